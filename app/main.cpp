@@ -1,0 +1,9 @@
+#include <cstdio>
+
+int main()
+{
+    // The application shell lands later; until then the program only says what it is.
+    std::printf("Thornquaile %s\n", TQ_VERSION);
+    std::printf("The main window is not built yet.\n");
+    return 0;
+}
