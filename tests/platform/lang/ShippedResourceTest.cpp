@@ -1,0 +1,167 @@
+#include "platform/lang/CLangModule.h"
+#include "platform/lang/LangLocale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace {
+
+std::string FromEnv(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::string ShippedPath()
+{
+    return FromEnv("TQ_SOURCE_DIR", TQ_DEFAULT_SOURCE_DIR) + "/resources/lang/thornquaileENU.res";
+}
+
+// The arguments a format text takes, one letter each: 's' a wide string,
+// 'd' an integer (also a '*' width), 'f' a floating-point value. "%%" takes
+// none. Returns "?" for a conversion the program never passes.
+std::string ArgumentKinds(const CString& text)
+{
+    std::string kinds;
+    const std::u16string_view s = text.View();
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != u'%') {
+            continue;
+        }
+        if (++i < s.size() && s[i] == u'%') {
+            continue;
+        }
+        while (i < s.size() && std::u16string_view(u"-+ #0").find(s[i]) != std::u16string_view::npos) {
+            ++i;
+        }
+        auto digitsOrStar = [&] {
+            if (i < s.size() && s[i] == u'*') {
+                kinds += 'd';
+                ++i;
+            }
+            while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+                ++i;
+            }
+        };
+        digitsOrStar();
+        if (i < s.size() && s[i] == u'.') {
+            ++i;
+            digitsOrStar();
+        }
+        while (i < s.size() && (s[i] == u'l' || s[i] == u'h')) {
+            ++i;
+        }
+        if (i >= s.size()) {
+            return "?";
+        }
+        const char16_t conv = s[i];
+        if (conv == u's') {
+            kinds += 's';
+        } else if (std::u16string_view(u"diuxXoc").find(conv) != std::u16string_view::npos) {
+            kinds += 'd';
+        } else if (std::u16string_view(u"eEfgG").find(conv) != std::u16string_view::npos) {
+            kinds += 'f';
+        } else {
+            return "?";
+        }
+    }
+    return kinds;
+}
+
+TEST(PlaceholderScanTest, ArgumentKindsOfFormats)
+{
+    const std::pair<const char16_t*, const char*> rows[] = {
+        {u"plain", ""},       {u"100%% done", ""}, {u"Menu %d", "d"},  {u"%s: %02d", "sd"},
+        {u"%.2f GB", "f"},    {u"%-*d", "dd"},     {u"%ld %u", "dd"},  {u"%S", "?"},
+        {u"%", "?"},          {u"%q", "?"},
+    };
+    for (const auto& [text, kinds] : rows) {
+        EXPECT_EQ(ArgumentKinds(CString(text)), kinds) << CString(text).ToUtf8();
+    }
+}
+
+// Every text the program names, with the arguments the program formats it
+// with; a wording change that drops, adds or swaps a placeholder fails here.
+const std::map<UINT, std::string>& NamedTexts()
+{
+    static const std::map<UINT, std::string> texts = {
+        {0xE000, ""},  {0xE001, ""},  // application title, idle message
+        {69, "d"},     {70, "d"},     {71, ""},      {107, "d"},    {114, ""},   {115, ""},
+        {116, ""},     {117, ""},     {118, ""},     {119, ""},     {144, ""},   {152, ""},
+        {155, ""},     {161, "d"},    {188, ""},     {192, ""},     {210, ""},   {222, "d"},
+        {239, "d"},    {250, ""},     {251, ""},     {260, ""},     {265, ""},   {269, ""},
+        {315, ""},     {329, "d"},    {352, ""},     {393, "s"},    {394, "s"},  {395, "s"},
+        {396, "s"},    {397, ""},     {398, ""},     {399, ""},     {400, ""},   {401, ""},
+        {411, ""},     {412, "s"},    {413, "s"},    {414, "s"},    {415, ""},   {510, "f"},
+        {526, ""},     {527, ""},     {528, ""},     {529, ""},     {530, ""},   {531, ""},
+        {593, ""},
+    };
+    return texts;
+}
+
+class ShippedResourceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_module.LoadFile(ShippedPath())) << m_module.GetLastError(); }
+    CLangModule m_module;
+};
+
+TEST_F(ShippedResourceTest, EveryNamedTextExistsWithItsPlaceholders)
+{
+    for (const auto& [id, kinds] : NamedTexts()) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(m_module.HasString(id));
+        const CString text = m_module.LoadString(id);
+        EXPECT_FALSE(text.IsEmpty());
+        EXPECT_EQ(ArgumentKinds(text), kinds) << text.ToUtf8();
+    }
+    EXPECT_EQ(m_module.LoadString(0xE000), CString(u"Thornquaile"));
+}
+
+TEST_F(ShippedResourceTest, NoOtherTextHasPlaceholders)
+{
+    // Scan every id a string table can hold; texts outside the table above
+    // are shown as they are and must not carry a stray '%'.
+    for (UINT id = 0; id <= LANG_MAX_ID; ++id) {
+        if (NamedTexts().count(id) == 0 && m_module.HasString(id)) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(ArgumentKinds(m_module.LoadString(id)), "");
+        }
+    }
+}
+
+TEST_F(ShippedResourceTest, ProjectDocumentString)
+{
+    const std::vector<CString> fields = m_module.GetDocStringFields(22);
+    ASSERT_EQ(fields.size(), 7u);
+    EXPECT_TRUE(fields[0].IsEmpty());  // the window title comes from the document
+    EXPECT_FALSE(fields[1].IsEmpty());
+    EXPECT_NE(fields[3].Find(u"*.tqp"), -1);
+    EXPECT_EQ(fields[4], CString(u".tqp"));
+    EXPECT_FALSE(fields[5].IsEmpty());
+    EXPECT_EQ(fields[5].Find(u' '), -1);  // a type id is one word
+}
+
+TEST(ShippedResourceCopyTest, BuildPutsItBesideThePrograms)
+{
+    const std::string copy = FromEnv("TQ_BIN_DIR", TQ_DEFAULT_BIN_DIR) + "/thornquaileENU.res";
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
+    EXPECT_EQ(read(copy), read(ShippedPath()));
+
+    // A German user with no German file beside the program gets English.
+    const std::string bin = FromEnv("TQ_BIN_DIR", TQ_DEFAULT_BIN_DIR);
+    CLangModule module;
+    ASSERT_TRUE(module.LoadFirst(bin + "/thornquaile", LangSearchOrder("de_DE.UTF-8")));
+    EXPECT_EQ(module.GetFilePath(), copy);
+}
+
+} // namespace
