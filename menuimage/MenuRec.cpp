@@ -1,0 +1,6 @@
+#include "menuimage/MenuRec.h"
+
+TMenuItems& MenuItems() {
+  static TMenuItems items;
+  return items;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "menuimage/MenuDocument.h"
+#include "menuimage/MenuDraw.h"
+#include "menuimage/MenuSettings.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class TAboutForm;
+class TClipForm;
+namespace vcl {
+class TPaintBox;
+class TPanel;
+}
+
+/// The main window: every setting of the menu image, the live preview, and the file commands.
+class TForm1 : public QMainWindow {
+ public:
+  TForm1();
+  ~TForm1() override;
+
+  /// The picker and the about box, made after the main window as the program entry does.
+  void SetForms(TClipForm* clipForm, TAboutForm* aboutForm);
+  /// Called once the window is first shown: one argument opens that document.
+  void FormShow(const QStringList& arguments);
+  /// Another start handed over: restore or raise the window, then open the path if one came.
+  void HandOver(const QString& path);
+
+  void New1Click();
+  void Open1Click();
+  void Save1Click();
+  void ImageSaveClick();
+  void NTSCClick();
+  void PALClick();
+  void BGColorBtnClick();
+  void TextColorBtnClick();
+  void ThumbBtnClick(int item);
+  void Contents1Click();
+  void About1Click();
+
+  /// Loads a document into the window; every failure is reported by a message.
+  void LoadDocument(const QString& path);
+  /// Writes the window's document; false (after the message) when it could not be written.
+  bool SaveDocument(const QString& path);
+  /// Draws the menu into a new image of the export size.
+  QImage RenderImage() const;
+  /// Writes the export; false after the error message.
+  bool ExportImage(const QString& path);
+
+  TMenuLook Look() const;
+  TMenuDocument Document() const;
+  QSize ImageSize() const { return {m_imageWidth, m_imageHeight}; }
+  const QString& DocumentPath() const { return m_docPath; }
+  const QString& StartupCaption() const { return m_startCaption; }
+  TMenuSettings& Settings() { return m_settings; }
+  TColor BackgroundColor() const { return m_bgColor; }
+  TColor TextColor() const { return m_textColor; }
+
+  // Controls, reachable by tests.
+  QTabWidget* PageControl1;
+  QLabel* BGColorPanel;
+  QPushButton* BGColorBtn;
+  QLabel* TextColorPanel;
+  QPushButton* TextColorBtn;
+  QComboBox* TextFontCB;
+  QLineEdit* TitleEdit;
+  QLineEdit* SubtitleEdit;
+  QLineEdit* FootnoteEdit;
+  QSpinBox* TotalItems;
+  std::array<QLineEdit*, kMenuItemCount + 1> Edit{};  // 1-9
+  std::array<QPushButton*, kMenuItemCount + 1> ThumbBtn{};
+  QCheckBox* ShowThumbs;
+  QPushButton* SaveImageBtn;
+  QLabel* ISizePanel;
+  vcl::TPanel* PaintPanel;
+  vcl::TPaintBox* PaintBox1;
+  QAction* New1;
+  QAction* Open1;
+  QAction* Save1;
+  QAction* NTSC;
+  QAction* PAL;
+  QAction* ImageSave;
+  QAction* Exit1;
+  QAction* Contents1;
+  QAction* About1;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildMenu();
+  QWidget* BuildMainPage();
+  QWidget* BuildItemsPage();
+  void FillFontList();
+  bool SelectFont(const QString& face);
+  void SetColor(bool background, TColor color);
+  void SetImageSize(bool ntsc);
+  void FitPreview();
+  void Redraw();
+  void SetCaptionFor(const QString& path);
+  void ApplyDocument(const TMenuDocument& doc);
+
+  TClipForm* m_clipForm = nullptr;
+  TAboutForm* m_aboutForm = nullptr;
+  TMenuSettings m_settings;
+  QString m_helpFile;
+  QString m_startCaption;
+  QString m_docPath;
+  QString m_canvasFace = QStringLiteral("Arial");  // kept when the font list has no selection
+  TColor m_bgColor = clTeal;
+  TColor m_textColor = clWhite;
+  int m_imageWidth = 704;
+  int m_imageHeight = 480;
+  bool m_drawing = false;
+};
