@@ -1,10 +1,13 @@
 #include "core/files/CZipArchive.h"
 
+#include "core/text/DvdErr.h"
+
 #include <minizip/unzip.h>
 
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +97,32 @@ std::string EntryName(LPCTSTR name)
     return CStringToAnsi(text);
 }
 
+// True for an archive with no entries: only the end-of-directory record (22 bytes and a
+// comment). The zip library refuses to open such a file, yet it is a valid, empty archive.
+bool IsEmptyArchive(const std::string& path)
+{
+    constexpr long kRecord = 22;
+    constexpr long kLongest = kRecord + 0xFFFF;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::vector<unsigned char> bytes(kLongest + 1);
+    const long size = static_cast<long>(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    if (size < kRecord || size > kLongest)
+        return false;
+    const auto word = [&](long at) { return unsigned(bytes[at]) | (unsigned(bytes[at + 1]) << 8); };
+    // Signature PK 5 6, disk numbers, entry counts, directory size and offset all 0, then the
+    // comment length, which must reach exactly to the end of the file.
+    if (bytes[0] != 'P' || bytes[1] != 'K' || bytes[2] != 5 || bytes[3] != 6)
+        return false;
+    for (long at = 4; at < 20; at += 2) {
+        if (word(at) != 0)
+            return false;
+    }
+    return kRecord + static_cast<long>(word(20)) == size;
+}
+
 } // namespace
 
 CZipArchive::CZipArchive(LPCTSTR path)
@@ -113,15 +142,19 @@ int CZipArchive::Open(LPCTSTR path)
 {
     if (path == nullptr) {
         m_lastStatus = kZipParamError;
-        return 109; // BAD_PARAM
+        return BAD_PARAM;
     }
     Close();
     const std::string bytes = CStringToAnsi(CString(path));
     zlib_filefunc64_def callbacks = FileCallbacks();
     m_archive = bytes.empty() ? nullptr : unzOpen2_64(bytes.c_str(), &callbacks);
+    if (m_archive == nullptr && !bytes.empty() && IsEmptyArchive(bytes)) {
+        m_empty = true;
+        return 0;
+    }
     if (m_archive == nullptr) {
         m_lastStatus = kZipBadArchive;
-        return 208; // BAD_ZIP_FILE
+        return BAD_ZIP_FILE;
     }
     return 0;
 }
@@ -133,6 +166,7 @@ int CZipArchive::Close()
         result = unzClose(m_archive);
         m_archive = nullptr;
     }
+    m_empty = false;
     m_lastStatus = kZipOk;
     return result;
 }
@@ -143,23 +177,27 @@ int CZipArchive::GetError() const
     case kZipOk:
         return 0;
     case kZipEndOfList:
-        return 210; // END_OF_ZIP
+        return END_OF_ZIP;
     case kZipParamError:
-        return 109; // BAD_PARAM
+        return BAD_PARAM;
     case kZipBadArchive:
-        return 208; // BAD_ZIP_FILE
+        return BAD_ZIP_FILE;
     case kZipInternal:
     case kZipFileSystem:
-        return 211; // INTERNAL_ZIP_ERR
+        return INTERNAL_ZIP_ERR;
     case kZipCrc:
-        return 209; // BAD_CRC_IN_ZIP
+        return BAD_CRC_IN_ZIP;
     default:
-        return 100; // FAIL_ERR
+        return FAIL_ERR;
     }
 }
 
 bool CZipArchive::Locate(LPCTSTR name)
 {
+    if (m_empty && name != nullptr) {
+        m_lastStatus = kZipEndOfList;
+        return false;
+    }
     if (m_archive == nullptr) {
         m_lastStatus = kZipBadArchive;
         return false;
@@ -178,6 +216,10 @@ bool CZipArchive::Locate(LPCTSTR name)
 
 int CZipArchive::GetFileList(std::vector<CString>& list)
 {
+    if (m_empty) {
+        list.clear();
+        return 0;
+    }
     if (m_archive == nullptr) {
         m_lastStatus = kZipBadArchive;
         return -1;
@@ -263,6 +305,10 @@ int CZipArchive::ReadFile(LPCTSTR name, void* buffer, int size)
 
 bool CZipArchive::FileExists(LPCTSTR name)
 {
+    if (m_empty && name != nullptr) {
+        m_lastStatus = kZipEndOfList;
+        return false;
+    }
     if (m_archive == nullptr || name == nullptr)
         return false;
     m_lastStatus = unzLocateFile(m_archive, EntryName(name).c_str(), kCompareWithoutCase);

@@ -22,7 +22,7 @@ public:
     int Open(LPCTSTR path);
     // The zip library's result of closing; 0 when nothing was open.
     int Close();
-    bool IsOpen() const { return m_archive != nullptr; }
+    bool IsOpen() const { return m_archive != nullptr || m_empty; }
     // The status code of the last failure or lookup: 210 entry missing, 109 bad parameter,
     // 208 not an archive or none open, 211 internal or file-system error, 209 CRC mismatch,
     // 100 anything else.
@@ -44,4 +44,5 @@ private:
 
     void* m_archive = nullptr; // the zip library's handle; null while closed
     int m_lastStatus = 0;      // the zip library's result of the last failure or lookup
+    bool m_empty = false;      // an open archive with no entries, which the library refuses
 };
