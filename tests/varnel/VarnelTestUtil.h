@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// "71 00 0F" -> bytes.
+inline std::vector<std::uint8_t> Hex(const std::string& text)
+{
+    std::vector<std::uint8_t> out;
+    for (size_t i = 0; i + 1 < text.size() + 1; ) {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        if (i >= text.size())
+            break;
+        out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+        i += 2;
+    }
+    return out;
+}
+
+inline std::string ToHex(const std::uint8_t* data, size_t n)
+{
+    std::string s;
+    char buf[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", data[i]);
+        s += buf;
+    }
+    return s;
+}
+
+inline std::uint32_t Be(const std::uint8_t* p, int n)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v << 8 | p[i];
+    return v;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "varnel/VarnelNode.h"
+
+#include <cstdint>
+#include <string>
+
+class VarnelCell;
+
+/// Coding of an audio stream id: 2 AC-3, 4 DTS, 1 LPCM, 3 MPEG audio, 0 unknown.
+int VarnelAudioKind(int id);
+
+/// One program-stream file in DVD form (2048-byte packs, a navigation pack opening every
+/// VOBU) holding menus or titles. It owns its cells, kept in time order; the first one
+/// starts a program and a chapter at time 0.
+class VarnelVob : public VarnelNode {
+public:
+    static constexpr int MAX_AUDIO = 8;
+
+    struct AudioStream {
+        int id = 0;          ///< MPEG audio stream id 0xC0-0xDF or private-stream-1 sub-stream id
+        int rate = 0;        ///< Hz
+        int channels = 0;
+        int quantization = 0; ///< the two bits the attribute block carries
+        std::uint8_t surround = 0;
+    };
+
+    explicit VarnelVob(const std::string& path);
+    ~VarnelVob() override;
+
+    const std::string& GetPath() const { return m_path; }
+    std::uint32_t GetStartSector() const { return m_startSector; }
+    VarnelCell* GetCells() const { return m_cells; }
+
+    /// A cell of this source at `seconds`, placed in time order; null when out of memory.
+    VarnelCell* AddCell(int flags, double seconds);
+
+    /// Display aspect code: the MPEG-2 code, or the MPEG-1 pel aspect mapped to 3 (16:9),
+    /// 2 (4:3) or 4.
+    int GetAspect() const;
+    /// The number of audio streams; `mask` gets that many low bits set.
+    int GetAudioCount(std::uint32_t* mask) const;
+    /// Subpicture streams among 0..7; `mask` gets the whole stream mask.
+    int GetSubpictureCount(std::uint32_t* mask) const;
+    /// Number of audio stream i within its coding (the id less the coding's first id).
+    int GetAudioNumber(int i) const;
+    const AudioStream& GetAudioStream(int i) const { return m_audio[i]; }
+
+    /// Registration of what a scan finds; each returns 0 or the status code.
+    int AddAudioStream(int id);
+    int SetAudioParams(int id, int rate, int channels, int surround, int quantization);
+    int AddSubpictureStream(int n);
+    int SetFrameSize(int width, int height);
+    int SetFrameRate(int code);
+    int SetAspect(int code);
+    int SetVideoStandard(int standard);
+
+    /// With this the first source of its set: whether `other` can follow it in the same
+    /// VOB set. A source without audio takes over the other's audio description.
+    bool IsCompatible(VarnelVob& other);
+
+    bool IsMpeg2() const { return m_mpeg2 != 0; }
+    void SetMpeg2() { m_mpeg2 = 1; }
+    int GetAspectCode() const { return m_aspect; }
+    int GetVideoStandard() const { return m_standard; }
+    int GetFrameRateCode() const { return m_frameRate; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+
+protected:
+    std::string m_path;
+    std::uint32_t m_startSector = 0;
+    VarnelCell* m_cells = nullptr;
+    std::uint8_t m_mpeg2 = 0;
+    int m_aspect = -1;
+    int m_standard = -1; ///< 1 625/50, 2 525/60
+    int m_frameRate = -1;
+    int m_width = -1;
+    int m_height = -1;
+    std::uint32_t m_subpictureMask = 0;
+    int m_audioCount = 0;
+    AudioStream m_audio[MAX_AUDIO];
+};
