@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -75,19 +74,9 @@ bool ReadGifFile(const QString& path, QImage* out) {
   QImage image(gif->SWidth, gif->SHeight, QImage::Format_RGB888);
   if (image.isNull()) return false;
   image.fill(Qt::white);
-  // Interlaced rows arrive in four passes: every 8th from 0, every 8th from 4, every 4th from 2,
-  // every 2nd from 1.
-  std::vector<int> rowOrder;
-  rowOrder.reserve(static_cast<size_t>(desc.Height));
-  if (desc.Interlace) {
-    const int starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass)
-      for (int r = starts[pass]; r < desc.Height; r += steps[pass]) rowOrder.push_back(r);
-  } else {
-    for (int r = 0; r < desc.Height; ++r) rowOrder.push_back(r);
-  }
+  // DGifSlurp has already put interlaced rows in their places.
   for (int i = 0; i < desc.Height; ++i) {
-    const int y = desc.Top + rowOrder[static_cast<size_t>(i)];
+    const int y = desc.Top + i;
     if (y < 0 || y >= image.height()) continue;
     uchar* line = image.scanLine(y);
     const GifByteType* src = frame.RasterBits + static_cast<size_t>(i) * desc.Width;
