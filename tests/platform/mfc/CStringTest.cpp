@@ -1,5 +1,6 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/CStringQt.h"
+#include "tests/platform/mfc/TestObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,14 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CObject.h"
 
+#include <ostream>
+
+// Lets test failures show CString values as text.
+inline void PrintTo(const CString& s, std::ostream* os)
+{
+    *os << '"' << s.ToUtf8() << '"';
+}
+
 // A base with a name; CLeaf and CHolder derive from it.
 class CTestShape : public CObject {
     DECLARE_SERIAL(CTestShape)
