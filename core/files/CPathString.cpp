@@ -1,10 +1,11 @@
 #include "core/files/CPathString.h"
 
+#include "platform/mfc/CException.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -125,7 +126,7 @@ CPathString& CPathString::AddBackslash(bool atStart)
         return *this;
     }
     if (IsEmpty())
-        throw std::invalid_argument("AddBackslash: empty path");
+        throw CInvalidArgException();
     if (GetAt(GetLength() - 1) != kSep)
         CString::operator+=(kSep);
     return *this;
@@ -205,7 +206,7 @@ bool DeleteFolderTree(LPCTSTR path)
 {
     CString native = Native(CString(path));
     if (native.IsEmpty())
-        throw std::invalid_argument("DeleteFolderTree: empty path");
+        throw CInvalidArgException();
     native.TrimRight(kSep);
     // "/" (or "///") trims to nothing: never delete the root folder.
     if (native.IsEmpty() || native.GetLength() >= kMaxPath)

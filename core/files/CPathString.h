@@ -35,7 +35,7 @@ public:
     // Append, then a separator at the end when there is none.
     CPathString& AppendFolder(LPCTSTR element);
     // Adds a separator at the end (or, with the flag, at the start) when there is none there.
-    // Without the flag an empty path is an invalid argument: throws std::invalid_argument.
+    // Without the flag an empty path is an invalid argument: throws CInvalidArgException.
     CPathString& AddBackslash(bool atStart = false);
     // Removes every separator at the end (or, with the flag, at the start).
     CPathString& TrimBackslash(bool atStart = false);
@@ -59,7 +59,7 @@ void SanitizeFileName(CString& text);
 // Creates every missing level of the folder path; true when the folder exists afterwards.
 bool CreateFolderPath(LPCTSTR path);
 // Deletes a folder with all its contents; symbolic links inside are removed, not followed.
-// An empty path is an invalid argument (std::invalid_argument); the root folder and paths of
+// An empty path is an invalid argument (CInvalidArgException); the root folder and paths of
 // kMaxPath units or more are refused with false.
 bool DeleteFolderTree(LPCTSTR path);
 // True for an absolute native path: one that starts with '/'.

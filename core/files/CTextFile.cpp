@@ -1,5 +1,7 @@
 #include "core/files/CTextFile.h"
 
+#include "platform/mfc/CFile.h"
+
 #include <cstdio>
 #include <string>
 
@@ -63,7 +65,45 @@ private:
     CString m_path;
 };
 
+// A file object the caller opened and keeps; closing it is the caller's business.
+class CallersFile : public CTextFile::Stream {
+public:
+    explicit CallersFile(CFile* file) : m_file(file) {}
+    std::size_t Read(void* data, std::size_t count) override
+    {
+        return m_file->Read(data, static_cast<UINT>(count));
+    }
+    bool Write(const void* data, std::size_t count) override
+    {
+        m_file->Write(data, static_cast<UINT>(count));
+        return true;
+    }
+    bool SeekTo(std::int64_t offset) override
+    {
+        m_file->Seek(offset, CFile::begin);
+        return true;
+    }
+    CString GetPath() const override { return m_file->GetFilePath(); }
+    bool Close() override { return false; }
+
+private:
+    CFile* m_file;
+};
+
 } // namespace
+
+CTextFile::CTextFile(CFile* file)
+{
+    // A memory file is always open; it has no descriptor to show it.
+    const bool open = file != nullptr && (file->IsOpen() || dynamic_cast<CMemFile*>(file) != nullptr);
+    m_ownsFile = false;
+    if (!open) {
+        m_endOfInput = true;
+        return;
+    }
+    m_stream = std::make_unique<CallersFile>(file);
+    DetectEncoding();
+}
 
 CTextFile::CTextFile(LPCTSTR path) : m_stream(OwnedFile::Open(path, "rb"))
 {
@@ -233,7 +273,7 @@ CString CTextFile::GetFilePath() const
 
 bool CTextFile::Close()
 {
-    if (m_stream == nullptr)
+    if (m_stream == nullptr || !m_ownsFile)
         return false;
     const bool ok = m_stream->Close();
     m_stream.reset();

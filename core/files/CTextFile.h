@@ -5,6 +5,8 @@
 
 #include "platform/mfc/CString.h"
 
+class CFile;
+
 #include <cstdint>
 #include <memory>
 
@@ -20,6 +22,9 @@ public:
 
     // Opens the path for reading. A file that cannot be opened gives a reader at its end.
     explicit CTextFile(LPCTSTR path);
+    // Reads from a file the caller opened and keeps (memory files too); a null or closed file
+    // gives a reader at its end. Errors of the file object pass through as its exceptions.
+    explicit CTextFile(CFile* file);
     virtual ~CTextFile();
 
     CTextFile(const CTextFile&) = delete;
@@ -36,7 +41,8 @@ public:
     // same way; nothing without an open file.
     void SeekToBegin();
     CString GetFilePath() const;
-    // Closes and forgets the file. False when there was none.
+    // Closes and forgets a file the text file opened itself. A caller's file is left alone
+    // and the result is false, as it is when there is no file.
     virtual bool Close();
 
     int GetEncoding() const { return m_encoding; }
@@ -53,6 +59,7 @@ protected:
 
     int m_encoding = EncodingAnsi;
     std::unique_ptr<Stream> m_stream;
+    bool m_ownsFile = true;
     bool m_endOfInput = false;
     std::uint8_t m_buffer[1024] = {};
     int m_bufferPos = -1;      // index of the byte last read or written; -1: empty

@@ -1,10 +1,11 @@
 #include "core/files/CPathString.h"
 
+#include "platform/mfc/CException.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 #include <unistd.h>
 
@@ -99,7 +100,7 @@ TEST(CPathStringTest, ChangesAndAppends)
     EXPECT_EQ(CPathString(u"c/").AddBackslash(), CString(u"c/"));
     EXPECT_EQ(CPathString(u"c").AddBackslash(true), CString(u"/c"));
     EXPECT_EQ(CPathString().AddBackslash(true), CString(u"/"));
-    EXPECT_THROW(CPathString().AddBackslash(), std::invalid_argument);
+    EXPECT_THROW(CPathString().AddBackslash(), CInvalidArgException);
     EXPECT_EQ(CPathString(u"/a/b///").TrimBackslash(), CString(u"/a/b"));
     EXPECT_EQ(CPathString(u"//a/b/").TrimBackslash(true), CString(u"a/b/"));
 }
@@ -174,7 +175,7 @@ TEST(CPathStringTest, FoldersOnDisk)
     EXPECT_FALSE(std::filesystem::exists(dir / "one"));
     EXPECT_FALSE(DeleteFolderTree(Text(dir / "one")));
     EXPECT_FALSE(DeleteFolderTree(u"/")) << "the root is never deleted";
-    EXPECT_THROW(DeleteFolderTree(u""), std::invalid_argument);
+    EXPECT_THROW(DeleteFolderTree(u""), CInvalidArgException);
     EXPECT_FALSE(DeleteFolderTree(CString(u'a', kMaxPath)));
     std::filesystem::remove_all(dir);
 }

@@ -1,5 +1,7 @@
 #include "core/files/CTextFile.h"
 
+#include "platform/mfc/CFile.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -160,6 +162,37 @@ TEST_F(CTextFileTest, MissingFileAndClose)
     EXPECT_TRUE(file.Close());
     EXPECT_FALSE(file.ReadLine(line));
     EXPECT_FALSE(file.Close());
+}
+
+TEST_F(CTextFileTest, ReadsFromTheCallersFile)
+{
+    BYTE bytes[] = {0xFF, 0xFE, 'h', 0, 'i', 0, '\r', 0, '\n', 0, 'x', 0};
+    CMemFile memory(bytes, sizeof bytes);
+    {
+        CTextFile text(&memory);
+        EXPECT_EQ(text.GetEncoding(), 2);
+        EXPECT_EQ(Lines(text), (std::vector<CString>{u"hi", u"x"}));
+        text.SeekToBegin();
+        EXPECT_EQ(Lines(text), (std::vector<CString>{u"hi", u"x"}));
+        EXPECT_FALSE(text.Close()) << "the caller's file is not the text file's to close";
+    }
+    memory.SeekToBegin();
+    BYTE first = 0;
+    EXPECT_EQ(memory.Read(&first, 1), 1u) << "still usable after the text file is gone";
+
+    CFile disk;
+    ASSERT_TRUE(disk.Open(Write("one\ntwo"), CFile::modeRead | CFile::shareDenyWrite));
+    CTextFile fromDisk(&disk);
+    EXPECT_EQ(fromDisk.GetFilePath(), disk.GetFilePath());
+    EXPECT_EQ(Lines(fromDisk), (std::vector<CString>{u"one", u"two"}));
+    EXPECT_TRUE(disk.IsOpen());
+
+    CFile closed;
+    CTextFile fromClosed(&closed);
+    CTextFile fromNull(static_cast<CFile*>(nullptr));
+    CString line;
+    EXPECT_FALSE(fromClosed.ReadLine(line));
+    EXPECT_FALSE(fromNull.ReadLine(line));
 }
 
 TEST_F(CTextFileTest, WriterBytes)
