@@ -196,8 +196,12 @@ int TFilterGraph::TState::DecodeUntil(std::int64_t target, QImage* out, bool* ov
     if (packet->stream_index == stream) avcodec_send_packet(decoder.get(), packet.get());
     av_packet_unref(packet.get());
   }
-  // Past the end: the last frame stays in view.
-  if (!haveLast) return 1;
+  // Past the end: the last frame stays in view. No frame at all means the seek landed past
+  // the last picture with a timestamp: the caller seeks earlier.
+  if (!haveLast) {
+    *overshot = true;
+    return 0;
+  }
   *out = ToImage(last.get());
   return out->isNull() ? 1 : 0;
 }
@@ -219,6 +223,7 @@ int TFilterGraph::SetPositions(std::int64_t current, std::int64_t /*stop*/) {
     bool overshot = false;
     if (s.DecodeUntil(target, &image, &overshot) != 0) return 1;
     if (!overshot || seekTo <= s.startPts - second) {
+      if (image.isNull()) return 1;
       m_frame = image;
       return 0;
     }

@@ -53,6 +53,8 @@ std::vector<std::unique_ptr<QTemporaryDir>>& TempDirs() {
 
 }  // namespace
 
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 QString TempDir() {
   TempDirs().push_back(std::make_unique<QTemporaryDir>());
   return TempDirs().back()->path();

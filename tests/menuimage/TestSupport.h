@@ -7,7 +7,11 @@
 #include <QStringList>
 
 #include <deque>
+#include <ostream>
 #include <vector>
+
+/// Readable QStrings in test failures.
+void PrintTo(const QString& text, std::ostream* os);
 
 /// A temporary folder for one test, removed afterwards.
 QString TempDir();
@@ -22,6 +26,8 @@ class ScriptedResponder {
   ScriptedResponder& operator=(const ScriptedResponder&) = delete;
 
   void Push(vcl::TModalAnswer answer) { m_answers.push_back(std::move(answer)); }
+  /// The answer for the very next dialog, ahead of those already loaded.
+  void PushFront(vcl::TModalAnswer answer) { m_answers.push_front(std::move(answer)); }
   void Ok() { Push({vcl::mrOk, {}, {}, {}}); }
   void Path(const QString& path) { Push({vcl::mrOk, path, {}, {}}); }
   void Cancel() { Push({vcl::mrCancel, {}, {}, {}}); }
