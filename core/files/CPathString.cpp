@@ -31,6 +31,14 @@ bool IsFolder(const CString& path)
     return std::filesystem::is_directory(FsPath(path), ec);
 }
 
+// The direction travels in the comparison itself, so sorts may run side by side.
+void SortStrings(CString* first, CString* last, bool ascending)
+{
+    std::stable_sort(first, last, [ascending](const CString& a, const CString& b) {
+        return ascending ? a.View() < b.View() : b.View() < a.View();
+    });
+}
+
 } // namespace
 
 CPathString::CPathString(LPCTSTR text) : CString(Native(CString(text))) {}
@@ -226,7 +234,10 @@ bool IsAbsolutePath(LPCTSTR text)
 
 void SortStringArray(std::vector<CString>& array, bool ascending)
 {
-    std::stable_sort(array.begin(), array.end(), [ascending](const CString& a, const CString& b) {
-        return ascending ? a.View() < b.View() : b.View() < a.View();
-    });
+    SortStrings(array.data(), array.data() + array.size(), ascending);
+}
+
+void SortStringArray(CStringArray& array, bool ascending)
+{
+    SortStrings(array.GetData(), array.GetData() + array.GetSize(), ascending);
 }

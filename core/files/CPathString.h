@@ -4,6 +4,7 @@
 // assignment turns '\' into '/'; the operations that name a "backslash" work on the native
 // separator.
 
+#include "platform/mfc/CDWordArray.h"
 #include "platform/mfc/CString.h"
 
 #include <vector>
@@ -65,6 +66,7 @@ bool DeleteFolderTree(LPCTSTR path);
 // True for an absolute native path: one that starts with '/'.
 bool IsAbsolutePath(LPCTSTR text);
 // Sorts by plain 16-bit unit comparison; safe to run from several threads at once.
+void SortStringArray(CStringArray& array, bool ascending);
 void SortStringArray(std::vector<CString>& array, bool ascending);
 
 // Longest path the folder helpers accept, in 16-bit units (the native PATH_MAX).

@@ -214,10 +214,10 @@ bool CZipArchive::Locate(LPCTSTR name)
     return true;
 }
 
-int CZipArchive::GetFileList(std::vector<CString>& list)
+int CZipArchive::ListNames(std::vector<CString>& list, bool& started)
 {
     if (m_empty) {
-        list.clear();
+        started = true;
         return 0;
     }
     if (m_archive == nullptr) {
@@ -235,7 +235,7 @@ int CZipArchive::GetFileList(std::vector<CString>& list)
         m_lastStatus = result;
         return -1;
     }
-    list.clear();
+    started = true;
     // Every name costs a directory record that the library really read, so the count
     // claimed by the archive cannot make the list grow past what the file holds.
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
@@ -257,6 +257,28 @@ int CZipArchive::GetFileList(std::vector<CString>& list)
         }
     }
     return static_cast<int>(list.size());
+}
+
+int CZipArchive::GetFileList(CStringList& list)
+{
+    std::vector<CString> names;
+    bool started = false;
+    const int count = ListNames(names, started);
+    if (started)
+        list.RemoveAll();
+    for (const CString& name : names)
+        list.AddTail(name);
+    return count;
+}
+
+int CZipArchive::GetFileList(std::vector<CString>& list)
+{
+    std::vector<CString> names;
+    bool started = false;
+    const int count = ListNames(names, started);
+    if (started)
+        list = std::move(names);
+    return count;
 }
 
 long long CZipArchive::GetFileSize(LPCTSTR name)

@@ -3,6 +3,7 @@
 // folders; names given here may use '\' and are matched without regard to the case of a-z.
 // Failures give -1 or false and keep their cause for GetError.
 
+#include "platform/mfc/CObList.h"
 #include "platform/mfc/CString.h"
 
 #include <vector>
@@ -31,6 +32,7 @@ public:
 
     // Replaces the list's contents with the entry names in central-directory order; the count,
     // or -1 (names read before the failure stay).
+    int GetFileList(CStringList& list);
     int GetFileList(std::vector<CString>& list);
     // Uncompressed size of the entry, or -1.
     long long GetFileSize(LPCTSTR name);
@@ -41,6 +43,9 @@ public:
 
 private:
     bool Locate(LPCTSTR name);
+    // The names in directory order; `started` tells whether the walk began (the caller's list
+    // is replaced only then).
+    int ListNames(std::vector<CString>& names, bool& started);
 
     void* m_archive = nullptr; // the zip library's handle; null while closed
     int m_lastStatus = 0;      // the zip library's result of the last failure or lookup

@@ -144,8 +144,17 @@ TEST(CPathStringTest, ExtensionListsAndNames)
     std::vector<CString> words = {u"b", u"B", u"a", u"\u00e4", u"ab"};
     SortStringArray(words, true);
     EXPECT_EQ(words, (std::vector<CString>{u"B", u"a", u"ab", u"b", u"\u00e4"}));
+    CStringArray array;
+    for (const CString& word : words)
+        array.Add(word);
+    SortStringArray(array, false);
+    ASSERT_EQ(array.GetSize(), 5);
+    EXPECT_EQ(array[0], CString(u"\u00e4"));
+    EXPECT_EQ(array[4], CString(u"B"));
     SortStringArray(words, false);
     EXPECT_EQ(words, (std::vector<CString>{u"\u00e4", u"b", u"ab", u"a", u"B"}));
+    std::vector<CString> none;
+    SortStringArray(none, true);
 }
 
 TEST(CPathStringTest, FoldersOnDisk)

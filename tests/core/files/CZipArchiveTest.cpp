@@ -83,6 +83,12 @@ TEST_F(CZipArchiveTest, ListsAndReadsEntries)
     std::vector<CString> names = {u"stale"};
     ASSERT_EQ(zip.GetFileList(names), 4);
     EXPECT_EQ(names, (std::vector<CString>{u"styles/Menu.ini", u"a.txt", u"big.bin", u"empty.txt"}));
+    CStringList list;
+    list.AddTail(u"stale");
+    ASSERT_EQ(zip.GetFileList(list), 4);
+    ASSERT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(list.GetHead(), CString(u"styles/Menu.ini"));
+    EXPECT_EQ(list.GetTail(), CString(u"empty.txt"));
 
     for (const Entry& e : m_entries) {
         SCOPED_TRACE(e.name);
