@@ -530,3 +530,33 @@ CArchive& operator<<(CArchive& ar, const CObject* object)
     ar.WriteObject(object);
     return ar;
 }
+
+CArchive& operator<<(CArchive& ar, const RECT& r)
+{
+    return ar << r.left << r.top << r.right << r.bottom;
+}
+
+CArchive& operator>>(CArchive& ar, RECT& r)
+{
+    return ar >> r.left >> r.top >> r.right >> r.bottom;
+}
+
+CArchive& operator<<(CArchive& ar, const POINT& p)
+{
+    return ar << p.x << p.y;
+}
+
+CArchive& operator>>(CArchive& ar, POINT& p)
+{
+    return ar >> p.x >> p.y;
+}
+
+CArchive& operator<<(CArchive& ar, const SIZE& s)
+{
+    return ar << s.cx << s.cy;
+}
+
+CArchive& operator>>(CArchive& ar, SIZE& s)
+{
+    return ar >> s.cx >> s.cy;
+}

@@ -79,9 +79,6 @@ public:
     // in what is left of the file. Call before allocating for them.
     void CheckCount(ULONGLONG count, ULONGLONG itemBytes);
 
-    void WriteString(const CString& s); // the archive string form above
-    void ReadString(CString& s);
-
     void WriteObject(const CObject* object);
     // Reads an object reference. With an expected class, the object must be
     // of it or derived from it, else badClass. A new object belongs to the
@@ -157,6 +154,9 @@ public:
     CString m_strFileName;
 
 private:
+    void WriteString(const CString& s); // the string form above
+    void ReadString(CString& s);
+
     template <class U>
     CArchive& WriteLE(U v)
     {
@@ -221,6 +221,14 @@ private:
 };
 
 CArchive& operator<<(CArchive& ar, const CObject* object);
+
+// Records written as raw blocks of signed 32-bit values, in field order.
+CArchive& operator<<(CArchive& ar, const RECT& r);
+CArchive& operator>>(CArchive& ar, RECT& r);
+CArchive& operator<<(CArchive& ar, const POINT& p);
+CArchive& operator>>(CArchive& ar, POINT& p);
+CArchive& operator<<(CArchive& ar, const SIZE& s);
+CArchive& operator>>(CArchive& ar, SIZE& s);
 
 // Reads an object reference into a typed pointer, checking the class:
 // ar >> pMenu raises badClass when the stored object is not a CDvdMenu.

@@ -69,11 +69,12 @@ TEST(ArchiveTest, ScalarsAreLittleEndian)
 {
     const Bytes got = Store([](CArchive& ar) {
         ar << BYTE(0x12) << WORD(0x3456) << DWORD(0x789ABCDE) << int(-2) << 1.0 << 1.5f
-           << ULONGLONG(0x0102030405060708ull) << u'\u20AC';
+           << ULONGLONG(0x0102030405060708ull) << u'\u20AC' << RECT{1, -1, 2, 3};
     });
     const Bytes want = {0x12, 0x56, 0x34, 0xDE, 0xBC, 0x9A, 0x78, 0xFE, 0xFF, 0xFF, 0xFF,
                         0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0xC0, 0x3F,
-                        8, 7, 6, 5, 4, 3, 2, 1, 0xAC, 0x20};
+                        8, 7, 6, 5, 4, 3, 2, 1, 0xAC, 0x20,
+                        1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 3, 0, 0, 0};
     EXPECT_EQ(got, want);
 
     Loader in(want);
@@ -85,7 +86,10 @@ TEST(ArchiveTest, ScalarsAreLittleEndian)
     float f;
     ULONGLONG q;
     char16_t c;
-    in.ar >> b >> w >> d >> i >> x >> f >> q >> c;
+    RECT r;
+    in.ar >> b >> w >> d >> i >> x >> f >> q >> c >> r;
+    EXPECT_EQ(r.top, -1);
+    EXPECT_EQ(r.bottom, 3);
     EXPECT_EQ(b, 0x12);
     EXPECT_EQ(w, 0x3456);
     EXPECT_EQ(d, 0x789ABCDEu);
