@@ -86,7 +86,15 @@ public:
     // Out-of-range positions read as 0 and are ignored on write.
     char16_t GetAt(int i) const;
     void SetAt(int i, char16_t c);
-    char16_t operator[](int i) const { return GetAt(i); }
+    // A template so that any integer index beats the built-in subscript
+    // reached through the LPCTSTR conversion.
+    template <class I>
+        requires std::is_integral_v<I>
+    char16_t operator[](I i) const
+    {
+        return (i >= I(0) && static_cast<std::uint64_t>(i) < m_str.size()) ? m_str[static_cast<std::size_t>(i)]
+                                                                          : char16_t(0);
+    }
 
     CString& operator+=(const CString& s);
     CString& operator+=(LPCTSTR s);

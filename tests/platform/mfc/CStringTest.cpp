@@ -27,6 +27,9 @@ TEST(CStringTest, ConstructionAndNullInputs)
     s += u"e";
     EXPECT_EQ(u"<" + s + u'>', u"<abcde>");
     EXPECT_EQ(s.GetAt(99), u'\0');
+    EXPECT_EQ(s[INT_PTR(1)], u'b');
+    EXPECT_EQ(s[std::size_t(2)], u'c');
+    EXPECT_EQ(s[-1], u'\0');
     s.SetAt(-1, u'z'); // ignored
     EXPECT_EQ(s, u"abcde");
 }
