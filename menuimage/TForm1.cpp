@@ -83,7 +83,6 @@ TForm1::TForm1() {
   ISizePanel->setAlignment(Qt::AlignCenter);
   right->addWidget(ISizePanel);
   PaintPanel = new vcl::TPanel(central);
-  PaintPanel->setMinimumSize(20, 20);
   right->addWidget(PaintPanel, 1);
   columns->addLayout(right, 1);
   PaintBox1 = new vcl::TPaintBox(PaintPanel);
