@@ -100,6 +100,16 @@ public:
     CString& operator+=(LPCTSTR s);
     CString& operator+=(std::u16string_view s);
     CString& operator+=(char16_t ch);
+    void Append(const CString& s) { m_str += s.m_str; }
+    void Append(LPCTSTR s, int length) { m_str += CString(s, length).m_str; }
+    void AppendChar(char16_t ch) { m_str += ch; }
+    void SetString(LPCTSTR s, int length) { *this = CString(s, length); }
+    // Keeps the first length units (no-op when already shorter).
+    void Truncate(int length)
+    {
+        if (length >= 0 && static_cast<std::size_t>(length) < m_str.size())
+            m_str.resize(static_cast<std::size_t>(length));
+    }
 
     friend CString operator+(const CString& a, const CString& b);
     friend CString operator+(const CString& a, LPCTSTR b);

@@ -26,6 +26,14 @@ TEST(CStringTest, ConstructionAndNullInputs)
     s += CString(u"d");
     s += u"e";
     EXPECT_EQ(u"<" + s + u'>', u"<abcde>");
+    CString t;
+    t.Append(u"xyz", 2);
+    t.AppendChar(u'!');
+    t.Append(s);
+    t.Truncate(4);
+    EXPECT_EQ(t, u"xy!a");
+    t.SetString(nullptr, 3);
+    EXPECT_TRUE(t.IsEmpty());
     EXPECT_EQ(s.GetAt(99), u'\0');
     EXPECT_EQ(s[INT_PTR(1)], u'b');
     EXPECT_EQ(s[std::size_t(2)], u'c');
