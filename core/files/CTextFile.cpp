@@ -308,24 +308,38 @@ bool CTextFile::FlushBuffer()
 bool CTextFile::WriteChar(char16_t ch)
 {
     const unsigned u = ch;
+    std::uint8_t bytes[3];
+    int count = 0;
     switch (m_encoding) {
     case EncodingUtf16BE:
-        return WriteByte(static_cast<std::uint8_t>(u >> 8)) & WriteByte(static_cast<std::uint8_t>(u));
+        bytes[count++] = static_cast<std::uint8_t>(u >> 8);
+        bytes[count++] = static_cast<std::uint8_t>(u);
+        break;
     case EncodingUtf16LE:
-        return WriteByte(static_cast<std::uint8_t>(u)) & WriteByte(static_cast<std::uint8_t>(u >> 8));
+        bytes[count++] = static_cast<std::uint8_t>(u);
+        bytes[count++] = static_cast<std::uint8_t>(u >> 8);
+        break;
     case EncodingUtf8:
         // One 16-bit unit at a time: surrogate halves become three-byte sequences each.
-        if (u < 0x80)
-            return WriteByte(static_cast<std::uint8_t>(u));
-        if (u < 0x800)
-            return WriteByte(static_cast<std::uint8_t>(0xC0 | (u >> 6))) &
-                   WriteByte(static_cast<std::uint8_t>(0x80 | (u & 0x3F)));
-        return WriteByte(static_cast<std::uint8_t>(0xE0 | (u >> 12))) &
-               WriteByte(static_cast<std::uint8_t>(0x80 | ((u >> 6) & 0x3F))) &
-               WriteByte(static_cast<std::uint8_t>(0x80 | (u & 0x3F)));
+        if (u < 0x80) {
+            bytes[count++] = static_cast<std::uint8_t>(u);
+        } else if (u < 0x800) {
+            bytes[count++] = static_cast<std::uint8_t>(0xC0 | (u >> 6));
+            bytes[count++] = static_cast<std::uint8_t>(0x80 | (u & 0x3F));
+        } else {
+            bytes[count++] = static_cast<std::uint8_t>(0xE0 | (u >> 12));
+            bytes[count++] = static_cast<std::uint8_t>(0x80 | ((u >> 6) & 0x3F));
+            bytes[count++] = static_cast<std::uint8_t>(0x80 | (u & 0x3F));
+        }
+        break;
     default:
-        return WriteByte(static_cast<std::uint8_t>(u));
+        bytes[count++] = static_cast<std::uint8_t>(u);
+        break;
     }
+    bool ok = true;
+    for (int i = 0; i < count; ++i)
+        ok = WriteByte(bytes[i]) && ok;
+    return ok;
 }
 
 CTextFileWriter::CTextFileWriter(LPCTSTR path, int encoding)
@@ -370,7 +384,9 @@ bool CTextFileWriter::WriteNewLine()
 {
     if (m_stream == nullptr)
         return false;
-    return WriteChar(kCR) & WriteChar(kLF);
+    const bool cr = WriteChar(kCR);
+    const bool lf = WriteChar(kLF);
+    return cr && lf;
 }
 
 bool CTextFileWriter::Close()
