@@ -105,11 +105,19 @@ TEST(MD5Test, TypedFeedsAndSeeds)
 TEST(MD5Test, FinalizedDigestIgnoresMoreInput)
 {
     MD5 md5;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(md5.hex_digest(), "") << "no digest before finalize";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "MD5::hex_digest:  Can't get digest if you haven't finalized the digest!\n");
+
     md5.AddString(CString(u"abc"));
     const CString first = md5.GetHexDigest();
+    ::testing::internal::CaptureStderr();
     md5.update("x", 1);
     const CString second = md5.GetHexDigest();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "MD5::update:  Can't update a finalized digest!\n"
+              "MD5::finalize:  Already finalized this digest!\n");
     EXPECT_EQ(first, second);
     EXPECT_EQ(first.GetLength(), 32);
 }
