@@ -1,10 +1,15 @@
 #include "platform/mfc/CArchive.h"
+#include "platform/mfc/CDWordArray.h"
+#include "platform/mfc/CMapStringToString.h"
+#include "platform/mfc/CObList.h"
 #include "tests/platform/mfc/TestObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -384,6 +389,95 @@ TEST(ArchiveTest, RawBlocksAndBufferBoundaries)
     EXPECT_TRUE(std::equal(block.begin(), block.end(), back.begin() + 100));
     EXPECT_EQ(in.ar.Read(back.data(), 10), 0u); // short read at the end
     EXPECT_EQ(CauseOf([&] { in.ar.ReadExact(back.data(), 1); }), CArchiveException::endOfFile);
+}
+
+// A node that refers to others without owning them and keeps every live
+// instance in a set, so a test can free whatever a damaged archive left.
+class CTrackedNode : public CObject {
+    DECLARE_SERIAL(CTrackedNode)
+public:
+    CTrackedNode() { Live().insert(this); }
+    ~CTrackedNode() override { Live().erase(this); }
+    static std::set<CTrackedNode*>& Live()
+    {
+        static std::set<CTrackedNode*> live;
+        return live;
+    }
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << m_name << m_value << m_a << m_b;
+        else
+            ar >> m_name >> m_value >> m_a >> m_b;
+        m_values.Serialize(ar);
+        m_tags.Serialize(ar);
+        m_children.Serialize(ar);
+    }
+
+    CString m_name;
+    int m_value = 0;
+    CObject* m_a = nullptr;
+    CTrackedNode* m_b = nullptr;
+    CDWordArray m_values;
+    CMapStringToString m_tags;
+    CObList m_children;
+};
+IMPLEMENT_SERIAL(CTrackedNode, CObject, 0)
+
+// Damaged copies of a real archive (bytes changed, cut short) must fail with
+// the library's exceptions only: no crash, no other exception, no leak.
+TEST(ArchiveTest, DamagedArchivesFailCleanly)
+{
+    std::vector<std::unique_ptr<CTrackedNode>> nodes;
+    for (int k = 0; k < 6; ++k) {
+        nodes.push_back(std::make_unique<CTrackedNode>());
+        CTrackedNode& n = *nodes.back();
+        n.m_name.Format(u"node %d \u00E9", k);
+        n.m_value = k * 1000;
+        for (int v = 0; v < k; ++v)
+            n.m_values.Add(static_cast<DWORD>(v * 77));
+        n.m_tags[u"k" + CString(char16_t(u'a' + k))] = u"v";
+    }
+    for (int k = 0; k < 6; ++k) {
+        nodes[k]->m_a = nodes[(k + 1) % 6].get();
+        nodes[k]->m_b = nodes[(k + 3) % 6].get();
+        nodes[k]->m_children.AddTail(nodes[(k + 2) % 6].get());
+    }
+    const Bytes good = Store([&](CArchive& ar) { ar << nodes[0].get(); });
+    const std::size_t keep = CTrackedNode::Live().size();
+
+    std::mt19937 rng(12345);
+    int failures = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bad = good;
+        if (round % 5 == 0) {
+            bad.resize(rng() % bad.size());
+        } else {
+            for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n)
+                bad[rng() % bad.size()] = static_cast<BYTE>(rng());
+        }
+        try {
+            Loader in(bad);
+            CTrackedNode* root = nullptr;
+            in.ar >> root;
+        } catch (CException& e) {
+            ++failures;
+            e.Delete();
+        }
+        // Free what was read, keeping the originals.
+        std::vector<CTrackedNode*> extra;
+        for (CTrackedNode* n : CTrackedNode::Live()) {
+            bool original = false;
+            for (const auto& o : nodes)
+                original = original || o.get() == n;
+            if (!original)
+                extra.push_back(n);
+        }
+        for (CTrackedNode* n : extra)
+            delete n;
+        ASSERT_EQ(CTrackedNode::Live().size(), keep);
+    }
+    EXPECT_GT(failures, 100);
 }
 
 } // namespace
