@@ -25,7 +25,7 @@ constexpr int kMaxNesting = (kMaxProgram - 1) / 9;
 // one regexec may spend. Both turn a runaway match into RegErrTooComplex
 // instead of a stack overflow or a hang.
 constexpr std::size_t kMaxFrames = std::size_t(1) << 20;
-constexpr long long kMaxWork = 50'000'000;
+constexpr long long kMaxWork = 10'000'000;
 
 constexpr char16_t kClassLetters[] = u"mabcdglpnsuxw";
 
@@ -72,16 +72,24 @@ int ClassIndex(char16_t c)
 // pattern matches the same text on every machine.
 const std::ctype<wchar_t>& WideClassifier()
 {
-    static const std::locale loc = [] {
+    struct Classifier {
+        std::locale locale;
+        const std::ctype<wchar_t>* facet;
+    };
+    static const Classifier classifier = [] {
+        std::locale loc = std::locale::classic();
         for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
             try {
-                return std::locale(name);
+                loc = std::locale(name);
+                break;
             } catch (const std::runtime_error&) {
             }
         }
-        return std::locale::classic();
+        // The facet lives as long as the locale kept beside it.
+        const auto* facet = &std::use_facet<std::ctype<wchar_t>>(loc);
+        return Classifier{loc, facet};
     }();
-    return std::use_facet<std::ctype<wchar_t>>(loc);
+    return *classifier.facet;
 }
 
 bool ClassTest(int index, char16_t c)
