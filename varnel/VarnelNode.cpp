@@ -84,13 +84,18 @@ int VarnelNode::Compare(const VarnelNode* other) const
     return a > b ? 1 : (a < b ? -1 : 0);
 }
 
-void VarnelNode::Remove()
+void VarnelNode::Unlink()
 {
     if (m_prev)
         m_prev->m_next = m_next;
     if (m_next)
         m_next->m_prev = m_prev;
     m_prev = m_next = nullptr;
+}
+
+void VarnelNode::Remove()
+{
+    Unlink();
     delete this;
 }
 

@@ -38,6 +38,8 @@ public:
 
     /// Unlinks this node, joining its neighbours, and deletes it.
     void Remove();
+    /// Unlinks this node, joining its neighbours, and keeps it as a lone node.
+    void Unlink();
     /// Deletes the whole chain `node` belongs to; returns null.
     static VarnelNode* DeleteChain(VarnelNode* node);
     /// Cuts the chain in front of the node n steps ahead and returns that node, or

@@ -26,6 +26,8 @@ VarnelVob::VarnelVob(const std::string& path) : m_path(path)
 VarnelVob::~VarnelVob()
 {
     VarnelNode::DeleteChain(m_cells);
+    VarnelNode::DeleteChain(m_unusedCells);
+    VarnelNode::DeleteChain(m_vobus);
 }
 
 VarnelCell* VarnelVob::AddCell(int flags, double seconds)

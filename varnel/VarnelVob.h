@@ -5,10 +5,39 @@
 #include <cstdint>
 #include <string>
 
+class VarnelButton;
 class VarnelCell;
+class VarnelProgress;
+class VarnelSectorBuffer;
+class VarnelVobFile;
 
 /// Coding of an audio stream id: 2 AC-3, 4 DTS, 1 LPCM, 3 MPEG audio, 0 unknown.
 int VarnelAudioKind(int id);
+
+/// Whether a 2048-byte block starts with a pack header.
+bool VarnelIsPackStart(const std::uint8_t* pack);
+/// Whether a pack is a navigation pack (a system header at byte 14); `complete` also
+/// requires its PCI and DSI packets.
+bool VarnelIsNavPack(const std::uint8_t* pack, bool* complete);
+/// 0xBD, 0xBE, 0xBF as they are, 0xC0-0xDF and 0xE0-0xEF as the id, else 0, for the
+/// start code at `bytes`.
+int VarnelPesKind(const std::uint8_t* bytes);
+
+/// One video object unit found by the scan: the stretch of packs that a navigation pack
+/// opens. Its id marks a cell start while the cell table is built.
+class VarnelVobu : public VarnelNode {
+public:
+    int m_cellNumber = 0; ///< 1-based; 0 before the first cell
+    std::uint32_t m_userOps = 0;
+    std::uint32_t m_startSector = 0; ///< NV_PCK_LBN, counted from the start of the file
+    std::uint32_t m_lastPack = 0;    ///< index of the unit's last pack in the file
+    std::uint32_t m_startPtm = 0;    ///< 90 kHz
+    std::uint32_t m_endPtm = 0;
+    std::uint32_t m_seqEndPtm = 0;
+
+    VarnelVobu* Next() const { return static_cast<VarnelVobu*>(GetNext()); }
+    VarnelVobu* Prev() const { return static_cast<VarnelVobu*>(GetPrev()); }
+};
 
 /// One program-stream file in DVD form (2048-byte packs, a navigation pack opening every
 /// VOBU) holding menus or titles. It owns its cells, kept in time order; the first one
@@ -16,6 +45,9 @@ int VarnelAudioKind(int id);
 class VarnelVob : public VarnelNode {
 public:
     static constexpr int MAX_AUDIO = 8;
+    static constexpr int MAX_CELLS = 255;
+    /// Stream analysis looks at the packs up to this index only.
+    static constexpr std::uint32_t ANALYSIS_PACKS = 5000;
 
     struct AudioStream {
         int id = 0;          ///< MPEG audio stream id 0xC0-0xDF or private-stream-1 sub-stream id
@@ -34,6 +66,30 @@ public:
 
     /// A cell of this source at `seconds`, placed in time order; null when out of memory.
     VarnelCell* AddCell(int flags, double seconds);
+
+    /// Reads the file once: checks every pack, records every VOBU, finds the video and
+    /// audio parameters in the first packs and lays the cells onto the VOBUs. Sector
+    /// numbers of the cells count from `startSector`. A second scan replaces the VOBUs.
+    int Scan(std::uint32_t startSector, VarnelProgress* progress);
+    /// Packs of the source (valid after a scan).
+    std::uint32_t GetSectorCount() const;
+    VarnelVobu* GetVobus() const { return m_vobus; }
+    /// Gives every cell its VOBUs, duration and sectors. A VOBU opens at most one cell; a
+    /// cell that finds no VOBU of its own is marked unused.
+    int BuildCellTable();
+    /// The VOBU playing `ticks` after the first VOBU's start, or its successor when the
+    /// time lies past the VOBU's middle; null when no VOBU plays it.
+    VarnelVobu* FindVobu(std::int64_t ticks, int* index) const;
+    /// Takes the unused cells out of the cell chain; they stay alive with the source, so
+    /// whatever still points at them reads valid memory.
+    void DropUnusedCells();
+    /// Appends every VOBU's sector within the VOB set, 4 bytes each.
+    int WriteVobuAddresses(VarnelSectorBuffer& buffer) const;
+
+    /// Copies the source pack by pack into `out`, patching every navigation pack for the
+    /// finished disc; with buttons, also the highlight information of a menu.
+    int WriteVob(VarnelVobFile& out, VarnelProgress* progress, VarnelButton* firstButton,
+                 const std::uint8_t* buttonColours);
 
     /// Display aspect code: the MPEG-2 code, or the MPEG-1 pel aspect mapped to 3 (16:9),
     /// 2 (4:3) or 4.
@@ -80,4 +136,7 @@ protected:
     std::uint32_t m_subpictureMask = 0;
     int m_audioCount = 0;
     AudioStream m_audio[MAX_AUDIO];
+    VarnelVobu* m_vobus = nullptr;
+    VarnelVobu* m_lastVobu = nullptr;
+    VarnelCell* m_unusedCells = nullptr;
 };
