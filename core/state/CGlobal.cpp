@@ -1,0 +1,252 @@
+#include "core/state/CGlobal.h"
+
+#include "core/files/CPathString.h"
+#include "core/state/CDvdKindTag.h"
+#include "core/state/CUndoHistory.h"
+#include "core/text/CResString.h"
+#include "platform/lang/CLangModule.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/CObject.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// The framework's idle text of the status bar.
+constexpr UINT kIdleStatusText = 57345;
+constexpr int kPropertiesSlot = 2;
+
+// Interface colours 2000 and 2001 of the light theme.
+constexpr COLORREF kPaneBackground = RGB(246, 246, 246);
+constexpr COLORREF kPaneBeside = RGB(221, 221, 221);
+
+// Keeps the change depth right when a listener throws.
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthGuard() { --m_depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& m_depth;
+};
+
+}  // namespace
+
+CGlobal& CGlobal::Instance()
+{
+    static CGlobal global;
+    return global;
+}
+
+CGlobal::CGlobal() : m_themeColors{kPaneBackground, kPaneBeside}, m_title(u"Thornquaile")
+{
+    const std::string base = CLangModule::ProgramBase();
+    if (!base.empty())
+        SetProgramFolder(CPathString(AnsiToCString(base)).GetFolder());
+}
+
+CGlobal::~CGlobal()
+{
+    ClearSelection();
+}
+
+void CGlobal::SetDocument(CGlobalProject* project, CGlobalDocument* document)
+{
+    m_current = nullptr;
+    m_project = project;
+    m_document = document;
+    PostProjectChanged(false);
+}
+
+CDvdKindTag* CGlobal::SetCurrentObject(CDvdKindTag* tag)
+{
+    if (tag != m_current) {
+        m_current = tag;
+        if (CProjectListener* properties = m_listeners[kPropertiesSlot])
+            properties->OnProjectChange(nullptr, HINT_REFRESH, 0);
+    }
+    return tag;
+}
+
+void CGlobal::ReplaceCurrentObject(CDvdKindTag* tag)
+{
+    if (!tag || tag != m_current)
+        return;
+    CDvdKindTag* replacement = nullptr;
+    if (m_project) {
+        const int parent = tag->GetParentKind();
+        if (parent == 1)
+            replacement = m_project->GetCurrentMenuTag();
+        if (!replacement && (parent == 1 || parent == 5))
+            replacement = m_project->GetCurrentTrackTag();
+        // Never keep the dying object itself.
+        if (!replacement || replacement == tag)
+            replacement = m_project->GetProjectTag();
+        if (replacement == tag)
+            replacement = nullptr;
+    }
+    m_current = replacement;
+}
+
+void CGlobal::SetListener(CProjectListener* listener, int slot)
+{
+    if (slot >= 0 && slot < kListenerSlots)
+        m_listeners[slot] = listener;
+}
+
+CProjectListener* CGlobal::GetListener(int slot) const
+{
+    return slot >= 0 && slot < kListenerSlots ? m_listeners[slot] : nullptr;
+}
+
+void CGlobal::NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter)
+{
+    {
+        DepthGuard depth(m_changeDepth);
+        for (int slot = 0; slot < kListenerSlots; ++slot) {
+            CProjectListener* listener = m_listeners[slot];
+            if (listener && listener != sender)
+                listener->OnProjectChange(sender, hint, parameter);
+        }
+    }
+    const bool modifies = hint != HINT_REFRESH;
+    const bool snapshot = modifies && m_changeDepth == 0 && hint != HINT_CURRENT_TRACK &&
+                          hint != HINT_CURRENT_MENU && hint != HINT_CURRENT_PLAYLIST;
+    if (modifies) {
+        if (m_document)
+            m_document->SetModifiedFlag(TRUE);
+        if (m_project && snapshot)
+            TakeSnapshot();
+    }
+    PostProjectChanged(modifies);
+}
+
+void CGlobal::SetModified(bool modified, bool snapshot)
+{
+    if (modified) {
+        if (m_document)
+            m_document->SetModifiedFlag(TRUE);
+        if (snapshot && m_project)
+            TakeSnapshot();
+    }
+    PostProjectChanged(modified);
+}
+
+void CGlobal::TakeSnapshot()
+{
+    // A snapshot that fails costs one undo step, never the change itself.
+    try {
+        m_project->GetUndoHistory().Snapshot();
+    } catch (CException& e) {
+        std::fprintf(stderr, "undo snapshot failed: %s\n", e.what());
+        e.Delete();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "undo snapshot failed: %s\n", e.what());
+    }
+}
+
+void CGlobal::ClearSelection()
+{
+    // Detach first: a destructor that looks at the selection sees it empty.
+    std::vector<CObject*> objects;
+    objects.swap(m_selection);
+    for (CObject* object : objects)
+        delete object;
+}
+
+void CGlobal::SetSelection(CObject* object)
+{
+    ClearSelection();
+    if (object)
+        m_selection.push_back(object);
+}
+
+void CGlobal::SetSelectionList(const std::vector<CObject*>& objects)
+{
+    ClearSelection();
+    for (CObject* object : objects)
+        if (object)
+            m_selection.push_back(object);
+}
+
+CObject* CGlobal::GetSelectedItem() const
+{
+    return m_selection.empty() ? nullptr : m_selection.front();
+}
+
+COLORREF CGlobal::GetColor(int index) const
+{
+    switch (index) {
+    case 0: return m_themeColors[0];
+    case 1: return m_themeColors[1];
+    case 2: return 0x000000;
+    case 3: return 0x888888;
+    case 4: return 0xAAAAAA;
+    case 5: return 0xE1FFFF;
+    default: return 0xFFFFFF;
+    }
+}
+
+void CGlobal::SetThemeColors(COLORREF background, COLORREF beside)
+{
+    m_themeColors[0] = background;
+    m_themeColors[1] = beside;
+}
+
+void CGlobal::SerializeFileHeader(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<unsigned int>(kFileMagic);
+        ar << kFileVersion;
+        return;
+    }
+    m_fileVersion = 0.0;
+    // Peek at the first four bytes through the archive's own file and step
+    // back: files written before the header existed start with the graph.
+    CFile* file = ar.GetFile();
+    if (!file)
+        throw CArchiveException(CArchiveException::genericException);
+    BYTE first[4] = {};
+    const UINT got = file->Read(first, sizeof first);
+    file->Seek(-static_cast<LONGLONG>(got), CFile::current);
+    if (got < sizeof first)
+        throw CArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    const DWORD value = DWORD(first[0]) | DWORD(first[1]) << 8 | DWORD(first[2]) << 16 |
+                        DWORD(first[3]) << 24;
+    if (value != kFileMagic)
+        return;
+    unsigned int magic = 0;
+    ar >> magic;
+    ar >> m_fileVersion;
+}
+
+double CGlobal::GetFileVersion(const CArchive& ar) const
+{
+    return ar.m_pDocument ? m_fileVersion : kFileVersion;
+}
+
+void CGlobal::SetStatusText(LPCTSTR text)
+{
+    if (!m_statusBar)
+        return;
+    m_statusBar->SetStatusText(text ? CString(text) : CString(CResString(kIdleStatusText)));
+}
+
+double CGlobal::GetProjectSizeMB() const
+{
+    return m_project ? m_project->GetSizeMB() : 0.0;
+}
+
+CString CGlobal::GetDocumentTitle() const
+{
+    if (!m_document)
+        return CString();
+    const CString path = m_document->GetPathName();
+    if (path.IsEmpty())
+        return CString();
+    return CPathString(path).GetFileName(true);
+}

@@ -1,0 +1,267 @@
+#pragma once
+// CGlobal: the one application-state object. It binds the open document and
+// its project, keeps the current object, the copied selection and the six
+// listener slots, runs the change notification (which marks the document
+// modified, takes undo snapshots and posts "CGlobal::WM_PROJECT_CHANGED" to
+// the main window), and offers the settings table, the standard folders and
+// program files, the interface colours, the project file header and a few
+// shell services.
+//
+// Threads: the bindings, the current object, the listeners, the notification
+// and the selection belong to the user-interface thread. The settings and
+// folder operations may be called from any thread: they keep no state of
+// their own and read the store afresh on every call.
+
+#include "core/state/CGlobalBinding.h"
+#include "platform/mfc/CString.h"
+#include "platform/mfc/WinTypes.h"
+#include "platform/msg/MsgTypes.h"
+
+#include <mutex>
+#include <vector>
+
+class CArchive;
+class CObject;
+
+class CGlobal {
+public:
+    /// Ids of the settings table: each id is a row's position. 14 and 15
+    /// name no setting.
+    enum SettingId : int {
+        SETTING_BASEDIR = 0,
+        SETTING_ISPAL = 1,
+        SETTING_MENUDELAY = 2,
+        SETTING_SUBDELAY = 3,
+        SETTING_THUMBSIZE = 4,
+        SETTING_PROGRESSDLG = 5,
+        SETTING_POSTERFRAME = 6,
+        SETTING_COLOR3SEEK = 7,
+        SETTING_COLOR3CHAP = 8,
+        SETTING_COLOR3PROG = 9,
+        SETTING_COLOR3CELL = 10,
+        SETTING_PALETTE = 11,
+        SETTING_COLORMAP = 12,
+        SETTING_CONTRMAP = 13,
+        SETTING_TIP_FILEPOS = 16,
+        SETTING_TIP_TIMESTAMP = 17,
+        SETTING_TIP_STARTUP = 18,
+        SETTING_TVSAFE = 19,
+        SETTING_TXTSTYLE = 20,
+        SETTING_SUBPTXTSTYLE = 21,
+        SETTING_MENUTXTSTYLE = 22,
+        SETTING_MENUBTNSHAPE = 23,
+        SETTING_SINGLEPASSBLEND = 24,
+        SETTING_TIPPALMENU = 25,
+        SETTING_TIPPALBTN = 26,
+        SETTING_TIPPALOVERL = 27,
+        SETTING_COUNT = 28,
+    };
+
+    /// Folder kinds of GetFolder.
+    enum FolderKind : int {
+        FOLDER_PROGRAM = 0,
+        FOLDER_SHAPES = 1,
+        FOLDER_BUTTONS = 2,
+        FOLDER_DROPZONES = 3,
+        FOLDER_TEMPLATES = 4,
+        FOLDER_USERS = 5,
+        FOLDER_DATA = 6,
+        FOLDER_CACHE = 7,
+        FOLDER_TEMP = 8,
+        FOLDER_OUTPUT = 9,
+    };
+
+    /// File kinds of GetFilePath.
+    enum FileKind : int {
+        FILE_FAVOURITES = 0,
+        FILE_TOOLS = 1,
+        FILE_VIDEO_INDEX = 2,
+        FILE_TIPS = 3,
+        FILE_HELP = 4,
+        FILE_AC3 = 5,
+    };
+
+    /// Hints with a fixed meaning to the notification: 1 refreshes only;
+    /// 32, 2048 and 0x20000 report a new current track, menu or play list.
+    static constexpr UINT HINT_REFRESH = 1;
+    static constexpr UINT HINT_CURRENT_TRACK = 32;
+    static constexpr UINT HINT_CURRENT_MENU = 2048;
+    static constexpr UINT HINT_CURRENT_PLAYLIST = 0x20000;
+    static constexpr int kListenerSlots = 6;
+
+    /// The project file's magic number and the version written.
+    static constexpr DWORD kFileMagic = 0xFECABEBA;
+    static constexpr double kFileVersion = 1.0;
+
+    /// The program's one instance, built on first use.
+    static CGlobal& Instance();
+
+    CGlobal();
+    virtual ~CGlobal();
+    CGlobal(const CGlobal&) = delete;
+    CGlobal& operator=(const CGlobal&) = delete;
+    CGlobal(CGlobal&&) = delete;
+    CGlobal& operator=(CGlobal&&) = delete;
+
+    /// The number of the registered message "CGlobal::WM_PROJECT_CHANGED",
+    /// posted to the main window with wParam 1 when the project was
+    /// modified, else 0, and lParam 0.
+    static UINT WM_PROJECT_CHANGED();
+
+    /// The window that receives WM_PROJECT_CHANGED (the main frame); null
+    /// while there is none.
+    void SetMainWindow(HWND wnd) { m_mainWnd = wnd; }
+    HWND GetMainWindow() const { return m_mainWnd; }
+
+    // ---- Binding and current object -------------------------------------
+
+    /// Binds the open document and its project (null, null unbinds). Clears
+    /// the current object and posts WM_PROJECT_CHANGED with wParam 0.
+    void SetDocument(CGlobalProject* project, CGlobalDocument* document);
+    CGlobalDocument* GetDocument() const { return m_document; }
+    CGlobalProject* GetProject() const { return m_project; }
+
+    /// Makes tag current; when it differs from the current object the
+    /// listener in slot 2 is told with hint 1. Returns tag.
+    CDvdKindTag* SetCurrentObject(CDvdKindTag* tag);
+    CDvdKindTag* GetCurrentObject() const { return m_current; }
+    /// Called by every dying kind tag: when it is the current object, the
+    /// current menu, the current track or the project becomes current, as
+    /// the tag's parent kind says; no listener is called.
+    void ReplaceCurrentObject(CDvdKindTag* tag);
+
+    // ---- Listeners and change notification ------------------------------
+
+    /// Slot 0 project tree, 1 DVD map, 2 properties host, 3 play-list editor,
+    /// 4 menu editor, 5 track editor. Slots outside 0..5 are ignored.
+    void SetListener(CProjectListener* listener, int slot);
+    CProjectListener* GetListener(int slot) const;
+
+    /// The one road of every change: every listener but the sender hears it;
+    /// every hint but 1 marks the document modified; the outermost call
+    /// takes an undo snapshot unless the hint is 1, 32, 2048 or 0x20000; the
+    /// main window gets WM_PROJECT_CHANGED (wParam 1 when modified).
+    void NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter);
+    /// With modified, marks the document modified and, with snapshot too,
+    /// takes an undo snapshot; always posts WM_PROJECT_CHANGED with wParam
+    /// modified. A false modified never clears the document's flag.
+    void SetModified(bool modified, bool snapshot);
+    int GetChangeDepth() const { return m_changeDepth; }
+
+    // ---- Copied selection (owned) ---------------------------------------
+
+    void ClearSelection();
+    /// Takes ownership of object.
+    void SetSelection(CObject* object);
+    /// Takes ownership of the objects; the caller keeps its own list.
+    void SetSelectionList(const std::vector<CObject*>& objects);
+    CObject* GetSelectedItem() const;
+    const std::vector<CObject*>& GetSelection() const { return m_selection; }
+
+    // ---- Interface colours ----------------------------------------------
+
+    /// 0 and 1 the two theme colours, 2 black, 3 0x888888, 4 0xAAAAAA,
+    /// 5 0xE1FFFF, any other index white.
+    COLORREF GetColor(int index) const;
+    /// The theme's pane background and the colour used beside it.
+    void SetThemeColors(COLORREF background, COLORREF beside);
+
+    // ---- Project file header --------------------------------------------
+
+    /// Storing: the magic and the version 1.0. Loading: when the file begins
+    /// with the magic, reads it and the version; otherwise reads nothing and
+    /// the file counts as version 0.0. A file shorter than four bytes throws
+    /// CArchiveException (endOfFile).
+    void SerializeFileHeader(CArchive& ar);
+    /// The stored version for a document's archive, 1.0 for any other.
+    double GetFileVersion(const CArchive& ar) const;
+
+    // ---- Shell services -------------------------------------------------
+
+    /// Pane 0 of the status bar; null shows the idle text (57345).
+    void SetStatusText(LPCTSTR text);
+    void SetStatusBar(CGlobalStatusBar* statusBar) { m_statusBar = statusBar; }
+    /// The bound project's size estimate; 0.0 without a project.
+    double GetProjectSizeMB() const;
+    /// The document's file name without folder and extension; empty for a
+    /// document never saved or without a document.
+    CString GetDocumentTitle() const;
+
+    // ---- Settings table (thread-safe) -----------------------------------
+
+    /// The row's name and default text; empty for an id that names no setting.
+    LPCTSTR GetSettingName(int id) const;
+    LPCTSTR GetSettingDefault(int id) const;
+    /// The stored text, or the default when nothing is stored.
+    virtual CString GetSetting(int id) const;
+    virtual void SetSetting(int id, LPCTSTR text);
+    /// Any value of the "Settings" section; a null default reads as empty.
+    CString ReadProfileText(LPCTSTR name, LPCTSTR defaultText) const;
+    void WriteProfileText(LPCTSTR name, LPCTSTR text);
+    /// A signed decimal number; text without digits reads 0.
+    int GetSettingInt(int id) const;
+    double GetSettingDouble(int id) const;
+    /// Reads up to count comma-terminated list values ("0x" hex, leading "0"
+    /// octal, "-" negates); true only when exactly count were read.
+    bool GetSettingIntArray(int id, int* values, int count) const;
+    /// Stores both only when both were read.
+    bool GetSettingIntPair(int id, int& first, int& second) const;
+    bool GetSettingStringArray(int id, CString* texts, int count) const;
+    void SetSettingInt(int id, int value);
+    /// Six decimals: 30 is stored as "30.000000".
+    void SetSettingDouble(int id, double value);
+    void SetSettingIntArray(int id, const int* values, int count);
+    void SetSettingStringArray(int id, const CString* texts, int count);
+
+    /// The application title that names the settings key
+    /// "Software\Mirolan\<title>\Settings"; "Thornquaile" until set.
+    void SetApplicationTitle(LPCTSTR title);
+    CString GetSettingsKey() const;
+
+    // ---- Folders and program files (thread-safe) ------------------------
+
+    /// Writes the folder of kind (ending with '/') into path and creates it
+    /// level by level; true when it exists afterwards. With useOverride,
+    /// kinds 6 to 9 take the path stored under their folder key instead.
+    /// When the folder cannot be named (kind above 9, no home folder) the
+    /// result is false; path is then empty for a bad kind and unchanged
+    /// otherwise.
+    bool GetFolder(int kind, CString& path, bool useOverride = true) const;
+    /// Stores path as the override of kind.
+    void SetFolderPath(int kind, LPCTSTR path);
+    /// The folder key value name of kind ("Path_data" ...); empty for a bad kind.
+    static LPCTSTR GetFolderKey(int kind);
+    /// The full path of a program file; the file itself is not checked.
+    bool GetFilePath(int kind, CString& path) const;
+    /// The open project's output folder (kind 0) or its cache folder (kind 1),
+    /// not created.
+    bool GetProjectFolder(int kind, CString& path) const;
+    /// True when the sibling program's file exists; its path goes into path
+    /// when given.
+    bool FindSiblingProgram(CString* path) const;
+
+    /// The folder of the program file, ending with '/'.
+    CString GetProgramFolder() const;
+    /// Tests and relocated installs point the program folder elsewhere.
+    void SetProgramFolder(LPCTSTR folder);
+
+private:
+    void PostProjectChanged(bool modified);
+    void TakeSnapshot();
+    CString ReadSettingText(int id) const;
+
+    CGlobalDocument* m_document = nullptr;
+    CGlobalProject* m_project = nullptr;
+    CDvdKindTag* m_current = nullptr;
+    CProjectListener* m_listeners[kListenerSlots] = {};
+    std::vector<CObject*> m_selection;  // owned
+    int m_changeDepth = 0;
+    double m_fileVersion = 0.0;
+    COLORREF m_themeColors[2];
+    CGlobalStatusBar* m_statusBar = nullptr;
+    HWND m_mainWnd = nullptr;
+
+    mutable std::mutex m_pathLock;  // guards m_programFolder and m_title
+    CString m_programFolder;
+    CString m_title;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// What the application state sees of the classes above it: the listener
+// windows, the open document and its project. The shell and the model derive
+// from these and bind themselves at run time, so core never links upwards.
+
+#include "platform/mfc/CString.h"
+#include "platform/mfc/WinTypes.h"
+
+class CCmdUI;
+class CDvdKindTag;
+class CUndoHistory;
+
+/// A window that follows the project: the project tree, the DVD map, the
+/// properties host and the three editors. CGlobal calls only OnProjectChange.
+class CProjectListener {
+public:
+    virtual ~CProjectListener() = default;
+    /// A change made by sender (null: nobody in particular); hint and
+    /// parameter belong to the sender and the listeners.
+    virtual void OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter) = 0;
+    /// A command routed to the listener; TRUE when it handled it.
+    virtual BOOL OnCommand(UINT id)
+    {
+        (void)id;
+        return FALSE;
+    }
+    /// The update of a command's state; TRUE when the listener set it.
+    virtual BOOL OnUpdateCommandUI(CCmdUI* state)
+    {
+        (void)state;
+        return FALSE;
+    }
+};
+
+/// The open document as the application state uses it.
+class CGlobalDocument {
+public:
+    virtual ~CGlobalDocument() = default;
+    virtual void SetModifiedFlag(BOOL modified) = 0;
+    /// The document's file path; empty for a document never saved.
+    virtual CString GetPathName() const = 0;
+};
+
+/// The project embedded in the open document, as the application state uses it.
+class CGlobalProject {
+public:
+    virtual ~CGlobalProject() = default;
+    virtual CUndoHistory& GetUndoHistory() = 0;
+    /// The project's own kind tag (kind 0).
+    virtual CDvdKindTag* GetProjectTag() = 0;
+    /// The tags of the current menu and track; null when none is current.
+    virtual CDvdKindTag* GetCurrentMenuTag() = 0;
+    virtual CDvdKindTag* GetCurrentTrackTag() = 0;
+    /// The estimated disc size in megabytes.
+    virtual double GetSizeMB() = 0;
+};
+
+/// The main window's status bar, pane 0.
+class CGlobalStatusBar {
+public:
+    virtual ~CGlobalStatusBar() = default;
+    virtual void SetStatusText(const CString& text) = 0;
+};

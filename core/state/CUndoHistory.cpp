@@ -1,0 +1,71 @@
+#include "core/state/CUndoHistory.h"
+
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CException.h"
+
+#include <new>
+
+CUndoHistory::~CUndoHistory() = default;
+
+void CUndoHistory::Snapshot()
+{
+    if (m_suspend > 0)
+        return;
+    auto snap = std::make_unique<CMemFile>(kGrowth);
+    snap->SeekToBegin();
+    {
+        CArchive ar(snap.get(), CArchive::store, kArchiveBuffer);
+        SaveOwner(ar);
+        ar.Close();
+    }
+    if (static_cast<int>(m_undo.size()) > kDepth)
+        m_undo.pop_back();
+    m_undo.push_front(std::move(snap));
+    m_redo.clear();
+}
+
+void CUndoHistory::Clear()
+{
+    m_undo.clear();
+    m_redo.clear();
+}
+
+bool CUndoHistory::Restore(CMemFile& snapshot)
+{
+    try {
+        snapshot.SeekToBegin();
+        CArchive ar(&snapshot, CArchive::load, kArchiveBuffer);
+        LoadOwnerFresh(ar);
+        ar.Close();
+        return true;
+    } catch (CException& e) {
+        e.Delete();
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+}
+
+bool CUndoHistory::Undo()
+{
+    if (!CanUndo())
+        return false;
+    // Restore first: the lists change only once the earlier state is back.
+    if (!Restore(*m_undo[1]))
+        return false;
+    m_redo.push_front(std::move(m_undo.front()));
+    m_undo.pop_front();
+    return true;
+}
+
+bool CUndoHistory::Redo()
+{
+    if (!CanRedo())
+        return false;
+    if (!Restore(*m_redo.front()))
+        return false;
+    if (static_cast<int>(m_undo.size()) > kDepth)
+        m_undo.pop_back();
+    m_undo.push_front(std::move(m_redo.front()));
+    m_redo.pop_front();
+    return true;
+}

@@ -1,0 +1,127 @@
+#pragma once
+// CProgressTask: the base of every job that runs on a worker thread (the disc
+// build, the indexing of MPEG files). It owns the worker thread and the stop
+// request, and reports to one owner window with six messages, each sent
+// synchronously from the worker, so the owner sees them in order and may read
+// the text pointers while it handles them:
+//
+//   WM_USER+300  wParam position (negative: unknown)         progress
+//   WM_USER+301  wParam column code, lParam report text      text for the current line
+//   WM_USER+302  wParam column code, lParam report text      text completing the line
+//   WM_USER+303  wParam step text                            a new step begins
+//   WM_USER+304                                              the step is done
+//   WM_USER+305  wParam outcome (1, 2, 3), lParam end text   the run has ended
+//
+// Threads are never terminated or suspended from outside. Suspend closes a
+// pause gate that the worker meets at its next report; Stop sets the stop flag
+// (which the next SetProgress, StepProgress or BeginStep answers with false)
+// and, with a time-out, waits for the worker while serving the messages it
+// sends; a worker that has still not ended is left to end on its own: it sends
+// its end message as always and the task becomes idle then.
+//
+// Lifetime: destroy a task only when it is idle. A derived class whose Run
+// uses its own members calls WaitUntilIdle in its destructor; the base
+// destructor waits too, but by then the derived part is gone.
+
+#include "platform/mfc/CString.h"
+#include "platform/msg/MsgTypes.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CEvent;
+
+class CProgressTask {
+public:
+    static constexpr UINT WM_TASK_PROGRESS = WM_USER + 300;
+    static constexpr UINT WM_TASK_TEXT = WM_USER + 301;
+    static constexpr UINT WM_TASK_LINE = WM_USER + 302;
+    static constexpr UINT WM_TASK_BEGINSTEP = WM_USER + 303;
+    static constexpr UINT WM_TASK_ENDSTEP = WM_USER + 304;
+    static constexpr UINT WM_TASK_END = WM_USER + 305;
+
+    enum Outcome : int { OUTCOME_DONE = 1, OUTCOME_CANCELLED = 2, OUTCOME_FAILED = 3 };
+
+    /// The first wait of Stop before the caller's time-out begins.
+    static constexpr DWORD kStopGrace_ms = 100;
+
+    CProgressTask();
+    virtual ~CProgressTask();
+    CProgressTask(const CProgressTask&) = delete;
+    CProgressTask& operator=(const CProgressTask&) = delete;
+    CProgressTask(CProgressTask&&) = delete;
+    CProgressTask& operator=(CProgressTask&&) = delete;
+
+    /// Sends WM_USER+300 unless stopped; remembers a position of 0 or more.
+    /// False at once when the stop flag is set.
+    virtual BOOL SetProgress(int position);
+    /// Sends the remembered position plus one (when there is an owner).
+    /// False at once when the stop flag is set.
+    virtual BOOL StepProgress();
+    /// Copy the text (null as empty) and send WM_USER+301 or +302; the owner's
+    /// answer, or 0 without an owner. They ignore the stop flag.
+    virtual LRESULT ReportText(LPCTSTR text, int column);
+    virtual LRESULT ReportLine(LPCTSTR text, int column);
+    /// Sends WM_USER+303 and resets the position; false when stopped.
+    virtual BOOL BeginStep(LPCTSTR text);
+    virtual void EndStep();
+
+    /// Starts a run reporting to owner; FALSE while a run is still going
+    /// (including one left to end on its own) or when the thread cannot start.
+    virtual BOOL Start(HWND owner);
+    /// Asks the run to stop. With 0 it returns at once. Otherwise it waits
+    /// kStopGrace_ms and then timeout_ms more for the worker, serving its
+    /// sent messages; TRUE when the worker ended within that time. A worker
+    /// still running is left to end on its own. Nothing happens when idle.
+    virtual BOOL Stop(DWORD timeout_ms);
+    /// TRUE: the caller asks its standard question with the job suspended.
+    /// FALSE: the job put its own question into question.
+    virtual BOOL QueryCancel(CString& question);
+    /// Closes (TRUE) or opens (FALSE) the pause gate; the worker waits at its
+    /// next report while the gate is closed. A stop request opens it.
+    void Suspend(BOOL suspend);
+
+    /// True from Start until the worker has sent its end message.
+    bool IsRunning() const { return m_running.load(); }
+    bool IsStopRequested() const { return m_stop.load(); }
+    /// Waits, serving sent messages, until the run has ended.
+    void WaitUntilIdle();
+    /// The result of the last completed run; 0 before any.
+    int GetLastResult() const { return m_lastResult.load(); }
+    int GetPosition() const { return m_position; }
+
+protected:
+    /// The job. Returns the thread's result (0 or a status code); sets the
+    /// outcome and, on failure, the end text before it returns.
+    virtual int Run() = 0;
+
+    void SetOutcome(int outcome) { m_outcome = outcome; }
+    int GetOutcome() const { return m_outcome; }
+    void SetEndText(const CString& text) { m_endText = text; }
+    HWND GetOwner() const { return m_owner; }
+
+private:
+    static void ThreadProc(CProgressTask* task);
+    // The pause gate; returns at once unless Suspend closed it.
+    void PassGate();
+    LRESULT Report(UINT message, LPCTSTR text, int column);
+    void ReapThread();
+
+    HWND m_owner = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{true};      // true when idle or asked to stop
+    std::atomic<bool> m_running{false};  // a run is active, detached or not
+    std::atomic<int> m_lastResult{0};
+    int m_outcome = OUTCOME_DONE;
+    CString m_reportText;
+    CString m_endText;
+    int m_position = 0;
+    std::unique_ptr<CEvent> m_ended;  // set when the worker has sent its end message
+
+    std::mutex m_gateLock;  // guards m_paused
+    std::condition_variable m_gateOpened;
+    bool m_paused = false;
+};

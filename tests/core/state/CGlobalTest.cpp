@@ -1,0 +1,359 @@
+#include "StateTestSupport.h"
+
+#include "platform/mfc/CObject.h"
+#include "platform/msg/CWnd.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The main frame's side of WM_PROJECT_CHANGED.
+class MainWnd : public CWnd {
+public:
+    std::vector<WPARAM> changes;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CGlobal::WM_PROJECT_CHANGED() && lParam == 0) {
+            changes.push_back(wParam);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class CGlobalTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "tq_core_state_tests";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+    }
+    void SetUp() override
+    {
+        for (int slot = 0; slot < CGlobal::kListenerSlots; ++slot)
+            listeners.push_back(std::make_unique<TestListener>(slot, log));
+        for (int slot = 0; slot < CGlobal::kListenerSlots; ++slot)
+            global.SetListener(listeners[std::size_t(slot)].get(), slot);
+        global.SetDocument(&project, &document);
+        project.history.Snapshot();  // the opened project is the first state
+        log.clear();
+    }
+
+    TestListener& Listener(int slot) { return *listeners[std::size_t(slot)]; }
+
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<TestListener>> listeners;
+    TestDocument document;
+    TestProject project;
+    CGlobal global;
+};
+
+TEST_F(CGlobalTest, NestedNotificationsReachEveryListenerButTheSenderAndSnapshotOnce)
+{
+    // Listener 1 answers the first change with a change of its own.
+    Listener(1).onChange = [this](UINT hint) {
+        if (hint == 4)
+            global.NotifyChange(&Listener(1), 8, 0);
+    };
+    global.NotifyChange(&Listener(3), 4, 0);
+    const std::vector<std::string> expected = {
+        "0:4", "1:4", "0:8", "2:8", "3:8", "4:8", "5:8", "2:4", "4:4", "5:4",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(project.history.snapshots, 2);  // the opening one and this chain's one
+    EXPECT_EQ(project.history.GetUndoCount(), 2);
+    EXPECT_TRUE(document.modified);
+    EXPECT_EQ(global.GetChangeDepth(), 0);
+    EXPECT_EQ(Listener(0).lastSender, &Listener(1));
+}
+
+TEST_F(CGlobalTest, MainWindowHearsEveryChangeWithItsModifiedFlag)
+{
+    MainWnd main;
+    ASSERT_TRUE(main.CreateMessageWindow(u"main frame"));
+    EXPECT_GE(CGlobal::WM_PROJECT_CHANGED(), 0xC000u);
+    EXPECT_EQ(CGlobal::WM_PROJECT_CHANGED(), ::RegisterWindowMessage(u"CGlobal::WM_PROJECT_CHANGED"));
+    global.SetMainWindow(main);
+    global.NotifyChange(nullptr, 1, 0);
+    global.NotifyChange(nullptr, 4, 0);
+    global.NotifyChange(nullptr, 32, 0);
+    global.SetModified(false, false);
+    global.SetModified(true, false);
+    global.SetDocument(&project, &document);
+    ::PumpPendingMessages();
+    EXPECT_EQ(main.changes, (std::vector<WPARAM>{0, 1, 1, 0, 1, 0}));
+
+    // A refresh leaves the document unmodified.
+    document.modified = false;
+    global.NotifyChange(nullptr, 1, 0);
+    EXPECT_FALSE(document.modified);
+
+    // Once the window is gone the posts are skipped.
+    main.DestroyWindow();
+    global.NotifyChange(nullptr, 4, 0);
+    ::PumpPendingMessages();
+    EXPECT_EQ(main.changes.size(), 6u);
+    global.SetMainWindow(nullptr);
+}
+
+TEST_F(CGlobalTest, HintsDecideModifiedAndSnapshot)
+{
+    struct Row {
+        const char* name;
+        UINT hint;
+        bool modifies;
+        bool snapshots;
+    };
+    const Row rows[] = {
+        {"refresh", 1, false, false},
+        {"current track", 32, true, false},
+        {"current menu", 2048, true, false},
+        {"current play list", 0x20000, true, false},
+        {"ordinary change", 4, true, true},
+        {"zero", 0, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        document.modified = false;
+        document.modifiedCalls = 0;
+        const int before = project.history.snapshots;
+        log.clear();
+        global.NotifyChange(nullptr, row.hint, 0);
+        EXPECT_EQ(log.size(), 6u);  // a null sender leaves nobody out
+        EXPECT_EQ(document.modified, row.modifies);
+        EXPECT_EQ(project.history.snapshots - before, row.snapshots ? 1 : 0);
+    }
+}
+
+TEST_F(CGlobalTest, NothingBoundNeverCrashes)
+{
+    global.SetDocument(nullptr, nullptr);
+    global.NotifyChange(nullptr, 4, 0);
+    global.SetModified(true, true);
+    global.SetModified(false, false);
+    EXPECT_EQ(global.GetProjectSizeMB(), 0.0);
+    EXPECT_TRUE(global.GetDocumentTitle().IsEmpty());
+    global.SetStatusText(u"no status bar");
+    EXPECT_EQ(project.history.snapshots, 1);
+}
+
+TEST_F(CGlobalTest, FailedSnapshotDoesNotStopTheNotification)
+{
+    project.history.failNextSave = true;
+    EXPECT_NO_THROW(global.NotifyChange(nullptr, 4, 0));
+    EXPECT_TRUE(document.modified);
+    EXPECT_EQ(log.size(), 6u);
+    EXPECT_EQ(project.history.GetUndoCount(), 1);  // the failed one added nothing
+    EXPECT_EQ(global.GetChangeDepth(), 0);
+}
+
+TEST_F(CGlobalTest, ListenerExceptionLeavesTheDepthBalanced)
+{
+    Listener(0).onChange = [](UINT) { throw std::runtime_error("listener failed"); };
+    EXPECT_THROW(global.NotifyChange(nullptr, 4, 0), std::runtime_error);
+    EXPECT_EQ(global.GetChangeDepth(), 0);
+}
+
+TEST_F(CGlobalTest, SetModifiedMarksAndSnapshotsButNeverClears)
+{
+    global.SetModified(true, false);
+    EXPECT_TRUE(document.modified);
+    EXPECT_EQ(project.history.snapshots, 1);
+    global.SetModified(true, true);
+    EXPECT_EQ(project.history.snapshots, 2);
+    document.modifiedCalls = 0;
+    global.SetModified(false, true);
+    EXPECT_TRUE(document.modified);
+    EXPECT_EQ(document.modifiedCalls, 0);
+    EXPECT_EQ(project.history.snapshots, 2);
+}
+
+TEST_F(CGlobalTest, CurrentObjectChangesTellThePropertiesHost)
+{
+    CDvdKindTag menu(1);
+    EXPECT_EQ(global.SetCurrentObject(&menu), &menu);
+    EXPECT_EQ(log, std::vector<std::string>{"2:1"});
+    EXPECT_EQ(Listener(2).lastSender, nullptr);
+    global.SetCurrentObject(&menu);
+    EXPECT_EQ(log.size(), 1u);
+    global.SetDocument(&project, &document);
+    EXPECT_EQ(global.GetCurrentObject(), nullptr);
+}
+
+TEST(CGlobalCurrentObjectTest, ADyingCurrentObjectHandsOverToItsContainer)
+{
+    CGlobal& global = CGlobal::Instance();
+    TestDocument document;
+    TestProject project;
+    CDvdKindTag menu(1);
+    CDvdKindTag track(5);
+    struct Row {
+        const char* name;
+        int kind;
+        bool hasMenu;
+        bool hasTrack;
+        bool hasProject;
+        CDvdKindTag* expected;
+    };
+    const Row rows[] = {
+        {"button goes to the current menu", 3, true, true, true, &menu},
+        {"button without menu goes to the track", 3, false, true, true, &track},
+        {"button with neither goes to the project", 3, false, false, true, &project.projectTag},
+        {"chapter mark goes to the track", 6, true, true, true, &track},
+        {"subpicture without track goes to the project", 8, true, false, true, &project.projectTag},
+        {"a menu goes to the project", 1, true, true, true, &project.projectTag},
+        {"background goes to the project", 9, true, true, true, &project.projectTag},
+        {"no project leaves nothing current", 3, true, true, false, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        project.currentMenu = row.hasMenu ? &menu : nullptr;
+        project.currentTrack = row.hasTrack ? &track : nullptr;
+        global.SetDocument(row.hasProject ? &project : nullptr, &document);
+        {
+            CDvdKindTag dying(row.kind);
+            global.SetCurrentObject(&dying);
+        }
+        EXPECT_EQ(global.GetCurrentObject(), row.expected);
+    }
+    // A tag that is not current changes nothing.
+    global.SetDocument(&project, &document);
+    global.SetCurrentObject(&menu);
+    {
+        CDvdKindTag other(3);
+    }
+    EXPECT_EQ(global.GetCurrentObject(), &menu);
+    global.SetDocument(nullptr, nullptr);
+}
+
+struct Counted : CObject {
+    explicit Counted(int& deaths) : m_deaths(deaths) {}
+    ~Counted() override { ++m_deaths; }
+    int& m_deaths;
+};
+
+TEST_F(CGlobalTest, CopiedSelectionOwnsItsObjects)
+{
+    int deaths = 0;
+    EXPECT_EQ(global.GetSelectedItem(), nullptr);
+    auto* first = new Counted(deaths);
+    global.SetSelection(first);
+    EXPECT_EQ(global.GetSelectedItem(), first);
+    std::vector<CObject*> list = {new Counted(deaths), new Counted(deaths)};
+    global.SetSelectionList(list);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(global.GetSelectedItem(), list[0]);
+    EXPECT_EQ(global.GetSelection().size(), 2u);
+    global.ClearSelection();
+    EXPECT_EQ(deaths, 3);
+    EXPECT_EQ(global.GetSelectedItem(), nullptr);
+
+    {
+        CGlobal local;
+        local.SetSelection(new Counted(deaths));
+    }
+    EXPECT_EQ(deaths, 4);
+}
+
+TEST_F(CGlobalTest, InterfaceColours)
+{
+    const std::pair<int, COLORREF> rows[] = {
+        {0, RGB(246, 246, 246)}, {1, RGB(221, 221, 221)}, {2, 0x000000}, {3, 0x888888},
+        {4, 0xAAAAAA},           {5, 0xE1FFFF},           {6, 0xFFFFFF}, {100, 0xFFFFFF},
+        {-1, 0xFFFFFF},
+    };
+    for (const auto& [index, colour] : rows) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(global.GetColor(index), colour);
+    }
+    global.SetThemeColors(RGB(1, 2, 3), RGB(4, 5, 6));
+    EXPECT_EQ(global.GetColor(0), RGB(1, 2, 3));
+    EXPECT_EQ(global.GetColor(1), RGB(4, 5, 6));
+}
+
+TEST_F(CGlobalTest, FileHeaderBytesAndVersions)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        global.SerializeFileHeader(ar);
+        ar << 42;
+        ar.Close();
+    }
+    const std::vector<BYTE> expected = {0xBA, 0xBE, 0xCA, 0xFE, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,
+                                        42,   0,    0,    0};
+    ASSERT_EQ(file.GetLength(), expected.size());
+    EXPECT_EQ(std::vector<BYTE>(file.GetBufferPtr(), file.GetBufferPtr() + expected.size()),
+              expected);
+
+    // Read back as a document's archive: version 1.0, continuing after byte 12.
+    int document = 0;
+    file.SeekToBegin();
+    {
+        CArchive ar(&file, CArchive::load);
+        ar.m_pDocument = reinterpret_cast<CDocument*>(&document);
+        global.SerializeFileHeader(ar);
+        EXPECT_EQ(global.GetFileVersion(ar), 1.0);
+        int value = 0;
+        ar >> value;
+        EXPECT_EQ(value, 42);
+    }
+
+    // A file without the magic is version 0.0 and is read from its first byte.
+    CMemFile old;
+    {
+        CArchive ar(&old, CArchive::store);
+        ar << 7 << 8;
+        ar.Close();
+    }
+    old.SeekToBegin();
+    {
+        CArchive ar(&old, CArchive::load);
+        ar.m_pDocument = reinterpret_cast<CDocument*>(&document);
+        global.SerializeFileHeader(ar);
+        EXPECT_EQ(global.GetFileVersion(ar), 0.0);
+        int a = 0, b = 0;
+        ar >> a >> b;
+        EXPECT_EQ(a, 7);
+        EXPECT_EQ(b, 8);
+        // Any archive that belongs to no document reads as 1.0.
+        CArchive other(&old, CArchive::load);
+        EXPECT_EQ(global.GetFileVersion(other), 1.0);
+    }
+
+    // Shorter than four bytes: the archive exception of a truncated file.
+    BYTE two[2] = {0xBA, 0xBE};
+    CMemFile tiny(two, sizeof two);
+    CArchive ar(&tiny, CArchive::load);
+    EXPECT_THROW(global.SerializeFileHeader(ar), CArchiveException);
+}
+
+class TestStatusBar : public CGlobalStatusBar {
+public:
+    void SetStatusText(const CString& text) override { shown.push_back(text); }
+    std::vector<CString> shown;
+};
+
+TEST_F(CGlobalTest, ShellServices)
+{
+    EXPECT_EQ(global.GetProjectSizeMB(), 123.5);
+    document.path = u"/home/u/My.Project.tqp";
+    EXPECT_EQ(global.GetDocumentTitle(), u"My.Project");
+    document.path = u"";
+    EXPECT_TRUE(global.GetDocumentTitle().IsEmpty());
+
+    TestStatusBar bar;
+    global.SetStatusBar(&bar);
+    global.SetStatusText(u"Building");
+    global.SetStatusText(nullptr);
+    ASSERT_EQ(bar.shown.size(), 2u);
+    EXPECT_EQ(bar.shown[0], u"Building");
+    global.SetStatusBar(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "StateTestSupport.h"
+
+namespace {
+
+class CUndoHistoryTest : public ::testing::Test {
+protected:
+    // A change that snapshots: the project gets one more value.
+    void Change(int value)
+    {
+        project.values.push_back(value);
+        project.history.Snapshot();
+    }
+
+    TestProject project;
+};
+
+TEST_F(CUndoHistoryTest, FiveSnapshotsAllowFourUndos)
+{
+    project.history.Snapshot();  // the opened, empty project
+    for (int v = 1; v <= 5; ++v)
+        Change(v);
+    EXPECT_EQ(project.history.GetUndoCount(), CUndoHistory::kDepth + 1);
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(project.history.CanUndo());
+        EXPECT_TRUE(project.history.Undo());
+    }
+    EXPECT_FALSE(project.history.CanUndo());
+    EXPECT_FALSE(project.history.Undo());
+    // The state before the first change is gone; the oldest kept has one value.
+    EXPECT_EQ(project.values, std::vector<int>{1});
+    EXPECT_EQ(project.history.GetRedoCount(), 4);
+
+    for (int step = 0; step < 4; ++step)
+        EXPECT_TRUE(project.history.Redo());
+    EXPECT_EQ(project.values, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_FALSE(project.history.Redo());
+    EXPECT_EQ(project.history.GetUndoCount(), 5);
+}
+
+TEST_F(CUndoHistoryTest, ANewChangeAfterUndoClearsRedo)
+{
+    project.history.Snapshot();
+    Change(1);
+    Change(2);
+    EXPECT_TRUE(project.history.Undo());
+    EXPECT_EQ(project.values, std::vector<int>{1});
+    EXPECT_TRUE(project.history.CanRedo());
+    Change(9);
+    EXPECT_FALSE(project.history.CanRedo());
+    EXPECT_TRUE(project.history.Undo());
+    EXPECT_EQ(project.values, std::vector<int>{1});
+}
+
+TEST_F(CUndoHistoryTest, RedoWithAFullUndoListDropsTheOldestFirst)
+{
+    project.history.Snapshot();
+    Change(1);
+    Change(2);
+    EXPECT_TRUE(project.history.Undo());
+    Change(3);  // redo emptied; undo list: [1,3], [1], []
+    Change(4);
+    Change(5);  // five snapshots now
+    EXPECT_TRUE(project.history.Undo());
+    Change(6);  // again five; redo empty
+    EXPECT_EQ(project.history.GetUndoCount(), 5);
+    EXPECT_TRUE(project.history.Undo());
+    EXPECT_TRUE(project.history.Redo());
+    EXPECT_EQ(project.history.GetUndoCount(), 5);
+}
+
+TEST_F(CUndoHistoryTest, UndoRightAfterOpeningDoesNothing)
+{
+    project.history.Snapshot();
+    EXPECT_FALSE(project.history.CanUndo());
+    EXPECT_FALSE(project.history.Undo());
+    EXPECT_EQ(project.history.GetUndoCount(), 1);
+    EXPECT_FALSE(project.history.CanRedo());
+}
+
+TEST_F(CUndoHistoryTest, SuspendedHistoryTakesNoSnapshots)
+{
+    project.history.Suspend();
+    project.history.Suspend();
+    Change(1);
+    project.history.Resume();
+    Change(2);
+    EXPECT_EQ(project.history.GetUndoCount(), 0);
+    project.history.Resume();
+    project.history.Resume();  // never below zero
+    EXPECT_EQ(project.history.GetSuspendCount(), 0);
+    Change(3);
+    EXPECT_EQ(project.history.GetUndoCount(), 1);
+}
+
+TEST_F(CUndoHistoryTest, AFailedRestoreLeavesTheProjectUntouched)
+{
+    project.values = {1, 2, 3};
+    // A snapshot that claims more values than it holds.
+    CMemFile truncated;
+    {
+        CArchive ar(&truncated, CArchive::store);
+        ar << 1000 << 5;
+        ar.Close();
+    }
+    EXPECT_FALSE(project.history.Restore(truncated));
+    EXPECT_EQ(project.values, (std::vector<int>{1, 2, 3}));
+
+    CMemFile empty;
+    EXPECT_FALSE(project.history.Restore(empty));
+    EXPECT_EQ(project.values, (std::vector<int>{1, 2, 3}));
+
+    CMemFile good;
+    {
+        CArchive ar(&good, CArchive::store);
+        ar << 1 << 77;
+        ar.Close();
+    }
+    EXPECT_TRUE(project.history.Restore(good));
+    EXPECT_EQ(project.values, std::vector<int>{77});
+}
+
+TEST_F(CUndoHistoryTest, AFailedSnapshotLeavesTheListsAlone)
+{
+    project.history.Snapshot();
+    Change(1);
+    EXPECT_TRUE(project.history.Undo());
+    project.history.failNextSave = true;
+    EXPECT_THROW(project.history.Snapshot(), CArchiveException);
+    EXPECT_EQ(project.history.GetUndoCount(), 1);
+    EXPECT_EQ(project.history.GetRedoCount(), 1);
+}
+
+TEST_F(CUndoHistoryTest, ClearAndReset)
+{
+    project.history.Snapshot();
+    Change(1);
+    EXPECT_TRUE(project.history.Undo());
+    project.history.Clear();
+    EXPECT_EQ(project.history.GetUndoCount(), 0);
+    EXPECT_EQ(project.history.GetRedoCount(), 0);
+    project.values = {4};
+    project.history.ResetProject();
+    EXPECT_TRUE(project.values.empty());
+}
+
+}  // namespace

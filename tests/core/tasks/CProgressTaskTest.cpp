@@ -1,0 +1,295 @@
+#include "core/tasks/CProgressTask.h"
+
+#include "platform/msg/CSync.h"
+#include "platform/msg/CWnd.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kUserInterrupted = 105;
+
+// Records every task message as the job list would show it.
+class RecorderWnd : public CWnd {
+public:
+    struct Seen {
+        UINT message;
+        long long wParam;
+        std::u16string text;
+        bool onOwnThread;
+    };
+    std::vector<Seen> seen;
+    std::function<void(UINT)> onMessage;
+    LRESULT answer = 7;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message < CProgressTask::WM_TASK_PROGRESS || message > CProgressTask::WM_TASK_END)
+            return CWnd::WindowProc(message, wParam, lParam);
+        std::u16string text;
+        if (message == CProgressTask::WM_TASK_TEXT || message == CProgressTask::WM_TASK_LINE ||
+            message == CProgressTask::WM_TASK_END)
+            text = reinterpret_cast<LPCTSTR>(lParam);
+        if (message == CProgressTask::WM_TASK_BEGINSTEP)
+            text = reinterpret_cast<LPCTSTR>(wParam);
+        const long long w = message == CProgressTask::WM_TASK_PROGRESS
+                                ? static_cast<long long>(static_cast<INT_PTR>(wParam))
+                                : static_cast<long long>(wParam);
+        seen.push_back({message, message == CProgressTask::WM_TASK_BEGINSTEP ? 0 : w, text,
+                        ::GetCurrentThreadId() == GetWindowThreadId()});
+        if (onMessage)
+            onMessage(message);
+        return answer;
+    }
+
+    std::vector<UINT> Messages() const
+    {
+        std::vector<UINT> out;
+        for (const Seen& s : seen)
+            out.push_back(s.message - WM_USER);
+        return out;
+    }
+    int Count(UINT message) const
+    {
+        int n = 0;
+        for (const Seen& s : seen)
+            n += s.message == message;
+        return n;
+    }
+};
+
+// A job whose body each test supplies.
+class TestJob : public CProgressTask {
+public:
+    std::function<int(TestJob&)> body;
+    ~TestJob() override { WaitUntilIdle(); }
+
+    using CProgressTask::SetEndText;
+    using CProgressTask::SetOutcome;
+
+protected:
+    int Run() override { return body ? body(*this) : 0; }
+};
+
+class CProgressTaskTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "tq_core_tasks_tests";
+            static char* argv[] = {name, nullptr};
+            new QCoreApplication(argc, argv);
+        }
+    }
+    void SetUp() override { ASSERT_TRUE(owner.CreateMessageWindow(u"job list")); }
+
+    bool PumpUntilIdle(TestJob& job)
+    {
+        return ::PumpMessagesUntil([&job] { return !job.IsRunning(); }, 10000) != FALSE;
+    }
+
+    RecorderWnd owner;
+};
+
+TEST_F(CProgressTaskTest, ARunDeliversEveryReportInOrderWithOneEndMessage)
+{
+    TestJob job;
+    std::vector<LRESULT> answers;
+    job.body = [&answers](TestJob& j) {
+        j.BeginStep(u"Track 1");
+        j.SetProgress(10);
+        j.SetProgress(-1);   // unknown position: sent, not kept
+        j.StepProgress();    // the kept position plus one
+        answers.push_back(j.ReportText(u"first", 0));
+        answers.push_back(j.ReportLine(nullptr, 1));
+        j.EndStep();
+        j.SetOutcome(CProgressTask::OUTCOME_FAILED);
+        j.SetEndText(u"FILE_NOT_FOUND");
+        return 203;
+    };
+    ASSERT_TRUE(job.Start(owner));
+    EXPECT_FALSE(job.Start(owner));  // one run at a time
+    ASSERT_TRUE(PumpUntilIdle(job));
+
+    const std::vector<UINT> expected = {303, 300, 300, 300, 301, 302, 304, 305};
+    EXPECT_EQ(owner.Messages(), expected);
+    EXPECT_EQ(owner.seen[0].text, u"Track 1");
+    EXPECT_EQ(owner.seen[1].wParam, 10);
+    EXPECT_EQ(owner.seen[2].wParam, -1);
+    EXPECT_EQ(owner.seen[3].wParam, 11);
+    EXPECT_EQ(owner.seen[4].text, u"first");
+    EXPECT_EQ(owner.seen[4].wParam, 0);
+    EXPECT_EQ(owner.seen[5].text, u"");
+    EXPECT_EQ(owner.seen[5].wParam, 1);
+    EXPECT_EQ(owner.seen[7].wParam, CProgressTask::OUTCOME_FAILED);
+    EXPECT_EQ(owner.seen[7].text, u"FILE_NOT_FOUND");
+    EXPECT_EQ(owner.Count(CProgressTask::WM_TASK_END), 1);
+    for (const auto& s : owner.seen)
+        EXPECT_TRUE(s.onOwnThread);
+    EXPECT_EQ(answers, (std::vector<LRESULT>{7, 7}));
+    EXPECT_EQ(job.GetLastResult(), 203);
+    EXPECT_TRUE(job.IsStopRequested());
+
+    // Idle again: the outcome went back to done and a new run may start.
+    owner.seen.clear();
+    job.body = [](TestJob&) { return 0; };
+    ASSERT_TRUE(job.Start(owner));
+    ASSERT_TRUE(PumpUntilIdle(job));
+    ASSERT_EQ(owner.Messages(), std::vector<UINT>{305});
+    EXPECT_EQ(owner.seen[0].wParam, CProgressTask::OUTCOME_DONE);
+}
+
+TEST_F(CProgressTaskTest, AStopIsNoticedAtTheNextProgressCall)
+{
+    TestJob job;
+    std::atomic<bool> reporting{false};
+    std::atomic<int> textAnswer{-1};
+    job.body = [&](TestJob& j) {
+        if (!j.BeginStep(u"Menus"))
+            return -1;
+        for (;;) {
+            reporting = true;
+            if (!j.StepProgress()) {
+                // Reports still go out after a stop; progress does not.
+                textAnswer = int(j.ReportText(u"stopping", 0));
+                if (j.SetProgress(5) || j.BeginStep(u"more"))
+                    return -2;
+                j.SetOutcome(CProgressTask::OUTCOME_CANCELLED);
+                return kUserInterrupted;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    ASSERT_TRUE(job.Start(owner));
+    ASSERT_TRUE(::PumpMessagesUntil([&] { return reporting.load(); }, 10000));
+    // Stop with a time-out from the window's own thread: the worker's sends
+    // are served while Stop waits, so it can reach its next progress call.
+    EXPECT_TRUE(job.Stop(5000));
+    EXPECT_FALSE(job.IsRunning());
+    EXPECT_EQ(job.GetLastResult(), kUserInterrupted);
+    EXPECT_EQ(textAnswer.load(), 7);
+    ASSERT_FALSE(owner.seen.empty());
+    EXPECT_EQ(owner.seen.back().message, CProgressTask::WM_TASK_END);
+    EXPECT_EQ(owner.seen.back().wParam, CProgressTask::OUTCOME_CANCELLED);
+    EXPECT_EQ(owner.Count(CProgressTask::WM_TASK_END), 1);
+    // After the stop: the text, then the new step (sent, but answered false).
+    ASSERT_GE(owner.seen.size(), 3u);
+    EXPECT_EQ(owner.seen[owner.seen.size() - 3].message, CProgressTask::WM_TASK_TEXT);
+    EXPECT_EQ(owner.seen[owner.seen.size() - 2].message, CProgressTask::WM_TASK_BEGINSTEP);
+}
+
+TEST_F(CProgressTaskTest, StopWithoutTimeOutReturnsAtOnce)
+{
+    TestJob job;
+    std::atomic<bool> started{false};
+    job.body = [&](TestJob& j) {
+        started = true;
+        while (j.SetProgress(1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return kUserInterrupted;
+    };
+    ASSERT_TRUE(job.Start(owner));
+    ASSERT_TRUE(::PumpMessagesUntil([&] { return started.load(); }, 10000));
+    job.Stop(0);
+    EXPECT_TRUE(job.IsStopRequested());
+    ASSERT_TRUE(PumpUntilIdle(job));
+    EXPECT_EQ(owner.Count(CProgressTask::WM_TASK_END), 1);
+
+    TestJob idle;
+    EXPECT_TRUE(idle.Stop(1000));  // nothing to stop
+    EXPECT_FALSE(idle.IsRunning());
+}
+
+TEST_F(CProgressTaskTest, AWorkerThatOverrunsTheTimeOutEndsOnItsOwn)
+{
+    TestJob job;
+    CEvent release(FALSE, TRUE);
+    job.body = [&](TestJob& j) {
+        j.SetProgress(1);
+        // Busy with something that makes no progress calls for a while.
+        release.Lock(10000);
+        return j.SetProgress(2) ? 0 : kUserInterrupted;
+    };
+    ASSERT_TRUE(job.Start(owner));
+    ASSERT_TRUE(::PumpMessagesUntil([&] { return !owner.seen.empty(); }, 10000));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(job.Stop(50));
+    const auto waited = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(waited, std::chrono::milliseconds(100));
+    EXPECT_TRUE(job.IsRunning());
+    EXPECT_FALSE(job.Start(owner));  // still ending: no second run on top
+
+    release.SetEvent();
+    ASSERT_TRUE(PumpUntilIdle(job));
+    EXPECT_EQ(job.GetLastResult(), kUserInterrupted);
+    EXPECT_EQ(owner.Count(CProgressTask::WM_TASK_END), 1);
+    job.body = [](TestJob&) { return 0; };
+    EXPECT_TRUE(job.Start(owner));
+    ASSERT_TRUE(PumpUntilIdle(job));
+}
+
+TEST_F(CProgressTaskTest, SuspendPausesTheWorkerAtItsNextReport)
+{
+    TestJob job;
+    std::atomic<int> steps{0};
+    CEvent go(FALSE, TRUE);
+    job.body = [&](TestJob& j) {
+        go.Lock(10000);
+        while (steps < 50 && j.StepProgress())
+            ++steps;
+        return 0;
+    };
+    ASSERT_TRUE(job.Start(owner));
+    job.Suspend(TRUE);
+    go.SetEvent();
+    ::PumpMessagesUntil([] { return false; }, 100);
+    EXPECT_EQ(steps.load(), 0);
+    EXPECT_TRUE(job.IsRunning());
+    job.Suspend(FALSE);
+    ASSERT_TRUE(PumpUntilIdle(job));
+    EXPECT_EQ(steps.load(), 50);
+
+    // A stop opens the gate of a suspended job.
+    steps = 0;
+    go.ResetEvent();
+    ASSERT_TRUE(job.Start(owner));
+    job.Suspend(TRUE);
+    go.SetEvent();
+    EXPECT_TRUE(job.Stop(5000));
+    EXPECT_EQ(steps.load(), 0);
+}
+
+TEST_F(CProgressTaskTest, WithoutOwnerNothingIsSentButTheJobRuns)
+{
+    TestJob job;
+    std::atomic<LRESULT> text{-1};
+    std::atomic<bool> progress{false};
+    job.body = [&](TestJob& j) {
+        progress = j.SetProgress(4) && j.StepProgress();
+        text = j.ReportText(u"x", 0);
+        return 1;
+    };
+    ASSERT_TRUE(job.Start(nullptr));
+    ASSERT_TRUE(PumpUntilIdle(job));
+    EXPECT_TRUE(progress.load());
+    EXPECT_EQ(text.load(), 0);
+    EXPECT_EQ(job.GetLastResult(), 1);
+    EXPECT_EQ(job.GetPosition(), 4);  // no owner: the step is not counted
+    EXPECT_TRUE(owner.seen.empty());
+
+    CString question(u"unchanged");
+    EXPECT_TRUE(job.QueryCancel(question));
+    EXPECT_EQ(question, u"unchanged");
+}
+
+}  // namespace
