@@ -2,6 +2,7 @@
 
 #include "core/files/CTextFile.h"
 
+#include <exception>
 #include <fstream>
 
 CXmlFile::CXmlFile(DWORD mode) : m_mode(mode) {}
@@ -19,18 +20,22 @@ bool CXmlFile::Load(LPCTSTR path)
         m_changed = true;
         return true;
     }
-    CTextFile file(m_path);
-    if (!file.IsOpen()) {
+    m_changed = false;
+    try {
+        CTextFile file(m_path);
+        if (!file.IsOpen())
+            return false;
+        std::u16string text;
+        CString line;
+        while (file.ReadLine(line)) {
+            text += line.View();
+            text += u"\r\n";
+        }
+        m_changed = SetDocumentText(text);
+    } catch (const std::exception&) {
+        // A file too large to hold reads as no document.
         m_changed = false;
-        return false;
     }
-    std::u16string text;
-    CString line;
-    while (file.ReadLine(line)) {
-        text += line.View();
-        text += u"\r\n";
-    }
-    m_changed = SetDocumentText(text);
     return m_changed;
 }
 
