@@ -1,6 +1,7 @@
 #include "core/crash/CrashHandler.h"
 #include "core/crash/CrashLog.h"
 #include "platform/crash/CrashDump.h"
+#include "platform/crash/CrashSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -22,12 +25,29 @@
 
 namespace {
 
-std::string MakeTempFolder()
-{
-    char pattern[] = "/tmp/tqcrashXXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made ? std::string(made) + "/" : std::string();
-}
+// A fresh folder under /tmp, removed with everything in it at the end of the scope.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/tqcrashXXXXXX";
+        const char* made = mkdtemp(pattern);
+        m_path = made ? std::string(made) + "/" : std::string();
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    operator const std::string&() const { return m_path; }
+    bool empty() const { return m_path.empty(); }
+
+private:
+    std::string m_path;
+};
 
 std::vector<unsigned char> ReadBytes(const std::string& path)
 {
@@ -135,6 +155,15 @@ void OverflowStack()
     (void)r;
 }
 
+void OverflowWorkerStack()
+{
+    std::thread worker([] {
+        CrashThreadAltStack altStack;
+        OverflowStack();
+    });
+    worker.join();
+}
+
 void ThrowUncaught()
 {
     throw std::runtime_error("nobody catches this");
@@ -204,6 +233,8 @@ TEST(CrashHandlerTest, EachKindOfFaultWritesAFullReportAndDump)
          "an Illegal Instruction (0xc000001d)", {}},
         {"stack overflow", OverflowStack, SIGSEGV, "a Stack Overflow (0xc00000fd)",
          {"Exception encountered during stack dump.\r\n"}},
+        {"stack overflow on a worker thread", OverflowWorkerStack, SIGSEGV,
+         "a Stack Overflow (0xc00000fd)", {}},
         {"uncaught exception", ThrowUncaught, SIGABRT, "a Microsoft C++ Exception (0xe06d7363)",
          {}},
         {"abort", [] { std::abort(); }, SIGABRT, "an Unknown exception type (0x40000015)", {}},
@@ -211,7 +242,8 @@ TEST(CrashHandlerTest, EachKindOfFaultWritesAFullReportAndDump)
     const std::string program = ProgramFileName();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string folder = MakeTempFolder();
+        const TempFolder tempFolder;
+    const std::string& folder = tempFolder;
         ASSERT_FALSE(folder.empty());
         const int status = RunInChild(folder, folder + "fallback/", row.action);
         ASSERT_TRUE(WIFSIGNALED(status));
@@ -249,7 +281,8 @@ TEST(CrashHandlerTest, EachKindOfFaultWritesAFullReportAndDump)
 
 TEST(CrashHandlerTest, StackLinesShowFourDoubleWordsAndTheirCharacters)
 {
-    const std::string folder = MakeTempFolder();
+    const TempFolder tempFolder;
+    const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     RunInChild(folder, "", WriteNull);
     const std::string text = ReportText(ReadBytes(folder + "ERRORLOG.TXT"));
@@ -264,7 +297,8 @@ TEST(CrashHandlerTest, StackLinesShowFourDoubleWordsAndTheirCharacters)
 
 TEST(CrashHandlerTest, OnlyTheFirstFaultOfAProcessIsReported)
 {
-    const std::string folder = MakeTempFolder();
+    const TempFolder tempFolder;
+    const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     const std::string report = folder + "ERRORLOG.TXT";
     const std::string dump = folder + "CRASH.DMP";
@@ -290,7 +324,8 @@ TEST(CrashHandlerTest, OnlyTheFirstFaultOfAProcessIsReported)
 
 TEST(CrashHandlerTest, TwoThreadsFaultingAtOnceLeaveOneCompleteReport)
 {
-    const std::string folder = MakeTempFolder();
+    const TempFolder tempFolder;
+    const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     const int status = RunInChild(folder, "", [] {
         std::atomic<int> ready{0};
@@ -315,7 +350,8 @@ TEST(CrashHandlerTest, TwoThreadsFaultingAtOnceLeaveOneCompleteReport)
 
 TEST(CrashHandlerTest, UnwritableProgramFolderSendsTheReportToTheDataFolder)
 {
-    const std::string folder = MakeTempFolder();
+    const TempFolder tempFolder;
+    const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     std::ofstream(folder + "plain") << "not a folder";
     const std::string blocked = folder + "plain/sub/";
@@ -336,7 +372,8 @@ TEST(CrashHandlerTest, UnwritableProgramFolderSendsTheReportToTheDataFolder)
 
 TEST(CrashHandlerTest, ReportProgramBesideTheProgramIsStartedWithTheProgramsName)
 {
-    const std::string folder = MakeTempFolder();
+    const TempFolder tempFolder;
+    const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     const std::string reporter = folder + "CrashRpt";
     {
@@ -358,6 +395,55 @@ TEST(CrashHandlerTest, ReportProgramBesideTheProgramIsStartedWithTheProgramsName
     std::getline(in, arguments);
     EXPECT_EQ(arguments, ProgramFileName());
     EXPECT_TRUE(Exists(folder + "ERRORLOG.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrashHandlerDebuggerTest, UnderADebuggerTheReportIsWrittenButNoReportProgramStarts)
+{
+    const TempFolder tempFolder;
+    const std::string& folder = tempFolder;
+    ASSERT_FALSE(folder.empty());
+    const std::string reporter = folder + "CrashRpt";
+    std::ofstream(reporter) << "#!/bin/sh\ntouch \"$(dirname \"$0\")/started.txt\"\n";
+    ASSERT_EQ(chmod(reporter.c_str(), 0755), 0);
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        char go = 0;
+        if (read(ready[0], &go, 1) != 1)
+            _exit(90);
+        SetCrashReportFolder(folder.c_str());
+        SetCrashFallbackFolder("");
+        InstallCrashHandler();
+        WriteNull();
+        _exit(0);
+    }
+    // This process is the debugger: attach, then pass every signal on.
+    const bool attached = ptrace(PTRACE_SEIZE, child, nullptr, nullptr) == 0;
+    const char go = 1;
+    ASSERT_EQ(write(ready[1], &go, 1), 1);
+    int status = 0;
+    for (;;) {
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFSTOPPED(status))
+            break;
+        ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(std::intptr_t(WSTOPSIG(status))));
+    }
+    close(ready[0]);
+    close(ready[1]);
+    if (!attached)
+        GTEST_SKIP() << "ptrace is not permitted here";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_TRUE(Exists(folder + "ERRORLOG.TXT"));
+    EXPECT_TRUE(Exists(folder + "CRASH.DMP"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(Exists(folder + "started.txt"));
 }
 
 }  // namespace

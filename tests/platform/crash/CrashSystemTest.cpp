@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,11 +18,33 @@
 
 namespace {
 
-std::string MakeTempFolder()
+// A fresh folder under /tmp, removed with everything in it at the end of the scope.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/tqcrashXXXXXX";
+        const char* made = mkdtemp(pattern);
+        m_path = made ? std::string(made) + "" : std::string();
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    operator const std::string&() const { return m_path; }
+    bool empty() const { return m_path.empty(); }
+
+private:
+    std::string m_path;
+};
+
+__attribute__((noinline)) int AFunctionOfTheProgram()
 {
-    char pattern[] = "/tmp/tqcrashXXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made ? std::string(made) : std::string();
+    return 1;
 }
 
 TEST(CrashSystemTest, TracerPidIsReadFromStatusText)
@@ -92,7 +115,7 @@ TEST(CrashSystemTest, ModulesIncludeTheProgramOnceWithItsWholeImage)
     int programEntries = 0;
     int count = 0;
     std::uint64_t lastBase = 0;
-    const auto here = reinterpret_cast<std::uintptr_t>(&MakeTempFolder);
+    const auto here = reinterpret_cast<std::uintptr_t>(&AFunctionOfTheProgram);
     while (walker.Next(module)) {
         ++count;
         EXPECT_GT(module.base, lastBase);
@@ -144,7 +167,8 @@ TEST(CrashSystemTest, SignalsMapToTheReportsExceptionCodes)
 
 TEST(CrashSystemTest, DumpHasHeaderRegistersStackMapsAndEnd)
 {
-    const std::string folder = MakeTempFolder();
+    const TempFolder tempFolder;
+    const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     const std::string path = folder + "/CRASH.DMP";
     volatile unsigned char stackBytes[64] = {};
@@ -235,7 +259,8 @@ TEST(CrashSystemTest, LocalTimeSplitsUnixSecondsInTheZoneTakenAtPreparation)
 
 TEST(CrashSystemTest, FoldersAreCreatedLevelByLevel)
 {
-    const std::string folder = MakeTempFolder();
+    const TempFolder tempFolder;
+    const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     const std::string deep = folder + "/a/b/c/";
     EXPECT_TRUE(CrashMakeFolders(deep.c_str()));
