@@ -536,6 +536,15 @@ LONG CRegStore::GetString(LPCTSTR path, LPCTSTR name, std::u16string* text)
     return ERROR_SUCCESS;
 }
 
+LONG CRegStore::GetString(LPCTSTR path, LPCTSTR name, CString* text)
+{
+    std::u16string value;
+    const LONG result = GetString(path, name, &value);
+    if (result == ERROR_SUCCESS)
+        *text = std::move(value);
+    return result;
+}
+
 LONG CRegStore::SetBinary(LPCTSTR path, LPCTSTR name, const void* data, std::size_t size)
 {
     return SetValue(path, name, REG_BINARY, data, size);

@@ -23,6 +23,7 @@
 // thread-safe. Results are Win32 error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND,
 // ...; see WinReg.h).
 
+#include "platform/mfc/CString.h"
 #include "platform/mfc/WinTypes.h"
 #include "platform/registry/WinReg.h"
 
@@ -72,6 +73,7 @@ public:
     // (anything else is ERROR_FILE_NOT_FOUND, as if the text were absent).
     LONG SetString(LPCTSTR path, LPCTSTR name, LPCTSTR text);
     LONG GetString(LPCTSTR path, LPCTSTR name, std::u16string* text);
+    LONG GetString(LPCTSTR path, LPCTSTR name, CString* text);
     LONG SetBinary(LPCTSTR path, LPCTSTR name, const void* data, std::size_t size);
     LONG GetBinary(LPCTSTR path, LPCTSTR name, std::vector<BYTE>* data);
     LONG SetDword(LPCTSTR path, LPCTSTR name, DWORD value);
