@@ -7,6 +7,7 @@
 #include "menuimage/vcl/VclDialogs.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -311,6 +312,12 @@ void TForm1::HandOver(const QString& path) {
   show();
   raise();
   activateWindow();
+  // While a dialog is open the document stays as it is: loading would run the picker inside it.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->raise();
+    modal->activateWindow();
+    return;
+  }
   if (!path.isEmpty()) LoadDocument(path);
 }
 

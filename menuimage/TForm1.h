@@ -34,7 +34,8 @@ class TForm1 : public QMainWindow {
   void SetForms(TClipForm* clipForm, TAboutForm* aboutForm);
   /// Called once the window is first shown: one argument opens that document.
   void FormShow(const QStringList& arguments);
-  /// Another start handed over: restore or raise the window, then open the path if one came.
+  /// Another start handed over: restore or raise the window, then open the path if one came
+  /// (not while a dialog is open: that dialog is raised instead).
   void HandOver(const QString& path);
 
   void New1Click();
