@@ -3,6 +3,9 @@
 
 #include "tests/platform/msg/MsgTestApp.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -95,6 +98,25 @@ TEST_F(MsgCoreTest, SendFromWorkerIsServedWhileTheUiThreadWaits)
     EXPECT_EQ(wnd.m_seen[2].message, WM_TASK_DONE);
     for (const auto& seen : wnd.m_seen)
         EXPECT_EQ(seen.thread, ::GetCurrentThreadId()) << "handlers run on the window's thread";
+}
+
+// A modal loop (a dialog's or a message box's) is a plain Qt loop: sends and
+// posts from a worker are served inside it.
+TEST_F(MsgCoreTest, ModalQtLoopServesSendsAndPosts)
+{
+    CRecorderWnd wnd;
+    ASSERT_TRUE(wnd.CreateMessageWindow());
+    QEventLoop modal;
+    std::thread worker([&] {
+        ::PostMessage(wnd.m_hWnd, WM_TASK_PROGRESS, 1, 0);
+        ::SendMessage(wnd.m_hWnd, WM_TASK_PROGRESS, 2, 0);
+        QMetaObject::invokeMethod(&modal, "quit", Qt::QueuedConnection);
+    });
+    QTimer::singleShot(5000, &modal, [&] { modal.exit(1); });
+    EXPECT_EQ(modal.exec(), 0) << "the worker's send came through and it ended the loop";
+    worker.join();
+    ASSERT_EQ(wnd.m_seen.size(), 2u);
+    EXPECT_EQ(wnd.m_seen[0].wParam + wnd.m_seen[1].wParam, 3u);
 }
 
 // Two threads that send to each other's windows while each is blocked in a
