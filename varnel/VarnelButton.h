@@ -30,7 +30,12 @@ public:
     bool SetColourSet(int n);
     int GetColourSet() const { return m_colourSet; }
     void SetAutoAction(bool on) { m_autoAction = on ? 1 : 0; }
-    void SetGroupCount(int n) { m_groupCount = n; }
+    /// 1..3 groups; other values are ignored, so the highlight slots never divide by 0.
+    void SetGroupCount(int n)
+    {
+        if (n >= 1 && n <= MAX_GROUPS)
+            m_groupCount = n;
+    }
     int GetGroupCount() const { return m_groupCount; }
     void SetGroupType(int group, int type);
     int GetGroupType(int group) const;

@@ -23,6 +23,10 @@ bool VarnelIsNavPack(const std::uint8_t* pack, bool* complete);
 /// start code at `bytes`.
 int VarnelPesKind(const std::uint8_t* bytes);
 
+/// The 48-byte button colour block of a PGC (three colour sets of select and action
+/// colours and contrasts) as the 24 bytes of the highlight colour table.
+void VarnelButtonColoursToHli(const std::uint8_t* block, std::uint8_t* out);
+
 /// One video object unit found by the scan: the stretch of packs that a navigation pack
 /// opens. Its id marks a cell start while the cell table is built.
 class VarnelVobu : public VarnelNode {
@@ -87,9 +91,10 @@ public:
     int WriteVobuAddresses(VarnelSectorBuffer& buffer) const;
 
     /// Copies the source pack by pack into `out`, patching every navigation pack for the
-    /// finished disc; with buttons, also the highlight information of a menu.
+    /// finished disc; with buttons, also the highlight information of a menu. A button
+    /// command that cannot be resolved goes out as a no-operation, counted in `unresolved`.
     int WriteVob(VarnelVobFile& out, VarnelProgress* progress, VarnelButton* firstButton,
-                 const std::uint8_t* buttonColours);
+                 const std::uint8_t* buttonColours, int* unresolved = nullptr);
 
     /// Display aspect code: the MPEG-2 code, or the MPEG-1 pel aspect mapped to 3 (16:9),
     /// 2 (4:3) or 4.

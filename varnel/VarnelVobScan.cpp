@@ -3,16 +3,10 @@
 #include "varnel/VarnelVob.h"
 
 #include "varnel/VarnelCell.h"
-#include "varnel/VarnelError.h"
-#include "varnel/VarnelProgress.h"
-#include "varnel/VarnelSectorBuffer.h"
+#include "varnel/VarnelPackReader.h"
 
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <new>
-#include <system_error>
 
 namespace {
 
@@ -23,12 +17,6 @@ constexpr int PES_FLAGS2 = 7;
 constexpr int PES_HEADER_LENGTH = 8;
 constexpr int PES_HEADER_DATA = 9;
 
-std::uint32_t Get32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
 int Get16(const std::uint8_t* p)
 {
     return p[0] << 8 | p[1];
@@ -38,11 +26,6 @@ bool IsStartCode(const std::uint8_t* p, std::uint8_t id)
 {
     return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == id;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The payload of the PES packet at `q` of a pack, bounded by the pack: a length that
 // runs past the pack is cut at its end, a header longer than its packet leaves nothing.
@@ -238,12 +221,9 @@ int VarnelPesKind(const std::uint8_t* bytes)
 
 int VarnelVob::Scan(std::uint32_t startSector, VarnelProgress* progress)
 {
-    File file(std::fopen(m_path.c_str(), "rb"));
-    if (!file)
-        return VARNEL_OPEN_FILE_FAILURE;
-    std::error_code ec;
-    const auto fileSize = std::filesystem::file_size(m_path, ec);
-    const std::uint64_t size = ec ? 0 : fileSize;
+    VarnelPackReader reader;
+    if (int rc = reader.Open(m_path))
+        return rc;
     m_startSector = startSector;
     // A second scan starts afresh rather than adding a second set of records.
     m_vobus = static_cast<VarnelVobu*>(VarnelNode::DeleteChain(m_vobus));
@@ -251,18 +231,12 @@ int VarnelVob::Scan(std::uint32_t startSector, VarnelProgress* progress)
 
     VideoScanner video(*this);
     std::uint8_t pack[VARNEL_SECTOR_SIZE];
-    std::uint64_t bytesRead = 0;
     for (std::uint32_t p = 0;; ++p) {
-        const size_t n = std::fread(pack, 1, sizeof pack, file.get());
-        if (n == 0)
+        const int read = reader.Next(pack, progress);
+        if (read == VarnelPackReader::END)
             break;
-        if (n < sizeof pack)
-            return std::ferror(file.get()) ? VARNEL_READ_FILE_FAILURE : VARNEL_MPEG_TRUNCATED;
-        bytesRead += n;
-        if (progress && size && !progress->SetPos(static_cast<int>(bytesRead * 100.0 / size + 0.5)))
-            return VARNEL_USER_INTERRUPT;
-        if (!VarnelIsPackStart(pack))
-            return VARNEL_MPEG_BAD_PACK;
+        if (read)
+            return read;
         bool complete = false;
         if (VarnelIsNavPack(pack, &complete) && complete) {
             if (m_lastVobu)
@@ -271,10 +245,10 @@ int VarnelVob::Scan(std::uint32_t startSector, VarnelProgress* progress)
             auto* vobu = new (std::nothrow) VarnelVobu;
             if (!vobu)
                 return VARNEL_OUT_OF_MEMORY;
-            vobu->m_startSector = vobu->m_lastPack = Get32(pack + 45); // PCI NV_PCK_LBN
-            vobu->m_startPtm = Get32(pack + 57);                         // VOBU_S_PTM
-            vobu->m_endPtm = Get32(pack + 61);                           // VOBU_E_PTM
-            vobu->m_seqEndPtm = Get32(pack + 65);                        // VOBU_SE_E_PTM
+            vobu->m_startSector = vobu->m_lastPack = VarnelGet32(pack + 45); // PCI NV_PCK_LBN
+            vobu->m_startPtm = VarnelGet32(pack + 57);                         // VOBU_S_PTM
+            vobu->m_endPtm = VarnelGet32(pack + 61);                           // VOBU_E_PTM
+            vobu->m_seqEndPtm = VarnelGet32(pack + 65);                        // VOBU_SE_E_PTM
             if (m_lastVobu)
                 m_lastVobu->Append(vobu);
             else
@@ -304,8 +278,6 @@ int VarnelVob::Scan(std::uint32_t startSector, VarnelProgress* progress)
                 return rc;
         }
     }
-    if (std::ferror(file.get()))
-        return VARNEL_READ_FILE_FAILURE;
     if (m_lastVobu)
         if (int rc = video.Flush())
             return rc;

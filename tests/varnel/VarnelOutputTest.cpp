@@ -16,29 +16,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/varnel-test-XXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-} // namespace
-
 TEST(VarnelOutputTest, FolderPaths)
 {
     EXPECT_EQ(VarnelFolderPath("/out/VIDEO_TS"), "/out/VIDEO_TS/");

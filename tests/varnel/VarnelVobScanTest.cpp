@@ -20,17 +20,7 @@ namespace {
 
 class ScanTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/varnel-scan-XXXXXX";
-        m_dir = mkdtemp(pattern);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    std::string Path(const std::string& name) const { return m_dir / name; }
     std::string Write(const Stream& s, Layout* layout = nullptr)
     {
         const std::string path = Path("s" + std::to_string(m_count++) + ".vob");
@@ -38,7 +28,7 @@ protected:
         return path;
     }
 
-    std::string m_dir;
+    TempDir m_dir;
     int m_count = 0;
 };
 
