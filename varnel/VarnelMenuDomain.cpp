@@ -5,8 +5,10 @@
 #include "varnel/VarnelError.h"
 #include "varnel/VarnelLangUnit.h"
 #include "varnel/VarnelPgc.h"
+#include "varnel/VarnelProgress.h"
 #include "varnel/VarnelSectorBuffer.h"
 #include "varnel/VarnelVob.h"
+#include "varnel/VarnelVobFile.h"
 
 #include <cstring>
 #include <new>
@@ -115,6 +117,23 @@ VarnelPgc* VarnelMenuDomain::FindPgcByVob(const VarnelVob* vob) const
             if (pgc->GetVob() == vob)
                 return pgc;
     return nullptr;
+}
+
+int VarnelMenuDomain::WriteMenuVobs(const std::string& folder, int titleSet, VarnelProgress* progress,
+                                    int* unresolved)
+{
+    VarnelVobFile out;
+    if (int rc = out.Open(folder, true, titleSet))
+        return rc;
+    const int count = m_menuVobs ? m_menuVobs->Count() : 0;
+    for (VarnelVob* vob : VarnelChain<VarnelVob>(m_menuVobs)) {
+        VarnelSubProgress share(progress, 1.0 / count);
+        VarnelPgc* pgc = FindPgcByVob(vob);
+        if (int rc = vob->WriteVob(out, &share, pgc ? pgc->GetButtons() : nullptr,
+                                   pgc ? pgc->GetButtonColours() : nullptr, unresolved))
+            return rc;
+    }
+    return out.Close();
 }
 
 int VarnelMenuDomain::WritePgciUt(VarnelLangUnit* firstUnit, bool ntsc, VarnelSectorBuffer* buffer,

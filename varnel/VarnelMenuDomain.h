@@ -5,6 +5,7 @@
 
 class VarnelLangUnit;
 class VarnelPgc;
+class VarnelProgress;
 class VarnelSectorBuffer;
 class VarnelVob;
 
@@ -44,6 +45,11 @@ public:
     virtual int Validate();
     /// The first PGC whose first listed cell lies in `vob`.
     VarnelPgc* FindPgcByVob(const VarnelVob* vob) const;
+
+    /// Writes the menu VOBs into the menu VOB file of title set `titleSet` (0: the video
+    /// manager's VIDEO_TS.VOB), each with the buttons of the PGC that plays it. Button
+    /// commands that cannot be resolved are counted in `unresolved`.
+    int WriteMenuVobs(const std::string& folder, int titleSet, VarnelProgress* progress, int* unresolved = nullptr);
 
     /// Appends the menu PGC information unit table of the units from `firstUnit` on.
     static int WritePgciUt(VarnelLangUnit* firstUnit, bool ntsc, VarnelSectorBuffer* buffer,

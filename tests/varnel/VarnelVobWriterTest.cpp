@@ -5,6 +5,7 @@
 #include "varnel/VarnelLangUnit.h"
 #include "varnel/VarnelMenuDomain.h"
 #include "varnel/VarnelPgc.h"
+#include "varnel/VarnelProgress.h"
 #include "varnel/VarnelVob.h"
 #include "varnel/VarnelVobFile.h"
 
@@ -238,4 +239,54 @@ TEST(VarnelButtonColoursTest, BlockToHighlightColours)
     VarnelButtonColoursToHli(block, out);
     EXPECT_EQ(ToHex(out, 8), "32 41 76 85 00 00 00 00");
     EXPECT_EQ(ToHex(out + 12, 4), "00 0F 00 00");
+}
+
+TEST_F(VobWriterTest, MenuVobsGoIntoOneFileWithTheirPgcsButtons)
+{
+    struct Progress : VarnelProgress {
+        int last = 0;
+        bool SetPos(int pos) override
+        {
+            if (pos >= 0)
+                last = pos;
+            return true;
+        }
+        double GetPos() override { return last; }
+        void Message(const std::string&) override {}
+    };
+    struct Row {
+        const char* name;
+        int titleSet;
+        const char* file;
+    };
+    for (const Row& row : {Row{"video manager", 0, "VIDEO_TS.VOB"}, Row{"title set 3", 3, "VTS_03_0.VOB"}}) {
+        SCOPED_TRACE(row.name);
+        Stream s;
+        s.vobuSeconds = {0.5, 0.5};
+        VarnelMenuDomain menus(row.titleSet == 0);
+        VarnelVob* plain = menus.AddMenuVob(Source(s));
+        VarnelVob* withButtons = menus.AddMenuVob(Source(s));
+        VarnelPgc* pgc = menus.GetLangUnit(nullptr)->AddPgc(row.titleSet ? 3 : 2);
+        pgc->AddCells(withButtons->GetCells(), false);
+        pgc->AddButton("a")->SetRect(10, 10, 50, 20, 0);
+        pgc->AddButton("b")->SetRect(10, 40, 50, 20, 0);
+        pgc->GetButtonColours()[0] = 5;
+        ASSERT_EQ(plain->Scan(0, nullptr), VARNEL_OK);
+        ASSERT_EQ(withButtons->Scan(plain->GetSectorCount(), nullptr), VARNEL_OK);
+        Progress progress;
+        const std::string folder = Path(std::string("menus") + std::to_string(row.titleSet));
+        ASSERT_EQ(menus.WriteMenuVobs(folder, row.titleSet, &progress), VARNEL_OK);
+        EXPECT_EQ(progress.last, 100);
+        const std::vector<Pack> packs = ReadPacks(folder + "/" + row.file);
+        ASSERT_EQ(packs.size(), plain->GetSectorCount() + withButtons->GetSectorCount());
+        const std::vector<size_t> nav = NavIndexes(packs);
+        ASSERT_EQ(nav.size(), 4u);
+        EXPECT_EQ(Be(&packs[nav[0]][1055], 2), 1u);
+        EXPECT_EQ(Be(&packs[nav[0]][141], 2), 0u); // no PGC plays it: no highlight
+        EXPECT_EQ(Be(&packs[nav[2]][1055], 2), 2u);
+        EXPECT_EQ(Be(&packs[nav[2]][45], 4), plain->GetSectorCount());
+        EXPECT_EQ(Be(&packs[nav[2]][141], 2), 1u);
+        EXPECT_EQ(packs[nav[2]][158], 2);
+        EXPECT_EQ(packs[nav[3]][163 + 1], 0x05); // colour of pixel 0 in the low nibble
+    }
 }
