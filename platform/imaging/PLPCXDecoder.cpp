@@ -68,6 +68,7 @@ void PLPCXDecoder::ReadHeader()
     if (static_cast<long long>(m_bytesPerLine) * 8 < width * b)
         Corrupt("bytes per line " + std::to_string(m_bytesPerLine));
 
+    SetImageInfo(width, height, b * p, b == 8 && p == 4);
     // A run of two bytes gives at most 63 bytes.
     const std::size_t decoded = static_cast<std::size_t>(m_bytesPerLine) * p * static_cast<std::size_t>(height);
     const std::size_t body = in.Size() - kHeaderSize;
@@ -105,7 +106,6 @@ void PLPCXDecoder::ReadHeader()
             m_palette[i] = PLPixel32(e[0], e[1], e[2], 255);
         }
     }
-    SetImageInfo(width, height, b * p, b == 8 && p == 4);
 }
 
 void PLPCXDecoder::ReadImage(PLBmp& bmp)

@@ -91,9 +91,9 @@ void PLPNMDecoder::ReadHeader()
         needed = samples * (m_maxval > 255 ? 2 : 1);
     else
         needed = m_kind == 1 ? samples : 2 * samples - 1;
-    if (width > 0 && height > 0 && needed > in.Remaining())
-        plimaging::ByteReader::Truncated();
     SetImageInfo(width, height, bitmap ? 1 : static_cast<int>(channels * 8), false);
+    if (needed > in.Remaining())
+        plimaging::ByteReader::Truncated();
 }
 
 void PLPNMDecoder::ReadImage(PLBmp& bmp)

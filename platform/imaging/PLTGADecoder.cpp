@@ -105,10 +105,10 @@ void PLTGADecoder::ReadHeader()
     const std::size_t bytesPerPixel = static_cast<std::size_t>((m_pixelDepth + 7) / 8);
     const std::size_t needed = IsRle(m_imageType) ? (pixels + 127) / 128 * (1 + bytesPerPixel)
                                                    : pixels * bytesPerPixel;
-    if (needed > in.Remaining())
-        plimaging::ByteReader::Truncated();
     const bool alpha = m_alphaBits > 0 && (m_pixelDepth == 32 || m_pixelDepth == 16);
     SetImageInfo(width, height, m_pixelDepth, alpha);
+    if (needed > in.Remaining())
+        plimaging::ByteReader::Truncated();
 }
 
 void PLTGADecoder::ReadImage(PLBmp& bmp)
