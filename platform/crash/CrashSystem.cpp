@@ -154,7 +154,9 @@ bool CrashStrCopy(char* dst, std::size_t size, const char* src)
 std::size_t CrashSafeRead(std::uint64_t address, void* out, std::size_t count)
 {
     // The kernel copies from our memory into a pipe and answers EFAULT for
-    // unreadable pages instead of raising a signal.
+    // unreadable pages instead of raising a signal. Raw system calls, because
+    // reading memory that belongs to nobody in particular is the point here
+    // and a memory checker's wrappers would object.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return 0;
@@ -166,11 +168,10 @@ std::size_t CrashSafeRead(std::uint64_t address, void* out, std::size_t count)
         const std::uint64_t at = address + done;
         const std::size_t toBoundary = std::size_t(4096 - (at & 4095));
         const std::size_t chunk = count - done < toBoundary ? count - done : toBoundary;
-        const ssize_t written =
-            write(fds[1], reinterpret_cast<const void*>(at), chunk);
+        const long written = syscall(SYS_write, fds[1], at, chunk);
         if (written <= 0)
             break;
-        const ssize_t got = read(fds[0], bytes + done, std::size_t(written));
+        const long got = syscall(SYS_read, fds[0], bytes + done, std::size_t(written));
         if (got <= 0)
             break;
         done += std::size_t(got);

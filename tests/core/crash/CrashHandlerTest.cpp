@@ -109,22 +109,25 @@ std::string ProgramFileName()
     return slash ? slash + 1 : path;
 }
 
+// The faults are made on purpose: sanitizer builds must let them happen.
+#define TQ_REAL_FAULT __attribute__((noinline, no_sanitize("undefined", "address")))
+
 // Globals, so the compiler cannot see that they are null and drop the access.
 int* volatile g_nullData = nullptr;
 void (*volatile g_nullCode)() = nullptr;
 
-void WriteNull()
+TQ_REAL_FAULT void WriteNull()
 {
     *g_nullData = 7;
 }
 
-void ReadNull()
+TQ_REAL_FAULT void ReadNull()
 {
     volatile int value = *g_nullData;
     (void)value;
 }
 
-void CallNull()
+TQ_REAL_FAULT void CallNull()
 {
     g_nullCode();
 }
@@ -132,7 +135,7 @@ void CallNull()
 volatile int g_zero = 0;
 volatile int g_dividend = 7;
 
-void DivideByZero()
+TQ_REAL_FAULT void DivideByZero()
 {
     volatile int result = g_dividend / g_zero;
     (void)result;
@@ -140,7 +143,7 @@ void DivideByZero()
 
 volatile int g_neverReached = -1;
 
-__attribute__((noinline)) int Recurse(int depth)
+TQ_REAL_FAULT int Recurse(int depth)
 {
     if (depth == g_neverReached)
         return 0;
