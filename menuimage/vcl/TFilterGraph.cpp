@@ -52,12 +52,21 @@ struct TFilterGraph::TState {
   AVRational frameRate{25, 1};
   std::int64_t startPts = 0;       // presentation time of frame 0, stream time base
   std::int64_t frames = 0;
+  std::int64_t videoPackets = 0;              // read so far; the frame count once all are read
+  std::int64_t firstPacketPts = AV_NOPTS_VALUE;
   double mediaPerFrame = 0;        // 100 ns units
   QSize size;
 
   std::int64_t FramePts(std::int64_t index) const {
     return startPts + av_rescale_q(index, av_inv_q(frameRate), timeBase);
   }
+  void Counted(const AVPacket& packet) {
+    ++videoPackets;
+    if (packet.pts != AV_NOPTS_VALUE && (firstPacketPts == AV_NOPTS_VALUE || packet.pts < firstPacketPts))
+      firstPacketPts = packet.pts;
+  }
+  // Reads and decodes until the decoder gives a frame: 0, 1 at the end, -1 on an error.
+  int NextFrame(AVFrame* frame, bool* draining);
   // Decodes from the current read position until the frame that covers target.
   int DecodeUntil(std::int64_t target, QImage* out, bool* overshot);
   int Seek(std::int64_t pts);
@@ -113,22 +122,27 @@ int TFilterGraph::RenderFile(const QString& path, QString* error) {
     return fail(QStringLiteral("unknown frame rate"));
   state->mediaPerFrame = kMediaUnitsPerSecond * state->frameRate.den / state->frameRate.num;
 
-  // Count the frames: the container's count is missing or approximate for program streams.
-  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-  std::int64_t firstPts = AV_NOPTS_VALUE;
-  while (av_read_frame(raw, packet.get()) >= 0) {
-    if (packet->stream_index == state->stream) {
-      ++state->frames;
-      if (packet->pts != AV_NOPTS_VALUE && (firstPts == AV_NOPTS_VALUE || packet->pts < firstPts))
-        firstPts = packet->pts;
-    }
-    av_packet_unref(packet.get());
-    if (state->frames > kMaxFrames) return fail(QStringLiteral("too many frames"));
+  // Frame 0 is the first picture the decoder shows; its time can differ from the container's
+  // start (decoder delay in AVI, guessed times in elementary streams), so decode it first.
+  std::int64_t firstFramePts = AV_NOPTS_VALUE;
+  {
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    bool draining = false;
+    if (state->NextFrame(frame.get(), &draining) == 0) firstFramePts = frame->best_effort_timestamp;
   }
+  // Then count the frames: the container's count is missing or approximate for program streams.
+  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+  while (state->videoPackets <= kMaxFrames && av_read_frame(raw, packet.get()) >= 0) {
+    if (packet->stream_index == state->stream) state->Counted(*packet);
+    av_packet_unref(packet.get());
+  }
+  if (state->videoPackets > kMaxFrames) return fail(QStringLiteral("too many frames"));
+  state->frames = state->videoPackets;
   if (state->frames == 0) return fail(QStringLiteral("no video frames"));
-  state->startPts = st->start_time != AV_NOPTS_VALUE ? st->start_time
-                    : firstPts != AV_NOPTS_VALUE    ? firstPts
-                                                    : 0;
+  state->startPts = firstFramePts != AV_NOPTS_VALUE     ? firstFramePts
+                    : st->start_time != AV_NOPTS_VALUE  ? st->start_time
+                    : state->firstPacketPts != AV_NOPTS_VALUE ? state->firstPacketPts
+                                                        : 0;
   m_state = std::move(state);
   if (SetPositions(0, DurationMediaTime()) != 0) {
     ClearGraph();
@@ -158,44 +172,52 @@ QImage TFilterGraph::TState::ToImage(const AVFrame* frame) {
   return image;
 }
 
+int TFilterGraph::TState::NextFrame(AVFrame* frame, bool* draining) {
+  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+  for (;;) {
+    int rc = avcodec_receive_frame(decoder.get(), frame);
+    if (rc == 0) return 0;
+    if (rc == AVERROR_EOF) return 1;
+    if (rc != AVERROR(EAGAIN)) return -1;
+    if (*draining) return 1;
+    rc = av_read_frame(format.get(), packet.get());
+    if (rc < 0) {
+      avcodec_send_packet(decoder.get(), nullptr);
+      *draining = true;
+      continue;
+    }
+    if (packet->stream_index == stream) {
+      Counted(*packet);
+      avcodec_send_packet(decoder.get(), packet.get());
+    }
+    av_packet_unref(packet.get());
+  }
+}
+
 int TFilterGraph::TState::DecodeUntil(std::int64_t target, QImage* out, bool* overshot) {
   const std::int64_t half = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(frameRate), timeBase) / 2);
-  std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
   std::unique_ptr<AVFrame, FrameFreer> last(av_frame_alloc());
   bool haveLast = false, first = true, draining = false;
   *overshot = false;
-  for (;;) {
-    int rc = avcodec_receive_frame(decoder.get(), frame.get());
-    if (rc == 0) {
-      const std::int64_t ts = frame->best_effort_timestamp;
-      if (first && ts != AV_NOPTS_VALUE && ts > target + half) {
-        *overshot = true;
-        *out = ToImage(frame.get());
-        return 0;
-      }
-      first = false;
-      if (ts == AV_NOPTS_VALUE || ts + half > target) {
-        *out = ToImage(frame.get());
-        return out->isNull() ? 1 : 0;
-      }
-      av_frame_unref(last.get());
-      av_frame_move_ref(last.get(), frame.get());
-      haveLast = true;
-      continue;
+  int rc = 0;
+  while ((rc = NextFrame(frame.get(), &draining)) == 0) {
+    const std::int64_t ts = frame->best_effort_timestamp;
+    if (first && ts != AV_NOPTS_VALUE && ts > target + half) {
+      *overshot = true;
+      *out = ToImage(frame.get());
+      return 0;
     }
-    if (rc == AVERROR_EOF) break;
-    if (rc != AVERROR(EAGAIN)) return 1;
-    if (draining) break;
-    rc = av_read_frame(format.get(), packet.get());
-    if (rc < 0) {
-      avcodec_send_packet(decoder.get(), nullptr);
-      draining = true;
-      continue;
+    first = false;
+    if (ts == AV_NOPTS_VALUE || ts + half > target) {
+      *out = ToImage(frame.get());
+      return out->isNull() ? 1 : 0;
     }
-    if (packet->stream_index == stream) avcodec_send_packet(decoder.get(), packet.get());
-    av_packet_unref(packet.get());
+    av_frame_unref(last.get());
+    av_frame_move_ref(last.get(), frame.get());
+    haveLast = true;
   }
+  if (rc < 0) return 1;
   // Past the end: the last frame stays in view. No frame at all means the seek landed past
   // the last picture with a timestamp: the caller seeks earlier.
   if (!haveLast) {

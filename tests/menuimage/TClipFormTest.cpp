@@ -64,24 +64,39 @@ TEST(FitIntoPanelTest, KeepsTheAspectInsideThePanel) {
 }
 
 TEST_F(TClipFormTest, MovieGraphSeeksToTheFrameTheToolDecodes) {
+  // Frame n is the n-th picture shown, whatever the container's own start time or the
+  // decoder's delay.
+  struct Row {
+    const char* name;
+    QStringList codec;
+  } rows[] = {
+      {"clip.mpg", {}},
+      {"bframes.avi", {"-c:v", "mpeg4", "-q:v", "2", "-bf", "2"}},
+      {"raw.m2v", {"-c:v", "mpeg2video", "-q:v", "2", "-bf", "2"}},
+  };
   vcl::TFilterGraph graph;
   QString error;
-  ASSERT_EQ(graph.RenderFile(*s_movie, &error), 0) << error.toStdString();
-  EXPECT_EQ(graph.NativeVideoSize(), QSize(320, 240));
-  EXPECT_EQ(graph.DurationFrames(), 150);
-  EXPECT_EQ(graph.DurationMediaTime(), 60'000'000);
-  for (int n : {100, 7, 149}) {
-    SCOPED_TRACE(n);
-    ASSERT_EQ(graph.SetPositions(n * 400'000LL, graph.DurationMediaTime()), 0);
-    const QImage ours = graph.FrameInView();
-    ASSERT_EQ(ours.format(), QImage::Format_RGB888);
-    const double same = MeanDifference(ours, ToolFrame(*s_movie, n, 320, 240));
-    EXPECT_GE(same, 0);
-    EXPECT_LT(same, 2.0);
-    if (n > 0) {
-      EXPECT_GT(MeanDifference(ours, ToolFrame(*s_movie, n - 1, 320, 240)), same);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString movie = row.codec.isEmpty() ? *s_movie : MakeMovie(*s_dir, QString::fromLatin1(row.name), 320, 240, 150, row.codec);
+    ASSERT_EQ(graph.RenderFile(movie, &error), 0) << error.toStdString();
+    EXPECT_EQ(graph.NativeVideoSize(), QSize(320, 240));
+    EXPECT_EQ(graph.DurationFrames(), 150);
+    EXPECT_EQ(graph.DurationMediaTime(), 60'000'000);
+    for (int n : {100, 0, 37, 149}) {
+      SCOPED_TRACE(n);
+      ASSERT_EQ(graph.SetPositions(n * 400'000LL, graph.DurationMediaTime()), 0);
+      const QImage ours = graph.FrameInView();
+      ASSERT_EQ(ours.format(), QImage::Format_RGB888);
+      const double same = MeanDifference(ours, ToolFrame(movie, n, 320, 240));
+      EXPECT_GE(same, 0);
+      EXPECT_LT(same, 0.5);
+      if (n > 0) {
+        EXPECT_GT(MeanDifference(ours, ToolFrame(movie, n - 1, 320, 240)), same + 0.2);
+      }
     }
   }
+  ASSERT_EQ(graph.RenderFile(*s_movie, &error), 0);
   // Past the end the last frame stays in view.
   ASSERT_EQ(graph.SetPositions(graph.DurationMediaTime(), graph.DurationMediaTime()), 0);
   EXPECT_LT(MeanDifference(graph.FrameInView(), ToolFrame(*s_movie, 149, 320, 240)), 2.0);

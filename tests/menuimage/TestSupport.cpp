@@ -95,17 +95,19 @@ bool RunTool(const QString& program, const QStringList& arguments, QByteArray* o
   return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-QString MakeMovie(const QString& dir, const QString& name, int width, int height, int frames) {
+QString MakeMovie(const QString& dir, const QString& name, int width, int height, int frames,
+                  const QStringList& codec) {
   const QString path = dir + u'/' + name;
-  const bool ok = RunTool(QStringLiteral("ffmpeg"),
-                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+  QStringList arguments = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                            QStringLiteral("testsrc=size=%1x%2:rate=25").arg(width).arg(height),
-                           QStringLiteral("-frames:v"), QString::number(frames),
-                           QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-q:v"),
-                           QStringLiteral("2"), QStringLiteral("-g"), QStringLiteral("12"),
-                           QStringLiteral("-bf"), QStringLiteral("2"), path});
-  EXPECT_TRUE(ok) << "ffmpeg could not write " << path.toStdString();
+                           QStringLiteral("-frames:v"), QString::number(frames)};
+  arguments += codec.isEmpty() ? QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg2video"),
+                                             QStringLiteral("-q:v"), QStringLiteral("2"), QStringLiteral("-g"),
+                                             QStringLiteral("12"), QStringLiteral("-bf"), QStringLiteral("2")}
+                               : codec;
+  arguments << path;
+  EXPECT_TRUE(RunTool(QStringLiteral("ffmpeg"), arguments)) << "ffmpeg could not write " << path.toStdString();
   return path;
 }
 

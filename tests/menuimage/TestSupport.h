@@ -43,8 +43,10 @@ class ScriptedResponder {
 /// Runs a program with an argument list (no shell); true when it exits with 0.
 bool RunTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
 
-/// Writes a test-pattern movie (25 frames a second, MPEG-2 in a program stream, B-frames).
-QString MakeMovie(const QString& dir, const QString& name, int width, int height, int frames);
+/// Writes a test-pattern movie at 25 frames a second; the container follows the name's extension,
+/// the codec is MPEG-2 with B-frames unless codec says otherwise.
+QString MakeMovie(const QString& dir, const QString& name, int width, int height, int frames,
+                  const QStringList& codec = {});
 
 /// Frame n of a movie as the ffmpeg tool decodes it, 24-bit.
 QImage ToolFrame(const QString& movie, int n, int width, int height);
