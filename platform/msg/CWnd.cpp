@@ -427,8 +427,22 @@ void CWnd::Invalidate(BOOL erase)
 
 void CWnd::InvalidateRect(const RECT* rect, BOOL erase)
 {
-    if (m_pHost)
-        m_pHost->OnInvalidate(this, rect, erase != FALSE);
+    ::InvalidateRect(m_hWnd, rect, erase);
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
+{
+    WindowRecord record;
+    if (!LookupWindow(hwnd, &record))
+        return FALSE;
+    if (!OnOwnThread(record)) {
+        // The host's widget may be touched only by its own thread; the request
+        // travels there as a private message and covers the whole window.
+        return ::PostMessage(hwnd, kInvalidateMessage, erase ? 1 : 0, 0);
+    }
+    if (record.wnd && record.wnd->m_pHost)
+        record.wnd->m_pHost->OnInvalidate(record.wnd, rect, erase != FALSE);
+    return TRUE;
 }
 
 void CWnd::UpdateWindow()

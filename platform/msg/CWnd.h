@@ -42,6 +42,8 @@ public:
     virtual void OnMove(CWnd*, const RECT&) {}
     // False leaves the client rectangle to the window's own size.
     virtual bool GetClientRect(const CWnd*, RECT*) const { return false; }
+    // Always on the window's own thread (requests from other threads are
+    // passed there first); a null rectangle is the whole client area.
     virtual void OnInvalidate(CWnd*, const RECT*, bool) {}
     virtual void OnUpdate(CWnd*) {}
 };
@@ -127,6 +129,7 @@ public:
     void MoveWindow(const RECT& rect, BOOL repaint = TRUE);
     void GetWindowRect(RECT* rect) const;
     void GetClientRect(RECT* rect) const;
+    // From any thread; see ::InvalidateRect.
     void Invalidate(BOOL erase = TRUE);
     void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
     void UpdateWindow();
@@ -147,6 +150,7 @@ protected:
 
 private:
     friend BOOL ::DestroyWindow(HWND);
+    friend BOOL ::InvalidateRect(HWND, const RECT*, BOOL);
     BOOL CreateHandle(CREATESTRUCT& cs, bool withHost);
     void ForgetHandle();
 

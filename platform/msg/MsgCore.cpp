@@ -217,7 +217,9 @@ void ServeAll(ThreadQueue& queue)
             msg = queue.posted.front();
             queue.posted.pop_front();
         }
-        if (msg.hwnd)
+        if (msg.hwnd && msg.message == kInvalidateMessage)
+            ::InvalidateRect(msg.hwnd, nullptr, msg.wParam ? TRUE : FALSE);
+        else if (msg.hwnd)
             CallProc(msg.hwnd, msg.message, msg.wParam, msg.lParam);
         else if (queue.threadMessageHandler)
             queue.threadMessageHandler(msg);

@@ -48,6 +48,10 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 BOOL IsWindow(HWND hwnd);
+// Asks the window's host to repaint; from any thread, as a real-time preview
+// clock does from its timer thread. From another thread than the window's the
+// request is posted and always covers the whole client area.
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 HWND GetParent(HWND hwnd);
 // Sends WM_DESTROY, destroys the child windows, sends WM_NCDESTROY, then the
 // handle stops being a window: its timers stop, its posted messages are

@@ -98,6 +98,9 @@ constexpr UINT WM_CLEAR = 0x0303;
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0364;
 constexpr UINT WM_DDE_ACK = 0x03E4;
 constexpr UINT WM_DDE_EXECUTE = 0x03E8;
+// Carries a repaint request to a window's own thread; the queue handles it
+// itself and the window procedure never sees it.
+constexpr UINT kInvalidateMessage = 0x03FE;
 // Private messages of a window class start here; background tasks use
 // WM_USER+300..305 for their progress reports.
 constexpr UINT WM_USER = 0x0400;

@@ -3,6 +3,7 @@
 #include "tests/platform/msg/MsgTestApp.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -188,6 +189,12 @@ TEST_F(MsgMapTest, HostFactoryAttachesTheVisibleSide)
         }
         void OnShow(CWnd*, bool visible) override { log->push_back(visible ? "show" : "hide"); }
         void OnMove(CWnd*, const RECT& r) override { log->push_back("move " + std::to_string(r.right)); }
+        void OnInvalidate(CWnd*, const RECT* r, bool) override
+        {
+            log->push_back(std::string("invalidate ") + (r ? "part" : "all")
+                           + (::GetCurrentThreadId() == uiThread ? " here" : " elsewhere"));
+        }
+        DWORD uiThread = ::GetCurrentThreadId();
         bool GetClientRect(const CWnd*, RECT* r) const override
         {
             *r = RECT{0, 0, 5, 5};
@@ -212,8 +219,14 @@ TEST_F(MsgMapTest, HostFactoryAttachesTheVisibleSide)
         RECT client;
         visible.GetClientRect(&client);
         EXPECT_EQ(client.right, 5);
+        const RECT part{1, 1, 2, 2};
+        visible.InvalidateRect(&part);
+        std::thread timerThread([&] { visible.Invalidate(); });  // as a preview clock does
+        timerThread.join();
+        PumpMessagesUntil([] { return Log().size() >= 5; }, 5000);
         visible.ShowWindow(SW_HIDE);
     }
     CWnd::SetHostFactory(nullptr);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"show", "move 30", "hide", "released"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"show", "move 30", "invalidate part here", "invalidate all here",
+                                               "hide", "released"}));
 }
