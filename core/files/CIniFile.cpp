@@ -87,8 +87,10 @@ bool CIniFile::ReadFile()
     std::error_code ec;
     if (m_path.IsEmpty() || !std::filesystem::exists(fsPath, ec))
         return false;
+    // Only regular files are read: a folder cannot be, and a device or a pipe could feed one
+    // endless line.
     std::FILE* file = nullptr;
-    if (!std::filesystem::is_directory(fsPath, ec))
+    if (std::filesystem::is_regular_file(fsPath, ec))
         file = std::fopen(fsPath.c_str(), "rb");
     if (file == nullptr) {
         m_error = u"Unable to open ini file.";

@@ -17,7 +17,8 @@ public:
     // Removes every section with its names and values.
     void Clear();
     // Reads and parses the file at the path. False when it does not exist (error text
-    // unchanged) or cannot be opened ("Unable to open ini file."). Lines of any length.
+    // unchanged) or is no regular file that opens ("Unable to open ini file."). Lines of any
+    // length.
     bool ReadFile();
     // Parses 8-bit text; a last line without a line end counts too. False only for a
     // negative length or a null buffer with a positive length.

@@ -3,6 +3,8 @@
 #include "platform/mfc/CFile.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 // The byte source and sink under a text file.
@@ -30,7 +32,12 @@ public:
         const CString name(path);
         if (name.IsEmpty())
             return nullptr;
-        std::FILE* file = std::fopen(CStringToAnsi(name).c_str(), mode);
+        const std::string bytes = CStringToAnsi(name);
+        // Only regular files are read: a device or a pipe could feed one endless line.
+        std::error_code ec;
+        if (mode[0] == 'r' && !std::filesystem::is_regular_file(std::filesystem::path(bytes), ec))
+            return nullptr;
+        std::FILE* file = std::fopen(bytes.c_str(), mode);
         if (file == nullptr)
             return nullptr;
         return std::unique_ptr<CTextFile::Stream>(new OwnedFile(file, name));

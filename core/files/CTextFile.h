@@ -20,7 +20,8 @@ public:
         EncodingUtf8 = 3,     // mark EF BB BF
     };
 
-    // Opens the path for reading. A file that cannot be opened gives a reader at its end.
+    // Opens the path for reading. A path that is not a regular file, or cannot be opened,
+    // gives a reader at its end.
     explicit CTextFile(LPCTSTR path);
     // Reads from a file the caller opened and keeps (memory files too); a null or closed file
     // gives a reader at its end. Errors of the file object pass through as its exceptions.

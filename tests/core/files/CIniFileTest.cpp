@@ -115,9 +115,12 @@ TEST_F(CIniFileTest, ErrorsAndMerging)
     EXPECT_FALSE(ini.ReadFile());
     EXPECT_EQ(ini.GetError(), CString()) << "a missing file sets no error text";
 
-    ini.SetPath(AnsiToCString(m_dir.string()));
-    EXPECT_FALSE(ini.ReadFile());
-    EXPECT_EQ(ini.GetError(), CString(u"Unable to open ini file."));
+    for (const std::string& path : {m_dir.string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        ini.SetPath(AnsiToCString(path));
+        EXPECT_FALSE(ini.ReadFile());
+        EXPECT_EQ(ini.GetError(), CString(u"Unable to open ini file."));
+    }
 
     ini.SetPath(Write("[S]\na=1\nb=2\n"));
     ASSERT_TRUE(ini.ReadFile());

@@ -146,6 +146,9 @@ TEST_F(CTextFileTest, NonEmptyLinesAndRewind)
 
 TEST_F(CTextFileTest, MissingFileAndClose)
 {
+    CTextFile device(u"/dev/zero");
+    EXPECT_FALSE(device.IsOpen()) << "a device could feed one endless line";
+
     CTextFile missing(PathOf("nothing.txt"));
     EXPECT_FALSE(missing.IsOpen());
     CString line;
