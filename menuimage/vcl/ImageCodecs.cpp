@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -13,6 +14,9 @@
 
 namespace vcl {
 namespace {
+
+// Compressed pictures are read whole; nothing a thumbnail needs comes near this.
+constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
 
 bool SizeAllowed(qint64 width, qint64 height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
@@ -60,26 +64,56 @@ bool ReadGifFile(const QString& path, QImage* out) {
   std::unique_ptr<GifFileType, GifCloser> gif(
       DGifOpenFileName(QFile::encodeName(path).constData(), &error));
   if (!gif || !SizeAllowed(gif->SWidth, gif->SHeight)) return false;
-  if (DGifSlurp(gif.get()) != GIF_OK || gif->ImageCount < 1) return false;
-  const SavedImage& frame = gif->SavedImages[0];
-  const GifImageDesc& desc = frame.ImageDesc;
-  const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-  if (!map || !frame.RasterBits || !SizeAllowed(desc.Width, desc.Height)) return false;
+  // Records are read one by one, so the first picture's size is checked before its pixels are
+  // allocated; only the first picture is used.
   int transparent = -1;
-  GraphicsControlBlock gcb;
-  if (DGifSavedExtensionToGCB(gif.get(), 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &type) != GIF_OK) return false;
+    if (type == TERMINATE_RECORD_TYPE) return false;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif.get(), &code, &block) != GIF_OK) return false;
+      // Graphics control block: size 4, flags (bit 0: transparency), delay, colour index.
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1)) transparent = block[4];
+      while (block) {
+        if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) return false;
+      }
+      continue;
+    }
+    if (type == IMAGE_DESC_RECORD_TYPE) break;
+  }
+  if (DGifGetImageDesc(gif.get()) != GIF_OK) return false;
+  const GifImageDesc& desc = gif->Image;
+  const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+  if (!map || !SizeAllowed(desc.Width, desc.Height)) return false;
+  std::vector<GifPixelType> raster(static_cast<size_t>(desc.Width) * desc.Height);
+  auto readRow = [&](int row) {
+    return DGifGetLine(gif.get(), raster.data() + static_cast<size_t>(row) * desc.Width, desc.Width) == GIF_OK;
+  };
+  if (desc.Interlace) {
+    // Interlaced rows arrive in four passes: every 8th from 0, every 8th from 4, every 4th
+    // from 2, every 2nd from 1.
+    const int starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+      for (int row = starts[pass]; row < desc.Height; row += steps[pass])
+        if (!readRow(row)) return false;
+  } else {
+    for (int row = 0; row < desc.Height; ++row)
+      if (!readRow(row)) return false;
+  }
 
   // The picture is drawn onto a white 24-bit bitmap of the screen size; transparent pixels
   // leave the bitmap showing.
   QImage image(gif->SWidth, gif->SHeight, QImage::Format_RGB888);
   if (image.isNull()) return false;
   image.fill(Qt::white);
-  // DGifSlurp has already put interlaced rows in their places.
-  for (int i = 0; i < desc.Height; ++i) {
-    const int y = desc.Top + i;
+  for (int row = 0; row < desc.Height; ++row) {
+    const int y = desc.Top + row;
     if (y < 0 || y >= image.height()) continue;
     uchar* line = image.scanLine(y);
-    const GifByteType* src = frame.RasterBits + static_cast<size_t>(i) * desc.Width;
+    const GifPixelType* src = raster.data() + static_cast<size_t>(row) * desc.Width;
     for (int c = 0; c < desc.Width; ++c) {
       const int x = desc.Left + c;
       const int index = src[c];
@@ -95,7 +129,7 @@ bool ReadGifFile(const QString& path, QImage* out) {
 
 bool ReadPngFile(const QString& path, QImage* out) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) return false;
   const QByteArray data = file.readAll();
   png_image png;
   std::memset(&png, 0, sizeof png);

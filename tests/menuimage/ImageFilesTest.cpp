@@ -137,6 +137,9 @@ TEST(ImageFilesTest, EachKindLoadsByItsExtensionInAnyCase) {
                                                   QStringLiteral("gradient:black-white"), dir + QStringLiteral("/plain.gif")}));
   ASSERT_TRUE(RunTool(QStringLiteral("convert"), {dir + QStringLiteral("/plain.gif"), QStringLiteral("-interlace"),
                                                   QStringLiteral("GIF"), dir + QStringLiteral("/laced.gif")}));
+  ASSERT_TRUE(RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("4x4"), QStringLiteral("xc:red"),
+                                                  QStringLiteral("-transparent"), QStringLiteral("red"),
+                                                  dir + QStringLiteral("/clear.gif")}));
   QFile tif(dir + QStringLiteral("/d.tif"));
   ASSERT_TRUE(tif.open(QIODevice::WriteOnly));
   tif.write("II*\0");
@@ -148,7 +151,7 @@ TEST(ImageFilesTest, EachKindLoadsByItsExtensionInAnyCase) {
   } rows[] = {
       {"a.JPG", true, {40, 20}},     {"b.png", true, {40, 20}},   {"clear.PNG", true, {8, 8}},
       {"c.Bmp", true, {2, 2}},       {"plain.gif", true, {6, 16}}, {"laced.gif", true, {6, 16}},
-      {"d.tif", false, {}},          {"missing.png", false, {}},
+      {"clear.gif", true, {4, 4}},   {"d.tif", false, {}},         {"missing.png", false, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
@@ -166,6 +169,8 @@ TEST(ImageFilesTest, EachKindLoadsByItsExtensionInAnyCase) {
   EXPECT_NEAR(qRed(jpeg.pixel(20, 10)), 200, 4);
   ASSERT_TRUE(LoadImageFile(dir + QStringLiteral("/clear.PNG"), &clear));
   EXPECT_EQ(At(clear, 3, 3), kWhite);  // transparency shows the fresh white bitmap
+  ASSERT_TRUE(LoadImageFile(dir + QStringLiteral("/clear.gif"), &clear));
+  EXPECT_EQ(At(clear, 1, 1), kWhite);
   ASSERT_TRUE(LoadImageFile(dir + QStringLiteral("/plain.gif"), &plain));
   ASSERT_TRUE(LoadImageFile(dir + QStringLiteral("/laced.gif"), &laced));
   EXPECT_EQ(plain, laced);
@@ -191,7 +196,15 @@ TEST(ImageFilesTest, CorruptFilesWithGoodExtensionsFail) {
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("GIF89a\xff\xff\xff\xff garbage");
   junk.close();
-  for (const char* name : {"head.jpg", "head.png", "junk.gif"}) {
+  // A 60000 x 60000 screen with a 60000 x 60000 picture and no pixel data.
+  QFile huge(dir + QStringLiteral("/huge.gif"));
+  ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+  huge.write(QByteArray::fromHex("474946383961" "60ea60ea" "000000" "2c" "00000000" "60ea60ea" "00" "3b"));
+  huge.close();
+  ASSERT_TRUE(RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("8x8"), QStringLiteral("xc:red"),
+                                                  dir + QStringLiteral("/whole.gif")}));
+  cut(QStringLiteral("whole.gif"), QStringLiteral("head.gif"), 30);
+  for (const char* name : {"head.jpg", "head.png", "junk.gif", "huge.gif", "head.gif"}) {
     SCOPED_TRACE(name);
     QImage image;
     EXPECT_FALSE(LoadImageFile(dir + u'/' + QString::fromLatin1(name), &image));
