@@ -1,5 +1,6 @@
 #include "core/regexp/RegExpEngine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <locale>
@@ -23,9 +24,15 @@ constexpr int kMaxNesting = (kMaxProgram - 1) / 9;
 
 // Backtracking limits: the choice points kept at once, and the units of work
 // one regexec may spend. Both turn a runaway match into RegErrTooComplex
-// instead of a stack overflow or a hang.
+// instead of a stack overflow or a hang. A node step is one unit; scanning
+// characters in a tight loop costs one unit per kScanUnits characters. Work
+// that grows with the square of the subject (a try at every offset, each
+// going over the rest) is allowed on top, up to a cap, so long lines with
+// ordinary patterns still finish; exponential backtracking does not.
 constexpr std::size_t kMaxFrames = std::size_t(1) << 20;
 constexpr long long kMaxWork = 10'000'000;
+constexpr long long kMaxExtraWork = 100'000'000;
+constexpr long long kScanUnits = 8;
 
 constexpr char16_t kClassLetters[] = u"mabcdglpnsuxw";
 
@@ -570,12 +577,15 @@ class Matcher {
 public:
     Matcher(const regexp& prog, const char16_t* subject, int length, int slotCount, RegMatch* slots)
         : m_code(prog.program), m_subject(subject), m_length(length), m_slotCount(slotCount),
-          m_slots(slots)
+          m_slots(slots),
+          m_workLimit(kMaxWork + (length > 10'000 ? kMaxExtraWork
+                                                  : std::min(kMaxExtraWork, 2LL * length * length)))
     {
     }
 
     int Try(int offset);
     bool Charge(long long units);
+    bool ChargeScan(long long characters);
 
 private:
     enum FrameKind : int { GroupStart, GroupEnd, Choice, RepeatStar, RepeatPlus };
@@ -603,6 +613,7 @@ private:
     RegMatch* m_slots;
     std::vector<Frame> m_stack;
     long long m_work = 0;
+    long long m_workLimit;
     int m_endPos = 0;
     bool m_tooComplex = false;
 };
@@ -619,10 +630,15 @@ int Matcher::TooComplex(const char* text)
 bool Matcher::Charge(long long units)
 {
     m_work += units;
-    if (m_work <= kMaxWork)
+    if (m_work <= m_workLimit)
         return true;
     TooComplex("match too complex");
     return false;
+}
+
+bool Matcher::ChargeScan(long long characters)
+{
+    return Charge(characters / kScanUnits);
 }
 
 bool Matcher::Push(const Frame& frame)
@@ -640,11 +656,11 @@ bool Matcher::InSet(int set, char16_t c)
     const int start = set;
     for (char16_t m; (m = Unit(set)) != 0; ++set) {
         if (m == c) {
-            Charge((set - start) / 32);
+            ChargeScan((set - start) / 4);
             return true;
         }
     }
-    Charge((set - start) / 32);
+    ChargeScan((set - start) / 4);
     return false;
 }
 
@@ -678,7 +694,7 @@ int Matcher::Repeat(int operand, int pos)
         Report("internal error: bad call of regrepeat");
         return 0;
     }
-    Charge(pos - start);
+    ChargeScan(pos - start);
     return pos - start;
 }
 
@@ -722,7 +738,7 @@ bool Matcher::Resume(int& pc, int& pos)
             int count = f.count - 1;
             while (count >= minimum && nextChar != 0 && Char(f.pos + count) != nextChar)
                 --count;
-            Charge(f.count - count);
+            ChargeScan(f.count - count);
             if (count >= minimum) {
                 f.count = count;
                 pc = f.node;
@@ -779,7 +795,7 @@ int Matcher::Run(int pc, int pos)
                 int i = pc + 3;
                 for (char16_t c; !fail && (c = Unit(i)) != 0; ++i, ++pos)
                     fail = Char(pos) != c;
-                Charge(i - pc - 3);
+                ChargeScan(i - pc - 3);
                 break;
             }
             case OpClass:
@@ -920,7 +936,7 @@ int regexec(const regexp* prog, const char16_t* subject, int slotCount, RegMatch
             const std::u16string_view must(prog->program.data() + prog->mustOffset, prog->mustLength);
             const std::u16string_view text(subject, length);
             const std::size_t found = text.find(must);
-            matcher.Charge(length);
+            matcher.ChargeScan(length);
             if (found == std::u16string_view::npos)
                 return 0;
         }

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Readable failure output for CString values.
+inline void PrintTo(const CString& s, std::ostream* os)
+{
+    *os << '"' << CStringToAnsi(s) << '"';
+}
 
 namespace {
 
@@ -227,6 +234,11 @@ TEST_F(RegExpTest, LongSubjectsMatchWithoutDeepRecursion)
     CRegExp star(u"(.*)$");
     ASSERT_TRUE(star.Match(line.c_str()));
     EXPECT_EQ(star.GetMatchEnd(1), 200000);
+
+    // A long run the pattern rescans from every offset still finishes.
+    const std::u16string digits = std::u16string(5000, u'1') + u":";
+    CRegExp timeCode(u"(\\d+):(\\d+):(\\d+)(\\.\\d+)?\\b*(.*)");
+    EXPECT_FALSE(timeCode.Match(digits.c_str()));
 
     // Group repetition keeps a choice per character; moderate lengths work.
     const std::u16string tag = u"[" + std::u16string(20000, u'A') + u"]";
