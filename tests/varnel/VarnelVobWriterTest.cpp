@@ -290,3 +290,45 @@ TEST_F(VobWriterTest, MenuVobsGoIntoOneFileWithTheirPgcsButtons)
         EXPECT_EQ(packs[nav[3]][163 + 1], 0x05); // colour of pixel 0 in the low nibble
     }
 }
+
+namespace {
+
+// What `ffmpeg -v error` says while decoding the whole file; empty when all is well.
+std::string DecodeErrors(const std::string& path)
+{
+    const std::string command = "ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1";
+    std::string text;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            text.append(buf, n);
+        if (pclose(p) != 0 && text.empty())
+            text = "ffmpeg failed";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(VobWriterTest, EncodedStreamDecodesBeforeAndAfterTheCopy)
+{
+    Stream s;
+    if (!MakeEncodedStream(m_dir.path(), 2.0, s))
+        GTEST_SKIP() << "the ffmpeg command-line tool is not available";
+    const std::string source = Source(s);
+    EXPECT_EQ(DecodeErrors(source), "");
+    VarnelVob vob(source);
+    const std::vector<Pack> copy = Copy(vob, {0.96});
+    EXPECT_TRUE(vob.IsMpeg2());
+    EXPECT_EQ(vob.GetWidth(), 720);
+    EXPECT_EQ(vob.GetHeight(), 576);
+    EXPECT_EQ(vob.GetFrameRateCode(), 3);
+    EXPECT_EQ(vob.GetAspect(), 2);
+    ASSERT_EQ(vob.GetAudioCount(nullptr), 1);
+    EXPECT_EQ(vob.GetAudioStream(0).id, 0x80);
+    EXPECT_EQ(vob.GetAudioStream(0).channels, 2);
+    EXPECT_EQ(vob.GetCells()->GetNext()->Index(), 1);
+    EXPECT_EQ(static_cast<VarnelCell*>(vob.GetCells()->GetNext())->m_duration, 2u * 43200 + 7200); // GOPs of 12, 12 and 2 frames
+    EXPECT_EQ(DecodeErrors(Path("out/VTS_01_1.VOB")), "");
+}
