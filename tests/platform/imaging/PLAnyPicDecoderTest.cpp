@@ -29,6 +29,8 @@ TEST(PLAnyPicDecoderTest, FormatsDecodeLikeAnIndependentReader)
         {"png with alpha", "-alpha set -channel A -fx 'i/w' +channel ta.png", "ta.png", 0, true},
         {"jpeg", "-quality 92 t.jpg", "t.jpg", 2, false},
         {"gif", "-colors 200 t.gif", "t.gif", 0, false},
+        {"gif interlaced with a clear colour", "-alpha set -channel A -fx 'i<3?0:1' +channel -colors 100 "
+                                               "-interlace GIF ti.gif", "ti.gif", 0, true},
         {"tiff", "t.tif", "t.tif", 0, false},
         {"tiff lzw", "-compress lzw tl.tif", "tl.tif", 0, false},
         {"bmp 1 bit", "-monochrome BMP3:m1.bmp", "m1.bmp", 0, false},
