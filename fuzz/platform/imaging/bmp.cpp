@@ -1,22 +1,9 @@
-// Feeds arbitrary bytes to the BMP reader: it must answer a picture or the
-// kit's exception, never crash, hang or read outside the input.
+// Fuzzes the BMP reader.
 
+#include "fuzz/platform/imaging/FuzzDecode.h"
 #include "platform/imaging/PLBmpDecoder.h"
-#include "platform/imaging/PLBmp.h"
-#include "platform/imaging/PLTextException.h"
-
-#include <cstddef>
-#include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    PLBmpDecoder decoder;
-    // Large enough for every code path, small enough to keep runs fast.
-    decoder.SetMaxPixels(4096LL * 1024LL);
-    PLBmp bmp;
-    try {
-        decoder.MakeBmpFromMemory(data, size, &bmp, 32);
-    } catch (const PLTextException&) {
-    }
-    return 0;
+    return FuzzDecode<PLBmpDecoder>(data, size);
 }
