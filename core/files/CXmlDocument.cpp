@@ -164,9 +164,11 @@ CXmlDocument::Token CXmlDocument::NextToken(int pos) const
 {
     Token t;
     const int length = static_cast<int>(m_document.size());
+    if (pos < 0)
+        return t;
     while (pos < length && IsBlank(m_document[std::size_t(pos)]))
         ++pos;
-    if (pos < 0 || pos >= length)
+    if (pos >= length)
         return t;
     t.valid = true;
     const char16_t c = m_document[std::size_t(pos)];
