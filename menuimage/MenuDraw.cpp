@@ -22,7 +22,7 @@ constexpr TGridRow kGrid[kMenuItemCount] = {
 };
 
 // Products of an integer size and a fraction, each in extended precision.
-int Frac(int size, long double fraction) { return DelphiRound(size * fraction); }
+int Frac(int size, long double fraction) { return RoundHalfEven(size * fraction); }
 
 int TextWidth(const QFont& font, const QString& text) {
   return QFontMetrics(font).horizontalAdvance(text);
@@ -39,7 +39,7 @@ void Frame(QPainter& painter, const QRect& box, const QColor& color) {
 
 }  // namespace
 
-std::int64_t DelphiRound64(long double value) {
+std::int64_t RoundHalfEven64(long double value) {
   // nearbyint honours the current rounding mode, which is to-nearest-even unless changed.
   const int previous = std::fegetround();
   std::fesetround(FE_TONEAREST);
@@ -50,8 +50,8 @@ std::int64_t DelphiRound64(long double value) {
   return static_cast<std::int64_t>(r);
 }
 
-int DelphiRound(long double value) {
-  return static_cast<int>(std::clamp<std::int64_t>(DelphiRound64(value), INT32_MIN, INT32_MAX));
+int RoundHalfEven(long double value) {
+  return static_cast<int>(std::clamp<std::int64_t>(RoundHalfEven64(value), INT32_MIN, INT32_MAX));
 }
 
 QColor ToQColor(TColor color) {
@@ -139,7 +139,7 @@ TMenuLayout LayoutMenu(int w, int h, const TMenuLook& look, const TMenuItems& it
       widest = std::max(widest, TextWidth(font, lines.back()));
     }
     const int x = (w - widest) / 2;
-    int y = DelphiRound(h * (0.55L - n * 0.065L / 2));
+    int y = RoundHalfEven(h * (0.55L - n * 0.065L / 2));
     const int step = Frac(h, 0.065L);
     for (const QString& line : lines) {
       layout.texts.push_back({line, x, y, height, false});
@@ -153,7 +153,7 @@ TMenuLayout LayoutMenu(int w, int h, const TMenuLook& look, const TMenuItems& it
   const QFont labelFont = MenuFont(look.face, labelHeight);
   int x = Frac(w, row.x0), y = Frac(h, row.y0);
   const int cw = Frac(w, row.cw), ch = Frac(h, row.ch);
-  const int advance = DelphiRound(w * (0.02L + static_cast<long double>(row.cw)));
+  const int advance = RoundHalfEven(w * (0.02L + static_cast<long double>(row.cw)));
   const int labelGap = Frac(h, 0.01L);
   for (int k = 1; k <= n; ++k) {
     TMenuCell cell;
@@ -164,10 +164,10 @@ TMenuLayout LayoutMenu(int w, int h, const TMenuLook& look, const TMenuItems& it
     if (!item.clip.isEmpty() && !item.thumb.isNull() && item.thumb.height() > 0 && ch > 0) {
       const long double a = static_cast<long double>(item.thumb.width()) / item.thumb.height();
       if (a > static_cast<long double>(cw) / ch) {
-        const int boxHeight = DelphiRound(cw / a);
+        const int boxHeight = RoundHalfEven(cw / a);
         cell.box = QRect(x, y + (ch - boxHeight) / 2, cw, boxHeight);
       } else {
-        const int boxWidth = DelphiRound(a * ch);
+        const int boxWidth = RoundHalfEven(a * ch);
         cell.box = QRect(x + (cw - boxWidth) / 2, y, boxWidth, ch);
       }
       cell.thumb = true;

@@ -14,8 +14,8 @@ class QPainter;
 
 /// Rounds to the nearest integer with halves going to the even neighbour; callers compute the
 /// argument in extended precision, so each product rounds on its own.
-int DelphiRound(long double value);
-std::int64_t DelphiRound64(long double value);
+int RoundHalfEven(long double value);
+std::int64_t RoundHalfEven64(long double value);
 
 QColor ToQColor(TColor color);
 TColor FromQColor(const QColor& color);

@@ -26,10 +26,10 @@ QRect FitIntoPanel(int panelWidth, int panelHeight, int width, int height) {
   const long double a = static_cast<long double>(width) / height;
   const long double b = static_cast<long double>(panelWidth) / panelHeight;
   if (a > b) {
-    const int h = DelphiRound(panelWidth / a);
+    const int h = RoundHalfEven(panelWidth / a);
     return QRect(0, (panelHeight - h) / 2, panelWidth, h);
   }
-  const int w = DelphiRound(a * panelHeight);
+  const int w = RoundHalfEven(a * panelHeight);
   return QRect((panelWidth - w) / 2, 0, w, panelHeight);
 }
 
@@ -205,7 +205,7 @@ void TClipForm::OpenImage() {
 void TClipForm::TrackBar1Change() {
   const int position = TrackBar1->value();
   if (m_seeking) {
-    m_lastSeek = DelphiRound64(static_cast<long double>(position) * m_timePerFrame);
+    m_lastSeek = RoundHalfEven64(static_cast<long double>(position) * m_timePerFrame);
     if (m_graph.SetPositions(m_lastSeek, m_durationMedia) == 0)
       VideoWindow1->SetPicture(m_graph.FrameInView());
   }

@@ -34,7 +34,7 @@ TEST(MenuDrawTest, RoundsHalvesToEven) {
   } rows[] = {{0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {-0.5L, 0}, {-1.5L, -2}, {84.5L, 84}, {2.4999L, 2}, {1e12L, INT32_MAX}};
   for (const Row& row : rows) {
     SCOPED_TRACE(static_cast<double>(row.value));
-    EXPECT_EQ(DelphiRound(row.value), row.expected);
+    EXPECT_EQ(RoundHalfEven(row.value), row.expected);
   }
 }
 
