@@ -150,8 +150,10 @@ thread_local DWORD t_threadId = 0;
 
 SyncCore& Sync()
 {
-    static SyncCore core;
-    return core;
+    // Never destroyed: threads still ending while the program exits may
+    // signal an event after static destructors have started.
+    static SyncCore* core = new SyncCore;
+    return *core;
 }
 
 std::shared_ptr<ThreadQueue> CurrentQueue(bool create)
