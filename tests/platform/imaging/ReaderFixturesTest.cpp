@@ -68,7 +68,7 @@ TEST(ReaderFixturesTest, BmpRle4WithMovesAndLiterals)
             EXPECT_EQ(bmp.GetPixel32(x, y), Rgb(expect[y][x])) << x << "," << y;
     }
     // Cut before the end-of-bitmap mark: the file is truncated.
-    file.resize(file.size() - 1);
+    file.pop_back();
     EXPECT_EQ(DecodeCode(file), PL_ERREND_OF_FILE);
 }
 
