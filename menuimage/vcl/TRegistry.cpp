@@ -47,7 +47,8 @@ TRegistry::~TRegistry() { CloseKey(); }
 QString TRegistry::StorePath(const QString& maker) {
   QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
   if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
-  return base + u'/' + maker + QStringLiteral(".reg");
+  // Key names ignore case, so the file is named after the folded maker key.
+  return base + u'/' + Fold(maker) + QStringLiteral(".reg");
 }
 
 bool TRegistry::OpenKey(const QString& key, bool create) {
@@ -57,6 +58,7 @@ bool TRegistry::OpenKey(const QString& key, bool create) {
   for (const QString& part : parts)
     if (part.contains(u'\r') || part.contains(u'\n') || part.contains(u']') || part.contains(u'/'))
       return false;
+  if (parts[1].startsWith(u'.')) return false;
   m_maker = parts[1];
   Load();
   m_key = Fold(parts.join(u'\\'));

@@ -7,8 +7,8 @@ namespace vcl {
 
 /// A small file-backed stand-in for the current user's registry hive. Keys keep their
 /// backslash paths ("Software\Wendholt\Tamber Lin Solo"); values are text. Each maker key
-/// ("Software\<maker>") lives in one file, "<maker>.reg" under $XDG_CONFIG_HOME (default
-/// ~/.config), rewritten atomically by CloseKey.
+/// ("Software\<maker>") lives in one file, "<maker in lower case>.reg" under $XDG_CONFIG_HOME
+/// (default ~/.config), rewritten atomically by CloseKey.
 class TRegistry {
  public:
   TRegistry() = default;
