@@ -32,6 +32,9 @@ public:
         m_file.reset(std::fopen(path.c_str(), "rb"));
         if (!m_file)
             return VARNEL_OPEN_FILE_FAILURE;
+        // Large reads: a title is read once from start to end, 2048 bytes at a time. The
+        // buffer is our own because the C library ignores the size without one.
+        std::setvbuf(m_file.get(), m_buffer.get(), _IOFBF, BUFFER_SIZE);
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
         m_size = ec ? 0 : size;
@@ -59,6 +62,8 @@ private:
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
 
+    static constexpr size_t BUFFER_SIZE = 1 << 20;
+    std::unique_ptr<char[]> m_buffer{new char[BUFFER_SIZE]}; // outlives m_file
     std::unique_ptr<std::FILE, FileCloser> m_file;
     std::uint64_t m_size = 0;
     std::uint64_t m_read = 0;

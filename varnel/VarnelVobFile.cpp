@@ -78,6 +78,9 @@ int VarnelVobFile::WritePack(const std::uint8_t* pack, bool newVob)
         m_file.reset(std::fopen(GetFileName().c_str(), "wb"));
         if (!m_file)
             return VARNEL_OPEN_FILE_FAILURE;
+        // Packs go out in large writes; the buffer is our own because the C library
+        // ignores the size without one.
+        std::setvbuf(m_file.get(), m_buffer.get(), _IOFBF, BUFFER_SIZE);
     }
     if (newVob) {
         // The counter holds the id of the source that starts here; ids end at 0xFFFF.

@@ -43,6 +43,8 @@ private:
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
 
+    static constexpr size_t BUFFER_SIZE = 1 << 20;
+    std::unique_ptr<char[]> m_buffer{new char[BUFFER_SIZE]}; // outlives m_file
     std::unique_ptr<std::FILE, FileCloser> m_file;
     int m_titleSet = 1;
     int m_fileNumber = 1;
