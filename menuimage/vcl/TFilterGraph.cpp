@@ -73,7 +73,10 @@ struct TFilterGraph::TState {
   QImage ToImage(const AVFrame* frame);
 };
 
-TFilterGraph::TFilterGraph() = default;
+TFilterGraph::TFilterGraph() {
+  // The library's warnings (deprecated full-range formats and the like) are not the user's.
+  av_log_set_level(AV_LOG_ERROR);
+}
 TFilterGraph::~TFilterGraph() = default;
 
 bool TFilterGraph::Rendered() const { return m_state != nullptr; }
