@@ -1,0 +1,140 @@
+#pragma once
+// Folder-private: the state behind a CDC, shared by its drawing and text sources.
+
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/GdiObjectPrivate.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainterPath>
+#include <QRegion>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace gdi_detail {
+
+/// A reference from a context state to a selected object; while any exists
+/// the object cannot be deleted.
+class Held {
+public:
+    Held() = default;
+    explicit Held(GdiObject* object);
+    Held(const Held& other);
+    Held& operator=(const Held& other);
+    ~Held();
+
+    GdiObject* get() const { return m_object; }
+    HGDIOBJ handle() const { return m_object; }
+
+private:
+    void Release();
+    GdiObject* m_object = nullptr;
+};
+
+struct DcState {
+    Held pen;
+    Held brush;
+    Held font;
+    Held bitmap;
+    COLORREF textColor = RGB(0, 0, 0);
+    COLORREF bkColor = RGB(255, 255, 255);
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    int polyFillMode = ALTERNATE;
+    int stretchMode = BLACKONWHITE;
+    POINT windowOrg;
+    POINT viewportOrg;
+    POINT position;
+    bool hasClip = false;
+    QRegion clip; // device coordinates
+};
+
+/// Where the pixels are: the top line and the step to the next line down.
+struct Surface {
+    BYTE* top = nullptr;
+    std::ptrdiff_t stride = 0;
+    int width = 0;
+    int height = 0;
+
+    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(top + y * stride); }
+    QRect Bounds() const { return top ? QRect(0, 0, width, height) : QRect(); }
+};
+
+/// The pixel colour a fill gives at a device point.
+using ColorAt = std::function<std::uint32_t(int x, int y)>;
+
+struct DcImpl {
+    explicit DcImpl(CDC& owner) : dc(owner) {}
+
+    CDC& dc;
+    DcState state;
+    std::vector<DcState> saved;
+    bool external = false;
+    Surface externalSurface;
+    // Wrappers handed back for previously selected objects, one per handle.
+    mutable std::map<HGDIOBJ, std::unique_ptr<CGdiObject>> wrappers;
+    mutable std::optional<QFont> font; // the selected font, made on first use
+
+    // Path recording, in device coordinates.
+    bool inPath = false;
+    bool pathReady = false;
+    bool pathSmooth = false;
+    QPainterPath path;
+
+    void Reset();
+    /// A logical rectangle as a device region (empty when inverted or empty).
+    QRegion LogicalRect(int left, int top, int right, int bottom) const;
+    /// Combines the clip region with a device region (RGN_AND, RGN_DIFF, ...);
+    /// answers the kind of what can then be drawn.
+    int CombineClip(const QRegion& region, int mode);
+    Surface CurrentSurface() const;
+    /// What may be drawn: the pixels, cut to the clip region.
+    QRegion DrawableRegion() const;
+    QPoint ToDevice(int x, int y) const
+    {
+        return QPoint(x - state.windowOrg.x + state.viewportOrg.x, y - state.windowOrg.y + state.viewportOrg.y);
+    }
+    QPoint Offset() const { return ToDevice(0, 0); }
+
+    const GdiPen& Pen() const { return *static_cast<const GdiPen*>(state.pen.get()); }
+    const GdiBrush& Brush() const { return *static_cast<const GdiBrush*>(state.brush.get()); }
+    const LOGFONT& FontLog() const { return static_cast<const GdiFont*>(state.font.get())->log; }
+    const QFont& Font() const;
+
+    template <class T>
+    T* Wrap(HGDIOBJ handle) const;
+
+    HGDIOBJ Select(HGDIOBJ handle);
+
+    /// Brush colour at a device point (patterns repeat from the device origin).
+    std::uint32_t BrushPixel(const GdiBrush& brush, int x, int y) const;
+    ColorAt BrushColor(const GdiBrush& brush) const;
+    /// Fills device rectangles with a ternary raster operation and the brush.
+    void PatBltDevice(const QRect& rect, DWORD rop, const GdiBrush* brush);
+    /// Fills a device rectangle through the ROP2 mode.
+    void FillDeviceRect(const QRect& rect, const ColorAt& color);
+    /// Draws a one-pixel line without its end point through the ROP2 mode.
+    void ThinLine(QPoint from, QPoint to, std::uint32_t color, UINT penStyle);
+    /// Rasterises what draw paints (in white, device coordinates) inside box
+    /// and applies the colour through the clip region and the ROP2 mode;
+    /// partly covered pixels blend when the mode is R2_COPYPEN.
+    void Cover(const QRect& box, bool smooth, const std::function<void(class QPainter&)>& draw,
+               const ColorAt& color, bool useRop2 = true);
+    /// Draws the outline of a path with the current pen (cosmetic or wide).
+    void StrokeShape(const QPainterPath& shape, bool smooth);
+    void FillShape(const QPainterPath& shape, bool smooth);
+    bool PenIsNull() const { return (Pen().log.lopnStyle & PS_STYLE_MASK) == PS_NULL; }
+    bool BrushIsNull() const { return Brush().style == BS_NULL; }
+    int PenWidth() const { return Pen().log.lopnWidth.x; }
+};
+
+/// NULLREGION, SIMPLEREGION or COMPLEXREGION.
+int KindOf(const QRegion& region);
+
+/// True when text can be laid out: a QGuiApplication exists.
+bool FontsAvailable();
+
+} // namespace gdi_detail

@@ -1,0 +1,341 @@
+// Device context: text layout, drawing and measuring.
+
+#include "platform/gdi/CDC.h"
+
+#include "platform/gdi/CDCPrivate.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <vector>
+
+using namespace gdi_detail;
+
+namespace {
+
+constexpr int kTabColumns = 8;
+
+struct TextLine {
+    QString text;
+    int width = 0;
+    int mnemonic = -1; // index of the character a '&' prefix underlines
+};
+
+QString FromUnits(LPCTSTR text, int count)
+{
+    if (!text)
+        return QString();
+    if (count < 0) {
+        count = 0;
+        while (text[count])
+            ++count;
+    }
+    return QString(reinterpret_cast<const QChar*>(text), count);
+}
+
+// "&x" underlines x and "&&" gives one '&'.
+QString StripPrefixes(const QString& text, int* mnemonic)
+{
+    QString out;
+    out.reserve(text.size());
+    *mnemonic = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != u'&')
+                *mnemonic = int(out.size());
+        } else if (text[i] == u'&') {
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+QString ExpandTabs(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == u'\t') {
+            do
+                out += u' ';
+            while (out.size() % kTabColumns != 0);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QStringList SplitParagraphs(const QString& text, bool singleLine)
+{
+    if (singleLine) {
+        QString joined = text;
+        joined.remove(u'\r');
+        joined.remove(u'\n');
+        return {joined};
+    }
+    QStringList lines;
+    QString current;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines << current;
+            current.clear();
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            current += c;
+        }
+    }
+    // A closing line break starts no further line.
+    if (!current.isEmpty() || lines.isEmpty())
+        lines << current;
+    return lines;
+}
+
+// Greedy breaking at spaces; a word wider than the box keeps its own line.
+QStringList WrapWords(const QString& paragraph, int maxWidth, const QFontMetrics& metrics)
+{
+    QStringList out;
+    QString line;
+    qsizetype i = 0;
+    while (i < paragraph.size()) {
+        qsizetype end = i;
+        while (end < paragraph.size() && paragraph[end] != u' ')
+            ++end;
+        const QString word = paragraph.mid(i, end - i);
+        qsizetype next = end;
+        while (next < paragraph.size() && paragraph[next] == u' ')
+            ++next;
+        const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > maxWidth) {
+            out << line;
+            line = word;
+        } else {
+            line = candidate;
+        }
+        i = next;
+    }
+    out << line;
+    return out;
+}
+
+QString Elide(const QString& text, int maxWidth, const QFontMetrics& metrics)
+{
+    const QString dots = QStringLiteral("...");
+    if (metrics.horizontalAdvance(text) <= maxWidth)
+        return text;
+    qsizetype keep = text.size();
+    while (keep > 0 && metrics.horizontalAdvance(text.left(keep) + dots) > maxWidth)
+        --keep;
+    return text.left(keep) + dots;
+}
+
+std::vector<TextLine> LayOut(const QString& text, UINT format, int boxWidth, const QFontMetrics& metrics)
+{
+    const bool single = format & DT_SINGLELINE;
+    QString source = format & DT_EXPANDTABS ? ExpandTabs(text) : text;
+    std::vector<TextLine> lines;
+    for (const QString& paragraph : SplitParagraphs(source, single)) {
+        int mnemonic = -1;
+        const QString plain = format & DT_NOPREFIX ? paragraph : StripPrefixes(paragraph, &mnemonic);
+        const QStringList pieces =
+            (format & DT_WORDBREAK) && !single ? WrapWords(plain, boxWidth, metrics) : QStringList{plain};
+        for (const QString& piece : pieces) {
+            TextLine line;
+            line.text = format & DT_END_ELLIPSIS ? Elide(piece, boxWidth, metrics) : piece;
+            line.width = metrics.horizontalAdvance(line.text);
+            if (pieces.size() == 1 && line.text == plain)
+                line.mnemonic = mnemonic;
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+namespace gdi_detail {
+
+// Draws one line whose cell's top-left corner is at device point origin,
+// or records it into the path.
+void DrawTextLine(DcImpl& d, const TextLine& line, QPoint origin, const QRect* clip)
+{
+    const QFont& font = d.Font();
+    const QFontMetrics metrics(font);
+    const int height = metrics.ascent() + metrics.descent();
+    const LOGFONT& log = d.FontLog();
+    QTransform turn;
+    if (log.lfEscapement % 3600 != 0) {
+        turn.translate(origin.x(), origin.y());
+        // Escapement turns counter-clockwise on screen, where y grows downwards.
+        turn.rotate(-log.lfEscapement / 10.0);
+        turn.translate(-origin.x(), -origin.y());
+    }
+    const QPointF baseline(origin.x(), origin.y() + metrics.ascent());
+    if (d.inPath) {
+        QPainterPath glyphs;
+        glyphs.addText(baseline, font, line.text);
+        d.path.addPath(turn.map(glyphs));
+        d.pathSmooth = d.pathSmooth || IsAntialiased(log);
+        return;
+    }
+    const QRect cell(origin.x(), origin.y(), line.width, height);
+    if (d.state.bkMode == OPAQUE && line.width > 0) {
+        const std::uint32_t bk = ToPixel(d.state.bkColor);
+        const QPolygon area = turn.map(QPolygon(cell));
+        d.Cover(
+            area.boundingRect().adjusted(-1, -1, 1, 1), false,
+            [&](QPainter& painter) { painter.fillRect(cell, Qt::white); }, [bk](int, int) { return bk; }, false);
+    }
+    QRect box = turn.mapRect(cell.adjusted(-height, -height, height, height));
+    if (clip)
+        box = box.intersected(*clip);
+    const std::uint32_t color = ToPixel(d.state.textColor);
+    const QFontMetrics fm(font);
+    d.Cover(
+        box, IsAntialiased(log),
+        [&](QPainter& painter) {
+            painter.setTransform(turn, true);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(baseline, line.text);
+            if (line.mnemonic >= 0 && line.mnemonic < line.text.size()) {
+                const int x = origin.x() + fm.horizontalAdvance(line.text.left(line.mnemonic));
+                const int w = fm.horizontalAdvance(line.text.mid(line.mnemonic, 1));
+                painter.fillRect(QRect(x, int(baseline.y()) + 1, w, 1), Qt::white);
+            }
+        },
+        [color](int, int) { return color; }, false);
+}
+
+} // namespace gdi_detail
+
+int CDC::DrawText(LPCTSTR text, int count, RECT* rect, UINT format)
+{
+    DcImpl& d = *m_impl;
+    if (!m_hDC || !rect || !FontsAvailable())
+        return 0;
+    const QString source = FromUnits(text, count);
+    const QFontMetrics metrics(d.Font());
+    const int lineHeight = metrics.ascent() + metrics.descent();
+    const int boxWidth = rect->right - rect->left;
+    if (source.isEmpty()) {
+        if (format & DT_CALCRECT) {
+            rect->right = rect->left;
+            rect->bottom = rect->top + ((format & DT_SINGLELINE) ? lineHeight : 0);
+        }
+        return lineHeight;
+    }
+    const std::vector<TextLine> lines = LayOut(source, format, boxWidth, metrics);
+    int widest = 0;
+    for (const TextLine& line : lines)
+        widest = std::max(widest, line.width);
+    const int total = lineHeight * int(lines.size());
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + widest;
+        rect->bottom = rect->top + total;
+        return total;
+    }
+    int top = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            top = (rect->top + rect->bottom - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            top = rect->bottom - lineHeight;
+    }
+    const QPoint a = d.ToDevice(rect->left, rect->top);
+    const QRect clipRect(a.x(), a.y(), std::max(0, boxWidth), std::max(0, rect->bottom - rect->top));
+    const QRect* clip = format & DT_NOCLIP ? nullptr : &clipRect;
+    int y = top;
+    for (const TextLine& line : lines) {
+        int x = rect->left;
+        if (format & DT_CENTER)
+            x = (rect->left + rect->right - line.width) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - line.width;
+        DrawTextLine(d, line, d.ToDevice(x, y), clip);
+        y += lineHeight;
+    }
+    return (format & DT_SINGLELINE) ? top - rect->top + lineHeight : total;
+}
+
+int CDC::DrawText(const CString& text, RECT* rect, UINT format)
+{
+    return DrawText(text.GetString(), text.GetLength(), rect, format);
+}
+
+BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count)
+{
+    DcImpl& d = *m_impl;
+    if (!m_hDC || !FontsAvailable() || count < 0)
+        return FALSE;
+    TextLine line;
+    line.text = FromUnits(text, count);
+    line.width = QFontMetrics(d.Font()).horizontalAdvance(line.text);
+    DrawTextLine(d, line, d.ToDevice(x, y), nullptr);
+    return TRUE;
+}
+
+BOOL CDC::TextOut(int x, int y, const CString& text)
+{
+    return TextOut(x, y, text.GetString(), text.GetLength());
+}
+
+SIZE CDC::GetTextExtent(LPCTSTR text, int count) const
+{
+    SIZE size;
+    GetTextExtentPoint32(text, count, &size);
+    return size;
+}
+
+SIZE CDC::GetTextExtent(const CString& text) const
+{
+    return GetTextExtent(text.GetString(), text.GetLength());
+}
+
+BOOL CDC::GetTextExtentPoint32(LPCTSTR text, int count, SIZE* size) const
+{
+    if (!size || !m_hDC || !FontsAvailable() || count < 0 || (count > 0 && !text))
+        return FALSE;
+    const QFontMetrics metrics(m_impl->Font());
+    size->cx = metrics.horizontalAdvance(FromUnits(text, count));
+    size->cy = metrics.ascent() + metrics.descent();
+    return TRUE;
+}
+
+BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
+{
+    if (!tm || !m_hDC || !FontsAvailable())
+        return FALSE;
+    const QFont& font = m_impl->Font();
+    const QFontMetrics metrics(font);
+    const LOGFONT& log = m_impl->FontLog();
+    *tm = TEXTMETRIC();
+    tm->tmAscent = metrics.ascent();
+    tm->tmDescent = metrics.descent();
+    tm->tmHeight = tm->tmAscent + tm->tmDescent;
+    tm->tmInternalLeading = std::max(0, tm->tmHeight - font.pixelSize());
+    tm->tmExternalLeading = std::max(0, metrics.leading());
+    tm->tmAveCharWidth = metrics.averageCharWidth();
+    tm->tmMaxCharWidth = metrics.maxWidth();
+    tm->tmWeight = log.lfWeight <= 0 ? FW_NORMAL : log.lfWeight;
+    tm->tmItalic = log.lfItalic ? 1 : 0;
+    tm->tmUnderlined = log.lfUnderline ? 1 : 0;
+    tm->tmStruckOut = log.lfStrikeOut ? 1 : 0;
+    tm->tmCharSet = log.lfCharSet;
+    return TRUE;
+}
+
+int DrawText(HDC dc, LPCTSTR text, int count, RECT* rect, UINT format)
+{
+    return dc ? dc->DrawText(text, count, rect, format) : 0;
+}
+
+BOOL GetTextExtentPoint32(HDC dc, LPCTSTR text, int count, SIZE* size)
+{
+    return dc ? dc->GetTextExtentPoint32(text, count, size) : FALSE;
+}
