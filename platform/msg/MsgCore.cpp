@@ -205,17 +205,24 @@ bool ServeSends(ThreadQueue& queue)
 
 void ServeAll(ThreadQueue& queue)
 {
+    // Only the messages posted before this call run now; what their handlers
+    // post runs after the Qt loop has had its turn (a wake-up is pending for
+    // it), so a handler that keeps re-posting itself cannot starve painting
+    // and input.
+    std::size_t budget = 0;
     {
         std::lock_guard guard(Sync().lock);
         queue.wakePending = false;
+        budget = queue.posted.size();
     }
     while (true) {
         ServeSends(queue);
         MSG msg;
         {
             std::lock_guard guard(Sync().lock);
-            if (queue.posted.empty())
+            if (queue.posted.empty() || budget == 0)
                 return;
+            --budget;
             msg = queue.posted.front();
             queue.posted.pop_front();
         }

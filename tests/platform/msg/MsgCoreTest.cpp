@@ -205,6 +205,41 @@ TEST_F(MsgCoreTest, PostedMessagesArriveInOrder)
     EXPECT_TRUE(gone.m_seen.empty());
 }
 
+namespace {
+
+// Re-posts itself, as a handler that does its work in slices does.
+class CSliceWnd : public CWnd {
+public:
+    int m_slices = 0;
+    int m_slicesWhenQtRan = -1;
+
+protected:
+    LRESULT OnSlice(WPARAM, LPARAM)
+    {
+        if (++m_slices < 200)
+            PostMessage(WM_APP + 5);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSliceWnd, CWnd)
+    ON_MESSAGE(WM_APP + 5, OnSlice)
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST_F(MsgCoreTest, SelfRepostingHandlerLetsQtEventsThrough)
+{
+    CSliceWnd wnd;
+    ASSERT_TRUE(wnd.CreateMessageWindow());
+    wnd.PostMessage(WM_APP + 5);
+    QTimer::singleShot(0, [&] { wnd.m_slicesWhenQtRan = wnd.m_slices; });
+    ASSERT_TRUE(PumpMessagesUntil([&] { return wnd.m_slices == 200; }, 5000));
+    EXPECT_GE(wnd.m_slicesWhenQtRan, 0);
+    EXPECT_LT(wnd.m_slicesWhenQtRan, 200) << "the Qt event ran while the slices were still going";
+}
+
 TEST_F(MsgCoreTest, ThreadMessagesReachTheThreadHandler)
 {
     std::vector<UINT> got;
