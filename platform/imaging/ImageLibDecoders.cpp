@@ -21,6 +21,9 @@ namespace plimaging {
 
 void LibDecoder::ReadImage(PLBmp& bmp)
 {
+    // The picture was decoded with the header and is handed over once.
+    if (m_picture.IsEmpty())
+        throw PLTextException(PL_ERRBAD_PARAMETER, "The picture was already taken; open the file again");
     bmp = std::move(m_picture);
 }
 
