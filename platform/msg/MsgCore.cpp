@@ -189,7 +189,10 @@ bool ServeSends(ThreadQueue& queue)
 {
     bool any = false;
     std::unique_lock lock(Sync().lock);
-    while (!queue.sent.empty()) {
+    // Only the sends waiting now: a worker that sends again at once is served
+    // on the next round, after the caller's loop has had its turn.
+    std::size_t budget = queue.sent.size();
+    while (!queue.sent.empty() && budget-- > 0) {
         SentMessage* sent = queue.sent.front();
         queue.sent.pop_front();
         lock.unlock();
