@@ -10,6 +10,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -186,15 +187,6 @@ bool RopUsesSource(DWORD rop)
     return ((t >> 2) & 0x33) != (t & 0x33);
 }
 
-QRect Normalized(int left, int top, int right, int bottom)
-{
-    if (right < left)
-        std::swap(left, right);
-    if (bottom < top)
-        std::swap(top, bottom);
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
 // A clip test that stays cheap for the common one-rectangle region.
 class ClipTest {
 public:
@@ -252,11 +244,20 @@ int KindOf(const QRegion& region)
     return region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
+QRect DcImpl::DeviceRect(long long left, long long top, long long right, long long bottom) const
+{
+    const QPoint a = ToDevice(std::min(left, right), std::min(top, bottom));
+    const QPoint b = ToDevice(std::max(left, right), std::max(top, bottom));
+    if (a.x() == b.x() || a.y() == b.y())
+        return QRect();
+    return QRect(a, b - QPoint(1, 1));
+}
+
 QRegion DcImpl::LogicalRect(int left, int top, int right, int bottom) const
 {
     if (right <= left || bottom <= top)
         return QRegion();
-    return QRegion(QRect(ToDevice(left, top), ToDevice(right - 1, bottom - 1)));
+    return QRegion(DeviceRect(left, top, right, bottom));
 }
 
 int DcImpl::CombineClip(const QRegion& region, int mode)
@@ -304,11 +305,55 @@ void DcImpl::FillDeviceRect(const QRect& rect, const ColorAt& color)
     }
 }
 
+namespace {
+
+// Cuts a long segment to the box (Liang-Barsky), so stepping along it costs
+// no more than the pixels it can touch. False when it misses the box.
+bool ClipSegment(QPoint& from, QPoint& to, const QRect& box)
+{
+    const double x0 = from.x();
+    const double y0 = from.y();
+    const double dx = double(to.x()) - x0;
+    const double dy = double(to.y()) - y0;
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - box.left(), box.right() - x0, y0 - box.top(), box.bottom() - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPoint start(int(std::lround(x0 + t0 * dx)), int(std::lround(y0 + t0 * dy)));
+    const QPoint end(int(std::lround(x0 + t1 * dx)), int(std::lround(y0 + t1 * dy)));
+    // A cut end lies outside the drawable pixels, where leaving it out changes nothing.
+    if (t1 < 1.0)
+        to = end + QPoint(to.x() > end.x() ? 1 : to.x() < end.x() ? -1 : 0, to.y() > end.y() ? 1 : to.y() < end.y() ? -1 : 0);
+    from = start;
+    return true;
+}
+
+constexpr int kLongLine = 1 << 15;
+
+} // namespace
+
 void DcImpl::ThinLine(QPoint from, QPoint to, std::uint32_t color, UINT penStyle)
 {
     const Surface s = CurrentSurface();
     const QRegion region = DrawableRegion();
     if (region.isEmpty())
+        return;
+    if (std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y())) > kLongLine &&
+        !ClipSegment(from, to, region.boundingRect().adjusted(-1, -1, 1, 1)))
         return;
     const ClipTest visible(region);
     const std::vector<int>& dashes = DashPattern(penStyle);
@@ -446,7 +491,10 @@ BOOL CDC::CreateOnBits(BYTE* topRow, int width, int height, std::ptrdiff_t strid
 
 BOOL CDC::CreateOnImage(QImage* image)
 {
-    if (!image || image->isNull() || image->depth() != 32)
+    // These formats keep B, G, R, A bytes in memory on this platform.
+    if (!image || image->isNull() ||
+        (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32 &&
+         image->format() != QImage::Format_ARGB32_Premultiplied))
         return FALSE;
     return CreateOnBits(image->bits(), image->width(), image->height(), image->bytesPerLine());
 }
@@ -742,9 +790,7 @@ BOOL CDC::RectVisible(const RECT* rect) const
 {
     if (!m_hDC || !rect)
         return FALSE;
-    const QPoint a = m_impl->ToDevice(rect->left, rect->top);
-    const QPoint b = m_impl->ToDevice(rect->right, rect->bottom);
-    return m_impl->DrawableRegion().intersects(Normalized(a.x(), a.y(), b.x(), b.y()));
+    return m_impl->DrawableRegion().intersects(m_impl->DeviceRect(rect->left, rect->top, rect->right, rect->bottom));
 }
 
 POINT CDC::MoveTo(int x, int y)
@@ -944,27 +990,26 @@ void CDC::FillRect(const RECT* rect, HBRUSH brush)
     const auto* b = LookupAs<GdiBrush>(brush, OBJ_BRUSH);
     if (!m_hDC || !rect || !b || b->style == BS_NULL || rect->right <= rect->left || rect->bottom <= rect->top)
         return;
-    const QPoint a = m_impl->ToDevice(rect->left, rect->top);
-    m_impl->PatBltDevice(QRect(a.x(), a.y(), rect->right - rect->left, rect->bottom - rect->top), PATCOPY, b);
+    m_impl->PatBltDevice(m_impl->DeviceRect(rect->left, rect->top, rect->right, rect->bottom), PATCOPY, b);
 }
 
 void CDC::FillSolidRect(const RECT* rect, COLORREF color)
 {
-    if (rect)
-        FillSolidRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, color);
+    if (!m_hDC || !rect)
+        return;
+    SetBkColor(color);
+    if (rect->right <= rect->left || rect->bottom <= rect->top)
+        return;
+    GdiBrush solid;
+    solid.color = color & 0xFFFFFF;
+    m_impl->PatBltDevice(m_impl->DeviceRect(rect->left, rect->top, rect->right, rect->bottom), PATCOPY, &solid);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 {
-    if (!m_hDC)
-        return;
-    SetBkColor(color);
-    if (cx <= 0 || cy <= 0)
-        return;
-    GdiBrush solid;
-    solid.color = color & 0xFFFFFF;
-    const QPoint a = m_impl->ToDevice(x, y);
-    m_impl->PatBltDevice(QRect(a.x(), a.y(), cx, cy), PATCOPY, &solid);
+    const RECT rect{x, y, LONG(DcImpl::Clamp(static_cast<long long>(x) + cx)),
+                    LONG(DcImpl::Clamp(static_cast<long long>(y) + cy))};
+    FillSolidRect(&rect, color);
 }
 
 void CDC::FrameRect(const RECT* rect, CBrush* brush)
@@ -972,26 +1017,25 @@ void CDC::FrameRect(const RECT* rect, CBrush* brush)
     const auto* b = brush ? LookupAs<GdiBrush>(brush->m_hObject, OBJ_BRUSH) : nullptr;
     if (!m_hDC || !rect || !b || b->style == BS_NULL)
         return;
-    const int w = rect->right - rect->left;
-    const int h = rect->bottom - rect->top;
-    if (w <= 0 || h <= 0)
+    if (rect->right <= rect->left || rect->bottom <= rect->top)
         return;
-    const QPoint a = m_impl->ToDevice(rect->left, rect->top);
-    const QRegion frame = QRegion(a.x(), a.y(), w, h).subtracted(QRegion(a.x() + 1, a.y() + 1, w - 2, h - 2));
+    const QRect outer = m_impl->DeviceRect(rect->left, rect->top, rect->right, rect->bottom);
+    const QRegion frame = QRegion(outer).subtracted(QRegion(outer.adjusted(1, 1, -1, -1)));
     for (const QRect& r : frame)
         m_impl->PatBltDevice(r, PATCOPY, b);
 }
 
 void CDC::InvertRect(const RECT* rect)
 {
-    if (rect)
-        PatBlt(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
+    if (m_hDC && rect && rect->right > rect->left && rect->bottom > rect->top)
+        m_impl->PatBltDevice(m_impl->DeviceRect(rect->left, rect->top, rect->right, rect->bottom), DSTINVERT, nullptr);
 }
 
 void CDC::Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight)
 {
     if (rect)
-        Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+        Draw3dRect(rect->left, rect->top, DcImpl::Clamp(static_cast<long long>(rect->right) - rect->left),
+                   DcImpl::Clamp(static_cast<long long>(rect->bottom) - rect->top), topLeft, bottomRight);
 }
 
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight)
@@ -1054,9 +1098,8 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)
     const GdiBrush* brush = RopUsesPattern(rop) ? &m_impl->Brush() : nullptr;
     if (brush && brush->style == BS_NULL)
         return TRUE;
-    const QPoint a = m_impl->ToDevice(x, y);
-    const QRect rect = Normalized(a.x(), a.y(), a.x() + width, a.y() + height);
-    m_impl->PatBltDevice(rect, rop, brush);
+    m_impl->PatBltDevice(m_impl->DeviceRect(x, y, static_cast<long long>(x) + width, static_cast<long long>(y) + height),
+                         rop, brush);
     return TRUE;
 }
 
@@ -1081,19 +1124,20 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
     // width -w covers 0..w-1 mirrored.
     const bool flipX = (width < 0) != (srcWidth < 0);
     const bool flipY = (height < 0) != (srcHeight < 0);
-    const QPoint dst = d.ToDevice(width < 0 ? x + width + 1 : x, height < 0 ? y + height + 1 : y);
-    const QPoint src = source->m_impl->ToDevice(srcWidth < 0 ? xSrc + srcWidth + 1 : xSrc,
-                                                srcHeight < 0 ? ySrc + srcHeight + 1 : ySrc);
-    const int dw = std::abs(width);
-    const int dh = std::abs(height);
-    const int sw = std::abs(srcWidth);
-    const int sh = std::abs(srcHeight);
-    const QRegion area = d.DrawableRegion().intersected(QRect(dst.x(), dst.y(), dw, dh));
+    const long long dw = std::min(std::llabs(width), DcImpl::kCoordLimit);
+    const long long dh = std::min(std::llabs(height), DcImpl::kCoordLimit);
+    const long long sw = std::min(std::llabs(srcWidth), DcImpl::kCoordLimit);
+    const long long sh = std::min(std::llabs(srcHeight), DcImpl::kCoordLimit);
+    const QPoint dst = d.ToDevice(width < 0 ? static_cast<long long>(x) - dw + 1 : x,
+                                  height < 0 ? static_cast<long long>(y) - dh + 1 : y);
+    const QPoint src = source->m_impl->ToDevice(srcWidth < 0 ? static_cast<long long>(xSrc) - sw + 1 : xSrc,
+                                                srcHeight < 0 ? static_cast<long long>(ySrc) - sh + 1 : ySrc);
+    const QRegion area = d.DrawableRegion().intersected(QRect(dst.x(), dst.y(), int(dw), int(dh)));
     if (area.isEmpty())
         return TRUE;
     // Copy the source pixels first, so a blit within one context may overlap.
     const Surface from = source->m_impl->CurrentSurface();
-    const QRect srcBox = QRect(src.x(), src.y(), sw, sh).intersected(from.Bounds());
+    const QRect srcBox = QRect(src.x(), src.y(), int(sw), int(sh)).intersected(from.Bounds());
     if (srcBox.isEmpty())
         return TRUE;
     std::vector<std::uint32_t> copy(std::size_t(srcBox.width()) * std::size_t(srcBox.height()));
@@ -1104,7 +1148,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
     for (const QRect& r : area) {
         for (int py = r.top(); py <= r.bottom(); ++py) {
             const long long iy = py - dst.y();
-            long long sy = (2 * iy + 1) * sh / (2LL * dh);
+            long long sy = (2 * iy + 1) * sh / (2 * dh);
             if (flipY)
                 sy = sh - 1 - sy;
             const long long by = src.y() + sy - srcBox.top();
@@ -1114,7 +1158,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
             const std::uint32_t* line = &copy[std::size_t(by) * std::size_t(srcBox.width())];
             for (int px = r.left(); px <= r.right(); ++px) {
                 const long long ix = px - dst.x();
-                long long sx = (2 * ix + 1) * sw / (2LL * dw);
+                long long sx = (2 * ix + 1) * sw / (2 * dw);
                 if (flipX)
                     sx = sw - 1 - sx;
                 const long long bx = src.x() + sx - srcBox.left();

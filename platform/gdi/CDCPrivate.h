@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -93,10 +94,18 @@ struct DcImpl {
     Surface CurrentSurface() const;
     /// What may be drawn: the pixels, cut to the clip region.
     QRegion DrawableRegion() const;
-    QPoint ToDevice(int x, int y) const
+    /// Logical to device; coordinates are held within +-2^27 so sums and
+    /// sizes computed from them never overflow.
+    QPoint ToDevice(long long x, long long y) const
     {
-        return QPoint(x - state.windowOrg.x + state.viewportOrg.x, y - state.windowOrg.y + state.viewportOrg.y);
+        return QPoint(Clamp(x - state.windowOrg.x + state.viewportOrg.x),
+                      Clamp(y - state.windowOrg.y + state.viewportOrg.y));
     }
+    /// The device pixels of a logical rectangle given by two corners, right
+    /// and bottom exclusive, in either order.
+    QRect DeviceRect(long long left, long long top, long long right, long long bottom) const;
+    static int Clamp(long long v) { return int(std::clamp(v, -kCoordLimit, kCoordLimit)); }
+    static constexpr long long kCoordLimit = 1LL << 27;
     QPoint Offset() const { return ToDevice(0, 0); }
 
     const GdiPen& Pen() const { return *static_cast<const GdiPen*>(state.pen.get()); }

@@ -99,23 +99,29 @@ QStringList SplitParagraphs(const QString& text, bool singleLine)
 // Greedy breaking at spaces; a word wider than the box keeps its own line.
 QStringList WrapWords(const QString& paragraph, int maxWidth, const QFontMetrics& metrics)
 {
+    // Characters advance by whole pixels without kerning, so widths add up
+    // and each word is measured once.
     QStringList out;
     QString line;
+    int lineWidth = 0;
+    const int space = metrics.horizontalAdvance(u' ');
     qsizetype i = 0;
     while (i < paragraph.size()) {
         qsizetype end = i;
         while (end < paragraph.size() && paragraph[end] != u' ')
             ++end;
         const QString word = paragraph.mid(i, end - i);
+        const int wordWidth = metrics.horizontalAdvance(word);
         qsizetype next = end;
         while (next < paragraph.size() && paragraph[next] == u' ')
             ++next;
-        const QString candidate = line.isEmpty() ? word : line + u' ' + word;
-        if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > maxWidth) {
+        if (!line.isEmpty() && lineWidth + space + wordWidth > maxWidth) {
             out << line;
             line = word;
+            lineWidth = wordWidth;
         } else {
-            line = candidate;
+            lineWidth += (line.isEmpty() ? 0 : space) + wordWidth;
+            line = line.isEmpty() ? word : line + u' ' + word;
         }
         i = next;
     }
@@ -128,10 +134,17 @@ QString Elide(const QString& text, int maxWidth, const QFontMetrics& metrics)
     const QString dots = QStringLiteral("...");
     if (metrics.horizontalAdvance(text) <= maxWidth)
         return text;
-    qsizetype keep = text.size();
-    while (keep > 0 && metrics.horizontalAdvance(text.left(keep) + dots) > maxWidth)
-        --keep;
-    return text.left(keep) + dots;
+    // The longest start that fits with the dots; widths grow with length.
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(text.left(mid) + dots) <= maxWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return text.left(low) + dots;
 }
 
 std::vector<TextLine> LayOut(const QString& text, UINT format, int boxWidth, const QFontMetrics& metrics)
@@ -222,7 +235,7 @@ int CDC::DrawText(LPCTSTR text, int count, RECT* rect, UINT format)
     const QString source = FromUnits(text, count);
     const QFontMetrics metrics(d.Font());
     const int lineHeight = metrics.ascent() + metrics.descent();
-    const int boxWidth = rect->right - rect->left;
+    const int boxWidth = DcImpl::Clamp(static_cast<long long>(rect->right) - rect->left);
     if (source.isEmpty()) {
         if (format & DT_CALCRECT) {
             rect->right = rect->left;
@@ -234,33 +247,34 @@ int CDC::DrawText(LPCTSTR text, int count, RECT* rect, UINT format)
     int widest = 0;
     for (const TextLine& line : lines)
         widest = std::max(widest, line.width);
-    const int total = lineHeight * int(lines.size());
+    // Heights and positions are summed wide; results are held to what fits.
+    const int total = DcImpl::Clamp(static_cast<long long>(lineHeight) * static_cast<long long>(lines.size()));
     if (format & DT_CALCRECT) {
-        rect->right = rect->left + widest;
-        rect->bottom = rect->top + total;
+        rect->right = DcImpl::Clamp(static_cast<long long>(rect->left) + widest);
+        rect->bottom = DcImpl::Clamp(static_cast<long long>(rect->top) + total);
         return total;
     }
-    int top = rect->top;
+    long long top = rect->top;
     if (format & DT_SINGLELINE) {
         if (format & DT_VCENTER)
-            top = (rect->top + rect->bottom - lineHeight) / 2;
+            top = (static_cast<long long>(rect->top) + rect->bottom - lineHeight) / 2;
         else if (format & DT_BOTTOM)
-            top = rect->bottom - lineHeight;
+            top = static_cast<long long>(rect->bottom) - lineHeight;
     }
-    const QPoint a = d.ToDevice(rect->left, rect->top);
-    const QRect clipRect(a.x(), a.y(), std::max(0, boxWidth), std::max(0, rect->bottom - rect->top));
+    const QRect clipRect = d.DeviceRect(rect->left, rect->top, std::max(rect->left, rect->right),
+                                        std::max(rect->top, rect->bottom));
     const QRect* clip = format & DT_NOCLIP ? nullptr : &clipRect;
-    int y = top;
+    long long y = top;
     for (const TextLine& line : lines) {
-        int x = rect->left;
+        long long x = rect->left;
         if (format & DT_CENTER)
-            x = (rect->left + rect->right - line.width) / 2;
+            x = (static_cast<long long>(rect->left) + rect->right - line.width) / 2;
         else if (format & DT_RIGHT)
-            x = rect->right - line.width;
+            x = static_cast<long long>(rect->right) - line.width;
         DrawTextLine(d, line, d.ToDevice(x, y), clip);
         y += lineHeight;
     }
-    return (format & DT_SINGLELINE) ? top - rect->top + lineHeight : total;
+    return (format & DT_SINGLELINE) ? DcImpl::Clamp(top - rect->top + lineHeight) : total;
 }
 
 int CDC::DrawText(const CString& text, RECT* rect, UINT format)

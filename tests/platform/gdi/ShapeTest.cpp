@@ -1,5 +1,7 @@
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
+#include <climits>
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -213,4 +215,30 @@ TEST(GdiShapes, SaveAndRestoreBringBackEveryAttribute)
     EXPECT_FALSE(canvas.dc.RestoreDC(-1));
     EXPECT_FALSE(canvas.dc.RestoreDC(1));
     EXPECT_FALSE(canvas.dc.RestoreDC(0));
+}
+
+TEST(GdiShapes, ExtremeCoordinatesAreClippedWithoutOverflow)
+{
+    GdiTestCanvas canvas(16, 16);
+    CPen red(PS_SOLID, 1, kRed);
+    CBrush blue(kBlue);
+    canvas.dc.SelectObject(&red);
+    canvas.dc.SelectObject(&blue);
+    const RECT huge{INT_MIN, INT_MIN, INT_MAX, INT_MAX};
+    canvas.dc.FillRect(&huge, &blue);
+    EXPECT_EQ(canvas.Count(kBlue), 16 * 16);
+    canvas.dc.MoveTo(INT_MIN, 3);
+    canvas.dc.LineTo(INT_MAX, 3);
+    EXPECT_EQ(canvas.Count(kRed), 16);
+    canvas.dc.MoveTo(-2000000000, -2000000000);
+    canvas.dc.LineTo(2000000000, 2000000000);
+    EXPECT_EQ(canvas.At(9, 9), kRed);
+    EXPECT_TRUE(canvas.dc.PatBlt(INT_MAX, INT_MAX, INT_MIN, INT_MIN, DSTINVERT));
+    EXPECT_TRUE(canvas.dc.StretchBlt(0, 0, INT_MIN, INT_MAX, &canvas.dc, INT_MAX, 0, INT_MIN, 1, SRCCOPY));
+    canvas.dc.Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    canvas.dc.Ellipse(-100000000, -100000000, 100000000, 100000000);
+    canvas.dc.SetWindowOrg(INT_MIN, INT_MAX);
+    canvas.dc.FillSolidRect(INT_MAX, INT_MIN, INT_MAX, INT_MAX, kRed);
+    RECT text = huge;
+    EXPECT_GT(canvas.dc.DrawText(u"far away", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE), 0);
 }
