@@ -88,8 +88,10 @@ void PLPicDecoder::OpenFile(const char* path)
 
 void PLPicDecoder::Open(PLDataSource* source)
 {
-    if (source == nullptr || source->GetData() == nullptr)
+    if (source == nullptr)
         throw PLTextException(PL_ERRBAD_PARAMETER, "No data source");
+    if (source->GetData() == nullptr || source->GetSize() == 0)
+        throw PLTextException(PL_ERREND_OF_FILE, "Empty file: " + source->GetName());
     if (source != m_ownedSource.get())
         m_ownedSource.reset();
     m_source = source;

@@ -126,13 +126,20 @@ TEST(PLAnyPicDecoderTest, KindsWithoutAReaderAreNamed)
             EXPECT_NE(std::string(e.GetText()).find(row.text), std::string::npos) << e.GetText();
         }
     }
-    PLAnyPicDecoder decoder;
-    PLDIBSection bmp;
-    try {
-        decoder.MakeBmpFromFile("/nonexistent/picture.png", &bmp);
-        ADD_FAILURE() << "decoded";
-    } catch (const PLTextException& e) {
-        EXPECT_EQ(e.GetCode(), PL_ERRFILE_NOT_FOUND);
+    TempDir dir;
+    const std::string empty = dir.File("empty.png");
+    WriteFile(empty, Bytes());
+    for (const auto& [path, code] : {std::pair<std::string, int>{"/nonexistent/picture.png", PL_ERRFILE_NOT_FOUND},
+                                     {empty, PL_ERREND_OF_FILE}}) {
+        SCOPED_TRACE(path);
+        PLAnyPicDecoder decoder;
+        PLDIBSection bmp;
+        try {
+            decoder.MakeBmpFromFile(path.c_str(), &bmp);
+            ADD_FAILURE() << "decoded";
+        } catch (const PLTextException& e) {
+            EXPECT_EQ(e.GetCode(), code);
+        }
     }
 }
 
