@@ -216,6 +216,44 @@ TEST(GdiText, ClippingBackgroundAndSmoothing)
     EXPECT_GT(smooth.Count(kRed), 0);
 }
 
+TEST(GdiText, MeasuringNeedsNoBitmapAndDrawingWithoutOneTouchesNothing)
+{
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    LOGFONT log = Log(u"Arial", MulDiv(12, 96, 72));
+    CFont font;
+    font.CreateFontIndirect(&log);
+    CFont* old = dc.SelectObject(&font);
+    RECT rect{0, 0, 0, 0};
+    const int height = dc.DrawText(u"Menu", -1, &rect, DT_CALCRECT | DT_NOPREFIX | DT_NOCLIP | DT_CENTER);
+    EXPECT_EQ(height, rect.bottom);
+    EXPECT_GT(rect.right, 10);
+    EXPECT_GT(rect.bottom, 10);
+    dc.DrawText(u"Menu", -1, &rect, DT_NOPREFIX);
+    EXPECT_EQ(dc.GetPixel(0, 0), CLR_INVALID);
+    dc.SelectObject(old);
+}
+
+TEST(GdiText, ContextOnAWindowImageDrawsIntoIt)
+{
+    QImage image(50, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateOnImage(&image));
+    dc.SetTextColor(kRed);
+    dc.SelectStockObject(DEFAULT_GUI_FONT);
+    RECT rect{0, 0, 50, 20};
+    dc.DrawText(u"Ok", -1, &rect, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    int red = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 50; ++x)
+            red += image.pixel(x, y) == qRgb(255, 0, 0);
+    EXPECT_GT(red, 0);
+    QImage other(4, 4, QImage::Format_RGB888);
+    CDC refused;
+    EXPECT_FALSE(refused.CreateOnImage(&other));
+}
+
 TEST(GdiText, StockFontAndRotatedFont)
 {
     GdiTestCanvas canvas(40, 120);
