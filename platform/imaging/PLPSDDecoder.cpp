@@ -35,6 +35,27 @@ constexpr std::size_t kMinLayerRecord = 34; // rectangle, channel count, blend d
     throw PLTextException(PL_ERRFORMAT_UNKNOWN, "Damaged Photoshop file: " + why);
 }
 
+// A length field: 4 bytes, or 8 in the wide-length variant of the format.
+std::uint64_t ReadLength(ByteReader& in, bool large)
+{
+    if (!large)
+        return in.U32BE();
+    const std::uint64_t high = in.U32BE();
+    return (high << 32) | in.U32BE();
+}
+
+// Tagged blocks whose length is 8 bytes wide in the wide-length variant.
+bool IsWideBlock(const std::string& key)
+{
+    static constexpr const char* kWide[] = {"LMsk", "Lr16", "Lr32", "Layr", "Mt16", "Mt32", "Mtrn",
+                                            "Alph", "FMsk", "lnk2", "FEid", "FXid", "PxSD"};
+    for (const char* k : kWide) {
+        if (key == k)
+            return true;
+    }
+    return false;
+}
+
 // Colour channels a mode stores before any extra (alpha) channel.
 int ColourChannels(int mode)
 {
@@ -220,7 +241,7 @@ void PLPSDDecoder::ReadHeader()
     }
     in.Skip(in.U32BE()); // image resources
 
-    const std::uint64_t sectionLength = m_large ? (std::uint64_t(in.U32BE()) << 32 | in.U32BE()) : in.U32BE();
+    const std::uint64_t sectionLength = ReadLength(in, m_large);
     const std::size_t sectionStart = in.Pos();
     if (sectionLength > in.Remaining())
         ByteReader::Truncated();
@@ -244,13 +265,37 @@ void PLPSDDecoder::ReadLayerSection(std::size_t start, std::size_t end)
 {
     ByteReader in(Data(), end);
     in.Seek(start);
-    const std::uint64_t infoLength = m_large ? (std::uint64_t(in.U32BE()) << 32 | in.U32BE()) : in.U32BE();
-    if (infoLength == 0)
-        return; // 16-bit documents keep their layers elsewhere; only the composite is read then
+    const std::uint64_t infoLength = ReadLength(in, m_large);
     if (infoLength > in.Remaining())
         ByteReader::Truncated();
-    ByteReader info(Data(), in.Pos() + static_cast<std::size_t>(infoLength));
-    info.Seek(in.Pos());
+    if (infoLength > 0) {
+        ReadLayerInfo(in.Pos(), in.Pos() + static_cast<std::size_t>(infoLength));
+        return;
+    }
+    // Documents of 16 bits per channel leave the layer info empty and keep
+    // it in a tagged block ("Lr16") after the global layer mask data.
+    in.Skip(in.U32BE());
+    while (in.Remaining() >= 12) {
+        const PLBYTE* signature = in.Bytes(4);
+        if (std::memcmp(signature, "8BIM", 4) != 0 && std::memcmp(signature, "8B64", 4) != 0)
+            return;
+        const std::string key(reinterpret_cast<const char*>(in.Bytes(4)), 4);
+        const std::uint64_t length = ReadLength(in, m_large && IsWideBlock(key));
+        if (length > in.Remaining())
+            ByteReader::Truncated();
+        if (key == "Lr16") {
+            ReadLayerInfo(in.Pos(), in.Pos() + static_cast<std::size_t>(length));
+            return;
+        }
+        // Blocks are padded to an even length.
+        in.Skip(std::min<std::uint64_t>(length + (length & 1), in.Remaining()));
+    }
+}
+
+void PLPSDDecoder::ReadLayerInfo(std::size_t start, std::size_t end)
+{
+    ByteReader info(Data(), end);
+    info.Seek(start);
     const int count = static_cast<std::int16_t>(info.U16BE());
     // A negative count says the composite's first extra channel is transparency.
     m_mergedAlpha = count < 0 && m_channels > ColourChannels(m_mode);
@@ -278,7 +323,7 @@ void PLPSDDecoder::ReadLayerSection(std::size_t start, std::size_t end)
         layer.channels.resize(static_cast<std::size_t>(channels));
         for (Channel& c : layer.channels) {
             c.id = static_cast<std::int16_t>(info.U16BE());
-            const std::uint64_t len = m_large ? (std::uint64_t(info.U32BE()) << 32 | info.U32BE()) : info.U32BE();
+            const std::uint64_t len = ReadLength(info, m_large);
             if (len > DataSize())
                 ByteReader::Truncated();
             c.length = static_cast<std::size_t>(len);

@@ -47,6 +47,7 @@ private:
     };
 
     void ReadLayerSection(std::size_t start, std::size_t end);
+    void ReadLayerInfo(std::size_t start, std::size_t end);
     PLPixel32 Compose(const PLBYTE* const* planes, std::size_t i, bool alpha) const;
 
     std::vector<Layer> m_layers;

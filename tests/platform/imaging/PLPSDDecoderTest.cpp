@@ -33,13 +33,13 @@ PLPixel32 CompositeColour(int x, int y)
 // A 10 x 8 document: "Icon" reaches past the top-left corner, "Highlight"
 // (raw channels, no transparency channel) past the bottom-right, and an
 // empty third layer repeats the name "Icon".
-Bytes TwoLayerDocument()
+Bytes TwoLayerDocument(int depth = 8, bool large = false)
 {
     std::vector<PsdLayer> layers(3);
     layers[0] = {"Icon", -2, -3, 4, 5, true, true, IconColour};
     layers[1] = {"Highlight", 5, 6, 12, 14, false, false, HighlightColour};
     layers[2] = {"Icon", 0, 0, 0, 0, true, true, IconColour};
-    return WritePsd(10, 8, layers, CompositeColour, true);
+    return WritePsd(10, 8, layers, CompositeColour, true, depth, large);
 }
 
 void ExpectPixels(const PLBmp& bmp, PLPixel32 (*colour)(int, int))
@@ -50,9 +50,19 @@ void ExpectPixels(const PLBmp& bmp, PLPixel32 (*colour)(int, int))
     }
 }
 
-TEST(PLPSDDecoderTest, LayersKeepTheirRectanglesOffsetsAndNames)
+struct Variant {
+    int depth;
+    bool large;
+};
+
+class PLPSDDecoderVariantTest : public ::testing::TestWithParam<Variant> {};
+
+// The same document with 8 and with 16 bits per channel (whose layers live
+// in a tagged block of their own), and in the wide-length variant of the
+// format, reads the same.
+TEST_P(PLPSDDecoderVariantTest, LayersKeepTheirRectanglesOffsetsAndNames)
 {
-    const Bytes file = TwoLayerDocument();
+    const Bytes file = TwoLayerDocument(GetParam().depth, GetParam().large);
     PLMemSource source;
     ASSERT_EQ(source.Open(file.data(), file.size()), 0);
     PLPSDDecoder decoder;
@@ -87,8 +97,13 @@ TEST(PLPSDDecoderTest, LayersKeepTheirRectanglesOffsetsAndNames)
     } catch (const PLTextException& e) {
         EXPECT_EQ(e.GetCode(), PL_ERRBAD_PARAMETER);
     }
+    decoder.GetImage(layer);
+    ExpectPixels(layer, CompositeColour);
     decoder.Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Variants, PLPSDDecoderVariantTest,
+                         ::testing::Values(Variant{8, false}, Variant{16, false}, Variant{8, true}, Variant{16, true}));
 
 TEST(PLPSDDecoderTest, CompositeFromFileAndMemory)
 {
