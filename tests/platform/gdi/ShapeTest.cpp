@@ -99,6 +99,20 @@ TEST(GdiShapes, LineToLeavesOutItsEndPointAndMovesThePosition)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(diagonal.At(i, i), kRed);
     EXPECT_EQ(diagonal.Count(kRed), 5);
+    // A dotted pen leaves gaps; a wide pen covers more than one row.
+    GdiTestCanvas dotted(30, 10);
+    CPen dots(PS_DOT, 1, kRed);
+    dotted.dc.SelectObject(&dots);
+    dotted.dc.MoveTo(0, 2);
+    dotted.dc.LineTo(24, 2);
+    EXPECT_EQ(dotted.Count(kRed), 12);
+    CPen wide(PS_SOLID, 4, kBlue);
+    dotted.dc.SelectObject(&wide);
+    dotted.dc.MoveTo(5, 6);
+    dotted.dc.LineTo(20, 6);
+    const RECT band = dotted.BoxOf(kBlue);
+    EXPECT_GE(band.bottom - band.top, 4);
+    EXPECT_LE(band.bottom - band.top, 5);
 }
 
 TEST(GdiShapes, NotModeRubberBandDrawnTwiceRestoresThePixels)

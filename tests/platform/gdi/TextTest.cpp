@@ -216,6 +216,38 @@ TEST(GdiText, ClippingBackgroundAndSmoothing)
     EXPECT_GT(smooth.Count(kRed), 0);
 }
 
+TEST(GdiText, UnderlineAndItalicChangeTheInkNotTheCell)
+{
+    struct Row {
+        const char* name;
+        BYTE underline;
+        BYTE italic;
+    };
+    const Row rows[] = {{"plain", 0, 0}, {"underline", 1, 0}, {"italic", 0, 1}};
+    RECT plainInk{};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LOGFONT log = Log(u"Arial", 30);
+        log.lfUnderline = row.underline;
+        log.lfItalic = row.italic;
+        TextCanvas canvas(120, 50, log);
+        const TEXTMETRIC tm = canvas.Metrics();
+        EXPECT_EQ(tm.tmUnderlined, row.underline);
+        EXPECT_EQ(tm.tmItalic, row.italic);
+        RECT rect{10, 5, 120, 50};
+        canvas.dc.DrawText(u"nnn", -1, &rect, DT_SINGLELINE);
+        const RECT ink = canvas.BoxOf(kRed);
+        if (!row.underline && !row.italic) {
+            plainInk = ink;
+            EXPECT_NEAR(ink.bottom, 5 + tm.tmAscent, 1);
+        } else if (row.underline) {
+            EXPECT_GT(ink.bottom, plainInk.bottom); // a line below the baseline
+        } else {
+            EXPECT_GT(ink.right, plainInk.right); // slanted tops lean right
+        }
+    }
+}
+
 TEST(GdiText, MeasuringNeedsNoBitmapAndDrawingWithoutOneTouchesNothing)
 {
     CDC dc;
