@@ -1,0 +1,306 @@
+#include "model/menus/CDvdText.h"
+
+#include "core/md5/MD5.h"
+#include "core/state/CGlobal.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CGdiObject.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/mfc/CArchive.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+IMPLEMENT_SERIAL(CDvdText, CObject, 0)
+
+namespace {
+
+constexpr int kStyleFields = 6;
+constexpr int kPointsPerInch = 72;
+
+// An unsigned number whose base follows its prefix, as style settings write them.
+UINT ParseStyleNumber(const CString& field)
+{
+    const std::string text = field.ToUtf8();
+    return static_cast<UINT>(std::strtoul(text.c_str(), nullptr, 0));
+}
+
+int ScreenPixelsPerInch()
+{
+    CDC screen;
+    screen.CreateCompatibleDC(nullptr);
+    return screen.GetDeviceCaps(LOGPIXELSY);
+}
+
+} // namespace
+
+CDvdText::CDvdText() : m_strFace(u"Arial")
+{
+    LoadStyle(CGlobal::SETTING_TXTSTYLE);
+}
+
+CDvdText::CDvdText(const CDvdText& other) : CObject(), CPart()
+{
+    m_strText = other.m_strText;
+    CopyStyle(other);
+}
+
+CDvdText::~CDvdText() = default;
+
+void CDvdText::CopyStyle(const CDvdText& other)
+{
+    m_strFace = other.m_strFace;
+    m_nSize = other.m_nSize;
+    m_nStyle = other.m_nStyle;
+    m_color = other.m_color;
+    m_nOutlineWidth = other.m_nOutlineWidth;
+    m_outlineColor = other.m_outlineColor;
+}
+
+void CDvdText::Assign(const CDvdText& other)
+{
+    if (&other == this)
+        return;
+    m_strText = other.m_strText;
+    CopyStyle(other);
+    NotifyOwner();
+}
+
+void CDvdText::AssignStyle(const CDvdText& other)
+{
+    if (&other != this)
+        CopyStyle(other);
+    NotifyOwner();
+}
+
+bool CDvdText::IsEqual(const CDvdText& other) const
+{
+    return m_strText == other.m_strText && m_strFace == other.m_strFace && m_nSize == other.m_nSize &&
+           m_nStyle == other.m_nStyle && m_color == other.m_color && m_nOutlineWidth == other.m_nOutlineWidth &&
+           m_outlineColor == other.m_outlineColor;
+}
+
+void CDvdText::Reset()
+{
+    m_strText.Empty();
+    LoadStyle(CGlobal::SETTING_TXTSTYLE);
+}
+
+void CDvdText::SetText(LPCTSTR text)
+{
+    m_strText = text;
+    NotifyOwner();
+}
+
+void CDvdText::SetFaceName(LPCTSTR face)
+{
+    m_strFace = face;
+    NotifyOwner();
+}
+
+void CDvdText::SetSize(UINT size)
+{
+    m_nSize = size;
+    NotifyOwner();
+}
+
+void CDvdText::SetStyle(UINT style)
+{
+    m_nStyle = style;
+    NotifyOwner();
+}
+
+void CDvdText::SetColor(COLORREF color)
+{
+    m_color = color;
+    NotifyOwner();
+}
+
+void CDvdText::SetOutlineWidth(int width)
+{
+    m_nOutlineWidth = width;
+    NotifyOwner();
+}
+
+void CDvdText::SetOutlineColor(COLORREF color)
+{
+    m_outlineColor = color;
+    NotifyOwner();
+}
+
+bool CDvdText::LoadStyle(int settingId)
+{
+    CString fields[kStyleFields];
+    if (!CGlobal::Instance().GetSettingStringArray(settingId, fields, kStyleFields))
+        return false;
+    m_strFace = fields[0];
+    m_nSize = ParseStyleNumber(fields[1]);
+    m_nStyle = ParseStyleNumber(fields[2]);
+    m_color = ParseStyleNumber(fields[3]);
+    m_nOutlineWidth = static_cast<int>(ParseStyleNumber(fields[4]));
+    m_outlineColor = ParseStyleNumber(fields[5]);
+    return true;
+}
+
+void CDvdText::SaveStyle(int settingId) const
+{
+    CString text;
+    text.Format(u"%s,%u,%u,%u,%d,%u,", m_strFace, m_nSize, m_nStyle, static_cast<UINT>(m_color), m_nOutlineWidth,
+                static_cast<UINT>(m_outlineColor));
+    CGlobal::Instance().SetSetting(settingId, text);
+}
+
+UINT CDvdText::GetDrawFormat() const
+{
+    UINT format = DT_NOPREFIX | DT_NOCLIP;
+    switch (m_nStyle & STYLE_HMASK) {
+    case STYLE_LEFT: return format | DT_LEFT;
+    case STYLE_RIGHT: return format | DT_RIGHT;
+    default: return format | DT_CENTER;
+    }
+}
+
+bool CDvdText::GetLogFont(LOGFONT& log, UINT size, BOOL smooth) const
+{
+    log = LOGFONT();
+    if (m_strFace.IsEmpty())
+        return false;
+    const int points = static_cast<int>(size ? size : m_nSize);
+    log.lfHeight = MulDiv(points, ScreenPixelsPerInch(), kPointsPerInch); // positive: cell height
+    log.lfWeight = (m_nStyle & STYLE_BOLD) ? FW_BOLD : FW_NORMAL;
+    log.lfItalic = (m_nStyle & STYLE_ITALIC) ? 1 : 0;
+    log.lfUnderline = (m_nStyle & STYLE_UNDERLINE) ? 1 : 0;
+    log.lfQuality = smooth ? ANTIALIASED_QUALITY : NONANTIALIASED_QUALITY;
+    const int length = std::min(m_strFace.GetLength(), kMaxFaceLength);
+    for (int i = 0; i < length; ++i)
+        log.lfFaceName[i] = m_strFace[i];
+    log.lfFaceName[length] = 0;
+    return true;
+}
+
+void CDvdText::Render(CDC& dc, RECT& rect, UINT size, BOOL smooth, bool draw) const
+{
+    CFont font;
+    LOGFONT log;
+    const bool own = GetLogFont(log, size, smooth) && font.CreateFontIndirect(&log);
+    const HGDIOBJ oldFont = dc.SelectObject(own ? font.GetSafeHandle() : GetStockObject(ANSI_VAR_FONT));
+    const COLORREF oldColor = dc.SetTextColor(m_color);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+
+    UINT format = GetDrawFormat();
+    if (!draw)
+        format |= DT_CALCRECT;
+    if (draw && m_nOutlineWidth > 0) {
+        // Outlined letters: the glyphs become a path that is filled with the
+        // text colour and stroked with the outline pen in one step.
+        const int saved = dc.SaveDC();
+        CBrush brush(m_color);
+        CPen pen(PS_SOLID, m_nOutlineWidth, m_outlineColor);
+        dc.BeginPath();
+        dc.DrawText(m_strText, &rect, format);
+        dc.EndPath();
+        dc.SelectObject(&brush);
+        dc.SelectObject(&pen);
+        dc.StrokeAndFillPath();
+        dc.RestoreDC(saved);
+    } else {
+        dc.DrawText(m_strText, &rect, format);
+    }
+
+    dc.SetTextColor(oldColor);
+    dc.SetBkMode(oldMode);
+    dc.SelectObject(oldFont);
+}
+
+RECT CDvdText::CalcRect(RECT* out, BOOL smooth, UINT size) const
+{
+    RECT rect{0, 0, 0, 0};
+    if (!m_strText.IsEmpty()) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        Render(dc, rect, size, smooth, false);
+    }
+    if (rect.right == rect.left)
+        rect.right += 1;
+    if (rect.bottom == rect.top)
+        rect.bottom += 1;
+    if (out)
+        *out = rect;
+    return rect;
+}
+
+void CDvdText::Draw(CDC* dc, const RECT* rect, BOOL smooth) const
+{
+    if (!dc || !rect || m_strText.IsEmpty())
+        return;
+    RECT box = *rect;
+    Render(*dc, box, 0, smooth, true);
+}
+
+bool CDvdText::FitSize(UINT width, UINT height)
+{
+    // An empty text measures 1 x 1 at every size: the search would only grow.
+    if (m_strText.IsEmpty())
+        return false;
+    std::set<UINT> tried;
+    UINT candidate = m_nSize;
+    for (;;) {
+        tried.insert(candidate);
+        const RECT r = CalcRect(nullptr, FALSE, candidate);
+        const double w = r.right - r.left;
+        const double h = r.bottom - r.top;
+        double scale;
+        if (width == 0)
+            scale = height / h;
+        else if (height == 0)
+            scale = width / w;
+        else
+            scale = std::min(width / w, height / h);
+        const double next = candidate * scale + 0.5;
+        // A size beyond 32 bits fits nothing the model can draw.
+        if (!(next < 4294967296.0))
+            return false;
+        const auto size = static_cast<UINT>(next);
+        if (tried.contains(size)) {
+            if (size < kMinFitSize)
+                return false;
+            m_nSize = size;
+            NotifyOwner();
+            return true;
+        }
+        candidate = size;
+    }
+}
+
+void CDvdText::AddToDigest(MD5& digest) const
+{
+    digest.AddString(m_strText);
+    digest.AddString(m_strFace);
+    digest.AddInt(static_cast<std::int32_t>(m_nSize));
+    digest.AddInt(static_cast<std::int32_t>(m_nStyle));
+    digest.AddInt(static_cast<std::int32_t>(m_color));
+    digest.AddInt(m_nOutlineWidth);
+    digest.AddInt(static_cast<std::int32_t>(m_outlineColor));
+}
+
+void CDvdText::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_strText;                        // text
+        ar << m_strFace;                        // face
+        ar << m_nSize;                          // size in points
+        ar << m_nStyle;                         // style flags
+        ar << static_cast<DWORD>(m_color);      // letter colour
+        ar << m_nOutlineWidth;                  // outline width in pixels
+        ar << static_cast<DWORD>(m_outlineColor); // outline colour
+        return;
+    }
+    ar >> m_strText >> m_strFace >> m_nSize >> m_nStyle;
+    DWORD color = 0;
+    DWORD outlineColor = 0;
+    ar >> color >> m_nOutlineWidth >> outlineColor;
+    m_color = color;
+    m_outlineColor = outlineColor;
+    NotifyOwner();
+}

@@ -1,0 +1,57 @@
+#include "model/objects/CDvdProjObj.h"
+
+#include "model/objects/CProjLoadScope.h"
+#include "platform/mfc/CArchive.h"
+
+IMPLEMENT_SERIAL(CDvdProjObj, CObject, 0)
+
+CDvdProjObj::~CDvdProjObj()
+{
+    if (CProjLoadScope* scope = CProjLoadScope::Active())
+        scope->Forget(this);
+}
+
+void CDvdProjObj::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_strName;
+        ar << m_rect;
+        return;
+    }
+    if (CProjLoadScope* scope = CProjLoadScope::Active())
+        scope->Started(this);
+    ar >> m_strName;
+    ar >> m_rect;
+}
+
+CDvdProjObj* CDvdProjObj::Clone() const
+{
+    auto* copy = new CDvdProjObj;
+    copy->m_strName = m_strName;
+    return copy;
+}
+
+LPCTSTR CDvdProjObj::GetName() const
+{
+    return m_strName;
+}
+
+void CDvdProjObj::SetName(LPCTSTR name)
+{
+    m_strName = name; // null gives an empty text
+}
+
+CString CDvdProjObj::GetDisplayName() const
+{
+    return m_strName;
+}
+
+RECT CDvdProjObj::GetRect() const
+{
+    return m_rect;
+}
+
+void CDvdProjObj::SetRect(const RECT* rect)
+{
+    m_rect = rect ? *rect : RECT{0, 0, 0, 0};
+}

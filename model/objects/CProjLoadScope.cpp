@@ -1,0 +1,102 @@
+#include "model/objects/CProjLoadScope.h"
+
+#include "model/objects/CDvdProjObj.h"
+
+#include <algorithm>
+
+namespace {
+
+thread_local CProjLoadScope* t_active = nullptr;
+
+} // namespace
+
+CProjLoadScope::CProjLoadScope() : m_previous(t_active)
+{
+    t_active = this;
+}
+
+CProjLoadScope::~CProjLoadScope()
+{
+    // Still active while sweeping, so the objects deleted here (and their
+    // children) report their deaths to this scope.
+    while (!m_loose.empty()) {
+        CDvdProjObj* object = *m_loose.begin();
+        m_loose.erase(m_loose.begin());
+        m_completed.erase(object);
+        delete object;
+    }
+    t_active = m_previous;
+}
+
+CProjLoadScope* CProjLoadScope::Active()
+{
+    return t_active;
+}
+
+void CProjLoadScope::Started(CDvdProjObj* object)
+{
+    m_started.emplace(object, ++m_sequence);
+}
+
+bool CProjLoadScope::StartedAfter(const CDvdProjObj* object, std::uint64_t mark) const
+{
+    const auto it = m_started.find(object);
+    return it != m_started.end() && it->second > mark;
+}
+
+void CProjLoadScope::Completed(CDvdProjObj* object)
+{
+    if (!m_completed.insert(object).second)
+        return;
+    std::erase_if(m_pending, [object](const Pending& p) { return p.child == object; });
+    if (!m_owned.contains(object))
+        m_loose.insert(object);
+}
+
+bool CProjLoadScope::IsInProgress(const CDvdProjObj* object) const
+{
+    return m_started.contains(object) && !m_completed.contains(object);
+}
+
+bool CProjLoadScope::Adopt(CDvdProjObj* object, const CDvdProjObj* owner, std::function<void()> drop)
+{
+    if (!m_owned.insert(object).second)
+        return false;
+    m_loose.erase(object);
+    if (IsInProgress(object))
+        m_pending.push_back({object, owner, std::move(drop)});
+    return true;
+}
+
+void CProjLoadScope::Forget(CDvdProjObj* object)
+{
+    m_started.erase(object);
+    m_completed.erase(object);
+    m_owned.erase(object);
+    m_loose.erase(object);
+    // A dead owner's list is gone: nothing is left to drop from it.
+    std::erase_if(m_pending, [object](const Pending& p) { return p.owner == object; });
+    // A child that dies unfinished leaves its owner's list.
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [object](const Pending& p) { return p.child == object; });
+    if (it != m_pending.end()) {
+        std::function<void()> drop = std::move(it->drop);
+        m_pending.erase(it);
+        if (drop)
+            drop();
+    }
+}
+
+void CProjLoadScope::DeleteOwned(CDvdProjObj* child)
+{
+    if (!child)
+        return;
+    CProjLoadScope* scope = t_active;
+    if (scope && scope->IsInProgress(child)) {
+        // The archive reading the child deletes it as its failure unwinds.
+        scope->m_owned.erase(child);
+        std::erase_if(scope->m_pending, [child](const Pending& p) { return p.child == child; });
+        return;
+    }
+    delete child;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Bookkeeping while a project graph is read from an archive.
+//
+// References create objects wherever they first meet them, so an object can
+// be made long before the list that owns it is read, or, in a damaged file,
+// never be listed at all. The scope that reads a whole graph (the project's
+// Serialize, a reader of objects outside a project) keeps one of these
+// alive on its thread for the duration of the read:
+//   - objects that references create and no list adopts are deleted when
+//     the scope ends, instead of leaking;
+//   - an object is adopted by one list only;
+//   - a list may adopt an object whose own record is still being read (an
+//     ancestor in the nesting); if that read then fails, the archive deletes
+//     the object and the scope takes it out of the list again, and an owner
+//     that dies meanwhile leaves it to the archive (DeleteOwned).
+//
+// Object references of the model are read through ReadProjRef and lists of
+// owned objects through ReadOwnedList (ProjArchive.h); owners delete their
+// children through DeleteOwned. Nothing here is shared between threads: each
+// thread has its own active scope.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+class CDvdProjObj;
+
+class CProjLoadScope {
+public:
+    /// Becomes the thread's active scope; the previous one returns when this
+    /// one ends.
+    CProjLoadScope();
+    /// Deletes every object read through the scope that no list adopted.
+    ~CProjLoadScope();
+    CProjLoadScope(const CProjLoadScope&) = delete;
+    CProjLoadScope& operator=(const CProjLoadScope&) = delete;
+
+    /// The thread's active scope, or null.
+    static CProjLoadScope* Active();
+
+    /// An object begins reading its record (CDvdProjObj::Serialize).
+    void Started(CDvdProjObj* object);
+    /// A running number that grows with every Started call.
+    std::uint64_t GetSequence() const { return m_sequence; }
+    /// True when the object began reading after the sequence value mark: a
+    /// reference read since then created it.
+    bool StartedAfter(const CDvdProjObj* object, std::uint64_t mark) const;
+    /// The archive handed out a newly read object: its record is complete.
+    void Completed(CDvdProjObj* object);
+    /// True while the object's record is being read.
+    bool IsInProgress(const CDvdProjObj* object) const;
+
+    /// Marks the object as owned by owner's list. While its record is still
+    /// being read, drop takes it out of that list should it die unfinished.
+    /// False when a list owns it already.
+    bool Adopt(CDvdProjObj* object, const CDvdProjObj* owner, std::function<void()> drop);
+    bool IsOwned(const CDvdProjObj* object) const { return m_owned.contains(object); }
+    /// Objects read but not adopted so far.
+    int GetLooseCount() const { return static_cast<int>(m_loose.size()); }
+
+    /// Every dying project object reports here (CDvdProjObj's destructor).
+    void Forget(CDvdProjObj* object);
+
+    /// How an owner deletes a child of its list: an object whose record is
+    /// still being read is left to the archive that is reading it.
+    static void DeleteOwned(CDvdProjObj* child);
+
+private:
+    struct Pending {
+        CDvdProjObj* child;
+        const CDvdProjObj* owner;
+        std::function<void()> drop;
+    };
+
+    CProjLoadScope* m_previous;
+    std::uint64_t m_sequence = 0;
+    std::map<const CDvdProjObj*, std::uint64_t> m_started;
+    std::set<const CDvdProjObj*> m_completed;
+    std::set<const CDvdProjObj*> m_owned;
+    std::set<CDvdProjObj*> m_loose; // completed, not owned
+    std::vector<Pending> m_pending; // adopted while in progress
+};
