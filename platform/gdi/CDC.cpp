@@ -175,18 +175,6 @@ ColorAt DcImpl::BrushColor(const GdiBrush& brush) const
 
 namespace {
 
-bool RopUsesPattern(DWORD rop)
-{
-    const unsigned t = (rop >> 16) & 0xFF;
-    return (t >> 4) != (t & 0xF);
-}
-
-bool RopUsesSource(DWORD rop)
-{
-    const unsigned t = (rop >> 16) & 0xFF;
-    return ((t >> 2) & 0x33) != (t & 0x33);
-}
-
 // A clip test that stays cheap for the common one-rectangle region.
 class ClipTest {
 public:
@@ -987,6 +975,10 @@ void CDC::FillRect(const RECT* rect, CBrush* brush)
 
 void CDC::FillRect(const RECT* rect, HBRUSH brush)
 {
+    // A system colour index plus one may stand in for a brush.
+    const auto value = reinterpret_cast<std::uintptr_t>(brush);
+    if (value >= 1 && value <= std::uintptr_t(COLOR_HOTLIGHT) + 1)
+        brush = GetSysColorBrush(int(value) - 1);
     const auto* b = LookupAs<GdiBrush>(brush, OBJ_BRUSH);
     if (!m_hDC || !rect || !b || b->style == BS_NULL || rect->right <= rect->left || rect->bottom <= rect->top)
         return;
@@ -1264,7 +1256,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
 {
-    if (!dc || !rect || !GetObjectType(brush))
+    if (!dc || !rect)
         return 0;
     dc->FillRect(rect, brush);
     return 1;

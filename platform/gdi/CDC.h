@@ -5,7 +5,8 @@
 // are logical pixels: device = logical - window origin + viewport origin.
 //
 // Pixels are B, G, R, A in memory. Pens, brushes and text write opaque
-// colours (alpha 0xFF); blits copy or combine all four bytes. Shapes, fills,
+// colours (alpha 0xFF); SRCCOPY copies all four bytes, other raster
+// operations combine colours and carry the destination's alpha. Shapes, fills,
 // blits and raster operations are exact; text is rasterised by the font
 // engine. A context belongs to one thread at a time; several contexts may
 // draw text on several threads at once once a QGuiApplication exists.
@@ -133,6 +134,7 @@ public:
 
     // Fills, which ignore the ROP2 mode.
     void FillRect(const RECT* rect, CBrush* brush);
+    /// The brush may also be a system colour index plus one.
     void FillRect(const RECT* rect, HBRUSH brush);
     /// Fills with a colour; like the class library, it leaves the background
     /// colour set to that colour.

@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace gdi_detail {
 namespace {
@@ -80,27 +81,28 @@ GdiBitmap::Bits AllocatePixels(int width, int height)
     return {p, FreePixels};
 }
 
+bool RopUsesPattern(DWORD rop)
+{
+    const unsigned t = (rop >> 16) & 0xFF;
+    return (t >> 4) != (t & 0xF);
+}
+
+bool RopUsesSource(DWORD rop)
+{
+    const unsigned t = (rop >> 16) & 0xFF;
+    return ((t >> 2) & 0x33) != (t & 0x33);
+}
+
+bool RopUsesDest(DWORD rop)
+{
+    const unsigned t = (rop >> 16) & 0xFF;
+    return ((t >> 1) & 0x55) != (t & 0x55);
+}
+
 std::uint32_t Rop3(DWORD rop, std::uint32_t p, std::uint32_t s, std::uint32_t d)
 {
-    switch (rop) {
-    case SRCCOPY:
-        return s;
-    case PATCOPY:
-        return p;
-    case PATINVERT:
-        return p ^ d;
-    case DSTINVERT:
-        return ~d;
-    case SRCINVERT:
-        return s ^ d;
-    case BLACKNESS:
-        return 0xFF000000u;
-    case WHITENESS:
-        return 0xFFFFFFFFu;
-    default:
-        break;
-    }
-    // Truth table: bit (P*4 + S*2 + D) of the operation's index byte.
+    // Truth table: bit (P*4 + S*2 + D) of the operation's index byte gives
+    // each colour bit.
     const unsigned table = (rop >> 16) & 0xFF;
     std::uint32_t r = 0;
     for (unsigned i = 0; i < 8; ++i) {
@@ -111,7 +113,11 @@ std::uint32_t Rop3(DWORD rop, std::uint32_t p, std::uint32_t s, std::uint32_t d)
         const std::uint32_t td = (i & 1) ? d : ~d;
         r |= tp & ts & td;
     }
-    return r;
+    // Alpha is carried, not combined: an operation that reads the destination
+    // keeps its alpha (so inverting twice restores the pixel exactly), one
+    // that reads only the source copies the source's, the rest are opaque.
+    const std::uint32_t alpha = RopUsesDest(rop) ? d : RopUsesSource(rop) ? s : 0xFF000000u;
+    return (r & 0x00FFFFFFu) | (alpha & 0xFF000000u);
 }
 
 std::uint32_t Rop2(int mode, std::uint32_t pen, std::uint32_t d)
@@ -389,6 +395,18 @@ int MulDiv(int a, int b, int c)
     if (q > std::numeric_limits<int>::max() || q < std::numeric_limits<int>::min())
         return -1;
     return int(q);
+}
+
+HBRUSH GetSysColorBrush(int index)
+{
+    constexpr int kCount = COLOR_HOTLIGHT + 1;
+    static const std::vector<HGDIOBJ> brushes = [] {
+        std::vector<HGDIOBJ> made(kCount);
+        for (int i = 0; i < kCount; ++i)
+            made[std::size_t(i)] = MakeStockBrush(BS_SOLID, GetSysColor(i));
+        return made;
+    }();
+    return index >= 0 && index < kCount ? brushes[std::size_t(index)] : nullptr;
 }
 
 COLORREF GetSysColor(int index)

@@ -17,6 +17,9 @@ DWORD GetObjectType(HGDIOBJ handle);
 /// with a null buffer answers the size needed. 0 on failure or a short buffer.
 int GetObject(HGDIOBJ handle, int size, void* buffer);
 
+/// A shared solid brush of a system colour; null for an unknown index.
+HBRUSH GetSysColorBrush(int index);
+
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 /// A brush that repeats the bitmap's pixels, aligned to the device origin.

@@ -114,7 +114,10 @@ constexpr COLORREF FromPixel(std::uint32_t p)
     return RGB(BYTE(p >> 16), BYTE(p >> 8), BYTE(p));
 }
 
-/// Ternary raster operation over whole 32-bit pixels.
+bool RopUsesPattern(DWORD rop);
+bool RopUsesSource(DWORD rop);
+bool RopUsesDest(DWORD rop);
+/// Ternary raster operation on the colour bits of 32-bit pixels.
 std::uint32_t Rop3(DWORD rop, std::uint32_t pattern, std::uint32_t source, std::uint32_t dest);
 /// Binary raster operation of a pen or brush pixel with the destination.
 std::uint32_t Rop2(int mode, std::uint32_t pen, std::uint32_t dest);

@@ -16,6 +16,16 @@ void PutRaw(CBitmap& bitmap, int x, int y, std::uint32_t value)
     std::memcpy(bitmap.GetLine(y) + 4 * x, &value, 4);
 }
 
+constexpr std::uint32_t Rgb(std::uint32_t p)
+{
+    return p & 0x00FFFFFFu;
+}
+
+constexpr std::uint32_t Alpha(std::uint32_t p)
+{
+    return p & 0xFF000000u;
+}
+
 } // namespace
 
 TEST(GdiBlits, RasterOperationsCombinePatternSourceAndDestination)
@@ -29,15 +39,17 @@ TEST(GdiBlits, RasterOperationsCombinePatternSourceAndDestination)
         std::uint32_t expected;
     };
     const Row rows[] = {
+        // Colours combine; alpha comes from the destination when it is read,
+        // else from the source.
         {"SRCCOPY", SRCCOPY, S},
-        {"SRCPAINT", SRCPAINT, S | D},
-        {"SRCAND", SRCAND, S & D},
-        {"SRCINVERT", SRCINVERT, S ^ D},
-        {"NOTSRCCOPY", NOTSRCCOPY, ~S},
-        {"MERGECOPY", MERGECOPY, P & S},
+        {"SRCPAINT", SRCPAINT, Rgb(S | D) | Alpha(D)},
+        {"SRCAND", SRCAND, Rgb(S & D) | Alpha(D)},
+        {"SRCINVERT", SRCINVERT, Rgb(S ^ D) | Alpha(D)},
+        {"NOTSRCCOPY", NOTSRCCOPY, Rgb(~S) | Alpha(S)},
+        {"MERGECOPY", MERGECOPY, Rgb(P & S) | Alpha(S)},
         {"PATCOPY", PATCOPY, P},
-        {"PATINVERT", PATINVERT, P ^ D},
-        {"DSTINVERT", DSTINVERT, ~D},
+        {"PATINVERT", PATINVERT, Rgb(P ^ D) | Alpha(D)},
+        {"DSTINVERT", DSTINVERT, Rgb(~D) | Alpha(D)},
         {"BLACKNESS", BLACKNESS, 0xFF000000u},
         {"WHITENESS", WHITENESS, 0xFFFFFFFFu},
     };

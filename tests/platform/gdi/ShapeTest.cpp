@@ -55,6 +55,10 @@ TEST(GdiShapes, FillSolidRectLeavesBackgroundColourAndFrameRectIsOnePixel)
     EXPECT_EQ(canvas.At(9, 9), kWhite);
     // Pixels written by a fill are opaque.
     EXPECT_EQ(canvas.Raw(2, 2) >> 24, 0xFFu);
+    // A system colour index plus one stands for that colour's brush.
+    const RECT corner{0, 0, 1, 1};
+    EXPECT_EQ(FillRect(canvas.dc, &corner, reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_BTNFACE + 1))), 1);
+    EXPECT_EQ(canvas.At(0, 0), GetSysColor(COLOR_BTNFACE));
 }
 
 TEST(GdiShapes, RectangleOutlineWithPenInteriorWithBrush)
