@@ -72,6 +72,15 @@ double ParseDouble(const CString& value)
     return negative ? -result : result;
 }
 
+// Editors on both systems save UTF-8 with a byte-order mark; taken as text it would hide the
+// first section header and lose that whole section.
+std::string_view SkipUtf8Mark(std::string_view text)
+{
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF")
+        return text.substr(3);
+    return text;
+}
+
 } // namespace
 
 void CIniFile::Clear()
@@ -98,12 +107,14 @@ bool CIniFile::ReadFile()
     }
     CString current;
     std::string line;
+    bool firstLine = true;
     char block[4096];
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
         for (std::size_t i = 0; i < got; ++i) {
             if (block[i] == '\n') {
-                ParseLine(AnsiToCString(line), current);
+                ParseLine(AnsiToCString(firstLine ? SkipUtf8Mark(line) : line), current);
+                firstLine = false;
                 line.clear();
             } else {
                 line.push_back(block[i]);
@@ -111,7 +122,7 @@ bool CIniFile::ReadFile()
         }
     }
     if (!line.empty())
-        ParseLine(AnsiToCString(line), current);
+        ParseLine(AnsiToCString(firstLine ? SkipUtf8Mark(line) : line), current);
     std::fclose(file);
     return true;
 }
@@ -123,6 +134,8 @@ bool CIniFile::ParseBuffer(const void* bytes, int length)
     const char* text = static_cast<const char*>(bytes);
     CString current;
     int start = 0;
+    if (length >= 3 && SkipUtf8Mark(std::string_view(text, 3)).empty())
+        start = 3;
     for (int i = 0; i < length; ++i) {
         if (text[i] == '\n') {
             ParseLine(AnsiToCString(std::string_view(text + start, static_cast<std::size_t>(i - start))), current);

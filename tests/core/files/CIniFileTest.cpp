@@ -87,9 +87,11 @@ TEST_F(CIniFileTest, LineRules)
         {"last line without a line end is kept", "[S]\na=1\nb=2", {{u"S", u"a", u"1"}, {u"S", u"b", u"2"}}},
         {"UTF-8 and Windows-1252 text", "[S]\nname=d\xC3\xA9j\xC3\xA0\nold=caf\xE9\n",
          {{u"S", u"name", u"d\u00e9j\u00e0"}, {u"S", u"old", u"caf\u00e9"}}},
-        // The byte-order mark is taken as text, so the first header does not start with '['.
-        {"a UTF-8 mark hides the first header", "\xEF\xBB\xBF[A]\na=1\n[B]\nb=2\n",
-         {{u"A", u"a", nullptr}, {u"B", u"b", u"2"}}},
+        // A leading UTF-8 byte-order mark is skipped, so the first section is not lost;
+        // the same bytes anywhere else stay text.
+        {"a UTF-8 mark before the first header is skipped", "\xEF\xBB\xBF[A]\na=1\n[B]\nb=2\n",
+         {{u"A", u"a", u"1"}, {u"B", u"b", u"2"}}},
+        {"a UTF-8 mark later is text", "[A]\n\xEF\xBB\xBF[B]\nb=2\n", {{u"B", u"b", nullptr}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
