@@ -99,21 +99,6 @@ const QFont& DcImpl::Font() const
     return *font;
 }
 
-template <class T>
-T* DcImpl::Wrap(HGDIOBJ handle) const
-{
-    if (!handle)
-        return nullptr;
-    auto& slot = wrappers[handle];
-    if (!dynamic_cast<T*>(slot.get())) {
-        if (slot)
-            slot->Detach();
-        slot = std::make_unique<T>();
-        slot->Attach(handle);
-    }
-    return static_cast<T*>(slot.get());
-}
-
 HGDIOBJ DcImpl::Select(HGDIOBJ handle)
 {
     GdiObject* object = Lookup(handle);
@@ -451,8 +436,6 @@ CDC::CDC() : m_impl(std::make_unique<DcImpl>(*this)) {}
 CDC::~CDC()
 {
     DeleteDC();
-    for (auto& entry : m_impl->wrappers)
-        entry.second->Detach();
 }
 
 BOOL CDC::CreateCompatibleDC(CDC* /*model*/)
@@ -518,22 +501,22 @@ int CDC::GetDeviceCaps(int index) const
 
 CPen* CDC::SelectObject(CPen* pen)
 {
-    return pen && m_hDC ? m_impl->Wrap<CPen>(m_impl->Select(pen->m_hObject)) : nullptr;
+    return pen && m_hDC ? CPen::FromHandle(m_impl->Select(pen->m_hObject)) : nullptr;
 }
 
 CBrush* CDC::SelectObject(CBrush* brush)
 {
-    return brush && m_hDC ? m_impl->Wrap<CBrush>(m_impl->Select(brush->m_hObject)) : nullptr;
+    return brush && m_hDC ? CBrush::FromHandle(m_impl->Select(brush->m_hObject)) : nullptr;
 }
 
 CFont* CDC::SelectObject(CFont* font)
 {
-    return font && m_hDC ? m_impl->Wrap<CFont>(m_impl->Select(font->m_hObject)) : nullptr;
+    return font && m_hDC ? CFont::FromHandle(m_impl->Select(font->m_hObject)) : nullptr;
 }
 
 CBitmap* CDC::SelectObject(CBitmap* bitmap)
 {
-    return bitmap && m_hDC ? m_impl->Wrap<CBitmap>(m_impl->Select(bitmap->m_hObject)) : nullptr;
+    return bitmap && m_hDC ? CBitmap::FromHandle(m_impl->Select(bitmap->m_hObject)) : nullptr;
 }
 
 int CDC::SelectObject(CRgn* region)
@@ -555,31 +538,31 @@ CGdiObject* CDC::SelectStockObject(int id)
 {
     HGDIOBJ handle = GetStockObject(id);
     switch (GetObjectType(handle)) {
-    case OBJ_PEN: return m_impl->Wrap<CPen>(m_impl->Select(handle));
-    case OBJ_BRUSH: return m_impl->Wrap<CBrush>(m_impl->Select(handle));
-    case OBJ_FONT: return m_impl->Wrap<CFont>(m_impl->Select(handle));
+    case OBJ_PEN: return CPen::FromHandle(m_impl->Select(handle));
+    case OBJ_BRUSH: return CBrush::FromHandle(m_impl->Select(handle));
+    case OBJ_FONT: return CFont::FromHandle(m_impl->Select(handle));
     default: return nullptr;
     }
 }
 
 CPen* CDC::GetCurrentPen() const
 {
-    return m_impl->Wrap<CPen>(m_impl->state.pen.handle());
+    return CPen::FromHandle(m_impl->state.pen.handle());
 }
 
 CBrush* CDC::GetCurrentBrush() const
 {
-    return m_impl->Wrap<CBrush>(m_impl->state.brush.handle());
+    return CBrush::FromHandle(m_impl->state.brush.handle());
 }
 
 CFont* CDC::GetCurrentFont() const
 {
-    return m_impl->Wrap<CFont>(m_impl->state.font.handle());
+    return CFont::FromHandle(m_impl->state.font.handle());
 }
 
 CBitmap* CDC::GetCurrentBitmap() const
 {
-    return m_impl->Wrap<CBitmap>(m_impl->state.bitmap.handle());
+    return CBitmap::FromHandle(m_impl->state.bitmap.handle());
 }
 
 int CDC::SaveDC()
@@ -1166,12 +1149,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
 
 CBrush* CDC::GetHalftoneBrush()
 {
-    static CBrush* brush = [] {
-        auto* b = new CBrush;
-        b->Attach(HalftoneBrush());
-        return b;
-    }();
-    return brush;
+    return CBrush::FromHandle(HalftoneBrush());
 }
 
 BOOL CDC::BeginPath()
@@ -1247,6 +1225,20 @@ BOOL CDC::FillPath()
 BOOL CDC::StrokeAndFillPath()
 {
     return FinishPath(this, *m_impl, true, true);
+}
+
+int GetDeviceCaps(HDC dc, int index)
+{
+    if (dc)
+        return dc->GetDeviceCaps(index);
+    switch (index) {
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
+    default: return 0;
+    }
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)

@@ -51,8 +51,8 @@ public:
     BOOL IsPrinting() const { return FALSE; }
     int GetDeviceCaps(int index) const;
 
-    // Objects. The previous object comes back as a wrapper the context owns;
-    // it stays valid until the context is destroyed.
+    // Objects. The previous object comes back as the FromHandle wrapper of
+    // its handle, valid for the life of the calling thread.
     CPen* SelectObject(CPen* pen);
     CBrush* SelectObject(CBrush* brush);
     CFont* SelectObject(CFont* font);
@@ -191,6 +191,8 @@ private:
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // The plain-function forms the system's code calls with a handle.
+/// A null context stands for the screen: 96 pixels per logical inch, 32 bits.
+int GetDeviceCaps(HDC dc, int index);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 int DrawText(HDC dc, LPCTSTR text, int count, RECT* rect, UINT format);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);

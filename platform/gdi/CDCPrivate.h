@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -75,8 +74,6 @@ struct DcImpl {
     std::vector<DcState> saved;
     bool external = false;
     Surface externalSurface;
-    // Wrappers handed back for previously selected objects, one per handle.
-    mutable std::map<HGDIOBJ, std::unique_ptr<CGdiObject>> wrappers;
     mutable std::optional<QFont> font; // the selected font, made on first use
 
     // Path recording, in device coordinates.
@@ -112,9 +109,6 @@ struct DcImpl {
     const GdiBrush& Brush() const { return *static_cast<const GdiBrush*>(state.brush.get()); }
     const LOGFONT& FontLog() const { return static_cast<const GdiFont*>(state.font.get())->log; }
     const QFont& Font() const;
-
-    template <class T>
-    T* Wrap(HGDIOBJ handle) const;
 
     HGDIOBJ Select(HGDIOBJ handle);
 

@@ -6,6 +6,7 @@
 #include <QPolygon>
 
 #include <cstring>
+#include <map>
 #include <utility>
 
 using namespace gdi_detail;
@@ -36,7 +37,51 @@ GdiRegion* RegionOf(HGDIOBJ handle)
     return LookupAs<GdiRegion>(handle, OBJ_REGION);
 }
 
+// Wrappers handed out by FromHandle: one per handle and thread, detached
+// before they go, so they never delete what they wrap.
+template <class T>
+T* TemporaryWrapper(HGDIOBJ handle)
+{
+    struct Wrappers {
+        std::map<HGDIOBJ, std::unique_ptr<T>> byHandle;
+        ~Wrappers()
+        {
+            for (auto& entry : byHandle)
+                entry.second->Detach();
+        }
+    };
+    if (!handle)
+        return nullptr;
+    thread_local Wrappers wrappers;
+    auto& slot = wrappers.byHandle[handle];
+    if (!slot) {
+        slot = std::make_unique<T>();
+        slot->Attach(handle);
+    }
+    return slot.get();
+}
+
 } // namespace
+
+CPen* CPen::FromHandle(HPEN handle)
+{
+    return TemporaryWrapper<CPen>(handle);
+}
+
+CBrush* CBrush::FromHandle(HBRUSH handle)
+{
+    return TemporaryWrapper<CBrush>(handle);
+}
+
+CFont* CFont::FromHandle(HFONT handle)
+{
+    return TemporaryWrapper<CFont>(handle);
+}
+
+CBitmap* CBitmap::FromHandle(HBITMAP handle)
+{
+    return TemporaryWrapper<CBitmap>(handle);
+}
 
 CGdiObject::~CGdiObject()
 {

@@ -38,6 +38,9 @@ public:
 
 class CPen : public CGdiObject {
 public:
+    /// A wrapper that does not own the handle, kept per thread and per
+    /// handle for the thread's life; null for a null handle.
+    static CPen* FromHandle(HPEN handle);
     CPen() = default;
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
     BOOL CreatePen(int style, int width, COLORREF color);
@@ -47,6 +50,7 @@ public:
 
 class CBrush : public CGdiObject {
 public:
+    static CBrush* FromHandle(HBRUSH handle);
     CBrush() = default;
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
     BOOL CreateSolidBrush(COLORREF color);
@@ -56,6 +60,7 @@ public:
 
 class CFont : public CGdiObject {
 public:
+    static CFont* FromHandle(HFONT handle);
     BOOL CreateFontIndirect(const LOGFONT* log);
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
                     BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
@@ -73,6 +78,7 @@ public:
 /// the bottom line first unless it was made top-down.
 class CBitmap : public CGdiObject {
 public:
+    static CBitmap* FromHandle(HBITMAP handle);
     /// A 32-bit bitmap of the size, all bytes 0 (the device is always 32-bit).
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
     /// A bitmap of 32 bits per pixel (other depths fail); bits, when given,

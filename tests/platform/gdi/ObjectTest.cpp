@@ -36,6 +36,11 @@ TEST(GdiObjects, SelectedObjectsCannotBeDeletedUntilDeselected)
     dc.SelectObject(old);
     EXPECT_TRUE(font.DeleteObject());
     EXPECT_EQ(GetObjectType(font.m_hObject), 0u);
+    // A wrapper from a handle never deletes what it wraps.
+    CFont* shared = CFont::FromHandle(static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT)));
+    EXPECT_EQ(shared, CFont::FromHandle(static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT))));
+    EXPECT_EQ(CFont::FromHandle(nullptr), nullptr);
+    EXPECT_EQ(GetDeviceCaps(nullptr, LOGPIXELSY), 96);
     // Stale and stock handles are refused.
     EXPECT_FALSE(DeleteObject(GetStockObject(ANSI_VAR_FONT)));
     EXPECT_EQ(GetStockObject(99), nullptr);
