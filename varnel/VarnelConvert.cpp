@@ -1,6 +1,7 @@
 #include "varnel/VarnelConvert.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -66,4 +67,16 @@ void VarnelNarrowLanguage(const char code[2], std::uint8_t out[2])
         const auto c = static_cast<unsigned char>(code[i]);
         out[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
     }
+}
+
+void VarnelStoreLanguageCode(char (*codes)[3], int count, const char* code, int index)
+{
+    if (!code || !code[0] || !code[1] || index >= count)
+        return;
+    char lowered[3] = {code[0], code[1], 0};
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (int i = index < 0 ? 0 : index; i < (index < 0 ? count : index + 1); ++i)
+        std::memcpy(codes[i], lowered, 3);
 }

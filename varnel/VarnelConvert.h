@@ -14,3 +14,7 @@ double VarnelBcdToSeconds(std::uint32_t timeCode, double frameRate);
 std::uint32_t VarnelRgbToYCrCb(std::uint32_t colour);
 /// The two characters of a language code as the two bytes the tables store.
 void VarnelNarrowLanguage(const char code[2], std::uint8_t out[2]);
+/// Stores the first two characters of `code`, lowered, in entry `index` of `codes`, or
+/// in all `count` entries for a negative index. Short codes and indexes past the end
+/// change nothing.
+void VarnelStoreLanguageCode(char (*codes)[3], int count, const char* code, int index);

@@ -3,6 +3,7 @@
 #include "varnel/VarnelCommand.h"
 #include "varnel/VarnelConvert.h"
 #include "varnel/VarnelError.h"
+#include "varnel/VarnelIfoTables.h"
 #include "varnel/VarnelLangUnit.h"
 #include "varnel/VarnelPgc.h"
 #include "varnel/VarnelProgress.h"
@@ -87,6 +88,24 @@ VarnelLangUnit* VarnelMenuDomain::GetLangUnit(const char* code)
 VarnelVob* VarnelMenuDomain::AddMenuVob(const std::string& path)
 {
     return VarnelAppend(m_menuVobs, new (std::nothrow) VarnelVob(path));
+}
+
+void VarnelMenuDomain::SetAudioLanguage(const char* code, int index)
+{
+    VarnelStoreLanguageCode(m_audioLang, AUDIO_LANGUAGES, code, index);
+}
+
+void VarnelMenuDomain::SetSubpictureLanguage(const char* code, int index)
+{
+    VarnelStoreLanguageCode(m_subpictureLang, SUBPICTURE_LANGUAGES, code, index);
+}
+
+int VarnelMenuDomain::GetAttributes(std::uint8_t* block) const
+{
+    if (!m_menuVobs)
+        return VARNEL_OK;
+    return VarnelBuildAttributes(m_menuVobs, block, VARNEL_MENU_SUBPICTURE_ENTRIES, m_displayMode, m_audioLang,
+                                 m_subpictureLang);
 }
 
 int VarnelMenuDomain::ValidateMenus()

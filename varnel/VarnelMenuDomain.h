@@ -39,8 +39,15 @@ public:
     VarnelVob* GetFirstMenuVob() const { return m_menuVobs; }
     void SetDisplayMode(int mode) { m_displayMode = mode; }
     int GetDisplayMode() const { return m_displayMode; }
+    /// Stores the code lowered in entry `index`, or in every entry for a negative index.
+    void SetAudioLanguage(const char* code, int index);
+    void SetSubpictureLanguage(const char* code, int index);
     const char* GetAudioLanguage(int i) const { return m_audioLang[i]; }
     const char* GetSubpictureLanguage(int i) const { return m_subpictureLang[i]; }
+
+    /// The menu attribute block (512 bytes, of which the IFO files take the first 256)
+    /// from the first menu VOB; 0 and nothing built without menu VOB.
+    int GetAttributes(std::uint8_t* block) const;
 
     virtual int Validate();
     /// The first PGC whose first listed cell lies in `vob`.

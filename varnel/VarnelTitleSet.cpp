@@ -1,29 +1,17 @@
 #include "varnel/VarnelTitleSet.h"
 
 #include "varnel/VarnelCommand.h"
+#include "varnel/VarnelConvert.h"
 #include "varnel/VarnelError.h"
+#include "varnel/VarnelIfoTables.h"
 #include "varnel/VarnelLangUnit.h"
 #include "varnel/VarnelPgc.h"
+#include "varnel/VarnelProgress.h"
 #include "varnel/VarnelVob.h"
+#include "varnel/VarnelVobFile.h"
 
 #include <cstring>
 #include <new>
-
-namespace {
-
-void StoreCode(char (*codes)[3], int count, const char* code, int index)
-{
-    if (!code || !code[0] || !code[1] || index >= count)
-        return;
-    char lowered[3] = {code[0], code[1], 0};
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    for (int i = index < 0 ? 0 : index; i < (index < 0 ? count : index + 1); ++i)
-        std::memcpy(codes[i], lowered, 3);
-}
-
-} // namespace
 
 VarnelTitleSet::VarnelTitleSet() : m_menus(*this)
 {
@@ -51,12 +39,12 @@ VarnelVob* VarnelTitleSet::AddVob(const std::string& path)
 
 void VarnelTitleSet::SetAudioLanguage(const char* code, int index)
 {
-    StoreCode(m_audioLang, AUDIO_LANGUAGES, code, index);
+    VarnelStoreLanguageCode(m_audioLang, AUDIO_LANGUAGES, code, index);
 }
 
 void VarnelTitleSet::SetSubpictureLanguage(const char* code, int index)
 {
-    StoreCode(m_subpictureLang, SUBPICTURE_LANGUAGES, code, index);
+    VarnelStoreLanguageCode(m_subpictureLang, SUBPICTURE_LANGUAGES, code, index);
 }
 
 int VarnelTitleSet::Validate()
@@ -75,4 +63,75 @@ int VarnelTitleSet::Validate()
                 return VARNEL_CMD_TOO_MANY;
         }
     return VARNEL_OK;
+}
+
+int VarnelTitleSet::ScanVobs(VarnelProgress* progress)
+{
+    VarnelVob* menuVobs = m_menus.GetFirstMenuVob();
+    const int n = (m_vobs ? m_vobs->Count() : 0) + (menuVobs ? menuVobs->Count() : 0);
+    if (n == 0)
+        return VARNEL_VTS_EMPTY;
+    // Title VOBs and menu VOBs are numbered each from the start of their own VOB set.
+    for (VarnelVob* chain : {m_vobs, menuVobs}) {
+        std::uint32_t sector = 0;
+        for (VarnelVob* vob : VarnelChain<VarnelVob>(chain)) {
+            VarnelSubProgress share(progress, 1.0 / n);
+            if (int rc = vob->Scan(sector, &share))
+                return rc;
+            sector += vob->GetSectorCount();
+        }
+    }
+    for (VarnelLangUnit* title : VarnelChain<VarnelLangUnit>(m_titles))
+        for (VarnelPgc* pgc : VarnelChain<VarnelPgc>(title->GetFirstPgc()))
+            pgc->DropUnusedCells();
+    for (VarnelVob* vob : VarnelChain<VarnelVob>(m_vobs))
+        vob->DropUnusedCells();
+    // Menu cells that got no VOBU go the same way, so the cell ids of the menu PGCs
+    // match those the VOB writer puts into the navigation packs.
+    for (VarnelLangUnit* unit : VarnelChain<VarnelLangUnit>(m_menus.GetFirstLangUnit()))
+        for (VarnelPgc* pgc : VarnelChain<VarnelPgc>(unit->GetFirstPgc()))
+            pgc->DropUnusedCells();
+    for (VarnelVob* vob : VarnelChain<VarnelVob>(menuVobs))
+        vob->DropUnusedCells();
+
+    for (VarnelLangUnit* title : VarnelChain<VarnelLangUnit>(m_titles)) {
+        VarnelPgc* first = title->GetFirstPgc();
+        if (!first)
+            return VARNEL_TITLE_EMPTY;
+        const int listed = first->GetPrograms() ? first->GetPrograms()->Count() : 0;
+        title->SetEveryCellChapter(first->Count() < 2 && listed < 100);
+    }
+    return Validate();
+}
+
+int VarnelTitleSet::Write(const std::string& folder, VarnelProgress* progress, int* unresolved)
+{
+    if (int rc = VarnelCreateFolder(folder))
+        return rc;
+    const int number = GetNumber();
+    VarnelVobFile titles;
+    if (int rc = titles.Open(folder, false, number))
+        return rc;
+    const int n = (m_vobs ? m_vobs->Count() : 0) + 1;
+    for (VarnelVob* vob : VarnelChain<VarnelVob>(m_vobs)) {
+        VarnelSubProgress share(progress, 1.0 / n);
+        if (int rc = vob->WriteVob(titles, &share, nullptr, nullptr, unresolved))
+            return rc;
+    }
+    if (int rc = titles.Close())
+        return rc;
+    {
+        VarnelSubProgress share(progress, 1.0 / n);
+        if (int rc = m_menus.WriteMenuVobs(folder, number, &share, unresolved))
+            return rc;
+    }
+    return WriteVtsIfo(folder, true, unresolved);
+}
+
+int VarnelTitleSet::GetTitleAttributes(std::uint8_t* block) const
+{
+    if (!m_vobs)
+        return VARNEL_OK;
+    return VarnelBuildAttributes(m_vobs, block, VARNEL_TITLE_SUBPICTURE_ENTRIES, m_displayMode, m_audioLang,
+                                 m_subpictureLang);
 }

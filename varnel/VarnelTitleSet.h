@@ -7,6 +7,8 @@
 #include <string>
 
 class VarnelLangUnit;
+class VarnelProgress;
+class VarnelSectorBuffer;
 class VarnelVob;
 
 /// One video title set: its titles (units of domain 3), the program-stream files that
@@ -36,11 +38,34 @@ public:
     void SetSubpictureLanguage(const char* code, int index);
     const char* GetAudioLanguage(int i) const { return m_audioLang[i]; }
     const char* GetSubpictureLanguage(int i) const { return m_subpictureLang[i]; }
+    /// Sectors of the whole written title set (IFO, menu VOBs, title VOBs, BUP); 0 until
+    /// WriteVtsIfo has run.
     std::uint32_t GetTotalSectors() const { return m_totalSectors; }
+    void SetTotalSectors(std::uint32_t sectors) { m_totalSectors = sectors; }
+    /// The title set number, 1 for the first of the disc.
+    int GetNumber() const { return Index() + 1; }
 
     /// Menus, then the title VOBs' compatibility, then every title PGC's type and
     /// command count.
     int Validate();
+    /// Scans the title VOBs (numbered from sector 0 of the title VOB set), then the menu
+    /// VOBs (from sector 0 of the menu VOB file), drops the cells that got no VOBU, sets
+    /// every title's every-cell-is-a-chapter flag and validates. VARNEL_VTS_EMPTY without
+    /// any VOB, VARNEL_TITLE_EMPTY for a title without PGC.
+    int ScanVobs(VarnelProgress* progress);
+    /// Writes the title VOBs, the menu VOB file and the IFO with its BUP into `folder`.
+    /// Commands that cannot be resolved are counted in `unresolved`.
+    int Write(const std::string& folder, VarnelProgress* progress, int* unresolved = nullptr);
+    /// VTS_NN_0.IFO and, with `makeBackup`, VTS_NN_0.BUP; sets the total sectors.
+    int WriteVtsIfo(const std::string& folder, bool makeBackup, int* unresolved = nullptr);
+    /// The 512-byte attribute block of the titles; 0 and nothing built without title VOB.
+    int GetTitleAttributes(std::uint8_t* block) const;
+
+    /// The tables of the IFO file, appended to `buffer`, for the titles from `firstTitle` on.
+    static int WritePttSearchTable(VarnelLangUnit* firstTitle, VarnelSectorBuffer* buffer);
+    static int WritePgcTable(VarnelLangUnit* firstTitle, bool ntsc, VarnelSectorBuffer* buffer,
+                             int* unresolved = nullptr);
+    static int WriteTimeMapTable(VarnelLangUnit* firstTitle, VarnelSectorBuffer* buffer);
 
 protected:
     std::uint32_t m_totalSectors = 0;

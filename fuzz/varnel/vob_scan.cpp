@@ -1,0 +1,59 @@
+// Scans fuzzed bytes as a DVD program-stream file with a few cells laid on it, then asks
+// the scanned source everything the IFO writers ask of it.
+#include "varnel/VarnelCell.h"
+#include "varnel/VarnelSectorBuffer.h"
+#include "varnel/VarnelVob.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string& TempPath()
+{
+    static const std::string path = "/tmp/fuzz_vob_scan_" + std::to_string(::getpid()) + ".vob";
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (4u << 20))
+        return 0;
+    std::FILE* out = std::fopen(TempPath().c_str(), "wb");
+    if (out == nullptr)
+        return 0;
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+
+    VarnelVob vob(TempPath());
+    vob.AddCell(VarnelCell::FLAG_PROGRAM, 0.4);
+    vob.AddCell(VarnelCell::FLAG_CHAPTER, 0.45);
+    vob.AddCell(VarnelCell::FLAG_PROGRAM, 1.0);
+    if (vob.Scan(100, nullptr) != 0)
+        return 0;
+    vob.DropUnusedCells();
+    const std::uint32_t sectors = vob.GetSectorCount();
+    if (sectors * std::uint64_t{2048} > size)
+        __builtin_trap();
+    // Cell ends come from pack positions, so they stay inside the file; cell starts are
+    // the stream's own sector numbers and are not compared with them.
+    for (VarnelCell* cell = vob.GetCells(); cell; cell = static_cast<VarnelCell*>(cell->GetNext()))
+        if (cell->m_lastVobuEnd >= 100 + sectors)
+            __builtin_trap();
+    int index = 0;
+    vob.FindVobu(90000, &index);
+    vob.FindVobu(-1, &index);
+    VarnelSectorBuffer map;
+    vob.WriteVobuAddresses(map);
+    std::uint32_t mask = 0;
+    vob.GetAudioCount(&mask);
+    vob.GetSubpictureCount(&mask);
+    vob.GetAspect();
+    return 0;
+}

@@ -1,0 +1,204 @@
+// A whole disc from generated streams, read back by independent tools: the disc-format
+// reader (our checker program over it), a disc lister, the disc decompiler and a decoder.
+#include "varnel/VarnelButton.h"
+#include "varnel/VarnelCell.h"
+#include "varnel/VarnelCommand.h"
+#include "varnel/VarnelDisc.h"
+#include "varnel/VarnelError.h"
+#include "varnel/VarnelLangUnit.h"
+#include "varnel/VarnelPgc.h"
+#include "varnel/VarnelTitleSet.h"
+#include "varnel/VarnelVob.h"
+
+#include "tests/fixtures/DvdStreamFixture.h"
+#include "tests/varnel/VarnelTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace dvdfixture;
+
+namespace {
+
+// Runs a shell command line built only from our own temporary paths; stdout and stderr.
+std::string RunTool(const std::string& command, int* status = nullptr)
+{
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        out.append(buf.data(), n);
+    const int rc = pclose(pipe);
+    if (status)
+        *status = rc;
+    return out;
+}
+
+bool HasTool(const std::string& name)
+{
+    int status = 0;
+    RunTool("command -v " + name, &status);
+    return status == 0;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// One title set with one title of three chapters (AC-3 audio, English), and a video
+// manager menu whose two buttons jump to the title and back to the menu itself, reached
+// from the first-play PGC.
+class DiscEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new TempDir();
+        Stream title;
+        s_encoded = MakeEncodedStream(s_dir->path(), 3.0, title);
+        if (!s_encoded)
+            return;
+        WriteStream(*s_dir / "title.vob", title);
+        Stream menu;
+        menu.vobuSeconds = {0.5};
+        WriteStream(*s_dir / "menu.vob", menu);
+
+        VarnelDisc disc;
+        VarnelTitleSet* ts = disc.AddTitleSet();
+        VarnelVob* vob = ts->AddVob(*s_dir / "title.vob");
+        vob->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, 1.0);
+        vob->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, 2.0);
+        VarnelLangUnit* t = ts->AddTitle();
+        VarnelPgc* pgc = t->AddPgc(2);
+        pgc->AddCells(vob->GetCells(), true);
+        ts->SetAudioLanguage("EN", 0);
+
+        VarnelVob* menuVob = disc.AddMenuVob(*s_dir / "menu.vob");
+        VarnelPgc* menuPgc = disc.GetLangUnit("en")->AddPgc(2);
+        menuPgc->AddCells(menuVob->GetCells(), true);
+        VarnelButton* play = menuPgc->AddButton("play");
+        play->SetRect(100, 100, 200, 50, 0);
+        play->SetNeighbour(VarnelButton::DOWN, "chapter3");
+        play->SetSelected(true);
+        VarnelButton* again = menuPgc->AddButton("again");
+        again->SetRect(100, 200, 200, 50, 0);
+        again->SetNeighbour(VarnelButton::UP, "play");
+        s_built = play->GetCommand()->SetJumpTitle(t) && again->GetCommand()->SetLinkPgc(menuPgc) &&
+                  disc.GetFirstPlayPgc()->AddPreCommand()->SetJumpMenu(VarnelCommand::MENU_VMG_PGC, nullptr,
+                                                                       nullptr, nullptr, menuPgc);
+
+        std::filesystem::create_directory(*s_dir / "dvd");
+        s_prepare = disc.Prepare(nullptr);
+        s_write = s_prepare ? s_prepare : disc.Write(*s_dir / "dvd/VIDEO_TS", nullptr);
+        s_unresolved = disc.GetUnresolvedCount();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_encoded)
+            GTEST_SKIP() << "ffmpeg is missing: no encoded streams";
+        ASSERT_TRUE(s_built);
+        ASSERT_EQ(s_prepare, VARNEL_OK);
+        ASSERT_EQ(s_write, VARNEL_OK);
+        ASSERT_EQ(s_unresolved, 0);
+    }
+    static std::string VideoTs() { return *s_dir / "dvd/VIDEO_TS"; }
+
+    static TempDir* s_dir;
+    static bool s_encoded;
+    static bool s_built;
+    static int s_prepare;
+    static int s_write;
+    static int s_unresolved;
+};
+
+TempDir* DiscEndToEnd::s_dir = nullptr;
+bool DiscEndToEnd::s_encoded = false;
+bool DiscEndToEnd::s_built = false;
+int DiscEndToEnd::s_prepare = -1;
+int DiscEndToEnd::s_write = -1;
+int DiscEndToEnd::s_unresolved = -1;
+
+TEST_F(DiscEndToEnd, EveryIfoEqualsItsBackup)
+{
+    for (const char* name : {"VIDEO_TS", "VTS_01_0"}) {
+        SCOPED_TRACE(name);
+        const std::string ifo = ReadFile(VideoTs() + "/" + name + ".IFO");
+        EXPECT_FALSE(ifo.empty());
+        EXPECT_EQ(ifo.size() % 2048, 0u);
+        EXPECT_EQ(ifo, ReadFile(VideoTs() + "/" + name + ".BUP"));
+    }
+}
+
+TEST_F(DiscEndToEnd, IndependentReaderReadsEveryTableWithoutWarning)
+{
+#ifdef TQ_IFO_CHECKER
+    int status = -1;
+    const std::string out = RunTool(std::string(TQ_IFO_CHECKER) + " " + *s_dir / "dvd", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("title 1: title set 1, chapters 3"), std::string::npos) << out;
+#else
+    GTEST_SKIP() << "libdvdread is missing: no checker program";
+#endif
+}
+
+TEST_F(DiscEndToEnd, ListerShowsOneTitleOfThreeChaptersWithEnglishAudio)
+{
+    if (!HasTool("lsdvd"))
+        GTEST_SKIP() << "lsdvd is missing";
+    const std::string out = RunTool("lsdvd -x " + *s_dir / "dvd");
+    EXPECT_NE(out.find("Title: 01"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Title: 02"), std::string::npos) << out;
+    EXPECT_NE(out.find("Chapters: 03"), std::string::npos) << out;
+    EXPECT_NE(out.find("Language: en"), std::string::npos) << out;
+    EXPECT_NE(out.find("Format: ac3"), std::string::npos) << out;
+}
+
+TEST_F(DiscEndToEnd, DecompilerFindsTheJumpsWeBuilt)
+{
+    if (!HasTool("dvdunauthor"))
+        GTEST_SKIP() << "dvdunauthor is missing";
+    TempDir work;
+    int status = -1;
+    const std::string out =
+        RunTool("cd " + work.path() + " && VIDEO_FORMAT=PAL dvdunauthor " + VideoTs(), &status);
+    const std::string xml = ReadFile(work / "dvdauthor.xml");
+    EXPECT_EQ(status, 0) << out;
+    // First play, then the two buttons in order.
+    const size_t fpc = xml.find("<fpc>");
+    ASSERT_NE(fpc, std::string::npos) << xml;
+    const size_t menuJump = xml.find("jump vmgm menu 1;", fpc);
+    EXPECT_LT(menuJump, xml.find("</fpc>")) << xml;
+    const size_t first = xml.find("<button name=\"1\">");
+    const size_t second = xml.find("<button name=\"2\">");
+    ASSERT_NE(second, std::string::npos) << xml;
+    EXPECT_EQ(xml.find("jump title 1;", first), xml.find("jump title 1;")) << xml;
+    EXPECT_LT(xml.find("jump title 1;", first), second) << xml;
+    EXPECT_NE(xml.find("jump pgc 1;", second), std::string::npos) << xml;
+}
+
+TEST_F(DiscEndToEnd, DecoderReadsTheTitleVobWithoutError)
+{
+    if (!HasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is missing";
+    const std::string out = RunTool("ffmpeg -nostdin -v error -i " + VideoTs() + "/VTS_01_1.VOB -f null -");
+    EXPECT_EQ(out, "");
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// Reads a written VIDEO_TS folder with an independent reader of the disc format: opens the
+// video manager and every title set, requires every table the files point at, checks that
+// the title search table and the chapter tables agree, and fails on any message the reader
+// logs. Usage: varnel_ifo_checker <folder holding VIDEO_TS>
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <dvdread/ifo_types.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+int g_messages = 0;
+bool g_reading = false;
+
+void Log(void*, dvd_logger_level_t level, const char* format, va_list args)
+{
+    // Every level counts once the files are read: a warning about our tables is as much
+    // a failure as an error. Opening the folder only reports on this machine's set-up.
+    if (g_reading)
+        ++g_messages;
+    std::printf("libdvdread[%d]: ", static_cast<int>(level));
+    std::vprintf(format, args);
+    std::printf("\n");
+}
+
+int g_failures = 0;
+
+void Require(bool ok, const char* what, int titleSet)
+{
+    if (!ok) {
+        ++g_failures;
+        std::printf("missing or wrong: %s (title set %d)\n", what, titleSet);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    dvd_logger_cb logger{Log};
+    dvd_reader_t* dvd = DVDOpen2(nullptr, &logger, argv[1]);
+    if (!dvd) {
+        std::printf("cannot open %s\n", argv[1]);
+        return 1;
+    }
+    g_reading = true;
+    ifo_handle_t* vmg = ifoOpen(dvd, 0);
+    if (!vmg) {
+        std::printf("cannot read VIDEO_TS.IFO\n");
+        DVDClose(dvd);
+        return 1;
+    }
+    Require(vmg->vmgi_mat && vmg->tt_srpt && vmg->first_play_pgc && vmg->vts_atrt, "VMG tables", 0);
+    if (vmg->vmgi_mat && vmg->vmgi_mat->vmgm_pgci_ut)
+        Require(vmg->pgci_ut != nullptr, "VMGM_PGCI_UT", 0);
+    if (vmg->vmgi_mat && vmg->vmgi_mat->vmgm_vobs)
+        Require(vmg->menu_c_adt && vmg->menu_vobu_admap, "VMGM_C_ADT and VMGM_VOBU_ADMAP", 0);
+    const int titleSets = vmg->vmgi_mat ? vmg->vmgi_mat->vmg_nr_of_title_sets : 0;
+    std::printf("title sets %d\n", titleSets);
+    for (int n = 1; n <= titleSets; ++n) {
+        ifo_handle_t* vts = ifoOpen(dvd, n);
+        if (!vts) {
+            Require(false, "VTS IFO", n);
+            continue;
+        }
+        Require(vts->vtsi_mat && vts->vts_ptt_srpt && vts->vts_pgcit && vts->vts_tmapt && vts->vts_c_adt &&
+                    vts->vts_vobu_admap,
+                "VTS tables", n);
+        if (vts->vtsi_mat && vts->vtsi_mat->vtsm_pgci_ut)
+            Require(vts->pgci_ut != nullptr, "VTSM_PGCI_UT", n);
+        if (vts->vtsi_mat && vts->vtsi_mat->vtsm_vobs)
+            Require(vts->menu_c_adt && vts->menu_vobu_admap, "VTSM_C_ADT and VTSM_VOBU_ADMAP", n);
+        // Every title of this set: its chapters point at existing PGCs and programs.
+        if (vmg->tt_srpt && vts->vts_ptt_srpt && vts->vts_pgcit) {
+            for (int t = 0; t < vmg->tt_srpt->nr_of_srpts; ++t) {
+                const title_info_t& info = vmg->tt_srpt->title[t];
+                if (info.title_set_nr != n)
+                    continue;
+                const int ttn = info.vts_ttn;
+                Require(ttn >= 1 && ttn <= vts->vts_ptt_srpt->nr_of_srpts, "title number", n);
+                if (ttn < 1 || ttn > vts->vts_ptt_srpt->nr_of_srpts)
+                    continue;
+                const ttu_t& ttu = vts->vts_ptt_srpt->title[ttn - 1];
+                Require(ttu.nr_of_ptts == info.nr_of_ptts, "chapter count", n);
+                for (int c = 0; c < ttu.nr_of_ptts; ++c) {
+                    const int pgcn = ttu.ptt[c].pgcn;
+                    const bool pgcOk = pgcn >= 1 && pgcn <= vts->vts_pgcit->nr_of_pgci_srp;
+                    Require(pgcOk, "chapter PGC", n);
+                    if (pgcOk)
+                        Require(ttu.ptt[c].pgn >= 1 &&
+                                    ttu.ptt[c].pgn <= vts->vts_pgcit->pgci_srp[pgcn - 1].pgc->nr_of_programs,
+                                "chapter program", n);
+                }
+                std::printf("title %d: title set %d, chapters %d\n", t + 1, n, ttu.nr_of_ptts);
+            }
+        }
+        ifoClose(vts);
+    }
+    ifoClose(vmg);
+    DVDClose(dvd);
+    if (g_messages || g_failures) {
+        std::printf("FAILED: %d messages, %d failures\n", g_messages, g_failures);
+        return 1;
+    }
+    std::printf("OK\n");
+    return 0;
+}
