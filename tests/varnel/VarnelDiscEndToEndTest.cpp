@@ -158,6 +158,38 @@ TEST_F(DiscEndToEnd, IndependentReaderReadsEveryTableWithoutWarning)
 #endif
 }
 
+// Made-up streams are enough for the tables: two titles sharing a title set (their
+// chapters must lead to their own PGCs) behind a first-play PGC too long for sector 0.
+TEST(DiscTables, IndependentReaderReadsTwoTitlesAndALongFirstPlay)
+{
+#ifdef TQ_IFO_CHECKER
+    TempDir dir;
+    VarnelDisc disc;
+    VarnelTitleSet* ts = disc.AddTitleSet();
+    for (int t = 0; t < 2; ++t) {
+        Stream s;
+        s.vobuSeconds = {0.5, 0.5, 0.5};
+        s.audio = {Audio{}};
+        const std::string path = dir / ("t" + std::to_string(t) + ".vob");
+        ASSERT_TRUE(WriteStream(path, s));
+        VarnelVob* vob = ts->AddVob(path);
+        vob->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, 1.0);
+        ts->AddTitle()->AddPgc(2)->AddCells(vob->GetCells(), true);
+    }
+    for (int i = 0; i < 128; ++i)
+        disc.GetFirstPlayPgc()->AddPreCommand()->EncodeJumpTitle(1 + i % 2);
+    std::filesystem::create_directory(dir / "dvd");
+    ASSERT_EQ(disc.Prepare(nullptr), VARNEL_OK);
+    ASSERT_EQ(disc.Write(dir / "dvd/VIDEO_TS", nullptr), VARNEL_OK);
+    int status = -1;
+    const std::string out = RunTool(std::string(TQ_IFO_CHECKER) + " " + dir / "dvd", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("title 2: title set 1, chapters 2"), std::string::npos) << out;
+#else
+    GTEST_SKIP() << "libdvdread is missing: no checker program";
+#endif
+}
+
 TEST_F(DiscEndToEnd, ListerShowsOneTitleOfThreeChaptersWithEnglishAudio)
 {
     if (!HasTool("lsdvd"))

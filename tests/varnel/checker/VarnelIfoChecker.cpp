@@ -92,10 +92,11 @@ int main(int argc, char** argv)
                     const int pgcn = ttu.ptt[c].pgcn;
                     const bool pgcOk = pgcn >= 1 && pgcn <= vts->vts_pgcit->nr_of_pgci_srp;
                     Require(pgcOk, "chapter PGC", n);
-                    if (pgcOk)
-                        Require(ttu.ptt[c].pgn >= 1 &&
-                                    ttu.ptt[c].pgn <= vts->vts_pgcit->pgci_srp[pgcn - 1].pgc->nr_of_programs,
-                                "chapter program", n);
+                    if (!pgcOk)
+                        continue;
+                    const pgci_srp_t& srp = vts->vts_pgcit->pgci_srp[pgcn - 1];
+                    Require((srp.entry_id & 0x7F) == ttn, "chapter PGC of another title", n);
+                    Require(ttu.ptt[c].pgn >= 1 && ttu.ptt[c].pgn <= srp.pgc->nr_of_programs, "chapter program", n);
                 }
                 std::printf("title %d: title set %d, chapters %d\n", t + 1, n, ttu.nr_of_ptts);
             }
