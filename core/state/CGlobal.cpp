@@ -51,7 +51,18 @@ CGlobal::CGlobal() : m_themeColors{kPaneBackground, kPaneBeside}, m_title(u"Thor
 
 CGlobal::~CGlobal()
 {
+    if (m_assets)
+        m_assets->Purge(false, true);
     ClearSelection();
+}
+
+void CGlobal::SetAssetManager(std::unique_ptr<CGlobalAssets> manager)
+{
+    if (m_assets)
+        m_assets->Purge(false, true);
+    m_assets = std::move(manager);
+    if (m_assets)
+        m_assets->Purge(true, true);
 }
 
 void CGlobal::SetDocument(CGlobalProject* project, CGlobalDocument* document)

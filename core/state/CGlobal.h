@@ -17,6 +17,7 @@
 #include "platform/mfc/WinTypes.h"
 #include "platform/msg/MsgTypes.h"
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -187,6 +188,15 @@ public:
     /// document never saved or without a document.
     CString GetDocumentTitle() const;
 
+    // ---- Asset manager ---------------------------------------------------
+
+    /// Takes the program's asset manager and purges it with its aliases reset
+    /// and every asset deleted, as at start-up. A second manager replaces the
+    /// first (which is purged and deleted).
+    void SetAssetManager(std::unique_ptr<CGlobalAssets> manager);
+    /// The manager handed over, or null before the assets subsystem started.
+    CGlobalAssets* GetAssetManager() const { return m_assets.get(); }
+
     // ---- Settings table (thread-safe) -----------------------------------
 
     /// The row's name and default text; empty for an id that names no setting.
@@ -260,6 +270,8 @@ private:
     COLORREF m_themeColors[2];
     CGlobalStatusBar* m_statusBar = nullptr;
     HWND m_mainWnd = nullptr;
+
+    std::unique_ptr<CGlobalAssets> m_assets; // purged with deletion before it goes
 
     mutable std::mutex m_pathLock;  // guards m_programFolder and m_title
     CString m_programFolder;

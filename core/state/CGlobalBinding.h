@@ -61,3 +61,14 @@ public:
     virtual ~CGlobalStatusBar() = default;
     virtual void SetStatusText(const CString& text) = 0;
 };
+
+/// The program's asset manager as the application state sees it. The assets
+/// subsystem builds the manager and hands it to CGlobal at start-up, so core
+/// never links upwards; CGlobal purges it then and at exit.
+class CGlobalAssets {
+public:
+    virtual ~CGlobalAssets() = default;
+    /// Empties the asset cache; optionally deletes the asset objects and
+    /// resets the folder aliases.
+    virtual void Purge(bool resetAliases, bool deleteAssets) = 0;
+};

@@ -1,0 +1,147 @@
+#include "assets/core/CAssetCache.h"
+
+#include <vector>
+
+CAssetPin::CAssetPin(CAssetCache& cache, void* entry) : m_cache(cache), m_entry(entry)
+{
+    CSingleLock lock(&m_cache.m_lock, TRUE);
+    ++static_cast<CAssetCache::Entry*>(m_entry)->pins;
+}
+
+CAssetPin::~CAssetPin()
+{
+    m_cache.Release(static_cast<CAssetCache::Entry*>(m_entry));
+}
+
+CAssetCache::CAssetCache(int capacity) : m_capacity(capacity) {}
+
+CAssetCache::~CAssetCache()
+{
+    // The owner has unloaded the assets already (UnloadAsset is pure here);
+    // only the entries are left to free.
+    for (auto& [key, entry] : m_entries)
+        delete entry;
+}
+
+void CAssetCache::Release(Entry* entry)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    --entry->pins;
+}
+
+void CAssetCache::Unlink(Entry* entry)
+{
+    if (entry->prev)
+        entry->prev->next = entry->next;
+    else
+        m_head = entry->next;
+    if (entry->next)
+        entry->next->prev = entry->prev;
+    else
+        m_tail = entry->prev;
+    entry->next = entry->prev = nullptr;
+}
+
+void CAssetCache::LinkAtHead(Entry* entry)
+{
+    entry->prev = nullptr;
+    entry->next = m_head;
+    if (m_head)
+        m_head->prev = entry;
+    m_head = entry;
+    if (!m_tail)
+        m_tail = entry;
+}
+
+CAsset* CAssetCache::Find(const CAssetToken& key, std::unique_ptr<CAssetPin>* pin)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    auto it = m_entries.find(key.GetPath());
+    if (it == m_entries.end())
+        return nullptr;
+    Entry* entry = it->second;
+    if (entry != m_head) {
+        Unlink(entry);
+        LinkAtHead(entry);
+    }
+    if (entry->asset && pin)
+        pin->reset(new CAssetPin(*this, entry));
+    return entry->asset;
+}
+
+void CAssetCache::Insert(const CAssetToken& key, CAsset* asset, std::unique_ptr<CAssetPin>* pin)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    Entry*& slot = m_entries[key.GetPath()];
+    if (slot) {
+        slot->asset = asset;
+        Unlink(slot);
+    } else {
+        slot = new Entry;
+        slot->asset = asset;
+        slot->key = key.GetPath();
+        ++m_count;
+    }
+    LinkAtHead(slot);
+    if (pin)
+        pin->reset(new CAssetPin(*this, slot));
+    Evict();
+}
+
+bool CAssetCache::Remove(const CAssetToken& key)
+{
+    return RemoveKey(key.GetPath());
+}
+
+bool CAssetCache::RemoveKey(const CString& key)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    auto it = m_entries.find(key);
+    if (it == m_entries.end() || it->second->pins > 0)
+        return false;
+    Entry* entry = it->second;
+    UnloadAsset(entry->asset);
+    Unlink(entry);
+    m_entries.erase(it);
+    --m_count;
+    delete entry;
+    return true;
+}
+
+void CAssetCache::Evict()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (m_count > m_capacity && m_tail)
+        RemoveKey(m_tail->key);
+}
+
+void CAssetCache::Clear(bool keepPinned)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    for (Entry* entry = m_head; entry;) {
+        Entry* next = entry->next;
+        if (!keepPinned || entry->pins <= 0) {
+            UnloadAsset(entry->asset);
+            Unlink(entry);
+            m_entries.erase(entry->key);
+            --m_count;
+            delete entry;
+        }
+        entry = next;
+    }
+}
+
+bool CAssetCache::Contains(const CAssetToken& key) const
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return m_entries.count(key.GetPath()) != 0;
+}
+
+std::vector<CAsset*> CAssetCache::GetOrder() const
+{
+    CSingleLock lock(&m_lock, TRUE);
+    std::vector<CAsset*> order;
+    for (const Entry* entry = m_head; entry; entry = entry->next)
+        order.push_back(entry->asset);
+    return order;
+}

@@ -1,0 +1,253 @@
+#include "assets/core/CAssetManager.h"
+
+#include "assets/core/CAssetKinds.h"
+#include "assets/loaders/CAssetImage.h"
+#include "core/files/CPathString.h"
+#include "core/state/CGlobal.h"
+#include "core/text/DvdErr.h"
+#include "platform/mfc/CArchive.h"
+
+#include <memory>
+
+namespace {
+
+constexpr LPCTSTR kDefaultImageName = u"GenericBlack.bmp";
+
+// The last error belongs to the thread that asked: the build's worker and the
+// interface thread each read their own right after a failed GetAsset.
+thread_local std::unordered_map<const void*, int> t_lastError;
+
+} // namespace
+
+CAssetManager::CAssetManager() : m_resolver(*this) {}
+
+CAssetManager::~CAssetManager()
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    Clear(false);
+    for (auto& [key, asset] : m_assets)
+        delete asset;
+    m_assets.clear();
+    t_lastError.erase(this);
+}
+
+CAssetManager& CAssetManager::Instance()
+{
+    static CAssetManager* const manager = [] {
+        auto owned = std::make_unique<CAssetManager>();
+        CAssetManager* raw = owned.get();
+        CGlobal::Instance().SetAssetManager(std::move(owned));
+        return raw;
+    }();
+    return *manager;
+}
+
+int CAssetManager::GetLastError() const
+{
+    auto it = t_lastError.find(this);
+    return it == t_lastError.end() ? 0 : it->second;
+}
+
+void CAssetManager::SetLastError(int code)
+{
+    t_lastError[this] = code;
+}
+
+int CAssetManager::GetAssetCount() const
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    return static_cast<int>(m_assets.size());
+}
+
+CAsset* CAssetManager::GetAsset(const CAssetToken& token, CAssetPinHolder* holder)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    if (holder)
+        holder->reset();
+    if (CAsset* hit = Find(token, holder))
+        return hit;
+    CAsset* asset = LoadAsset(token);
+    if (asset == nullptr) {
+        if (holder)
+            holder->reset();
+        return nullptr;
+    }
+    Insert(token, asset, holder);
+    return asset;
+}
+
+bool CAssetManager::LoadObject(CAsset* asset)
+{
+    int result;
+    {
+        CSingleLock assetLock(&asset->GetLoadLock(), TRUE);
+        result = asset->Load();
+    }
+    SetLastError(result);
+    return result == 0;
+}
+
+CAsset* CAssetManager::LoadAsset(const CAssetToken& token)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    auto it = m_assets.find(token.GetPath());
+    if (it == m_assets.end()) {
+        int code = 0;
+        CAsset* created = m_resolver.CreateAsset(token, &code);
+        SetLastError(code);
+        if (created == nullptr)
+            return nullptr;
+        if (LoadObject(created)) {
+            m_assets.emplace(token.GetPath(), created);
+            return created;
+        }
+        // Nobody has seen the object yet: a failed first load leaves nothing
+        // behind, so the next request starts afresh.
+        UnloadAsset(created);
+        delete created;
+        return nullptr;
+    }
+    CAsset* asset = it->second;
+    if (LoadObject(asset))
+        return asset;
+    // The object was handed out before, and callers keep its capability
+    // interfaces; it stays, unloaded, and the next request loads it again.
+    UnloadAsset(asset);
+    return nullptr;
+}
+
+void CAssetManager::UnloadAsset(CAsset* asset)
+{
+    if (asset == nullptr)
+        return;
+    CSingleLock assetLock(&asset->GetLoadLock(), TRUE);
+    asset->Unload();
+}
+
+void CAssetManager::Purge(bool resetAliases, bool deleteAssets)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    // A pinned entry is in use on some thread right now: it stays loaded and
+    // cached rather than being pulled from under its user.
+    Clear(true);
+    if (deleteAssets) {
+        for (auto it = m_assets.begin(); it != m_assets.end();) {
+            if (Contains(it->second->GetToken())) {
+                ++it;
+                continue;
+            }
+            delete it->second;
+            it = m_assets.erase(it);
+        }
+    }
+    if (resetAliases)
+        m_resolver.ResetAliases();
+}
+
+CImageSource* CAssetManager::GetDefaultImage()
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    if (m_defaultImage.IsEmpty()) {
+        CString shapes;
+        if (!CGlobal::Instance().GetFolder(CGlobal::FOLDER_SHAPES, shapes))
+            return nullptr;
+        CPathString path(shapes);
+        path.Append(kDefaultImageName);
+        CAssetToken token;
+        if (MakeToken(path, token) != 0)
+            return nullptr;
+        m_defaultImage = token;
+    }
+    CAsset* asset = Find(m_defaultImage, nullptr);
+    if (asset == nullptr) {
+        asset = LoadAsset(m_defaultImage);
+        if (asset == nullptr)
+            return nullptr;
+        Insert(m_defaultImage, asset, nullptr);
+    }
+    return dynamic_cast<CImageSource*>(asset->GetInterface(ASSET_CAP_IMAGE));
+}
+
+int CAssetManager::GetFilePath(const CAssetToken& token, CString& path, int kind)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    CString file;
+    CString extract;
+    int code;
+    if (kind == PATH_EXTRACT) {
+        code = m_resolver.GetPaths(token, file, extract);
+    } else {
+        CString member;
+        code = m_resolver.Resolve(token, file, member, true);
+    }
+    if (code != 0) {
+        path.Empty();
+        return code;
+    }
+    path = (kind == PATH_EXTRACT && CPathString(file).HasExtension(u"zip")) ? extract : file;
+    return 0;
+}
+
+int CAssetManager::AddFile(LPCTSTR file, std::vector<CAssetToken>& tokens)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    const CPathString path(file ? CString(file) : CString());
+    CString alias;
+    const int code = m_resolver.GetAlias(path.GetFolder(), alias);
+    if (code != 0)
+        return code;
+    return m_resolver.RegisterFile(path, alias, &tokens);
+}
+
+int CAssetManager::MakeToken(LPCTSTR file, CAssetToken& token)
+{
+    std::vector<CAssetToken> tokens;
+    const int code = AddFile(file, tokens);
+    token.Empty();
+    if (code != 0)
+        return code;
+    if (tokens.empty())
+        return FILE_WRONG_TYPE;
+    token = tokens.front();
+    return 0;
+}
+
+CAssetToken CAssetManager::TokenFromPath(LPCTSTR file)
+{
+    CAssetToken token;
+    if (MakeToken(file, token) != 0)
+        token.Empty();
+    return token;
+}
+
+int CAssetManager::RegisterFile(LPCTSTR file, LPCTSTR aliasPath, std::vector<CAssetToken>& tokens)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    return m_resolver.RegisterFile(file, aliasPath, &tokens);
+}
+
+int CAssetManager::RebaseToken(const CAssetToken& token, CAssetToken& rebased)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    return m_resolver.RebaseToken(token, rebased);
+}
+
+void CAssetManager::Serialize(CArchive& ar)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    if (ar.IsLoading())
+        Purge(true, false);
+    m_resolver.Serialize(ar);
+}
+
+int GetTokenVisualKind(const CAssetToken& token)
+{
+    const CPathString path(token.GetPath());
+    if (path.HasExtension(kMpegVideoExtensions))
+        return ASSET_CAP_MPEG_VIDEO;
+    if (path.HasExtension(u"psd"))
+        return ASSET_CAP_LAYERED;
+    if (path.HasExtension(kStillImageExtensions))
+        return ASSET_CAP_IMAGE;
+    return 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// CAssetManager: the one place that turns tokens into loaded assets. It keeps
+// one asset object per token for the whole run, at most 20 of them loaded in
+// its most-recently-used cache, and lets callers pin an asset while they use
+// it. Its lock (the cache's) guards the cache, the map of asset objects and
+// the resolver; GetAsset holds it across creation and loading, so loads are
+// serialised. Lock order: the manager's, then an asset's own.
+//
+// The program's instance belongs to CGlobal; Instance() builds it on first
+// use and hands it over, which also sets the program's folder aliases.
+
+#include "assets/core/CAsset.h"
+#include "assets/core/CAssetCache.h"
+#include "assets/core/CAssetResolver.h"
+#include "assets/core/CAssetToken.h"
+#include "core/state/CGlobalBinding.h"
+#include "platform/mfc/CString.h"
+
+#include <unordered_map>
+#include <vector>
+
+class CArchive;
+class CImageSource;
+
+class CAssetManager : public CAssetCache, public CGlobalAssets {
+public:
+    /// Kinds of GetFilePath.
+    enum FilePathKind : int {
+        PATH_FILE = 0,    // the file, or the archive of a zip member
+        PATH_EXTRACT = 1, // where a zip member is extracted; the file otherwise
+    };
+
+    CAssetManager();
+    /// Purges with deletion.
+    ~CAssetManager() override;
+
+    /// The program's manager, owned by CGlobal.
+    static CAssetManager& Instance();
+
+    /// The loaded asset of the token, or null (GetLastError tells why). With
+    /// a holder, the holder receives a pin of the asset's entry; it is left
+    /// empty on failure.
+    CAsset* GetAsset(const CAssetToken& token, CAssetPinHolder* holder = nullptr);
+    /// The code of this thread's last creation or load; 0 after a success.
+    int GetLastError() const;
+    /// Empties the cache (pinned entries stay, loaded), optionally deletes
+    /// every asset object nobody pins, optionally resets the aliases.
+    void Purge(bool resetAliases, bool deleteAssets) override;
+    /// The still-image interface of the shapes folder's "GenericBlack.bmp".
+    CImageSource* GetDefaultImage();
+
+    /// The asset object of the token, loaded, or null. Called under the lock.
+    virtual CAsset* LoadAsset(const CAssetToken& token);
+    /// Unloads under the asset's own lock.
+    void UnloadAsset(CAsset* asset) override;
+
+    // Path and token operations; each takes the manager's lock, because the
+    // build's worker and the interface thread both reach the resolver.
+    int GetFilePath(const CAssetToken& token, CString& path, int kind);
+    int AddFile(LPCTSTR file, std::vector<CAssetToken>& tokens);
+    /// The token of a file (of the first media member for a zip archive);
+    /// 206 with an empty token for an archive without one.
+    int MakeToken(LPCTSTR file, CAssetToken& token);
+    CAssetToken TokenFromPath(LPCTSTR file);
+    int RegisterFile(LPCTSTR file, LPCTSTR aliasPath, std::vector<CAssetToken>& tokens);
+    int RebaseToken(const CAssetToken& token, CAssetToken& rebased);
+    /// The project file's alias section. Loading purges the cache with the
+    /// aliases reset (asset objects kept) before reading.
+    void Serialize(CArchive& ar);
+
+    /// Runs f(resolver) under the manager's lock (tests and tools).
+    template <class F>
+    auto WithResolver(F f)
+    {
+        CSingleLock lock(&GetLock(), TRUE);
+        return f(m_resolver);
+    }
+    /// Asset objects the manager holds, loaded or not.
+    int GetAssetCount() const;
+
+private:
+    void SetLastError(int code);
+    bool LoadObject(CAsset* asset);
+
+    CAssetResolver m_resolver;
+    std::unordered_map<CString, CAsset*> m_assets; // token path -> object; owned
+    CAssetToken m_defaultImage; // made on the first GetDefaultImage of the run
+};
+
+/// 1 for MPEG video, 0xC0000 for Photoshop files, 0x40000 for other still
+/// images, else 0; by the path's extension, without loading anything.
+int GetTokenVisualKind(const CAssetToken& token);

@@ -1,0 +1,422 @@
+#include "assets/core/CAssetResolver.h"
+
+#include "assets/core/CAssetKinds.h"
+#include "core/files/CPathString.h"
+#include "core/md5/MD5.h"
+#include "core/state/CGlobal.h"
+#include "core/text/DvdErr.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CMapStringToString.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr LPCTSTR kMediaExtensions =
+    u"jpg;jpeg;gif;bmp;png;tif;tiff;pcx;pgm;pct;pict;tga;wmf;eps;psd;mpg;mpeg;m2v;m1v;mpv;vob;avi;mov;mp4;"
+    u"ac3;wav;mp2;mpa;m2a";
+constexpr LPCTSTR kProjectAliasPrefix = u"\\proj\\";
+constexpr unsigned kMapBuckets = 17;
+
+struct ProgramAlias {
+    LPCTSTR alias;
+    int folderKind;
+};
+// The order in which the program's own folders take their aliases.
+constexpr ProgramAlias kProgramAliases[] = {
+    {u"\\shapes\\", CGlobal::FOLDER_SHAPES},
+    {u"\\templates\\", CGlobal::FOLDER_TEMPLATES},
+    {u"\\dropzones\\", CGlobal::FOLDER_DROPZONES},
+    {u"\\buttons\\", CGlobal::FOLDER_BUTTONS},
+};
+
+// Stored forms use '\'; the file system wants '/'.
+CString ToNative(const CString& text)
+{
+    CString native(text);
+    native.Replace(u'\\', u'/');
+    return native;
+}
+
+CString ToTokenForm(const CString& text)
+{
+    CString token(text);
+    token.Replace(u'/', u'\\');
+    return token;
+}
+
+CString WithTrailingSlash(CString folder)
+{
+    if (folder.IsEmpty() || folder.GetAt(folder.GetLength() - 1) != u'/')
+        folder += u'/';
+    return folder;
+}
+
+CString Lower(CString text)
+{
+    text.MakeLower();
+    return text;
+}
+
+// The folder part of a native path, without its final '/'.
+CString FolderOf(const CString& path)
+{
+    const int cut = path.ReverseFind(u'/');
+    return cut >= 0 ? path.Left(cut) : CString();
+}
+
+CString LastComponent(const CString& path, char16_t separator)
+{
+    const int cut = path.ReverseFind(separator);
+    return cut >= 0 ? path.Mid(cut + 1) : path;
+}
+
+// Exactly one backslash between an alias and the name below it.
+CString JoinToken(const CString& alias, const CString& name)
+{
+    CString head(alias);
+    while (!head.IsEmpty() && head.GetAt(head.GetLength() - 1) == u'\\')
+        head.Truncate(head.GetLength() - 1);
+    CString tail = ToTokenForm(name);
+    int skip = 0;
+    while (tail.GetAt(skip) == u'\\')
+        ++skip;
+    return head + u'\\' + tail.Mid(skip);
+}
+
+bool IsZip(const CString& path)
+{
+    return CPathString(path).HasExtension(u"zip");
+}
+
+// The archives of a folder, by name, so a search gives the same answer on
+// every machine whatever order the directory happens to list them in.
+std::vector<CString> ZipArchivesIn(const CString& folder)
+{
+    std::vector<CString> archives;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.ToUtf8(), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code kindError;
+        if (it->is_directory(kindError))
+            continue;
+        const CString path = CString::FromUtf8(it->path().string());
+        if (IsZip(path))
+            archives.push_back(path);
+    }
+    std::sort(archives.begin(), archives.end());
+    return archives;
+}
+
+} // namespace
+
+// ---- CAliasTable -------------------------------------------------------------
+
+void CAliasTable::RemoveAll()
+{
+    m_items.clear();
+    m_nextOrder = 0;
+}
+
+bool CAliasTable::Lookup(const CString& key, CString& value) const
+{
+    auto it = m_items.find(key);
+    if (it == m_items.end())
+        return false;
+    value = it->second.value;
+    return true;
+}
+
+void CAliasTable::SetAt(const CString& key, const CString& value)
+{
+    auto [it, added] = m_items.try_emplace(key);
+    it->second.value = value;
+    if (added)
+        it->second.order = m_nextOrder++;
+}
+
+std::vector<std::pair<CString, CString>> CAliasTable::GetPairs() const
+{
+    struct Row {
+        UINT bucket;
+        std::uint64_t order;
+        const CString* key;
+        const CString* value;
+    };
+    std::vector<Row> rows;
+    rows.reserve(m_items.size());
+    for (const auto& [key, item] : m_items)
+        rows.push_back({CMapStringToString::HashKey(key) % kMapBuckets, item.order, &key, &item.value});
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.bucket != b.bucket ? a.bucket < b.bucket : a.order > b.order;
+    });
+    std::vector<std::pair<CString, CString>> pairs;
+    pairs.reserve(rows.size());
+    for (const Row& row : rows)
+        pairs.emplace_back(*row.key, *row.value);
+    return pairs;
+}
+
+void CAliasTable::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        const auto pairs = GetPairs();
+        ar.WriteCount(pairs.size());
+        for (const auto& [key, value] : pairs)
+            ar << key << value;
+        return;
+    }
+    const ULONGLONG count = ar.ReadCount();
+    // Each pair holds two strings of at least one byte each.
+    ar.CheckCount(count, 2);
+    for (ULONGLONG i = 0; i < count; ++i) {
+        CString key;
+        CString value;
+        ar >> key >> value;
+        SetAt(key, value);
+    }
+}
+
+// ---- CAssetResolver ----------------------------------------------------------
+
+CAssetResolver::CAssetResolver(CAssetManager& manager) : m_manager(manager) {}
+
+CAssetResolver::~CAssetResolver() = default;
+
+bool CAssetResolver::IsRegistrable(const CString& path)
+{
+    const CPathString name(path);
+    return name.HasExtension(kMediaExtensions) || name.HasExtension(kTextListExtensions) ||
+           name.HasExtension(kDefinitionExtensions);
+}
+
+void CAssetResolver::SetAlias(const CString& folder, const CString& alias)
+{
+    m_folderToAlias.SetAt(Lower(folder), alias);
+    m_aliasToFolder.SetAt(alias, folder);
+}
+
+void CAssetResolver::ResetAliases()
+{
+    m_folderToAlias.RemoveAll();
+    m_aliasToFolder.RemoveAll();
+    m_tokenMap.clear();
+    m_firstFreeProject = 0;
+    for (const ProgramAlias& program : kProgramAliases) {
+        CString folder;
+        // A folder the installation cannot name gets no alias; its tokens
+        // then fail to resolve instead of pointing somewhere arbitrary.
+        if (!CGlobal::Instance().GetFolder(program.folderKind, folder))
+            continue;
+        SetAlias(WithTrailingSlash(folder), program.alias);
+    }
+}
+
+int CAssetResolver::GetAlias(LPCTSTR folder, CString& alias)
+{
+    const CString normal = WithTrailingSlash(ToNative(CString(folder)));
+    if (m_folderToAlias.Lookup(Lower(normal), alias))
+        return 0;
+    for (int n = m_firstFreeProject; n < kMaxProjectAliases; ++n) {
+        CString candidate;
+        candidate.Format(u"%s%d\\", kProjectAliasPrefix, n);
+        if (m_aliasToFolder.Contains(candidate))
+            continue;
+        SetAlias(normal, candidate);
+        m_firstFreeProject = n + 1;
+        alias = candidate;
+        return 0;
+    }
+    m_firstFreeProject = kMaxProjectAliases;
+    alias.Empty();
+    return TOO_MANY_FOLDERS;
+}
+
+int CAssetResolver::Resolve(const CAssetToken& token, CString& file, CString& member, bool search)
+{
+    if (token.IsEmpty())
+        return EMPTY_PATH;
+    auto it = m_tokenMap.find(token.GetPath());
+    if (it != m_tokenMap.end()) {
+        file = it->second.first;
+        member = it->second.second;
+        return 0;
+    }
+    return search ? Search(token, file, member) : NO_FILE_MAPPING;
+}
+
+int CAssetResolver::Search(const CAssetToken& token, CString& file, CString& member)
+{
+    if (token.IsEmpty())
+        return EMPTY_PATH;
+    const CString& path = token.GetPath();
+    const int cut = path.ReverseFind(u'\\');
+    if (cut <= 0)
+        return NO_SUCH_FILE;
+    CString prefix = path.Left(cut);
+    CString name = path.Mid(cut + 1);
+    const CString ownPrefix = path.Left(cut + 1);
+
+    bool found = false;
+    int registered = 0;
+    while (!found) {
+        if (prefix.GetAt(prefix.GetLength() - 1) != u'\\')
+            prefix += u'\\';
+        CString folder;
+        // A folder that is not an absolute path here (one saved on another
+        // system) cannot be searched: resolving it would depend on the
+        // current directory.
+        if (m_aliasToFolder.Lookup(prefix, folder) && IsAbsolutePath(ToNative(folder))) {
+            const CString nativeFolder = ToNative(folder);
+            CPathString candidate(nativeFolder);
+            candidate.Append(ToNative(name));
+            if (candidate.FileExists()) {
+                registered = RegisterFile(candidate, ownPrefix, nullptr);
+                found = true;
+                break;
+            }
+            const CString memberName = name;
+            for (const CString& archive : ZipArchivesIn(nativeFolder)) {
+                if (m_zip.Open(archive) != 0)
+                    continue; // an unreadable archive is skipped, not reported
+                std::vector<CString> entries;
+                bool match = false;
+                if (m_zip.GetFileList(entries) >= 0) {
+                    for (const CString& entry : entries) {
+                        if (ToTokenForm(entry) == memberName) {
+                            match = true;
+                            break;
+                        }
+                    }
+                }
+                m_zip.Close();
+                if (match) {
+                    registered = RegisterFile(archive, prefix, nullptr);
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                break;
+        }
+        // One level up: the last folder of the prefix joins the name.
+        prefix.Truncate(prefix.GetLength() - 1);
+        const int up = prefix.ReverseFind(u'\\');
+        name = prefix.Mid(up + 1) + u'\\' + name;
+        prefix = up >= 0 ? prefix.Left(up) : CString();
+        if (prefix.IsEmpty())
+            return NO_SUCH_FILE;
+    }
+    if (registered != 0)
+        return registered;
+    return Resolve(token, file, member, false);
+}
+
+int CAssetResolver::RegisterFile(LPCTSTR file, LPCTSTR alias, std::vector<CAssetToken>* tokens)
+{
+    int result = FILE_WRONG_TYPE;
+    CString aliasText = ToTokenForm(CString(alias));
+    if (aliasText.GetAt(0) != u'\\')
+        aliasText.Insert(0, u'\\');
+    const CPathString path(file ? CString(file) : CString());
+    if (path.GetExtension().IsEmpty())
+        return result;
+
+    if (IsZip(path)) {
+        result = m_zip.Open(path);
+        if (result != 0)
+            return result;
+        std::vector<CString> entries;
+        if (m_zip.GetFileList(entries) < 0) {
+            result = m_zip.GetError();
+        } else {
+            for (const CString& entry : entries) {
+                if (!IsRegistrable(entry))
+                    continue;
+                const CString tokenPath = JoinToken(aliasText, entry);
+                m_tokenMap[tokenPath] = {path, ToTokenForm(entry)};
+                if (tokens)
+                    tokens->push_back(CAssetToken(tokenPath));
+            }
+        }
+        m_zip.Close();
+        return result;
+    }
+    if (IsRegistrable(path)) {
+        const CString tokenPath = JoinToken(aliasText, path.GetFileName());
+        m_tokenMap[tokenPath] = {path, CString()};
+        if (tokens)
+            tokens->push_back(CAssetToken(tokenPath));
+        result = 0;
+    }
+    return result;
+}
+
+int CAssetResolver::GetPaths(const CAssetToken& token, CString& file, CString& extractPath)
+{
+    CString member;
+    extractPath.Empty();
+    const int code = Resolve(token, file, member, true);
+    if (code != 0)
+        return code;
+    CString digest;
+    CString temp;
+    if (GetFileDigest(file, digest, 0, member) && CGlobal::Instance().GetFolder(CGlobal::FOLDER_TEMP, temp))
+        extractPath = WithTrailingSlash(temp) + digest + u'.' + CPathString(member).GetExtension();
+    return code;
+}
+
+int CAssetResolver::RebaseToken(const CAssetToken& token, CAssetToken& rebased)
+{
+    CString file;
+    CString member;
+    int code = Resolve(token, file, member, true);
+    if (code != 0)
+        return code;
+    CString alias;
+    code = GetAlias(FolderOf(ToNative(file)), alias);
+    if (code != 0)
+        return code;
+    const CString name = member.IsEmpty() ? LastComponent(token.GetPath(), u'\\') : member;
+    rebased = CAssetToken(JoinToken(alias, name));
+    return 0;
+}
+
+void CAssetResolver::Serialize(CArchive& ar)
+{
+    m_folderToAlias.Serialize(ar);
+    m_aliasToFolder.Serialize(ar);
+    if (ar.IsLoading()) {
+        m_tokenMap.clear();
+        m_firstFreeProject = 0;
+    }
+}
+
+CAsset* CAssetResolver::CreateAsset(const CAssetToken& token, int* error)
+{
+    int code = 0;
+    CString file;
+    CString member;
+    CAsset* asset = nullptr;
+    code = Resolve(token, file, member, true);
+    if (code == 0) {
+        const bool zip = IsZip(file);
+        const CString extension = CPathString(zip ? member : file).GetExtension();
+        CAssetKind kind;
+        AssetFactory create = nullptr;
+        if (FindAssetKind(extension, kind))
+            create = zip ? kind.createMember : kind.createFile;
+        if (create == nullptr) {
+            code = ASSET_UNK_TYPE;
+        } else {
+            asset = create(m_manager, token, zip ? member : CString());
+            if (asset == nullptr)
+                code = OUT_OF_MEM;
+        }
+    }
+    if (error)
+        *error = code;
+    return asset;
+}

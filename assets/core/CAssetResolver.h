@@ -1,0 +1,108 @@
+#pragma once
+// CAssetResolver: turns asset tokens into files and files into tokens. It
+// keeps the two folder-alias tables the project file stores, and a token map
+// that caches, for every token met, the file (or the archive and member) it
+// stands for. A token not in the map is searched for in its alias's folder,
+// then in the zip archives of that folder, then one folder level higher.
+//
+// Aliases keep their backslashes ("\shapes\", "\proj\7\"); folders are native
+// paths ending with '/'. Lower-cased folders are lookup keys only: the
+// alias-to-folder table and the token map keep real names, because the file
+// system is case-sensitive here and files are opened by what they are called.
+//
+// The resolver has no lock of its own: the asset manager calls it under its lock.
+
+#include "assets/core/CAssetToken.h"
+#include "core/files/CZipArchive.h"
+#include "platform/mfc/CString.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class CArchive;
+class CAsset;
+class CAssetManager;
+
+/// A string-to-string table that writes itself in the class library's map
+/// form and order (count, then key and value strings, buckets of the x33
+/// string hash modulo 17 from 0 up, newest first within a bucket), while
+/// lookups stay constant-time however many aliases a project holds.
+class CAliasTable {
+public:
+    void RemoveAll();
+    bool Lookup(const CString& key, CString& value) const;
+    bool Contains(const CString& key) const { return m_items.count(key) != 0; }
+    /// A key already present keeps its place and takes the new value.
+    void SetAt(const CString& key, const CString& value);
+    int GetCount() const { return static_cast<int>(m_items.size()); }
+    /// Pairs in the stored order.
+    std::vector<std::pair<CString, CString>> GetPairs() const;
+    /// Storing writes the pairs; loading sets each pair read over what is held.
+    void Serialize(CArchive& ar);
+
+private:
+    struct Item {
+        CString value;
+        std::uint64_t order = 0; // when the key was first added
+    };
+    std::unordered_map<CString, Item> m_items;
+    std::uint64_t m_nextOrder = 0;
+};
+
+class CAssetResolver {
+public:
+    /// Largest project alias number: "\proj\0\" to "\proj\99999\".
+    static constexpr int kMaxProjectAliases = 100000;
+
+    explicit CAssetResolver(CAssetManager& manager);
+    virtual ~CAssetResolver();
+    CAssetResolver(const CAssetResolver&) = delete;
+    CAssetResolver& operator=(const CAssetResolver&) = delete;
+
+    /// A new asset object for the token by the extension of its file (or of
+    /// its member for a zip archive); null with the code in *error.
+    virtual CAsset* CreateAsset(const CAssetToken& token, int* error);
+
+    /// Empties the tables and the token map and sets the four program aliases.
+    void ResetAliases();
+    /// The alias of a folder, allocating the first free "\proj\<n>\" for a new
+    /// one; 212 TOO_MANY_FOLDERS when all are taken.
+    int GetAlias(LPCTSTR folder, CString& alias);
+    /// 0, 101 EMPTY_PATH, 213 NO_FILE_MAPPING, or the search's code.
+    int Resolve(const CAssetToken& token, CString& file, CString& member, bool search);
+    /// 0, 101, 214 NO_SUCH_FILE, or a registration code.
+    int Search(const CAssetToken& token, CString& file, CString& member);
+    /// Registers a media file, or every media member of a zip archive, under
+    /// the alias; 206 FILE_WRONG_TYPE or a zip reader code on failure.
+    int RegisterFile(LPCTSTR file, LPCTSTR alias, std::vector<CAssetToken>* tokens);
+    /// The resolved file and the path in the temp folder where a zip member
+    /// is extracted (empty when the file cannot be examined).
+    int GetPaths(const CAssetToken& token, CString& file, CString& extractPath);
+    /// The token in this project's aliases for the file a token resolves to.
+    int RebaseToken(const CAssetToken& token, CAssetToken& rebased);
+    /// The project file's alias section: folder-to-alias, then alias-to-folder.
+    /// Loading sets the pairs read over the current tables and empties the
+    /// token map.
+    void Serialize(CArchive& ar);
+
+    bool LookupAlias(const CString& alias, CString& folder) const { return m_aliasToFolder.Lookup(alias, folder); }
+    const CAliasTable& GetFolderToAlias() const { return m_folderToAlias; }
+    const CAliasTable& GetAliasToFolder() const { return m_aliasToFolder; }
+    int GetTokenMapCount() const { return static_cast<int>(m_tokenMap.size()); }
+
+    /// True when the extension makes a file registrable (media, text list or
+    /// definition).
+    static bool IsRegistrable(const CString& path);
+
+private:
+    void SetAlias(const CString& folder, const CString& alias);
+
+    CAssetManager& m_manager;
+    CZipArchive m_zip; // lists archives while registering and searching; closed after each use
+    std::unordered_map<CString, std::pair<CString, CString>> m_tokenMap; // token path -> (file, member)
+    CAliasTable m_aliasToFolder;
+    CAliasTable m_folderToAlias;
+    int m_firstFreeProject = 0; // every project alias below it is taken
+};

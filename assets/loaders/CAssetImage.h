@@ -1,0 +1,67 @@
+#pragma once
+// Still-image assets: a picture decoded by the imaging kit, offered through
+// CImageSource (capability 0x40000). CAssetImageZip reads its picture from a
+// zip member at every load.
+
+#include "assets/core/AssetZipMember.h"
+#include "assets/core/CAsset.h"
+#include "platform/imaging/PLDIBSection.h"
+
+#include <memory>
+
+class CAssetImage;
+class PLAnyPicDecoder;
+class PLFilter;
+
+/// A picture's size and a copy of it. Each call pins its asset (loading it
+/// again when the cache dropped it) and answers the pin's code when that fails.
+class CImageSource : public CAssetInterface {
+public:
+    explicit CImageSource(CAssetImage& asset) : m_asset(asset) {}
+    CAsset* GetAsset() const override;
+    /// 0 and the picture's size.
+    virtual int GetSize(int& width, int& height);
+    /// 0 and dst the picture's copy (through filter when given);
+    /// 104 IMAGE_LIB_ERR when the kit fails.
+    virtual int GetImage(PLBmp& dst, const PLFilter* filter = nullptr);
+
+private:
+    CAssetImage& m_asset;
+};
+
+class CAssetImage : public CAsset {
+public:
+    CAssetImage(CAssetManager& manager, const CAssetToken& token);
+    ~CAssetImage() override;
+
+    CAssetInterface* GetInterface(DWORD id) override;
+    int Load() override;
+    void Unload() override;
+
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    /// The decoded picture; null while unloaded.
+    PLDIBSection* GetPicture() const { return m_picture.get(); }
+
+protected:
+    /// Decodes from memory instead of the file (zip members).
+    int DecodeMemory(const std::uint8_t* data, std::size_t size);
+    /// Runs decode(decoder, picture) and keeps the picture and its size.
+    template <class Decode>
+    int DecodeInto(Decode decode);
+    /// Copies src to dst, through filter when given; 104 when the kit throws.
+    static int CopyPicture(PLBmp& src, PLBmp& dst, const PLFilter* filter);
+
+    CImageSource m_imageSource;
+    int m_width = 0;
+    int m_height = 0;
+    std::unique_ptr<PLDIBSection> m_picture;
+
+    friend class CImageSource;
+};
+
+class CAssetImageZip : public CAssetZipPacked<CAssetImage> {
+public:
+    using CAssetZipPacked::CAssetZipPacked;
+    int Load() override;
+};
