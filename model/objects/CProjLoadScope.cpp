@@ -49,7 +49,7 @@ void CProjLoadScope::Completed(CDvdProjObj* object)
     if (!m_completed.insert(object).second)
         return;
     std::erase_if(m_pending, [object](const Pending& p) { return p.child == object; });
-    if (!m_owned.contains(object))
+    if (!m_ownerOf.contains(object))
         m_loose.insert(object);
 }
 
@@ -60,8 +60,15 @@ bool CProjLoadScope::IsInProgress(const CDvdProjObj* object) const
 
 bool CProjLoadScope::Adopt(CDvdProjObj* object, const CDvdProjObj* owner, std::function<void()> drop)
 {
-    if (!m_owned.insert(object).second)
+    if (m_ownerOf.contains(object))
         return false;
+    for (const CDvdProjObj* up = owner; up;) {
+        if (up == object)
+            return false;
+        const auto it = m_ownerOf.find(up);
+        up = it == m_ownerOf.end() ? nullptr : it->second;
+    }
+    m_ownerOf.emplace(object, owner);
     m_loose.erase(object);
     if (IsInProgress(object))
         m_pending.push_back({object, owner, std::move(drop)});
@@ -72,10 +79,12 @@ void CProjLoadScope::Forget(CDvdProjObj* object)
 {
     m_started.erase(object);
     m_completed.erase(object);
-    m_owned.erase(object);
+    m_ownerOf.erase(object);
     m_loose.erase(object);
-    // A dead owner's list is gone: nothing is left to drop from it.
+    // A dead owner's list is gone: nothing is left to drop from it, and what
+    // it held no longer counts as its.
     std::erase_if(m_pending, [object](const Pending& p) { return p.owner == object; });
+    std::erase_if(m_ownerOf, [object](const auto& entry) { return entry.second == object; });
     // A child that dies unfinished leaves its owner's list.
     const auto it = std::find_if(m_pending.begin(), m_pending.end(),
                                  [object](const Pending& p) { return p.child == object; });
@@ -94,7 +103,7 @@ void CProjLoadScope::DeleteOwned(CDvdProjObj* child)
     CProjLoadScope* scope = t_active;
     if (scope && scope->IsInProgress(child)) {
         // The archive reading the child deletes it as its failure unwinds.
-        scope->m_owned.erase(child);
+        scope->m_ownerOf.erase(child);
         std::erase_if(scope->m_pending, [child](const Pending& p) { return p.child == child; });
         return;
     }

@@ -54,9 +54,10 @@ public:
 
     /// Marks the object as owned by owner's list. While its record is still
     /// being read, drop takes it out of that list should it die unfinished.
-    /// False when a list owns it already.
+    /// False when a list owns it already, and when the object is the owner
+    /// or owns it, directly or further up: ownership never runs in a circle.
     bool Adopt(CDvdProjObj* object, const CDvdProjObj* owner, std::function<void()> drop);
-    bool IsOwned(const CDvdProjObj* object) const { return m_owned.contains(object); }
+    bool IsOwned(const CDvdProjObj* object) const { return m_ownerOf.contains(object); }
     /// Objects read but not adopted so far.
     int GetLooseCount() const { return static_cast<int>(m_loose.size()); }
 
@@ -78,7 +79,7 @@ private:
     std::uint64_t m_sequence = 0;
     std::map<const CDvdProjObj*, std::uint64_t> m_started;
     std::set<const CDvdProjObj*> m_completed;
-    std::set<const CDvdProjObj*> m_owned;
+    std::map<const CDvdProjObj*, const CDvdProjObj*> m_ownerOf; // adopted object -> its owner
     std::set<CDvdProjObj*> m_loose; // completed, not owned
     std::vector<Pending> m_pending; // adopted while in progress
 };

@@ -264,6 +264,37 @@ TEST_F(ArchiveFormatTest, AdoptedWhileUnfinishedThenFailing)
     }
 }
 
+TEST_F(ArchiveFormatTest, OwnershipNeverRunsInACircle)
+{
+    // An owner met as the root's end target lists itself; another pair of
+    // owners list each other. Either would own itself and never be freed.
+    auto* self = new CTestOwner;
+    self->m_children.AddTail(static_cast<CDvdProjObj*>(self));
+    auto* a = new CTestOwner;
+    auto* b = new CTestOwner;
+    a->SetTarget(b);
+    b->m_children.AddTail(static_cast<CDvdProjObj*>(a));
+    a->m_children.AddTail(static_cast<CDvdProjObj*>(b));
+    for (CTestOwner* first : {self, a}) {
+        CTestOwner root;
+        root.SetTarget(first);
+        const Bytes bytes = StoreBytes([&](CArchive& ar) { root.Serialize(ar); });
+        CTestOwner reader;
+        int cause;
+        {
+            CProjLoadScope scope;
+            cause = ArchiveCause(bytes, [&](CArchive& ar) { reader.Serialize(ar); });
+        }
+        EXPECT_EQ(cause, CArchiveException::badIndex);
+        EXPECT_EQ(reader.GetTarget(), nullptr);
+    }
+    for (CTestOwner* owner : {self, a, b})
+        owner->m_children.RemoveAll();
+    delete self;
+    delete a;
+    delete b;
+}
+
 TEST_F(ArchiveFormatTest, AnObjectOwnedTwiceIsRefused)
 {
     // X stands in the root's list and in the list of an owner read inside
