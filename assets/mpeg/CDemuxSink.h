@@ -1,0 +1,47 @@
+#pragma once
+// CDemuxSink: where the program-stream scanner delivers the payload of the streams it is
+// asked for; CStreamExtractSink: the sink that writes one elementary stream to an output.
+
+#include "platform/mfc/WinTypes.h"
+
+class CStreamSink;
+
+class CDemuxSink {
+public:
+    CDemuxSink() = default;
+    virtual ~CDemuxSink() = default;
+    CDemuxSink(const CDemuxSink&) = delete;
+    CDemuxSink& operator=(const CDemuxSink&) = delete;
+
+    /// The stream that the staged data belongs to; false when there is none yet.
+    virtual bool GetCurrentStream(int& id, int& subId) = 0;
+    virtual void SetCurrentStream(int id, int subId) = 0;
+    /// True when the sub-streams of private stream 1 are to be told apart.
+    virtual bool WantsSubstreams() = 0;
+    /// True when the stream's data is wanted; subId -1 asks for the stream as a whole.
+    virtual bool Accept(int id, int subId) = 0;
+    /// A block of payload of one stream. 0, or a status code that ends the scan with it.
+    virtual int Data(const BYTE* bytes, int count, int id, int subId) = 0;
+    /// The header bytes of an AC-3, DTS or LPCM sub-stream packet (fewer when the packet
+    /// is shorter than the header).
+    virtual void SubstreamHeader(int subId, const BYTE* bytes, int count) = 0;
+};
+
+class CStreamExtractSink : public CDemuxSink {
+public:
+    /// `output` is not owned. A stream id of -1 takes the first video stream met.
+    CStreamExtractSink(int streamId, int subId, CStreamSink* output);
+
+    bool GetCurrentStream(int& id, int& subId) override;
+    void SetCurrentStream(int, int) override {}
+    bool WantsSubstreams() override { return m_subId >= 0; }
+    bool Accept(int id, int subId) override;
+    /// 201 when the output refuses the block.
+    int Data(const BYTE* bytes, int count, int id, int subId) override;
+    void SubstreamHeader(int, const BYTE*, int) override {}
+
+private:
+    int m_streamId;
+    int m_subId;
+    CStreamSink* m_output;
+};
