@@ -1,0 +1,53 @@
+#include "platform/mpeg/audiodec/MpegAudioFrames.h"
+
+namespace tq::mpeg {
+namespace {
+
+// kbit/s by bit-rate index; rows: MPEG-1 Layer I, II, III; MPEG-2/2.5
+// Layer I; MPEG-2/2.5 Layers II and III.
+constexpr int kBitRates[5][16] = {
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+};
+constexpr int kSampleRates[3] = {44100, 48000, 32000};
+
+}  // namespace
+
+bool ParseMpegAudioFrameHeader(const uint8_t* p, MpegAudioFrameHeader* header) {
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
+    const int version = (p[1] >> 3) & 0x03;
+    const int layerBits = (p[1] >> 1) & 0x03;
+    const int rateIndex = p[2] >> 4;
+    const int sampleIndex = (p[2] >> 2) & 0x03;
+    if (version == 1 || layerBits == 0 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3)
+        return false;
+    const int layer = 4 - layerBits;
+    const bool mpeg1 = version == 3;
+    const int row = mpeg1 ? layer - 1 : (layer == 1 ? 3 : 4);
+    MpegAudioFrameHeader h;
+    h.version = version;
+    h.layer = layer;
+    h.bitRate = kBitRates[row][rateIndex];
+    h.sampleRate = kSampleRates[sampleIndex] >> (mpeg1 ? 0 : (version == 2 ? 1 : 2));
+    h.channels = (p[3] >> 6) == 3 ? 1 : 2;
+    const int padding = (p[2] >> 1) & 0x01;
+    if (layer == 1) {
+        h.frameLength = (12000 * h.bitRate / h.sampleRate + padding) * 4;
+        h.samplesPerFrame = 384;
+    } else if (layer == 3 && !mpeg1) {
+        // Half-rate Layer III frames carry 576 samples.
+        h.frameLength = 72000 * h.bitRate / h.sampleRate + padding;
+        h.samplesPerFrame = 576;
+    } else {
+        h.frameLength = 144000 * h.bitRate / h.sampleRate + padding;
+        h.samplesPerFrame = 1152;
+    }
+    if (h.frameLength < kMpegAudioHeaderSize || h.frameLength > kMaxMpegAudioFrameLength) return false;
+    *header = h;
+    return true;
+}
+
+}  // namespace tq::mpeg

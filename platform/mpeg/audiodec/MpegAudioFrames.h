@@ -1,0 +1,28 @@
+#pragma once
+// MPEG audio frame headers (MPEG-1, MPEG-2 and MPEG-2.5, Layers I to III),
+// as the decoder needs them to cut a byte stream into whole frames.
+
+#include <cstdint>
+
+namespace tq::mpeg {
+
+struct MpegAudioFrameHeader {
+    int version = 0;        ///< header bits: 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    int layer = 0;          ///< 1, 2 or 3 (Layer I, II, III)
+    int bitRate = 0;        ///< kbit/s
+    int sampleRate = 0;     ///< Hz
+    int channels = 0;       ///< 1 for single-channel mode, else 2
+    int frameLength = 0;    ///< bytes, padding included
+    int samplesPerFrame = 0;
+};
+
+/// Smallest and largest frame a valid header can announce, in bytes.
+inline constexpr int kMpegAudioHeaderSize = 4;
+inline constexpr int kMaxMpegAudioFrameLength = 2881;
+
+/// Reads the four header bytes at `p`. False for anything that is not a
+/// usable header: no sync, reserved version, layer, rate or sampling index,
+/// or free format (no frame length can be known).
+bool ParseMpegAudioFrameHeader(const uint8_t* p, MpegAudioFrameHeader* header);
+
+}  // namespace tq::mpeg

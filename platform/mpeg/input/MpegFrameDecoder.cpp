@@ -1,0 +1,224 @@
+// Picture decoding of the input library: frame-accurate through the index
+// (seek to the key picture, decode forward), else decoding from the start.
+
+#include "platform/mpeg/input/MpegInputEngine.h"
+#include "platform/mpeg/input/MpegVideoHeaders.h"
+
+#include <cstdlib>
+
+namespace tq::mpeg {
+namespace {
+
+constexpr int kMaxTargetSide = 16384;
+constexpr int kMaxPacketsToStart = 20000;  // packets read after a seek to find the start picture
+constexpr int kMaxPicturesPastTarget = 64; // pictures sent past the target before giving up
+
+bool IsPicturePacket(bool mpegVideo, const AVPacket& packet) {
+    return !mpegVideo ||
+           ParseMpegPacketHeaders(packet.data, static_cast<std::size_t>(packet.size)).hasPicture;
+}
+
+}  // namespace
+
+int MpegInputEngine::Decode(MpegStreamRecord& record, int picture) {
+    if (picture < 0 || record.frameTarget == nullptr) return MPEGIN_READ_ERROR;
+    if (record.hasVideo == 0) return MPEGIN_READ_ERROR;
+    if (indexed && picture >= static_cast<int>(pictures.size())) return MPEGIN_END_OF_FILE;
+    if (OpenSession(record, true) != MPEGIN_OK) return MPEGIN_READ_ERROR;
+    return indexed ? DecodeIndexed(record, picture) : DecodeSequential(record, picture);
+}
+
+int MpegInputEngine::StartPictureFor(int decodeIndex) const {
+    int key = decodeIndex;
+    while (key > 0 && pictures[key].key == 0) --key;
+    // A picture shown before its key picture (a leading B picture of an open
+    // GOP) needs the GOP before.
+    if (pictures[decodeIndex].displayIndex < pictures[key].displayIndex) {
+        int earlier = key - 1;
+        while (earlier > 0 && pictures[earlier].key == 0) --earlier;
+        if (earlier >= 0) key = earlier;
+    }
+    return key;
+}
+
+int MpegInputEngine::DecodeIndexed(MpegStreamRecord& record, int picture) {
+    Session& s = *m_session;
+    const int target = displayToDecode[picture];
+    const int start = StartPictureFor(target);
+    const bool goOn = m_decoding && !m_drained && picture > m_lastOutput && start >= m_startPicture &&
+                      start <= m_nextFeed;
+    bool havePacket = false;
+    if (!goOn) {
+        m_decoding = false;
+        avcodec_flush_buffers(s.codec.get());
+        const MpegIndexPicture& first = pictures[start];
+        int sought = -1;
+        if (seekMode == SEEK_BY_BYTE || first.timestamp == AV_NOPTS_VALUE)
+            sought = av_seek_frame(s.format.get(), -1, std::max<int64_t>(first.position, 0),
+                                   AVSEEK_FLAG_BYTE);
+        else
+            sought = av_seek_frame(s.format.get(), s.videoStream, first.timestamp, AVSEEK_FLAG_BACKWARD);
+        if (sought < 0) return MPEGIN_READ_ERROR;
+        // Find the start picture's packet again: same position, same size,
+        // and as many pictures before it at that position.
+        int sameSeen = 0;
+        m_positions = PacketPositions{};
+        for (int read = 0;; ++read) {
+            if (read >= kMaxPacketsToStart || ReadVideoPacket() < 0) return MPEGIN_READ_ERROR;
+            const AVPacket& packet = *s.packet;
+            if (!IsPicturePacket(mpegVideo, packet)) continue;
+            const int64_t position = m_positions.Of(packet);
+            if (position != first.position || packet.size != first.packetSize) {
+                if (position > first.position) return MPEGIN_READ_ERROR;
+                if (position == first.position) ++sameSeen;
+                continue;
+            }
+            if (sameSeen++ == first.sub) break;
+        }
+        m_decoding = true;
+        m_drained = false;
+        m_startPicture = start;
+        m_nextFeed = start;
+        m_packetOfPicture = 0;
+        m_lastOutput = -1;
+        havePacket = true;
+    }
+
+    AVCodecContext* codec = s.codec.get();
+    AVFrame* frame = s.frame.get();
+    for (;;) {
+        const int received = avcodec_receive_frame(codec, frame);
+        if (received == 0) {
+            const int64_t shown = frame->pts;
+            if (shown == AV_NOPTS_VALUE || shown < picture) {
+                if (shown != AV_NOPTS_VALUE) m_lastOutput = shown;
+                av_frame_unref(frame);
+                continue;
+            }
+            m_lastOutput = shown;
+            // The decoder dropped the target (a leading picture with nothing
+            // before it in the file): the first picture after it is the
+            // nearest there is. Anywhere else that is a damaged stream.
+            if (shown > picture && start != 0) {
+                av_frame_unref(frame);
+                m_decoding = false;
+                return MPEGIN_READ_ERROR;
+            }
+            const int written = WriteFrame(record, *frame);
+            av_frame_unref(frame);
+            return written == MPEGIN_OK ? MPEGIN_OK : MPEGIN_READ_ERROR;
+        }
+        if (received == AVERROR_EOF) {
+            m_decoding = false;
+            return MPEGIN_END_OF_FILE;
+        }
+        if (received != AVERROR(EAGAIN)) {
+            m_decoding = false;
+            return MPEGIN_READ_ERROR;
+        }
+        if (m_drained) {
+            m_decoding = false;
+            return MPEGIN_END_OF_FILE;
+        }
+        if (!havePacket) {
+            if (ReadVideoPacket() < 0 || m_nextFeed >= static_cast<int>(pictures.size())) {
+                avcodec_send_packet(codec, nullptr);
+                m_drained = true;
+                continue;
+            }
+            if (!IsPicturePacket(mpegVideo, *s.packet)) continue;
+        }
+        havePacket = false;
+        if (m_nextFeed > target + kMaxPicturesPastTarget) {
+            m_decoding = false;
+            return MPEGIN_READ_ERROR;
+        }
+        AVPacket* packet = s.packet.get();
+        const MpegIndexPicture& next = pictures[m_nextFeed];
+        const int64_t position = m_positions.Of(*packet);
+        if (m_packetOfPicture == 0 && (position != next.position || packet->size != next.packetSize)) {
+            m_decoding = false;  // the file does not match its index
+            return MPEGIN_READ_ERROR;
+        }
+        packet->pts = next.displayIndex;
+        packet->dts = AV_NOPTS_VALUE;
+        // A damaged packet is dropped; the decoder goes on with the next.
+        avcodec_send_packet(codec, packet);
+        if (++m_packetOfPicture >= next.packets) {
+            m_packetOfPicture = 0;
+            ++m_nextFeed;
+        }
+    }
+}
+
+int MpegInputEngine::SeekToStart() {
+    Session& s = *m_session;
+    avcodec_flush_buffers(s.codec.get());
+    int sought = -1;
+    if (seekMode == SEEK_BY_BYTE) {
+        sought = av_seek_frame(s.format.get(), -1, 0, AVSEEK_FLAG_BYTE);
+    } else {
+        const AVStream* stream = s.format->streams[s.videoStream];
+        const int64_t begin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        sought = av_seek_frame(s.format.get(), s.videoStream, begin, AVSEEK_FLAG_BACKWARD);
+    }
+    return sought < 0 ? MPEGIN_READ_ERROR : MPEGIN_OK;
+}
+
+int MpegInputEngine::DecodeSequential(MpegStreamRecord& record, int picture) {
+    Session& s = *m_session;
+    if (!(m_decoding && picture > m_lastOutput)) {
+        m_decoding = false;
+        if (SeekToStart() != MPEGIN_OK) return MPEGIN_READ_ERROR;
+        m_decoding = true;
+        m_drained = false;
+        m_lastOutput = -1;
+    }
+    AVCodecContext* codec = s.codec.get();
+    for (;;) {
+        const int received = avcodec_receive_frame(codec, s.frame.get());
+        if (received == 0) {
+            if (++m_lastOutput == picture) {
+                const int written = WriteFrame(record, *s.frame);
+                av_frame_unref(s.frame.get());
+                return written == MPEGIN_OK ? MPEGIN_OK : MPEGIN_READ_ERROR;
+            }
+            av_frame_unref(s.frame.get());
+            continue;
+        }
+        if (received == AVERROR_EOF || (received == AVERROR(EAGAIN) && m_drained)) {
+            m_decoding = false;
+            return MPEGIN_END_OF_FILE;
+        }
+        if (received != AVERROR(EAGAIN)) {
+            m_decoding = false;
+            return MPEGIN_READ_ERROR;
+        }
+        if (ReadVideoPacket() < 0) {
+            avcodec_send_packet(codec, nullptr);
+            m_drained = true;
+            continue;
+        }
+        avcodec_send_packet(codec, s.packet.get());
+    }
+}
+
+int MpegInputEngine::WriteFrame(const MpegStreamRecord& record, const AVFrame& frame) {
+    MpegFrameTarget* target = record.frameTarget;
+    if (target == nullptr || target->destination == nullptr || target->width <= 0 ||
+        target->height <= 0 || target->width > kMaxTargetSide || target->height > kMaxTargetSide ||
+        std::abs(static_cast<int64_t>(target->stride)) < int64_t{4} * target->width)
+        return MPEGIN_BAD_ARGUMENT;
+    if (frame.width <= 0 || frame.height <= 0) return MPEGIN_READ_ERROR;
+    SwsContext* scaler = sws_getCachedContext(
+        m_session->scaler.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+        target->width, target->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m_session->scaler.reset(scaler);
+    if (scaler == nullptr) return MPEGIN_READ_ERROR;
+    uint8_t* planes[4] = {target->destination, nullptr, nullptr, nullptr};
+    int strides[4] = {target->stride, 0, 0, 0};
+    const int rows = sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    return rows == target->height ? MPEGIN_OK : MPEGIN_READ_ERROR;
+}
+
+}  // namespace tq::mpeg

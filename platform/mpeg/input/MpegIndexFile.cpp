@@ -1,0 +1,210 @@
+#include "platform/mpeg/input/MpegIndexFile.h"
+
+#include "platform/mpeg/ByteOrder.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace tq::mpeg {
+namespace {
+
+constexpr char kIndexMagic[8] = {'T', 'Q', 'M', 'P', 'G', 'V', 'N', 'F'};
+constexpr char kImageMagic[8] = {'T', 'Q', 'M', 'P', 'G', 'R', 'E', 'C'};
+constexpr uint32_t kVersion = 1;
+constexpr std::size_t kImageMagicAt = 20;
+constexpr std::size_t kImageVersionAt = 28;
+constexpr std::size_t kIndexPictureCountAt = 20;
+constexpr std::size_t kIndexFileSizeAt = 24;
+constexpr std::size_t kIndexSeekModeAt = 32;
+constexpr std::size_t kIndexMpegVideoAt = 33;
+
+// Each information field: where it lies in the index header and in the
+// record image, and the values a loaded file may hold.
+struct IntField {
+    int32_t MpegStreamInfo::*member;
+    std::size_t indexAt;
+    std::size_t imageAt;
+    int32_t low;
+    int32_t high;
+};
+struct RealField {
+    double MpegStreamInfo::*member;
+    std::size_t indexAt;
+    std::size_t imageAt;
+    double high;
+};
+
+constexpr IntField kIntFields[] = {
+    {&MpegStreamInfo::streamType, 36, 32, 0, 2},
+    {&MpegStreamInfo::hasVideo, 40, 36, 0, 1},
+    {&MpegStreamInfo::pictureCount, kIndexPictureCountAt, 40, 0, kMaxIndexPictures},
+    {&MpegStreamInfo::width, 44, 44, 0, 16383},
+    {&MpegStreamInfo::height, 48, 48, 0, 16383},
+    {&MpegStreamInfo::mpeg2, 52, 52, 0, 1},
+    {&MpegStreamInfo::hasAudio, 80, 128, 0, 1},
+    {&MpegStreamInfo::hasSequenceHeader, 84, 192, 0, 1},
+    {&MpegStreamInfo::hasGopHeader, 88, 196, 0, 1},
+    {&MpegStreamInfo::longestGop, 92, 364, 0, kMaxIndexPictures},
+    {&MpegStreamInfo::aspectCode, 96, 372, 0, 15},
+    {&MpegStreamInfo::vbvSize, 100, 384, 0, 1 << 18},
+    {&MpegStreamInfo::streamKind, 104, 3304, 0, 5},
+    {&MpegStreamInfo::mpegAudioStreams, 108, 3320, 0, 256},
+    {&MpegStreamInfo::ac3AudioStreams, 112, 20024, 0, 256},
+    {&MpegStreamInfo::pcmAudioStreams, 116, 20048, 0, 256},
+    {&MpegStreamInfo::indexableCount, 120, 3324, 0, kMaxIndexPictures},
+    {&MpegStreamInfo::targetFormat, 124, 3336, 32, 32},
+    {&MpegStreamInfo::trailingLength, 128, 77364, 0, 0},
+};
+constexpr RealField kRealFields[] = {
+    {&MpegStreamInfo::bitRate, 56, 56, 1e10},
+    {&MpegStreamInfo::frameRate, 64, 64, 1000.0},
+    {&MpegStreamInfo::playbackFrameRate, 72, 72, 1000.0},
+};
+
+void PutInfo(const MpegStreamInfo& info, uint8_t* out, bool image) {
+    for (const IntField& f : kIntFields)
+        PutLe32(out + (image ? f.imageAt : f.indexAt), static_cast<uint32_t>(info.*f.member));
+    for (const RealField& f : kRealFields) PutLeDouble(out + (image ? f.imageAt : f.indexAt), info.*f.member);
+}
+
+bool GetInfo(const uint8_t* in, bool image, MpegStreamInfo& info) {
+    MpegStreamInfo read;
+    for (const IntField& f : kIntFields) {
+        const int32_t value = GetLeInt(in + (image ? f.imageAt : f.indexAt));
+        if (value < f.low || value > f.high) return false;
+        read.*f.member = value;
+    }
+    for (const RealField& f : kRealFields) {
+        const double value = GetLeDouble(in + (image ? f.imageAt : f.indexAt));
+        if (!std::isfinite(value) || value < 0.0 || value > f.high) return false;
+        read.*f.member = value;
+    }
+    info = read;
+    return true;
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Size of the media file as the record reaches it; -1 when unknown.
+int64_t MediaFileSize(const MpegStreamRecord& record) {
+    if (record.useFileCallbacks != 0) return record.fileSize;
+    struct stat info {};
+    if (record.fileName.empty() || stat(record.fileName.c_str(), &info) != 0) return -1;
+    return info.st_size;
+}
+
+}  // namespace
+
+int SaveIndexFile(const MpegStreamRecord& record, const MpegInputEngine& engine, const char* path) {
+    if (!engine.indexed || engine.pictures.empty()) return MPEGIN_NO_INDEX;
+    const std::size_t count = engine.pictures.size();
+    std::vector<uint8_t> bytes(VNF_HEADER_SIZE + count * VNF_PICTURE_SIZE, 0);
+    uint8_t* header = bytes.data();
+    std::memcpy(header, kIndexMagic, sizeof kIndexMagic);
+    PutLe32(header + 8, kVersion);
+    PutLe32(header + 12, VNF_HEADER_SIZE);
+    PutLe32(header + 16, VNF_PICTURE_SIZE);
+    PutInfo(record, header, false);
+    PutLe64(header + kIndexFileSizeAt, static_cast<uint64_t>(MediaFileSize(record)));
+    header[kIndexSeekModeAt] = engine.seekMode;
+    header[kIndexMpegVideoAt] = engine.mpegVideo ? 1 : 0;
+    for (std::size_t display = 0; display < count; ++display) {
+        const int32_t decode = engine.displayToDecode[display];
+        const MpegIndexPicture& p = engine.pictures[static_cast<std::size_t>(decode)];
+        uint8_t* out = header + VNF_HEADER_SIZE + display * VNF_PICTURE_SIZE;
+        PutLe64(out + 0, static_cast<uint64_t>(p.position));           // position
+        out[8] = p.type;                                                // picture type
+        out[9] = p.key;                                                 // key picture
+        out[10] = p.fields;                                             // fields shown
+        out[11] = p.packets;                                            // packets
+        PutLe32(out + 12, static_cast<uint32_t>(decode));               // decode order
+        PutLe64(out + 16, static_cast<uint64_t>(p.timestamp));          // time stamp
+        PutLe32(out + 24, static_cast<uint32_t>(p.packetSize));         // first packet size
+        out[28] = static_cast<uint8_t>(p.sub);                          // same-position ordinal
+        out[29] = static_cast<uint8_t>(p.sub >> 8);
+    }
+    FilePtr file(std::fopen(path, "wb"));
+    if (!file) return MPEGIN_WRITE_ERROR;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    return (std::fclose(file.release()) == 0 && written) ? MPEGIN_OK : MPEGIN_WRITE_ERROR;
+}
+
+int LoadIndexFile(MpegStreamRecord& record, MpegInputEngine& engine, const char* path) {
+    FilePtr file(std::fopen(path, "rb"));
+    if (!file) return MPEGIN_BAD_INDEX;
+    struct stat info {};
+    if (fstat(fileno(file.get()), &info) != 0 || info.st_size < static_cast<off_t>(VNF_HEADER_SIZE))
+        return MPEGIN_BAD_INDEX;
+    uint8_t header[VNF_HEADER_SIZE];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return MPEGIN_BAD_INDEX;
+    MpegStreamInfo loaded;
+    if (std::memcmp(header, kIndexMagic, sizeof kIndexMagic) != 0 || GetLe32(header + 8) != kVersion ||
+        GetLe32(header + 12) != VNF_HEADER_SIZE || GetLe32(header + 16) != VNF_PICTURE_SIZE ||
+        !GetInfo(header, false, loaded) || header[kIndexSeekModeAt] > SEEK_BY_TIME)
+        return MPEGIN_BAD_INDEX;
+    // The count is bounded by the field check; the file must hold exactly
+    // that many pictures, and belong to a media file of the recorded size.
+    const auto count = static_cast<std::size_t>(loaded.pictureCount);
+    if (count == 0 || static_cast<uint64_t>(info.st_size) != VNF_HEADER_SIZE + count * VNF_PICTURE_SIZE)
+        return MPEGIN_BAD_INDEX;
+    const int64_t mediaSize = MediaFileSize(record);
+    if (mediaSize >= 0 && static_cast<int64_t>(GetLe64(header + kIndexFileSizeAt)) != mediaSize)
+        return MPEGIN_BAD_INDEX;
+
+    std::vector<uint8_t> bytes(count * VNF_PICTURE_SIZE);
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return MPEGIN_BAD_INDEX;
+    std::vector<MpegIndexPicture> pictures(count);
+    std::vector<bool> seen(count, false);
+    for (std::size_t display = 0; display < count; ++display) {
+        const uint8_t* in = bytes.data() + display * VNF_PICTURE_SIZE;
+        const uint32_t decode = GetLe32(in + 12);
+        if (decode >= count || seen[decode] || in[8] > 3 || in[9] > 1 || in[11] < 1 || in[11] > 2)
+            return MPEGIN_BAD_INDEX;
+        seen[decode] = true;
+        MpegIndexPicture& p = pictures[decode];
+        p.position = static_cast<int64_t>(GetLe64(in + 0));
+        p.type = in[8];
+        p.key = in[9];
+        p.fields = in[10];
+        p.packets = in[11];
+        p.displayIndex = static_cast<int32_t>(display);
+        p.timestamp = static_cast<int64_t>(GetLe64(in + 16));
+        p.packetSize = GetLeInt(in + 24);
+        p.sub = static_cast<uint16_t>(in[28] | (in[29] << 8));
+        if (p.position < -1 || p.packetSize < 0) return MPEGIN_BAD_INDEX;
+    }
+    engine.CloseSession();
+    engine.pictures = std::move(pictures);
+    engine.seekMode = static_cast<MpegSeekMode>(header[kIndexSeekModeAt]);
+    engine.mpegVideo = header[kIndexMpegVideoAt] != 0;
+    engine.indexed = engine.BuildDisplayMap();
+    static_cast<MpegStreamInfo&>(record) = loaded;
+    return engine.indexed ? MPEGIN_OK : MPEGIN_BAD_INDEX;
+}
+
+}  // namespace tq::mpeg
+
+void MpegInWriteRecordImage(const MpegStreamInfo& info, uint8_t* image) {
+    using namespace tq::mpeg;
+    std::memset(image, 0, MPEG_STREAM_RECORD_SIZE);
+    std::memcpy(image + kImageMagicAt, kImageMagic, sizeof kImageMagic);
+    PutLe32(image + kImageVersionAt, kVersion);
+    PutInfo(info, image, true);
+}
+
+bool MpegInReadRecordImage(const uint8_t* image, std::size_t size, MpegStreamInfo* info) {
+    using namespace tq::mpeg;
+    if (image == nullptr || info == nullptr || size != MPEG_STREAM_RECORD_SIZE) return false;
+    if (std::memcmp(image + kImageMagicAt, kImageMagic, sizeof kImageMagic) != 0 ||
+        GetLe32(image + kImageVersionAt) != kVersion)
+        return false;
+    return GetInfo(image, true, *info);
+}

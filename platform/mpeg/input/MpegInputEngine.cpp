@@ -1,0 +1,363 @@
+#include "platform/mpeg/input/MpegInputEngine.h"
+
+#include "platform/mpeg/input/MpegVideoHeaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+
+namespace tq::mpeg {
+namespace {
+
+constexpr int kPrefixSize = 64 * 1024;     // bytes searched for the first pack header
+constexpr int kQuickPictures = 300;        // pictures a quick open reads
+constexpr int kProgressPictures = 100;     // progress report every this many pictures
+constexpr int kProgressPackets = 1024;     // ... and every this many packets of any stream
+
+// Pack header layout version of the first pack in the prefix: 2 MPEG-2,
+// 1 MPEG-1, 0 none found.
+int PackVersion(const uint8_t* data, int size) {
+    for (int i = 0; i + 4 < size; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xBA) {
+            if ((data[i + 4] & 0xC0) == 0x40) return 2;
+            if ((data[i + 4] & 0xF0) == 0x20) return 1;
+        }
+    }
+    return 0;
+}
+
+bool IsMpegVideoCodec(AVCodecID id) {
+    return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO;
+}
+
+// Aspect ratio code of a display aspect for codecs without a sequence header.
+int AspectCodeOf(const AVCodecParameters& par) {
+    if (par.width <= 0 || par.height <= 0) return 0;
+    double sar = 1.0;
+    if (par.sample_aspect_ratio.num > 0 && par.sample_aspect_ratio.den > 0)
+        sar = av_q2d(par.sample_aspect_ratio);
+    const double dar = par.width * sar / par.height;
+    if (std::fabs(dar - 1.0) < 0.05 && sar == 1.0) return 1;
+    if (std::fabs(dar - 16.0 / 9.0) < 0.1) return 3;
+    if (std::fabs(dar - 2.21) < 0.1) return 4;
+    return 2;
+}
+
+// Keeps the caller's callback from throwing through us; a throw stops.
+bool ReportProgress(const MpegStreamRecord& record, unsigned pictures) {
+    if (record.progress == nullptr) return true;
+    char text[64];
+    std::snprintf(text, sizeof text, "%u frames found", pictures);
+    int stop = 0;
+    try {
+        record.progress(text, &stop);
+    } catch (...) {
+        return false;
+    }
+    return stop == 0;
+}
+
+// What the scan gathers besides the pictures.
+struct ScanState {
+    bool sawSequence = false;
+    MpegSequenceHeader sequence;
+    bool sawGop = false;
+    int gopRun = 0, longestGopByHeader = 0;
+    int keyRun = 0, longestGopByKey = 0;
+    int64_t fields = 0;
+    PacketPositions positions;
+    int64_t lastPosition = INT64_MIN;
+    int samePosition = 0;
+    bool awaitingSecondField = false;
+    std::vector<int64_t> presentation;  // per picture, for codecs ordered by time stamp
+};
+
+}  // namespace
+
+void MpegInputEngine::CloseSession() {
+    m_session.reset();
+    m_decoding = false;
+    m_drained = false;
+}
+
+int MpegInputEngine::OpenSession(const MpegStreamRecord& record, bool withDecoder) {
+    if (!m_session) {
+        auto session = std::make_unique<Session>();
+        session->source = MpegByteSource::Open(record);
+        if (!session->source) return MPEGIN_OPEN_ERROR;
+        session->io = session->source->MakeIoContext();
+        session->packet.reset(av_packet_alloc());
+        session->frame.reset(av_frame_alloc());
+        AVFormatContext* format = avformat_alloc_context();
+        if (!session->io || !session->packet || !session->frame || format == nullptr) {
+            avformat_free_context(format);
+            return MPEGIN_OPEN_ERROR;
+        }
+        format->pb = session->io.get();
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // The path goes along only so the demuxer may weigh the extension.
+        if (avformat_open_input(&format, record.fileName.c_str(), nullptr, nullptr) < 0)
+            return MPEGIN_OPEN_ERROR;  // the library freed the context
+        session->format.reset(format);
+        if (avformat_find_stream_info(format, nullptr) < 0) return MPEGIN_OPEN_ERROR;
+        session->videoStream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        m_session = std::move(session);
+    }
+    if (!withDecoder || m_session->codec) return MPEGIN_OK;
+    if (m_session->videoStream < 0) return MPEGIN_NO_VIDEO;
+    AVFormatContext* format = m_session->format.get();
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (static_cast<int>(i) != m_session->videoStream) format->streams[i]->discard = AVDISCARD_ALL;
+    const AVCodecParameters* par = format->streams[m_session->videoStream]->codecpar;
+    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+    if (decoder == nullptr) return MPEGIN_OPEN_ERROR;
+    CodecContextPtr codec(avcodec_alloc_context3(decoder));
+    if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0) return MPEGIN_OPEN_ERROR;
+    codec->thread_count = 0;
+    codec->thread_type = FF_THREAD_SLICE;  // frame threads would delay every picture
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return MPEGIN_OPEN_ERROR;
+    m_session->codec = std::move(codec);
+    return MPEGIN_OK;
+}
+
+int MpegInputEngine::ReadVideoPacket() {
+    for (;;) {
+        av_packet_unref(m_session->packet.get());
+        const int result = av_read_frame(m_session->format.get(), m_session->packet.get());
+        if (result < 0) return result == AVERROR_EOF ? AVERROR_EOF : result;
+        if (m_session->packet->stream_index == m_session->videoStream) return 0;
+    }
+}
+
+int MpegInputEngine::Open(MpegStreamRecord& record) {
+    CloseSession();
+    pictures.clear();
+    displayToDecode.clear();
+    indexed = false;
+    static_cast<MpegStreamInfo&>(record) = MpegStreamInfo{};
+    record.mpeg2 = 0;
+
+    // The pack header tells an MPEG-1 system stream from an MPEG-2 program
+    // stream; the demuxer treats both alike.
+    {
+        auto probe = MpegByteSource::Open(record);
+        if (!probe) return MPEGIN_OPEN_ERROR;
+        std::vector<uint8_t> prefix(kPrefixSize);
+        const int got = probe->Read(prefix.data(), kPrefixSize);
+        m_packVersion = PackVersion(prefix.data(), std::max(got, 0));
+    }
+    const int opened = OpenSession(record, false);
+    if (opened != MPEGIN_OK) return opened;
+    return Scan(record);
+}
+
+int MpegInputEngine::Scan(MpegStreamRecord& record) {
+    AVFormatContext* format = m_session->format.get();
+    const char* name = format->iformat->name;
+    const bool elementary = std::strcmp(name, "mpegvideo") == 0;
+    const bool programStream = std::strcmp(name, "mpeg") == 0 || std::strcmp(name, "vob") == 0;
+
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* par = format->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        record.hasAudio = 1;
+        switch (par->codec_id) {
+        case AV_CODEC_ID_MP1:
+        case AV_CODEC_ID_MP2:
+        case AV_CODEC_ID_MP3: ++record.mpegAudioStreams; break;
+        case AV_CODEC_ID_AC3: ++record.ac3AudioStreams; break;
+        case AV_CODEC_ID_PCM_DVD:
+        case AV_CODEC_ID_PCM_S16BE:
+        case AV_CODEC_ID_PCM_S16LE:
+        case AV_CODEC_ID_PCM_S24LE: ++record.pcmAudioStreams; break;
+        default: break;
+        }
+    }
+    const int video = m_session->videoStream;
+    record.streamType = elementary ? 0 : (programStream && m_packVersion == 2 ? 2 : 1);
+    if (video < 0) {
+        record.streamKind = 5;
+        return MPEGIN_OK;
+    }
+    // Later reads come back to this stream only.
+    AVStream* stream = format->streams[video];
+    const AVCodecParameters* par = stream->codecpar;
+    mpegVideo = IsMpegVideoCodec(par->codec_id);
+    seekMode = (mpegVideo && (elementary || programStream)) ? SEEK_BY_BYTE : SEEK_BY_TIME;
+    record.streamKind = mpegVideo ? ((elementary || programStream) ? 0 : 2) : 3;
+    record.width = par->width;
+    record.height = par->height;
+    record.mpeg2 = par->codec_id == AV_CODEC_ID_MPEG2VIDEO ? 1 : 0;
+    record.aspectCode = AspectCodeOf(*par);
+    AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    record.frameRate = (rate.num > 0 && rate.den > 0) ? av_q2d(rate) : 0.0;
+
+    const bool quick = record.quickOpen != 0;
+    ScanState scan;
+    bool reachedEnd = false;
+    unsigned packetsRead = 0;
+    AVPacket* packet = m_session->packet.get();
+    for (;;) {
+        av_packet_unref(packet);
+        const int result = av_read_frame(format, packet);
+        if (result < 0) {
+            // A damaged or cut-off tail ends the scan like the end of the file.
+            reachedEnd = true;
+            break;
+        }
+        if (++packetsRead % kProgressPackets == 0 &&
+            !ReportProgress(record, static_cast<unsigned>(pictures.size())))
+            return MPEGIN_STOPPED;
+        if (packet->stream_index != video) continue;
+
+        MpegIndexPicture picture;
+        MpegPacketHeaders headers;
+        if (mpegVideo) {
+            headers = ParseMpegPacketHeaders(packet->data, static_cast<std::size_t>(packet->size));
+            if (headers.hasSequence && !scan.sawSequence) {
+                scan.sawSequence = true;
+                scan.sequence = headers.sequence;
+            }
+            if (!headers.hasPicture) continue;  // the tail of a picture cut off at the start
+            scan.positions.Of(*packet);
+            if (headers.pictureStructure != 3 && scan.awaitingSecondField) {
+                // The second field of the picture before: one picture, two packets.
+                scan.awaitingSecondField = false;
+                pictures.back().packets = 2;
+                continue;
+            }
+            scan.awaitingSecondField = headers.pictureStructure != 3 && headers.pictureCount < 2;
+            picture.type = static_cast<uint8_t>(headers.pictureType);
+            picture.key = headers.pictureType == PICTURE_I ? 1 : 0;
+            const bool progressive = scan.sawSequence && scan.sequence.progressive;
+            if (headers.pictureStructure != 3)
+                picture.fields = 2;
+            else if (progressive && headers.repeatFirstField)
+                picture.fields = headers.topFieldFirst ? 6 : 4;  // repeated frames, in fields
+            else
+                picture.fields = headers.repeatFirstField ? 3 : 2;
+        } else {
+            picture.key = (packet->flags & AV_PKT_FLAG_KEY) != 0 ? 1 : 0;
+        }
+        if (pictures.size() >= static_cast<std::size_t>(kMaxIndexPictures)) return MPEGIN_OPEN_ERROR;
+
+        picture.position = scan.positions.Of(*packet);  // again: no change for MPEG video
+        picture.packetSize = packet->size;
+        picture.timestamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        if (picture.position == scan.lastPosition) {
+            picture.sub = static_cast<uint16_t>(std::min(++scan.samePosition, 0xFFFF));
+        } else {
+            scan.lastPosition = picture.position;
+            scan.samePosition = 0;
+        }
+        if (headers.hasGop) {
+            scan.sawGop = true;
+            scan.longestGopByHeader = std::max(scan.longestGopByHeader, scan.gopRun);
+            scan.gopRun = 0;
+        }
+        if (picture.key) {
+            scan.longestGopByKey = std::max(scan.longestGopByKey, scan.keyRun);
+            scan.keyRun = 0;
+        }
+        ++scan.gopRun;
+        ++scan.keyRun;
+        scan.fields += picture.fields;
+        scan.presentation.push_back(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts);
+        pictures.push_back(picture);
+        if (pictures.size() % kProgressPictures == 0 &&
+            !ReportProgress(record, static_cast<unsigned>(pictures.size())))
+            return MPEGIN_STOPPED;
+        if (quick && pictures.size() >= static_cast<std::size_t>(kQuickPictures)) break;
+    }
+    av_packet_unref(packet);
+    if (!ReportProgress(record, static_cast<unsigned>(pictures.size()))) return MPEGIN_STOPPED;
+
+    const int count = static_cast<int>(pictures.size());
+    record.hasVideo = count > 0 ? 1 : 0;
+    record.longestGop = scan.sawGop ? std::max(scan.longestGopByHeader, scan.gopRun)
+                                    : std::max(scan.longestGopByKey, scan.keyRun);
+    record.hasGopHeader = scan.sawGop ? 1 : 0;
+    if (scan.sawSequence) {
+        const MpegSequenceHeader& s = scan.sequence;
+        record.hasSequenceHeader = 1;
+        record.width = s.width;
+        record.height = s.height;
+        record.aspectCode = s.aspectCode;
+        record.vbvSize = s.vbvSize;
+        record.mpeg2 = s.hasExtension ? 1 : 0;
+        if (s.FrameRate() > 0.0) record.frameRate = s.FrameRate();
+        // 0x3FFFF marks a variable-rate MPEG-1 stream: no usable figure.
+        if (s.bitRateValue > 0 && !(s.bitRateValue == 0x3FFFF && !s.hasExtension))
+            record.bitRate = static_cast<double>(s.bitRateValue) * 400.0;
+    }
+    if (record.bitRate <= 0.0)
+        record.bitRate = static_cast<double>(par->bit_rate > 0 ? par->bit_rate : format->bit_rate);
+    record.playbackFrameRate = record.frameRate;
+    if (mpegVideo && scan.fields > 0 && count > 0)
+        record.playbackFrameRate = record.frameRate * 2.0 * count / static_cast<double>(scan.fields);
+
+    // Display order. MPEG B pictures show at once; every other picture shows
+    // when the next non-B picture arrives. Other codecs go by time stamp.
+    if (mpegVideo) {
+        int next = 0;
+        int pending = -1;
+        for (int i = 0; i < count; ++i) {
+            if (pictures[i].type == PICTURE_B) {
+                pictures[i].displayIndex = next++;
+            } else {
+                if (pending >= 0) pictures[pending].displayIndex = next++;
+                pending = i;
+            }
+        }
+        if (pending >= 0) pictures[pending].displayIndex = next++;
+    } else {
+        std::vector<int32_t> order(count);
+        std::iota(order.begin(), order.end(), 0);
+        const bool timed = std::all_of(scan.presentation.begin(), scan.presentation.end(),
+                                       [](int64_t t) { return t != AV_NOPTS_VALUE; });
+        if (timed)
+            std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+                return scan.presentation[a] < scan.presentation[b];
+            });
+        for (int i = 0; i < count; ++i) pictures[order[i]].displayIndex = i;
+    }
+
+    if (!quick || reachedEnd) {
+        indexed = BuildDisplayMap();
+        record.pictureCount = count;
+        record.indexableCount = indexed ? count : 0;
+        return MPEGIN_OK;
+    }
+    // A quick open estimates the count from the container.
+    pictures.clear();
+    displayToDecode.clear();
+    int64_t estimate = stream->nb_frames;
+    if (estimate <= 0) {
+        double seconds = 0.0;
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+            seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+        estimate = std::llround(seconds * record.playbackFrameRate);
+    }
+    record.pictureCount = static_cast<int32_t>(std::clamp<int64_t>(estimate, count, kMaxIndexPictures));
+    return MPEGIN_OK;
+}
+
+bool MpegInputEngine::BuildDisplayMap() {
+    const int count = static_cast<int>(pictures.size());
+    displayToDecode.assign(count, -1);
+    for (int i = 0; i < count; ++i) {
+        const int display = pictures[i].displayIndex;
+        if (display < 0 || display >= count || displayToDecode[display] >= 0) {
+            displayToDecode.clear();
+            return false;
+        }
+        displayToDecode[display] = i;
+    }
+    return true;
+}
+
+}  // namespace tq::mpeg

@@ -1,0 +1,106 @@
+#pragma once
+// The input library's state behind a record: the picture index, the open
+// file with its demuxer and decoder, and where sequential decoding stands.
+// Folder-private.
+
+#include "platform/mpeg/FfmpegHandles.h"
+#include "platform/mpeg/input/MpegByteSource.h"
+#include "platform/mpeg/input/MpegInput.h"
+
+#include <memory>
+#include <vector>
+
+namespace tq::mpeg {
+
+/// One picture of the index. Pictures are kept in decode order; the display
+/// index says where each one shows.
+struct MpegIndexPicture {
+    int64_t position = -1;   ///< demuxer position of the picture's first packet
+    int64_t timestamp = AV_NOPTS_VALUE;  ///< decode (else presentation) time of that packet
+    int32_t packetSize = 0;  ///< size of the first packet, checked again when decoding
+    int32_t displayIndex = 0;
+    uint16_t sub = 0;        ///< pictures before it whose first packet has the same position
+    uint8_t type = 0;        ///< MpegPictureType; 0 for codecs other than MPEG video
+    uint8_t key = 0;         ///< 1: decoding may start here
+    uint8_t fields = 2;      ///< fields shown (3 with a repeated first field)
+    uint8_t packets = 1;     ///< 2 for a picture coded as two field packets
+};
+
+/// How a picture is reached again: MPEG streams seek by byte position,
+/// other containers by time stamp.
+enum MpegSeekMode : uint8_t { SEEK_BY_BYTE = 0, SEEK_BY_TIME = 1 };
+
+/// Positions of picture packets as the index keeps them. The demuxer gives
+/// no position for a picture that starts inside a packet after another
+/// one; such a picture takes the last position given, so that position and
+/// the pictures counted since it find it again after a seek.
+struct PacketPositions {
+    int64_t last = -1;
+    int64_t Of(const AVPacket& packet) {
+        if (packet.pos >= 0) last = packet.pos;
+        return last;
+    }
+};
+
+/// Most pictures an index may hold (about nine days at 25 pictures a second).
+inline constexpr int kMaxIndexPictures = 20'000'000;
+
+class MpegInputEngine {
+public:
+    MpegInputEngine() = default;
+    MpegInputEngine(const MpegInputEngine&) = delete;
+    MpegInputEngine& operator=(const MpegInputEngine&) = delete;
+
+    /// Opens the file, scans it and fills the record (MpegInOpen).
+    int Open(MpegStreamRecord& record);
+    /// Decodes a picture into the record's frame target (MpegInDecodeFrame).
+    int Decode(MpegStreamRecord& record, int picture);
+    /// Drops the open file and the decoder.
+    void CloseSession();
+
+    // The index (decode order) and how it was made.
+    std::vector<MpegIndexPicture> pictures;
+    std::vector<int32_t> displayToDecode;
+    bool indexed = false;
+    MpegSeekMode seekMode = SEEK_BY_BYTE;
+    bool mpegVideo = false;  ///< packets are MPEG-1/2 pictures read with our header parser
+
+    /// Builds displayToDecode from the pictures; false when the display
+    /// indexes are not a permutation.
+    bool BuildDisplayMap();
+
+private:
+    struct Session {
+        std::unique_ptr<MpegByteSource> source;
+        IoContextPtr io;                // freed after the format context
+        FormatContextPtr format;
+        CodecContextPtr codec;
+        SwsContextPtr scaler;
+        PacketPtr packet;
+        FramePtr frame;
+        int videoStream = -1;
+    };
+
+    int OpenSession(const MpegStreamRecord& record, bool withDecoder);
+    int Scan(MpegStreamRecord& record);
+    int DecodeIndexed(MpegStreamRecord& record, int picture);
+    int DecodeSequential(MpegStreamRecord& record, int picture);
+    int SeekToStart();
+    int StartPictureFor(int decodeIndex) const;
+    int WriteFrame(const MpegStreamRecord& record, const AVFrame& frame);
+    /// Reads the next packet of the video stream: 0, AVERROR_EOF or an error.
+    int ReadVideoPacket();
+
+    std::unique_ptr<Session> m_session;
+    // Where decoding stands, so the next picture can go on without a seek.
+    bool m_decoding = false;    // the decoder holds a run started at a key picture
+    bool m_drained = false;     // end of file reached and the decoder flushed
+    int m_nextFeed = 0;         // decode index of the next picture to send (indexed)
+    int m_packetOfPicture = 0;  // packets of that picture already sent
+    int m_startPicture = 0;     // decode index the run started at
+    int64_t m_lastOutput = -1;  // display index of the last picture out of the decoder
+    PacketPositions m_positions;  // of the packets read since the last seek
+    int m_packVersion = 0;      // pack header of the file: 2 MPEG-2, 1 MPEG-1, 0 none
+};
+
+}  // namespace tq::mpeg

@@ -1,0 +1,196 @@
+#include "platform/mpeg/audiodec/MpegAudioDecoder.h"
+
+#include "platform/mpeg/audiodec/MpegAudioFrames.h"
+
+#include "MpegMediaFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void* Lookup(const char* name) {
+    if (std::strcmp(name, "malloc") == 0) return reinterpret_cast<void*>(&std::malloc);
+    if (std::strcmp(name, "free") == 0) return reinterpret_cast<void*>(&std::free);
+    return nullptr;
+}
+
+// The caller's side, step by step as the program drives the decoder: a
+// 4096-byte output buffer per call, pushes only while input is left.
+class PacedCaller {
+public:
+    PacedCaller() : m_decoder(MpegAudioDecoderCreate(Lookup, 0, 0)) {
+        if (m_decoder != nullptr && m_decoder->control(m_decoder, 0, MPEGAUDIO_CONTROL_INIT, nullptr, 0) != 0) Close();
+    }
+    ~PacedCaller() { Close(); }
+    PacedCaller(const PacedCaller&) = delete;
+    PacedCaller& operator=(const PacedCaller&) = delete;
+
+    bool IsOpen() const { return m_decoder != nullptr; }
+
+    int Decode(const uint8_t* bytes, int length) {
+        uint8_t buffer[4096];
+        m_pair.data = buffer;
+        m_pair.size = sizeof buffer;
+        if (m_state == 0) {
+            m_decoder->control(m_decoder, 0, MPEGAUDIO_CONTROL_START, nullptr, 0);
+            m_state = 1;
+        }
+        int done = 0;
+        if (m_state != 2) {
+            if (length <= 0) return length;
+            done = static_cast<int>(m_decoder->push(m_decoder, bytes, static_cast<uint32_t>(length)));
+            if (done == 0) return -1;
+            int* ready = nullptr;
+            if (m_decoder->control(m_decoder, 0, MPEGAUDIO_CONTROL_GET_READY, &ready, sizeof ready) != 0) return -1;
+            if (done == length && *ready == 0) return length;
+            m_state = 2;
+            if (m_decoder->control(m_decoder, 0, MPEGAUDIO_CONTROL_BEGIN_OUTPUT, nullptr, 0) != 0 ||
+                m_decoder->control(m_decoder, 0, MPEGAUDIO_CONTROL_SET_OUTPUT, &m_pair, sizeof m_pair) != 0)
+                return -1;
+        }
+        while (done < length) {
+            const auto consumed = static_cast<int>(
+                m_decoder->push(m_decoder, bytes + done, static_cast<uint32_t>(length - done)));
+            EXPECT_LE(m_pair.size, 4096);
+            pcm.insert(pcm.end(), buffer, buffer + m_pair.size);
+            ++pushes;
+            if (consumed == 0) return -1;
+            done += consumed;
+        }
+        return length;
+    }
+
+    void Close() {
+        if (m_decoder == nullptr) return;
+        m_decoder->finish(m_decoder, 0);
+        m_decoder->free(m_decoder);
+        m_decoder = nullptr;
+    }
+
+    std::vector<uint8_t> pcm;
+    int pushes = 0;
+
+private:
+    MpegAudioDecoderObject* m_decoder;
+    MpegAudioOutputBuffer m_pair;
+    int m_state = 0;
+};
+
+int CountFrames(const std::vector<uint8_t>& bytes, int* samplesPerFrame) {
+    int frames = 0;
+    for (std::size_t at = 0; at + 4 <= bytes.size();) {
+        tq::mpeg::MpegAudioFrameHeader header;
+        if (!tq::mpeg::ParseMpegAudioFrameHeader(&bytes[at], &header)) break;
+        *samplesPerFrame = header.samplesPerFrame;
+        ++frames;
+        at += static_cast<std::size_t>(header.frameLength);
+    }
+    return frames;
+}
+
+TEST(MpegAudioDecoderTest, StereoLayerTwoThroughPacedOutputKeepsEverySample) {
+    const std::string path = mpegtest::MakeMedia(
+        "stereo.mp2", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a mp2 -b:a 192k -f mp2");
+    ASSERT_FALSE(path.empty());
+    const std::vector<uint8_t> stream = mpegtest::ReadBytes(path);
+    int samplesPerFrame = 0;
+    const int frames = CountFrames(stream, &samplesPerFrame);
+    ASSERT_EQ(frames, 42);
+    const std::size_t expectedBytes = static_cast<std::size_t>(frames) * samplesPerFrame * 2 * 2;
+
+    std::vector<uint8_t> reference;
+    // Any call that completes a frame with a few bytes to spare is exact; a
+    // caller feeding single bytes can only get the last frame's rest with a
+    // further call.
+    for (const int chunk : {7, 575, 576, 2048, 100000}) {
+        SCOPED_TRACE("chunk " + std::to_string(chunk));
+        PacedCaller caller;
+        ASSERT_TRUE(caller.IsOpen());
+        for (std::size_t at = 0; at < stream.size(); at += static_cast<std::size_t>(chunk)) {
+            const int length = static_cast<int>(std::min<std::size_t>(chunk, stream.size() - at));
+            ASSERT_EQ(caller.Decode(stream.data() + at, length), length);
+        }
+        EXPECT_EQ(caller.pcm.size(), expectedBytes);
+        if (reference.empty())
+            reference = caller.pcm;
+        else
+            EXPECT_TRUE(caller.pcm == reference);
+    }
+    // A 440 Hz tone: not silence, and the same on both channels.
+    int peak = 0;
+    for (std::size_t i = 0; i + 3 < reference.size(); i += 4) {
+        const auto left = static_cast<int16_t>(reference[i] | reference[i + 1] << 8);
+        const auto right = static_cast<int16_t>(reference[i + 2] | reference[i + 3] << 8);
+        ASSERT_NEAR(left, right, 4);  // joint stereo may differ by rounding
+        peak = std::max(peak, std::abs(static_cast<int>(left)));
+    }
+    EXPECT_GT(peak, 1000);
+}
+
+TEST(MpegAudioDecoderTest, GarbageAndCutFramesNeverStallOrOverrun) {
+    std::vector<uint8_t> garbage(10000);
+    uint32_t seed = 12345;
+    for (uint8_t& b : garbage) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    // Sync-like bytes everywhere, and a frame header whose frame never completes.
+    for (std::size_t i = 0; i + 1 < garbage.size(); i += 97) garbage[i] = 0xFF;
+    const uint8_t header[] = {0xFF, 0xFD, 0xA4, 0x00};
+    std::memcpy(&garbage[garbage.size() - 8], header, sizeof header);
+    PacedCaller caller;
+    ASSERT_TRUE(caller.IsOpen());
+    for (std::size_t at = 0; at < garbage.size(); at += 500) {
+        const int length = static_cast<int>(std::min<std::size_t>(500, garbage.size() - at));
+        const int result = caller.Decode(garbage.data() + at, length);
+        EXPECT_TRUE(result == length || result == -1);
+    }
+    EXPECT_EQ(caller.pcm.size() % 2, 0u);
+}
+
+TEST(MpegAudioDecoderTest, CreationNeedsTheAllocator) {
+    EXPECT_EQ(MpegAudioDecoderCreate(nullptr, 0, 0), nullptr);
+    EXPECT_EQ(MpegAudioDecoderCreate([](const char*) -> void* { return nullptr; }, 0, 0), nullptr);
+    MpegAudioDecoderObject* decoder = MpegAudioDecoderCreate(Lookup, 0, 0);
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_NE(decoder->control(decoder, 0, 0x12345, nullptr, 0), 0);
+    EXPECT_NE(decoder->control(decoder, 0, MPEGAUDIO_CONTROL_SET_OUTPUT, nullptr, 0), 0);
+    EXPECT_EQ(decoder->push(decoder, nullptr, 0), 0u);
+    decoder->free(decoder);
+}
+
+TEST(MpegAudioDecoderTest, FrameLengthsOfEveryVersion) {
+    struct Row {
+        const char* name;
+        uint8_t bytes[4];
+        int length;
+        int samples;
+    };
+    const Row rows[] = {
+        {"MPEG-1 Layer II 192k 48k", {0xFF, 0xFD, 0xA4, 0x00}, 576, 1152},
+        {"MPEG-1 Layer II 128k 44.1k padded", {0xFF, 0xFD, 0x82, 0x00}, 418, 1152},
+        {"MPEG-1 Layer I 384k 48k", {0xFF, 0xFF, 0xC4, 0x00}, 384, 384},
+        {"MPEG-2 Layer III 64k 24k", {0xFF, 0xF3, 0x84, 0x00}, 192, 576},
+        {"MPEG-2.5 Layer III 32k 8k", {0xFF, 0xE3, 0x48, 0x00}, 288, 576},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        tq::mpeg::MpegAudioFrameHeader header;
+        ASSERT_TRUE(tq::mpeg::ParseMpegAudioFrameHeader(row.bytes, &header));
+        EXPECT_EQ(header.frameLength, row.length);
+        EXPECT_EQ(header.samplesPerFrame, row.samples);
+    }
+    const uint8_t freeFormat[] = {0xFF, 0xFD, 0x04, 0x00};
+    const uint8_t reservedVersion[] = {0xFF, 0xED, 0xA4, 0x00};
+    tq::mpeg::MpegAudioFrameHeader header;
+    EXPECT_FALSE(tq::mpeg::ParseMpegAudioFrameHeader(freeFormat, &header));
+    EXPECT_FALSE(tq::mpeg::ParseMpegAudioFrameHeader(reservedVersion, &header));
+}
+
+}  // namespace

@@ -1,0 +1,382 @@
+#include "platform/mpeg/input/MpegInput.h"
+
+#include "MpegMediaFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using mpegtest::MediaFolder;
+using mpegtest::PalProgramStream;
+using mpegtest::ReadBytes;
+using mpegtest::WriteBytes;
+
+struct RecordDeleter {
+    void operator()(MpegStreamRecord* record) const { MpegInFree(record); }
+};
+using RecordPtr = std::unique_ptr<MpegStreamRecord, RecordDeleter>;
+
+RecordPtr NewRecord(int quickOpen = 0) {
+    RecordPtr record(MpegInCreate(0, 0));
+    record->quickOpen = quickOpen;
+    record->accessMode = 3;
+    record->decodeEnabled = 1;
+    record->mpeg2 = 1;
+    return record;
+}
+
+// A bottom-up 32-bit bitmap attached to a record as its frame target.
+struct Picture {
+    explicit Picture(MpegStreamRecord& record)
+        : width(record.width), height(record.height), pixels(static_cast<std::size_t>(width) * height * 4) {
+        target.width = width;
+        target.height = height;
+        target.format = record.targetFormat;
+        target.stride = -4 * width;
+        target.destination = pixels.data() + static_cast<std::size_t>(height - 1) * 4 * width;
+        record.frameTarget = &target;
+    }
+    // Pixel (x, y) counted from the top row.
+    const uint8_t* At(int x, int y) const {
+        return pixels.data() + (static_cast<std::size_t>(height - 1 - y) * width + x) * 4;
+    }
+    int width, height;
+    std::vector<uint8_t> pixels;
+    MpegFrameTarget target;
+};
+
+// Grey level of fixture picture n after the limited-to-full range expansion.
+int ExpectedGrey(int n) { return static_cast<int>(std::lround((4.0 * n) * 255.0 / 219.0)); }
+
+void ExpectPictureColour(const Picture& picture, int n) {
+    for (const auto& [x, y] : {std::pair{360, 288}, std::pair{10, 10}, std::pair{700, 560}}) {
+        const uint8_t* p = picture.At(x, y);
+        SCOPED_TRACE("picture " + std::to_string(n) + " at " + std::to_string(x) + "," + std::to_string(y));
+        EXPECT_NEAR(p[0], ExpectedGrey(n), 4);
+        EXPECT_NEAR(p[1], ExpectedGrey(n), 4);
+        EXPECT_NEAR(p[2], ExpectedGrey(n), 4);
+        EXPECT_EQ(p[3], 255);
+    }
+}
+
+std::string TempPath(const std::string& name) { return (MediaFolder() / name).string(); }
+
+TEST(MpegInputTest, IndexedProgramStreamRecordFields) {
+    const std::string path = PalProgramStream();
+    ASSERT_FALSE(path.empty());
+    RecordPtr record = NewRecord();
+    ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+    EXPECT_EQ(record->streamType, 2);
+    EXPECT_EQ(record->hasVideo, 1);
+    EXPECT_EQ(record->pictureCount, 50);
+    EXPECT_EQ(record->indexableCount, 50);
+    EXPECT_EQ(record->width, 720);
+    EXPECT_EQ(record->height, 576);
+    EXPECT_NE(record->mpeg2, 0);
+    EXPECT_DOUBLE_EQ(record->frameRate, 25.0);
+    EXPECT_DOUBLE_EQ(record->playbackFrameRate, 25.0);
+    EXPECT_DOUBLE_EQ(record->bitRate, 9800000.0);
+    EXPECT_EQ(record->hasSequenceHeader, 1);
+    EXPECT_EQ(record->hasGopHeader, 1);
+    EXPECT_EQ(record->longestGop, 12);
+    EXPECT_EQ(record->aspectCode, 2);
+    EXPECT_EQ(record->vbvSize, 112);
+    EXPECT_EQ(record->streamKind, 0);
+    EXPECT_EQ(record->mpegAudioStreams, 1);
+    EXPECT_EQ(record->ac3AudioStreams, 1);
+    EXPECT_EQ(record->pcmAudioStreams, 0);
+    EXPECT_EQ(record->hasAudio, 1);
+}
+
+TEST(MpegInputTest, QuickOpenAnswersCountAndRatesWithoutIndex) {
+    const std::string path = PalProgramStream();
+    RecordPtr record = NewRecord(1);
+    ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+    EXPECT_NEAR(record->pictureCount, 50, 1);
+    EXPECT_DOUBLE_EQ(record->frameRate, 25.0);
+    EXPECT_DOUBLE_EQ(record->playbackFrameRate, 25.0);
+    EXPECT_EQ(record->width, 720);
+    EXPECT_EQ(record->longestGop, 12);
+    RecordPtr unopened = NewRecord();
+    EXPECT_EQ(MpegInSaveIndex(unopened.get(), 0, TempPath("quick.vnf").c_str()), MPEGIN_NO_INDEX);
+    Picture picture(*record);
+    ASSERT_EQ(MpegInDecodeFrame(record.get(), 3), MPEGIN_OK);
+    ExpectPictureColour(picture, 3);
+}
+
+TEST(MpegInputTest, IndexFileMarksKeyPicturesInDisplayOrder) {
+    const std::string path = PalProgramStream();
+    RecordPtr record = NewRecord();
+    ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+    const std::string index = TempPath("keys.vnf");
+    ASSERT_EQ(MpegInSaveIndex(record.get(), 0, index.c_str()), MPEGIN_OK);
+    const std::vector<uint8_t> bytes = ReadBytes(index);
+    ASSERT_EQ(bytes.size(), 254u + 50u * 32u);
+    std::vector<int> keys;
+    for (int n = 0; n < 50; ++n)
+        if (bytes[254 + n * 32 + 9] == 1) keys.push_back(n);
+    EXPECT_EQ(keys, (std::vector<int>{0, 12, 24, 36, 48}));
+}
+
+TEST(MpegInputTest, LoadedIndexAndImageDecodeFrameAccurately) {
+    const std::string path = PalProgramStream();
+    const std::string index = TempPath("roundtrip.vnf");
+    std::vector<uint8_t> image(MPEG_STREAM_RECORD_SIZE);
+    MpegStreamInfo indexedInfo;
+    {
+        RecordPtr record = NewRecord();
+        ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+        ASSERT_EQ(MpegInSaveIndex(record.get(), 0, index.c_str()), MPEGIN_OK);
+        MpegInWriteRecordImage(*record, image.data());
+        indexedInfo = *record;
+    }
+    RecordPtr record = NewRecord(1);
+    record->fileName = path;
+    ASSERT_EQ(MpegInLoadIndex(record.get(), 0, index.c_str(), 1), MPEGIN_OK);
+    ASSERT_TRUE(MpegInApplyRecordImage(record.get(), image.data(), image.size()));
+    EXPECT_EQ(record->pictureCount, indexedInfo.pictureCount);
+    EXPECT_EQ(record->longestGop, indexedInfo.longestGop);
+    EXPECT_EQ(record->vbvSize, indexedInfo.vbvSize);
+    EXPECT_DOUBLE_EQ(record->bitRate, indexedInfo.bitRate);
+
+    Picture picture(*record);
+    // In an order that goes forward, back, across GOPs and to both ends.
+    for (int n : {37, 38, 40, 5, 0, 13, 11, 49, 24, 23, 36, 37}) {
+        ASSERT_EQ(MpegInDecodeFrame(record.get(), n), MPEGIN_OK) << "picture " << n;
+        ExpectPictureColour(picture, n);
+    }
+    EXPECT_EQ(MpegInDecodeFrame(record.get(), 50), MPEGIN_END_OF_FILE);
+    EXPECT_EQ(MpegInDecodeFrame(record.get(), -1), MPEGIN_READ_ERROR);
+    MpegInClose(record.get());
+    ASSERT_EQ(MpegInDecodeFrame(record.get(), 37), MPEGIN_OK);  // reopens after a close
+    ExpectPictureColour(picture, 37);
+}
+
+TEST(MpegInputTest, DamagedIndexFilesAreRefused) {
+    const std::string path = PalProgramStream();
+    const std::string index = TempPath("damaged.vnf");
+    {
+        RecordPtr record = NewRecord();
+        ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+        ASSERT_EQ(MpegInSaveIndex(record.get(), 0, index.c_str()), MPEGIN_OK);
+    }
+    const std::vector<uint8_t> good = ReadBytes(index);
+    struct Row {
+        const char* name;
+        void (*damage)(std::vector<uint8_t>&);
+    };
+    const Row rows[] = {
+        {"empty", [](std::vector<uint8_t>& b) { b.clear(); }},
+        {"header only", [](std::vector<uint8_t>& b) { b.resize(254); }},
+        {"one picture short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 32); }},
+        {"huge count", [](std::vector<uint8_t>& b) { b[20] = b[21] = b[22] = 0xFF; b[23] = 0x7F; }},
+        {"bad magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }},
+        {"decode order repeated", [](std::vector<uint8_t>& b) { std::memcpy(&b[254 + 32 + 12], &b[254 + 12], 4); }},
+        {"other media size", [](std::vector<uint8_t>& b) { b[24] ^= 1; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> bytes = good;
+        row.damage(bytes);
+        WriteBytes(index, bytes);
+        RecordPtr record = NewRecord();
+        record->fileName = path;
+        EXPECT_EQ(MpegInLoadIndex(record.get(), 0, index.c_str(), 1), MPEGIN_BAD_INDEX);
+    }
+}
+
+TEST(MpegInputTest, RecordImageRoundTripAndBounds) {
+    MpegStreamInfo info;
+    info.streamType = 2;
+    info.hasVideo = 1;
+    info.pictureCount = 1234;
+    info.width = 720;
+    info.height = 480;
+    info.frameRate = 30000.0 / 1001;
+    info.playbackFrameRate = 24000.0 / 1001;
+    info.bitRate = 8e6;
+    info.longestGop = 18;
+    info.ac3AudioStreams = 2;
+    std::vector<uint8_t> image(MPEG_STREAM_RECORD_SIZE);
+    MpegInWriteRecordImage(info, image.data());
+    MpegStreamInfo read;
+    ASSERT_TRUE(MpegInReadRecordImage(image.data(), image.size(), &read));
+    EXPECT_EQ(std::memcmp(&read, &info, sizeof info), 0);
+    // Fields at the offsets the image documents.
+    EXPECT_EQ(image[40] | image[41] << 8, 1234);
+    EXPECT_EQ(image[364], 18);
+
+    struct Row {
+        const char* name;
+        std::size_t at;
+        uint8_t value;
+    };
+    const Row rows[] = {{"trailing length", 77364, 1}, {"negative width", 47, 0x80},
+                        {"stream type", 32, 9}, {"magic", 20, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> bad = image;
+        bad[row.at] = row.value;
+        EXPECT_FALSE(MpegInReadRecordImage(bad.data(), bad.size(), &read));
+    }
+    EXPECT_FALSE(MpegInReadRecordImage(image.data(), image.size() - 1, &read));
+
+    // Applying keeps the live inputs.
+    RecordPtr record = NewRecord();
+    record->fileName = "kept.mpg";
+    MpegFrameTarget target;
+    record->frameTarget = &target;
+    ASSERT_TRUE(MpegInApplyRecordImage(record.get(), image.data(), image.size()));
+    EXPECT_EQ(record->fileName, "kept.mpg");
+    EXPECT_EQ(record->frameTarget, &target);
+    EXPECT_EQ(record->pictureCount, 1234);
+}
+
+std::vector<std::string>& ProgressTexts() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+TEST(MpegInputTest, ProgressReportsFramesFoundAndCanStop) {
+    const std::string path = PalProgramStream();
+    RecordPtr record = NewRecord();
+    ProgressTexts().clear();
+    record->progress = [](const char* text, int*) { ProgressTexts().emplace_back(text); };
+    ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+    ASSERT_FALSE(ProgressTexts().empty());
+    EXPECT_EQ(ProgressTexts().back(), "50 frames found");
+
+    record->progress = [](const char*, int* stop) { *stop = 1; };
+    EXPECT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_STOPPED);
+}
+
+TEST(MpegInputTest, TruncatedAndForeignFiles) {
+    const std::vector<uint8_t> whole = ReadBytes(PalProgramStream());
+    const std::string half = TempPath("half.mpg");
+    WriteBytes(half, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+    RecordPtr record = NewRecord();
+    ASSERT_EQ(MpegInOpen(record.get(), half.c_str()), MPEGIN_OK);
+    EXPECT_GT(record->pictureCount, 10);
+    EXPECT_LT(record->pictureCount, 50);
+    Picture picture(*record);
+    EXPECT_EQ(MpegInDecodeFrame(record.get(), 5), MPEGIN_OK);
+    ExpectPictureColour(picture, 5);
+    EXPECT_EQ(MpegInDecodeFrame(record.get(), record->pictureCount), MPEGIN_END_OF_FILE);
+    const int last = MpegInDecodeFrame(record.get(), record->pictureCount - 1);
+    EXPECT_TRUE(last == MPEGIN_OK || last == MPEGIN_READ_ERROR || last == MPEGIN_END_OF_FILE);
+
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Row rows[] = {
+        {"empty", {}},
+        {"first 100 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 100)},
+        {"text", std::vector<uint8_t>(4000, 'a')},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = TempPath("foreign.mpg");
+        WriteBytes(path, row.bytes);
+        RecordPtr foreign = NewRecord();
+        const int opened = MpegInOpen(foreign.get(), path.c_str());
+        if (opened == MPEGIN_OK) {
+            EXPECT_EQ(foreign->hasVideo, 0);
+        }
+        MpegFrameTarget target;
+        std::vector<uint8_t> pixels(16);
+        target.width = target.height = 2;
+        target.stride = -8;
+        target.destination = pixels.data() + 8;
+        foreign->frameTarget = &target;
+        EXPECT_NE(MpegInDecodeFrame(foreign.get(), 0), MPEGIN_OK);
+    }
+    RecordPtr missing = NewRecord();
+    EXPECT_EQ(MpegInOpen(missing.get(), TempPath("missing.mpg").c_str()), MPEGIN_OPEN_ERROR);
+}
+
+// The file callbacks: a plain descriptor stands in for the caller's file object.
+intptr_t OpenCallback(const char16_t*, const char* path) {
+    const int fd = open(path, O_RDONLY);
+    return fd < 0 ? -1 : fd + 1;
+}
+int SeekCallback(void*, intptr_t handle, uint32_t low, uint32_t high) {
+    const off_t at = static_cast<off_t>((uint64_t{high} << 32) | low);
+    return lseek(static_cast<int>(handle - 1), at, SEEK_SET) == at ? 0 : 1;
+}
+uint32_t ReadCallback(void*, intptr_t handle, void* buffer, uint32_t count) {
+    const ssize_t got = read(static_cast<int>(handle - 1), buffer, count);
+    return got < 0 ? 0 : static_cast<uint32_t>(got);
+}
+int& CloseCount() {
+    static int count = 0;
+    return count;
+}
+void CloseCallback(void*, intptr_t handle) {
+    close(static_cast<int>(handle - 1));
+    ++CloseCount();
+}
+
+TEST(MpegInputTest, ReadsThroughFileCallbacks) {
+    const std::string path = PalProgramStream();
+    RecordPtr record = NewRecord();
+    record->useFileCallbacks = 1;
+    record->fileSize = static_cast<int64_t>(ReadBytes(path).size());
+    record->openFile = OpenCallback;
+    record->seekFile = SeekCallback;
+    record->readFile = ReadCallback;
+    record->closeFile = CloseCallback;
+    CloseCount() = 0;
+    ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+    EXPECT_EQ(record->pictureCount, 50);
+    Picture picture(*record);
+    ASSERT_EQ(MpegInDecodeFrame(record.get(), 30), MPEGIN_OK);
+    ExpectPictureColour(picture, 30);
+    MpegInClose(record.get());
+    EXPECT_GE(CloseCount(), 2);  // the probe and the open file
+}
+
+TEST(MpegInputTest, StreamTypesOfOtherContainers) {
+    struct Row {
+        const char* name;
+        const char* arguments;
+        int streamType;
+        int streamKind;
+        int mpeg2;
+    };
+    const char* source = "-f lavfi -i color=c=gray:s=352x288:r=25 -frames:v 30 -g 10 ";
+    const Row rows[] = {
+        {"es.m2v", "-c:v mpeg2video -f mpeg2video", 0, 0, 1},
+        {"system.mpg", "-c:v mpeg1video -f mpeg", 1, 0, 0},
+        {"clip.avi", "-c:v mpeg4 -f avi", 1, 3, 0},
+        {"clip.mp4", "-c:v mpeg4 -f mp4", 1, 3, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = mpegtest::MakeMedia(row.name, std::string(source) + row.arguments);
+        ASSERT_FALSE(path.empty());
+        RecordPtr record = NewRecord();
+        ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+        EXPECT_EQ(record->streamType, row.streamType);
+        EXPECT_EQ(record->streamKind, row.streamKind);
+        EXPECT_EQ(record->mpeg2, row.mpeg2);
+        EXPECT_EQ(record->pictureCount, 30);
+        EXPECT_EQ(record->longestGop, 10);
+        EXPECT_DOUBLE_EQ(record->playbackFrameRate, 25.0);
+        Picture picture(*record);
+        EXPECT_EQ(MpegInDecodeFrame(record.get(), 17), MPEGIN_OK);
+        EXPECT_NEAR(picture.At(100, 100)[1], 128, 6);
+        EXPECT_EQ(MpegInDecodeFrame(record.get(), 30), MPEGIN_END_OF_FILE);
+    }
+}
+
+}  // namespace
