@@ -79,12 +79,16 @@ int VarnelDisc::Prepare(VarnelProgress* progress)
         VarnelSubProgress share(progress, 1.0 / n);
         if (int rc = ts->ScanVobs(&share))
             return rc;
+        if (int rc = VarnelFinishStep(share))
+            return rc;
     }
     // The video manager's menus lie one after another in VIDEO_TS.VOB.
     std::uint32_t sector = 0;
     for (VarnelVob* vob : VarnelChain<VarnelVob>(menuVobs)) {
         VarnelSubProgress share(progress, 1.0 / n);
         if (int rc = vob->Scan(sector, &share))
+            return rc;
+        if (int rc = VarnelFinishStep(share))
             return rc;
         sector += vob->GetSectorCount();
     }
@@ -107,10 +111,14 @@ int VarnelDisc::Write(const std::string& folder, VarnelProgress* progress)
         VarnelSubProgress share(progress, 1.0 / n);
         if (int rc = ts->Write(folder, &share, &m_unresolved))
             return rc;
+        if (int rc = VarnelFinishStep(share))
+            return rc;
     }
     {
         VarnelSubProgress share(progress, 1.0 / n);
         if (int rc = WriteMenuVobs(folder, 0, &share, &m_unresolved))
+            return rc;
+        if (int rc = VarnelFinishStep(share))
             return rc;
     }
     return WriteVmgIfo(folder, true);

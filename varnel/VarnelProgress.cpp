@@ -1,5 +1,7 @@
 #include "varnel/VarnelProgress.h"
 
+#include "varnel/VarnelError.h"
+
 VarnelSubProgress::VarnelSubProgress(VarnelProgress* parent, double scale)
     : m_parent(parent), m_scale(scale), m_offset(parent ? parent->GetPos() : 0.0)
 {
@@ -20,4 +22,9 @@ void VarnelSubProgress::Message(const std::string& text)
 {
     if (m_parent)
         m_parent->Message(text);
+}
+
+int VarnelFinishStep(VarnelProgress& share)
+{
+    return share.SetPos(100) ? VARNEL_OK : VARNEL_USER_INTERRUPT;
 }

@@ -29,3 +29,8 @@ private:
     double m_offset;
     double m_pos = 0.0;
 };
+
+/// Moves a finished step's share to its end, so that steps which report nothing (a
+/// domain without menus) still advance the caller's range. VARNEL_USER_INTERRUPT when
+/// the sink asks to stop there.
+int VarnelFinishStep(VarnelProgress& share);

@@ -78,6 +78,8 @@ int VarnelTitleSet::ScanVobs(VarnelProgress* progress)
             VarnelSubProgress share(progress, 1.0 / n);
             if (int rc = vob->Scan(sector, &share))
                 return rc;
+            if (int rc = VarnelFinishStep(share))
+                return rc;
             sector += vob->GetSectorCount();
         }
     }
@@ -117,12 +119,16 @@ int VarnelTitleSet::Write(const std::string& folder, VarnelProgress* progress, i
         VarnelSubProgress share(progress, 1.0 / n);
         if (int rc = vob->WriteVob(titles, &share, nullptr, nullptr, unresolved))
             return rc;
+        if (int rc = VarnelFinishStep(share))
+            return rc;
     }
     if (int rc = titles.Close())
         return rc;
     {
         VarnelSubProgress share(progress, 1.0 / n);
         if (int rc = m_menus.WriteMenuVobs(folder, number, &share, unresolved))
+            return rc;
+        if (int rc = VarnelFinishStep(share))
             return rc;
     }
     return WriteVtsIfo(folder, true, unresolved);

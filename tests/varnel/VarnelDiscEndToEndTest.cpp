@@ -159,7 +159,8 @@ TEST_F(DiscEndToEnd, IndependentReaderReadsEveryTableWithoutWarning)
 }
 
 // Made-up streams are enough for the tables: two titles sharing a title set (their
-// chapters must lead to their own PGCs) behind a first-play PGC too long for sector 0.
+// chapters must lead to their own PGCs) with a root menu, behind a first-play PGC too
+// long for sector 0.
 TEST(DiscTables, IndependentReaderReadsTwoTitlesAndALongFirstPlay)
 {
 #ifdef TQ_IFO_CHECKER
@@ -176,6 +177,11 @@ TEST(DiscTables, IndependentReaderReadsTwoTitlesAndALongFirstPlay)
         vob->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, 1.0);
         ts->AddTitle()->AddPgc(2)->AddCells(vob->GetCells(), true);
     }
+    Stream menu;
+    menu.vobuSeconds = {0.5};
+    ASSERT_TRUE(WriteStream(dir / "menu.vob", menu));
+    VarnelVob* menuVob = ts->GetMenuDomain().AddMenuVob(dir / "menu.vob");
+    ts->GetMenuDomain().GetLangUnit("en")->AddPgc(3)->AddCells(menuVob->GetCells(), true);
     for (int i = 0; i < 128; ++i)
         disc.GetFirstPlayPgc()->AddPreCommand()->EncodeJumpTitle(1 + i % 2);
     std::filesystem::create_directory(dir / "dvd");

@@ -4,6 +4,7 @@
 #include "varnel/VarnelError.h"
 #include "varnel/VarnelLangUnit.h"
 #include "varnel/VarnelPgc.h"
+#include "varnel/VarnelProgress.h"
 #include "varnel/VarnelSectorBuffer.h"
 #include "varnel/VarnelTitleSet.h"
 #include "varnel/VarnelVob.h"
@@ -382,4 +383,63 @@ TEST_F(DiscTest, WideSourceShownAsFourThreeIsRefusedWithoutBackup)
     ASSERT_EQ(disc.Prepare(nullptr), VARNEL_OK);
     EXPECT_EQ(disc.Write(Folder(), nullptr), VARNEL_DVD_ASPRATIO_INCONSIST);
     EXPECT_FALSE(fs::exists(Folder() + "/VTS_01_0.BUP"));
+}
+
+namespace {
+
+// Records every position; answers false from call `stopAt` on (never when negative).
+class RecordingProgress final : public VarnelProgress {
+public:
+    explicit RecordingProgress(int stopAt = -1) : m_stopAt(stopAt) {}
+    bool SetPos(int pos) override
+    {
+        if (pos >= 0) {
+            m_positions.push_back(pos);
+            m_pos = pos;
+        }
+        return m_stopAt < 0 || static_cast<int>(m_positions.size()) < m_stopAt;
+    }
+    double GetPos() override { return m_pos; }
+    void Message(const std::string&) override {}
+    std::vector<int> m_positions;
+
+private:
+    int m_stopAt;
+    double m_pos = 0;
+};
+
+} // namespace
+
+TEST_F(DiscTest, ProgressCoversTheWholeRangeAndStops)
+{
+    auto build = [this](VarnelDisc& disc) {
+        AddTitle(disc, Small());
+        AddTitle(disc, Small());
+        VarnelVob* menu = disc.AddMenuVob(Write(Small()));
+        disc.GetLangUnit("en")->AddPgc(2)->AddCells(menu->GetCells(), true);
+    };
+    for (int phase : {0, 1}) {
+        SCOPED_TRACE(phase ? "write" : "prepare");
+        VarnelDisc disc;
+        build(disc);
+        RecordingProgress progress;
+        ASSERT_EQ(disc.Prepare(phase ? nullptr : &progress), VARNEL_OK);
+        if (phase) {
+            ASSERT_EQ(disc.Write(Folder(), &progress), VARNEL_OK);
+        }
+        ASSERT_FALSE(progress.m_positions.empty());
+        for (size_t i = 1; i < progress.m_positions.size(); ++i)
+            EXPECT_LE(progress.m_positions[i - 1], progress.m_positions[i]);
+        EXPECT_GE(progress.m_positions.back(), 99); // thirds of the range round down
+
+        VarnelDisc stopped;
+        build(stopped);
+        RecordingProgress stop(1);
+        if (phase) {
+            ASSERT_EQ(stopped.Prepare(nullptr), VARNEL_OK);
+            EXPECT_EQ(stopped.Write(Folder(), &stop), VARNEL_USER_INTERRUPT);
+        } else {
+            EXPECT_EQ(stopped.Prepare(&stop), VARNEL_USER_INTERRUPT);
+        }
+    }
 }
