@@ -1,0 +1,227 @@
+#include "tests/assets/AssetTestSupport.h"
+
+#include "assets/loaders/CAssetImage.h"
+#include "core/text/DvdErr.h"
+
+#include <thread>
+
+using namespace assettest;
+
+namespace {
+
+class CAssetManagerTest : public AssetTest {
+protected:
+    // n small pictures in the media folder, and their tokens.
+    std::vector<CAssetToken> MakeImages(int n)
+    {
+        EXPECT_TRUE(MakePicture("-size 3x2 xc:green", "BMP3:" + Media("seed.bmp")));
+        const std::string bytes = ReadText(Media("seed.bmp"));
+        std::vector<CAssetToken> tokens;
+        for (int i = 0; i < n; ++i) {
+            const std::string path = Media("img" + std::to_string(i) + ".bmp");
+            WriteText(path, bytes);
+            tokens.push_back(TokenOf(path));
+        }
+        return tokens;
+    }
+    bool IsLoaded(CAsset* asset) { return static_cast<CAssetImage*>(asset)->GetPicture() != nullptr; }
+};
+
+TEST_F(CAssetManagerTest, LeastRecentlyUsedLeavesFirst)
+{
+    const auto tokens = MakeImages(21);
+    std::vector<CAsset*> assets;
+    for (int i = 0; i < 20; ++i)
+        assets.push_back(manager->GetAsset(tokens[static_cast<std::size_t>(i)]));
+    ASSERT_EQ(manager->GetCount(), 20);
+    // A hit moves asset 0 to the front, so asset 1 is now the oldest.
+    EXPECT_EQ(manager->GetAsset(tokens[0]), assets[0]);
+    EXPECT_EQ(manager->GetOrder().front(), assets[0]);
+    ASSERT_NE(manager->GetAsset(tokens[20]), nullptr);
+    EXPECT_EQ(manager->GetCount(), 20);
+    EXPECT_FALSE(manager->Contains(tokens[1]));
+    EXPECT_FALSE(IsLoaded(assets[1]));
+    EXPECT_TRUE(manager->Contains(tokens[0]));
+
+    // The evicted asset's object survives and reloads on its next capability call.
+    auto* image = static_cast<CImageSource*>(assets[1]->GetInterface(ASSET_CAP_IMAGE));
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(image->GetSize(width, height), 0);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    EXPECT_TRUE(IsLoaded(assets[1]));
+    EXPECT_EQ(manager->GetAssetCount(), 21);
+}
+
+TEST_F(CAssetManagerTest, PinnedEntriesStay)
+{
+    const auto tokens = MakeImages(23);
+    std::vector<CAssetPinHolder> pins(20);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_NE(manager->GetAsset(tokens[static_cast<std::size_t>(i)], &pins[static_cast<std::size_t>(i)]), nullptr);
+        ASSERT_TRUE(pins[static_cast<std::size_t>(i)]);
+    }
+    ASSERT_NE(manager->GetAsset(tokens[20]), nullptr);
+    EXPECT_EQ(manager->GetCount(), 21);
+    // The tail (asset 0) is still pinned: nothing leaves.
+    ASSERT_NE(manager->GetAsset(tokens[21]), nullptr);
+    EXPECT_EQ(manager->GetCount(), 22);
+    // Once unpinned, the next insertion takes exactly that tail, one entry
+    // for one entry.
+    pins[0].reset();
+    ASSERT_NE(manager->GetAsset(tokens[22]), nullptr);
+    EXPECT_EQ(manager->GetCount(), 22);
+    EXPECT_FALSE(manager->Contains(tokens[0]));
+
+    // A purge leaves pinned entries loaded for their users.
+    manager->Purge(true, true);
+    EXPECT_EQ(manager->GetCount(), 19);
+    EXPECT_TRUE(manager->Contains(tokens[1]));
+    pins.clear();
+    manager->Purge(false, true);
+    EXPECT_EQ(manager->GetCount(), 0);
+    EXPECT_EQ(manager->GetAssetCount(), 0);
+}
+
+TEST_F(CAssetManagerTest, TokensSharingAHashGetTheirOwnAssets)
+{
+    // 'a' * 33 + 'Z' == 'b' * 33 + '9', so the two paths hash alike.
+    ASSERT_TRUE(MakePicture("-size 2x2 xc:red", "BMP3:" + Media("aZ.bmp")));
+    ASSERT_TRUE(MakePicture("-size 5x5 xc:red", "BMP3:" + Media("b9.bmp")));
+    const CAssetToken first = TokenOf(Media("aZ.bmp"));
+    const CAssetToken second = TokenOf(Media("b9.bmp"));
+    ASSERT_EQ(first.Hash(), second.Hash());
+    CAsset* a = manager->GetAsset(first);
+    CAsset* b = manager->GetAsset(second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(static_cast<CAssetImage*>(b)->GetWidth(), 5);
+    EXPECT_EQ(manager->GetAsset(first), a);
+}
+
+TEST_F(CAssetManagerTest, FailuresAndRetries)
+{
+    // An unknown kind gives no object, and a later call tries again.
+    std::vector<CAssetToken> tokens;
+    WriteText(Media("notes.txt"), "1\n");
+    ASSERT_EQ(manager->AddFile(U(Media("notes.txt")), tokens), 0);
+    EXPECT_EQ(manager->GetAsset(tokens[0]), nullptr);
+    EXPECT_EQ(manager->GetLastError(), ASSET_UNK_TYPE);
+    EXPECT_EQ(manager->GetAssetCount(), 0);
+    EXPECT_EQ(manager->GetAsset(CAssetToken(u"\\proj\\0\\gone.png")), nullptr);
+    EXPECT_EQ(manager->GetLastError(), NO_SUCH_FILE);
+
+    // A damaged first load keeps nothing; putting the file right lets it load.
+    WriteText(Media("bad.png"), "not a picture");
+    const CAssetToken bad = TokenOf(Media("bad.png"));
+    CAssetPinHolder pin;
+    EXPECT_EQ(manager->GetAsset(bad, &pin), nullptr);
+    EXPECT_FALSE(pin);
+    EXPECT_EQ(manager->GetLastError(), IMAGE_LIB_ERR);
+    EXPECT_EQ(manager->GetAssetCount(), 0);
+    ASSERT_TRUE(MakePicture("-size 4x4 xc:red", "PNG:" + Media("bad.png")));
+    CAsset* asset = manager->GetAsset(bad);
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(manager->GetLastError(), 0);
+
+    // Once handed out, an object whose reload fails stays (unloaded): callers
+    // still hold its interfaces, which answer the code instead of crashing.
+    auto* image = static_cast<CImageSource*>(asset->GetInterface(ASSET_CAP_IMAGE));
+    manager->Purge(false, false);
+    WriteText(Media("bad.png"), "broken again");
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(image->GetSize(width, height), IMAGE_LIB_ERR);
+    EXPECT_EQ(manager->GetAssetCount(), 1);
+    ASSERT_TRUE(MakePicture("-size 7x4 xc:red", "PNG:" + Media("bad.png")));
+    EXPECT_EQ(image->GetSize(width, height), 0);
+    EXPECT_EQ(width, 7);
+    EXPECT_EQ(manager->GetAsset(bad), asset);
+}
+
+TEST_F(CAssetManagerTest, LastErrorBelongsToEachThread)
+{
+    const auto tokens = MakeImages(1);
+    int workerError = -1;
+    std::thread worker([&] {
+        manager->GetAsset(CAssetToken(u"\\proj\\0\\missing.png"));
+        workerError = manager->GetLastError();
+    });
+    worker.join();
+    EXPECT_EQ(workerError, NO_SUCH_FILE);
+    ASSERT_NE(manager->GetAsset(tokens[0]), nullptr);
+    EXPECT_EQ(manager->GetLastError(), 0);
+}
+
+TEST_F(CAssetManagerTest, ThreadsShareTheManager)
+{
+    const auto tokens = MakeImages(30);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (std::size_t i = 0; i < tokens.size(); ++i) {
+                    CAssetPinHolder pin;
+                    CAsset* asset = manager->GetAsset(tokens[(i + static_cast<std::size_t>(t) * 7) % tokens.size()], &pin);
+                    ASSERT_NE(asset, nullptr);
+                    EXPECT_TRUE(IsLoaded(asset));
+                    CString path;
+                    manager->GetFilePath(tokens[i], path, 0);
+                    std::vector<CAssetToken> more;
+                    manager->AddFile(U(Media("img" + std::to_string(i) + ".bmp")), more);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(manager->GetAssetCount(), 30);
+}
+
+TEST_F(CAssetManagerTest, KindsAndInterfaces)
+{
+    struct Row {
+        LPCTSTR token;
+        int kind;
+    };
+    const Row rows[] = {
+        {u"\\proj\\0\\a.MPG", ASSET_CAP_MPEG_VIDEO}, {u"\\proj\\0\\a.psd", ASSET_CAP_LAYERED},
+        {u"\\proj\\0\\a.Jpeg", ASSET_CAP_IMAGE},     {u"\\proj\\0\\a.wav", 0},
+        {u"\\proj\\0\\a", 0},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(GetTokenVisualKind(CAssetToken(row.token)), row.kind) << CString(row.token).ToUtf8();
+
+    const auto tokens = MakeImages(1);
+    CAsset* still = manager->GetAsset(tokens[0]);
+    ASSERT_NE(still, nullptr);
+    EXPECT_NE(still->GetInterface(ASSET_CAP_IMAGE), nullptr);
+    EXPECT_EQ(still->GetInterface(ASSET_CAP_IMAGE)->GetAsset(), still);
+    EXPECT_EQ(still->GetInterface(ASSET_CAP_LAYERED), nullptr);
+    EXPECT_EQ(still->GetInterface(ASSET_CAP_IMAGE | 1), nullptr);
+}
+
+TEST_F(CAssetManagerTest, DefaultImageAndTheProgramInstance)
+{
+    // Without the file there is no default image, and the next call tries again.
+    EXPECT_EQ(manager->GetDefaultImage(), nullptr);
+    ASSERT_TRUE(MakePicture("-size 32x32 xc:black", "BMP3:" + program + "/shapes/GenericBlack.bmp"));
+    CImageSource* image = manager->GetDefaultImage();
+    ASSERT_NE(image, nullptr);
+    CAssetToken token;
+    image->GetAsset()->GetToken(token);
+    EXPECT_EQ(token.GetPath(), CString(u"\\shapes\\GenericBlack.bmp"));
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(image->GetSize(width, height), 0);
+    EXPECT_EQ(width, 32);
+
+    // The program's manager belongs to CGlobal.
+    CAssetManager& global = CAssetManager::Instance();
+    EXPECT_EQ(CGlobal::Instance().GetAssetManager(), static_cast<CGlobalAssets*>(&global));
+    EXPECT_EQ(&CAssetManager::Instance(), &global);
+}
+
+} // namespace
