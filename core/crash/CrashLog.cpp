@@ -39,7 +39,7 @@ private:
     std::size_t m_used = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     std::size_t width = 0;
@@ -47,13 +47,13 @@ struct Spec {
     std::size_t precision = 0;
 };
 
-void PutPadded(Sink& sink, const Spec& spec, const char16_t* text, std::size_t length,
+void PutPadded(Sink& sink, const Conversion& conv, const char16_t* text, std::size_t length,
                bool allowZero)
 {
-    const std::size_t pad = spec.width > length ? spec.width - length : 0;
+    const std::size_t pad = conv.width > length ? conv.width - length : 0;
     std::size_t start = 0;
-    if (!spec.left) {
-        if (spec.zero && allowZero) {
+    if (!conv.left) {
+        if (conv.zero && allowZero) {
             // The sign goes before the zeros.
             if (length > 0 && text[0] == u'-') {
                 sink.Put(u'-');
@@ -66,7 +66,7 @@ void PutPadded(Sink& sink, const Spec& spec, const char16_t* text, std::size_t l
     }
     for (std::size_t i = start; i < length; ++i)
         sink.Put(text[i]);
-    if (spec.left)
+    if (conv.left)
         sink.Repeat(u' ', pad);
 }
 
@@ -154,24 +154,24 @@ std::size_t CrashFormatV(char16_t* out, std::size_t capacity, const char* format
             continue;
         }
         ++p;
-        Spec spec;
+        Conversion conv;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                conv.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                conv.zero = true;
             else
                 break;
         }
         while (*p >= '0' && *p <= '9')
-            spec.width = spec.width * 10 + std::size_t(*p++ - '0');
-        if (spec.width > CRASH_LOG_LINE)
-            spec.width = CRASH_LOG_LINE;
+            conv.width = conv.width * 10 + std::size_t(*p++ - '0');
+        if (conv.width > CRASH_LOG_LINE)
+            conv.width = CRASH_LOG_LINE;
         if (*p == '.') {
-            spec.hasPrecision = true;
+            conv.hasPrecision = true;
             ++p;
             while (*p >= '0' && *p <= '9')
-                spec.precision = spec.precision * 10 + std::size_t(*p++ - '0');
+                conv.precision = conv.precision * 10 + std::size_t(*p++ - '0');
         }
         int longs = 0;
         bool sizeT = false;
@@ -200,7 +200,7 @@ std::size_t CrashFormatV(char16_t* out, std::size_t capacity, const char* format
             const std::uint64_t magnitude =
                 negative ? std::uint64_t(0) - std::uint64_t(v) : std::uint64_t(v);
             length = NumberText(field, magnitude, negative, 10, false);
-            PutPadded(sink, spec, field, length, true);
+            PutPadded(sink, conv, field, length, true);
             break;
         }
         case 'u':
@@ -216,20 +216,20 @@ std::size_t CrashFormatV(char16_t* out, std::size_t capacity, const char* format
             else
                 v = va_arg(args, unsigned int);
             length = NumberText(field, v, false, *p == 'u' ? 10 : 16, *p == 'X');
-            PutPadded(sink, spec, field, length, true);
+            PutPadded(sink, conv, field, length, true);
             break;
         }
         case 'c':
             field[0] = char16_t(static_cast<unsigned char>(va_arg(args, int)));
-            PutPadded(sink, spec, field, 1, false);
+            PutPadded(sink, conv, field, 1, false);
             break;
         case 's': {
             const char* text = va_arg(args, const char*);
             if (!text)
                 text = "(null)";
             length = DecodeUtf8(field, CRASH_LOG_LINE, text,
-                                spec.hasPrecision ? spec.precision : CRASH_LOG_LINE);
-            PutPadded(sink, spec, field, length, false);
+                                conv.hasPrecision ? conv.precision : CRASH_LOG_LINE);
+            PutPadded(sink, conv, field, length, false);
             break;
         }
         case '%':

@@ -18,7 +18,7 @@ constexpr int kMaxWidth = 1 << 16;
 
 enum class Length { Default, Char, Short, Long, Wide64 };
 
-struct Spec {
+struct Conversion {
     bool minus = false;
     bool plus = false;
     bool space = false;
@@ -38,7 +38,7 @@ locale_t ClassicLocale()
     return loc;
 }
 
-std::string Flags(const Spec& s)
+std::string Flags(const Conversion& s)
 {
     std::string f = "%";
     if (s.minus)
@@ -165,7 +165,7 @@ double RealValue(const FormatArg& a)
     }
 }
 
-void Pad(std::u16string& out, std::u16string_view body, const Spec& s, char16_t fill = u' ')
+void Pad(std::u16string& out, std::u16string_view body, const Conversion& s, char16_t fill = u' ')
 {
     const std::size_t width = static_cast<std::size_t>(std::max(s.width, 0));
     const std::size_t pad = body.size() < width ? width - body.size() : 0;
@@ -271,7 +271,7 @@ std::u16string CString::FormatList(LPCTSTR format, const FormatArg* args, std::s
             ++i;
             continue;
         }
-        Spec s;
+        Conversion s;
         for (; i < f.size(); ++i) {
             const char16_t g = f[i];
             if (g == u'-')
