@@ -59,21 +59,23 @@ int MpegInputEngine::DecodeIndexed(MpegStreamRecord& record, int picture) {
         else
             sought = av_seek_frame(s.format.get(), s.videoStream, first.timestamp, AVSEEK_FLAG_BACKWARD);
         if (sought < 0) return MPEGIN_READ_ERROR;
-        // Find the start picture's packet again: same position, same size,
-        // and as many pictures before it at that position.
-        int sameSeen = 0;
+        // Find the start picture's packet again. After a byte seek the
+        // demuxer gives the same picture packets as the scan did from that
+        // position on, but not always their positions: count them. Other
+        // containers give every packet its position.
         m_positions = PacketPositions{};
-        for (int read = 0;; ++read) {
+        for (int read = 0, seen = 0;; ++read) {
             if (read >= kMaxPacketsToStart || ReadVideoPacket() < 0) return MPEGIN_READ_ERROR;
             const AVPacket& packet = *s.packet;
             if (!IsPicturePacket(mpegVideo, packet)) continue;
-            const int64_t position = m_positions.Of(packet);
-            if (position != first.position || packet.size != first.packetSize) {
-                if (position > first.position) return MPEGIN_READ_ERROR;
-                if (position == first.position) ++sameSeen;
-                continue;
+            m_positions.Of(packet);
+            if (seekMode == SEEK_BY_BYTE) {
+                if (seen++ < first.sub) continue;
+                if (packet.size != first.packetSize) return MPEGIN_READ_ERROR;
+                break;
             }
-            if (sameSeen++ == first.sub) break;
+            if (packet.pos == first.position && packet.size == first.packetSize) break;
+            if (first.position >= 0 && packet.pos > first.position) return MPEGIN_READ_ERROR;
         }
         m_decoding = true;
         m_drained = false;
@@ -136,7 +138,8 @@ int MpegInputEngine::DecodeIndexed(MpegStreamRecord& record, int picture) {
         AVPacket* packet = s.packet.get();
         const MpegIndexPicture& next = pictures[m_nextFeed];
         const int64_t position = m_positions.Of(*packet);
-        if (m_packetOfPicture == 0 && (position != next.position || packet->size != next.packetSize)) {
+        const bool samePosition = seekMode == SEEK_BY_BYTE || position == next.position;
+        if (m_packetOfPicture == 0 && (!samePosition || packet->size != next.packetSize)) {
             m_decoding = false;  // the file does not match its index
             return MPEGIN_READ_ERROR;
         }

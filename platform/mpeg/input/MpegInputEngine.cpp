@@ -74,6 +74,18 @@ struct ScanState {
     std::vector<int64_t> presentation;  // per picture, for codecs ordered by time stamp
 };
 
+// Keeps the position of a picture packet and how many picture packets
+// before it (second fields included) share that position.
+void CountSamePosition(ScanState& scan, const AVPacket& packet) {
+    const int64_t position = scan.positions.Of(packet);
+    if (position == scan.lastPosition) {
+        ++scan.samePosition;
+    } else {
+        scan.lastPosition = position;
+        scan.samePosition = 0;
+    }
+}
+
 }  // namespace
 
 void MpegInputEngine::CloseSession() {
@@ -221,7 +233,7 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
                 scan.sequence = headers.sequence;
             }
             if (!headers.hasPicture) continue;  // the tail of a picture cut off at the start
-            scan.positions.Of(*packet);
+            CountSamePosition(scan, *packet);
             if (headers.pictureStructure != 3 && scan.awaitingSecondField) {
                 // The second field of the picture before: one picture, two packets.
                 scan.awaitingSecondField = false;
@@ -240,18 +252,14 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
                 picture.fields = headers.repeatFirstField ? 3 : 2;
         } else {
             picture.key = (packet->flags & AV_PKT_FLAG_KEY) != 0 ? 1 : 0;
+            CountSamePosition(scan, *packet);
         }
         if (pictures.size() >= static_cast<std::size_t>(kMaxIndexPictures)) return MPEGIN_OPEN_ERROR;
 
-        picture.position = scan.positions.Of(*packet);  // again: no change for MPEG video
+        picture.position = scan.lastPosition;
+        picture.sub = static_cast<uint16_t>(std::min(scan.samePosition, 0xFFFF));
         picture.packetSize = packet->size;
         picture.timestamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-        if (picture.position == scan.lastPosition) {
-            picture.sub = static_cast<uint16_t>(std::min(++scan.samePosition, 0xFFFF));
-        } else {
-            scan.lastPosition = picture.position;
-            scan.samePosition = 0;
-        }
         if (headers.hasGop) {
             scan.sawGop = true;
             scan.longestGopByHeader = std::max(scan.longestGopByHeader, scan.gopRun);

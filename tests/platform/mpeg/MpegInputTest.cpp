@@ -58,7 +58,8 @@ struct Picture {
 int ExpectedGrey(int n) { return static_cast<int>(std::lround((4.0 * n) * 255.0 / 219.0)); }
 
 void ExpectPictureColour(const Picture& picture, int n) {
-    for (const auto& [x, y] : {std::pair{360, 288}, std::pair{10, 10}, std::pair{700, 560}}) {
+    const int w = picture.width, h = picture.height;
+    for (const auto& [x, y] : {std::pair{w / 2, h / 2}, std::pair{10, 10}, std::pair{w - 20, h - 16}}) {
         const uint8_t* p = picture.At(x, y);
         SCOPED_TRACE("picture " + std::to_string(n) + " at " + std::to_string(x) + "," + std::to_string(y));
         EXPECT_NEAR(p[0], ExpectedGrey(n), 4);
@@ -111,6 +112,27 @@ TEST(MpegInputTest, QuickOpenAnswersCountAndRatesWithoutIndex) {
     Picture picture(*record);
     ASSERT_EQ(MpegInDecodeFrame(record.get(), 3), MPEGIN_OK);
     ExpectPictureColour(picture, 3);
+}
+
+TEST(MpegInputTest, QuickOpenOfALongFileEstimatesAndDecodesFromTheStart) {
+    // 400 pictures whose grey repeats every 50.
+    const std::string path = mpegtest::MakeMedia(
+        "long.mpg",
+        "-f lavfi -i \"color=c=black:s=352x288:r=25,format=yuv420p,geq=lum='16+4*mod(N\\,50)':cb=128:cr=128\" "
+        "-frames:v 400 -c:v mpeg2video -g 15 -bf 2 -sc_threshold 1000000000 -b:v 2M -f vob");
+    ASSERT_FALSE(path.empty());
+    RecordPtr record = NewRecord(1);
+    ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+    EXPECT_NEAR(record->pictureCount, 400, 2);
+    EXPECT_EQ(record->indexableCount, 0);
+    EXPECT_EQ(record->longestGop, 15);
+    EXPECT_EQ(MpegInSaveIndex(record.get(), 0, TempPath("long.vnf").c_str()), MPEGIN_NO_INDEX);
+    Picture picture(*record);
+    for (int n : {337, 338, 20}) {
+        ASSERT_EQ(MpegInDecodeFrame(record.get(), n), MPEGIN_OK) << "picture " << n;
+        ExpectPictureColour(picture, n % 50);
+    }
+    EXPECT_EQ(MpegInDecodeFrame(record.get(), 400), MPEGIN_END_OF_FILE);
 }
 
 TEST(MpegInputTest, IndexFileMarksKeyPicturesInDisplayOrder) {
@@ -177,7 +199,7 @@ TEST(MpegInputTest, DamagedIndexFilesAreRefused) {
     const Row rows[] = {
         {"empty", [](std::vector<uint8_t>& b) { b.clear(); }},
         {"header only", [](std::vector<uint8_t>& b) { b.resize(254); }},
-        {"one picture short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 32); }},
+        {"one picture short", [](std::vector<uint8_t>& b) { b.erase(b.end() - 32, b.end()); }},
         {"huge count", [](std::vector<uint8_t>& b) { b[20] = b[21] = b[22] = 0xFF; b[23] = 0x7F; }},
         {"bad magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }},
         {"decode order repeated", [](std::vector<uint8_t>& b) { std::memcpy(&b[254 + 32 + 12], &b[254 + 12], 4); }},
@@ -353,12 +375,15 @@ TEST(MpegInputTest, StreamTypesOfOtherContainers) {
         int streamKind;
         int mpeg2;
     };
-    const char* source = "-f lavfi -i color=c=gray:s=352x288:r=25 -frames:v 30 -g 10 ";
+    // Grey with a white top half, so that a picture upside down shows.
+    const char* source =
+        "-f lavfi -i \"color=c=gray:s=352x288:r=25,drawbox=x=0:y=0:w=352:h=144:color=white:t=fill\" "
+        "-frames:v 30 -g 10 ";
     const Row rows[] = {
-        {"es.m2v", "-c:v mpeg2video -f mpeg2video", 0, 0, 1},
-        {"system.mpg", "-c:v mpeg1video -f mpeg", 1, 0, 0},
-        {"clip.avi", "-c:v mpeg4 -f avi", 1, 3, 0},
-        {"clip.mp4", "-c:v mpeg4 -f mp4", 1, 3, 0},
+        {"es1.m2v", "-c:v mpeg2video -f mpeg2video", 0, 0, 1},
+        {"system1.mpg", "-c:v mpeg1video -f mpeg", 1, 0, 0},
+        {"clip1.avi", "-c:v mpeg4 -f avi", 1, 3, 0},
+        {"clip1.mp4", "-c:v mpeg4 -f mp4", 1, 3, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -374,7 +399,8 @@ TEST(MpegInputTest, StreamTypesOfOtherContainers) {
         EXPECT_DOUBLE_EQ(record->playbackFrameRate, 25.0);
         Picture picture(*record);
         EXPECT_EQ(MpegInDecodeFrame(record.get(), 17), MPEGIN_OK);
-        EXPECT_NEAR(picture.At(100, 100)[1], 128, 6);
+        EXPECT_GT(picture.At(100, 40)[1], 230);
+        EXPECT_NEAR(picture.At(100, 240)[1], 128, 6);
         EXPECT_EQ(MpegInDecodeFrame(record.get(), 30), MPEGIN_END_OF_FILE);
     }
 }
