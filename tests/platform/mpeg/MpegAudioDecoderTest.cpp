@@ -94,43 +94,60 @@ int CountFrames(const std::vector<uint8_t>& bytes, int* samplesPerFrame) {
     return frames;
 }
 
-TEST(MpegAudioDecoderTest, StereoLayerTwoThroughPacedOutputKeepsEverySample) {
-    const std::string path = mpegtest::MakeMedia(
-        "stereo.mp2", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a mp2 -b:a 192k -f mp2");
-    ASSERT_FALSE(path.empty());
-    const std::vector<uint8_t> stream = mpegtest::ReadBytes(path);
-    int samplesPerFrame = 0;
-    const int frames = CountFrames(stream, &samplesPerFrame);
-    ASSERT_EQ(frames, 42);
-    const std::size_t expectedBytes = static_cast<std::size_t>(frames) * samplesPerFrame * 2 * 2;
-
-    std::vector<uint8_t> reference;
-    // Any call that completes a frame with a few bytes to spare is exact; a
-    // caller feeding single bytes can only get the last frame's rest with a
-    // further call.
-    for (const int chunk : {7, 575, 576, 2048, 100000}) {
-        SCOPED_TRACE("chunk " + std::to_string(chunk));
-        PacedCaller caller;
-        ASSERT_TRUE(caller.IsOpen());
-        for (std::size_t at = 0; at < stream.size(); at += static_cast<std::size_t>(chunk)) {
-            const int length = static_cast<int>(std::min<std::size_t>(chunk, stream.size() - at));
-            ASSERT_EQ(caller.Decode(stream.data() + at, length), length);
+TEST(MpegAudioDecoderTest, PacedOutputKeepsEverySample) {
+    struct Row {
+        const char* name;
+        const char* arguments;
+        int channels;
+        int frames;
+    };
+    const Row rows[] = {
+        {"stereo.mp2", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a mp2 -b:a 192k -f mp2", 2, 42},
+        {"mono24k.mp3",
+         "-f lavfi -i sine=f=440:r=24000:d=1 -ac 1 -c:a libmp3lame -b:a 32k -write_xing 0 -id3v2_version 0 -f mp3", 1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = mpegtest::MakeMedia(row.name, row.arguments);
+        ASSERT_FALSE(path.empty());
+        const std::vector<uint8_t> stream = mpegtest::ReadBytes(path);
+        int samplesPerFrame = 0;
+        const int frames = CountFrames(stream, &samplesPerFrame);
+        if (row.frames > 0) {
+            ASSERT_EQ(frames, row.frames);
         }
-        EXPECT_EQ(caller.pcm.size(), expectedBytes);
-        if (reference.empty())
-            reference = caller.pcm;
-        else
-            EXPECT_TRUE(caller.pcm == reference);
+        ASSERT_GT(frames, 10);
+        const std::size_t expectedBytes = static_cast<std::size_t>(frames) * samplesPerFrame * row.channels * 2;
+
+        std::vector<uint8_t> reference;
+        // Any call that completes a frame with a few bytes to spare is exact;
+        // a caller feeding single bytes gets the last frame's rest only with
+        // a further call.
+        for (const int chunk : {7, 575, 576, 2048, 100000}) {
+            SCOPED_TRACE("chunk " + std::to_string(chunk));
+            PacedCaller caller;
+            ASSERT_TRUE(caller.IsOpen());
+            for (std::size_t at = 0; at < stream.size(); at += static_cast<std::size_t>(chunk)) {
+                const int length = static_cast<int>(std::min<std::size_t>(chunk, stream.size() - at));
+                ASSERT_EQ(caller.Decode(stream.data() + at, length), length);
+            }
+            EXPECT_EQ(caller.pcm.size(), expectedBytes);
+            if (reference.empty())
+                reference = caller.pcm;
+            else
+                EXPECT_TRUE(caller.pcm == reference);
+        }
+        // A 440 Hz tone: not silence, and alike on both channels.
+        int peak = 0;
+        const std::size_t step = static_cast<std::size_t>(row.channels) * 2;
+        for (std::size_t i = 0; i + step <= reference.size(); i += step) {
+            const auto first = static_cast<int16_t>(reference[i] | reference[i + 1] << 8);
+            const auto last = static_cast<int16_t>(reference[i + step - 2] | reference[i + step - 1] << 8);
+            ASSERT_NEAR(first, last, 4);  // joint stereo may differ by rounding
+            peak = std::max(peak, std::abs(static_cast<int>(first)));
+        }
+        EXPECT_GT(peak, 1000);
     }
-    // A 440 Hz tone: not silence, and the same on both channels.
-    int peak = 0;
-    for (std::size_t i = 0; i + 3 < reference.size(); i += 4) {
-        const auto left = static_cast<int16_t>(reference[i] | reference[i + 1] << 8);
-        const auto right = static_cast<int16_t>(reference[i + 2] | reference[i + 3] << 8);
-        ASSERT_NEAR(left, right, 4);  // joint stereo may differ by rounding
-        peak = std::max(peak, std::abs(static_cast<int>(left)));
-    }
-    EXPECT_GT(peak, 1000);
 }
 
 TEST(MpegAudioDecoderTest, GarbageAndCutFramesNeverStallOrOverrun) {
