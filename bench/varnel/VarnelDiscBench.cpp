@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -113,7 +114,7 @@ int RunProgram(std::vector<std::string> args, const std::string& log)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int WriteOurDisc(const std::vector<std::string>& sources, const std::string& out)
+int WriteOurDisc(const std::vector<std::string>& sources, const std::string& out, double& prepare)
 {
     VarnelDisc disc;
     VarnelTitleSet* ts = disc.AddTitleSet();
@@ -127,8 +128,10 @@ int WriteOurDisc(const std::vector<std::string>& sources, const std::string& out
             vob->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, t);
         title->AddPgc(2)->AddCells(vob->GetCells(), true);
     }
+    const auto start = Clock::now();
     if (int rc = disc.Prepare(nullptr))
         return rc;
+    prepare = Seconds(start);
     return disc.Write(out + "/VIDEO_TS", nullptr);
 }
 
@@ -150,6 +153,9 @@ int main(int argc, char** argv)
         }
     }
 
+    // Every timed step starts with the dirty pages of the steps before written out, so
+    // that none pays for another's write-back.
+    ::sync();
     auto start = Clock::now();
     for (const std::string& s : sources)
         if (!PlainCopy(s, s + ".copy"))
@@ -158,8 +164,10 @@ int main(int argc, char** argv)
     for (const std::string& s : sources)
         fs::remove(s + ".copy");
 
+    ::sync();
     start = Clock::now();
-    const int rc = WriteOurDisc(sources, folder + "/ours");
+    double prepare = 0;
+    const int rc = WriteOurDisc(sources, folder + "/ours", prepare);
     const double ours = Seconds(start);
     std::uintmax_t ourBytes = 0;
     for (const auto& e : fs::directory_iterator(folder + "/ours/VIDEO_TS"))
@@ -177,14 +185,16 @@ int main(int argc, char** argv)
               << "45:00,50:00,55:00\"/></pgc>\n";
         x << "</titles>\n</titleset>\n</dvdauthor>\n";
     }
+    ::sync();
     start = Clock::now();
     const int theirs = RunProgram({"dvdauthor", "-x", xml}, folder + "/dvdauthor.log");
     const double other = Seconds(start);
 
     std::string name;
-    std::printf("%llu MB in %d title VOBs (disc %.0f MB): plain copy %.2f s; our disc %.2f s (%.2fx copy), status %s\n",
+    std::printf("%llu MB in %d title VOBs (disc %.0f MB): plain copy %.2f s; our disc %.2f s (%.2fx copy; scan %.2f s, "
+                "write %.2f s), status %s\n",
                 static_cast<unsigned long long>(megabytes), TITLES, static_cast<double>(ourBytes) / 1048576.0, copy,
-                ours, ours / copy, rc ? VarnelErrorName(rc, name).c_str() : "ok");
+                ours, ours / copy, prepare, ours - prepare, rc ? VarnelErrorName(rc, name).c_str() : "ok");
     if (theirs < 0)
         std::printf("dvdauthor: not run (missing)\n");
     else

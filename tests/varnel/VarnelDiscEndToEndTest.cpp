@@ -191,6 +191,15 @@ TEST(DiscTables, IndependentReaderReadsTwoTitlesAndALongFirstPlay)
     const std::string out = RunTool(std::string(TQ_IFO_CHECKER) + " " + dir / "dvd", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("title 2: title set 1, chapters 2"), std::string::npos) << out;
+
+    // The checker itself notices a damaged table: a reserved field of the chapter table.
+    for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
+        std::fstream f(dir / "dvd/VIDEO_TS/" + name, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(2048 + 2);
+        f.put('\x7F');
+    }
+    const std::string damaged = RunTool(std::string(TQ_IFO_CHECKER) + " " + dir / "dvd", &status);
+    EXPECT_NE(status, 0) << damaged;
 #else
     GTEST_SKIP() << "libdvdread is missing: no checker program";
 #endif

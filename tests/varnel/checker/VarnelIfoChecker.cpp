@@ -8,6 +8,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -49,9 +52,18 @@ int main(int argc, char** argv)
         std::printf("cannot open %s\n", argv[1]);
         return 1;
     }
+    // Whatever the reader prints past its logger while it reads counts as well: its
+    // standard error goes to a scratch file from here on.
+    std::fflush(stderr);
+    std::FILE* printed = std::tmpfile();
+    const int savedStderr = ::dup(2);
+    if (printed)
+        ::dup2(::fileno(printed), 2);
     g_reading = true;
     ifo_handle_t* vmg = ifoOpen(dvd, 0);
     if (!vmg) {
+        if (printed)
+            ::dup2(savedStderr, 2);
         std::printf("cannot read VIDEO_TS.IFO\n");
         DVDClose(dvd);
         return 1;
@@ -105,6 +117,19 @@ int main(int argc, char** argv)
     }
     ifoClose(vmg);
     DVDClose(dvd);
+    std::fflush(stderr);
+    if (printed) {
+        ::dup2(savedStderr, 2);
+        std::rewind(printed);
+        std::string text;
+        for (int c; (c = std::fgetc(printed)) != EOF;)
+            text += static_cast<char>(c);
+        if (!text.empty()) {
+            ++g_messages;
+            std::printf("printed while reading: %s\n", text.c_str());
+        }
+        std::fclose(printed);
+    }
     if (g_messages || g_failures) {
         std::printf("FAILED: %d messages, %d failures\n", g_messages, g_failures);
         return 1;
