@@ -46,7 +46,10 @@ int BitRateRow(int version, int layer)
 
 } // namespace
 
-CMpgAudioDecoder::~CMpgAudioDecoder() = default;
+CMpgAudioDecoder::~CMpgAudioDecoder()
+{
+    Close();
+}
 
 int CMpgAudioDecoder::GetSamplesPerFrame() const
 {

@@ -5,10 +5,17 @@
 //
 // Header searches fail quietly: false, with the position telling how far the search got,
 // so a caller can resume there.
+//
+// The decoding side wraps one decoder object of the platform's MPEG audio decoder: Open,
+// Decode (bytes in, 16-bit PCM out to a CStreamSink, paced through a 4096-byte buffer),
+// Close. The destructor closes.
 
 #include "platform/mfc/WinTypes.h"
+#include "platform/mpeg/audiodec/MpegAudioDecoder.h"
 
 #include <cstdint>
+
+class CStreamSink;
 
 class CMpgAudioDecoder {
 public:
@@ -22,10 +29,22 @@ public:
     static constexpr int kLayer3 = 1;
     static constexpr int kSingleChannel = 3;
 
+    static constexpr int kOutputSize = 4096;
+
     CMpgAudioDecoder() = default;
     virtual ~CMpgAudioDecoder();
     CMpgAudioDecoder(const CMpgAudioDecoder&) = delete;
     CMpgAudioDecoder& operator=(const CMpgAudioDecoder&) = delete;
+
+    /// Closes any decoder, then creates and initialises a new one; true on success.
+    bool Open();
+    /// Feeds MPEG audio bytes and writes the PCM produced to `sink`; `length`, or -1 when
+    /// the decoder refuses input or a control, or the sink refuses a block.
+    int Decode(const BYTE* bytes, int length, CStreamSink* sink);
+    /// Finishes and frees the decoder object; back to the closed state.
+    void Close();
+    /// The allocator lookup handed to the decoder: "malloc" and "free" (exact names).
+    static void* MpegAllocatorLookup(const char* name);
 
     /// Finds and reads the first frame header in `bytes`. True when one was read; `position`
     /// receives where it starts, or where the search stopped (resume there). A Xing frame
@@ -72,4 +91,13 @@ public:
     int m_kbps = 0;       // 0 for free format
     int m_rate = 0;       // Hz
     int m_frameLength = 0; // bytes; 0 for free format
+
+private:
+    enum State { STATE_NOT_STARTED = 0, STATE_STARTED = 1, STATE_DECODING = 2 };
+
+    MpegAudioDecoderObject* m_decoder = nullptr;
+    // The decoder keeps the pair's address and writes each push's byte count into it.
+    MpegAudioOutputBuffer m_output;
+    BYTE m_outputBytes[kOutputSize] = {};
+    int m_state = STATE_NOT_STARTED;
 };

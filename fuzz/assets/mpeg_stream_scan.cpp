@@ -1,0 +1,49 @@
+// Scans fuzzed bytes as an MPEG program stream twice: with the audio stream collector (as
+// the first byte picks, as a ".vob" or not) and with the extraction sink for the first
+// video stream.
+#include "assets/mpeg/CMpgAudioInfo.h"
+#include "assets/mpeg/StreamScanner.h"
+#include "core/files/CStreamSink.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+std::string TempPath(const char* extension)
+{
+    return "/tmp/fuzz_mpeg_stream_scan_" + std::to_string(::getpid()) + extension;
+}
+
+class NullSink : public CStreamSink {
+public:
+    bool Open() override { return true; }
+    bool Write(const void*, int count) override { return count >= 0; }
+    bool Close() override { return true; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (4u << 20))
+        return 0;
+    const std::string path = TempPath(size > 0 && (data[0] & 1) ? ".vob" : ".mpg");
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return 0;
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+
+    const CString wide(path.c_str());
+    CMpgAudioInfoList list;
+    ScanAudioStreams(wide, 0, list, nullptr);
+    NullSink sink;
+    ExtractStream(wide, &sink, -1, -1, nullptr);
+    std::remove(path.c_str());
+    return 0;
+}
