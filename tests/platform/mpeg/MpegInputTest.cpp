@@ -326,6 +326,25 @@ TEST(MpegInputTest, TruncatedAndForeignFiles) {
     EXPECT_EQ(MpegInOpen(missing.get(), TempPath("missing.mpg").c_str()), MPEGIN_OPEN_ERROR);
 }
 
+TEST(MpegInputTest, DamagedStreamIndexesAndDecodesWithoutFault) {
+    std::vector<uint8_t> bytes = ReadBytes(PalProgramStream());
+    uint32_t seed = 7;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[4096 + (seed >> 8) % (bytes.size() - 8192)] ^= static_cast<uint8_t>(seed >> 3) | 1;
+    }
+    const std::string path = TempPath("damaged.mpg");
+    WriteBytes(path, bytes);
+    RecordPtr record = NewRecord();
+    if (MpegInOpen(record.get(), path.c_str()) != MPEGIN_OK) return;  // refusing is fine too
+    if (record->hasVideo == 0) return;
+    Picture picture(*record);
+    for (int n = record->pictureCount; n >= 0; n -= 3) {
+        const int result = MpegInDecodeFrame(record.get(), n);
+        EXPECT_TRUE(result == MPEGIN_OK || result == MPEGIN_READ_ERROR || result == MPEGIN_END_OF_FILE);
+    }
+}
+
 // The file callbacks: a plain descriptor stands in for the caller's file object.
 intptr_t OpenCallback(const char16_t*, const char* path) {
     const int fd = open(path, O_RDONLY);
@@ -384,6 +403,8 @@ TEST(MpegInputTest, StreamTypesOfOtherContainers) {
         {"system1.mpg", "-c:v mpeg1video -f mpeg", 1, 0, 0},
         {"clip1.avi", "-c:v mpeg4 -f avi", 1, 3, 0},
         {"clip1.mp4", "-c:v mpeg4 -f mp4", 1, 3, 0},
+        {"avc1.mp4", "-c:v libx264 -bf 3 -pix_fmt yuv420p -f mp4", 1, 3, 0},
+        {"avc1.mov", "-c:v libx264 -bf 2 -pix_fmt yuv420p -f mov", 1, 3, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
