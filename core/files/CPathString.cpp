@@ -31,6 +31,14 @@ bool IsFolder(const CString& path)
     return std::filesystem::is_directory(FsPath(path), ec);
 }
 
+// Links are followed. Folders, pipes, sockets and devices are not files here: opening a pipe
+// for reading waits for a writer that may never come.
+bool IsRegularFile(const CString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(FsPath(path), ec);
+}
+
 // The direction travels in the comparison itself, so sorts may run side by side.
 void SortStrings(CString* first, CString* last, bool ascending)
 {
@@ -162,7 +170,7 @@ bool CPathString::HasExtension(LPCTSTR list) const
 
 bool CPathString::FileExists() const
 {
-    if (IsEmpty() || IsFolder(*this))
+    if (IsEmpty() || !IsRegularFile(*this))
         return false;
     std::FILE* file = std::fopen(CStringToAnsi(*this).c_str(), "rb");
     if (file == nullptr)

@@ -44,7 +44,8 @@ public:
     // case; an empty list matches every path, and a path without extension matches only a list
     // with an empty entry.
     bool HasExtension(LPCTSTR list) const;
-    // True when the path names a file (not a folder) that can be opened for reading.
+    // True when the path names a regular file (links followed) that can be opened for reading;
+    // folders, pipes and devices are no files.
     bool FileExists() const;
     // DeleteFolderTree, then CreateFolderPath; answers the second.
     bool RecreateFolder() const;

@@ -6,7 +6,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -146,9 +148,16 @@ int CZipArchive::Open(LPCTSTR path)
     }
     Close();
     const std::string bytes = CStringToAnsi(CString(path));
+    // Only a regular file can hold an archive; opening a pipe for reading would wait for a
+    // writer that may never come.
+    std::error_code ec;
+    if (bytes.empty() || !std::filesystem::is_regular_file(std::filesystem::path(bytes), ec)) {
+        m_lastStatus = kZipBadArchive;
+        return BAD_ZIP_FILE;
+    }
     zlib_filefunc64_def callbacks = FileCallbacks();
-    m_archive = bytes.empty() ? nullptr : unzOpen2_64(bytes.c_str(), &callbacks);
-    if (m_archive == nullptr && !bytes.empty() && IsEmptyArchive(bytes)) {
+    m_archive = unzOpen2_64(bytes.c_str(), &callbacks);
+    if (m_archive == nullptr && IsEmptyArchive(bytes)) {
         m_empty = true;
         return 0;
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -169,6 +170,9 @@ TEST(CPathStringTest, FoldersOnDisk)
     EXPECT_TRUE(CPathString(Text(dir / "one" / "two" / "file.txt")).FileExists());
     EXPECT_FALSE(CPathString(Text(dir / "one" / "two")).FileExists()) << "a folder is no file";
     EXPECT_FALSE(CPathString(Text(dir / "nothing")).FileExists());
+    // Opening a pipe for reading would wait for a writer that never comes.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(CPathString(Text(dir / "pipe")).FileExists());
 
     // A link inside the tree is removed, not followed.
     const auto outside = dir / "outside";

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -224,6 +225,16 @@ TEST_F(CZipArchiveTest, FailuresKeepTheirCause)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.run(good, plain, missing), row.expected);
     }
+}
+
+TEST_F(CZipArchiveTest, NamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    // Opening a pipe for reading waits for a writer that never comes.
+    const auto pipe = Path("pipe.zip");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    CZipArchive zip;
+    EXPECT_EQ(zip.Open(Text(pipe)), 208);
+    EXPECT_FALSE(zip.IsOpen());
 }
 
 TEST_F(CZipArchiveTest, DamagedEntryReportsBadCrc)
