@@ -39,8 +39,7 @@ public:
     CFuzzOwner() = default;
     ~CFuzzOwner() override
     {
-        while (!m_children.IsEmpty())
-            CProjLoadScope::DeleteOwned(static_cast<CDvdProjObj*>(m_children.RemoveHead()));
+        ProjArchive::DeleteOwnedList<CDvdProjObj>(m_children);
     }
     void Serialize(CArchive& ar) override
     {
@@ -53,12 +52,7 @@ public:
             ProjArchive::WriteList<CDvdProjObj>(ar, m_children);
             return;
         }
-        ProjArchive::ReadOwnedList<CDvdProjObj>(
-            ar, *this, [this](CDvdProjObj* child) { m_children.AddTail(child); },
-            [this](CDvdProjObj* child) {
-                if (POSITION pos = m_children.Find(static_cast<void*>(child)))
-                    m_children.RemoveAt(pos);
-            });
+        ProjArchive::ReadOwnedList<CDvdProjObj>(ar, *this, m_children);
     }
 
     CDvdRemoteCtrl m_remote;

@@ -69,6 +69,7 @@ bool CProjLoadScope::Adopt(CDvdProjObj* object, const CDvdProjObj* owner, std::f
         up = it == m_ownerOf.end() ? nullptr : it->second;
     }
     m_ownerOf.emplace(object, owner);
+    m_childrenOf[owner].insert(object);
     m_loose.erase(object);
     if (IsInProgress(object))
         m_pending.push_back({object, owner, std::move(drop)});
@@ -79,12 +80,16 @@ void CProjLoadScope::Forget(CDvdProjObj* object)
 {
     m_started.erase(object);
     m_completed.erase(object);
-    m_ownerOf.erase(object);
+    Disown(object);
     m_loose.erase(object);
     // A dead owner's list is gone: nothing is left to drop from it, and what
     // it held no longer counts as its.
     std::erase_if(m_pending, [object](const Pending& p) { return p.owner == object; });
-    std::erase_if(m_ownerOf, [object](const auto& entry) { return entry.second == object; });
+    if (const auto it = m_childrenOf.find(object); it != m_childrenOf.end()) {
+        for (const CDvdProjObj* child : it->second)
+            m_ownerOf.erase(child);
+        m_childrenOf.erase(it);
+    }
     // A child that dies unfinished leaves its owner's list.
     const auto it = std::find_if(m_pending.begin(), m_pending.end(),
                                  [object](const Pending& p) { return p.child == object; });
@@ -96,6 +101,19 @@ void CProjLoadScope::Forget(CDvdProjObj* object)
     }
 }
 
+void CProjLoadScope::Disown(const CDvdProjObj* object)
+{
+    const auto it = m_ownerOf.find(object);
+    if (it == m_ownerOf.end())
+        return;
+    if (const auto children = m_childrenOf.find(it->second); children != m_childrenOf.end()) {
+        children->second.erase(object);
+        if (children->second.empty())
+            m_childrenOf.erase(children);
+    }
+    m_ownerOf.erase(it);
+}
+
 void CProjLoadScope::DeleteOwned(CDvdProjObj* child)
 {
     if (!child)
@@ -103,7 +121,7 @@ void CProjLoadScope::DeleteOwned(CDvdProjObj* child)
     CProjLoadScope* scope = t_active;
     if (scope && scope->IsInProgress(child)) {
         // The archive reading the child deletes it as its failure unwinds.
-        scope->m_ownerOf.erase(child);
+        scope->Disown(child);
         std::erase_if(scope->m_pending, [child](const Pending& p) { return p.child == child; });
         return;
     }

@@ -69,6 +69,8 @@ public:
     static void DeleteOwned(CDvdProjObj* child);
 
 private:
+    void Disown(const CDvdProjObj* object);
+
     struct Pending {
         CDvdProjObj* child;
         const CDvdProjObj* owner;
@@ -79,7 +81,8 @@ private:
     std::uint64_t m_sequence = 0;
     std::map<const CDvdProjObj*, std::uint64_t> m_started;
     std::set<const CDvdProjObj*> m_completed;
-    std::map<const CDvdProjObj*, const CDvdProjObj*> m_ownerOf; // adopted object -> its owner
+    std::map<const CDvdProjObj*, const CDvdProjObj*> m_ownerOf;            // adopted object -> its owner
+    std::map<const CDvdProjObj*, std::set<const CDvdProjObj*>> m_childrenOf; // the reverse
     std::set<CDvdProjObj*> m_loose; // completed, not owned
     std::vector<Pending> m_pending; // adopted while in progress
 };

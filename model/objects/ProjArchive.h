@@ -71,4 +71,28 @@ void ReadOwnedList(CArchive& ar, const CDvdProjObj& owner, Append append, Drop d
     }
 }
 
+/// ReadOwnedList into a list of pointers (CPtrList or CObList) that holds
+/// the elements as T*.
+template <class T, class List>
+    requires std::is_base_of_v<CDvdProjObj, T>
+void ReadOwnedList(CArchive& ar, const CDvdProjObj& owner, List& list)
+{
+    ReadOwnedList<T>(
+        ar, owner, [&list](T* element) { list.AddTail(element); },
+        [&list](T* element) {
+            if (POSITION pos = list.Find(element))
+                list.RemoveAt(pos);
+        });
+}
+
+/// Empties an owner's list of T*, deleting each element through
+/// CProjLoadScope::DeleteOwned.
+template <class T, class List>
+    requires std::is_base_of_v<CDvdProjObj, T>
+void DeleteOwnedList(List& list)
+{
+    while (!list.IsEmpty())
+        CProjLoadScope::DeleteOwned(static_cast<T*>(list.RemoveHead()));
+}
+
 } // namespace ProjArchive

@@ -42,8 +42,7 @@ void PutDword(Bytes& b, std::uint32_t v)
 
 CTestOwner::~CTestOwner()
 {
-    while (!m_children.IsEmpty())
-        CProjLoadScope::DeleteOwned(static_cast<CDvdProjObj*>(m_children.RemoveHead()));
+    ProjArchive::DeleteOwnedList<CDvdProjObj>(m_children);
     --s_live;
 }
 
@@ -54,10 +53,5 @@ void CTestOwner::Serialize(CArchive& ar)
         ProjArchive::WriteList<CDvdProjObj>(ar, m_children);
         return;
     }
-    ProjArchive::ReadOwnedList<CDvdProjObj>(
-        ar, *this, [this](CDvdProjObj* child) { m_children.AddTail(child); },
-        [this](CDvdProjObj* child) {
-            if (POSITION pos = m_children.Find(static_cast<void*>(child)))
-                m_children.RemoveAt(pos);
-        });
+    ProjArchive::ReadOwnedList<CDvdProjObj>(ar, *this, m_children);
 }
