@@ -42,6 +42,8 @@ public:
     int GetHeight() const { return m_height; }
     /// The decoded picture; null while unloaded.
     PLDIBSection* GetPicture() const { return m_picture.get(); }
+    /// Copies src to dst, through filter when given; 104 when the kit throws.
+    static int CopyPicture(PLBmp& src, PLBmp& dst, const PLFilter* filter);
 
 protected:
     /// Decodes from memory instead of the file (zip members).
@@ -49,8 +51,6 @@ protected:
     /// Runs decode(decoder, picture) and keeps the picture and its size.
     template <class Decode>
     int DecodeInto(Decode decode);
-    /// Copies src to dst, through filter when given; 104 when the kit throws.
-    static int CopyPicture(PLBmp& src, PLBmp& dst, const PLFilter* filter);
 
     CImageSource m_imageSource;
     int m_width = 0;
