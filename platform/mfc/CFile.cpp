@@ -64,9 +64,12 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error)
             *error = CFileException(CFileException::badPath, ENOENT, fileName);
         return FALSE;
     }
+    // Non-blocking only while opening: a named pipe would otherwise wait for its other end
+    // (a path from a project file may name one). A pipe with no writer then reads as empty,
+    // and one with no reader refuses writing at once.
     int fd;
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int e = errno;
@@ -74,6 +77,7 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error)
             *error = CFileException(CFileException::OsErrorToCause(e), e, fileName);
         return FALSE;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,21 @@ TEST_F(FileTest, OpenFailuresNameTheCause)
         ex.Delete();
     }
     EXPECT_THROW(f.Read(nullptr, 1), CFileException); // never opened
+}
+
+TEST_F(FileTest, NamedPipeWithoutPartnerNeverBlocks)
+{
+    // Opening a pipe waits for its other end; a path from a project file may name one.
+    const CString pipe = PathOf("pipe");
+    ASSERT_EQ(::mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    CFile reader;
+    ASSERT_TRUE(reader.Open(pipe, CFile::modeRead));
+    char buf[4];
+    EXPECT_EQ(reader.Read(buf, sizeof buf), 0u); // no writer: the end of the data
+    reader.Close();
+    CFile writer;
+    CFileException e;
+    EXPECT_FALSE(writer.Open(pipe, CFile::modeWrite, &e)); // no reader: refused at once
 }
 
 TEST(MemFileTest, GrowsBySteps)
