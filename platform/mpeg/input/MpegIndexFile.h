@@ -20,7 +20,8 @@
 //                  kind 104, MPEG audio 108, AC-3 112, PCM 116 streams,
 //                  indexable count 120, target format 124, trailing
 //                  length 128; the rest is zero.
-//   picture  0  8  demuxer position of its first packet (-1 unknown)
+//   picture  0  8  where a seek for it goes: the last position the demuxer
+//                  gave for a picture packet up to its first (-1: none yet)
 //            8  1  picture type (1 I, 2 P, 3 B, 0 not MPEG video)
 //            9  1  1 for a key picture
 //           10  1  fields shown
@@ -28,7 +29,7 @@
 //           12  4  position in decode order
 //           16  8  time stamp of the first packet (INT64_MIN: none)
 //           24  4  size of the first packet
-//           28  2  pictures before it whose first packet has the same position
+//           28  2  picture packets from that position up to its first
 //           30  2  zero
 //
 // ".inf": exactly 77400 bytes; the information sits at the byte offsets the

@@ -3,8 +3,10 @@
 // system and MPEG-2 program streams, and avi, mov and mp4 files), scans or
 // indexes it, keeps what it found in a stream record, saves and loads a
 // picture index (".vnf") and a fixed-size record image (".inf"), and decodes
-// single pictures into a bottom-up 32-bit BGRA image, frame-accurately
-// through the index.
+// single pictures into a bottom-up 32-bit BGRA image: frame-accurately
+// through the index (seek to the key picture before, decode forward), or,
+// after a quick open that read only the start of the file, by decoding from
+// the start. Consecutive pictures go on from where the last decode stopped.
 //
 // The record is a plain struct: callers set the input fields, call
 // MpegInOpen (or MpegInLoadIndex plus MpegInApplyRecordImage) and read the

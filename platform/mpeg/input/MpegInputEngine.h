@@ -15,11 +15,13 @@ namespace tq::mpeg {
 /// One picture of the index. Pictures are kept in decode order; the display
 /// index says where each one shows.
 struct MpegIndexPicture {
-    int64_t position = -1;   ///< demuxer position of the picture's first packet
+    /// The last position the demuxer gave for a picture packet up to this
+    /// picture's first packet: where a seek for this picture goes.
+    int64_t position = -1;
     int64_t timestamp = AV_NOPTS_VALUE;  ///< decode (else presentation) time of that packet
     int32_t packetSize = 0;  ///< size of the first packet, checked again when decoding
     int32_t displayIndex = 0;
-    uint16_t sub = 0;        ///< pictures before it whose first packet has the same position
+    uint16_t sub = 0;        ///< picture packets from that position up to this picture's first
     uint8_t type = 0;        ///< MpegPictureType; 0 for codecs other than MPEG video
     uint8_t key = 0;         ///< 1: decoding may start here
     uint8_t fields = 2;      ///< fields shown (3 with a repeated first field)
