@@ -83,21 +83,9 @@ int VarnelDisc::Prepare(VarnelProgress* progress)
             return rc;
     }
     // The video manager's menus lie one after another in VIDEO_TS.VOB.
-    std::uint32_t sector = 0;
-    for (VarnelVob* vob : VarnelChain<VarnelVob>(menuVobs)) {
-        VarnelSubProgress share(progress, 1.0 / n);
-        if (int rc = vob->Scan(sector, &share))
-            return rc;
-        if (int rc = VarnelFinishStep(share))
-            return rc;
-        sector += vob->GetSectorCount();
-    }
-    // Menu cells without a VOBU leave the PGCs, so their cell ids match the VOB's.
-    for (VarnelLangUnit* unit : VarnelChain<VarnelLangUnit>(GetFirstLangUnit()))
-        for (VarnelPgc* pgc : VarnelChain<VarnelPgc>(unit->GetFirstPgc()))
-            pgc->DropUnusedCells();
-    for (VarnelVob* vob : VarnelChain<VarnelVob>(menuVobs))
-        vob->DropUnusedCells();
+    if (int rc = VarnelScanVobSet(menuVobs, 1.0 / n, progress))
+        return rc;
+    DropUnusedMenuCells();
     return Validate();
 }
 

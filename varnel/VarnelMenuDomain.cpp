@@ -129,6 +129,15 @@ int VarnelMenuDomain::Validate()
     return ValidateMenus();
 }
 
+void VarnelMenuDomain::DropUnusedMenuCells()
+{
+    for (VarnelLangUnit* unit : VarnelChain<VarnelLangUnit>(m_units))
+        for (VarnelPgc* pgc : VarnelChain<VarnelPgc>(unit->GetFirstPgc()))
+            pgc->DropUnusedCells();
+    for (VarnelVob* vob : VarnelChain<VarnelVob>(m_menuVobs))
+        vob->DropUnusedCells();
+}
+
 VarnelPgc* VarnelMenuDomain::FindPgcByVob(const VarnelVob* vob) const
 {
     for (VarnelLangUnit* unit : VarnelChain<VarnelLangUnit>(m_units))

@@ -50,6 +50,9 @@ public:
     int GetAttributes(std::uint8_t* block) const;
 
     virtual int Validate();
+    /// After the scan: menu cells that got no VOBU leave the PGCs and their sources, so
+    /// the PGCs' cell ids match those the VOB writer puts into the navigation packs.
+    void DropUnusedMenuCells();
     /// The first PGC whose first listed cell lies in `vob`.
     VarnelPgc* FindPgcByVob(const VarnelVob* vob) const;
 

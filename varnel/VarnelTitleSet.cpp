@@ -72,29 +72,15 @@ int VarnelTitleSet::ScanVobs(VarnelProgress* progress)
     if (n == 0)
         return VARNEL_VTS_EMPTY;
     // Title VOBs and menu VOBs are numbered each from the start of their own VOB set.
-    for (VarnelVob* chain : {m_vobs, menuVobs}) {
-        std::uint32_t sector = 0;
-        for (VarnelVob* vob : VarnelChain<VarnelVob>(chain)) {
-            VarnelSubProgress share(progress, 1.0 / n);
-            if (int rc = vob->Scan(sector, &share))
-                return rc;
-            if (int rc = VarnelFinishStep(share))
-                return rc;
-            sector += vob->GetSectorCount();
-        }
-    }
+    for (VarnelVob* chain : {m_vobs, menuVobs})
+        if (int rc = VarnelScanVobSet(chain, 1.0 / n, progress))
+            return rc;
     for (VarnelLangUnit* title : VarnelChain<VarnelLangUnit>(m_titles))
         for (VarnelPgc* pgc : VarnelChain<VarnelPgc>(title->GetFirstPgc()))
             pgc->DropUnusedCells();
     for (VarnelVob* vob : VarnelChain<VarnelVob>(m_vobs))
         vob->DropUnusedCells();
-    // Menu cells that got no VOBU go the same way, so the cell ids of the menu PGCs
-    // match those the VOB writer puts into the navigation packs.
-    for (VarnelLangUnit* unit : VarnelChain<VarnelLangUnit>(m_menus.GetFirstLangUnit()))
-        for (VarnelPgc* pgc : VarnelChain<VarnelPgc>(unit->GetFirstPgc()))
-            pgc->DropUnusedCells();
-    for (VarnelVob* vob : VarnelChain<VarnelVob>(menuVobs))
-        vob->DropUnusedCells();
+    m_menus.DropUnusedMenuCells();
 
     for (VarnelLangUnit* title : VarnelChain<VarnelLangUnit>(m_titles)) {
         VarnelPgc* first = title->GetFirstPgc();

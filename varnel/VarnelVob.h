@@ -9,6 +9,7 @@ class VarnelButton;
 class VarnelCell;
 class VarnelProgress;
 class VarnelSectorBuffer;
+class VarnelVob;
 class VarnelVobFile;
 
 /// Coding of an audio stream id: 2 AC-3, 4 DTS, 1 LPCM, 3 MPEG audio, 0 unknown.
@@ -22,6 +23,11 @@ bool VarnelIsNavPack(const std::uint8_t* pack, bool* complete);
 /// 0xBD, 0xBE, 0xBF as they are, 0xC0-0xDF and 0xE0-0xEF as the id, else 0, for the
 /// start code at `bytes`.
 int VarnelPesKind(const std::uint8_t* bytes);
+
+/// Scans the sources from `first` on as one VOB set, each numbered from where the one
+/// before it ends (the first from sector 0), each reporting through `share` of the
+/// caller's progress.
+int VarnelScanVobSet(VarnelVob* first, double share, VarnelProgress* progress);
 
 /// The 48-byte button colour block of a PGC (three colour sets of select and action
 /// colours and contrasts) as the 24 bytes of the highlight colour table.

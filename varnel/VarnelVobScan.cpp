@@ -4,6 +4,7 @@
 
 #include "varnel/VarnelCell.h"
 #include "varnel/VarnelPackReader.h"
+#include "varnel/VarnelProgress.h"
 
 #include <cstring>
 #include <new>
@@ -381,4 +382,18 @@ int VarnelVob::WriteVobuAddresses(VarnelSectorBuffer& buffer) const
     for (VarnelVobu* v = m_vobus; v; v = v->Next())
         rc |= buffer.PutBigEndian(m_startSector + v->m_startSector, 4);
     return rc;
+}
+
+int VarnelScanVobSet(VarnelVob* first, double share, VarnelProgress* progress)
+{
+    std::uint32_t sector = 0;
+    for (VarnelVob* vob : VarnelChain<VarnelVob>(first)) {
+        VarnelSubProgress part(progress, share);
+        if (int rc = vob->Scan(sector, &part))
+            return rc;
+        if (int rc = VarnelFinishStep(part))
+            return rc;
+        sector += vob->GetSectorCount();
+    }
+    return VARNEL_OK;
 }

@@ -12,6 +12,7 @@
 #include "varnel/VarnelVob.h"
 
 #include "tests/fixtures/DvdStreamFixture.h"
+#include "bench/varnel/VarnelBenchUtil.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,13 +31,10 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using varnelbench::Clock;
+using varnelbench::PlainCopy;
+using varnelbench::Seconds;
 constexpr int TITLES = 4;
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 // VOBUs of 0.5 s with 230 packs each, about 7.5 Mbit/s like a real title, with AC-3
 // audio in every VOBU so that both authoring programs see a title with sound.
@@ -65,22 +63,6 @@ bool WriteTitle(const std::string& path, std::uint64_t bytes)
             ok = ok && std::fwrite(p.data(), 1, PACK, f) == PACK;
     }
     return std::fclose(f) == 0 && ok;
-}
-
-bool PlainCopy(const std::string& from, const std::string& to)
-{
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    std::FILE* out = std::fopen(to.c_str(), "wb");
-    bool ok = in && out;
-    std::vector<char> buf(1 << 20);
-    size_t n;
-    while (ok && (n = std::fread(buf.data(), 1, buf.size(), in)) > 0)
-        ok = std::fwrite(buf.data(), 1, n, out) == n;
-    if (in)
-        std::fclose(in);
-    if (out)
-        ok = std::fclose(out) == 0 && ok;
-    return ok;
 }
 
 // Runs a program with arguments as they are (no shell) and VIDEO_FORMAT=PAL, which the

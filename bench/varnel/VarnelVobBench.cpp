@@ -5,6 +5,7 @@
 #include "varnel/VarnelVobFile.h"
 
 #include "tests/fixtures/DvdStreamFixture.h"
+#include "bench/varnel/VarnelBenchUtil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,12 +17,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
+using varnelbench::Clock;
+using varnelbench::PlainCopy;
+using varnelbench::Seconds;
 
 // VOBUs of 0.5 s with 230 packs each, about 7.5 Mbit/s like a real title.
 bool WriteTitle(const std::string& path, std::uint64_t megabytes)
@@ -46,22 +44,6 @@ bool WriteTitle(const std::string& path, std::uint64_t megabytes)
             ok = ok && std::fwrite(p.data(), 1, PACK, f) == PACK;
     }
     return std::fclose(f) == 0 && ok;
-}
-
-bool PlainCopy(const std::string& from, const std::string& to)
-{
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    std::FILE* out = std::fopen(to.c_str(), "wb");
-    bool ok = in && out;
-    std::vector<char> buf(1 << 20);
-    size_t n;
-    while (ok && (n = std::fread(buf.data(), 1, buf.size(), in)) > 0)
-        ok = std::fwrite(buf.data(), 1, n, out) == n;
-    if (in)
-        std::fclose(in);
-    if (out)
-        ok = std::fclose(out) == 0 && ok;
-    return ok;
 }
 
 } // namespace
