@@ -68,21 +68,35 @@ TEST_F(CAssetResolverTest, StoredTablesFollowTheMapOrder)
     ASSERT_TRUE(aliasToFolder.Lookup(u"\\proj\\0\\", value));
     EXPECT_EQ(value, U(media + "/"));
 
-    // Written back in the class library's own iteration order, the bytes match.
-    CMemFile again;
+    // The class library's own maps, filled in the order the aliases were
+    // made, write the same bytes.
+    CMapStringToString expectFolders;
+    CMapStringToString expectAliases;
+    const std::pair<const char*, LPCTSTR> made[] = {{"/shapes/", u"\\shapes\\"},
+                                                    {"/templates/", u"\\templates\\"},
+                                                    {"/dropzones/", u"\\dropzones\\"},
+                                                    {"/buttons/", u"\\buttons\\"}};
+    for (const auto& [sub, alias] : made) {
+        const CString folder = U(program + sub);
+        expectFolders.SetAt(CString(folder).MakeLower(), alias);
+        expectAliases.SetAt(alias, folder);
+    }
+    expectFolders.SetAt(U(media + "/").MakeLower(), u"\\proj\\0\\");
+    expectAliases.SetAt(u"\\proj\\0\\", U(media + "/"));
+    CMemFile expected;
     {
-        CArchive out(&again, CArchive::store);
-        folderToAlias.Serialize(out);
-        aliasToFolder.Serialize(out);
+        CArchive out(&expected, CArchive::store);
+        expectFolders.Serialize(out);
+        expectAliases.Serialize(out);
         out.Close();
     }
-    ASSERT_EQ(again.GetLength(), file.GetLength());
+    ASSERT_EQ(expected.GetLength(), file.GetLength());
     std::vector<BYTE> a(static_cast<std::size_t>(file.GetLength()));
     std::vector<BYTE> b(a.size());
     file.SeekToBegin();
-    again.SeekToBegin();
+    expected.SeekToBegin();
     file.Read(a.data(), static_cast<UINT>(a.size()));
-    again.Read(b.data(), static_cast<UINT>(b.size()));
+    expected.Read(b.data(), static_cast<UINT>(b.size()));
     EXPECT_EQ(a, b);
 }
 
@@ -178,6 +192,36 @@ TEST_F(CAssetResolverTest, SearchRules)
     CString file;
     CString member;
     EXPECT_EQ(Resolve(CAssetToken(u"\\proj\\0\\elsewhere.png"), file, member, false), NO_FILE_MAPPING);
+}
+
+TEST_F(CAssetResolverTest, SavedFoldersWinOverTheProgramAliases)
+{
+    // A project saved elsewhere: "\\shapes\\" names that machine's folder.
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar.WriteCount(1);
+        ar << U(root + "/theirs/shapes/") << CString(u"\\shapes\\");
+        ar.WriteCount(1);
+        ar << CString(u"\\shapes\\") << U(root + "/theirs/shapes/");
+        ar.Close();
+    }
+    file.SeekToBegin();
+    {
+        CArchive ar(&file, CArchive::load);
+        manager->Serialize(ar);
+    }
+    ASSERT_TRUE(MakePicture("-size 2x2 xc:red", "PNG:" + program + "/shapes/star.png"));
+    CString path;
+    const CAssetToken token(u"\\shapes\\star.png");
+    EXPECT_EQ(manager->GetFilePath(token, path, 0), NO_SUCH_FILE);
+    ASSERT_TRUE(MakePicture("-size 2x2 xc:red", "PNG:" + root + "/theirs/shapes/star.png"));
+    EXPECT_EQ(manager->GetFilePath(token, path, 0), 0);
+    EXPECT_EQ(path, U(root + "/theirs/shapes/star.png"));
+    // The other program aliases stay this installation's.
+    CString folder;
+    ASSERT_TRUE(manager->WithResolver([&](CAssetResolver& r) { return r.LookupAlias(u"\\buttons\\", folder); }));
+    EXPECT_EQ(folder, U(program + "/buttons/"));
 }
 
 TEST_F(CAssetResolverTest, AliasesRunOut)
