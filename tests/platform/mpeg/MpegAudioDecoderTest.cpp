@@ -150,25 +150,34 @@ TEST(MpegAudioDecoderTest, PacedOutputKeepsEverySample) {
     }
 }
 
-TEST(MpegAudioDecoderTest, GarbageAndCutFramesNeverStallOrOverrun) {
-    std::vector<uint8_t> garbage(10000);
+TEST(MpegAudioDecoderTest, GarbageAndDamagedFramesNeverStallOrOverrun) {
     uint32_t seed = 12345;
-    for (uint8_t& b : garbage) {
+    const auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(seed >> 16);
-    }
+        return seed >> 8;
+    };
+    std::vector<uint8_t> garbage(10000);
+    for (uint8_t& b : garbage) b = static_cast<uint8_t>(next());
     // Sync-like bytes everywhere, and a frame header whose frame never completes.
     for (std::size_t i = 0; i + 1 < garbage.size(); i += 97) garbage[i] = 0xFF;
     const uint8_t header[] = {0xFF, 0xFD, 0xA4, 0x00};
     std::memcpy(&garbage[garbage.size() - 8], header, sizeof header);
-    PacedCaller caller;
-    ASSERT_TRUE(caller.IsOpen());
-    for (std::size_t at = 0; at < garbage.size(); at += 500) {
-        const int length = static_cast<int>(std::min<std::size_t>(500, garbage.size() - at));
-        const int result = caller.Decode(garbage.data() + at, length);
-        EXPECT_TRUE(result == length || result == -1);
+
+    std::vector<uint8_t> damaged = mpegtest::ReadBytes(mpegtest::MakeMedia(
+        "stereo.mp2", "-f lavfi -i sine=f=440:r=48000:d=1 -ac 2 -c:a mp2 -b:a 192k -f mp2"));
+    ASSERT_FALSE(damaged.empty());
+    for (int i = 0; i < 200; ++i) damaged[next() % damaged.size()] ^= static_cast<uint8_t>(next() | 1);
+
+    for (const auto* bytes : {&garbage, &damaged}) {
+        PacedCaller caller;
+        ASSERT_TRUE(caller.IsOpen());
+        for (std::size_t at = 0; at < bytes->size(); at += 500) {
+            const int length = static_cast<int>(std::min<std::size_t>(500, bytes->size() - at));
+            const int result = caller.Decode(bytes->data() + at, length);
+            EXPECT_TRUE(result == length || result == -1);
+        }
+        EXPECT_EQ(caller.pcm.size() % 4, 0u);
     }
-    EXPECT_EQ(caller.pcm.size() % 2, 0u);
 }
 
 TEST(MpegAudioDecoderTest, CreationNeedsTheAllocator) {
