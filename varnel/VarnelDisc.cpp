@@ -40,7 +40,14 @@ VarnelDisc::~VarnelDisc()
 
 void VarnelDisc::SetProviderId(const char* text)
 {
-    m_providerId = text ? std::string(text).substr(0, PROVIDER_ID_SIZE) : std::string();
+    m_providerId = text ? text : "";
+    if (m_providerId.size() > PROVIDER_ID_SIZE) {
+        // Texts are UTF-8: cut before the character that does not fit whole.
+        size_t end = PROVIDER_ID_SIZE;
+        while (end > 0 && (static_cast<unsigned char>(m_providerId[end]) & 0xC0) == 0x80)
+            --end;
+        m_providerId.resize(end);
+    }
 }
 
 VarnelTitleSet* VarnelDisc::AddTitleSet()

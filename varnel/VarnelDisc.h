@@ -26,7 +26,8 @@ public:
     VarnelDisc();
     ~VarnelDisc() override;
 
-    /// Keeps the first 32 characters; an empty id is written as the default one.
+    /// Keeps the first 32 bytes, ending on a whole UTF-8 character; an empty id is
+    /// written as the default one.
     void SetProviderId(const char* text);
     const std::string& GetProviderId() const { return m_providerId; }
     VarnelTitleSet* AddTitleSet();

@@ -361,6 +361,8 @@ TEST_F(DiscTest, ProviderIdAndLanguageCodes)
     VarnelDisc disc;
     disc.SetProviderId(std::string(40, 'x').c_str());
     EXPECT_EQ(disc.GetProviderId(), std::string(32, 'x'));
+    disc.SetProviderId((std::string(31, 'x') + "\xC3\xA9").c_str()); // the 32nd character needs 2 bytes
+    EXPECT_EQ(disc.GetProviderId(), std::string(31, 'x'));
     disc.SetProviderId(nullptr);
     EXPECT_EQ(disc.GetProviderId(), "");
 
