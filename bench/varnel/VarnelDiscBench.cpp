@@ -2,7 +2,7 @@
 // VOBs against the dvdauthor program building the same disc from the same files, and
 // against a plain copy of the same bytes.
 // Usage: bench_varnel_disc [megabytes (4096)] [folder (/tmp)]
-// Needs twice the size free in the folder; 4 GB take about a minute in all.
+// Needs twice the size free in the folder; 4 GB take about a minute and a half in all.
 #include "varnel/VarnelCell.h"
 #include "varnel/VarnelDisc.h"
 #include "varnel/VarnelError.h"
@@ -14,6 +14,7 @@
 #include "tests/fixtures/DvdStreamFixture.h"
 #include "bench/varnel/VarnelBenchUtil.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -136,18 +137,25 @@ int main(int argc, char** argv)
     }
 
     // Every timed step starts with the dirty pages of the steps before written out, so
-    // that none pays for another's write-back.
-    ::sync();
-    auto start = Clock::now();
-    for (const std::string& s : sources)
-        if (!PlainCopy(s, s + ".copy"))
-            return 1;
-    const double copy = Seconds(start);
-    for (const std::string& s : sources)
-        fs::remove(s + ".copy");
+    // that none pays for another's write-back. The copy runs first and last; the faster
+    // run counts, and the two together show how noisy the disk is.
+    auto copyAll = [&]() {
+        ::sync();
+        const auto begin = Clock::now();
+        for (const std::string& s : sources)
+            if (!PlainCopy(s, s + ".copy"))
+                return -1.0;
+        const double took = Seconds(begin);
+        for (const std::string& s : sources)
+            fs::remove(s + ".copy");
+        return took;
+    };
+    const double firstCopy = copyAll();
+    if (firstCopy < 0)
+        return 1;
 
     ::sync();
-    start = Clock::now();
+    auto start = Clock::now();
     double prepare = 0;
     const int rc = WriteOurDisc(sources, folder + "/ours", prepare);
     const double ours = Seconds(start);
@@ -171,12 +179,15 @@ int main(int argc, char** argv)
     start = Clock::now();
     const int theirs = RunProgram({"dvdauthor", "-x", xml}, folder + "/dvdauthor.log");
     const double other = Seconds(start);
+    fs::remove_all(folder + "/theirs");
+    const double lastCopy = copyAll();
+    const double copy = lastCopy < 0 ? firstCopy : std::min(firstCopy, lastCopy);
 
     std::string name;
-    std::printf("%llu MB in %d title VOBs (disc %.0f MB): plain copy %.2f s; our disc %.2f s (%.2fx copy; scan %.2f s, "
+    std::printf("%llu MB in %d title VOBs (disc %.0f MB): plain copy %.2f s (runs %.2f and %.2f s); our disc %.2f s (%.2fx copy; scan %.2f s, "
                 "write %.2f s), status %s\n",
                 static_cast<unsigned long long>(megabytes), TITLES, static_cast<double>(ourBytes) / 1048576.0, copy,
-                ours, ours / copy, prepare, ours - prepare, rc ? VarnelErrorName(rc, name).c_str() : "ok");
+                firstCopy, lastCopy, ours, ours / copy, prepare, ours - prepare, rc ? VarnelErrorName(rc, name).c_str() : "ok");
     if (theirs < 0)
         std::printf("dvdauthor: not run (missing)\n");
     else
@@ -184,6 +195,5 @@ int main(int argc, char** argv)
                     (folder + "/dvdauthor.log").c_str(), ours / other);
     for (const std::string& s : sources)
         fs::remove(s);
-    fs::remove_all(folder + "/theirs");
     return rc ? 1 : 0;
 }
