@@ -15,11 +15,16 @@
 namespace mpegtest {
 
 inline const std::filesystem::path& MediaFolder() {
-    static const std::filesystem::path folder = [] {
+    static std::filesystem::path folder;
+    if (folder.empty()) {
         char pattern[] = "/tmp/tq-mpeg-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::filesystem::path(made != nullptr ? made : "/tmp");
-    }();
+        if (mkdtemp(pattern) == nullptr) return folder = "/tmp";
+        folder = pattern;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+    }
     return folder;
 }
 
