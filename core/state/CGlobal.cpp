@@ -4,6 +4,7 @@
 #include "core/state/CDvdKindTag.h"
 #include "core/state/CUndoHistory.h"
 #include "core/text/CResString.h"
+#include "platform/gdi/CGdiObject.h"
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"

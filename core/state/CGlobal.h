@@ -13,15 +13,19 @@
 // their own and read the store afresh on every call.
 
 #include "core/state/CGlobalBinding.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/WinTypes.h"
 #include "platform/msg/MsgTypes.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class CArchive;
+class CBrush;
+class CFont;
 class CObject;
 
 class CGlobal {
@@ -166,6 +170,12 @@ public:
     COLORREF GetColor(int index) const;
     /// The theme's pane background and the colour used beside it.
     void SetThemeColors(COLORREF background, COLORREF beside);
+    /// A shared font: face 0 "Courier", 4 "Tahoma", any other "Arial"; size in
+    /// points. Fonts are cached for the life of the program; callers never
+    /// delete them. Safe from any thread.
+    CFont* GetFont(int face, int size, bool bold, bool underline);
+    /// One solid brush of the pane background, made on first use.
+    HBRUSH GetBkBrush();
 
     // ---- Project file header --------------------------------------------
 
@@ -268,6 +278,9 @@ private:
     int m_changeDepth = 0;
     double m_fileVersion = 0.0;
     COLORREF m_themeColors[2];
+    std::mutex m_fontLock;  // guards m_fonts and m_bkBrush
+    std::map<int, std::unique_ptr<CFont>> m_fonts;
+    std::unique_ptr<CBrush> m_bkBrush;
     CGlobalStatusBar* m_statusBar = nullptr;
     HWND m_mainWnd = nullptr;
 
