@@ -1,0 +1,32 @@
+#pragma once
+// CAudioInfo: the audio information capability (id 0x800) that audio file assets and MPEG
+// video assets offer. A stream number selects one audio stream; file assets hold one and
+// ignore it.
+
+#include "assets/core/CAsset.h"
+
+#include <cstdint>
+
+class CAudioInfo : public CAssetInterface {
+public:
+    /// 0 when DVD-Video accepts the stream; 330, 331 (332 for MPEG layers I and III of a
+    /// program stream), or the asset lock's code.
+    virtual int CheckDvdAudio(int stream) = 0;
+    /// 0 for MPEG layer II at 44100 Hz; 331 for layer II at another rate; 330 otherwise.
+    virtual int CheckLayer2At44100(int stream) = 0;
+    virtual int GetStreamCount() = 0;
+    /// 0 when the asset cannot be had.
+    virtual int GetChannels(int stream) = 0;
+    /// Audio type code (AudioFormat); 0 when the asset cannot be had.
+    virtual int GetType(int stream) = 0;
+    /// Samples per channel; -1 when unknown.
+    virtual std::int64_t GetSampleCount(int stream) = 0;
+    /// Hz; -1 when unknown.
+    virtual int GetSampleRate(int stream) = 0;
+    /// kbit/s; -1.0 when unknown.
+    virtual double GetBitRate(int stream) = 0;
+    /// Bits of linear PCM; 0 for every other type.
+    virtual int GetBitsPerSample(int stream) = 0;
+    /// The stream's program-stream ids; both -1 for audio files.
+    virtual void GetStreamIds(int stream, int& id, int& subId) = 0;
+};

@@ -1,0 +1,152 @@
+#include "assets/loaders/CAudioInfoParsers.h"
+
+#include "assets/mpeg/CMpgAudioDecoder.h"
+#include "assets/mpeg/CMpgAudioInfo.h"
+#include "core/files/CBufferedFile.h"
+#include "core/text/DvdErr.h"
+
+#include <cstring>
+
+namespace {
+
+UINT LE16(const BYTE* p) { return p[0] | (UINT(p[1]) << 8); }
+UINT LE32(const BYTE* p) { return LE16(p) | (LE16(p + 2) << 16); }
+
+constexpr UINT kFmtSize = 16;
+
+} // namespace
+
+int ParseAc3File(LPCTSTR path, CAudioFileFacts& facts)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+        return READ_FILE_ERR;
+    try {
+        BYTE buffer[4096];
+        const UINT got = file.Read(buffer, sizeof buffer);
+        int rate = 0, channels = 0, surround = 0, kbps = 0;
+        if (!CMpgAudioDecoder::ParseAc3Header(buffer, static_cast<int>(got), rate, channels, surround, kbps))
+            return FILE_WRONG_TYPE;
+        facts = CAudioFileFacts{};
+        facts.type = AUDIO_AC3;
+        facts.rate = rate;
+        facts.channels = channels;
+        facts.surround = surround;
+        facts.kbps = kbps;
+        return 0;
+    } catch (const CFileException&) {
+        return READ_FILE_ERR;
+    }
+}
+
+int ParseWaveFile(LPCTSTR path, CAudioFileFacts& facts)
+{
+    CBufferedFile file(4096);
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+        return READ_FILE_ERR;
+    try {
+        BYTE riff[12];
+        const UINT got = file.Read(riff, sizeof riff);
+        if (got == 0)
+            return READ_FILE_ERR;
+        if (got < sizeof riff || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+            return FILE_WRONG_TYPE;
+        const ULONGLONG fileLength = file.GetLength();
+        bool haveFormat = false;
+        bool haveData = false;
+        UINT dataSize = 0;
+        CAudioFileFacts found;
+        for (;;) {
+            BYTE chunk[8];
+            if (file.Read(chunk, sizeof chunk) < sizeof chunk)
+                return FILE_WRONG_TYPE;
+            const UINT size = LE32(chunk + 4);
+            UINT consumed = 0;
+            if (!haveFormat && std::memcmp(chunk, "fmt ", 4) == 0) {
+                BYTE fmt[kFmtSize];
+                if (size < kFmtSize || file.Read(fmt, kFmtSize) < kFmtSize)
+                    return FILE_WRONG_TYPE;
+                consumed = kFmtSize;
+                const UINT tag = LE16(fmt);
+                const UINT channels = LE16(fmt + 2);
+                const UINT bits = LE16(fmt + 14);
+                if (tag != 1 || channels < 1 || channels > 8 || (bits != 16 && bits != 20 && bits != 24))
+                    return FILE_WRONG_TYPE;
+                found.rate = static_cast<int>(LE32(fmt + 4));
+                found.channels = static_cast<int>(channels);
+                found.bits = static_cast<int>(bits);
+                // Shown in whole kbit/s, as the format has always reported it.
+                found.kbps = static_cast<double>(static_cast<long long>(channels * static_cast<double>(found.rate) *
+                                                                        bits * 0.001));
+                haveFormat = true;
+            } else if (!haveData && std::memcmp(chunk, "data", 4) == 0) {
+                dataSize = size;
+                haveData = true;
+            }
+            if (haveFormat && haveData)
+                break;
+            // Chunks are word aligned: an odd size is followed by a pad byte.
+            const ULONGLONG next = file.GetPosition() + (size - consumed) + (size & 1u);
+            if (next >= fileLength)
+                return FILE_WRONG_TYPE; // no room for a further chunk header
+            file.Seek(static_cast<LONGLONG>(next), CFile::begin);
+        }
+        // The count comes from the exact byte rate; the kbit/s figure is rounded down.
+        const double bitsPerSecond = static_cast<double>(found.channels) * found.rate * found.bits;
+        found.samples = bitsPerSecond > 0.0
+                            ? static_cast<std::int64_t>(dataSize * 8.0 / bitsPerSecond * found.rate + 0.5)
+                            : 0;
+        found.type = AUDIO_LPCM;
+        facts = found;
+        return 0;
+    } catch (const CFileException&) {
+        return READ_FILE_ERR;
+    }
+}
+
+int ParseMpegAudioFile(LPCTSTR path, CAudioFileFacts& facts)
+{
+    CMpgAudioDecoder header;
+    if (!header.ReadFileHeader(path) || header.m_version != CMpgAudioDecoder::kMpeg1 || header.m_layer < 1 ||
+        header.m_layer > 3)
+        return FILE_WRONG_TYPE;
+    facts = CAudioFileFacts{};
+    facts.type = header.m_layer == CMpgAudioDecoder::kLayer3   ? AUDIO_MPEG_L3
+                 : header.m_layer == CMpgAudioDecoder::kLayer2 ? AUDIO_MPEG_L2
+                                                               : AUDIO_MPEG_L1;
+    facts.rate = header.m_rate;
+    facts.kbps = header.m_kbps;
+    facts.channels = header.m_mode == CMpgAudioDecoder::kSingleChannel ? 1 : 2;
+    return 0;
+}
+
+std::int64_t CountAc3FileSamples(LPCTSTR path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+        return 0;
+    std::int64_t frames = 0;
+    try {
+        BYTE buffer[4096];
+        int kept = 0;
+        for (;;) {
+            const UINT got = file.Read(buffer + kept, sizeof buffer - static_cast<UINT>(kept));
+            if (got == 0)
+                break;
+            const int total = kept + static_cast<int>(got);
+            int left = total;
+            CMpgAudioDecoder::CountAc3Frames(buffer, left, frames);
+            kept = 0;
+            if (left < 0) {
+                file.Seek(-left, CFile::current); // the rest of the last frame
+            } else if (left > 0) {
+                std::memmove(buffer, buffer + (total - left), static_cast<std::size_t>(left));
+                kept = left;
+            }
+        }
+    } catch (const CFileException&) {
+        // A file error ends the count with what was counted.
+    }
+    file.Abort();
+    return frames * 1536;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Identification of audio files: AC-3, linear PCM in a RIFF WAVE file, MPEG-1 audio. Each
+// parser answers 0 with the facts filled, 206 when the file is not of its kind, or 200 when
+// it cannot be opened or read.
+
+#include "platform/mfc/WinTypes.h"
+
+#include <cstdint>
+
+struct CAudioFileFacts {
+    int type = 0; // audio type code
+    std::int64_t samples = 0; // per channel; 0 until counted
+    int rate = 0;
+    double kbps = 0.0;
+    int channels = 0;
+    int bits = 0;
+    int surround = 0; // AC-3 channel mode shifted right by 2
+};
+
+int ParseAc3File(LPCTSTR path, CAudioFileFacts& facts);
+int ParseWaveFile(LPCTSTR path, CAudioFileFacts& facts);
+int ParseMpegAudioFile(LPCTSTR path, CAudioFileFacts& facts);
+
+/// Samples per channel of an AC-3 file (1536 per frame); 0 when none can be counted.
+std::int64_t CountAc3FileSamples(LPCTSTR path);

@@ -1,0 +1,211 @@
+#include "tests/assets/AssetTestSupport.h"
+
+#include "assets/core/CAssetManager.h"
+#include "assets/loaders/CAssetAudio.h"
+#include "assets/mpeg/CMpgAudioInfo.h"
+#include "core/text/DvdErr.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace assettest;
+
+namespace {
+
+std::string LE(std::uint32_t v, int bytes)
+{
+    std::string s;
+    for (int i = 0; i < bytes; ++i)
+        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return s;
+}
+
+std::string FmtChunk(int tag, int channels, int rate, int bits)
+{
+    const int align = channels * ((bits + 7) / 8);
+    return "fmt " + LE(16, 4) + LE(tag, 2) + LE(channels, 2) + LE(rate, 4) + LE(rate * align, 4) + LE(align, 2) +
+           LE(bits, 2);
+}
+
+std::string DataChunk(const std::string& data)
+{
+    return "data" + LE(static_cast<std::uint32_t>(data.size()), 4) + data + (data.size() % 2 ? "\0" : "");
+}
+
+std::string Riff(const std::string& chunks)
+{
+    return "RIFF" + LE(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
+}
+
+bool Ffmpeg(const std::string& arguments)
+{
+    return std::system(("ffmpeg -hide_banner -loglevel error -y " + arguments).c_str()) == 0;
+}
+
+class CAssetAudioTest : public AssetTest {
+protected:
+    void SetUp() override
+    {
+        AssetTest::SetUp();
+        RegisterAudioAssetKind();
+    }
+
+    CAudioInfo* Info(const std::string& file, int* code = nullptr)
+    {
+        CAsset* asset = manager->GetAsset(TokenOf(Media(file)));
+        if (code != nullptr)
+            *code = asset ? 0 : manager->GetLastError();
+        return asset ? dynamic_cast<CAudioInfo*>(asset->GetInterface(ASSET_CAP_AUDIO_INFO)) : nullptr;
+    }
+};
+
+TEST_F(CAssetAudioTest, WaveFiles)
+{
+    const std::string stereo48(48000 * 4 / 10, '\x01');
+    const std::string stereo441(176400, '\x02');
+    struct Row {
+        const char* name;
+        std::string file;
+        int code, rate, channels, bits;
+        double kbps;
+        std::int64_t samples;
+    } rows[] = {
+        {"48 kHz 16-bit stereo", Riff(FmtChunk(1, 2, 48000, 16) + DataChunk(stereo48)), 0, 48000, 2, 16, 1536, 4800},
+        {"44.1 kHz counts from the exact rate", Riff(FmtChunk(1, 2, 44100, 16) + DataChunk(stereo441)), 0, 44100, 2,
+         16, 1411, 44100},
+        {"data before fmt", Riff(DataChunk(stereo48) + FmtChunk(1, 2, 48000, 16)), 0, 48000, 2, 16, 1536, 4800},
+        {"odd chunk with its pad byte", Riff("LIST" + LE(3, 4) + "abc" + std::string(1, '\0') +
+                                             FmtChunk(1, 1, 96000, 24) + DataChunk(std::string(2880, '\0'))),
+         0, 96000, 1, 24, 2304, 960},
+        {"8-bit samples", Riff(FmtChunk(1, 2, 48000, 8) + DataChunk(stereo48)), FILE_WRONG_TYPE, 0, 0, 0, 0, 0},
+        {"float format", Riff(FmtChunk(3, 2, 48000, 16) + DataChunk(stereo48)), FILE_WRONG_TYPE, 0, 0, 0, 0, 0},
+        {"nine channels", Riff(FmtChunk(1, 9, 48000, 16) + DataChunk(stereo48)), FILE_WRONG_TYPE, 0, 0, 0, 0, 0},
+        {"no data chunk", Riff(FmtChunk(1, 2, 48000, 16)), FILE_WRONG_TYPE, 0, 0, 0, 0, 0},
+        {"short fmt chunk", Riff("fmt " + LE(8, 4) + std::string(8, '\x01') + DataChunk(stereo48)), FILE_WRONG_TYPE,
+         0, 0, 0, 0, 0},
+        {"eleven bytes", "RIFF\x04\0\0\0WAV", FILE_WRONG_TYPE, 0, 0, 0, 0, 0},
+        {"one byte", "R", FILE_WRONG_TYPE, 0, 0, 0, 0, 0},
+        {"empty", "", READ_FILE_ERR, 0, 0, 0, 0, 0},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = "w" + std::to_string(n++) + ".wav";
+        WriteText(Media(name), row.file);
+        int code = -1;
+        CAudioInfo* info = Info(name, &code);
+        ASSERT_EQ(row.code, code);
+        if (row.code != 0)
+            continue;
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(AUDIO_LPCM, info->GetType(0));
+        EXPECT_EQ(row.rate, info->GetSampleRate(0));
+        EXPECT_EQ(row.channels, info->GetChannels(0));
+        EXPECT_EQ(row.bits, info->GetBitsPerSample(0));
+        EXPECT_DOUBLE_EQ(row.kbps, info->GetBitRate(0));
+        EXPECT_EQ(row.samples, info->GetSampleCount(0));
+        EXPECT_EQ(1, info->GetStreamCount());
+        int id = 0, sub = 0;
+        info->GetStreamIds(0, id, sub);
+        EXPECT_EQ(-1, id);
+        EXPECT_EQ(-1, sub);
+    }
+}
+
+TEST_F(CAssetAudioTest, EncodedStreamsAndDvdChecks)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=r=48000:d=1 -ac 6 -c:a ac3 '" + Media("surround.ac3") + "'"));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=r=44100:d=1 -ac 2 -c:a ac3 '" + Media("cd.ac3") + "'"));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=r=48000:d=1 -ac 2 -c:a mp2 -b:a 192k -f mp2 '" + Media("dvd.mpa") + "'"));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=r=44100:d=1 -ac 1 -c:a mp2 -b:a 96k -f mp2 '" + Media("cd.m2a") + "'"));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=r=24000:d=1 -ac 2 -c:a mp2 -f mp2 '" + Media("half.mp2") + "'"));
+    // MPEG-1 layer III frames made by hand: 128 kbit/s, 44.1 kHz, 417 bytes each.
+    std::string layer3;
+    for (int i = 0; i < 5; ++i)
+        layer3 += std::string("\xFF\xFB\x90\x00", 4) + std::string(413, '\0');
+    WriteText(Media("song.mpa"), layer3);
+    WriteText(Media("lpcm96.wav"), Riff(FmtChunk(1, 2, 96000, 16) + DataChunk(std::string(3840, '\0'))));
+
+    struct Row {
+        const char* file;
+        int type, rate, channels, dvd, layer2At44100;
+        double kbps;
+    } rows[] = {
+        {"surround.ac3", AUDIO_AC3, 48000, 6, 0, MPEG_COMPLIANT_AUD_UNSUPP, 448},
+        {"cd.ac3", AUDIO_AC3, 44100, 2, MPEG_COMPLIANT_AUD_BAD_SAMPRATE, MPEG_COMPLIANT_AUD_UNSUPP, 192},
+        {"dvd.mpa", AUDIO_MPEG_L2, 48000, 2, 0, MPEG_COMPLIANT_AUD_BAD_SAMPRATE, 192},
+        {"cd.m2a", AUDIO_MPEG_L2, 44100, 1, MPEG_COMPLIANT_AUD_BAD_SAMPRATE, 0, 96},
+        {"song.mpa", AUDIO_MPEG_L3, 44100, 2, MPEG_COMPLIANT_AUD_UNSUPP, MPEG_COMPLIANT_AUD_UNSUPP, 128},
+        {"lpcm96.wav", AUDIO_LPCM, 96000, 2, 0, MPEG_COMPLIANT_AUD_UNSUPP, 3072},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        CAudioInfo* info = Info(row.file);
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(row.type, info->GetType(0));
+        EXPECT_EQ(row.rate, info->GetSampleRate(0));
+        EXPECT_EQ(row.channels, info->GetChannels(0));
+        EXPECT_DOUBLE_EQ(row.kbps, info->GetBitRate(0));
+        EXPECT_EQ(row.dvd, info->CheckDvdAudio(0));
+        EXPECT_EQ(row.layer2At44100, info->CheckLayer2At44100(0));
+    }
+    // Samples are counted on request, whole frames as the stream holds them.
+    const auto frames = [](const std::string& file) {
+        std::string line;
+        if (FILE* pipe = popen(("ffprobe -v error -count_packets -show_entries stream=nb_read_packets "
+                                "-of default=nw=1:nk=1 '" + file + "'").c_str(), "r")) {
+            char buffer[64] = {};
+            if (fgets(buffer, sizeof buffer, pipe))
+                line = buffer;
+            pclose(pipe);
+        }
+        return std::atoll(line.c_str());
+    };
+    EXPECT_EQ(frames(Media("surround.ac3")) * 1536, Info("surround.ac3")->GetSampleCount(0));
+    EXPECT_EQ(frames(Media("dvd.mpa")) * 1152, Info("dvd.mpa")->GetSampleCount(0));
+    EXPECT_EQ(5 * 1152, Info("song.mpa")->GetSampleCount(0));
+
+    int code = 0;
+    EXPECT_EQ(nullptr, Info("half.mp2", &code));
+    EXPECT_EQ(FILE_WRONG_TYPE, code) << "MPEG-2 audio is not taken";
+}
+
+TEST_F(CAssetAudioTest, ParsersRunInTheExtensionsCyclicOrder)
+{
+    // A WAVE file whose data are AC-3 frames answers both the WAVE and the AC-3 parser:
+    // the extension decides which goes first.
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=r=48000:d=0.2 -ac 2 -c:a ac3 '" + Media("frames.ac3") + "'"));
+    const std::string wave = Riff(FmtChunk(1, 2, 48000, 16) + DataChunk(ReadText(Media("frames.ac3"))));
+    WriteText(Media("both.wav"), wave);
+    WriteText(Media("both.ac3"), wave);
+    EXPECT_EQ(AUDIO_LPCM, Info("both.wav")->GetType(0));
+    EXPECT_EQ(AUDIO_AC3, Info("both.ac3")->GetType(0));
+    // Not a WAVE file: the next parser takes it.
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=r=48000:d=0.2 -ac 2 -b:a 192k -c:a mp2 -f mp2 '" + Media("renamed.wav") + "'"));
+    EXPECT_EQ(AUDIO_MPEG_L2, Info("renamed.wav")->GetType(0));
+}
+
+TEST_F(CAssetAudioTest, ZipMember)
+{
+    const std::string wave = Riff(FmtChunk(1, 2, 48000, 16) + DataChunk(std::string(19200, '\x03')));
+    ASSERT_TRUE(WriteZip(Media("sounds.zip"), {{"voice/intro.wav", wave}, {"bad.wav", "RIFF"}}));
+    std::vector<CAssetToken> tokens;
+    ASSERT_EQ(0, manager->AddFile(U(Media("sounds.zip")), tokens));
+    ASSERT_EQ(2u, tokens.size());
+    CAsset* asset = manager->GetAsset(tokens[0]);
+    ASSERT_NE(nullptr, asset);
+    auto* info = dynamic_cast<CAudioInfo*>(asset->GetInterface(ASSET_CAP_AUDIO_INFO));
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(4800, info->GetSampleCount(0));
+    CString name;
+    asset->GetFileName(name);
+    EXPECT_EQ(CString(u"sounds.zip : intro.wav"), name);
+    const CString copy = static_cast<CAssetAudio*>(asset)->GetReadPath();
+    EXPECT_FALSE(copy.IsEmpty());
+    EXPECT_EQ(nullptr, manager->GetAsset(tokens[1]));
+    EXPECT_EQ(FILE_WRONG_TYPE, manager->GetLastError());
+    manager->Purge(false, true);
+    EXPECT_FALSE(fs::exists(copy.ToUtf8())) << "the extracted copy goes with its asset";
+}
+
+} // namespace
