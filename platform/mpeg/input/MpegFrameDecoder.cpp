@@ -218,6 +218,15 @@ int MpegInputEngine::WriteFrame(const MpegStreamRecord& record, const AVFrame& f
         target->width, target->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     m_session->scaler.reset(scaler);
     if (scaler == nullptr) return MPEGIN_READ_ERROR;
+    // High-definition pictures use other colour equations, and some codecs
+    // mark full-range pictures only in the frame: tell the converter.
+    const bool hd = frame.colorspace == AVCOL_SPC_BT709;
+    const bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
+    if (hd || fullRange) {
+        sws_setColorspaceDetails(scaler, sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_DEFAULT),
+                                 fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                 1 << 16);
+    }
     uint8_t* planes[4] = {target->destination, nullptr, nullptr, nullptr};
     int strides[4] = {target->stride, 0, 0, 0};
     const int rows = sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);

@@ -16,6 +16,8 @@
 //
 // Results of the calls: MPEGIN_OK (0) on success, else one of the MPEGIN_*
 // codes below. Nothing here throws; FFmpeg handles are released on every path.
+// Records share nothing: different records may be used on different threads
+// at once, one record by one thread at a time.
 
 #include <cstddef>
 #include <cstdint>
