@@ -2,6 +2,7 @@
 // whole-file sample counters, as an audio asset does when it loads and is asked its length.
 #include "assets/loaders/CAudioInfoParsers.h"
 #include "assets/mpeg/CMpgAudioDecoder.h"
+#include "platform/mfc/CString.h"
 
 #include <cstddef>
 #include <cstdint>
