@@ -159,23 +159,25 @@ TEST_F(DiscEndToEnd, IndependentReaderReadsEveryTableWithoutWarning)
 }
 
 // Made-up streams are enough for the tables: two titles sharing a title set (their
-// chapters must lead to their own PGCs) with a root menu, behind a first-play PGC too
-// long for sector 0.
-TEST(DiscTables, IndependentReaderReadsTwoTitlesAndALongFirstPlay)
+// chapters must lead to their own PGCs) with a root menu, a second title set, and a
+// first-play PGC too long for sector 0.
+TEST(DiscTables, IndependentReaderReadsTwoTitleSetsAndALongFirstPlay)
 {
 #ifdef TQ_IFO_CHECKER
     TempDir dir;
     VarnelDisc disc;
     VarnelTitleSet* ts = disc.AddTitleSet();
-    for (int t = 0; t < 2; ++t) {
+    VarnelTitleSet* second = disc.AddTitleSet();
+    for (int t = 0; t < 3; ++t) {
         Stream s;
         s.vobuSeconds = {0.5, 0.5, 0.5};
         s.audio = {Audio{}};
         const std::string path = dir / ("t" + std::to_string(t) + ".vob");
         ASSERT_TRUE(WriteStream(path, s));
-        VarnelVob* vob = ts->AddVob(path);
+        VarnelTitleSet* owner = t < 2 ? ts : second;
+        VarnelVob* vob = owner->AddVob(path);
         vob->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, 1.0);
-        ts->AddTitle()->AddPgc(2)->AddCells(vob->GetCells(), true);
+        owner->AddTitle()->AddPgc(2)->AddCells(vob->GetCells(), true);
     }
     Stream menu;
     menu.vobuSeconds = {0.5};
@@ -191,6 +193,7 @@ TEST(DiscTables, IndependentReaderReadsTwoTitlesAndALongFirstPlay)
     const std::string out = RunTool(std::string(TQ_IFO_CHECKER) + " " + dir / "dvd", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("title 2: title set 1, chapters 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("title 3: title set 2, chapters 2"), std::string::npos) << out;
 
     // The checker itself notices a damaged table: a reserved field of the chapter table.
     for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {

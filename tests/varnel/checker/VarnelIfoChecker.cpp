@@ -7,12 +7,25 @@
 #include <dvdread/ifo_types.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
 
 namespace {
+
+// Sectors of the files whose names start with `prefix` in the VIDEO_TS folder.
+std::uintmax_t FileSectors(const std::string& folder, const std::string& prefix)
+{
+    std::uintmax_t bytes = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            bytes += e.file_size();
+    return bytes / 2048;
+}
 
 int g_messages = 0;
 bool g_reading = false;
@@ -75,6 +88,11 @@ int main(int argc, char** argv)
         Require(vmg->menu_c_adt && vmg->menu_vobu_admap, "VMGM_C_ADT and VMGM_VOBU_ADMAP", 0);
     const int titleSets = vmg->vmgi_mat ? vmg->vmgi_mat->vmg_nr_of_title_sets : 0;
     std::printf("title sets %d\n", titleSets);
+    // The layout the addresses describe must be the files on disc: the manager, then the
+    // title sets one after another.
+    const std::string folder = std::string(argv[1]) + "/VIDEO_TS";
+    std::uint32_t expectedStart = vmg->vmgi_mat ? vmg->vmgi_mat->vmg_last_sector + 1 : 0;
+    Require(FileSectors(folder, "VIDEO_TS.") == expectedStart, "size of the video manager files", 0);
     for (int n = 1; n <= titleSets; ++n) {
         ifo_handle_t* vts = ifoOpen(dvd, n);
         if (!vts) {
@@ -88,12 +106,17 @@ int main(int argc, char** argv)
             Require(vts->pgci_ut != nullptr, "VTSM_PGCI_UT", n);
         if (vts->vtsi_mat && vts->vtsi_mat->vtsm_vobs)
             Require(vts->menu_c_adt && vts->menu_vobu_admap, "VTSM_C_ADT and VTSM_VOBU_ADMAP", n);
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "VTS_%02d_", n);
+        const std::uint32_t vtsSectors = vts->vtsi_mat ? vts->vtsi_mat->vts_last_sector + 1 : 0;
+        Require(FileSectors(folder, prefix) == vtsSectors, "size of the title set files", n);
         // Every title of this set: its chapters point at existing PGCs and programs.
         if (vmg->tt_srpt && vts->vts_ptt_srpt && vts->vts_pgcit) {
             for (int t = 0; t < vmg->tt_srpt->nr_of_srpts; ++t) {
                 const title_info_t& info = vmg->tt_srpt->title[t];
                 if (info.title_set_nr != n)
                     continue;
+                Require(info.title_set_sector == expectedStart, "start sector of the title set", n);
                 const int ttn = info.vts_ttn;
                 Require(ttn >= 1 && ttn <= vts->vts_ptt_srpt->nr_of_srpts, "title number", n);
                 if (ttn < 1 || ttn > vts->vts_ptt_srpt->nr_of_srpts)
@@ -113,6 +136,7 @@ int main(int argc, char** argv)
                 std::printf("title %d: title set %d, chapters %d\n", t + 1, n, ttu.nr_of_ptts);
             }
         }
+        expectedStart += vtsSectors;
         ifoClose(vts);
     }
     ifoClose(vmg);
