@@ -144,6 +144,8 @@ int VarnelVob::WriteVob(VarnelVobFile& out, VarnelProgress* progress, VarnelButt
 
     const std::uint32_t vobId = out.GetVobId();
     VarnelVobu* v = m_vobus;
+    VarnelVobu* firstOfCell = nullptr; // ends of the cell v belongs to
+    VarnelVobu* last = nullptr;
     double baseE = 0.0, baseK = 0.0;
     std::uint8_t pack[VARNEL_SECTOR_SIZE];
     for (std::uint32_t p = 0;; ++p) {
@@ -162,10 +164,16 @@ int VarnelVob::WriteVob(VarnelVobFile& out, VarnelProgress* progress, VarnelButt
             VarnelStoreBigEndian(pack + DSI_VOBU_VOB_IDN, vobId, 2);
             pack[DSI_VOBU_C_IDN] = static_cast<std::uint8_t>(cell);
 
-            // Search pointers may not reach past the ends of the cell.
-            VarnelVobu* last = v;
-            while (last->Next() && last->Next()->m_cellNumber == cell)
-                last = last->Next();
+            // Search pointers may not reach past the ends of the cell. The cell's ends
+            // are looked up once, when its first VOBU comes, so long cells stay linear.
+            if (!firstOfCell || firstOfCell->m_cellNumber != cell) {
+                firstOfCell = v;
+                while (firstOfCell->Prev() && firstOfCell->Prev()->m_cellNumber == cell)
+                    firstOfCell = firstOfCell->Prev();
+                last = v;
+                while (last->Next() && last->Next()->m_cellNumber == cell)
+                    last = last->Next();
+            }
             if (last->Next()) {
                 const double r = (static_cast<double>(last->m_endPtm) - v->m_startPtm) / 90000.0;
                 for (int i = 0; i < 19; ++i)
@@ -176,9 +184,6 @@ int VarnelVob::WriteVob(VarnelVobFile& out, VarnelProgress* progress, VarnelButt
                     VarnelStoreBigEndian(pack + NEXTVOBU, NO_VOBU, 4);
                 }
             }
-            VarnelVobu* firstOfCell = v;
-            while (firstOfCell->Prev() && firstOfCell->Prev()->m_cellNumber == cell)
-                firstOfCell = firstOfCell->Prev();
             if (firstOfCell->Prev()) {
                 const double r = (static_cast<double>(v->m_startPtm) - firstOfCell->m_startPtm) / 90000.0;
                 for (int i = 0; i < 19; ++i)
