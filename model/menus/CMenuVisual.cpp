@@ -1,0 +1,257 @@
+#include "model/menus/CMenuVisual.h"
+
+#include "assets/core/CAssetManager.h"
+#include "assets/loaders/CAssetLayered.h"
+#include "assets/mpeg/CAssetMpeg.h"
+#include "core/md5/MD5.h"
+#include "core/state/CGlobal.h"
+#include "core/text/DvdErr.h"
+#include "platform/mfc/CArchive.h"
+
+IMPLEMENT_SERIAL(CMenuVisual, CObject, 0)
+
+namespace {
+
+// Chooses the layer a visual shows: the first that is neither an overlay nor
+// a highlight, else the last one listed.
+CString PickLayer(const CStringArray& names)
+{
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        const CString& name = names[i];
+        if (name.CompareNoCase(CMenuVisual::kOverlayLayer) != 0 &&
+            name.CompareNoCase(CMenuVisual::kHighlightLayer) != 0)
+            return name;
+    }
+    return names.GetSize() ? names[names.GetSize() - 1] : CString();
+}
+
+} // namespace
+
+CMenuVisual::CMenuVisual(const CMenuVisual& other)
+    : CObject(), CPart(), m_token(other.m_token), m_source(other.m_source ? other.m_source->Clone() : nullptr),
+      m_fScale(other.m_fScale), m_nOffsetX(other.m_nOffsetX), m_nOffsetY(other.m_nOffsetY)
+{
+}
+
+CMenuVisual::~CMenuVisual() = default;
+
+void CMenuVisual::Assign(const CMenuVisual& other)
+{
+    if (&other == this)
+        return;
+    m_source.reset(other.m_source ? other.m_source->Clone() : nullptr);
+    m_token = other.m_token;
+    m_fScale = other.m_fScale;
+    m_nOffsetX = other.m_nOffsetX;
+    m_nOffsetY = other.m_nOffsetY;
+    NotifyOwner();
+}
+
+int CMenuVisual::SetSource(const CAssetToken& token)
+{
+    m_token = token;
+    m_source.reset();
+    if (token.IsEmpty())
+        return EMPTY_PATH;
+    CAsset* asset = CAssetManager::Instance().GetAsset(token);
+    if (!asset)
+        return ASSET_CANNOT_LOAD;
+    if (CAssetInterface* video = asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) {
+        auto motion = std::make_unique<CVisualMotion>(video);
+        motion->m_nPosterFrame = CGlobal::Instance().GetSettingInt(CGlobal::SETTING_POSTERFRAME);
+        m_source = std::move(motion);
+        return 0;
+    }
+    if (auto* layered = dynamic_cast<CLayeredImage*>(asset->GetInterface(ASSET_CAP_LAYERED))) {
+        CStringArray names;
+        if (const int status = layered->GetLayerNames(names))
+            return status;
+        const CString layer = PickLayer(names);
+        if (layer.IsEmpty())
+            return ASSET_NO_SUCH_PSD_LAYER;
+        auto layers = std::make_unique<CVisualLayers>(layered);
+        layers->m_layerNames.push_back(layer);
+        m_source = std::move(layers);
+        return 0;
+    }
+    if (CAssetInterface* still = asset->GetInterface(ASSET_CAP_IMAGE)) {
+        m_source = std::make_unique<CVisualStill>(still);
+        return 0;
+    }
+    return ASSET_UNK_TYPE;
+}
+
+int CMenuVisual::SetSourceAndNotify(const CAssetToken& token)
+{
+    const int status = SetSource(token);
+    NotifyOwner();
+    return status;
+}
+
+void CMenuVisual::SetScale(float scale)
+{
+    if (scale >= kMinScale && scale <= kMaxScale)
+        m_fScale = scale;
+}
+
+void CMenuVisual::SetOffset(LONG x, LONG y)
+{
+    if (x >= -kMaxOffset && x <= kMaxOffset && y >= -kMaxOffset && y <= kMaxOffset) {
+        m_nOffsetX = x;
+        m_nOffsetY = y;
+    }
+}
+
+bool CMenuVisual::SetPosterTime(BOOL motion, LONG frame)
+{
+    auto* video = dynamic_cast<CVisualMotion*>(m_source.get());
+    if (!video)
+        return false;
+    video->m_bMotion = motion;
+    if (frame >= 0) {
+        video->m_nStartFrame = frame;
+        video->m_nPosterFrame = frame;
+    }
+    return true;
+}
+
+double CMenuVisual::GetLength() const
+{
+    auto* video = dynamic_cast<CVisualMotion*>(m_source.get());
+    if (!video || !video->GetInterface() || !video->m_bMotion)
+        return 0.0;
+    if (video->m_dDuration >= 0.0)
+        return video->m_dDuration;
+    auto* mpeg = dynamic_cast<CMpegVideo*>(video->GetInterface());
+    if (!mpeg)
+        return 0.0;
+    int code = 0;
+    if (video->m_nEndFrame <= 0) {
+        if (!mpeg->IsIndexRequested())
+            mpeg->SetIndexRequested(true);
+        video->m_nEndFrame = mpeg->GetFrameCount(code);
+    }
+    const double rate = mpeg->GetPlaybackFrameRate(code);
+    // A video whose rate cannot be had plays for no time rather than for ever.
+    if (!(rate > 0))
+        return 0.0;
+    return (video->m_nEndFrame - video->m_nStartFrame) / rate;
+}
+
+int CMenuVisual::GetSourceSize(int& width, int& height) const
+{
+    width = -1;
+    height = -1;
+    if (!m_source)
+        return ASSET_INVALID;
+    switch (m_source->GetKind()) {
+    case CVisualSource::KIND_MOTION:
+        if (auto* mpeg = dynamic_cast<CMpegVideo*>(m_source->GetInterface())) {
+            const int status = mpeg->GetSize(width, height);
+            if (status == 0)
+                width = mpeg->IsWide() ? height * 16 / 9 : height * 4 / 3;
+            return status;
+        }
+        return ASSET_INVALID;
+    case CVisualSource::KIND_STILL:
+        if (auto* image = dynamic_cast<CImageSource*>(m_source->GetInterface()))
+            return image->GetSize(width, height);
+        return ASSET_INVALID;
+    case CVisualSource::KIND_LAYERS:
+        if (CAssetInterface* iface = m_source->GetInterface()) {
+            if (auto* composite = dynamic_cast<CImageSource*>(iface->GetAsset()->GetInterface(ASSET_CAP_IMAGE)))
+                return composite->GetSize(width, height);
+        }
+        return ASSET_INVALID;
+    default:
+        return ASSET_INVALID;
+    }
+}
+
+void CMenuVisual::AddToDigest(MD5& digest) const
+{
+    digest.AddString(m_token.GetPath());
+    digest.AddDouble(m_fScale);
+    digest.AddInt(m_nOffsetX);
+    digest.AddInt(m_nOffsetY);
+    if (m_source)
+        m_source->AddToDigest(digest);
+}
+
+void CMenuVisual::Serialize(CArchive& ar)
+{
+    CGlobal& global = CGlobal::Instance();
+    const bool versioned = global.GetFileVersion(ar) >= 1.0;
+    if (ar.IsStoring()) {
+        m_token.Serialize(ar);
+        const int kind = m_source ? m_source->GetKind() : 0;
+        if (versioned) {
+            const bool known = kind == CVisualSource::KIND_MOTION || kind == CVisualSource::KIND_STILL ||
+                               kind == CVisualSource::KIND_LAYERS;
+            ar << static_cast<DWORD>(known ? kind : 0); // kind
+        }
+        if (const auto* video = dynamic_cast<const CVisualMotion*>(m_source.get())) {
+            ar << static_cast<int>(video->m_bMotion) << video->m_nPosterFrame << video->m_nStartFrame
+               << video->m_nEndFrame << video->m_nOffset; // motion, poster, start, end, offset
+            ar << video->m_dDuration;                       // duration
+        } else if (const auto* layers = dynamic_cast<const CVisualLayers*>(m_source.get())) {
+            ar << static_cast<DWORD>(layers->m_layerNames.size()); // layer name count
+            for (const CString& name : layers->m_layerNames)
+                ar << name;
+        }
+        ar << m_fScale;                   // scale
+        ar << m_nOffsetX << m_nOffsetY;   // offset x, y
+        return;
+    }
+
+    CAssetToken token;
+    token.Serialize(ar);
+    SetSource(token);
+    DWORD kind = 0;
+    if (versioned) {
+        ar >> kind;
+    } else {
+        kind = m_source ? static_cast<DWORD>(m_source->GetKind()) : static_cast<DWORD>(GetTokenVisualKind(m_token));
+        global.SetModified(true, false);
+    }
+    if (kind == CVisualSource::KIND_MOTION) {
+        int motion = 0;
+        CVisualMotion stored(nullptr);
+        ar >> motion >> stored.m_nPosterFrame >> stored.m_nStartFrame >> stored.m_nEndFrame >> stored.m_nOffset;
+        ar >> stored.m_dDuration;
+        stored.m_bMotion = motion;
+        // Values stored for a video never reach a source that the file behind
+        // the token has turned into something else.
+        if (auto* video = dynamic_cast<CVisualMotion*>(m_source.get())) {
+            video->m_bMotion = stored.m_bMotion;
+            video->m_nPosterFrame = stored.m_nPosterFrame;
+            video->m_nStartFrame = stored.m_nStartFrame;
+            video->m_nEndFrame = stored.m_nEndFrame;
+            video->m_nOffset = stored.m_nOffset;
+            video->m_dDuration = stored.m_dDuration;
+        }
+    } else if (kind == CVisualSource::KIND_LAYERS) {
+        DWORD count = 0;
+        ar >> count;
+        ar.CheckCount(count, 1); // every archive string takes at least a byte
+        auto* layers = dynamic_cast<CVisualLayers*>(m_source.get());
+        for (DWORD i = 0; i < count; ++i) {
+            CString name;
+            ar >> name;
+            if (!layers)
+                continue;
+            if (i < layers->m_layerNames.size())
+                layers->m_layerNames[i] = name;
+            else
+                layers->m_layerNames.push_back(name);
+        }
+    }
+    float scale = 1.0f;
+    LONG x = 0;
+    LONG y = 0;
+    ar >> scale >> x >> y;
+    m_fScale = scale;
+    m_nOffsetX = x;
+    m_nOffsetY = y;
+    NotifyOwner();
+}
