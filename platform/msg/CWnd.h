@@ -149,8 +149,8 @@ protected:
     const CMsgMap* GetMessageMap() const override;
 
 private:
-    friend BOOL ::DestroyWindow(HWND);
-    friend BOOL ::InvalidateRect(HWND, const RECT*, BOOL);
+    friend BOOL(::DestroyWindow)(HWND);
+    friend BOOL(::InvalidateRect)(HWND, const RECT*, BOOL);
     BOOL CreateHandle(CREATESTRUCT& cs, bool withHost);
     void ForgetHandle();
 
