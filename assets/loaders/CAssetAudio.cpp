@@ -5,6 +5,7 @@
 #include "assets/loaders/CAudioInfoParsers.h"
 #include "assets/mpeg/CMpgAudioDecoder.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
+#include "assets/mpeg/ExtractedCopy.h"
 #include "core/files/CPathString.h"
 #include "core/text/DvdErr.h"
 #include "platform/mfc/CFile.h"
@@ -86,12 +87,7 @@ int CAssetAudio::Load()
 
 CAssetAudioZip::~CAssetAudioZip()
 {
-    if (!m_extractPath.IsEmpty()) {
-        try {
-            CFile::Remove(m_extractPath);
-        } catch (const CFileException&) {
-        }
-    }
+    DeleteFileQuietly(m_extractPath);
 }
 
 int CAssetAudioZip::Load()
@@ -106,35 +102,9 @@ int CAssetAudioZip::Load()
 int CAssetAudioZip::Extract()
 {
     std::vector<std::uint8_t> buffer;
-    int code = ReadMember(buffer);
-    if (code == 0)
-        code = GetManager().GetFilePath(GetToken(), m_extractPath, CAssetManager::PATH_EXTRACT);
-    if (code == 0 && m_extractPath.IsEmpty())
-        code = WRITE_FILE_ERR;
-    if (code == 0) {
-        CFile out;
-        if (!out.Open(m_extractPath, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite)) {
-            code = WRITE_FILE_ERR;
-        } else {
-            try {
-                out.Write(buffer.data(), static_cast<UINT>(buffer.size()));
-                out.Close();
-            } catch (const CFileException&) {
-                out.Abort();
-                code = WRITE_FILE_ERR;
-            }
-        }
-    }
-    if (code != 0) {
-        if (!m_extractPath.IsEmpty()) {
-            try {
-                CFile::Remove(m_extractPath);
-            } catch (const CFileException&) {
-            }
-        }
-        m_extractPath.Empty();
-    }
-    return code;
+    if (const int code = ReadMember(buffer); code != 0)
+        return code;
+    return WriteExtractedCopy(GetManager(), GetToken(), buffer, m_extractPath);
 }
 
 // ---- CAudioInfoFile ------------------------------------------------------------

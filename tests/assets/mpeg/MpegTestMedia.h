@@ -155,7 +155,7 @@ inline const std::string& ProgramStream()
         const std::string file = detail::MediaDir().File("fixture.vob");
         const std::string command = "ffmpeg -hide_banner -loglevel error -y " + detail::Source("720x576") + detail::kToneSource +
                                     detail::kToneSource + detail::kToneSource +
-                                    "-map 0:v -map 1:a -map 2:a -map 3:a -c:v mpeg2video -g 12 -bf 2 -flags +cgop "
+                                    "-map 0:v -map 1:a -map 2:a -map 3:a -c:v mpeg2video -g 12 -bf 0 -aspect 4:3 -flags +cgop "
                                     "-sc_threshold 1000000000 -b:v 4M -maxrate 9.8M -bufsize 1835008 "
                                     "-c:a:0 ac3 -ac:a:0 2 -c:a:1 pcm_dvd -ac:a:1 2 -c:a:2 mp2 -ac:a:2 2 "
                                     "-b:a:2 192k -f dvd '" +

@@ -1,0 +1,896 @@
+#include "assets/mpeg/CAssetMpeg.h"
+
+#include "assets/core/CAssetKinds.h"
+#include "assets/core/CAssetManager.h"
+#include "assets/mpeg/CMpegIndexRunner.h"
+#include "assets/mpeg/ExtractedCopy.h"
+#include "core/files/CPathString.h"
+#include "core/md5/MD5.h"
+#include "core/state/CGlobal.h"
+#include "core/tasks/CProgressTask.h"
+#include "core/text/CResString.h"
+#include "core/text/DvdErr.h"
+#include "platform/imaging/PLBmp.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr int kIndexSeeds = 10;
+constexpr ULONGLONG kQuickAudioScan = 1048576;
+// An ".anf" count beyond this is not ours: eight MPEG or AC-3 streams plus sixteen LPCM.
+constexpr int kMaxAnfStreams = 24;
+constexpr UINT kVnfHeaderSize = 254;
+constexpr UINT kVnfPictureSize = 32;
+
+// ---- retired index names ("vididx.cfg") -----------------------------------------
+
+struct IndexNames {
+    std::mutex lock; // guards names
+    std::vector<CString> names;
+    bool loaded = false;
+};
+
+IndexNames& Names()
+{
+    static IndexNames names;
+    return names;
+}
+
+CString IndexNameFile()
+{
+    CString path;
+    CGlobal::Instance().GetFilePath(CGlobal::FILE_VIDEO_INDEX, path);
+    return path;
+}
+
+void LoadNames(IndexNames& n)
+{
+    if (n.loaded)
+        return;
+    n.loaded = true;
+    CFile file;
+    if (!file.Open(IndexNameFile(), CFile::modeRead | CFile::shareDenyWrite))
+        return;
+    try {
+        CArchive ar(&file, CArchive::load);
+        const ULONGLONG count = ar.ReadCount();
+        for (ULONGLONG i = 0; i < count && i < 100000; ++i) {
+            CString name;
+            ar >> name;
+            n.names.push_back(name);
+        }
+    } catch (...) {
+        n.names.clear(); // an unreadable file counts as empty
+    }
+}
+
+// ---- the indexing job -------------------------------------------------------------
+
+class CMpegIndexTask : public CProgressTask {
+public:
+    CString path;
+    MpegStreamRecord* record = nullptr;
+    CMpgAudioInfoList* list = nullptr;
+    int result = 0;
+
+    ~CMpegIndexTask() override { WaitUntilIdle(); }
+
+protected:
+    int Run() override
+    {
+        if (record != nullptr) {
+            result = MpegInOpen(record, record->fileName.c_str());
+            if (result != 0) {
+                SetOutcome(OUTCOME_DONE);
+                return 0;
+            }
+        }
+        if (list != nullptr)
+            ScanAudioStreams(path, 0, *list, this);
+        SetOutcome(OUTCOME_DONE);
+        return 0;
+    }
+};
+
+std::mutex& ProgressLock() // guards RunningJob
+{
+    static std::mutex lock;
+    return lock;
+}
+
+CMpegIndexTask*& RunningJob()
+{
+    static CMpegIndexTask* job = nullptr;
+    return job;
+}
+
+void IndexProgressCallback(const char* text, int* stop)
+{
+    CString shown = CResString(360);
+    unsigned frames = 0;
+    if (text != nullptr && std::sscanf(text, "%u frames found", &frames) == 1) {
+        CString count;
+        count.Format(CResString(361), frames);
+        shown.Format(u"%s (%s)", static_cast<LPCTSTR>(CResString(360)), static_cast<LPCTSTR>(count));
+    }
+    std::lock_guard<std::mutex> guard(ProgressLock());
+    CMpegIndexTask* job = RunningJob();
+    if (job == nullptr)
+        return;
+    job->ReportText(shown, 0);
+    if (!job->StepProgress() && stop != nullptr)
+        *stop = 1;
+}
+
+bool FileSize(const CString& path, ULONGLONG& size)
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path.ToUtf8(), error);
+    if (error)
+        return false;
+    size = bytes;
+    return true;
+}
+
+
+bool IsNtscRate(double rate) { return rate > 29.96 && rate < 29.98; }
+
+} // namespace
+
+bool IsIndexNameRetired(const CString& name)
+{
+    IndexNames& n = Names();
+    std::lock_guard<std::mutex> guard(n.lock);
+    LoadNames(n);
+    return std::find(n.names.begin(), n.names.end(), name) != n.names.end();
+}
+
+void RetireIndexName(const CString& name)
+{
+    IndexNames& n = Names();
+    std::lock_guard<std::mutex> guard(n.lock);
+    LoadNames(n);
+    if (std::find(n.names.begin(), n.names.end(), name) != n.names.end())
+        return;
+    n.names.push_back(name);
+    // Written at once, so a crash cannot bring a retired name back.
+    CFile file;
+    if (!file.Open(IndexNameFile(), CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite))
+        return;
+    try {
+        CArchive ar(&file, CArchive::store);
+        ar.WriteCount(n.names.size());
+        for (const CString& each : n.names)
+            ar << each;
+        ar.Close();
+        file.Close();
+    } catch (...) {
+        file.Abort();
+    }
+}
+
+namespace {
+
+CAsset* CreateMpeg(CAssetManager& manager, const CAssetToken& token, const CString&)
+{
+    return new CAssetMpeg(manager, token);
+}
+
+CAsset* CreateMpegZip(CAssetManager& manager, const CAssetToken& token, const CString& member)
+{
+    return new CAssetMpegZip(manager, token, member);
+}
+
+} // namespace
+
+void RegisterMpegAssetKind()
+{
+    RegisterAssetKind({ASSET_RANK_MPEG_VIDEO, kMpegVideoExtensions, &CreateMpeg, &CreateMpegZip});
+}
+
+// ---- CAssetMpeg ----------------------------------------------------------------------
+
+CAssetMpeg::CAssetMpeg(CAssetManager& manager, const CAssetToken& token)
+    : CAsset(manager, token), m_video(*this), m_audio(*this)
+{
+}
+
+CAssetMpeg::~CAssetMpeg()
+{
+    // The manager unloads first; a record still here is released all the same.
+    FreeRecord(m_record);
+}
+
+CAssetInterface* CAssetMpeg::GetInterface(DWORD id)
+{
+    if (id == ASSET_CAP_MPEG_VIDEO)
+        return &m_video;
+    if (id == ASSET_CAP_AUDIO_INFO)
+        return &m_audio;
+    return nullptr;
+}
+
+CString CAssetMpeg::GetReadPath() const
+{
+    return GetPath();
+}
+
+bool CAssetMpeg::GetIndexPaths(CString& vnf, CString& anf, CString& inf) const
+{
+    vnf.Empty();
+    anf.Empty();
+    inf.Empty();
+    const CString path = GetReadPath();
+    CString name;
+    for (UINT seed = 0; seed < kIndexSeeds && name.IsEmpty(); ++seed) {
+        CString digest;
+        if (!GetFileDigest(path, digest, seed))
+            return false;
+        if (!IsIndexNameRetired(digest))
+            name = digest;
+    }
+    CString folder;
+    if (name.IsEmpty() || !CGlobal::Instance().GetFolder(CGlobal::FOLDER_CACHE, folder))
+        return false;
+    vnf = folder + name + u".vnf";
+    anf = folder + name + u".anf";
+    inf = folder + name + u".inf";
+    return true;
+}
+
+MpegStreamRecord* CAssetMpeg::NewRecord(bool quickOpen) const
+{
+    MpegStreamRecord* record = MpegInCreate(0, 0);
+    if (record == nullptr)
+        return nullptr;
+    record->progress = &IndexProgressCallback;
+    record->quickOpen = quickOpen ? 1 : 0;
+    record->decodeEnabled = 1;
+    record->mpeg2 = 1;
+    record->fileName = GetReadPath().ToUtf8();
+    record->accessMode = 3;
+    return record;
+}
+
+void CAssetMpeg::FreeRecord(MpegStreamRecord*& record)
+{
+    if (record != nullptr) {
+        MpegInClose(record);
+        MpegInFree(record);
+        record = nullptr;
+    }
+}
+
+bool CAssetMpeg::LoadIndexFiles(const CString& vnf, MpegStreamRecord* record, CMpgAudioInfoList* list,
+                                const CString& anf, const CString& inf)
+{
+    if (record != nullptr) {
+        if (MpegInLoadIndex(record, 0, vnf.ToUtf8().c_str(), 1) != 0)
+            return false;
+        CFile file;
+        if (file.Open(inf, CFile::modeRead | CFile::shareDenyWrite)) {
+            try {
+                std::vector<std::uint8_t> image(MPEG_STREAM_RECORD_SIZE);
+                if (file.Read(image.data(), static_cast<UINT>(image.size())) == image.size())
+                    MpegInApplyRecordImage(record, image.data(), image.size()); // a bad image is ignored
+            } catch (const CFileException&) {
+            }
+        }
+    }
+    if (list != nullptr) {
+        CFile file;
+        if (!file.Open(anf, CFile::modeRead | CFile::shareDenyWrite))
+            return false;
+        try {
+            CArchive ar(&file, CArchive::load);
+            int count = 0;
+            ar >> count;
+            if (count < 0 || count > kMaxAnfStreams)
+                throw CArchiveException(CArchiveException::badIndex);
+            for (int i = 0; i < count; ++i) {
+                auto info = std::make_unique<CMpgAudioInfo>();
+                info->Serialize(ar);
+                info->m_recognised = true;
+                list->push_back(std::move(info));
+            }
+        } catch (...) {
+            list->clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CAssetMpeg::WriteSideFiles(const CString& vnf, const CString& anf, const CString& inf, bool videoFromSide,
+                                bool audioFromSide)
+{
+    bool ok = true;
+    if (!videoFromSide && m_record->hasVideo) {
+        if (MpegInSaveIndex(m_record, 0, vnf.ToUtf8().c_str()) != 0) {
+            DeleteFileQuietly(vnf);
+            ok = false;
+        } else if (!inf.IsEmpty()) {
+            std::vector<std::uint8_t> image(MPEG_STREAM_RECORD_SIZE);
+            MpegInWriteRecordImage(*m_record, image.data());
+            CFile file;
+            try {
+                if (!file.Open(inf, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite))
+                    throw CFileException(CFileException::genericException);
+                file.Write(image.data(), static_cast<UINT>(image.size()));
+                file.Close();
+            } catch (const CFileException&) {
+                file.Abort();
+                DeleteFileQuietly(vnf);
+                DeleteFileQuietly(inf);
+                ok = false;
+            }
+        }
+    }
+    if (!audioFromSide && !m_audioList.empty()) {
+        CFile file;
+        if (file.Open(anf, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite)) {
+            try {
+                CArchive ar(&file, CArchive::store);
+                ar << static_cast<int>(m_audioList.size());
+                for (const auto& info : m_audioList)
+                    info->Serialize(ar);
+                ar.Close();
+                file.Close();
+            } catch (...) {
+                file.Abort();
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+int CAssetMpeg::Load()
+{
+    const CString path = GetReadPath();
+    CString vnf, anf, inf;
+    GetIndexPaths(vnf, anf, inf);
+    bool videoPresent = false;
+    bool audioPresent = false;
+    if (!vnf.IsEmpty() && !anf.IsEmpty()) {
+        ULONGLONG size = 0;
+        videoPresent = FileSize(vnf, size) && size > 0;
+        audioPresent = FileSize(anf, size);
+    }
+    bool sideFiles = videoPresent || audioPresent;
+
+    MpegStreamRecord* record = NewRecord(!m_indexRequested && !sideFiles);
+    if (record == nullptr) {
+        Unload();
+        return OUT_OF_MEM;
+    }
+    CMpgAudioInfoList list;
+    bool videoKnown = false;
+    bool audioKnown = false;
+    if (sideFiles) {
+        if (!LoadIndexFiles(vnf, videoPresent ? record : nullptr, audioPresent ? &list : nullptr, anf, inf)) {
+            if (videoPresent) {
+                FreeRecord(record);
+                record = NewRecord(!m_indexRequested);
+                if (record == nullptr)
+                    return OUT_OF_MEM;
+            }
+            list.clear();
+            // Unusable side files go; when they cannot, their name is retired for good.
+            bool retired = false;
+            for (const CString& file : {videoPresent ? vnf : CString(), videoPresent ? inf : CString(),
+                                        audioPresent ? anf : CString()}) {
+                if (file.IsEmpty())
+                    continue;
+                try {
+                    if (CPathString(file).FileExists())
+                        CFile::Remove(file);
+                } catch (const CFileException&) {
+                    retired = true;
+                }
+            }
+            if (retired) {
+                const CString base = CPathString(vnf).GetFileName();
+                RetireIndexName(base.Left(base.GetLength() - 4)); // without ".vnf"
+                GetIndexPaths(vnf, anf, inf);
+            }
+            videoPresent = audioPresent = sideFiles = false;
+        } else {
+            videoKnown = videoPresent;
+            audioKnown = audioPresent ||
+                         record->mpegAudioStreams + record->ac3AudioStreams + record->pcmAudioStreams < 1;
+            if (videoKnown && audioKnown)
+                m_indexRequested = true;
+        }
+    }
+
+    if (!videoKnown || !audioKnown) {
+        if (m_indexRequested) {
+            static CMpegIndexTask job;
+            job.path = path;
+            job.record = videoKnown ? nullptr : record;
+            job.list = audioKnown ? nullptr : &list;
+            job.result = 0;
+            {
+                std::lock_guard<std::mutex> guard(ProgressLock());
+                RunningJob() = &job;
+            }
+            CString name;
+            GetFileName(name);
+            CString caption;
+            caption.Format(CResString(267), static_cast<LPCTSTR>(name));
+            GetMpegIndexRunner().RunJob(job, caption, false);
+            {
+                std::lock_guard<std::mutex> guard(ProgressLock());
+                RunningJob() = nullptr;
+            }
+            if (job.result != 0) {
+                m_indexRequested = false;
+                FreeRecord(record);
+                return MPEG_INDEX_FAIL;
+            }
+        } else {
+            if (!videoKnown && MpegInOpen(record, record->fileName.c_str()) != 0) {
+                FreeRecord(record);
+                return MPEG_INDEX_FAIL;
+            }
+            if (!audioKnown && record->mpegAudioStreams + record->ac3AudioStreams + record->pcmAudioStreams >= 1) {
+                if (ScanAudioStreams(path, kQuickAudioScan, list, nullptr) != 0) {
+                    // The file then counts as having no audio.
+                    record->mpegAudioStreams = record->ac3AudioStreams = record->pcmAudioStreams = 0;
+                    record->hasAudio = 0;
+                }
+            }
+        }
+    }
+
+    // Install the new record.
+    {
+        std::lock_guard<std::mutex> guard(m_infoLock);
+        FreeRecord(m_record);
+        m_record = record;
+        m_audioList = std::move(list);
+        m_info = *record;
+        m_hasInfo = true;
+    }
+    if (!m_target)
+        m_target = std::make_unique<MpegFrameTarget>();
+    m_target->width = m_record->width;
+    m_target->height = m_record->height;
+    m_target->format = m_record->targetFormat;
+    m_target->stride = -4 * m_record->width;
+    m_record->frameTarget = m_target.get();
+
+    if (m_indexRequested && !vnf.IsEmpty() && !anf.IsEmpty()) {
+        if (!WriteSideFiles(vnf, anf, inf, videoKnown, audioKnown))
+            GetSideFileErrorSink().ShowSideFileErrorMsg();
+    }
+    return 0;
+}
+
+void CAssetMpeg::Unload()
+{
+    std::lock_guard<std::mutex> decode(m_decodeLock);
+    FreeRecord(m_record);
+    m_target.reset();
+}
+
+bool CAssetMpeg::EnsureInfo(int& code)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_infoLock);
+        if (m_hasInfo)
+            return true;
+    }
+    CAssetLock lock(this);
+    if (!lock.IsLocked()) {
+        code = lock.GetStatus();
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(m_infoLock);
+    if (!m_hasInfo) {
+        code = MPEG_COMPLIANT_VID_FAIL;
+        return false;
+    }
+    return true;
+}
+
+// ---- CMpegVideo ----------------------------------------------------------------------
+
+CAsset* CMpegVideo::GetAsset() const
+{
+    return &m_asset;
+}
+
+int CMpegVideo::SetIndexRequested(bool requested)
+{
+    CAssetLock lock(&m_asset);
+    if (!lock.IsLocked())
+        return lock.GetStatus();
+    if (m_asset.m_indexRequested == requested)
+        return 0;
+    m_asset.m_indexRequested = requested;
+    CSingleLock load(&m_asset.GetLoadLock(), TRUE);
+    return m_asset.Load();
+}
+
+bool CMpegVideo::IsIndexRequested() const
+{
+    return m_asset.m_indexRequested;
+}
+
+bool CMpegVideo::HasVideo()
+{
+    int code = 0;
+    return m_asset.EnsureInfo(code) && m_asset.m_info.hasVideo != 0;
+}
+
+bool CMpegVideo::IsMultiplexed()
+{
+    int code = 0;
+    return m_asset.EnsureInfo(code) && (m_asset.m_info.streamType == 1 || m_asset.m_info.streamType == 2);
+}
+
+bool CMpegVideo::IsMpeg2()
+{
+    int code = 0;
+    if (!m_asset.EnsureInfo(code))
+        return true;
+    const MpegStreamInfo& info = m_asset.m_info;
+    return info.streamType == 2 || (info.streamType == 0 && info.mpeg2 == 1);
+}
+
+bool CMpegVideo::IsPal()
+{
+    int code = 0;
+    return m_asset.EnsureInfo(code) && m_asset.m_info.frameRate == 25.0;
+}
+
+bool CMpegVideo::IsWide()
+{
+    int code = 0;
+    return m_asset.EnsureInfo(code) && m_asset.m_info.aspectCode == 3;
+}
+
+int CMpegVideo::GetSize(int& width, int& height)
+{
+    int code = 0;
+    if (!m_asset.EnsureInfo(code))
+        return code;
+    width = m_asset.m_info.width;
+    height = m_asset.m_info.height;
+    return 0;
+}
+
+int CMpegVideo::CheckCompliance(int& code)
+{
+    code = 0;
+    if (!m_asset.EnsureInfo(code))
+        return MPEG_COMPLIANT_VID_FAIL;
+    const MpegStreamInfo& info = m_asset.m_info;
+    if (info.streamKind == 1 || info.streamKind == 4)
+        return 0;
+    if (!info.hasVideo)
+        return MPEG_COMPLIANT_VID_NOVID;
+    const bool ntsc = IsNtscRate(info.frameRate);
+    const bool pal = info.frameRate == 25.0;
+    const int w = info.width;
+    const int h = info.height;
+    if (w == 352) {
+        if (h == 240 || h == 480) {
+            if (!ntsc)
+                return MPEG_COMPLIANT_VID_BADRES_PAL;
+        } else if (h == 288 || h == 576) {
+            if (!pal)
+                return MPEG_COMPLIANT_VID_BADRES_NTSC;
+        } else {
+            return MPEG_COMPLIANT_VID_BADRES;
+        }
+        if ((h == 480 || h == 576) && !IsMpeg2())
+            return MPEG_COMPLIANT_VID_BADRES_MPEG1;
+        if (info.aspectCode == 3 || info.aspectCode == 6)
+            return MPEG_COMPLIANT_VID_352_WIDESCR;
+    } else if (w == 704 || w == 720) {
+        if (h == 480) {
+            if (!ntsc)
+                return MPEG_COMPLIANT_VID_BADRES_PAL;
+        } else if (h == 576) {
+            if (!pal)
+                return MPEG_COMPLIANT_VID_BADRES_NTSC;
+        } else {
+            return MPEG_COMPLIANT_VID_BADRES;
+        }
+        if (!IsMpeg2())
+            return MPEG_COMPLIANT_VID_BADRES_MPEG1;
+    } else {
+        return MPEG_COMPLIANT_VID_BADRES;
+    }
+    if (!info.hasGopHeader)
+        return MPEG_COMPLIANT_VID_NOGOP;
+    if (info.longestGop >= (pal ? 16 : 19))
+        return MPEG_COMPLIANT_VID_HIGHGOP;
+    if (!info.hasSequenceHeader)
+        return MPEG_COMPLIANT_VID_NOSEQ;
+    if (IsMpeg2() ? info.vbvSize != 112 : info.vbvSize > 20)
+        return MPEG_COMPLIANT_VID_WRONG_VBVSIZE;
+    if (info.bitRate > 9800000.0)
+        return MPEG_COMPLIANT_VID_HIGHBITRATE;
+    return 0;
+}
+
+bool CMpegVideo::CheckCompatibility(DWORD flags, int& code)
+{
+    code = 0;
+    if (!m_asset.EnsureInfo(code))
+        return false;
+    const MpegStreamInfo& info = m_asset.m_info;
+    if (!info.hasVideo || (flags & 0x1) == 0)
+        return true;
+    const bool every = (flags & 0x7FE) == 0;
+    const int w = info.width;
+    const int h = info.height;
+    const bool dvdHeight = h == 576 || h == 480;
+    const bool cifHeight = h == 288 || h == 240;
+    const bool pal = info.frameRate == 25.0;
+    const bool ntsc = info.frameRate == 30000.0 / 1001.0;
+    if ((every || (flags & 0x4)) && info.mpeg2 == 0) {
+        code = MPEG_INCOMPAT_EXPECT_MPEG2;
+        return false;
+    }
+    if (every) {
+        // Checking everything asks for some DVD form: PAL or NTSC, one of the DVD sizes,
+        // 4:3 or 16:9. The alternatives of each group cannot all hold at once.
+        if (!pal && !ntsc) {
+            code = MPEG_INCOMPAT_EXPECT_PAL;
+            return false;
+        }
+        const bool size = ((w == 720 || w == 704 || w == 352) && dvdHeight) || (w == 352 && cifHeight);
+        if (!size) {
+            code = MPEG_INCOMPAT_EXPECT_RES;
+            return false;
+        }
+        if (info.aspectCode != 2 && info.aspectCode != 3) {
+            code = MPEG_INCOMPAT_EXPECT_ASP;
+            return false;
+        }
+        return true;
+    }
+    struct Check {
+        DWORD bit;
+        bool passes;
+        int failure;
+    } const checks[] = {
+        {0x8, pal, MPEG_INCOMPAT_EXPECT_PAL},
+        {0x10, ntsc, MPEG_INCOMPAT_EXPECT_NTSC},
+        {0x20, w == 720 && dvdHeight, MPEG_INCOMPAT_EXPECT_RES},
+        {0x40, w == 704 && dvdHeight, MPEG_INCOMPAT_EXPECT_RES},
+        {0x80, w == 352 && dvdHeight, MPEG_INCOMPAT_EXPECT_RES},
+        {0x100, w == 352 && cifHeight, MPEG_INCOMPAT_EXPECT_RES},
+        {0x200, info.aspectCode == 2, MPEG_INCOMPAT_EXPECT_ASP},
+        {0x400, info.aspectCode == 3, MPEG_INCOMPAT_EXPECT_ASP},
+    };
+    for (const Check& check : checks) {
+        if ((flags & check.bit) && !check.passes) {
+            code = check.failure;
+            return false;
+        }
+    }
+    return true;
+}
+
+int CMpegVideo::GetIndexableCount(int& code)
+{
+    return m_asset.EnsureInfo(code) ? m_asset.m_info.indexableCount : -1;
+}
+
+int CMpegVideo::GetFrameCount(int& code)
+{
+    return m_asset.EnsureInfo(code) ? m_asset.m_info.pictureCount : -1;
+}
+
+double CMpegVideo::GetPlaybackFrameRate(int& code)
+{
+    return m_asset.EnsureInfo(code) ? m_asset.m_info.playbackFrameRate : -1.0;
+}
+
+double CMpegVideo::GetBitRate(int& code)
+{
+    return m_asset.EnsureInfo(code) ? m_asset.m_info.bitRate : 0.0;
+}
+
+int CMpegVideo::GetKeyFrames(std::vector<int>& list)
+{
+    if (!m_asset.m_indexRequested)
+        return MPEG_NOT_INDEXED;
+    CAssetLock lock(&m_asset);
+    if (!lock.IsLocked())
+        return lock.GetStatus();
+    CString vnf, anf, inf;
+    CFile file;
+    if (!m_asset.GetIndexPaths(vnf, anf, inf) || !file.Open(vnf, CFile::modeRead | CFile::shareDenyWrite))
+        return MPEG_NO_INDEX_FILE;
+    try {
+        BYTE header[kVnfHeaderSize];
+        if (file.Read(header, kVnfHeaderSize) < kVnfHeaderSize)
+            return READ_FILE_ERR;
+        list.clear();
+        const int pictures = m_asset.m_record != nullptr ? m_asset.m_record->pictureCount : 0;
+        for (int i = 0; i < pictures; ++i) {
+            BYTE picture[kVnfPictureSize];
+            if (file.Read(picture, kVnfPictureSize) < kVnfPictureSize)
+                return READ_FILE_ERR;
+            if (picture[9] == 1)
+                list.push_back(i);
+        }
+    } catch (const CFileException&) {
+        return READ_FILE_ERR;
+    }
+    return 0;
+}
+
+int CMpegVideo::DecodeFrame(int index, PLBmp& bitmap)
+{
+    CAssetLock lock(&m_asset);
+    if (!lock.IsLocked())
+        return lock.GetStatus();
+    std::lock_guard<std::mutex> decode(m_asset.m_decodeLock);
+    MpegStreamRecord* record = m_asset.m_record;
+    if (record == nullptr || !record->hasVideo || !m_asset.m_target)
+        return MPEG_NO_VIDEO;
+    const int width = record->width;
+    const int height = record->height;
+    if (bitmap.GetWidth() != width || bitmap.GetHeight() != height || bitmap.GetBitsPerPixel() != 32)
+        bitmap.Create(width, height, 32, true);
+    // The top row of the bottom-up bitmap; the layer's rows go upwards in memory from it.
+    m_asset.m_target->destination = bitmap.GetLineArray()[0];
+    switch (MpegInDecodeFrame(record, index)) {
+    case 0:
+        return 0;
+    case 2:
+        return MPEG_EOF;
+    default:
+        return MPEG_READ_FAIL;
+    }
+}
+
+// ---- CAudioInfoMpeg ------------------------------------------------------------------
+
+CAsset* CAudioInfoMpeg::GetAsset() const
+{
+    return &m_asset;
+}
+
+bool CAudioInfoMpeg::Stream(int stream, CMpgAudioInfo& out)
+{
+    int code = 0;
+    if (!m_asset.EnsureInfo(code))
+        return false;
+    std::lock_guard<std::mutex> guard(m_asset.m_infoLock);
+    if (stream < 0 || stream >= static_cast<int>(m_asset.m_audioList.size()))
+        return false;
+    const CMpgAudioInfo& info = *m_asset.m_audioList[static_cast<std::size_t>(stream)];
+    out = CMpgAudioInfo(info.m_format, info.m_channels, info.m_rate, info.m_kbps, info.m_bits, info.m_streamId,
+                        info.m_subId, 0);
+    out.m_length = info.m_length;
+    return true;
+}
+
+int CAudioInfoMpeg::CheckDvdAudio(int stream)
+{
+    CMpgAudioInfo info;
+    if (!Stream(stream, info))
+        return MPEG_COMPLIANT_AUD_UNSUPP;
+    if (info.m_format == AUDIO_MPEG_L1 || info.m_format == AUDIO_MPEG_L3)
+        return MPEG_COMPLIANT_AUD_MPA_LAYER;
+    if (info.m_format != AUDIO_LPCM && info.m_format != AUDIO_AC3 && info.m_format != AUDIO_MPEG_L2)
+        return MPEG_COMPLIANT_AUD_UNSUPP;
+    if (info.m_rate == 48000 || (info.m_format == AUDIO_LPCM && info.m_rate == 96000))
+        return 0;
+    return MPEG_COMPLIANT_AUD_BAD_SAMPRATE;
+}
+
+int CAudioInfoMpeg::CheckLayer2At44100(int stream)
+{
+    CMpgAudioInfo info;
+    if (!Stream(stream, info))
+        return MPEG_COMPLIANT_AUD_UNSUPP;
+    if (info.m_format == AUDIO_MPEG_L1 || info.m_format == AUDIO_MPEG_L3)
+        return MPEG_COMPLIANT_AUD_MPA_LAYER;
+    if (info.m_format == AUDIO_MPEG_L2)
+        return info.m_rate == 44100 ? 0 : MPEG_COMPLIANT_AUD_BAD_SAMPRATE;
+    return MPEG_COMPLIANT_AUD_UNSUPP;
+}
+
+int CAudioInfoMpeg::GetStreamCount()
+{
+    int code = 0;
+    if (!m_asset.EnsureInfo(code))
+        return 0;
+    std::lock_guard<std::mutex> guard(m_asset.m_infoLock);
+    return static_cast<int>(m_asset.m_audioList.size());
+}
+
+int CAudioInfoMpeg::GetChannels(int stream)
+{
+    CMpgAudioInfo info;
+    return Stream(stream, info) ? info.m_channels : 0;
+}
+
+int CAudioInfoMpeg::GetType(int stream)
+{
+    CMpgAudioInfo info;
+    return Stream(stream, info) ? info.m_format : 0;
+}
+
+std::int64_t CAudioInfoMpeg::GetSampleCount(int stream)
+{
+    CMpgAudioInfo info;
+    return Stream(stream, info) ? info.m_length : -1;
+}
+
+int CAudioInfoMpeg::GetSampleRate(int stream)
+{
+    CMpgAudioInfo info;
+    return Stream(stream, info) ? info.m_rate : -1;
+}
+
+double CAudioInfoMpeg::GetBitRate(int stream)
+{
+    CMpgAudioInfo info;
+    return Stream(stream, info) ? info.m_kbps : -1.0;
+}
+
+int CAudioInfoMpeg::GetBitsPerSample(int stream)
+{
+    CMpgAudioInfo info;
+    return Stream(stream, info) ? info.m_bits : 0;
+}
+
+void CAudioInfoMpeg::GetStreamIds(int stream, int& id, int& subId)
+{
+    CMpgAudioInfo info;
+    if (Stream(stream, info)) {
+        id = info.m_streamId;
+        subId = info.m_subId;
+    } else {
+        id = -1;
+        subId = -1;
+    }
+}
+
+// ---- CAssetMpegZip -------------------------------------------------------------------
+
+CAssetMpegZip::~CAssetMpegZip()
+{
+    DeleteFileQuietly(m_extractPath);
+}
+
+int CAssetMpegZip::Load()
+{
+    if (m_extractPath.IsEmpty()) {
+        if (const int code = ExtractMember(); code != 0)
+            return code;
+    }
+    return CAssetMpeg::Load();
+}
+
+int CAssetMpegZip::ExtractMember()
+{
+    std::vector<std::uint8_t> buffer;
+    if (const int code = ReadMember(buffer); code != 0)
+        return code;
+    if (const int code = WriteExtractedCopy(GetManager(), GetToken(), buffer, m_extractPath); code != 0)
+        return code;
+    // The copy takes the archive's time, so its digest (and its side files) stay the same
+    // from one run to the next.
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(GetPath().ToUtf8(), error);
+    if (!error)
+        std::filesystem::last_write_time(m_extractPath.ToUtf8(), time, error);
+    return 0;
+}

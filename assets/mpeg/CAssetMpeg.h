@@ -1,0 +1,132 @@
+#pragma once
+// CAssetMpeg: a video file of the project (mpg, mpeg, m2v, m1v, mpv, vob, avi, mov, mp4)
+// opened through the MPEG input layer. It keeps what the layer found (the stream record and
+// a private copy of its information that survives unloading), lists the audio streams,
+// indexes the file on request, keeps three side files per video in the cache folder (named
+// by the file's identity digest) so the next load need not scan again, decodes single
+// pictures and checks the video against the DVD-Video rules. Capabilities: CMpegVideo (0x1)
+// and CAudioInfo (0x800).
+
+#include "assets/core/AssetZipMember.h"
+#include "assets/core/CAsset.h"
+#include "assets/loaders/CAudioInfo.h"
+#include "assets/mpeg/CMpgAudioInfo.h"
+#include "platform/mpeg/input/MpegInput.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CAssetMpeg;
+class PLBmp;
+
+class CMpegVideo : public CAssetInterface {
+public:
+    explicit CMpegVideo(CAssetMpeg& asset) : m_asset(asset) {}
+    CAsset* GetAsset() const override;
+    /// Stores the flag and loads again when it changed; the lock's or Load's code.
+    virtual int SetIndexRequested(bool requested);
+    virtual bool IsIndexRequested() const;
+    virtual bool HasVideo();
+    virtual bool IsMultiplexed();
+    virtual bool IsMpeg2();
+    virtual bool IsPal();
+    virtual bool IsWide();
+    virtual int GetSize(int& width, int& height);
+    /// The compliance code (0, 317 to 328); code receives a failure to get the information.
+    virtual int CheckCompliance(int& code);
+    /// True when the video meets the flags' requirements; code 0 or 301 to 305.
+    virtual bool CheckCompatibility(DWORD flags, int& code);
+    virtual int GetIndexableCount(int& code);
+    virtual int GetFrameCount(int& code);
+    virtual double GetPlaybackFrameRate(int& code);
+    virtual double GetBitRate(int& code);
+    /// Indexes of the key pictures from the ".vnf" side file; 311 without an index.
+    virtual int GetKeyFrames(std::vector<int>& list);
+    /// Decodes picture `index` into a 32-bit bitmap of the video's size; 0, 308, 309, 310.
+    virtual int DecodeFrame(int index, PLBmp& bitmap);
+
+private:
+    CAssetMpeg& m_asset;
+};
+
+class CAudioInfoMpeg : public CAudioInfo {
+public:
+    explicit CAudioInfoMpeg(CAssetMpeg& asset) : m_asset(asset) {}
+    CAsset* GetAsset() const override;
+    int CheckDvdAudio(int stream) override;
+    int CheckLayer2At44100(int stream) override;
+    int GetStreamCount() override;
+    int GetChannels(int stream) override;
+    int GetType(int stream) override;
+    std::int64_t GetSampleCount(int stream) override;
+    int GetSampleRate(int stream) override;
+    double GetBitRate(int stream) override;
+    int GetBitsPerSample(int stream) override;
+    void GetStreamIds(int stream, int& id, int& subId) override;
+
+private:
+    // A copy of the stream's entry; false when there is none.
+    bool Stream(int stream, CMpgAudioInfo& info);
+    CAssetMpeg& m_asset;
+};
+
+class CAssetMpeg : public CAsset {
+public:
+    CAssetMpeg(CAssetManager& manager, const CAssetToken& token);
+    ~CAssetMpeg() override;
+
+    CAssetInterface* GetInterface(DWORD id) override;
+    /// 0; 102 when no record can be made; 313 when the file cannot be opened or indexed.
+    int Load() override;
+    /// Closes and frees the record and the frame target; information and audio stay.
+    void Unload() override;
+    /// The file the input layer reads.
+    virtual CString GetReadPath() const;
+
+    /// The three side-file paths in the cache folder; all empty when no name is free.
+    bool GetIndexPaths(CString& vnf, CString& anf, CString& inf) const;
+
+private:
+    friend class CMpegVideo;
+    friend class CAudioInfoMpeg;
+
+    // The information copy, made by loading when there is none; false with the code.
+    bool EnsureInfo(int& code);
+    MpegStreamRecord* NewRecord(bool quickOpen) const;
+    void FreeRecord(MpegStreamRecord*& record);
+    bool LoadIndexFiles(const CString& vnf, MpegStreamRecord* record, CMpgAudioInfoList* list, const CString& anf,
+                        const CString& inf);
+    bool WriteSideFiles(const CString& vnf, const CString& anf, const CString& inf, bool videoFromSide,
+                        bool audioFromSide);
+
+    CMpegVideo m_video;
+    CAudioInfoMpeg m_audio;
+    std::mutex m_decodeLock; // serialises decodes through the shared frame target
+    bool m_indexRequested = false;
+    MpegStreamRecord* m_record = nullptr;
+    bool m_hasInfo = false;
+    MpegStreamInfo m_info; // the information copy; valid once m_hasInfo
+    std::unique_ptr<MpegFrameTarget> m_target;
+    CMpgAudioInfoList m_audioList;
+    mutable std::mutex m_infoLock; // guards m_info, m_hasInfo and m_audioList for readers
+};
+
+class CAssetMpegZip : public CAssetZipPacked<CAssetMpeg> {
+public:
+    using CAssetZipPacked::CAssetZipPacked;
+    ~CAssetMpegZip() override;
+    int Load() override;
+    CString GetReadPath() const override { return m_extractPath; }
+
+private:
+    int ExtractMember();
+    CString m_extractPath;
+};
+
+/// Enters the MPEG video kind in the asset factory's table.
+void RegisterMpegAssetKind();
+
+/// Index base names that must not be used again, kept in "vididx.cfg".
+bool IsIndexNameRetired(const CString& name);
+void RetireIndexName(const CString& name);

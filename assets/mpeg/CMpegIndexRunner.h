@@ -1,0 +1,34 @@
+#pragma once
+// How the MPEG asset runs its indexing job and reports side files it could not write.
+// The shell registers a runner that shows the progress dialog and a message sink that
+// shows the message box; until then (and in tests) a headless runner runs the job and
+// waits while serving sent messages, and the side-file failure is only counted.
+
+#include "platform/mfc/CString.h"
+
+class CProgressTask;
+
+class CMpegIndexRunner {
+public:
+    virtual ~CMpegIndexRunner() = default;
+    /// Runs the job to its end; `caption` titles the progress display.
+    virtual void RunJob(CProgressTask& job, const CString& caption, bool cancellable) = 0;
+};
+
+class CSideFileErrorSink {
+public:
+    virtual ~CSideFileErrorSink() = default;
+    /// Writing a video's index side files failed.
+    virtual void ShowSideFileErrorMsg() = 0;
+};
+
+/// The runner in use (the headless one until another is set); not owned. The registered
+/// runner is used on the thread that registered it only; other threads run the job
+/// headless, so a worker never opens a dialog.
+CMpegIndexRunner& GetMpegIndexRunner();
+void SetMpegIndexRunner(CMpegIndexRunner* runner);
+/// The side-file message sink in use; null restores the default, which counts.
+CSideFileErrorSink& GetSideFileErrorSink();
+void SetSideFileErrorSink(CSideFileErrorSink* sink);
+/// How often the default sink was told (tests).
+int GetSideFileErrorCount();

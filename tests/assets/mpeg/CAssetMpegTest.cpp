@@ -1,0 +1,197 @@
+#include "tests/assets/AssetTestSupport.h"
+
+#include "assets/core/CAssetManager.h"
+#include "assets/mpeg/CAssetMpeg.h"
+#include "assets/mpeg/CMpegIndexRunner.h"
+#include "core/state/CGlobal.h"
+#include "core/tasks/CProgressTask.h"
+#include "core/text/DvdErr.h"
+#include "platform/imaging/PLDIBSection.h"
+#include "tests/assets/mpeg/MpegTestMedia.h"
+
+#include <cstdlib>
+
+using namespace assettest;
+
+namespace {
+
+class CountingRunner : public CMpegIndexRunner {
+public:
+    void RunJob(CProgressTask& job, const CString&, bool cancellable) override
+    {
+        ++runs;
+        EXPECT_FALSE(cancellable);
+        if (job.Start(nullptr))
+            job.WaitUntilIdle();
+    }
+    int runs = 0;
+};
+
+class CAssetMpegTest : public AssetTest {
+protected:
+    void SetUp() override
+    {
+        AssetTest::SetUp();
+        RegisterMpegAssetKind();
+        SetMpegIndexRunner(&runner);
+    }
+    void TearDown() override
+    {
+        SetMpegIndexRunner(nullptr);
+        AssetTest::TearDown();
+    }
+
+    CMpegVideo* Video(CAssetManager& from, const std::string& file)
+    {
+        CAssetToken token;
+        EXPECT_EQ(0, from.MakeToken(U(Media(file)), token));
+        CAsset* asset = from.GetAsset(token);
+        EXPECT_NE(nullptr, asset) << file << " code " << from.GetLastError();
+        return asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) : nullptr;
+    }
+
+    int CacheFiles(const char* extension)
+    {
+        CString cache;
+        CGlobal::Instance().GetFolder(CGlobal::FOLDER_CACHE, cache);
+        int count = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(cache.ToUtf8(), error))
+            count += entry.path().extension() == extension ? 1 : 0;
+        return count;
+    }
+
+    bool Encode(const std::string& arguments, const std::string& file)
+    {
+        return std::system(("ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=gray:r=25:d=1:s=" +
+                            arguments + " '" + Media(file) + "'").c_str()) == 0;
+    }
+
+    CountingRunner runner;
+};
+
+TEST_F(CAssetMpegTest, IndexSideFilesKeyFramesAndDecoding)
+{
+    fs::copy_file(mpegtest::ProgramStream(), Media("clip.vob"));
+    CMpegVideo* video = Video(*manager, "clip.vob");
+    ASSERT_NE(nullptr, video);
+    // A quick open: information without an index and without side files.
+    EXPECT_FALSE(video->IsIndexRequested());
+    std::vector<int> keys;
+    EXPECT_EQ(MPEG_NOT_INDEXED, video->GetKeyFrames(keys));
+    EXPECT_EQ(0, CacheFiles(".vnf"));
+    EXPECT_TRUE(video->HasVideo());
+    EXPECT_TRUE(video->IsMultiplexed());
+    EXPECT_TRUE(video->IsMpeg2());
+    EXPECT_TRUE(video->IsPal());
+    int width = 0, height = 0;
+    EXPECT_EQ(0, video->GetSize(width, height));
+    EXPECT_EQ(720, width);
+    EXPECT_EQ(576, height);
+
+    ASSERT_EQ(0, video->SetIndexRequested(true));
+    EXPECT_EQ(1, runner.runs);
+    EXPECT_EQ(1, CacheFiles(".vnf"));
+    EXPECT_EQ(1, CacheFiles(".anf"));
+    EXPECT_EQ(1, CacheFiles(".inf"));
+    int code = -1;
+    EXPECT_EQ(50, video->GetFrameCount(code));
+    EXPECT_DOUBLE_EQ(25.0, video->GetPlaybackFrameRate(code));
+    EXPECT_EQ(0, video->GetKeyFrames(keys));
+    EXPECT_EQ((std::vector<int>{0, 12, 24, 36, 48}), keys);
+    EXPECT_EQ(0, video->CheckCompliance(code));
+    auto* audio = dynamic_cast<CAudioInfo*>(video->GetAsset()->GetInterface(ASSET_CAP_AUDIO_INFO));
+    ASSERT_NE(nullptr, audio);
+    EXPECT_EQ(3, audio->GetStreamCount());
+
+    // A second manager finds the side files: no indexing, the flag comes back set.
+    auto second = std::make_unique<CAssetManager>();
+    second->Purge(true, true);
+    CMpegVideo* again = Video(*second, "clip.vob");
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(1, runner.runs);
+    EXPECT_TRUE(again->IsIndexRequested());
+    EXPECT_EQ(0, again->GetKeyFrames(keys));
+    EXPECT_EQ(5u, keys.size());
+    PLDIBSection picture;
+    ASSERT_EQ(0, again->DecodeFrame(37, picture));
+    ASSERT_EQ(720, picture.GetWidth());
+    // Frame n has luma 16 + 4n; full range that is (4n) * 255 / 219.
+    const int expected = 4 * 37 * 255 / 219;
+    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{360, 288}, std::pair{700, 560}}) {
+        const PLBYTE* pixel = picture.GetLineArray()[y] + 4 * x;
+        EXPECT_NEAR(expected, pixel[1], 6) << x << "," << y;
+    }
+    auto* secondAudio = dynamic_cast<CAudioInfo*>(again->GetAsset()->GetInterface(ASSET_CAP_AUDIO_INFO));
+    int types = 0;
+    for (int i = 0; i < secondAudio->GetStreamCount(); ++i)
+        types |= secondAudio->GetType(i);
+    EXPECT_EQ(AUDIO_AC3 | AUDIO_LPCM | AUDIO_MPEG_L2, types);
+    EXPECT_EQ(MPEG_EOF, again->DecodeFrame(50, picture));
+    second.reset();
+}
+
+TEST_F(CAssetMpegTest, ComplianceAndCompatibility)
+{
+    const std::string dvd = "720x576 -aspect 4:3 -c:v mpeg2video -flags +cgop -sc_threshold 1000000000 -b:v 4M -maxrate 9.8M "
+                            "-bufsize 1835008 -bf 0 -f mpeg2video";
+    ASSERT_TRUE(Encode("352x576 -c:v mpeg1video -b:v 1M -f mpeg1video", "mpeg1.m1v"));
+    ASSERT_TRUE(Encode("720x480 -c:v mpeg2video -b:v 4M -maxrate 9.8M -bufsize 1835008 -f mpeg2video", "ntsc.m2v"));
+    ASSERT_TRUE(Encode(dvd + " -g 15", "gop15.m2v"));
+    ASSERT_TRUE(Encode(dvd + " -g 16", "gop16.m2v"));
+    struct Row {
+        const char* file;
+        int compliance;
+    } rows[] = {
+        {"mpeg1.m1v", MPEG_COMPLIANT_VID_BADRES_MPEG1},
+        {"ntsc.m2v", MPEG_COMPLIANT_VID_BADRES_PAL},
+        {"gop15.m2v", 0},
+        {"gop16.m2v", MPEG_COMPLIANT_VID_HIGHGOP},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        CMpegVideo* video = Video(*manager, row.file);
+        ASSERT_NE(nullptr, video);
+        int code = -1;
+        EXPECT_EQ(row.compliance, video->CheckCompliance(code));
+        EXPECT_EQ(0, code);
+    }
+    CMpegVideo* pal = Video(*manager, "gop15.m2v");
+    ASSERT_NE(nullptr, pal);
+    int code = -1;
+    // 0x1 alone asks for some DVD form, which this video has.
+    EXPECT_TRUE(pal->CheckCompatibility(0x1, code));
+    EXPECT_TRUE(pal->CheckCompatibility(0x1 | 0x2, code));
+    EXPECT_FALSE(pal->CheckCompatibility(0x1 | 0x10, code));
+    EXPECT_EQ(MPEG_INCOMPAT_EXPECT_NTSC, code);
+    EXPECT_TRUE(pal->CheckCompatibility(0x1 | 0x8 | 0x20, code));
+    EXPECT_FALSE(pal->CheckCompatibility(0x1 | 0x40, code));
+    EXPECT_EQ(MPEG_INCOMPAT_EXPECT_RES, code);
+    EXPECT_TRUE(pal->CheckCompatibility(0x10, code)) << "without 0x1 nothing is checked";
+    CMpegVideo* mpeg1 = Video(*manager, "mpeg1.m1v");
+    EXPECT_FALSE(mpeg1->CheckCompatibility(0x1, code));
+    EXPECT_EQ(MPEG_INCOMPAT_EXPECT_MPEG2, code);
+}
+
+TEST_F(CAssetMpegTest, CorruptAudioSideFileIsRebuilt)
+{
+    fs::copy_file(mpegtest::ProgramStream(), Media("clip.vob"));
+    CMpegVideo* video = Video(*manager, "clip.vob");
+    ASSERT_NE(nullptr, video);
+    ASSERT_EQ(0, video->SetIndexRequested(true));
+    CString vnf, anf, inf;
+    ASSERT_TRUE(static_cast<CAssetMpeg*>(video->GetAsset())->GetIndexPaths(vnf, anf, inf));
+    WriteText(anf.ToUtf8(), std::string("\x05\x00\x00\x00garbage", 11));
+
+    auto second = std::make_unique<CAssetMpeg>(*manager, TokenOf(Media("clip.vob")));
+    ASSERT_EQ(0, second->Load());
+    auto* video2 = dynamic_cast<CMpegVideo*>(second->GetInterface(ASSET_CAP_MPEG_VIDEO));
+    EXPECT_FALSE(video2->IsIndexRequested()) << "opened as if it had no side files";
+    EXPECT_FALSE(fs::exists(anf.ToUtf8()));
+    EXPECT_FALSE(fs::exists(vnf.ToUtf8()));
+    auto* audio = dynamic_cast<CAudioInfo*>(second->GetInterface(ASSET_CAP_AUDIO_INFO));
+    EXPECT_EQ(3, audio->GetStreamCount()) << "quick audio scan";
+    second->Unload();
+}
+
+} // namespace
