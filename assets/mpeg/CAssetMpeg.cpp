@@ -2,6 +2,7 @@
 
 #include "assets/core/CAssetKinds.h"
 #include "assets/core/CAssetManager.h"
+#include "assets/filters/CFilterResizeStretch.h"
 #include "assets/mpeg/CMpegIndexRunner.h"
 #include "assets/mpeg/ExtractedCopy.h"
 #include "core/files/CPathString.h"
@@ -11,6 +12,9 @@
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
 #include "platform/imaging/PLBmp.h"
+#include "platform/imaging/PLDIBSection.h"
+#include "platform/imaging/PLFilter.h"
+#include "platform/imaging/PLTextException.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 
@@ -756,6 +760,41 @@ int CMpegVideo::DecodeFrame(int index, PLBmp& bitmap)
     default:
         return MPEG_READ_FAIL;
     }
+}
+
+int CMpegVideo::GetDisplaySize(int& width, int& height)
+{
+    int code = 0;
+    if (!m_asset.EnsureInfo(code))
+        return code;
+    height = m_asset.m_info.height;
+    width = m_asset.m_info.aspectCode == 3 ? height * 16 / 9 : height * 4 / 3;
+    return 0;
+}
+
+int CMpegVideo::GetPosterImage(PLBmp& bitmap, const PLFilter* filter)
+{
+    int width = 0;
+    int height = 0;
+    if (const int code = GetDisplaySize(width, height); code != 0)
+        return code;
+    int code = 0;
+    const int pictures = GetFrameCount(code);
+    int poster = CGlobal::Instance().GetSettingInt(CGlobal::SETTING_POSTERFRAME);
+    // A setting past the last picture (or below the first) shows the first.
+    if (poster < 0 || poster >= pictures)
+        poster = 0;
+    PLDIBSection picture;
+    if (const int decoded = DecodeFrame(poster, picture); decoded != 0)
+        return decoded;
+    try {
+        CFilterResizeStretch(width, height).Apply(&picture, &bitmap);
+        if (filter != nullptr)
+            filter->ApplyInPlace(&bitmap);
+    } catch (const PLTextException&) {
+        return IMAGE_LIB_ERR;
+    }
+    return 0;
 }
 
 // ---- CAudioInfoMpeg ------------------------------------------------------------------

@@ -19,6 +19,7 @@
 
 class CAssetMpeg;
 class PLBmp;
+class PLFilter;
 
 class CMpegVideo : public CAssetInterface {
 public:
@@ -45,6 +46,12 @@ public:
     virtual int GetKeyFrames(std::vector<int>& list);
     /// Decodes picture `index` into a 32-bit bitmap of the video's size; 0, 308, 309, 310.
     virtual int DecodeFrame(int index, PLBmp& bitmap);
+    /// The size a picture is shown at: the coded height, and a width of 16/9 or 4/3 of it.
+    virtual int GetDisplaySize(int& width, int& height);
+    /// The poster picture (the "PosterFrame" setting, picture 0 when that is not below the
+    /// picture count) at the display size, through `filter` when given. 0, the code of
+    /// GetDisplaySize or DecodeFrame, or 104 when the imaging kit fails.
+    virtual int GetPosterImage(PLBmp& bitmap, const PLFilter* filter = nullptr);
 
 private:
     CAssetMpeg& m_asset;

@@ -10,6 +10,7 @@
 #include "tests/assets/mpeg/MpegTestMedia.h"
 
 #include <cstdlib>
+#include <thread>
 
 using namespace assettest;
 
@@ -192,6 +193,27 @@ TEST_F(CAssetMpegTest, CorruptAudioSideFileIsRebuilt)
     auto* audio = dynamic_cast<CAudioInfo*>(second->GetInterface(ASSET_CAP_AUDIO_INFO));
     EXPECT_EQ(3, audio->GetStreamCount()) << "quick audio scan";
     second->Unload();
+}
+
+TEST_F(CAssetMpegTest, WorkerThreadIndexesWithoutTheRunnerAndPosterFallsBack)
+{
+    fs::copy_file(mpegtest::ProgramStream(), Media("clip.vob"));
+    CMpegVideo* video = Video(*manager, "clip.vob");
+    ASSERT_NE(nullptr, video);
+    int result = -1;
+    std::thread worker([&] { result = video->SetIndexRequested(true); });
+    worker.join();
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(0, runner.runs) << "the registered runner belongs to the interface thread";
+    std::vector<int> keys;
+    EXPECT_EQ(0, video->GetKeyFrames(keys));
+
+    // The default poster setting (60) lies past the 50 pictures: picture 0 is shown.
+    PLDIBSection poster;
+    ASSERT_EQ(0, video->GetPosterImage(poster));
+    EXPECT_EQ(768, poster.GetWidth()) << "576 lines at 4:3";
+    EXPECT_EQ(576, poster.GetHeight());
+    EXPECT_NEAR(0, poster.GetLineArray()[100][1], 6);
 }
 
 } // namespace
