@@ -136,15 +136,17 @@ int main(int argc, char** argv)
         }
     }
 
-    // Every timed step starts with the dirty pages of the steps before written out, so
-    // that none pays for another's write-back. The copy runs first and last; the faster
-    // run counts, and the two together show how noisy the disk is.
+    // Every timed step starts with the dirty pages of the steps before written out and
+    // ends when its own are on disk: otherwise whichever step stays under the kernel's
+    // dirty-page limit looks several times faster than one that reaches it. The copy
+    // runs first and last; the faster run counts, and the two show how noisy the disk is.
     auto copyAll = [&]() {
         ::sync();
         const auto begin = Clock::now();
         for (const std::string& s : sources)
             if (!PlainCopy(s, s + ".copy"))
                 return -1.0;
+        ::sync();
         const double took = Seconds(begin);
         for (const std::string& s : sources)
             fs::remove(s + ".copy");
@@ -158,6 +160,7 @@ int main(int argc, char** argv)
     auto start = Clock::now();
     double prepare = 0;
     const int rc = WriteOurDisc(sources, folder + "/ours", prepare);
+    ::sync();
     const double ours = Seconds(start);
     std::uintmax_t ourBytes = 0;
     for (const auto& e : fs::directory_iterator(folder + "/ours/VIDEO_TS"))
@@ -178,6 +181,7 @@ int main(int argc, char** argv)
     ::sync();
     start = Clock::now();
     const int theirs = RunProgram({"dvdauthor", "-x", xml}, folder + "/dvdauthor.log");
+    ::sync();
     const double other = Seconds(start);
     fs::remove_all(folder + "/theirs");
     const double lastCopy = copyAll();
