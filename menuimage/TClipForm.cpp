@@ -140,12 +140,8 @@ void TClipForm::ClearBtnClick() { ClearAll(); }
 
 void TClipForm::ClearAll() {
   MovieEdit->clear();
-  {
-    const QSignalBlocker block(TrackBar1);
-    TrackBar1->setRange(0, 0);
-  }
-  TrackBar1->setEnabled(false);
   m_seeking = false;
+  StopTrackBar();
   m_graph.ClearGraph();
   VideoWindow1->SetPicture({});
   Image1->SetPicture({});
@@ -190,16 +186,22 @@ void TClipForm::OpenImage() {
   VideoWindow1->hide();
   Image1->show();
   m_imageShowing = true;
-  {
-    const QSignalBlocker block(TrackBar1);
-    TrackBar1->setRange(0, 0);
-  }
-  TrackBar1->setEnabled(false);
+  StopTrackBar();
   QImage picture;
   const bool ok = LoadImageFile(m_clip, &picture);
   Image1->SetPicture(ok ? picture : QImage());
   if (ok) Image1->setGeometry(FitIntoPanel(kPanelWidth, kPanelHeight, picture.width(), picture.height()));
   if (!ok) vcl::MessageDlg(QStringLiteral("Error loading ") + m_clip, vcl::TMsgDlgType::Error);
+}
+
+void TClipForm::StopTrackBar() {
+  {
+    const QSignalBlocker block(TrackBar1);
+    TrackBar1->setRange(0, 0);
+  }
+  TrackBar1->setEnabled(false);
+  // The bar is back at 0; the label must not go on naming the frame of a movie no longer shown.
+  FrameLabel->setText(QStringLiteral("Frame: 0"));
 }
 
 void TClipForm::TrackBar1Change() {

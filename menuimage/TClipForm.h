@@ -66,6 +66,8 @@ class TClipForm : public QDialog {
 
  private:
   void FormShow();
+  /// Empties and disables the track bar, with the frame label following it.
+  void StopTrackBar();
 
   vcl::TFilterGraph m_graph;
   bool m_seeking = false;       // a movie is rendered and may be sought

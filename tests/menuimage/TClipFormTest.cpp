@@ -132,6 +132,8 @@ TEST_F(TClipFormTest, OkTakesTheFrameInViewAndCancelKeepsTheItem) {
               f.TrackBar1->setValue(100);
               EXPECT_EQ(f.LastSeekTime(), 40'000'000);  // 4 s of media time
               EXPECT_EQ(f.FrameLabel->text(), QStringLiteral("Frame: 100"));
+              f.ClearBtn->click();
+              EXPECT_EQ(f.FrameLabel->text(), QStringLiteral("Frame: 0")) << "no frame is shown any more";
               f.CancelBtn->click();
             }),
             vcl::mrCancel);
