@@ -115,14 +115,24 @@ QStringList FilterToNameFilters(const QString& filter) {
   const QStringList parts = filter.split(u'|');
   QStringList result;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(u';', u' ');
-    const QString& description = parts[i];
-    // The file dialog reads the patterns from the last parentheses of each entry.
-    if (description.endsWith(QStringLiteral("(") + patterns + QStringLiteral(")")))
-      result << description;
-    else
-      result << description + QStringLiteral(" (") + patterns + QStringLiteral(")");
+    QStringList list = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+    // "*.*" means every file, but here it would only match names with a dot in them.
+    for (QString& pattern : list)
+      if (pattern.trimmed() == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    list.removeDuplicates();
+    const QString patterns = list.join(u' ');
+    QString description = parts[i];
+    // The file dialog reads the patterns from the last parentheses of each entry, so a
+    // description that already lists its own patterns gets the ones above in their place.
+    const QString own = QStringLiteral("(") + parts[i + 1] + QStringLiteral(")");
+    const QString ownSpaced = QStringLiteral("(") + QString(parts[i + 1]).replace(u';', u' ') + QStringLiteral(")");
+    for (const QString& tail : {own, ownSpaced})
+      if (description.endsWith(tail)) {
+        description.chop(tail.size());
+        description = description.trimmed();
+        break;
+      }
+    result << description + QStringLiteral(" (") + patterns + QStringLiteral(")");
   }
   return result;
 }
