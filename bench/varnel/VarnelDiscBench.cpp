@@ -125,6 +125,11 @@ int main(int argc, char** argv)
     const std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 4096;
     const std::string folder = std::string(argc > 2 ? argv[2] : "/tmp") + "/varnel-disc-bench";
     namespace fs = std::filesystem;
+    // The folder goes into the other program's XML project as it is.
+    if (folder.find_first_of("\"<>&") != std::string::npos) {
+        std::fprintf(stderr, "the folder may not contain \" < > or &: %s\n", folder.c_str());
+        return 2;
+    }
     fs::remove_all(folder);
     fs::create_directories(folder + "/ours");
     std::vector<std::string> sources;
