@@ -8,14 +8,11 @@
 #include "platform/mfc/CArchive.h"
 
 #include <memory>
+#include <thread>
 
 namespace {
 
 constexpr LPCTSTR kDefaultImageName = u"GenericBlack.bmp";
-
-// The last error belongs to the thread that asked: the build's worker and the
-// interface thread each read their own right after a failed GetAsset.
-thread_local std::unordered_map<const void*, int> t_lastError;
 
 } // namespace
 
@@ -28,7 +25,6 @@ CAssetManager::~CAssetManager()
     for (auto& [key, asset] : m_assets)
         delete asset;
     m_assets.clear();
-    t_lastError.erase(this);
 }
 
 CAssetManager& CAssetManager::Instance()
@@ -44,13 +40,15 @@ CAssetManager& CAssetManager::Instance()
 
 int CAssetManager::GetLastError() const
 {
-    auto it = t_lastError.find(this);
-    return it == t_lastError.end() ? 0 : it->second;
+    CSingleLock lock(&GetLock(), TRUE);
+    auto it = m_lastError.find(std::this_thread::get_id());
+    return it == m_lastError.end() ? 0 : it->second;
 }
 
 void CAssetManager::SetLastError(int code)
 {
-    t_lastError[this] = code;
+    CSingleLock lock(&GetLock(), TRUE);
+    m_lastError[std::this_thread::get_id()] = code;
 }
 
 int CAssetManager::GetAssetCount() const

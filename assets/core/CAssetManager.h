@@ -4,7 +4,8 @@
 // its most-recently-used cache, and lets callers pin an asset while they use
 // it. Its lock (the cache's) guards the cache, the map of asset objects and
 // the resolver; GetAsset holds it across creation and loading, so loads are
-// serialised. Lock order: the manager's, then an asset's own.
+// serialised; it also guards the per-thread last errors. Lock order: the
+// manager's, then an asset's own.
 //
 // The program's instance belongs to CGlobal; Instance() builds it on first
 // use and hands it over, which also sets the program's folder aliases.
@@ -16,6 +17,7 @@
 #include "core/state/CGlobalBinding.h"
 #include "platform/mfc/CString.h"
 
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +87,9 @@ private:
     CAssetResolver m_resolver;
     std::unordered_map<CString, CAsset*> m_assets; // token path -> object; owned
     CAssetToken m_defaultImage; // made on the first GetDefaultImage of the run
+    // The last error belongs to the thread that asked: the build's worker and
+    // the interface thread each read their own right after a failed GetAsset.
+    std::unordered_map<std::thread::id, int> m_lastError;
 };
 
 /// 1 for MPEG video, 0xC0000 for Photoshop files, 0x40000 for other still
