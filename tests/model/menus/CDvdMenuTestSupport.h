@@ -7,6 +7,8 @@
 #include "tests/model/ModelTestSupport.h"
 
 #include "assets/core/CAssetManager.h"
+#include "assets/loaders/CAssetAudio.h"
+#include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
@@ -76,6 +78,8 @@ protected:
     void SetUp() override
     {
         AssetTest::SetUp();
+        RegisterAudioAssetKind();
+        RegisterMpegAssetKind();
         CAssetManager::Instance().Purge(true, true);
     }
     void TearDown() override
@@ -89,10 +93,10 @@ protected:
         EXPECT_EQ(CAssetManager::Instance().MakeToken(U(Media(name)), token), 0) << name;
         return token;
     }
-    /// A picture made by ImageMagick in the media folder.
-    CAssetToken Picture(const std::string& spec, const std::string& name)
+    /// A picture made by ImageMagick in the media folder, in format.
+    CAssetToken Picture(const std::string& spec, const std::string& name, const std::string& format = "PNG32")
     {
-        EXPECT_TRUE(assettest::MakePicture(spec, Media(name))) << name;
+        EXPECT_TRUE(assettest::MakePicture(spec, format + ":" + Media(name))) << name;
         return Token(name);
     }
 };
