@@ -47,6 +47,11 @@ QLabel* MakeColorPanel(const QString& caption, QWidget* parent) {
   panel->setAlignment(Qt::AlignCenter);
   panel->setAutoFillBackground(true);
   panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  // The sunken edge's light side is white, which vanishes on a white panel; a grey one keeps
+  // the panel outlined whatever colour it shows.
+  QPalette palette = panel->palette();
+  palette.setColor(QPalette::Light, palette.color(QPalette::Mid));
+  panel->setPalette(palette);
   panel->setMinimumHeight(30);
   return panel;
 }
