@@ -10,6 +10,9 @@
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About"));
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(28, 18, 28, 14);
+  layout->setSpacing(6);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   auto* name = new QLabel(QStringLiteral("<b>Tamber Lin Solo</b>"), this);
   name->setAlignment(Qt::AlignCenter);
   layout->addWidget(name);
@@ -26,6 +29,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(Label4);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setDefault(true);
+  ok->setMinimumWidth(80);
+  layout->addSpacing(8);
   layout->addWidget(ok, 0, Qt::AlignCenter);
   connect(Label4, &QLabel::linkActivated, this, [this] { Label4Click(); });
   connect(ok, &QPushButton::clicked, this, [this] { done(vcl::mrOk); });
