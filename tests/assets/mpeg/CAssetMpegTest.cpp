@@ -3,6 +3,7 @@
 #include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "assets/mpeg/CMpegIndexRunner.h"
+#include "core/md5/MD5.h"
 #include "core/state/CGlobal.h"
 #include "core/tasks/CProgressTask.h"
 #include "core/text/DvdErr.h"
@@ -214,6 +215,60 @@ TEST_F(CAssetMpegTest, WorkerThreadIndexesWithoutTheRunnerAndPosterFallsBack)
     EXPECT_EQ(768, poster.GetWidth()) << "576 lines at 4:3";
     EXPECT_EQ(576, poster.GetHeight());
     EXPECT_NEAR(0, poster.GetLineArray()[100][1], 6);
+}
+
+TEST_F(CAssetMpegTest, ZippedVideoKeepsItsSideFilesAndRetiredNamesAreSkipped)
+{
+    ASSERT_TRUE(WriteZip(Media("clips.zip"), {{"video/clip.vob", ReadText(mpegtest::ProgramStream())}}));
+    CString firstVnf;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Each round has a manager of its own, so the member is extracted again.
+        CAssetManager fresh;
+        fresh.Purge(true, true);
+        std::vector<CAssetToken> tokens;
+        ASSERT_EQ(0, fresh.AddFile(U(Media("clips.zip")), tokens));
+        ASSERT_EQ(1u, tokens.size());
+        CAsset* asset = fresh.GetAsset(tokens[0]);
+        ASSERT_NE(nullptr, asset) << fresh.GetLastError();
+        auto* video = dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO));
+        CString name;
+        asset->GetFileName(name);
+        EXPECT_EQ(CString(u"clips.zip : clip.vob"), name);
+        if (round == 0) {
+            ASSERT_EQ(0, video->SetIndexRequested(true));
+        }
+        CString vnf, anf, inf;
+        ASSERT_TRUE(static_cast<CAssetMpeg*>(asset)->GetIndexPaths(vnf, anf, inf));
+        if (round == 0)
+            firstVnf = vnf;
+        EXPECT_EQ(firstVnf, vnf) << "the copy keeps the archive's time, so its digest stays";
+        EXPECT_TRUE(video->IsIndexRequested());
+    }
+    EXPECT_EQ(1, runner.runs);
+
+    // Retired names are passed over; with all ten retired there are no side files.
+    fs::copy_file(mpegtest::ProgramStream(), Media("plain.vob"));
+    CAssetMpeg plain(*manager, TokenOf(Media("plain.vob")));
+    CString vnf, anf, inf;
+    ASSERT_TRUE(plain.GetIndexPaths(vnf, anf, inf));
+    for (std::uint32_t seed = 0; seed < 10; ++seed) {
+        CString digest;
+        ASSERT_TRUE(GetFileDigest(U(Media("plain.vob")), digest, seed));
+        RetireIndexName(digest);
+        if (seed == 0) {
+            CString next;
+            ASSERT_TRUE(plain.GetIndexPaths(next, anf, inf));
+            EXPECT_NE(vnf, next);
+        }
+    }
+    EXPECT_FALSE(plain.GetIndexPaths(vnf, anf, inf));
+    EXPECT_TRUE(vnf.IsEmpty());
+    ASSERT_EQ(0, plain.Load());
+    auto* video = dynamic_cast<CMpegVideo*>(plain.GetInterface(ASSET_CAP_MPEG_VIDEO));
+    std::vector<int> keys;
+    EXPECT_EQ(MPEG_NOT_INDEXED, video->GetKeyFrames(keys));
+    plain.Unload();
 }
 
 } // namespace
