@@ -122,7 +122,13 @@ int VarnelBuildAttributes(const VarnelVob* source, std::uint8_t* block, int subp
     else if (width == 352)
         block[1] = (height == 480 || height == 576) ? 0x10 : 0x18;
 
-    const int audioCount = source->GetAudioCount(nullptr);
+    // The menu part of an information file has room for one audio and one subpicture
+    // description; the bytes after each are reserved and must stay zero, so a menu block
+    // describes the first stream of each kind only.
+    const bool menu = subpictureEntries == VARNEL_MENU_SUBPICTURE_ENTRIES;
+    int audioCount = source->GetAudioCount(nullptr);
+    if (menu && audioCount > 1)
+        audioCount = 1;
     block[3] = static_cast<std::uint8_t>(audioCount); // number of audio streams
     for (int i = 0; i < audioCount && i < VarnelVob::MAX_AUDIO; ++i) {
         const VarnelVob::AudioStream& a = source->GetAudioStream(i);
@@ -143,11 +149,11 @@ int VarnelBuildAttributes(const VarnelVob* source, std::uint8_t* block, int subp
 
     std::uint32_t mask = 0;
     const int subpictures = source->GetSubpictureCount(&mask);
-    if (subpictureEntries == VARNEL_MENU_SUBPICTURE_ENTRIES)
+    if (menu)
         block[85] = subpictures > 0 ? 1 : 0;
     else
         block[85] = static_cast<std::uint8_t>(subpictures); // the standard's stream count
-    for (int j = 0; j < subpictureEntries && j < 32; ++j) {
+    for (int j = 0; j < (menu ? 1 : subpictureEntries) && j < 32; ++j) {
         if (!(mask & (1u << j)) || !subpictureLang || IsBlank(subpictureLang[j]))
             continue;
         std::uint8_t* entry = block + 86 + 6 * j;

@@ -24,8 +24,10 @@ int VarnelWriteCellAddressTable(const VarnelVob* first, VarnelSectorBuffer* buff
 /// Appends the VOBU address map of the sources from `first` on.
 int VarnelWriteVobuAddressMap(const VarnelVob* first, VarnelSectorBuffer* buffer);
 /// Fills the 512-byte attribute block from the scanned source. `subpictureEntries` is 28
-/// for menus (byte 85 then flags that subpictures exist) or 32 for titles (byte 85 then
-/// counts them). VARNEL_DVD_ASPRATIO_INCONSIST when the display mode needs another aspect.
+/// for menus (byte 85 then flags that subpictures exist; only the first audio and the
+/// first subpicture stream are described, as the menu area holds one of each) or 32 for
+/// titles (byte 85 then counts them). VARNEL_DVD_ASPRATIO_INCONSIST when the display
+/// mode needs another aspect.
 int VarnelBuildAttributes(const VarnelVob* source, std::uint8_t* block, int subpictureEntries, int displayMode,
                           const char (*audioLang)[3], const char (*subpictureLang)[3]);
 /// Sum of the sources' sector counts from `first` on.

@@ -179,11 +179,20 @@ TEST(DiscTables, IndependentReaderReadsTwoTitleSetsAndALongFirstPlay)
         vob->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, 1.0);
         owner->AddTitle()->AddPgc(2)->AddCells(vob->GetCells(), true);
     }
+    // Menus with more streams than the menu attributes can describe.
     Stream menu;
     menu.vobuSeconds = {0.5};
+    menu.audio = {Audio{}, Audio{Audio::AC3, 1, {}}};
+    menu.subpictures = {0, 1, 2};
     ASSERT_TRUE(WriteStream(dir / "menu.vob", menu));
     VarnelVob* menuVob = ts->GetMenuDomain().AddMenuVob(dir / "menu.vob");
     ts->GetMenuDomain().GetLangUnit("en")->AddPgc(3)->AddCells(menuVob->GetCells(), true);
+    ts->GetMenuDomain().SetAudioLanguage("en", -1);
+    ts->GetMenuDomain().SetSubpictureLanguage("en", -1);
+    VarnelVob* vmgMenu = disc.AddMenuVob(dir / "menu.vob");
+    disc.GetLangUnit("en")->AddPgc(2)->AddCells(vmgMenu->GetCells(), true);
+    disc.SetAudioLanguage("en", -1);
+    disc.SetSubpictureLanguage("en", -1);
     for (int i = 0; i < 128; ++i)
         disc.GetFirstPlayPgc()->AddPreCommand()->EncodeJumpTitle(1 + i % 2);
     std::filesystem::create_directory(dir / "dvd");

@@ -100,13 +100,26 @@ TEST(VarnelAttributes, ResolutionAndSubpictures)
     for (auto& c : codes)
         c[0] = c[1] = ' ', c[2] = 0;
     codes[2][0] = 'd', codes[2][1] = 'e';
+    codes[0][0] = 'f', codes[0][1] = 'r';
+    vob.AddAudioStream(0x80);
+    vob.AddAudioStream(0x81);
     std::uint8_t block[VARNEL_ATTRIBUTE_SIZE];
-    ASSERT_EQ(VarnelBuildAttributes(&vob, block, VARNEL_MENU_SUBPICTURE_ENTRIES, 0, nullptr, codes), VARNEL_OK);
-    EXPECT_EQ(block[85], 1); // menus only say that subpictures exist
-    EXPECT_EQ(ToHex(block + 86, 6), "00 00 00 00 00 00"); // stream 0 has no language
+    ASSERT_EQ(VarnelBuildAttributes(&vob, block, VARNEL_TITLE_SUBPICTURE_ENTRIES, 0, BLANK_AUDIO, codes), VARNEL_OK);
+    EXPECT_EQ(block[3], 2);
+    EXPECT_EQ(block[85], 2); // titles count subpicture streams
+    EXPECT_EQ(ToHex(block + 86, 6), "01 00 66 72 00 00");
+    EXPECT_EQ(ToHex(block + 86 + 6, 6), "00 00 00 00 00 00"); // no stream 1
     EXPECT_EQ(ToHex(block + 86 + 12, 6), "01 00 64 65 00 00");
-    ASSERT_EQ(VarnelBuildAttributes(&vob, block, VARNEL_TITLE_SUBPICTURE_ENTRIES, 0, nullptr, codes), VARNEL_OK);
-    EXPECT_EQ(block[85], 2); // titles count them
+    // A menu's area holds one audio and one subpicture description; the bytes after
+    // them are reserved.
+    ASSERT_EQ(VarnelBuildAttributes(&vob, block, VARNEL_MENU_SUBPICTURE_ENTRIES, 0, BLANK_AUDIO, codes), VARNEL_OK);
+    EXPECT_EQ(block[3], 1);
+    EXPECT_EQ(block[85], 1); // menus only say that subpictures exist
+    EXPECT_EQ(ToHex(block + 86, 6), "01 00 66 72 00 00");
+    for (int i = 12; i < 85; ++i)
+        EXPECT_EQ(block[i], 0) << i;
+    for (int i = 92; i < VARNEL_ATTRIBUTE_SIZE; ++i)
+        EXPECT_EQ(block[i], 0) << i;
 }
 
 class TitleTables : public ::testing::Test {
