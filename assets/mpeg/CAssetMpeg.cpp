@@ -131,6 +131,53 @@ void IndexProgressCallback(const char* text, int* stop)
         *stop = 1;
 }
 
+// File callbacks: the input layer reads the media file through the program's own file
+// layer. A handle is a CFile*; -1 means "cannot open".
+intptr_t OpenFileCallback(const char16_t* widePath, const char* path)
+{
+    const CString name = (widePath != nullptr && widePath[0] != 0) ? CString(widePath)
+                                                                    : CString::FromUtf8(path != nullptr ? path : "");
+    auto* file = new CFile;
+    if (!file->Open(name, CFile::modeRead | CFile::shareDenyWrite)) {
+        delete file;
+        return -1;
+    }
+    return reinterpret_cast<intptr_t>(file);
+}
+
+int SeekFileCallback(void*, intptr_t handle, uint32_t low, uint32_t high)
+{
+    if (handle == 0 || handle == -1)
+        return 1;
+    try {
+        const auto position = static_cast<LONGLONG>((static_cast<ULONGLONG>(high) << 32) | low);
+        reinterpret_cast<CFile*>(handle)->Seek(position, CFile::begin);
+        return 0;
+    } catch (const CFileException&) {
+        return 1;
+    }
+}
+
+uint32_t ReadFileCallback(void*, intptr_t handle, void* buffer, uint32_t count)
+{
+    if (handle == 0 || handle == -1)
+        return 0;
+    try {
+        return reinterpret_cast<CFile*>(handle)->Read(buffer, count);
+    } catch (const CFileException&) {
+        return 0;
+    }
+}
+
+void CloseFileCallback(void*, intptr_t handle)
+{
+    if (handle == 0 || handle == -1)
+        return;
+    auto* file = reinterpret_cast<CFile*>(handle);
+    file->Abort();
+    delete file;
+}
+
 bool FileSize(const CString& path, ULONGLONG& size)
 {
     std::error_code error;
@@ -256,8 +303,19 @@ MpegStreamRecord* CAssetMpeg::NewRecord(bool quickOpen) const
     record->quickOpen = quickOpen ? 1 : 0;
     record->decodeEnabled = 1;
     record->mpeg2 = 1;
-    record->fileName = GetReadPath().ToUtf8();
+    const CString path = GetReadPath();
+    record->fileName = path.ToUtf8();
     record->accessMode = 3;
+    ULONGLONG size = 0;
+    if (FileSize(path, size)) {
+        record->useFileCallbacks = 1;
+        record->fileSize = static_cast<int64_t>(size);
+        record->openFile = &OpenFileCallback;
+        record->seekFile = &SeekFileCallback;
+        record->readFile = &ReadFileCallback;
+        record->closeFile = &CloseFileCallback;
+        record->widePath = path.Str();
+    }
     return record;
 }
 
