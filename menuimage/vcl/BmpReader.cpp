@@ -1,5 +1,6 @@
 #include "menuimage/vcl/ImageCodecs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -30,20 +31,25 @@ int Channel(std::uint32_t pixel, std::uint32_t mask) {
 }
 
 // Expands RLE8 and RLE4 runs into one index a pixel; false on a run past the picture.
+// Pixels past the end of a row are dropped until the next end of line; the column stops at the
+// row's width, so long runs neither overflow it nor cost time for pixels that are never stored.
 bool DecodeRle(const unsigned char* src, qint64 size, bool four, int width, int height,
                std::vector<std::uint8_t>* indexes) {
   indexes->assign(static_cast<size_t>(width) * height, 0);
   qint64 i = 0;
   int x = 0, y = 0;
-  auto put = [&](int value) {
-    if (x < width && y < height) (*indexes)[static_cast<size_t>(y) * width + x] = static_cast<std::uint8_t>(value);
-    ++x;
+  // Stores the first `count` of pixel(k) that still fall inside the row, then moves past all.
+  auto run = [&](int count, auto pixel) {
+    const int stored = y < height ? std::min(count, width - x) : 0;
+    std::uint8_t* row = indexes->data() + static_cast<size_t>(y < height ? y : 0) * width;
+    for (int k = 0; k < stored; ++k) row[x + k] = static_cast<std::uint8_t>(pixel(k));
+    x = std::min(x + count, width);
   };
   while (i + 1 < size) {
     const int count = src[i], value = src[i + 1];
     i += 2;
     if (count > 0) {
-      for (int k = 0; k < count; ++k) put(four ? ((k & 1) ? value & 15 : value >> 4) : value);
+      run(count, [&](int k) { return four ? ((k & 1) ? value & 15 : value >> 4) : value; });
     } else if (value == 0) {
       x = 0;
       ++y;
@@ -51,16 +57,17 @@ bool DecodeRle(const unsigned char* src, qint64 size, bool four, int width, int 
       return true;
     } else if (value == 2) {
       if (i + 1 >= size) return false;
-      x += src[i];
+      x = std::min(x + src[i], width);
       y += src[i + 1];
       i += 2;
     } else {
       const qint64 bytes = four ? (value + 1) / 2 : value;
       if (i + bytes > size) return false;
-      for (int k = 0; k < value; ++k) {
-        const int b = src[i + (four ? k / 2 : k)];
-        put(four ? ((k & 1) ? b & 15 : b >> 4) : b);
-      }
+      const unsigned char* data = src + i;
+      run(value, [&](int k) {
+        const int b = data[four ? k / 2 : k];
+        return four ? ((k & 1) ? b & 15 : b >> 4) : b;
+      });
       i += (bytes + 1) & ~1;  // absolute runs are word-aligned
     }
     if (y > height) return false;

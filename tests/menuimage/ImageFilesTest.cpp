@@ -93,6 +93,23 @@ TEST(ImageFilesTest, BitmapsOfEveryDepthRead) {
   }
 }
 
+TEST(ImageFilesTest, RleRunsPastTheRowEndAreDropped) {
+  // Enough full runs on one row to carry a column count past the range of an int.
+  constexpr int kRuns = 8'500'000;
+  QByteArray runs = QByteArray::fromHex("0201" "0000");  // row 0: two of colour 1, end of line
+  QByteArray full(2 * kRuns, char(0xff));
+  for (int k = 1; k < full.size(); k += 2) full[k] = 1;
+  runs += full;
+  runs += QByteArray::fromHex("0004" "00000000" "0001");  // absolute run past the row, then the end
+  QImage image;
+  ASSERT_TRUE(vcl::ReadBmp(Bmp(3, 2, 8, 1, Palette({kRed, kGreen}), runs), &image));
+  // Bottom-up: file row 0 is the picture's last row.
+  EXPECT_EQ(At(image, 0, 1), kGreen);
+  EXPECT_EQ(At(image, 1, 1), kGreen);
+  EXPECT_EQ(At(image, 2, 1), kRed);
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(At(image, x, 0), kGreen) << x;
+}
+
 TEST(ImageFilesTest, BrokenBitmapsAreRefused) {
   const QByteArray good = Bmp(2, 2, 24, 0, {}, QByteArray(16, '\0'));
   QByteArray badOffset = good;
