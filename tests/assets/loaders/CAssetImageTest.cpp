@@ -30,7 +30,7 @@ TEST_F(CAssetLoaderTest, StillImagesLoadAs32Bits)
     const Row rows[] = {
         {"p.png", "PNG:"},          {"j.jpg", "JPEG:"},          {"g.gif", "GIF:"},
         {"t.tif", "TIFF:"},         {"b1.bmp", "-monochrome BMP3:"}, {"b4.bmp", "-colors 16 -type Palette BMP3:"},
-        {"b8.bmp", "-type Palette BMP3:"}, {"b24.bmp", "-type TrueColor BMP3:"}, {"b32.bmp", "-type TrueColorAlpha BMP:"},
+        {"b8.bmp", "+noise Random -colors 200 -type Palette BMP3:"}, {"b24.bmp", "-type TrueColor BMP3:"}, {"b32.bmp", "-type TrueColorAlpha BMP:"},
         {"t.tga", "TGA:"},          {"p.pcx", "PCX:"},           {"g.pgm", "PGM:"},
         {"really-png.bmp", "PNG:"},
     };
