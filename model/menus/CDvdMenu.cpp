@@ -252,6 +252,16 @@ CDvdMenuObj* CDvdMenu::AddItem(const CDvdMenuObj* prototype, int index)
 
 void CDvdMenu::Detach(CDvdMenuObj* item)
 {
+    // The item may outlive this call (an archive still reading it deletes it
+    // later): it must not remember this menu, nor this menu its proxy.
+    if (IsButton(item))
+        RemoveProxy(static_cast<CDvdMenuButton*>(item)->PeekTargetProxy());
+    item->SetOwnerMenu(nullptr);
+    Unlist(item);
+}
+
+void CDvdMenu::Unlist(const CDvdMenuObj* item)
+{
     if (const POSITION pos = FindItem(item))
         m_items.RemoveAt(pos);
     // The forced roles are plain pointers: they must not outlive the button.
@@ -803,7 +813,7 @@ void CDvdMenu::Serialize(CArchive& ar)
             item->SetOwnerMenu(this);
             m_items.AddTail(item);
         },
-        [this](CDvdMenuObj* item) { Detach(item); });
+        [this](CDvdMenuObj* item) { Unlist(item); }); // the item is half destroyed: addresses only
     // The proxy list: only proxies that a button of this menu claims, each
     // once, in file order; a claimed proxy the list forgot joins at the end.
     const ULONGLONG count = ar.ReadCount();

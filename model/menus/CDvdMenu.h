@@ -178,8 +178,12 @@ public:
 private:
     void UpdateCanvasSize();
     void BindColors();
-    /// Takes the item out of the list and every plain pointer to it.
+    /// Takes a live item out of the list, its proxy out of the proxy list and
+    /// this menu out of the item.
     void Detach(CDvdMenuObj* item);
+    /// Takes the item out of the list and every plain pointer to it, by
+    /// address only.
+    void Unlist(const CDvdMenuObj* item);
     CString MakeItemName(const CDvdMenuObj& item) const;
     void AdoptReadItems();
 

@@ -51,11 +51,10 @@ void CDvdMenuObj::Serialize(CArchive& ar)
         ar << static_cast<const CObject*>(m_pMenu); // owner menu
         return;
     }
-    // The menu that lists the item makes itself the owner once read; the
-    // reference is taken here only so the record reads through.
-    CDvdMenu* menu = ProjArchive::ReadProjRef<CDvdMenu>(ar);
-    if (!m_pMenu)
-        m_pMenu = menu;
+    // The menu that lists the item makes itself the owner; the stored
+    // reference is read past, since a damaged file may name a menu that the
+    // load scope deletes later.
+    ProjArchive::ReadProjRef<CDvdMenu>(ar);
 }
 
 CDvdProjObj* CDvdMenuObj::Clone() const
