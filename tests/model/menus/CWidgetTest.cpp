@@ -9,6 +9,8 @@
 #include "model/menus/CWidget.h"
 #include "platform/imaging/PLBmp.h"
 
+#include <cstdlib>
+
 namespace {
 
 PLPixel32 White(int, int)
@@ -154,4 +156,26 @@ TEST(CWidgetMaskTest, BlankThresholdAndEmptyPictures)
         EXPECT_EQ(CWidget::ParseMaskColor(row.text, color), row.ok);
         EXPECT_EQ(color, row.color);
     }
+}
+
+TEST_F(CWidgetTest, VideoRolesReadTheirFrameKeys)
+{
+    const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=352x288:rate=25:duration=1 "
+                                "-c:v mpeg2video -f mpeg " +
+                                Media("loop.mpg");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    assettest::WriteText(Media("moving.dsh"), "[SHAPEDEF]\nname=Moving\n"
+                                              "[SHAPE]\nasset=loop.mpg\nstart=5\nend=x\nduration=2.5\n"
+                                              "[SHAPEMASK]\nasset=loop.mpg\n");
+    CWidget widget;
+    ASSERT_EQ(widget.Load(Token("moving.dsh")), 0);
+    auto* shape = dynamic_cast<CVisualMotion*>(widget.GetShape());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->m_nStartFrame, 5);
+    EXPECT_EQ(shape->m_nEndFrame, 0);
+    EXPECT_EQ(shape->m_dDuration, 2.5);
+    EXPECT_EQ(shape->m_nPosterFrame, 0);
+    auto* mask = dynamic_cast<CVisualMotion*>(widget.GetShapeMask());
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->m_dDuration, -1.0);
 }
