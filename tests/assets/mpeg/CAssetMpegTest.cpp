@@ -175,6 +175,26 @@ TEST_F(CAssetMpegTest, ComplianceAndCompatibility)
     EXPECT_EQ(MPEG_INCOMPAT_EXPECT_MPEG2, code);
 }
 
+TEST_F(CAssetMpegTest, MissingAudioSideFileScansOnlyTheAudio)
+{
+    fs::copy_file(mpegtest::ProgramStream(), Media("clip.vob"));
+    CMpegVideo* video = Video(*manager, "clip.vob");
+    ASSERT_NE(nullptr, video);
+    ASSERT_EQ(0, video->SetIndexRequested(true));
+    CString vnf, anf, inf;
+    ASSERT_TRUE(static_cast<CAssetMpeg*>(video->GetAsset())->GetIndexPaths(vnf, anf, inf));
+    fs::remove(anf.ToUtf8());
+
+    CAssetMpeg again(*manager, TokenOf(Media("clip.vob")));
+    ASSERT_EQ(0, again.Load());
+    EXPECT_EQ(1, runner.runs) << "the video index came from its side file";
+    auto* audio = dynamic_cast<CAudioInfo*>(again.GetInterface(ASSET_CAP_AUDIO_INFO));
+    EXPECT_EQ(3, audio->GetStreamCount());
+    int code = -1;
+    EXPECT_EQ(50, dynamic_cast<CMpegVideo*>(again.GetInterface(ASSET_CAP_MPEG_VIDEO))->GetFrameCount(code));
+    again.Unload();
+}
+
 TEST_F(CAssetMpegTest, CorruptAudioSideFileIsRebuilt)
 {
     fs::copy_file(mpegtest::ProgramStream(), Media("clip.vob"));
