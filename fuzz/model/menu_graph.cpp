@@ -1,0 +1,160 @@
+// Reads a menu's object graph from arbitrary bytes the way a project reads
+// it: the menu with its background, items (buttons, free texts, drop zones),
+// button proxies, neighbours, forced buttons and targets, visuals and
+// widgets. Only the class library's exceptions may come out; nothing may
+// crash, leak or touch freed memory. A menu that reads is written back, read
+// once more, copied, digested and has its items removed one by one.
+//
+// With TQ_FUZZ_WRITE_SEEDS=<folder> the program writes a few well-formed
+// menus there and exits (the seeds of fuzz/corpus/menu_graph).
+#include "core/md5/MD5.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuButton.h"
+#include "model/menus/CDvdMenuDropZone.h"
+#include "model/menus/CDvdMenuText.h"
+#include "model/objects/CProjLoadScope.h"
+#include "model/objects/ModelClasses.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CFile.h"
+
+#include <QGuiApplication>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::uint8_t> Store(CDvdMenu& menu)
+{
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    ar << static_cast<CObject*>(&menu);
+    ar.Close();
+    const auto n = static_cast<std::size_t>(file.GetLength());
+    return std::vector<std::uint8_t>(file.GetBufferPtr(), file.GetBufferPtr() + n);
+}
+
+// The menu read, or null; cause receives the archive exception's cause, -1
+// when the graph read whole.
+std::unique_ptr<CDvdMenu> Load(const std::uint8_t* data, std::size_t size, int& cause)
+{
+    cause = CArchiveException::none;
+    CMemFile file(const_cast<BYTE*>(data), static_cast<UINT>(size));
+    try {
+        CProjLoadScope scope;
+        CArchive ar(&file, CArchive::load);
+        // The root is read by the caller's hand, so the scope (which sweeps
+        // what no list owns when it ends) leaves it to the caller.
+        std::unique_ptr<CDvdMenu> menu(static_cast<CDvdMenu*>(ar.ReadObject(RUNTIME_CLASS(CDvdMenu))));
+        cause = -1;
+        return menu;
+    } catch (CArchiveException& e) {
+        cause = e.m_cause;
+    } catch (CFileException&) {
+    } catch (CMemoryException&) {
+    } catch (CInvalidArgException&) {
+    }
+    return nullptr;
+}
+
+void WriteSeed(const std::string& folder, const char* name, CDvdMenu& menu)
+{
+    const std::vector<std::uint8_t> bytes = Store(menu);
+    if (FILE* f = std::fopen((folder + "/" + name).c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+void WriteSeeds(const std::string& folder)
+{
+    {
+        CDvdMenu empty;
+        WriteSeed(folder, "empty.bin", empty);
+    }
+    {
+        // Buttons that jump to each other's proxies and name each other as
+        // neighbours, forced roles, a text, a drop zone and guides.
+        CDvdMenu menu;
+        menu.SetName(u"Main");
+        menu.SetDisplayMode(3);
+        CDvdMenuButton prototype;
+        prototype.SetButtonRect({10, 10, 90, 50});
+        auto* a = static_cast<CDvdMenuButton*>(menu.AddItem(&prototype, -1));
+        prototype.SetButtonRect({110, 10, 190, 50});
+        auto* b = static_cast<CDvdMenuButton*>(menu.AddItem(&prototype, -1));
+        a->SetTarget(b->GetTargetProxy());
+        b->SetTarget(&menu);
+        a->SetNeighbour(CDvdMenuButton::DIR_RIGHT, b);
+        b->SetNeighbour(CDvdMenuButton::DIR_LEFT, a);
+        b->GetText().SetText(u"Play");
+        b->SetTextVisible(TRUE);
+        CDvdMenuText text;
+        menu.AddItem(&text, 0);
+        CDvdMenuDropZone zone;
+        menu.AddItem(&zone, -1);
+        menu.SetForcedSelectButton(b);
+        menu.SetForcedActivateButton(b);
+        menu.SetReturnTarget(a->GetTargetProxy());
+        CDWordArray guides;
+        guides.Add(100);
+        menu.SetGuides(false, guides);
+        WriteSeed(folder, "menu.bin", menu);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Settings and asset look-ups go to a private, empty home.
+    static std::string home = "/tmp/fuzz_menu_graph_" + std::to_string(::getpid());
+    ::mkdir(home.c_str(), 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    // Texts are measured through the drawing layer, which needs fonts.
+    static QGuiApplication app(*argc, *argv);
+    RegisterModelClasses();
+    if (const char* folder = std::getenv("TQ_FUZZ_WRITE_SEEDS")) {
+        WriteSeeds(folder);
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 18))
+        return 0;
+    int cause = 0;
+    std::unique_ptr<CDvdMenu> menu = Load(data, size, cause);
+    if (!menu)
+        return 0;
+    const std::vector<std::uint8_t> again = Store(*menu);
+    int second = 0;
+    std::unique_ptr<CDvdMenu> reread = Load(again.data(), again.size(), second);
+    // What the model writes it must read again; only the nesting limit may
+    // differ.
+    if (second != -1 && second != CArchiveException::genericException)
+        __builtin_trap();
+    std::unique_ptr<CDvdMenu> copy(static_cast<CDvdMenu*>(menu->Clone()));
+    MD5 digest;
+    copy->AddToDigest(digest);
+    menu->HasActiveButtonTarget();
+    for (int d = 0; d < 4 && menu->GetButtonCount(); ++d)
+        menu->FindNeighbourButton(menu->GetButtonAt(0), d);
+    while (menu->GetItemCount())
+        menu->RemoveItem(menu->GetItemAt(menu->GetFirstItemPosition()));
+    return 0;
+}
