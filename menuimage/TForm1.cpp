@@ -65,8 +65,6 @@ TForm1::TForm1() {
   m_startCaption = QStringLiteral("Tamber Lin Solo 1.00");
   setWindowTitle(m_startCaption);
   resize(kDesignedWidth, kDesignedHeight);
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
 
   BuildMenu();
   auto* central = new QWidget(this);
@@ -105,6 +103,9 @@ TForm1::TForm1() {
          m_settings.mainHeight > 0 ? m_settings.mainHeight : height());
   m_settings.mainWidth = width();
   m_settings.mainHeight = height();
+  // Centred with the size it will open at, not the designed one.
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
   if (m_settings.mainMaximized) setWindowState(windowState() | Qt::WindowMaximized);
   FillFontList();
   SelectFont(QStringLiteral("Arial"));
