@@ -152,7 +152,9 @@ int ScanAudio(VarnelVob& vob, const Payload& p, int mpegId)
         if (length <= 3)
             return VARNEL_OK;
         const int f = Get16(d + 2); // first access unit, counted from byte 3
-        if (f == 0 || length < f + 9)
+        // The header runs to the mode byte at 9 + f; one that does not end inside this
+        // payload is left for a later packet rather than read from the bytes after it.
+        if (f == 0 || length < f + 10)
             return VARNEL_OK;
         if (d[3 + f] != 0x0B || d[4 + f] != 0x77)
             return VARNEL_AUDIO_AC3_BAD_HEADER;
@@ -262,7 +264,8 @@ int VarnelVob::Scan(std::uint32_t startSector, VarnelProgress* progress)
         m_lastVobu->m_lastPack = p;
         if (p > ANALYSIS_PACKS)
             continue;
-        for (int q = PACK_HEADER_SIZE; q < VARNEL_SECTOR_SIZE - 4 && pack[q] == 0 && pack[q + 1] == 0 && pack[q + 2] == 1;
+        // A packet counts only when its start code and length field lie inside the pack.
+        for (int q = PACK_HEADER_SIZE; q + 6 <= VARNEL_SECTOR_SIZE && pack[q] == 0 && pack[q + 1] == 0 && pack[q + 2] == 1;
              q += 6 + PacketLength(pack, q)) {
             const int id = pack[q + 3];
             int rc = VARNEL_OK;

@@ -214,6 +214,36 @@ TEST_F(ScanTest, HeadersAcrossPacketsAndOversizedPackets)
     EXPECT_EQ(vob.GetSectorCount(), 4u);
 }
 
+// Nothing past a packet or past the pack is read: an AC-3 header whose mode byte lies
+// beyond the payload gives no parameters (the padding after it is not taken for one),
+// and a start code whose length field would end past the pack closes the packet walk.
+TEST_F(ScanTest, PacketsAreReadOnlyWithinThemselvesAndTheirPack)
+{
+    // Sub-stream 0x80, one frame, first access unit at 1: the frame's sync word, CRC and
+    // rate byte fit, its mode byte would be the first byte after the payload.
+    const std::vector<std::uint8_t> cutHeader = {0x80, 0x01, 0x00, 0x01, 0x0B, 0x77, 0x00, 0x00, 0x00, 0x00};
+    Pack startCodeAtEnd = PackHeader(0);
+    startCodeAtEnd[14] = 0x00;
+    startCodeAtEnd[15] = 0x00;
+    startCodeAtEnd[16] = 0x01;
+    startCodeAtEnd[17] = 0xE0;
+    startCodeAtEnd[18] = 2023 >> 8; // the next packet begins at 2043
+    startCodeAtEnd[19] = 2023 & 0xFF;
+    startCodeAtEnd[20] = 0x81;
+    startCodeAtEnd[2043 + 2] = 0x01;
+    startCodeAtEnd[2043 + 3] = 0xBE;
+    const std::vector<Pack> packs = {NavPack(0, 27000, 72000, 0x40), PesPack(0xBD, cutHeader, 27000),
+                                     startCodeAtEnd};
+    ASSERT_TRUE(WritePacks(Path("edges.vob"), packs));
+    VarnelVob vob(Path("edges.vob"));
+    ASSERT_EQ(vob.Scan(0, nullptr), VARNEL_OK);
+    ASSERT_EQ(vob.GetAudioCount(nullptr), 1);
+    EXPECT_EQ(vob.GetAudioStream(0).id, 0x80);
+    EXPECT_EQ(vob.GetAudioStream(0).channels, 0);
+    EXPECT_EQ(vob.GetAudioStream(0).rate, 0);
+    EXPECT_EQ(vob.GetSectorCount(), 3u);
+}
+
 TEST_F(ScanTest, ChapterMarksSharingAVobuDoNotShiftLaterCells)
 {
     Stream s = ThreeVobus();
