@@ -17,6 +17,8 @@ KindTable& Table()
     static KindTable* const table = [] {
         auto* made = new KindTable;
         AddImageAssetKinds(made->kinds);
+        AddMpegAssetKinds(made->kinds);
+        AddAudioAssetKinds(made->kinds);
         AddDefinitionAssetKinds(made->kinds);
         std::stable_sort(made->kinds.begin(), made->kinds.end(),
                          [](const CAssetKind& a, const CAssetKind& b) { return a.rank < b.rank; });

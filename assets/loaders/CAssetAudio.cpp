@@ -27,6 +27,11 @@ constexpr Parser kParsers[3] = {&ParseAc3File, &ParseWaveFile, &ParseMpegAudioFi
 
 } // namespace
 
+void AddAudioAssetKinds(std::vector<CAssetKind>& table)
+{
+    table.push_back({ASSET_RANK_AUDIO, kAudioExtensions, &CreateAudio, &CreateAudioZip});
+}
+
 void RegisterAudioAssetKind()
 {
     RegisterAssetKind({ASSET_RANK_AUDIO, kAudioExtensions, &CreateAudio, &CreateAudioZip});

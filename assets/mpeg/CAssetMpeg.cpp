@@ -239,6 +239,11 @@ CAsset* CreateMpegZip(CAssetManager& manager, const CAssetToken& token, const CS
 
 } // namespace
 
+void AddMpegAssetKinds(std::vector<CAssetKind>& table)
+{
+    table.push_back({ASSET_RANK_MPEG_VIDEO, kMpegVideoExtensions, &CreateMpeg, &CreateMpegZip});
+}
+
 void RegisterMpegAssetKind()
 {
     RegisterAssetKind({ASSET_RANK_MPEG_VIDEO, kMpegVideoExtensions, &CreateMpeg, &CreateMpegZip});
