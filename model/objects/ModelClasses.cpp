@@ -2,7 +2,16 @@
 
 #include "model/menus/CDvdColor.h"
 #include "model/menus/CDvdColorPalette.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuBackgnd.h"
+#include "model/menus/CDvdMenuButton.h"
+#include "model/menus/CDvdMenuButtonTgt.h"
+#include "model/menus/CDvdMenuDropZone.h"
+#include "model/menus/CDvdMenuObj.h"
+#include "model/menus/CDvdMenuText.h"
 #include "model/menus/CDvdText.h"
+#include "model/menus/CMenuVisual.h"
+#include "model/menus/CWidget.h"
 #include "model/objects/CDvdProjObj.h"
 #include "model/objects/CDvdRemoteCtrl.h"
 #include "model/objects/CDvdTgtProjObj.h"
@@ -10,12 +19,23 @@
 
 void RegisterModelClasses()
 {
-    // Each record's file carries the registrar that enters it in the table;
-    // naming the record here is what makes the linker keep that file.
-    static const CRuntimeClass* const classes[] = {
-        RUNTIME_CLASS(CDvdColor),     RUNTIME_CLASS(CDvdColorPalette), RUNTIME_CLASS(CDvdPlayList),
-        RUNTIME_CLASS(CDvdProjObj),   RUNTIME_CLASS(CDvdRemoteCtrl),   RUNTIME_CLASS(CDvdTgtProjObj),
-        RUNTIME_CLASS(CDvdText),
-    };
-    (void)classes;
+    // Each record's file enters its class in the table at start-up, but only
+    // when the linker keeps that file. Registering every record here again
+    // (a second entry of a name changes nothing) is what keeps them all, so
+    // an archive can name any of these classes even in a program that never
+    // mentions it otherwise.
+    static const bool registered = [] {
+        const CRuntimeClass* const classes[] = {
+            RUNTIME_CLASS(CDvdColor),        RUNTIME_CLASS(CDvdColorPalette), RUNTIME_CLASS(CDvdMenu),
+            RUNTIME_CLASS(CDvdMenuBackgnd),  RUNTIME_CLASS(CDvdMenuButton),   RUNTIME_CLASS(CDvdMenuButtonTgt),
+            RUNTIME_CLASS(CDvdMenuDropZone), RUNTIME_CLASS(CDvdMenuObj),      RUNTIME_CLASS(CDvdMenuText),
+            RUNTIME_CLASS(CDvdPlayList),     RUNTIME_CLASS(CDvdProjObj),      RUNTIME_CLASS(CDvdRemoteCtrl),
+            RUNTIME_CLASS(CDvdTgtProjObj),   RUNTIME_CLASS(CDvdText),         RUNTIME_CLASS(CMenuVisual),
+            RUNTIME_CLASS(CWidget),
+        };
+        for (const CRuntimeClass* runtime : classes)
+            CClassRegistrar{runtime};
+        return true;
+    }();
+    (void)registered;
 }

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -309,6 +310,23 @@ TEST_F(ArchiveFormatTest, AnObjectOwnedTwiceIsRefused)
     }
     EXPECT_EQ(cause, CArchiveException::badIndex);
     EXPECT_TRUE(reader.m_children.IsEmpty());
+}
+
+TEST_F(ArchiveFormatTest, EveryModelClassIsCreatableByName)
+{
+    // An archive names a class the first time it meets it; the reader must
+    // find it even when nothing else in the program mentions the class.
+    for (const char* name : {"CDvdColor", "CDvdColorPalette", "CDvdMenu", "CDvdMenuBackgnd", "CDvdMenuButton",
+                             "CDvdMenuButtonTgt", "CDvdMenuDropZone", "CDvdMenuObj", "CDvdMenuText", "CDvdPlayList",
+                             "CDvdProjObj", "CDvdRemoteCtrl", "CDvdTgtProjObj", "CDvdText", "CMenuVisual", "CWidget"}) {
+        SCOPED_TRACE(name);
+        const CRuntimeClass* runtime = CRuntimeClass::FromName(std::string_view(name));
+        ASSERT_NE(runtime, nullptr);
+        EXPECT_EQ(runtime->m_wSchema, 0u);
+        std::unique_ptr<CObject> object(runtime->CreateObject());
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->IsKindOf(runtime));
+    }
 }
 
 } // namespace
