@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kDesignedWidth = 640;
@@ -318,12 +320,18 @@ void TForm1::HandOver(const QString& path) {
   show();
   raise();
   activateWindow();
-  // While a dialog is open the document stays as it is: loading would run the picker inside it.
-  if (QWidget* modal = QApplication::activeModalWidget()) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal) {
     modal->raise();
     modal->activateWindow();
+  }
+  // A load under way takes the path as the next document to load.
+  if (m_loading) {
+    if (!path.isEmpty()) LoadDocument(path);
     return;
   }
+  // While a dialog is open the document stays as it is: loading would run the picker inside it.
+  if (modal) return;
   if (!path.isEmpty()) LoadDocument(path);
 }
 
@@ -417,6 +425,23 @@ void TForm1::ApplyDocument(const TMenuDocument& doc) {
 }
 
 void TForm1::LoadDocument(const QString& path) {
+  // Loading turns the event loop (messages, the picker, the cursor), so another load can be
+  // asked for meanwhile; it waits for this one instead of mixing two documents, and the last
+  // one asked for wins.
+  if (m_loading) {
+    m_pendingPath = path;
+    return;
+  }
+  QString next = path;
+  while (!next.isEmpty()) {
+    m_loading = true;
+    LoadOneDocument(next);
+    m_loading = false;
+    next = std::exchange(m_pendingPath, QString());
+  }
+}
+
+void TForm1::LoadOneDocument(const QString& path) {
   m_drawing = false;
   {
     const vcl::TCursorGuard hourglass;

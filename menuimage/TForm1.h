@@ -50,7 +50,8 @@ class TForm1 : public QMainWindow {
   void Contents1Click();
   void About1Click();
 
-  /// Loads a document into the window; every failure is reported by a message.
+  /// Loads a document into the window; every failure is reported by a message. Asked for while
+  /// a load runs, the path is loaded once that load ends.
   void LoadDocument(const QString& path);
   /// Writes the window's document; false (after the message) when it could not be written.
   bool SaveDocument(const QString& path);
@@ -111,6 +112,7 @@ class TForm1 : public QMainWindow {
   void FitPreview();
   void Redraw();
   void SetCaptionFor(const QString& path);
+  void LoadOneDocument(const QString& path);
   void ApplyDocument(const TMenuDocument& doc);
 
   TClipForm* m_clipForm = nullptr;
@@ -125,4 +127,6 @@ class TForm1 : public QMainWindow {
   int m_imageWidth = 704;
   int m_imageHeight = 480;
   bool m_drawing = false;
+  bool m_loading = false;   // a document is being loaded
+  QString m_pendingPath;    // the document asked for while loading, loaded next
 };

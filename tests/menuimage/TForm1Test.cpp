@@ -216,6 +216,35 @@ TEST_F(TForm1Test, AFailedLoadKeepsTheWindowAsItWas) {
   EXPECT_EQ(w.form.DocumentPath(), good);
 }
 
+TEST_F(TForm1Test, ADocumentAskedForDuringALoadIsLoadedAfterIt) {
+  Window w;
+  auto write = [&](const QString& name, const QByteArray& title, const QString& clip1) {
+    QByteArray text = "id=Tamber Lin\r\nversion=100\r\nmenucount=3\r\nthumbs=true\r\nbgcolor=808000\r\n"
+                      "textcolor=FFFFFF\r\ntextfont=Arial\r\ntitle=" + title + "\r\nsubtitle=\r\nfootnote=\r\n";
+    for (int k = 1; k <= 9; ++k)
+      text += QStringLiteral("menucaption%1=%2\r\nmenuclip%1=%3\r\nmenuframe%1=0\r\n")
+                  .arg(k).arg(QString::fromUtf8(title)).arg(k == 1 ? clip1 : QString()).toUtf8();
+    const QString path = m_dir + u'/' + name;
+    WriteAll(path, text);
+    return path;
+  };
+  const QString first = write(QStringLiteral("first.tmbrn"), "First", m_dir + QStringLiteral("/gone.mpg"));
+  const QString second = write(QStringLiteral("second.tmbrn"), "Second", {});
+  // The first load stops for its missing-source message; another start hands over meanwhile.
+  int messages = 0;
+  vcl::TResponder::Install([&](const vcl::TModalRequest& request) {
+    if (request.kind == vcl::TModalKind::Message && ++messages == 1) w.form.HandOver(second);
+    return vcl::TModalAnswer{vcl::mrOk, {}, {}, {}};
+  });
+  w.form.LoadDocument(first);
+  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(w.form.DocumentPath(), second);
+  EXPECT_EQ(w.form.windowTitle(), QStringLiteral("Tamber Lin Solo 1.00 - second.tmbrn"));
+  EXPECT_EQ(w.form.TitleEdit->text(), QStringLiteral("Second"));
+  EXPECT_EQ(w.form.Edit[1]->text(), QStringLiteral("Second"));
+  EXPECT_TRUE(MenuItems()[1].clip.isEmpty());
+}
+
 TEST_F(TForm1Test, ALineBreakIsRefusedBeforeTheFileIsTouched) {
   Window w;
   const QString doc = m_dir + QStringLiteral("/keep.tmbrn");
