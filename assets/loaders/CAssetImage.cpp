@@ -45,27 +45,31 @@ void AddImageAssetKinds(std::vector<CAssetKind>& table)
 
 CAsset* CImageSource::GetAsset() const
 {
-    return &m_asset;
+    return m_asset;
 }
 
 int CImageSource::GetSize(int& width, int& height)
 {
-    CAssetLock lock(&m_asset);
+    if (m_asset == nullptr)
+        return IMAGE_LIB_ERR;
+    CAssetLock lock(m_asset);
     if (!lock.IsLocked())
         return lock.GetStatus();
-    width = m_asset.m_width;
-    height = m_asset.m_height;
+    width = m_asset->m_width;
+    height = m_asset->m_height;
     return 0;
 }
 
 int CImageSource::GetImage(PLBmp& dst, const PLFilter* filter)
 {
-    CAssetLock lock(&m_asset);
+    if (m_asset == nullptr)
+        return IMAGE_LIB_ERR;
+    CAssetLock lock(m_asset);
     if (!lock.IsLocked())
         return lock.GetStatus();
-    if (!m_asset.m_picture)
+    if (!m_asset->m_picture)
         return IMAGE_LIB_ERR;
-    return CAssetImage::CopyPicture(*m_asset.m_picture, dst, filter);
+    return CAssetImage::CopyPicture(*m_asset->m_picture, dst, filter);
 }
 
 // ---- CAssetImage -------------------------------------------------------------

@@ -15,9 +15,11 @@ class PLFilter;
 
 /// A picture's size and a copy of it. Each call pins its asset (loading it
 /// again when the cache dropped it) and answers the pin's code when that fails.
+/// Other assets that can show a picture (a video's poster picture) and derived
+/// pictures derive from it and override all three operations.
 class CImageSource : public CAssetInterface {
 public:
-    explicit CImageSource(CAssetImage& asset) : m_asset(asset) {}
+    explicit CImageSource(CAssetImage& asset) : m_asset(&asset) {}
     CAsset* GetAsset() const override;
     /// 0 and the picture's size.
     virtual int GetSize(int& width, int& height);
@@ -25,8 +27,11 @@ public:
     /// 104 IMAGE_LIB_ERR when the kit fails.
     virtual int GetImage(PLBmp& dst, const PLFilter* filter = nullptr);
 
+protected:
+    CImageSource() = default;
+
 private:
-    CAssetImage& m_asset;
+    CAssetImage* m_asset = nullptr;  // null in derived sources that are not still images
 };
 
 class CAssetImage : public CAsset {

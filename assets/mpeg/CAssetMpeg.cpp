@@ -252,7 +252,7 @@ void RegisterMpegAssetKind()
 // ---- CAssetMpeg ----------------------------------------------------------------------
 
 CAssetMpeg::CAssetMpeg(CAssetManager& manager, const CAssetToken& token)
-    : CAsset(manager, token), m_video(*this), m_audio(*this)
+    : CAsset(manager, token), m_video(*this), m_audio(*this), m_image(m_video)
 {
 }
 
@@ -268,6 +268,8 @@ CAssetInterface* CAssetMpeg::GetInterface(DWORD id)
         return &m_video;
     if (id == ASSET_CAP_AUDIO_INFO)
         return &m_audio;
+    if (id == ASSET_CAP_IMAGE)
+        return &m_image;
     return nullptr;
 }
 

@@ -4,11 +4,12 @@
 // a private copy of its information that survives unloading), lists the audio streams,
 // indexes the file on request, keeps three side files per video in the cache folder (named
 // by the file's identity digest) so the next load need not scan again, decodes single
-// pictures and checks the video against the DVD-Video rules. Capabilities: CMpegVideo (0x1)
-// and CAudioInfo (0x800).
+// pictures and checks the video against the DVD-Video rules. Capabilities: CMpegVideo (0x1),
+// CAudioInfo (0x800) and CImageSource (0x40000, the poster picture at the display size).
 
 #include "assets/core/AssetZipMember.h"
 #include "assets/core/CAsset.h"
+#include "assets/loaders/CAssetImage.h"
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "platform/mpeg/input/MpegInput.h"
@@ -55,6 +56,18 @@ public:
 
 private:
     CAssetMpeg& m_asset;
+};
+
+/// The video as a still picture: its display size and its poster picture.
+class CMpegImageSource : public CImageSource {
+public:
+    explicit CMpegImageSource(CMpegVideo& video) : m_video(video) {}
+    CAsset* GetAsset() const override { return m_video.GetAsset(); }
+    int GetSize(int& width, int& height) override { return m_video.GetDisplaySize(width, height); }
+    int GetImage(PLBmp& dst, const PLFilter* filter = nullptr) override { return m_video.GetPosterImage(dst, filter); }
+
+private:
+    CMpegVideo& m_video;
 };
 
 class CAudioInfoMpeg : public CAudioInfo {
@@ -109,6 +122,7 @@ private:
 
     CMpegVideo m_video;
     CAudioInfoMpeg m_audio;
+    CMpegImageSource m_image;
     std::mutex m_decodeLock; // serialises decodes through the shared frame target
     bool m_indexRequested = false;
     MpegStreamRecord* m_record = nullptr;

@@ -235,6 +235,19 @@ TEST_F(CAssetMpegTest, WorkerThreadIndexesWithoutTheRunnerAndPosterFallsBack)
     EXPECT_EQ(768, poster.GetWidth()) << "576 lines at 4:3";
     EXPECT_EQ(576, poster.GetHeight());
     EXPECT_NEAR(0, poster.GetLineArray()[100][1], 6);
+
+    // The same picture through the still-image capability, as menus ask for it.
+    auto* still = dynamic_cast<CImageSource*>(video->GetAsset()->GetInterface(ASSET_CAP_IMAGE));
+    ASSERT_NE(nullptr, still);
+    EXPECT_EQ(video->GetAsset(), still->GetAsset());
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ(0, still->GetSize(width, height));
+    EXPECT_EQ(768, width);
+    EXPECT_EQ(576, height);
+    PLDIBSection picture;
+    ASSERT_EQ(0, still->GetImage(picture));
+    EXPECT_EQ(768, picture.GetWidth());
 }
 
 TEST_F(CAssetMpegTest, ZippedVideoKeepsItsSideFilesAndRetiredNamesAreSkipped)
