@@ -401,7 +401,10 @@ void DcImpl::StrokeShape(const QPainterPath& shape, bool smooth)
 {
     if (PenIsNull())
         return;
-    const int width = std::max(1, PenWidth());
+    // Qt ignores a pen of 32768 pixels or more and keeps its 1-pixel width;
+    // its widest pen already reaches across any picture this layer holds.
+    constexpr int kMaxPenWidth = (1 << 15) - 1;
+    const int width = std::clamp(PenWidth(), 1, kMaxPenWidth);
     QPen pen(Qt::white);
     pen.setWidth(width);
     pen.setCapStyle(Qt::RoundCap);

@@ -259,4 +259,14 @@ TEST(GdiShapes, ExtremeCoordinatesAreClippedWithoutOverflow)
     canvas.dc.FillSolidRect(INT_MAX, INT_MIN, INT_MAX, INT_MAX, kRed);
     RECT text = huge;
     EXPECT_GT(canvas.dc.DrawText(u"far away", -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE), 0);
+
+    // A pen wider than any picture still covers what it strokes.
+    GdiTestCanvas wide(16, 16);
+    CPen vast(PS_SOLID, 40000, kRed);
+    wide.dc.SelectObject(&vast);
+    wide.dc.BeginPath();
+    wide.dc.Rectangle(6, 6, 10, 10);
+    wide.dc.EndPath();
+    EXPECT_TRUE(wide.dc.StrokePath());
+    EXPECT_EQ(wide.Count(kRed), 16 * 16);
 }
