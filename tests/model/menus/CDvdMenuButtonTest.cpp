@@ -7,6 +7,7 @@
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/objects/CProjLoadScope.h"
+#include "platform/imaging/PLBmp.h"
 
 namespace {
 
@@ -199,4 +200,42 @@ TEST(CDvdMenuButtonTest, RecordRoundTripsAndOldFilesGetDefaults)
     EXPECT_EQ(fromOld.GetHiliteWidth(), 2);
     EXPECT_GT(bound.document.marks, marks);
     menutest::SetFileVersion(true);
+}
+
+class CDvdMenuButtonShapeTest : public menutest::MenuAssetTest {};
+
+TEST_F(CDvdMenuButtonShapeTest, OutlineAndBoxHighlightsFromTheDefaultPicture)
+{
+    ASSERT_TRUE(assettest::MakePicture("-size 20x16 xc:black", "BMP3:" + program + "/shapes/GenericBlack.bmp"));
+    CDvdMenuButton button;
+    button.SetHiliteWidth(3);
+    button.SetHiliteMode(1);
+    CVisualSource* shape = button.GetHiliteShape();
+    ASSERT_NE(shape, nullptr);
+    auto* image = dynamic_cast<CImageSource*>(shape->GetInterface());
+    ASSERT_NE(image, nullptr);
+    PLBmp frame;
+    ASSERT_EQ(image->GetImage(frame), 0);
+    ASSERT_EQ(frame.GetWidth(), 20);
+    // A frame 3 pixels wide stays opaque; the inside is transparent white.
+    EXPECT_EQ(frame.GetPixel32(2, 2).GetA(), 255);
+    EXPECT_EQ(frame.GetPixel32(17, 13).GetA(), 255);
+    EXPECT_EQ(frame.GetPixel32(3, 3), PLPixel32(255, 255, 255, 0));
+    EXPECT_EQ(frame.GetPixel32(16, 12), PLPixel32(255, 255, 255, 0));
+    EXPECT_EQ(frame.GetPixel32(16, 13).GetA(), 255);
+
+    // Mode 2 keeps the shape object with width 0: the whole box is opaque,
+    // and the outline width does not reach it.
+    button.SetHiliteMode(2);
+    button.SetHiliteWidth(6);
+    ASSERT_EQ(button.GetHiliteShape(), shape);
+    PLBmp box;
+    ASSERT_EQ(image->GetImage(box), 0);
+    EXPECT_EQ(box.GetPixel32(10, 8).GetA(), 255);
+    // A width that leaves no inside leaves the picture whole.
+    button.SetHiliteMode(1);
+    button.SetHiliteWidth(8);
+    PLBmp thick;
+    ASSERT_EQ(image->GetImage(thick), 0);
+    EXPECT_EQ(thick.GetPixel32(10, 8).GetA(), 255);
 }
