@@ -113,6 +113,12 @@ void WriteSeeds(const std::string& folder)
 
 } // namespace
 
+// The font library keeps its caches until the process ends.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Settings and asset look-ups go to a private, empty home.

@@ -71,6 +71,8 @@ void CDvdMenuButton::Serialize(CArchive& ar)
     ar >> m_buttonRect;
     DWORD placement = 0;
     ar >> placement >> m_textOffset.x >> m_textOffset.y >> m_bShowText;
+    MenuRect::ClampStored(m_buttonRect);
+    m_textOffset = {MenuRect::ClampStored(m_textOffset.x), MenuRect::ClampStored(m_textOffset.y)};
     m_nTextPlacement = placement > TEXT_CENTRED ? TEXT_BELOW : static_cast<int>(placement);
     if (versioned) {
         ar >> m_nHiliteMode >> m_nHiliteWidth;

@@ -20,8 +20,10 @@ void CDvdMenuDropZone::Serialize(CArchive& ar)
     m_visual.Serialize(ar); // visual
     if (ar.IsStoring())
         ar << m_bounds; // bounds: left, top, right, bottom
-    else
+    else {
         ar >> m_bounds;
+        MenuRect::ClampStored(m_bounds);
+    }
 }
 
 CDvdProjObj* CDvdMenuDropZone::Clone() const

@@ -36,6 +36,14 @@ inline void Inflate(RECT& r, LONG dx, LONG dy)
     r.top -= dy;
     r.bottom += dy;
 }
+/// Coordinates read from a file are held within this many pixels of the
+/// origin, so that item geometry never overflows; real menus stay far inside.
+inline constexpr LONG kMaxStoredCoord = 1 << 20;
+inline LONG ClampStored(LONG v) { return v < -kMaxStoredCoord ? -kMaxStoredCoord : v > kMaxStoredCoord ? kMaxStoredCoord : v; }
+inline void ClampStored(RECT& r)
+{
+    r = {ClampStored(r.left), ClampStored(r.top), ClampStored(r.right), ClampStored(r.bottom)};
+}
 /// The union; an empty rectangle adds nothing.
 RECT Union(const RECT& a, const RECT& b);
 /// rect moved so that its centre lies on point.

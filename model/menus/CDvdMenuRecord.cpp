@@ -7,6 +7,7 @@
 #include "model/objects/ProjArchive.h"
 #include "platform/mfc/CArchive.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -133,6 +134,8 @@ void CDvdMenu::Serialize(CArchive& ar)
     RemoveAllItems();
     m_proxies.RemoveAll();
     ar >> m_nDisplayMode >> m_bPAL >> m_dDuration >> m_nCanvasWidth >> m_nCanvasHeight >> m_color >> m_dwReserved;
+    m_nCanvasWidth = std::max(0, static_cast<int>(MenuRect::ClampStored(m_nCanvasWidth)));
+    m_nCanvasHeight = std::max(0, static_cast<int>(MenuRect::ClampStored(m_nCanvasHeight)));
     CDvdMenuButton* forcedSelect = ProjArchive::ReadProjRef<CDvdMenuButton>(ar);
     CDvdMenuButton* forcedActivate = ProjArchive::ReadProjRef<CDvdMenuButton>(ar);
     SetReturnTarget(ProjArchive::ReadProjRef<CDvdTgtProjObj>(ar));

@@ -19,6 +19,7 @@ void CDvdMenuText::Serialize(CArchive& ar)
         ar << m_anchor.x << m_anchor.y; // anchor
     } else {
         ar >> m_anchor.x >> m_anchor.y;
+        m_anchor = {MenuRect::ClampStored(m_anchor.x), MenuRect::ClampStored(m_anchor.y)};
     }
     m_text.Serialize(ar); // text; reading it places the item
 }

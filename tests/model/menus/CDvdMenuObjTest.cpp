@@ -186,3 +186,18 @@ TEST(CDvdMenuObjTest, DropZoneRecordRoundTripsAndClones)
     EXPECT_EQ(clone->GetBounds().bottom, 99);
     EXPECT_EQ(clone->GetOwnerMenu(), nullptr);
 }
+
+TEST(CDvdMenuObjTest, StoredCoordinatesAreHeldInRange)
+{
+    // A damaged file's extreme coordinates must not overflow the geometry.
+    auto zone = Zone({-2147483647 - 1, -5, 2147483647, 40});
+    const Bytes bytes = StoreBytes([&](CArchive& ar) { zone->Serialize(ar); });
+    CDvdMenuDropZone read;
+    LoadBytes(bytes, [&](CArchive& ar) { read.Serialize(ar); });
+    EXPECT_EQ(read.GetBounds().left, -MenuRect::kMaxStoredCoord);
+    EXPECT_EQ(read.GetBounds().right, MenuRect::kMaxStoredCoord);
+    EXPECT_EQ(read.GetBounds().top, -5);
+    POINT centre{};
+    EXPECT_TRUE(read.GetHandlePoint(2, &centre));
+    EXPECT_EQ(centre.x, 0);
+}
