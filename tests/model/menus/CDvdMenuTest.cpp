@@ -14,7 +14,9 @@
 #include "model/objects/CProjLoadScope.h"
 #include "varnel/VarnelEstimate.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -307,6 +309,33 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return Token(name);
     }
+
+    /// A linear PCM WAVE file with the plain format tag 1 (the encoder tool writes the
+    /// extensible form above 48 kHz, which the reader refuses) and silent samples.
+    CAssetToken PlainWave(const std::string& name, std::uint32_t rate, std::uint16_t channels, std::uint16_t bits)
+    {
+        const std::uint32_t dataBytes = rate / 10 * channels * (bits / 8);
+        std::string bytes;
+        auto put = [&bytes](std::uint32_t value, int size) {
+            for (int i = 0; i < size; ++i)
+                bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        };
+        bytes += "RIFF";
+        put(36 + dataBytes, 4);
+        bytes += "WAVEfmt ";
+        put(16, 4);
+        put(1, 2);  // format tag: linear PCM
+        put(channels, 2);
+        put(rate, 4);
+        put(rate * channels * (bits / 8), 4);  // bytes per second
+        put(channels * (bits / 8), 2);         // block align
+        put(bits, 2);
+        bytes += "data";
+        put(dataBytes, 4);
+        bytes.append(dataBytes, '\0');
+        std::ofstream(Media(name), std::ios::binary) << bytes;
+        return Token(name);
+    }
 };
 
 TEST_F(CDvdMenuAudioTest, AudioChecksAgainstTheOtherMenus)
@@ -330,6 +359,7 @@ TEST_F(CDvdMenuAudioTest, AudioChecksAgainstTheOtherMenus)
     EXPECT_EQ(first.SetAudio(pcm16), ASSET_TYPE_INCOMPATIBLE_OTHER_MENU); // second holds layer II
     ASSERT_EQ(second.SetAudio(CAssetToken()), 0);
     EXPECT_EQ(first.SetAudio(pcm16), 0);
+    EXPECT_EQ(second.SetAudio(PlainWave("a96.wav", 96000, 2, 16)), ASSET_SAMP_INCOMPATIBLE_OTHER_MENU);
     EXPECT_EQ(second.SetAudio(CAssetToken(u"\\proj\\missing.wav")), ASSET_CANNOT_LOAD);
     const CAssetToken picture = Picture("-size 8x8 xc:red", "red.png");
     EXPECT_EQ(second.SetAudio(picture), ASSET_INVALID);
