@@ -30,7 +30,7 @@ public:
     CDvdTgtProjObj* GetTarget() const override;
     /// The button's build map (this proxy's own without a button). Callers
     /// holding a CDvdTgtProjObj reach the proxy's own map.
-    CBuildMap* GetBuildMap();
+    CBuildMap* GetBuildMap() override;
 
     // No link slots: the button's jumps are edited through its menu.
     int GetLinkSlotCount() const override { return 0; }

@@ -43,7 +43,8 @@ public:
     DWORD GetProhibitedOps() const { return m_dwProhibitedOps; }
     void SetProhibitedOps(DWORD mask) { m_dwProhibitedOps = mask; }
 
-    CBuildMap* GetBuildMap() { return &m_buildMap; }
+    /// Virtual because a button's proxy answers with its button's map.
+    virtual CBuildMap* GetBuildMap() { return &m_buildMap; }
     CLinkTarget* GetLinkTarget() { return &m_linkTarget; }
     const CLinkTarget* GetLinkTarget() const { return &m_linkTarget; }
     CLinkSource* GetLinkSource() { return &m_linkSource; }

@@ -52,6 +52,9 @@ TEST(CDvdMenuButtonTest, NeighboursAndTargetsAreClearedWhenTheyDie)
     EXPECT_EQ(menu.GetProxyCount(), 3);
     EXPECT_EQ(b->GetIndex(), 1);
     EXPECT_TRUE(b->GetTargetProxy()->GetDisplayName() == b->GetDisplayName());
+    // The build reaches the button's scratch map through any target pointer.
+    CDvdTgtProjObj* asTarget = b->GetTargetProxy();
+    EXPECT_EQ(asTarget->GetBuildMap(), b->GetBuildMap());
 
     menu.SetForcedSelectButton(b);
     menu.SetForcedActivateButton(b);
