@@ -14,6 +14,7 @@
 #include "platform/mfc/CArchive.h"
 #include "varnel/VarnelEstimate.h"
 
+#include <cmath>
 #include <ctime>
 #include <limits>
 
@@ -521,11 +522,17 @@ int CDvdMenu::GetByteRate() const
     const double d = GetDuration();
     if (!(d > 0))
         return 0;
-    const int video = IsStill() ? static_cast<int>(kStillVideoBytes / d) : VarnelEncoderRate(m_bPAL);
-    int audio = 0;
+    const double still = std::trunc(kStillVideoBytes / d);
+    const double video = IsStill() ? still : VarnelEncoderRate(m_bPAL);
+    double audio = 0;
     if (CAudioInfo* info = AudioOf(m_audio))
-        audio = static_cast<int>(info->GetBitRate(0) * 1000 * 0.125);
-    return audio + video + static_cast<int>(kStillVideoBytes / d);
+        audio = std::trunc(info->GetBitRate(0) * 1000 * 0.125);
+    // A damaged file can hold a length of a few nanoseconds or an absurd
+    // audio rate: the sum is held within range instead of wrapping negative.
+    const double rate = audio + video + still;
+    if (!(rate >= 0))
+        return 0;
+    return rate >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(rate);
 }
 
 // ---- Colours --------------------------------------------------------------------------

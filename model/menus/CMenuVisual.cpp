@@ -135,7 +135,8 @@ double CMenuVisual::GetLength() const
     // A video whose rate cannot be had plays for no time rather than for ever.
     if (!(rate > 0))
         return 0.0;
-    return (video->m_nEndFrame - video->m_nStartFrame) / rate;
+    // Frame numbers from a damaged file may be far apart: subtract in double.
+    return (static_cast<double>(video->m_nEndFrame) - video->m_nStartFrame) / rate;
 }
 
 int CMenuVisual::GetSourceSize(int& width, int& height) const

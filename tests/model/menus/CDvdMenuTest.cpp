@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -379,4 +380,7 @@ TEST_F(CDvdMenuAudioTest, DurationFollowsTheAudioAndFeedsTheByteRate)
     menu.SetDuration(0);
     menu.SetAudio(CAssetToken());
     EXPECT_EQ(menu.GetByteRate(), 0);
+    // A length of a nanosecond (a damaged file) must not wrap the rate negative.
+    menu.SetDuration(1e-9);
+    EXPECT_EQ(menu.GetByteRate(), std::numeric_limits<int>::max());
 }

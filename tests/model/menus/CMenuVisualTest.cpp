@@ -9,6 +9,7 @@
 #include "model/menus/CMenuVisual.h"
 
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -126,6 +127,11 @@ TEST_F(CMenuVisualTest, MotionVideoLengthAndDisplaySize)
     motion->m_nEndFrame = 0; // the end of the video: 50 frames
     motion->m_nStartFrame = 0;
     EXPECT_DOUBLE_EQ(visual.GetLength(), 2.0);
+    // Frame numbers from a damaged file: far apart, yet a plain positive length.
+    motion->m_nStartFrame = std::numeric_limits<LONG>::min();
+    motion->m_nEndFrame = std::numeric_limits<LONG>::max();
+    EXPECT_DOUBLE_EQ(visual.GetLength(), 4294967295.0 / 25);
+    motion->m_nStartFrame = 0;
     EXPECT_TRUE(visual.SetPosterTime(FALSE, 7));
     EXPECT_EQ(motion->m_nStartFrame, 7);
     EXPECT_EQ(visual.GetLength(), 0.0);
