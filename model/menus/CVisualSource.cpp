@@ -96,7 +96,10 @@ int CVisualOutlineShape::Image::GetImage(PLBmp& dst, const PLFilter* filter)
     const int w = m_owner.GetWidth();
     const int width = dst.GetWidth();
     const int height = dst.GetHeight();
-    if (w <= 0 || 2 * w >= width || 2 * w >= height)
+    // The width may come from a file: doubled in 64 bits so that no width
+    // wraps round into a region outside the picture.
+    const long long border = 2LL * w;
+    if (w <= 0 || border >= width || border >= height)
         return 0;
     // Clear the inside to transparent white, leaving a frame w pixels wide.
     static const Ipp8u kClear[4] = {255, 255, 255, 0};

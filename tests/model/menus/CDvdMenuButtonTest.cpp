@@ -9,6 +9,8 @@
 #include "model/objects/CProjLoadScope.h"
 #include "platform/imaging/PLBmp.h"
 
+#include <limits>
+
 namespace {
 
 CDvdMenuButton* AddButton(CDvdMenu& menu, RECT rect)
@@ -241,4 +243,9 @@ TEST_F(CDvdMenuButtonShapeTest, OutlineAndBoxHighlightsFromTheDefaultPicture)
     PLBmp thick;
     ASSERT_EQ(image->GetImage(thick), 0);
     EXPECT_EQ(thick.GetPixel32(10, 8).GetA(), 255);
+    // So does a width a damaged file can hold, whose double does not fit.
+    button.SetHiliteWidth(std::numeric_limits<int>::max());
+    PLBmp huge;
+    ASSERT_EQ(image->GetImage(huge), 0);
+    EXPECT_EQ(huge.GetPixel32(10, 8).GetA(), 255);
 }
