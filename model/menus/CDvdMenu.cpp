@@ -14,6 +14,7 @@
 #include "platform/mfc/CArchive.h"
 #include "varnel/VarnelEstimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -61,6 +62,15 @@ CAudioInfo* AudioOf(const CAssetToken& token)
 bool IsButton(const CDvdMenuObj* item)
 {
     return item && item->GetKind() == CDvdMenuObj::KIND_BUTTON;
+}
+
+// A coordinate times a canvas factor, cut towards zero. A damaged file's
+// canvas may be a pixel wide: the result is held within the range every
+// stored coordinate keeps, so no factor carries an item past it.
+LONG Scaled(LONG value, double factor)
+{
+    const double limit = MenuRect::kMaxStoredCoord;
+    return static_cast<LONG>(std::clamp(value * factor, -limit, limit));
 }
 
 // Widens or narrows [lo, hi) to size about its centre, then keeps it inside
@@ -141,12 +151,11 @@ void CDvdMenu::UpdateCanvasSize()
             CMenuItemVisualHost* host = item->GetVisualHost();
             RECT r{};
             host->GetFrameRect(r);
-            host->SetFrameRect({static_cast<LONG>(r.left * fx), static_cast<LONG>(r.top * fy),
-                                static_cast<LONG>(r.right * fx), static_cast<LONG>(r.bottom * fy)});
+            host->SetFrameRect({Scaled(r.left, fx), Scaled(r.top, fy), Scaled(r.right, fx), Scaled(r.bottom, fy)});
         } else {
             // A text keeps its size: only its centre follows the canvas.
             const POINT c = MenuRect::Centre(item->GetBounds());
-            item->Offset(static_cast<LONG>(c.x * fx) - c.x, static_cast<LONG>(c.y * fy) - c.y);
+            item->Offset(Scaled(c.x, fx) - c.x, Scaled(c.y, fy) - c.y);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "model/objects/CProjLoadScope.h"
 #include "varnel/VarnelEstimate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,17 @@ CDvdMenuButton* AddButton(CDvdMenu& menu, RECT rect)
     CDvdMenuButton prototype;
     prototype.SetButtonRect(rect);
     return static_cast<CDvdMenuButton*>(menu.AddItem(&prototype, -1));
+}
+
+/// A menu read back from its record, with the load scope a project read has.
+std::unique_ptr<CDvdMenu> ReadMenu(const Bytes& bytes)
+{
+    CDvdMenu* read = nullptr;
+    LoadBytes(bytes, [&](CArchive& ar) {
+        CProjLoadScope scope;
+        read = static_cast<CDvdMenu*>(ar.ReadObject(RUNTIME_CLASS(CDvdMenu)));
+    });
+    return std::unique_ptr<CDvdMenu>(read);
 }
 
 /// A project whose menus SetAudio compares.
@@ -240,12 +252,8 @@ TEST(CDvdMenuTest, RecordRoundTripsByteForByte)
     menu.SetGuides(true, guides);
     menu.SetButtonColorIndex(1, 2, 3, 9);
     const Bytes bytes = StoreBytes([&](CArchive& ar) { ar << static_cast<CObject*>(&menu); });
-    CDvdMenu* read = nullptr;
-    LoadBytes(bytes, [&](CArchive& ar) {
-        CProjLoadScope scope;
-        read = static_cast<CDvdMenu*>(ar.ReadObject(RUNTIME_CLASS(CDvdMenu)));
-    });
-    std::unique_ptr<CDvdMenu> owner(read);
+    std::unique_ptr<CDvdMenu> owner = ReadMenu(bytes);
+    CDvdMenu* read = owner.get();
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetItemCount(), 4);
     EXPECT_EQ(read->GetForcedSelectButton(), read->GetButtonAt(1));
@@ -258,6 +266,32 @@ TEST(CDvdMenuTest, RecordRoundTripsByteForByte)
     menu.AddToDigest(one);
     read->AddToDigest(two);
     EXPECT_TRUE(one.GetHexDigest() == two.GetHexDigest());
+}
+
+TEST(CDvdMenuTest, RescalingADamagedCanvasKeepsItemsInRange)
+{
+    // A file may store a canvas one pixel wide with items at the edge of the
+    // coordinate range: widening it must not blow the items past that range.
+    CDvdMenu menu;
+    menu.SetPAL(TRUE);
+    menu.SetDisplayMode(0);
+    CDvdMenuDropZone zone;
+    zone.SetFrameRect({-MenuRect::kMaxStoredCoord, 0, MenuRect::kMaxStoredCoord, 10});
+    menu.AddItem(&zone, -1);
+    Bytes bytes = StoreBytes([&](CArchive& ar) { ar << static_cast<CObject*>(&menu); });
+    const std::uint8_t canvas[] = {0x00, 0x03, 0, 0, 0x40, 0x02, 0, 0}; // 768 x 576
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(canvas), std::end(canvas));
+    ASSERT_NE(at, bytes.end());
+    at[0] = 1;
+    at[1] = 0;
+    std::unique_ptr<CDvdMenu> owner = ReadMenu(bytes);
+    CDvdMenu* read = owner.get();
+    ASSERT_NE(read, nullptr);
+    read->SetDisplayMode(1);
+    const RECT r = read->GetItemAt(read->GetFirstItemPosition())->GetBounds();
+    EXPECT_GE(r.left, -MenuRect::kMaxStoredCoord);
+    EXPECT_LE(r.right, MenuRect::kMaxStoredCoord);
+    EXPECT_EQ(r.bottom, 10);
 }
 
 TEST(CDvdMenuTest, DamagedRecordsNeverLeaveDanglingPointers)
