@@ -160,6 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     menu->HasActiveButtonTarget();
     for (int d = 0; d < 4 && menu->GetButtonCount(); ++d)
         menu->FindNeighbourButton(menu->GetButtonAt(0), d);
+    menu->GetByteRate();
+    for (int slot = 0; slot < menu->GetLinkSlotCount(); ++slot) {
+        menu->GetLinkSlotName(slot);
+        menu->GetLinkSlotTarget(slot);
+    }
+    // Rescaling items that a damaged file placed anywhere on a canvas of any
+    // stored size.
+    menu->SetDisplayMode(menu->GetDisplayMode() > 0 ? 0 : 1);
+    menu->SetPAL(!menu->GetPAL());
+    for (POSITION pos = menu->GetFirstItemPosition(); pos;) {
+        CDvdMenuObj* item = menu->GetNextItem(pos);
+        item->HitTest(0, 0, TRUE);
+        item->Resize(100, 100);
+    }
     while (menu->GetItemCount())
         menu->RemoveItem(menu->GetItemAt(menu->GetFirstItemPosition()));
     return 0;
