@@ -2,6 +2,7 @@
 #include "core/crash/CrashLog.h"
 #include "platform/crash/CrashDump.h"
 #include "platform/crash/CrashSignals.h"
+#include "tests/platform/crash/CrashTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,30 +25,6 @@
 #include <vector>
 
 namespace {
-
-// A fresh folder under /tmp, removed with everything in it at the end of the scope.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/tqcrashXXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made ? std::string(made) + "/" : std::string();
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    operator const std::string&() const { return m_path; }
-    bool empty() const { return m_path.empty(); }
-
-private:
-    std::string m_path;
-};
 
 std::vector<unsigned char> ReadBytes(const std::string& path)
 {
@@ -245,7 +222,7 @@ TEST(CrashHandlerTest, EachKindOfFaultWritesAFullReportAndDump)
     const std::string program = ProgramFileName();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const TempFolder tempFolder;
+        const TempFolder tempFolder("/");
     const std::string& folder = tempFolder;
         ASSERT_FALSE(folder.empty());
         const int status = RunInChild(folder, folder + "fallback/", row.action);
@@ -284,7 +261,7 @@ TEST(CrashHandlerTest, EachKindOfFaultWritesAFullReportAndDump)
 
 TEST(CrashHandlerTest, StackLinesShowFourDoubleWordsAndTheirCharacters)
 {
-    const TempFolder tempFolder;
+    const TempFolder tempFolder("/");
     const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     RunInChild(folder, "", WriteNull);
@@ -300,7 +277,7 @@ TEST(CrashHandlerTest, StackLinesShowFourDoubleWordsAndTheirCharacters)
 
 TEST(CrashHandlerTest, OnlyTheFirstFaultOfAProcessIsReported)
 {
-    const TempFolder tempFolder;
+    const TempFolder tempFolder("/");
     const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     const std::string report = folder + "ERRORLOG.TXT";
@@ -327,7 +304,7 @@ TEST(CrashHandlerTest, OnlyTheFirstFaultOfAProcessIsReported)
 
 TEST(CrashHandlerTest, TwoThreadsFaultingAtOnceLeaveOneCompleteReport)
 {
-    const TempFolder tempFolder;
+    const TempFolder tempFolder("/");
     const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     const int status = RunInChild(folder, "", [] {
@@ -353,7 +330,7 @@ TEST(CrashHandlerTest, TwoThreadsFaultingAtOnceLeaveOneCompleteReport)
 
 TEST(CrashHandlerTest, UnwritableProgramFolderSendsTheReportToTheDataFolder)
 {
-    const TempFolder tempFolder;
+    const TempFolder tempFolder("/");
     const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     std::ofstream(folder + "plain") << "not a folder";
@@ -375,7 +352,7 @@ TEST(CrashHandlerTest, UnwritableProgramFolderSendsTheReportToTheDataFolder)
 
 TEST(CrashHandlerTest, ReportProgramBesideTheProgramIsStartedWithTheProgramsName)
 {
-    const TempFolder tempFolder;
+    const TempFolder tempFolder("/");
     const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     const std::string reporter = folder + "CrashRpt";
@@ -406,7 +383,7 @@ namespace {
 
 TEST(CrashHandlerDebuggerTest, UnderADebuggerTheReportIsWrittenButNoReportProgramStarts)
 {
-    const TempFolder tempFolder;
+    const TempFolder tempFolder("/");
     const std::string& folder = tempFolder;
     ASSERT_FALSE(folder.empty());
     const std::string reporter = folder + "CrashRpt";

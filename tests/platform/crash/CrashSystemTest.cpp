@@ -1,6 +1,7 @@
 #include "platform/crash/CrashDump.h"
 #include "platform/crash/CrashSignals.h"
 #include "platform/crash/CrashSystem.h"
+#include "tests/platform/crash/CrashTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,6 @@
 #include <vector>
 
 namespace {
-
-// A fresh folder under /tmp, removed with everything in it at the end of the scope.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/tqcrashXXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_path = made ? std::string(made) + "" : std::string();
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    operator const std::string&() const { return m_path; }
-    bool empty() const { return m_path.empty(); }
-
-private:
-    std::string m_path;
-};
 
 __attribute__((noinline)) int AFunctionOfTheProgram()
 {
