@@ -211,8 +211,9 @@ TEST(CrashHandlerTest, EachKindOfFaultWritesAFullReportAndDump)
          {}},
         {"illegal instruction", [] { __builtin_trap(); }, SIGILL,
          "an Illegal Instruction (0xc000001d)", {}},
-        {"stack overflow", OverflowStack, SIGSEGV, "a Stack Overflow (0xc00000fd)",
-         {"Exception encountered during stack dump.\r\n"}},
+        // Whether the stack dump stops early depends on where the overflow left the stack
+        // pointer (inside the guard gap or just above it), so only the report's kind is fixed.
+        {"stack overflow", OverflowStack, SIGSEGV, "a Stack Overflow (0xc00000fd)", {}},
         {"stack overflow on a worker thread", OverflowWorkerStack, SIGSEGV,
          "a Stack Overflow (0xc00000fd)", {}},
         {"uncaught exception", ThrowUncaught, SIGABRT, "a Microsoft C++ Exception (0xe06d7363)",
