@@ -76,7 +76,9 @@ std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>>& QueuesById()
 }
 
 // The window table. The lock is never held while a handler runs, and never
-// taken while Sync().lock is held.
+// taken while Sync().lock is held; the other order (table, then Sync) is how
+// a message is queued for a window and how a window's queued messages are
+// answered when it goes.
 struct WindowTable {
     std::mutex lock;  // guards records and nextHandle
     std::unordered_map<HWND, WindowRecord> records;
@@ -292,7 +294,20 @@ void RemoveWindow(HWND hwnd)
                 childIt->second.parent = nullptr;
         }
         table.records.erase(it);
+        // Still under the table lock: a sender or poster decides that the
+        // window exists and queues under this same lock, so whatever it
+        // queued is seen and answered here, and after this nothing more can
+        // be queued for the handle.
+        std::lock_guard sync(Sync().lock);
+        std::erase_if(queue->posted, [&](const MSG& m) { return m.hwnd == hwnd; });
+        std::erase_if(queue->sent, [&](SentMessage* s) {
+            if (s->hwnd != hwnd)
+                return false;
+            s->done = true;
+            return true;
+        });
     }
+    Sync().changed.notify_all();
     // Timers belong to the window's own thread, which is the calling thread.
     for (auto it = queue->timers.begin(); it != queue->timers.end();) {
         if (it->hwnd == hwnd) {
@@ -303,17 +318,6 @@ void RemoveWindow(HWND hwnd)
             ++it;
         }
     }
-    {
-        std::lock_guard guard(Sync().lock);
-        std::erase_if(queue->posted, [&](const MSG& m) { return m.hwnd == hwnd; });
-        std::erase_if(queue->sent, [&](SentMessage* s) {
-            if (s->hwnd != hwnd)
-                return false;
-            s->done = true;
-            return true;
-        });
-    }
-    Sync().changed.notify_all();
 }
 
 bool LookupWindow(HWND hwnd, WindowRecord* copy)
@@ -352,25 +356,28 @@ using namespace msgcore;
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    std::shared_ptr<ThreadQueue> target;
+    SentMessage sent{hwnd, message, wParam, lParam};
+    const std::shared_ptr<ThreadQueue> mine = CurrentQueue(false);
+    std::unique_lock<std::mutex> lock;
     {
         WindowTable& table = Windows();
         std::lock_guard guard(table.lock);
         const auto it = table.records.find(hwnd);
         if (it == table.records.end())
             return 0;
-        target = it->second.queue;
+        ThreadQueue& target = *it->second.queue;
+        if (target.owner != std::this_thread::get_id()) {
+            // Queued while the window is known to exist: RemoveWindow answers
+            // it, or it is served, so the send never outlives the window.
+            lock = std::unique_lock(Sync().lock);
+            if (!target.alive)
+                return 0;
+            target.sent.push_back(&sent);
+            WakeLocked(target);
+        }
     }
-    if (target->owner == std::this_thread::get_id())
+    if (!lock.owns_lock())
         return CallProc(hwnd, message, wParam, lParam);
-
-    SentMessage sent{hwnd, message, wParam, lParam};
-    const std::shared_ptr<ThreadQueue> mine = CurrentQueue(false);
-    std::unique_lock lock(Sync().lock);
-    if (!target->alive)
-        return 0;
-    target->sent.push_back(&sent);
-    WakeLocked(*target);
     Sync().changed.notify_all();
     while (!sent.done) {
         // Serving what is sent to this thread meanwhile keeps two threads
@@ -388,17 +395,25 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 namespace {
 
+// Call with Sync().lock held.
+BOOL PostLocked(ThreadQueue& queue, const MSG& msg)
+{
+    if (!queue.alive || queue.posted.size() >= kMaxPosted)
+        return FALSE;
+    queue.posted.push_back(msg);
+    WakeLocked(queue);
+    return TRUE;
+}
+
 BOOL PostToQueue(const std::shared_ptr<ThreadQueue>& queue, const MSG& msg)
 {
+    BOOL posted = FALSE;
     {
         std::lock_guard guard(Sync().lock);
-        if (!queue->alive || queue->posted.size() >= kMaxPosted)
-            return FALSE;
-        queue->posted.push_back(msg);
-        WakeLocked(*queue);
+        posted = PostLocked(*queue, msg);
     }
     Sync().changed.notify_all();
-    return TRUE;
+    return posted;
 }
 
 }  // namespace
@@ -407,22 +422,26 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!hwnd)
         return PostThreadMessage(::GetCurrentThreadId(), message, wParam, lParam);
-    std::shared_ptr<ThreadQueue> target;
-    {
-        WindowTable& table = Windows();
-        std::lock_guard guard(table.lock);
-        const auto it = table.records.find(hwnd);
-        if (it == table.records.end())
-            return FALSE;
-        target = it->second.queue;
-    }
     MSG msg;
     msg.hwnd = hwnd;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
     msg.time = ::GetTickCount();
-    return PostToQueue(target, msg);
+    BOOL posted = FALSE;
+    {
+        // As for a send: the window exists while the message is queued, so
+        // RemoveWindow drops it with the window's other posted messages.
+        WindowTable& table = Windows();
+        std::lock_guard guard(table.lock);
+        const auto it = table.records.find(hwnd);
+        if (it == table.records.end())
+            return FALSE;
+        std::lock_guard sync(Sync().lock);
+        posted = PostLocked(*it->second.queue, msg);
+    }
+    Sync().changed.notify_all();
+    return posted;
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
