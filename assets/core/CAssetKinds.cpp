@@ -19,6 +19,7 @@ KindTable& Table()
         AddImageAssetKinds(made->kinds);
         AddMpegAssetKinds(made->kinds);
         AddAudioAssetKinds(made->kinds);
+        AddTextListAssetKinds(made->kinds);
         AddDefinitionAssetKinds(made->kinds);
         std::stable_sort(made->kinds.begin(), made->kinds.end(),
                          [](const CAssetKind& a, const CAssetKind& b) { return a.rank < b.rank; });

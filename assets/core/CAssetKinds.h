@@ -3,8 +3,8 @@
 // Each kind joins with RegisterAssetKind; the extension tests run in rank
 // order, so a kind that must be tried before another (Photoshop files before
 // the still-image list that also names "psd") takes the lower rank. The
-// image, MPEG, audio and definition kinds of this library are in the table from
-// its first use; a kind added later joins with RegisterAssetKind.
+// image, MPEG, audio, text-list and definition kinds of this library are in
+// the table from its first use; a kind added later joins with RegisterAssetKind.
 
 #include "assets/core/CAssetToken.h"
 #include "platform/mfc/CString.h"
@@ -40,10 +40,12 @@ void RegisterAssetKind(const CAssetKind& kind);
 /// The first kind in rank order whose list holds the extension; false when none.
 bool FindAssetKind(const CString& extension, CAssetKind& kind);
 
-/// The kinds of the image, MPEG, audio and definition loaders (defined beside them).
+/// The kinds of the image, MPEG, audio, text-list and definition loaders
+/// (defined beside them).
 void AddImageAssetKinds(std::vector<CAssetKind>& table);
 void AddMpegAssetKinds(std::vector<CAssetKind>& table);
 void AddAudioAssetKinds(std::vector<CAssetKind>& table);
+void AddTextListAssetKinds(std::vector<CAssetKind>& table);
 void AddDefinitionAssetKinds(std::vector<CAssetKind>& table);
 
 /// Extension lists the resolver and the factory share.
