@@ -103,12 +103,13 @@ TEST_F(CAssetManagerTest, TokensSharingAHashGetTheirOwnAssets)
 
 TEST_F(CAssetManagerTest, FailuresAndRetries)
 {
-    // An unknown kind gives no object, and a later call tries again.
+    // A file its kind refuses gives no object (no list reader is registered
+    // here, so a text list is of no known format), and a later call tries again.
     std::vector<CAssetToken> tokens;
     WriteText(Media("notes.txt"), "1\n");
     ASSERT_EQ(manager->AddFile(U(Media("notes.txt")), tokens), 0);
     EXPECT_EQ(manager->GetAsset(tokens[0]), nullptr);
-    EXPECT_EQ(manager->GetLastError(), ASSET_UNK_TYPE);
+    EXPECT_EQ(manager->GetLastError(), FILE_WRONG_TYPE);
     EXPECT_EQ(manager->GetAssetCount(), 0);
     EXPECT_EQ(manager->GetAsset(CAssetToken(u"\\proj\\0\\gone.png")), nullptr);
     EXPECT_EQ(manager->GetLastError(), NO_SUCH_FILE);
