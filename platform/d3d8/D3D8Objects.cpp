@@ -1,0 +1,387 @@
+// Counted objects, pixel stores, surfaces, textures, the Direct3D object,
+// the presenter registry and the test hooks.
+
+#include "platform/d3d8/D3D8.h"
+#include "platform/d3d8/D3D8Hooks.h"
+#include "platform/d3d8/D3D8Private.h"
+#include "platform/d3d8/D3D8Testing.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+using namespace d3d8_detail;
+
+// ---- Counting ------------------------------------------------------------
+
+ULONG D3DUnknown::AddRef()
+{
+    return ++m_refs;
+}
+
+ULONG D3DUnknown::Release()
+{
+    const ULONG left = --m_refs;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+// ---- Pixel stores ---------------------------------------------------------
+
+namespace d3d8_detail {
+
+PixelStore::PixelStore(UINT width, UINT height, D3DFORMAT format, D3DRESOURCETYPE type, DWORD usage,
+                       D3DPOOL pool)
+    : m_width(width), m_height(height), m_format(format), m_type(type), m_usage(usage), m_pool(pool),
+      m_pixels(std::make_shared<Pixels>(static_cast<std::size_t>(width) * height, 0u))
+{
+}
+
+void PixelStore::Describe(D3DSURFACE_DESC* desc) const
+{
+    desc->Format = m_format;
+    desc->Type = m_type;
+    desc->Usage = m_usage;
+    desc->Pool = m_pool;
+    desc->Size = m_width * m_height * 4;
+    desc->MultiSampleType = D3DMULTISAMPLE_NONE;
+    desc->Width = m_width;
+    desc->Height = m_height;
+}
+
+std::shared_ptr<const PixelStore::Pixels> PixelStore::Snapshot() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_pixels;
+}
+
+HRESULT PixelStore::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    if (!locked)
+        return D3DERR_INVALIDCALL;
+    if (rect && (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+                 static_cast<UINT>(rect->right) > m_width || static_cast<UINT>(rect->bottom) > m_height))
+        return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = TakeTestFailure(D3DTestCall::LockRect))
+        return hr;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_locked)
+        return D3DERR_INVALIDCALL;
+    m_staging = std::make_unique<Pixels>(*m_pixels);
+    m_locked = true;
+    m_readOnly = (flags & D3DLOCK_READONLY) != 0;
+    std::uint32_t* bits = m_staging->data();
+    if (rect)
+        bits += static_cast<std::size_t>(rect->top) * m_width + rect->left;
+    locked->pBits = bits;
+    locked->Pitch = static_cast<INT>(m_width * 4);
+    return D3D_OK;
+}
+
+HRESULT PixelStore::Unlock()
+{
+    if (const HRESULT hr = TakeTestFailure(D3DTestCall::UnlockRect))
+        return hr;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (!m_locked)
+        return D3DERR_INVALIDCALL;
+    if (!m_readOnly)
+        m_pixels = std::shared_ptr<Pixels>(std::move(m_staging));
+    m_staging.reset();
+    m_locked = false;
+    return D3D_OK;
+}
+
+QImage SurfaceImage(PixelStore& store)
+{
+    const auto pixels = store.Snapshot();
+    const int w = static_cast<int>(store.Width());
+    const int h = static_cast<int>(store.Height());
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    const bool opaque = store.Format() == D3DFMT_X8R8G8B8;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        const std::uint32_t* src = pixels->data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            line[x] = opaque ? (src[x] | 0xFF000000u) : src[x];
+    }
+    return image;
+}
+
+}  // namespace d3d8_detail
+
+// ---- Surfaces and textures --------------------------------------------------
+
+IDirect3DSurface8::IDirect3DSurface8(std::shared_ptr<PixelStore> store) : m_store(std::move(store)) {}
+IDirect3DSurface8::~IDirect3DSurface8() = default;
+
+HRESULT IDirect3DSurface8::GetDesc(D3DSURFACE_DESC* desc)
+{
+    if (!desc)
+        return D3DERR_INVALIDCALL;
+    m_store->Describe(desc);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DSurface8::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    return m_store->Lock(locked, rect, flags);
+}
+
+HRESULT IDirect3DSurface8::UnlockRect()
+{
+    return m_store->Unlock();
+}
+
+IDirect3DTexture8::IDirect3DTexture8(std::shared_ptr<PixelStore> store) : m_store(std::move(store)) {}
+IDirect3DTexture8::~IDirect3DTexture8() = default;
+
+HRESULT IDirect3DTexture8::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc)
+{
+    if (level != 0 || !desc)
+        return D3DERR_INVALIDCALL;
+    m_store->Describe(desc);
+    return D3D_OK;
+}
+
+HRESULT IDirect3DTexture8::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
+{
+    if (level != 0)
+        return D3DERR_INVALIDCALL;
+    return m_store->Lock(locked, rect, flags);
+}
+
+HRESULT IDirect3DTexture8::UnlockRect(UINT level)
+{
+    if (level != 0)
+        return D3DERR_INVALIDCALL;
+    return m_store->Unlock();
+}
+
+// ---- The Direct3D object ------------------------------------------------------
+
+namespace {
+
+bool IsPixelFormat(D3DFORMAT format)
+{
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
+}
+
+}  // namespace
+
+HRESULT IDirect3D8::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode)
+{
+    if (adapter != D3DADAPTER_DEFAULT || !mode)
+        return D3DERR_INVALIDCALL;
+    if (const HRESULT hr = TakeTestFailure(D3DTestCall::DisplayMode))
+        return hr;
+    mode->Width = 1024;
+    mode->Height = 768;
+    mode->RefreshRate = 60;
+    mode->Format = D3DFMT_X8R8G8B8;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QSize size = screen->size();
+            if (size.width() > 0 && size.height() > 0) {
+                mode->Width = static_cast<UINT>(size.width());
+                mode->Height = static_cast<UINT>(size.height());
+            }
+        }
+    }
+    return D3D_OK;
+}
+
+HRESULT IDirect3D8::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat,
+                                    D3DFORMAT backBufferFormat, BOOL windowed)
+{
+    if (adapter != D3DADAPTER_DEFAULT || type != D3DDEVTYPE_HAL || !windowed || !IsPixelFormat(displayFormat) ||
+        !IsPixelFormat(backBufferFormat))
+        return D3DERR_NOTAVAILABLE;
+    return D3D_OK;
+}
+
+HRESULT IDirect3D8::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviour,
+                                 D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device)
+{
+    (void)behaviour;
+    if (!device)
+        return D3DERR_INVALIDCALL;
+    *device = nullptr;
+    if (adapter != D3DADAPTER_DEFAULT || !params)
+        return D3DERR_INVALIDCALL;
+    if (type != D3DDEVTYPE_HAL || !params->Windowed || params->EnableAutoDepthStencil ||
+        params->BackBufferCount > 1 || params->MultiSampleType != D3DMULTISAMPLE_NONE)
+        return D3DERR_NOTAVAILABLE;
+    if (params->BackBufferWidth < 1 || params->BackBufferHeight < 1 || params->BackBufferWidth > kMaxSide ||
+        params->BackBufferHeight > kMaxSide)
+        return D3DERR_INVALIDCALL;
+    if (params->BackBufferFormat != D3DFMT_UNKNOWN && !IsPixelFormat(params->BackBufferFormat))
+        return D3DERR_NOTAVAILABLE;
+    if (const HRESULT hr = TakeTestFailure(D3DTestCall::CreateDevice))
+        return hr;
+    params->BackBufferCount = 1;
+    if (params->BackBufferFormat == D3DFMT_UNKNOWN)
+        params->BackBufferFormat = D3DFMT_X8R8G8B8;
+    *device = new IDirect3DDevice8(params->hDeviceWindow ? params->hDeviceWindow : focusWindow, *params);
+    return D3D_OK;
+}
+
+IDirect3D8* Direct3DCreate8(UINT sdkVersion)
+{
+    if (sdkVersion != D3D_SDK_VERSION || TakeTestFailure(D3DTestCall::Create) != 0)
+        return nullptr;
+    return new IDirect3D8();
+}
+
+// ---- Presenter registry ----------------------------------------------------------
+
+namespace {
+
+class HeadlessPresenter : public ID3DPresenter {
+public:
+    void PresentFrame(HWND window, const QImage& frame) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_frames[window] = frame;
+    }
+    QImage Last(HWND window)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        const auto it = m_frames.find(window);
+        return it == m_frames.end() ? QImage() : it->second;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_frames.clear();
+    }
+
+private:
+    std::mutex m_mutex;  // guards m_frames
+    std::map<HWND, QImage> m_frames;
+};
+
+struct PresenterRegistry {
+    std::mutex mutex;  // guards presenter
+    ID3DPresenter* presenter = nullptr;
+    HeadlessPresenter headless;
+};
+
+PresenterRegistry& Presenters()
+{
+    static PresenterRegistry registry;
+    return registry;
+}
+
+}  // namespace
+
+void D3DSetPresenter(ID3DPresenter* presenter)
+{
+    std::lock_guard<std::mutex> guard(Presenters().mutex);
+    Presenters().presenter = presenter;
+}
+
+QImage D3DHeadlessLastFrame(HWND window)
+{
+    return Presenters().headless.Last(window);
+}
+
+void D3DHeadlessClearFrames()
+{
+    Presenters().headless.Clear();
+}
+
+void d3d8_detail::PresentToHook(HWND window, const QImage& frame)
+{
+    std::lock_guard<std::mutex> guard(Presenters().mutex);
+    ID3DPresenter* presenter = Presenters().presenter;
+    if (presenter)
+        presenter->PresentFrame(window, frame);
+    else
+        Presenters().headless.PresentFrame(window, frame);
+}
+
+// ---- Test hooks ------------------------------------------------------------------
+
+namespace {
+
+struct TestHooks {
+    std::mutex mutex;  // guards armed and failure
+    bool armed[static_cast<int>(D3DTestCall::Count_)] = {};
+    HRESULT failure[static_cast<int>(D3DTestCall::Count_)] = {};
+    std::atomic<bool> anyArmed{false};
+    std::atomic<bool> pow2{false};
+    std::atomic<long> textures{0};
+};
+
+TestHooks& Hooks()
+{
+    static TestHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+HRESULT d3d8_detail::TakeTestFailure(D3DTestCall call)
+{
+    TestHooks& hooks = Hooks();
+    if (!hooks.anyArmed.load())
+        return 0;
+    std::lock_guard<std::mutex> guard(hooks.mutex);
+    const int i = static_cast<int>(call);
+    if (!hooks.armed[i])
+        return 0;
+    hooks.armed[i] = false;
+    return hooks.failure[i] == 0 ? E_FAIL : hooks.failure[i];
+}
+
+bool d3d8_detail::TestRoundsToPow2()
+{
+    return Hooks().pow2.load();
+}
+
+void d3d8_detail::CountTextureCreated()
+{
+    ++Hooks().textures;
+}
+
+void D3DTestFailNext(D3DTestCall call, HRESULT hr)
+{
+    TestHooks& hooks = Hooks();
+    std::lock_guard<std::mutex> guard(hooks.mutex);
+    hooks.armed[static_cast<int>(call)] = true;
+    hooks.failure[static_cast<int>(call)] = hr;
+    hooks.anyArmed = true;
+}
+
+void D3DTestLoseDevice(IDirect3DDevice8* device)
+{
+    if (device)
+        device->State().lost = 1;
+}
+
+void D3DTestRoundTexturesToPow2(bool on)
+{
+    Hooks().pow2 = on;
+}
+
+long D3DTestTexturesCreated()
+{
+    return Hooks().textures.load();
+}
+
+void D3DTestReset()
+{
+    TestHooks& hooks = Hooks();
+    std::lock_guard<std::mutex> guard(hooks.mutex);
+    for (bool& armed : hooks.armed)
+        armed = false;
+    hooks.anyArmed = false;
+    hooks.pow2 = false;
+    hooks.textures = 0;
+}

@@ -1,0 +1,609 @@
+// The rasteriser: vertex fetch and transform, clipping, triangle and line
+// coverage, the texture-stage cascade, sampling and blending. The rules it
+// follows are written in D3D8.h.
+
+#include "platform/d3d8/D3D8Private.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace d3d8_detail {
+namespace {
+
+constexpr int kMaxCoordSets = 8;
+// The guard band: clip x and y to this many viewport half-sizes around the
+// centre, so snapped positions and edge products stay far inside 64 bits.
+constexpr double kGuard = 64.0;
+constexpr double kMinW = 1e-12;
+constexpr int kSubPixel = 256;
+// Texel coordinates are held within this range before they are floored.
+constexpr double kTexelLimit = 16777216.0;
+
+struct Vertex {
+    double pos[4];      // clip coordinates x, y, z, w
+    double colour[4];   // b, g, r, a, 0..255
+    double uv[kMaxCoordSets][2];
+};
+
+struct Stage {
+    DWORD colorOp = D3DTOP_DISABLE;
+    DWORD colorArg1 = 0, colorArg2 = 0, alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
+    std::shared_ptr<const PixelStore::Pixels> pixels;  // null: no texture bound
+    int width = 0, height = 0;
+    std::uint32_t alphaOr = 0;  // 0xFF000000 for X8R8G8B8 textures
+    bool linear = false;
+    DWORD addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP;
+    std::uint32_t border = 0;
+    int coordSet = 0;
+};
+
+struct Context {
+    Stage stages[D3D_MAX_TEXTURE_STAGES];
+    int stageCount = 0;  // stages before the first disabled one
+    int coordSets = 0;
+    int tfactor[4] = {};
+    bool blend = false;
+    DWORD srcBlend = D3DBLEND_ONE, destBlend = D3DBLEND_ZERO;
+    DWORD cull = D3DCULL_NONE;
+    // Viewport and target, pixels.
+    long long clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+    double vpX = 0, vpY = 0, vpW = 0, vpH = 0;
+    long long targetWidth = 0;
+    std::uint32_t* target = nullptr;
+};
+
+inline void Unpack(std::uint32_t v, int out[4])
+{
+    out[0] = static_cast<int>(v & 0xFF);
+    out[1] = static_cast<int>((v >> 8) & 0xFF);
+    out[2] = static_cast<int>((v >> 16) & 0xFF);
+    out[3] = static_cast<int>(v >> 24);
+}
+
+inline std::uint32_t Pack(const int c[4])
+{
+    return static_cast<std::uint32_t>(c[0]) | (static_cast<std::uint32_t>(c[1]) << 8) |
+           (static_cast<std::uint32_t>(c[2]) << 16) | (static_cast<std::uint32_t>(c[3]) << 24);
+}
+
+inline int Mul255(int a, int b)
+{
+    return (a * b + 127) / 255;
+}
+
+inline long long FloorDiv(long long a, long long b)
+{
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+inline long long CeilDiv(long long a, long long b)
+{
+    return -FloorDiv(-a, b);
+}
+
+// ---- Sampling ------------------------------------------------------------
+
+inline int Address(long long i, int n, DWORD mode)
+{
+    if (i >= 0 && i < n)
+        return static_cast<int>(i);
+    switch (mode) {
+    case D3DTADDRESS_BORDER: return -1;
+    case D3DTADDRESS_CLAMP: return i < 0 ? 0 : n - 1;
+    default: {
+        long long m = i % n;
+        return static_cast<int>(m < 0 ? m + n : m);
+    }
+    }
+}
+
+inline std::uint32_t Texel(const Stage& st, int x, int y)
+{
+    if (x < 0 || y < 0)
+        return st.border;
+    return (*st.pixels)[static_cast<std::size_t>(y) * st.width + x] | st.alphaOr;
+}
+
+inline double HoldTexel(double t)
+{
+    if (!(t >= -kTexelLimit))
+        return -kTexelLimit;
+    if (!(t <= kTexelLimit))
+        return kTexelLimit;
+    return t;
+}
+
+void Sample(const Stage& st, double u, double v, int out[4])
+{
+    if (!st.linear) {
+        const long long x = static_cast<long long>(std::floor(HoldTexel(u * st.width)));
+        const long long y = static_cast<long long>(std::floor(HoldTexel(v * st.height)));
+        Unpack(Texel(st, Address(x, st.width, st.addressU), Address(y, st.height, st.addressV)), out);
+        return;
+    }
+    const double tx = HoldTexel(u * st.width - 0.5);
+    const double ty = HoldTexel(v * st.height - 0.5);
+    long long x0 = static_cast<long long>(std::floor(tx));
+    long long y0 = static_cast<long long>(std::floor(ty));
+    int wx = static_cast<int>(std::lround((tx - static_cast<double>(x0)) * 256.0));
+    int wy = static_cast<int>(std::lround((ty - static_cast<double>(y0)) * 256.0));
+    if (wx == 256) {
+        ++x0;
+        wx = 0;
+    }
+    if (wy == 256) {
+        ++y0;
+        wy = 0;
+    }
+    const int ax0 = Address(x0, st.width, st.addressU), ax1 = Address(x0 + 1, st.width, st.addressU);
+    const int ay0 = Address(y0, st.height, st.addressV), ay1 = Address(y0 + 1, st.height, st.addressV);
+    int c00[4], c10[4], c01[4], c11[4];
+    Unpack(Texel(st, ax0, ay0), c00);
+    Unpack(Texel(st, ax1, ay0), c10);
+    Unpack(Texel(st, ax0, ay1), c01);
+    Unpack(Texel(st, ax1, ay1), c11);
+    const int w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+    for (int i = 0; i < 4; ++i)
+        out[i] = (c00[i] * w00 + c10[i] * w10 + c01[i] * w01 + c11[i] * w11 + 32768) >> 16;
+}
+
+// ---- Stages --------------------------------------------------------------------
+
+inline void Argument(DWORD arg, const int current[4], const int diffuse[4], const int texel[4], const int tfactor[4],
+                     int out[4])
+{
+    const int* src = diffuse;
+    switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_CURRENT: src = current; break;
+    case D3DTA_TEXTURE: src = texel; break;
+    case D3DTA_TFACTOR: src = tfactor; break;
+    default: break;
+    }
+    for (int i = 0; i < 4; ++i)
+        out[i] = (arg & D3DTA_COMPLEMENT) ? 255 - src[i] : src[i];
+    if (arg & D3DTA_ALPHAREPLICATE)
+        out[0] = out[1] = out[2] = out[3];
+}
+
+inline int Operate(DWORD op, int a1, int a2, int textureAlpha)
+{
+    switch (op) {
+    case D3DTOP_SELECTARG2: return a2;
+    case D3DTOP_MODULATE: return Mul255(a1, a2);
+    case D3DTOP_BLENDTEXTUREALPHA: return (a1 * textureAlpha + a2 * (255 - textureAlpha) + 127) / 255;
+    case D3DTOP_ADDSMOOTH: return std::min(255, a1 + Mul255(a2, 255 - a1));
+    default: return a1;  // SELECTARG1
+    }
+}
+
+inline bool KnownOp(DWORD op)
+{
+    return op >= D3DTOP_SELECTARG1 && op <= D3DTOP_ADDSMOOTH;
+}
+
+std::uint32_t Shade(const Context& ctx, const int diffuse[4], const double (*uv)[2])
+{
+    int current[4] = {diffuse[0], diffuse[1], diffuse[2], diffuse[3]};
+    for (int s = 0; s < ctx.stageCount; ++s) {
+        const Stage& st = ctx.stages[s];
+        int texel[4] = {255, 255, 255, 255};
+        if (st.pixels)
+            Sample(st, uv[st.coordSet][0], uv[st.coordSet][1], texel);
+        int a1[4], a2[4], result[4];
+        Argument(st.colorArg1, current, diffuse, texel, ctx.tfactor, a1);
+        Argument(st.colorArg2, current, diffuse, texel, ctx.tfactor, a2);
+        for (int i = 0; i < 3; ++i)
+            result[i] = Operate(st.colorOp, a1[i], a2[i], texel[3]);
+        if (KnownOp(st.alphaOp)) {
+            Argument(st.alphaArg1, current, diffuse, texel, ctx.tfactor, a1);
+            Argument(st.alphaArg2, current, diffuse, texel, ctx.tfactor, a2);
+            result[3] = Operate(st.alphaOp, a1[3], a2[3], texel[3]);
+        } else {
+            result[3] = current[3];
+        }
+        std::memcpy(current, result, sizeof current);
+    }
+    return Pack(current);
+}
+
+inline int Factor(DWORD blend, int srcAlpha, int fallback)
+{
+    switch (blend) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 255;
+    case D3DBLEND_SRCALPHA: return srcAlpha;
+    case D3DBLEND_INVSRCALPHA: return 255 - srcAlpha;
+    default: return fallback;
+    }
+}
+
+inline void Write(const Context& ctx, long long x, long long y, std::uint32_t colour)
+{
+    std::uint32_t& dst = ctx.target[y * ctx.targetWidth + x];
+    if (!ctx.blend) {
+        dst = colour;
+        return;
+    }
+    int s[4], d[4], out[4];
+    Unpack(colour, s);
+    Unpack(dst, d);
+    const int fs = Factor(ctx.srcBlend, s[3], 255);
+    const int fd = Factor(ctx.destBlend, s[3], 0);
+    for (int i = 0; i < 4; ++i)
+        out[i] = std::min(255, (s[i] * fs + d[i] * fd + 127) / 255);
+    dst = Pack(out);
+}
+
+inline void RoundColour(const double c[4], int out[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        const double v = c[i];
+        out[i] = v <= 0.0 ? 0 : v >= 255.0 ? 255 : static_cast<int>(v + 0.5);
+    }
+}
+
+// ---- Clipping --------------------------------------------------------------------
+
+constexpr int kPlanes = 7;
+
+inline double PlaneDistance(const Vertex& v, int plane)
+{
+    const double x = v.pos[0], y = v.pos[1], z = v.pos[2], w = v.pos[3];
+    switch (plane) {
+    case 0: return z;
+    case 1: return w - z;
+    case 2: return w - kMinW;
+    case 3: return x + kGuard * w;
+    case 4: return kGuard * w - x;
+    case 5: return y + kGuard * w;
+    default: return kGuard * w - y;
+    }
+}
+
+Vertex Lerp(const Vertex& a, const Vertex& b, double t, int coordSets)
+{
+    Vertex r;
+    for (int i = 0; i < 4; ++i) {
+        r.pos[i] = a.pos[i] + (b.pos[i] - a.pos[i]) * t;
+        r.colour[i] = a.colour[i] + (b.colour[i] - a.colour[i]) * t;
+    }
+    for (int s = 0; s < coordSets; ++s)
+        for (int i = 0; i < 2; ++i)
+            r.uv[s][i] = a.uv[s][i] + (b.uv[s][i] - a.uv[s][i]) * t;
+    return r;
+}
+
+bool Finite(const Vertex& v)
+{
+    return std::isfinite(v.pos[0]) && std::isfinite(v.pos[1]) && std::isfinite(v.pos[2]) && std::isfinite(v.pos[3]);
+}
+
+// Sutherland-Hodgman against every plane; points on a plane stay inside.
+int ClipPolygon(Vertex* poly, int n, int coordSets)
+{
+    Vertex buffer[3 + kPlanes + 2];
+    for (int plane = 0; plane < kPlanes && n > 0; ++plane) {
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const Vertex& a = poly[i];
+            const Vertex& b = poly[(i + 1) % n];
+            const double da = PlaneDistance(a, plane), db = PlaneDistance(b, plane);
+            if (da >= 0)
+                buffer[m++] = a;
+            // Interpolate from the inside end, which keeps its precision.
+            if (da >= 0 && db < 0)
+                buffer[m++] = Lerp(a, b, da / (da - db), coordSets);
+            else if (da < 0 && db >= 0)
+                buffer[m++] = Lerp(b, a, db / (db - da), coordSets);
+        }
+        std::copy(buffer, buffer + m, poly);
+        n = m;
+    }
+    return n;
+}
+
+// ---- Screen positions ----------------------------------------------------------------
+
+struct ScreenVertex {
+    long long x, y;  // 1/256 pixel
+    const Vertex* v;
+};
+
+ScreenVertex ToScreen(const Context& ctx, const Vertex& v)
+{
+    const double sx = ctx.vpX + (v.pos[0] / v.pos[3] + 1.0) * ctx.vpW / 2.0;
+    const double sy = ctx.vpY + (1.0 - v.pos[1] / v.pos[3]) * ctx.vpH / 2.0;
+    return ScreenVertex{std::llround(sx * kSubPixel), std::llround(sy * kSubPixel), &v};
+}
+
+// ---- Triangles ---------------------------------------------------------------------------
+
+void Triangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c, int coordSets)
+{
+    long long area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (area == 0)
+        return;
+    // Positive area runs clockwise on screen (y grows downwards).
+    if ((ctx.cull == D3DCULL_CW && area > 0) || (ctx.cull == D3DCULL_CCW && area < 0))
+        return;
+    if (area < 0) {
+        std::swap(b, c);
+        area = -area;
+    }
+    const long long minX = std::max(ctx.clipX0, FloorDiv(std::min({a.x, b.x, c.x}), kSubPixel));
+    const long long maxX = std::min(ctx.clipX1 - 1, FloorDiv(std::max({a.x, b.x, c.x}), kSubPixel));
+    const long long minY = std::max(ctx.clipY0, FloorDiv(std::min({a.y, b.y, c.y}), kSubPixel));
+    const long long maxY = std::min(ctx.clipY1 - 1, FloorDiv(std::max({a.y, b.y, c.y}), kSubPixel));
+    if (minX > maxX || minY > maxY)
+        return;
+
+    struct Edge {
+        long long dx, dy, ox, oy, bias;
+    };
+    auto makeEdge = [](const ScreenVertex& p, const ScreenVertex& q) {
+        const long long dx = q.x - p.x, dy = q.y - p.y;
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        return Edge{dx, dy, p.x, p.y, topLeft ? 0 : 1};
+    };
+    // Edge i lies opposite vertex i; its function weighs that vertex.
+    const Edge edges[3] = {makeEdge(b, c), makeEdge(c, a), makeEdge(a, b)};
+    const Vertex* verts[3] = {a.v, b.v, c.v};
+    const double inv = 1.0 / static_cast<double>(area);
+
+    for (long long py = minY; py <= maxY; ++py) {
+        const long long cy = py * kSubPixel + kSubPixel / 2;
+        long long e[3];
+        const long long cx0 = minX * kSubPixel + kSubPixel / 2;
+        for (int i = 0; i < 3; ++i)
+            e[i] = edges[i].dx * (cy - edges[i].oy) - edges[i].dy * (cx0 - edges[i].ox);
+        for (long long px = minX; px <= maxX; ++px) {
+            if (e[0] - edges[0].bias >= 0 && e[1] - edges[1].bias >= 0 && e[2] - edges[2].bias >= 0) {
+                const double l0 = static_cast<double>(e[0]) * inv;
+                const double l1 = static_cast<double>(e[1]) * inv;
+                const double l2 = static_cast<double>(e[2]) * inv;
+                double colour[4];
+                for (int i = 0; i < 4; ++i)
+                    colour[i] = verts[0]->colour[i] * l0 + verts[1]->colour[i] * l1 + verts[2]->colour[i] * l2;
+                double uv[kMaxCoordSets][2];
+                for (int s = 0; s < coordSets; ++s)
+                    for (int i = 0; i < 2; ++i)
+                        uv[s][i] = verts[0]->uv[s][i] * l0 + verts[1]->uv[s][i] * l1 + verts[2]->uv[s][i] * l2;
+                for (int s = coordSets; s < kMaxCoordSets; ++s)
+                    uv[s][0] = uv[s][1] = 0.0;
+                int diffuse[4];
+                RoundColour(colour, diffuse);
+                Write(ctx, px, py, Shade(ctx, diffuse, uv));
+            }
+            for (int i = 0; i < 3; ++i)
+                e[i] -= edges[i].dy * kSubPixel;
+        }
+    }
+}
+
+void ClippedTriangle(const Context& ctx, const Vertex& a, const Vertex& b, const Vertex& c, int coordSets)
+{
+    if (!Finite(a) || !Finite(b) || !Finite(c))
+        return;
+    Vertex poly[3 + kPlanes + 2] = {a, b, c};
+    const int n = ClipPolygon(poly, 3, coordSets);
+    if (n < 3)
+        return;
+    ScreenVertex screen[3 + kPlanes + 2];
+    for (int i = 0; i < n; ++i)
+        screen[i] = ToScreen(ctx, poly[i]);
+    for (int i = 1; i + 1 < n; ++i)
+        Triangle(ctx, screen[0], screen[i], screen[i + 1], coordSets);
+}
+
+// ---- Lines ----------------------------------------------------------------------------
+
+void Line(const Context& ctx, const ScreenVertex& a, const ScreenVertex& b, int coordSets)
+{
+    const long long dx = b.x - a.x, dy = b.y - a.y;
+    if (dx == 0 && dy == 0)
+        return;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    // Walk the major axis: ma/mb are the major coordinates, na the minor start.
+    const long long ma = xMajor ? a.x : a.y, mb = xMajor ? b.x : b.y;
+    const long long na = xMajor ? a.y : a.x;
+    const long long dm = mb - ma, dn = xMajor ? dy : dx;
+    const long long half = kSubPixel / 2;
+    long long first, last;  // inclusive pixel range on the major axis
+    if (dm > 0) {
+        first = CeilDiv(ma - half, kSubPixel);
+        last = CeilDiv(mb - half, kSubPixel) - 1;
+    } else {
+        first = FloorDiv(mb - half, kSubPixel) + 1;
+        last = FloorDiv(ma - half, kSubPixel);
+    }
+    const long long lo = xMajor ? ctx.clipX0 : ctx.clipY0, hi = xMajor ? ctx.clipX1 - 1 : ctx.clipY1 - 1;
+    first = std::max(first, lo);
+    last = std::min(last, hi);
+    for (long long i = first; i <= last; ++i) {
+        const long long centre = i * kSubPixel + half;
+        // minor = na + (centre - ma) * dn / dm, floored to a pixel.
+        long long num = na * dm + (centre - ma) * dn;
+        long long den = dm * kSubPixel;
+        if (den < 0) {
+            num = -num;
+            den = -den;
+        }
+        const long long j = FloorDiv(num, den);
+        const long long px = xMajor ? i : j, py = xMajor ? j : i;
+        if (px < ctx.clipX0 || px >= ctx.clipX1 || py < ctx.clipY0 || py >= ctx.clipY1)
+            continue;
+        const double t = static_cast<double>(centre - ma) / static_cast<double>(dm);
+        const Vertex v = Lerp(*a.v, *b.v, t, coordSets);
+        double uv[kMaxCoordSets][2] = {};
+        for (int s = 0; s < coordSets; ++s) {
+            uv[s][0] = v.uv[s][0];
+            uv[s][1] = v.uv[s][1];
+        }
+        int diffuse[4];
+        RoundColour(v.colour, diffuse);
+        Write(ctx, px, py, Shade(ctx, diffuse, uv));
+    }
+}
+
+void ClippedLine(const Context& ctx, const Vertex& a, const Vertex& b, int coordSets)
+{
+    if (!Finite(a) || !Finite(b))
+        return;
+    double t0 = 0.0, t1 = 1.0;
+    for (int plane = 0; plane < kPlanes; ++plane) {
+        const double da = PlaneDistance(a, plane), db = PlaneDistance(b, plane);
+        if (da < 0 && db < 0)
+            return;
+        if (da < 0)
+            t0 = std::max(t0, da / (da - db));
+        else if (db < 0)
+            t1 = std::min(t1, da / (da - db));
+    }
+    if (t0 > t1)
+        return;
+    const Vertex ca = t0 > 0.0 ? Lerp(a, b, t0, coordSets) : a;
+    const Vertex cb = t1 < 1.0 ? Lerp(a, b, t1, coordSets) : b;
+    Line(ctx, ToScreen(ctx, ca), ToScreen(ctx, cb), coordSets);
+}
+
+// ---- Set-up ------------------------------------------------------------------------------
+
+void Multiply(const double a[4][4], const D3DMATRIX& b, double out[4][4])
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += a[r][k] * static_cast<double>(b.m[k][c]);
+            out[r][c] = sum;
+        }
+}
+
+void BuildStages(DeviceState& state, Context& ctx)
+{
+    ctx.stageCount = 0;
+    for (DWORD s = 0; s < D3D_MAX_TEXTURE_STAGES; ++s) {
+        const DWORD* st = state.stageStates[s];
+        if (!KnownOp(st[D3DTSS_COLOROP]))
+            break;
+        Stage& stage = ctx.stages[s];
+        stage.colorOp = st[D3DTSS_COLOROP];
+        stage.colorArg1 = st[D3DTSS_COLORARG1];
+        stage.colorArg2 = st[D3DTSS_COLORARG2];
+        stage.alphaOp = st[D3DTSS_ALPHAOP];
+        stage.alphaArg1 = st[D3DTSS_ALPHAARG1];
+        stage.alphaArg2 = st[D3DTSS_ALPHAARG2];
+        stage.addressU = st[D3DTSS_ADDRESSU];
+        stage.addressV = st[D3DTSS_ADDRESSV];
+        stage.border = st[D3DTSS_BORDERCOLOR];
+        stage.linear = st[D3DTSS_MAGFILTER] == D3DTEXF_LINEAR;
+        stage.coordSet = static_cast<int>(st[D3DTSS_TEXCOORDINDEX] & 7);
+        if (IDirect3DTexture8* texture = state.textures[s]) {
+            PixelStore& store = texture->Store();
+            stage.pixels = store.Snapshot();
+            stage.width = static_cast<int>(store.Width());
+            stage.height = static_cast<int>(store.Height());
+            stage.alphaOr = store.Format() == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
+        }
+        ctx.stageCount = static_cast<int>(s) + 1;
+    }
+}
+
+}  // namespace
+
+HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* data, UINT stride)
+{
+    const DWORD fvf = state.fvf;
+    if (!(fvf & D3DFVF_XYZ))
+        return D3DERR_INVALIDCALL;
+    const bool hasDiffuse = (fvf & D3DFVF_DIFFUSE) != 0;
+    const int coordSets = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+    const UINT vertexSize = 12u + (hasDiffuse ? 4u : 0u) + 8u * static_cast<UINT>(coordSets);
+    if (stride < vertexSize || count > (1u << 24))
+        return D3DERR_INVALIDCALL;
+    std::size_t vertexCount = 0;
+    switch (type) {
+    case D3DPT_TRIANGLEFAN: vertexCount = count + 2u; break;
+    case D3DPT_LINELIST: vertexCount = 2u * static_cast<std::size_t>(count); break;
+    case D3DPT_LINESTRIP: vertexCount = count + 1u; break;
+    default: return D3DERR_INVALIDCALL;
+    }
+
+    Context ctx;
+    BuildStages(state, ctx);
+    ctx.coordSets = coordSets;
+    Unpack(state.renderStates[D3DRS_TEXTUREFACTOR], ctx.tfactor);
+    ctx.blend = state.renderStates[D3DRS_ALPHABLENDENABLE] != 0;
+    ctx.srcBlend = state.renderStates[D3DRS_SRCBLEND];
+    ctx.destBlend = state.renderStates[D3DRS_DESTBLEND];
+    ctx.cull = state.renderStates[D3DRS_CULLMODE];
+    PixelStore& target = state.target->Store();
+    const D3DVIEWPORT8& vp = state.viewport;
+    ctx.targetWidth = target.Width();
+    ctx.clipX0 = std::min<long long>(vp.X, target.Width());
+    ctx.clipY0 = std::min<long long>(vp.Y, target.Height());
+    ctx.clipX1 = std::min<long long>(static_cast<long long>(vp.X) + vp.Width, target.Width());
+    ctx.clipY1 = std::min<long long>(static_cast<long long>(vp.Y) + vp.Height, target.Height());
+    ctx.vpX = vp.X;
+    ctx.vpY = vp.Y;
+    ctx.vpW = vp.Width;
+    ctx.vpH = vp.Height;
+
+    double wv[4][4], wvp[4][4], world[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            world[r][c] = state.world.m[r][c];
+    Multiply(world, state.view, wv);
+    Multiply(wv, state.projection, wvp);
+
+    std::vector<Vertex> vertices(vertexCount);
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        const std::uint8_t* src = data + i * stride;
+        float p[3];
+        std::memcpy(p, src, sizeof p);
+        Vertex& v = vertices[i];
+        for (int c = 0; c < 4; ++c)
+            v.pos[c] = p[0] * wvp[0][c] + p[1] * wvp[1][c] + p[2] * wvp[2][c] + wvp[3][c];
+        std::uint32_t colour = 0xFFFFFFFFu;
+        std::size_t offset = 12;
+        if (hasDiffuse) {
+            std::memcpy(&colour, src + offset, 4);
+            offset += 4;
+        }
+        int c[4];
+        Unpack(colour, c);
+        for (int k = 0; k < 4; ++k)
+            v.colour[k] = c[k];
+        for (int s = 0; s < coordSets; ++s) {
+            float uv[2];
+            std::memcpy(uv, src + offset + 8 * s, sizeof uv);
+            v.uv[s][0] = uv[0];
+            v.uv[s][1] = uv[1];
+        }
+    }
+
+    target.Modify([&](PixelStore::Pixels& pixels) {
+        ctx.target = pixels.data();
+        switch (type) {
+        case D3DPT_TRIANGLEFAN:
+            for (UINT i = 0; i < count; ++i)
+                ClippedTriangle(ctx, vertices[0], vertices[i + 1], vertices[i + 2], coordSets);
+            break;
+        case D3DPT_LINELIST:
+            for (UINT i = 0; i < count; ++i)
+                ClippedLine(ctx, vertices[2 * i], vertices[2 * i + 1], coordSets);
+            break;
+        default:
+            for (UINT i = 0; i < count; ++i)
+                ClippedLine(ctx, vertices[i], vertices[i + 1], coordSets);
+            break;
+        }
+    });
+    return D3D_OK;
+}
+
+}  // namespace d3d8_detail

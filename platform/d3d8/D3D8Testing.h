@@ -1,0 +1,34 @@
+#pragma once
+// Hooks through which tests make the software device misbehave as real
+// drivers do. Process-wide; every test that sets one resets it
+// (D3DTestReset) when it ends.
+
+#include "platform/d3d8/D3D8.h"
+
+/// The calls a test can make fail once.
+enum class D3DTestCall {
+    Create,           // Direct3DCreate8 answers null (the hr is ignored)
+    DisplayMode,      // IDirect3D8::GetAdapterDisplayMode
+    CreateDevice,     // IDirect3D8::CreateDevice
+    CreateTexture,    // IDirect3DDevice8::CreateTexture (and so D3DXCreateTexture)
+    CreateRenderTarget,
+    SetRenderTarget,
+    LockRect,         // texture or surface LockRect
+    UnlockRect,       // texture or surface UnlockRect
+    Present,
+    DrawPrimitive,
+    Count_,
+};
+
+/// The next call of that kind (on any thread) fails with hr and does nothing.
+void D3DTestFailNext(D3DTestCall call, HRESULT hr);
+/// Loses device: Present answers D3DERR_DEVICELOST; TestCooperativeLevel
+/// answers D3DERR_DEVICELOST once, then D3DERR_DEVICENOTRESET; Reset restores.
+void D3DTestLoseDevice(IDirect3DDevice8* device);
+/// Textures are created with sides rounded up to powers of two (as some
+/// drivers do); off by default.
+void D3DTestRoundTexturesToPow2(bool on);
+/// Textures created since the start or the last D3DTestReset.
+long D3DTestTexturesCreated();
+/// Clears every pending failure, the rounding switch and the texture count.
+void D3DTestReset();

@@ -1,0 +1,181 @@
+// Device life: creation, presentation and loss, texture creation through
+// the helper library, fonts, the error trace and the test hooks.
+
+#include "platform/d3d8/D3D8Hooks.h"
+#include "tests/platform/d3d8/D3D8TestDevice.h"
+
+#include "platform/gdi/CGdiObject.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <thread>
+
+TEST(D3D8Device, AdapterModeAndDeviceType)
+{
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    EXPECT_EQ(Direct3DCreate8(D3D_SDK_VERSION + 1), nullptr);
+    D3DDISPLAYMODE mode;
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &mode), D3D_OK);
+    EXPECT_GT(mode.Width, 0u);
+    EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(d3d->CheckDeviceType(0, D3DDEVTYPE_HAL, mode.Format, D3DFMT_A8R8G8B8, TRUE), D3D_OK);
+    EXPECT_NE(d3d->CheckDeviceType(1, D3DDEVTYPE_HAL, mode.Format, D3DFMT_A8R8G8B8, TRUE), D3D_OK);
+    D3DPRESENT_PARAMETERS pp;
+    pp.Windowed = TRUE;
+    pp.BackBufferWidth = 1;
+    pp.BackBufferHeight = 1;
+    pp.EnableAutoDepthStencil = TRUE;
+    IDirect3DDevice8* device = nullptr;
+    EXPECT_NE(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device), D3D_OK);
+    EXPECT_EQ(device, nullptr);
+    pp.EnableAutoDepthStencil = FALSE;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device), D3D_OK);
+    EXPECT_EQ(pp.BackBufferFormat, mode.Format);
+    device->Release();
+    d3d->Release();
+}
+
+TEST(D3D8Device, PresentHandsTheFrameToTheHeadlessPresenter)
+{
+    D3D8TestDevice dev(4, 3);
+    D3DHeadlessClearFrames();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0);
+    ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    const QImage frame = D3DHeadlessLastFrame(nullptr);
+    ASSERT_EQ(frame.size(), QSize(4, 3));
+    EXPECT_EQ(frame.pixel(2, 1), 0xFF336699u);
+}
+
+TEST(D3D8Device, LostDeviceAndFailingPresent)
+{
+    D3D8TestDevice dev;
+    D3DTestLoseDevice(dev.Get());
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    D3DPRESENT_PARAMETERS pp;
+    pp.Windowed = TRUE;
+    pp.BackBufferWidth = 8;
+    pp.BackBufferHeight = 8;
+    ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+    EXPECT_EQ(dev->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    D3DTestFailNext(D3DTestCall::Present, D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST(D3D8Device, TexturesAreZeroAndSizedAsTheHelperSays)
+{
+    D3D8TestDevice dev;
+    struct Row {
+        const char* name;
+        UINT w, h;
+        bool pow2;
+        UINT expectW, expectH;
+    };
+    const Row rows[] = {
+        {"zero becomes one", 0, 5, false, 1, 5},
+        {"over 8192 is clamped", 9000, 3, false, 8192, 3},
+        {"rounded up when the driver does", 300, 200, true, 512, 256},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        D3DTestRoundTexturesToPow2(row.pow2);
+        const long before = D3DTestTexturesCreated();
+        IDirect3DTexture8* texture = nullptr;
+        ASSERT_EQ(D3DXCreateTexture(dev.Get(), row.w, row.h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+        EXPECT_EQ(D3DTestTexturesCreated(), before + 1);
+        D3DSURFACE_DESC desc;
+        ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, row.expectW);
+        EXPECT_EQ(desc.Height, row.expectH);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[desc.Width * desc.Height - 1], 0u);
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+        texture->UnlockRect(0);
+        texture->Release();
+    }
+    D3DTestFailNext(D3DTestCall::CreateTexture, E_OUTOFMEMORY);
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(D3DXCreateTexture(dev.Get(), 4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), E_OUTOFMEMORY);
+    EXPECT_EQ(texture, nullptr);
+}
+
+TEST(D3D8Device, RenderTargetDrawsAndReadsBack)
+{
+    D3D8TestDevice dev;
+    IDirect3DSurface8* surface = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(5, 7, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &surface), D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(surface, nullptr), D3D_OK);
+    D3DVIEWPORT8 vp;
+    dev->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 5u);
+    EXPECT_EQ(vp.Height, 7u);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80112233, 1.0f, 0);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(locked.Pitch, 20);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[5 * 7 - 1], 0x80112233u);
+    surface->UnlockRect();
+    surface->Release();
+}
+
+TEST(D3D8Device, FontTextLiesInsideItsCalculatedRectangleInItsColour)
+{
+    D3D8TestDevice dev(160, 60);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    CFont gdiFont;
+    ASSERT_TRUE(gdiFont.CreatePointFont(120, u"Arial"));
+    ID3DXFont* font = nullptr;
+    ASSERT_EQ(D3DXCreateFont(dev.Get(), static_cast<HFONT>(gdiFont.GetSafeHandle()), &font), D3D_OK);
+    RECT rect{20, 10, 20, 10};
+    const int height = font->DrawTextW(u"Hello", -1, &rect, DT_CALCRECT | DT_NOPREFIX, 0xFFFF0000);
+    ASSERT_GT(height, 0);
+    EXPECT_EQ(rect.left, 20);
+    EXPECT_EQ(rect.top, 10);
+    EXPECT_GT(rect.right, 30);
+    ASSERT_EQ(font->Begin(), D3D_OK);
+    RECT place = rect;
+    EXPECT_EQ(font->DrawTextW(u"Hello", -1, &place, DT_NOPREFIX | DT_NOCLIP, 0xFFFF0000), height);
+    font->End();
+    const auto px = dev.Pixels();
+    int full = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const std::uint32_t p = px[y * 160 + x];
+            if (p == 0xFF000000u)
+                continue;
+            EXPECT_TRUE(x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom) << x << "," << y;
+            EXPECT_EQ(p & 0x0000FFFFu, 0u) << "only red";
+            full += (p == 0xFFFF0000u);
+        }
+    EXPECT_GT(full, 0);
+    font->Release();
+}
+
+namespace {
+std::atomic<int> g_boxes{0};
+void CountBox(LPCWSTR)
+{
+    ++g_boxes;
+}
+}  // namespace
+
+TEST(D3D8Device, TraceBoxOnlyOnTheInterfaceThread)
+{
+    D3DSetTraceBoxHook(&CountBox);
+    g_boxes = 0;
+    std::thread worker([] { DXTraceW(".\\create\\D3DMediaObjTexture", 178, E_FAIL, u"Could not lock", TRUE); });
+    worker.join();
+    EXPECT_EQ(g_boxes, 0);
+    EXPECT_EQ(DXTraceW("file", 1, D3DERR_DEVICELOST, u"text", FALSE), D3DERR_DEVICELOST);
+    EXPECT_EQ(g_boxes, 0);
+    DXTraceW("file", 2, D3DERR_DEVICELOST, u"text", TRUE);
+    EXPECT_EQ(g_boxes, 1);
+    D3DSetTraceBoxHook(nullptr);
+    EXPECT_EQ(QString::fromUtf16(DXGetErrorString8(D3DERR_DEVICELOST)), QStringLiteral("D3DERR_DEVICELOST"));
+}
