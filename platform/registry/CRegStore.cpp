@@ -1,13 +1,17 @@
 #include "platform/registry/CRegStore.h"
 
+#include "platform/registry/RegStoreTesting.h"
 #include "platform/registry/RegTree.h"
 
 #include <QChar>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -187,6 +191,112 @@ private:
     int m_fd = -1;
 };
 
+// When a process started, in clock ticks since boot ("0" when it cannot be
+// told). With the pid it names one process: a later process that reuses the
+// pid has another start time.
+std::string ProcessStart(const std::string& pid)
+{
+    std::string stat;
+    bool tooLarge = false;
+    if (!ReadWholeFile("/proc/" + pid + "/stat", &stat, &tooLarge))
+        return "0";
+    // The name in parentheses may hold spaces; the start time is the 20th
+    // field after it.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return "0";
+    std::size_t at = close + 1;
+    for (int field = 0; field < 20; ++field) {
+        at = stat.find(' ', at);
+        if (at == std::string::npos)
+            return "0";
+        ++at;
+    }
+    const std::size_t end = stat.find_first_not_of("0123456789", at);
+    const std::string start = stat.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return start.empty() ? "0" : start;
+}
+
+// "<pid>-<start>-" for this process, worked out once.
+const std::string& TempTag()
+{
+    static const std::string tag = [] {
+        const std::string pid = std::to_string(::getpid());
+        return pid + '-' + ProcessStart(pid) + '-';
+    }();
+    return tag;
+}
+
+// Counts the temporary files of this process; shared by every store object.
+std::atomic<unsigned>& TempCounter()
+{
+    static std::atomic<unsigned> counter{0};
+    return counter;
+}
+
+std::string TempName(const std::string& filePath, unsigned n)
+{
+    return filePath + ".tmp-" + TempTag() + std::to_string(n);
+}
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A temporary file "<file>.tmp-<pid>-<start>-<n>" whose process no longer
+// runs: no process has the pid, or the one that has it started at another
+// time. Older writers named it "<file>.tmp-<pid>-<n>"; those are stale only
+// when the pid is gone. Names of any other shape are not ours and stay.
+bool IsStaleTemp(std::string_view suffix)
+{
+    std::vector<std::string_view> fields;
+    while (true) {
+        const std::size_t dash = suffix.find('-');
+        fields.push_back(suffix.substr(0, dash));
+        if (dash == std::string_view::npos)
+            break;
+        suffix.remove_prefix(dash + 1);
+    }
+    if (fields.size() < 2 || fields.size() > 3)
+        return false;
+    for (std::string_view field : fields) {
+        if (!AllDigits(field) || field.size() > 20)
+            return false;
+    }
+    const std::string pid(fields[0]);
+    const long long pidValue = std::atoll(pid.c_str());
+    if (pidValue <= 0 || pidValue > 0x7FFFFFFF)
+        return false;
+    if (::kill(pid_t(pidValue), 0) != 0 && errno == ESRCH)
+        return true;
+    return fields.size() == 3 && ProcessStart(pid) != fields[1];
+}
+
+// Removes what writers of filePath that died before their rename left. Runs
+// under the cross-process lock of the file, so no live writer is between
+// creating its temporary file and renaming it.
+void RemoveStaleTemps(const std::string& filePath)
+{
+    const std::size_t slash = filePath.rfind('/');
+    const std::string folder = filePath.substr(0, slash);
+    const std::string prefix = filePath.substr(slash + 1) + ".tmp-";
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0
+            && IsStaleTemp(std::string_view(name).substr(prefix.size())))
+            ::unlink((folder + '/' + name).c_str());
+    }
+}
+
+std::atomic<regstore::BeforeRenameHook>& BeforeRename()
+{
+    static std::atomic<regstore::BeforeRenameHook> hook{nullptr};
+    return hook;
+}
+
 RegKey* Walk(RegKey& root, const std::vector<std::u16string>& parts)
 {
     RegKey* key = &root;
@@ -277,14 +387,26 @@ bool CRegStore::Save(const std::string& filePath, StoreFile& file)
             return false;
     }
     file.keepOriginal = false;
+    RemoveStaleTemps(filePath);
     const std::string text = regtree::WriteText(file.root);
-    const std::string temp =
-        filePath + ".tmp-" + std::to_string(::getpid()) + '-' + std::to_string(++m_tempCounter);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A name that is taken (left by a process that shared this pid and start
+    // time, or made by anyone else) is passed over for the next one.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = TempName(filePath, ++TempCounter());
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd < 0)
         return false;
     const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
+    if (written && closed) {
+        if (const regstore::BeforeRenameHook hook = BeforeRename())
+            hook(temp);
+    }
     if (!written || !closed || ::rename(temp.c_str(), filePath.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
@@ -573,3 +695,17 @@ LONG CRegStore::GetDword(LPCTSTR path, LPCTSTR name, DWORD* value)
     *value = DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
     return ERROR_SUCCESS;
 }
+
+namespace regstore {
+
+void SetBeforeRenameHook(BeforeRenameHook hook)
+{
+    BeforeRename() = hook;
+}
+
+std::string NextTempName(const std::string& filePath)
+{
+    return TempName(filePath, TempCounter() + 1);
+}
+
+}  // namespace regstore

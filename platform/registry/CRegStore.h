@@ -14,10 +14,14 @@
 // with. Everything below "Software\<maker>" lives in one file per maker,
 // "$XDG_CONFIG_HOME/<maker in lower case>.hkcu" (default folder ~/.config); keys
 // outside "Software\<maker>" share "_root.hkcu". Every change rewrites its file
-// atomically (temporary file, fsync, rename) under an advisory lock, after first
-// re-reading the file, so two processes do not undo each other's changes. A file
-// with damaged lines is read as far as it can be, and before it is first
-// rewritten the damaged original is kept beside it as "<file>.bad-<n>".
+// atomically (temporary file "<file>.tmp-<pid>-<start time>-<n>", fsync, rename)
+// under an advisory lock, after first re-reading the file, so two processes do
+// not undo each other's changes; the temporary files of writers that died
+// before their rename are removed by the next write. A file ends with a line
+// holding its byte count and CRC-32, so a cut or damaged file is noticed. A
+// damaged file is read as far as it can be (values after a damaged line only
+// from the next whole key line on), and before it is first rewritten the
+// damaged original is kept beside it as "<file>.bad-<n>".
 //
 // The root and "Software" always exist and cannot be deleted. All members are
 // thread-safe. Results are Win32 error codes (ERROR_SUCCESS, ERROR_FILE_NOT_FOUND,
@@ -93,5 +97,4 @@ private:
 
     std::mutex m_lock;  // guards m_files, every tree in it, and the writing of the files
     std::map<std::string, std::unique_ptr<StoreFile>> m_files;  // by file path
-    unsigned m_tempCounter = 0;                                  // names temporary files
 };

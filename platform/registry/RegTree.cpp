@@ -2,14 +2,25 @@
 
 #include <QChar>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace regtree {
 
 namespace {
 
-// First line of every store file; a file without it is not ours.
-constexpr std::string_view kMagic = "TQ-HKCU 1";
+// First line of every store file; a file without it is not ours. Files of
+// the first version have no closing check line; every file written now has one.
+constexpr std::string_view kMagicUnsealed = "TQ-HKCU 1";
+constexpr std::string_view kMagic = "TQ-HKCU 2";
+// Last line of a file of the current version: "#check <bytes> <crc>", where
+// bytes counts everything before this line and crc is the CRC-32 of those
+// bytes in eight lower-case hex digits. Written last, so a file cut anywhere,
+// or damaged anywhere, fails it.
+constexpr std::string_view kCheckPrefix = "#check ";
 
 constexpr DWORD kTypeSz = 1;
 constexpr DWORD kTypeExpandSz = 2;
@@ -356,41 +367,99 @@ bool SplitPath(std::u16string_view path, std::vector<std::u16string>* parts)
     }
 }
 
+namespace {
+
+std::uint32_t Crc32(std::string_view bytes)
+{
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    while (!bytes.empty()) {
+        const uInt chunk = uInt(std::min<std::size_t>(bytes.size(), 1u << 30));
+        crc = ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), chunk);
+        bytes.remove_prefix(chunk);
+    }
+    return std::uint32_t(crc);
+}
+
+std::string CheckLine(std::string_view body)
+{
+    std::string line(kCheckPrefix);
+    line += std::to_string(body.size());
+    line += ' ';
+    PutHex(line, Crc32(body), 8);
+    line += '\n';
+    return line;
+}
+
+// True when text ends with the closing line that matches everything before it.
+bool SealIntact(std::string_view text)
+{
+    if (text.empty() || text.back() != '\n')
+        return false;
+    const std::size_t start = text.rfind('\n', text.size() - 2);
+    const std::size_t lineStart = start == std::string_view::npos ? 0 : start + 1;
+    return text.substr(lineStart) == CheckLine(text.substr(0, lineStart));
+}
+
+}  // namespace
+
 void ParseText(std::string_view text, RegKey& root, int* badLines)
 {
     *badLines = 0;
+    if (text.empty()) {
+        // The writer never leaves an empty file; a crash that lost the data
+        // of a rename can.
+        *badLines = 1;
+        return;
+    }
+    const std::size_t firstEnd = text.find('\n');
+    std::string_view magic = text.substr(0, firstEnd);
+    if (!magic.empty() && magic.back() == '\r')
+        magic.remove_suffix(1);
+    const bool sealed = magic == kMagic;
+    if (!sealed && magic != kMagicUnsealed) {
+        *badLines = 1;
+        return;
+    }
+    if (sealed) {
+        if (SealIntact(text)) {
+            text.remove_suffix(text.size() - (text.rfind('\n', text.size() - 2) + 1));
+        } else {
+            // Cut or damaged somewhere: read what can be read, and let the
+            // caller keep the original.
+            ++*badLines;
+        }
+    }
+    text = firstEnd == std::string_view::npos ? std::string_view() : text.substr(firstEnd + 1);
+    // The key the next value line belongs to. After any damaged line it is
+    // unknown until the next whole key line, so values never land in the key
+    // before the damage.
     RegKey* current = nullptr;
-    bool first = true;
     while (!text.empty()) {
         const std::size_t eol = text.find('\n');
         std::string_view line = text.substr(0, eol);
-        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        // A last line without its end is the rest of a cut file: whatever it
+        // seems to hold (a hex value that reads as a shorter one) is not taken.
+        const bool whole = eol != std::string_view::npos;
+        text = whole ? text.substr(eol + 1) : std::string_view();
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (first) {
-            first = false;
-            if (line != kMagic) {
-                *badLines = 1;
-                return;
-            }
-            continue;
-        }
-        if (line.empty() || line[0] == '#')
+        // Files of the current version hold only key and value lines (the
+        // closing line was taken off above), so anything else there, a blank
+        // or comment line included, is damage; older files may have both.
+        if (!sealed && whole && (line.empty() || line[0] == '#'))
             continue;
         bool ok = false;
-        if (line[0] == '[' && line.back() == ']' && line.size() >= 2)
+        if (!whole || line.empty())
+            ok = false;
+        else if (line[0] == '[' && line.back() == ']' && line.size() >= 2)
             ok = ParseKeyLine(line.substr(1, line.size() - 2), root, &current);
-        else
+        else if (line[0] != '#')
             ok = ParseValueLine(line, current);
         if (!ok) {
             ++*badLines;
-            // Values after a damaged key line must not land in the key before it.
-            if (line[0] == '[')
-                current = nullptr;
+            current = nullptr;
         }
     }
-    if (first)
-        *badLines = 0;  // an empty file is an empty store
 }
 
 std::string WriteText(const RegKey& root)
@@ -398,6 +467,7 @@ std::string WriteText(const RegKey& root)
     std::string out(kMagic);
     out += '\n';
     WriteKey(root, std::string(), true, out);
+    out += CheckLine(out);
     return out;
 }
 

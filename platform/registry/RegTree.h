@@ -45,12 +45,16 @@ struct RegKey {
 // an empty component elsewhere, an over-long name or an over-deep path fails.
 bool SplitPath(std::u16string_view path, std::vector<std::u16string>* parts);
 
-// Parses the text form into root. Lines that cannot be read are skipped and
-// counted in *badLines, so one damaged line costs only itself; a text without
-// the format's first line reads as empty with badLines 1.
+// Parses the text form into root. *badLines counts the damage found: lines
+// that cannot be read, a last line cut short, a closing check line that is
+// missing or does not match the bytes before it, an empty text. A damaged line
+// costs itself and the value lines after it up to the next whole key line, so
+// no value lands in another key. A text without the format's first line reads
+// as empty with badLines 1. Texts of the first version, which have no check
+// line, still read.
 void ParseText(std::string_view text, RegKey& root, int* badLines);
 
-// The text form of the whole tree, UTF-8.
+// The text form of the whole tree, UTF-8, closed by its check line.
 std::string WriteText(const RegKey& root);
 
 }  // namespace regtree
