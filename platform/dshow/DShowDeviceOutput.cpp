@@ -1,0 +1,186 @@
+// The audio device output: a QAudioSink in pull mode on a thread of its own
+// with its own event loop. The streaming thread fills a ring of samples; the
+// sink pulls from it. Consumed = bytes the sink pulled minus what its buffer
+// still holds.
+#include "platform/dshow/DShowOutput.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tq::dshow {
+
+namespace {
+
+constexpr int kRing_ms = 250;
+constexpr int kDeviceBuffer_ms = 100;
+// How long a pull waits for the streaming thread before it takes less.
+constexpr auto kPullWait = std::chrono::milliseconds(20);
+
+// The ring the streaming thread fills and the sink drains; m_lock guards the
+// ring and its counters.
+class RingDevice : public QIODevice {
+public:
+    explicit RingDevice(std::size_t capacity) : m_ring(capacity) {}
+
+    bool isSequential() const override { return true; }
+    // Never "at the end": the sink would stop pulling while decoding catches up.
+    qint64 bytesAvailable() const override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return static_cast<qint64>(std::max<std::size_t>(m_used, 1)) + QIODevice::bytesAvailable();
+    }
+
+    // Copies as much as fits; the number of bytes taken.
+    std::size_t Put(const std::uint8_t* data, std::size_t count)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const std::size_t n = std::min(count, m_ring.size() - m_used);
+        for (std::size_t i = 0; i < n; ++i)
+            m_ring[(m_head + m_used + i) % m_ring.size()] = data[i];
+        m_used += n;
+        m_filled.notify_all();
+        return n;
+    }
+
+    qint64 TotalRead() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_read;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        const auto wanted = static_cast<std::size_t>(std::max<qint64>(maxSize, 0));
+        m_filled.wait_for(lock, kPullWait, [&] { return m_used >= wanted; });
+        const std::size_t n = std::min(wanted, m_used);
+        for (std::size_t i = 0; i < n; ++i)
+            data[i] = static_cast<char>(m_ring[(m_head + i) % m_ring.size()]);
+        m_head = (m_head + n) % m_ring.size();
+        m_used -= n;
+        m_read += static_cast<qint64>(n);
+        return static_cast<qint64>(n);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_filled;
+    std::vector<std::uint8_t> m_ring;
+    std::size_t m_head = 0;
+    std::size_t m_used = 0;
+    qint64 m_read = 0;
+};
+
+class DeviceOutput : public AudioOutput {
+public:
+    DeviceOutput(int rate, int channels) : AudioOutput(rate, channels) {}
+
+    ~DeviceOutput() override
+    {
+        if (m_context == nullptr)
+            return;
+        QMetaObject::invokeMethod(
+            m_context,
+            [this] {
+                if (m_sink != nullptr) {
+                    m_sink->stop();
+                    delete m_sink;
+                    m_sink = nullptr;
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+        delete m_context;
+    }
+
+    // Opens the default device on the private thread; false when it cannot.
+    bool Open()
+    {
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+        bool opened = false;
+        QMetaObject::invokeMethod(
+            m_context,
+            [this, &opened] {
+                const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+                if (device.isNull())
+                    return;
+                QAudioFormat format;
+                format.setSampleRate(Rate());
+                format.setChannelCount(Channels());
+                format.setSampleFormat(QAudioFormat::Int16);
+                if (!device.isFormatSupported(format))
+                    return;
+                const std::size_t second = static_cast<std::size_t>(Channels()) * 2 * static_cast<std::size_t>(Rate());
+                m_ring = std::make_unique<RingDevice>(second * kRing_ms / 1000);
+                m_ring->open(QIODevice::ReadOnly);
+                m_sink = new QAudioSink(device, format);
+                // A short device buffer keeps what was pulled close to what was heard.
+                m_sink->setBufferSize(static_cast<qsizetype>(second * kDeviceBuffer_ms / 1000));
+                m_sink->start(m_ring.get());
+                opened = m_sink->error() == QAudio::NoError;
+            },
+            Qt::BlockingQueuedConnection);
+        return opened;
+    }
+
+    bool Write(const std::uint8_t* data, int frames, const std::atomic<bool>& stop) override
+    {
+        const std::size_t frameBytes = static_cast<std::size_t>(Channels()) * 2;
+        std::size_t left = static_cast<std::size_t>(frames) * frameBytes;
+        while (left > 0 && !stop.load()) {
+            const std::size_t put = m_ring->Put(data, left);
+            data += put;
+            left -= put;
+            if (left > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return !stop.load();
+    }
+
+    LONGLONG Consumed() override { return m_ring->TotalRead() / (Channels() * 2); }
+
+    DShowOutputKind Kind() const override { return DShowOutputKind::Device; }
+
+private:
+    QThread m_thread;
+    QObject* m_context = nullptr; // lives on m_thread; the sink is made and freed there
+    QAudioSink* m_sink = nullptr;
+    std::unique_ptr<RingDevice> m_ring;
+};
+
+} // namespace
+
+std::shared_ptr<AudioOutput> OpenDeviceOutput(int rate, int channels)
+{
+    if (QCoreApplication::instance() == nullptr)
+        return nullptr;
+    // The stream's own rate first; a device that refuses it gets a common one.
+    for (const int candidate : {rate, 48000, 44100}) {
+        if (candidate <= 0)
+            continue;
+        auto output = std::make_shared<DeviceOutput>(candidate, channels);
+        if (output->Open())
+            return output;
+    }
+    return nullptr;
+}
+
+} // namespace tq::dshow

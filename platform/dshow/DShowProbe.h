@@ -1,0 +1,31 @@
+#pragma once
+// What the file source finds out about a file before anything is connected:
+// the container (by FFmpeg's reading of its content, not its name), whether it
+// holds video, and the coding, rate and length of its first audio stream.
+
+#include "platform/mfc/WinTypes.h"
+
+#include <string>
+
+namespace tq::dshow {
+
+enum class Container { Unknown, Wave, Ac3File, ProgramStream, MpegAudioFile };
+
+enum class AudioCoding { None, MpegAudio, Ac3, DvdLpcm, Pcm, Other };
+
+struct ProbeInfo {
+    bool opened = false;
+    Container container = Container::Unknown;
+    bool hasVideo = false;
+    int audioIndex = -1;      // FFmpeg's index of the first audio stream
+    AudioCoding coding = AudioCoding::None;
+    int rate = 0;             // Hz
+    int channels = 0;
+    LONGLONG duration = 0;    // 100-ns units; 0 when unknown
+};
+
+/// Reads the file's header (and, for program streams, enough packets to find
+/// their streams). A file that cannot be read gives opened = false.
+ProbeInfo ProbeFile(const std::string& path);
+
+} // namespace tq::dshow
