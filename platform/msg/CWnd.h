@@ -26,7 +26,36 @@
 #include "platform/msg/CCmdTarget.h"
 #include "platform/msg/MsgCore.h"
 
+#include <utility>
+
 class CWnd;
+class CFont;
+class CDC;
+
+// What BeginPaint answers: the context, whether the background still needs
+// erasing, and the bounds of the update region in client coordinates.
+struct PAINTSTRUCT {
+    CDC* hdc = nullptr;
+    int fErase = 0;
+    RECT rcPaint;
+};
+using LPPAINTSTRUCT = PAINTSTRUCT*;
+
+// The kinds of context a window hands out.
+enum class WndDcKind { Paint, Client, Window };
+
+// RedrawWindow flags.
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_INTERNALPAINT = 0x0002;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_VALIDATE = 0x0008;
+constexpr UINT RDW_NOINTERNALPAINT = 0x0010;
+constexpr UINT RDW_NOERASE = 0x0020;
+constexpr UINT RDW_NOCHILDREN = 0x0040;
+constexpr UINT RDW_ALLCHILDREN = 0x0080;
+constexpr UINT RDW_UPDATENOW = 0x0100;
+constexpr UINT RDW_ERASENOW = 0x0200;
+constexpr UINT RDW_FRAME = 0x0400;
 
 // The visible side of a window, supplied by the windowing layer.
 class CWndHost {
@@ -46,15 +75,85 @@ public:
     // passed there first); a null rectangle is the whole client area.
     virtual void OnInvalidate(CWnd*, const RECT*, bool) {}
     virtual void OnUpdate(CWnd*) {}
+    // The widget's own handling of a message the window procedure passed on
+    // to the default procedure; false leaves it to the core's default.
+    virtual bool DefaultProc(CWnd*, UINT, WPARAM, LPARAM, LRESULT*) { return false; }
+    // Client point <-> screen point; false leaves it to the core, which adds
+    // the window origins of the parent chain.
+    virtual bool ClientToScreen(const CWnd*, POINT*) const { return false; }
+    virtual void OnStyleChanged(CWnd*) {}
+    // The window moved to another parent, or within its siblings' z-order.
+    virtual void OnParentChanged(CWnd*) {}
+    virtual void OnZOrderChanged(CWnd*) {}
+    // Keyboard focus and mouse capture moved to (or away from) the window.
+    virtual void OnFocus(CWnd*, bool) {}
+    virtual void OnCapture(CWnd*, bool) {}
+    virtual void OnScrollInfo(CWnd*, int /*bar*/, bool /*redraw*/) {}
+    // Device contexts on the window's picture, owned by the host until
+    // ReleaseDC. A paint context (with ps) covers the update region, sends
+    // WM_ERASEBKGND when erasing is pending and validates the region.
+    virtual CDC* GetDC(CWnd*, WndDcKind, PAINTSTRUCT* /*ps*/) { return nullptr; }
+    virtual int ReleaseDC(CWnd*, CDC*) { return 0; }
+    virtual void OnValidate(CWnd*, const RECT*) {}
+    // False when nothing needs repainting; rect (client coordinates) may be null.
+    virtual bool GetUpdateRect(const CWnd*, RECT*) const { return false; }
+    virtual void OnScrollWindow(CWnd*, int /*dx*/, int /*dy*/, const RECT* /*scroll*/, const RECT* /*clip*/) {}
 };
 
 using CWndHostFactory = CWndHost* (*)(CWnd* wnd, const CREATESTRUCT& cs);
 
+// A window's own scroll bar (SB_HORZ, SB_VERT) or a scroll-bar control (SB_CTL).
+struct SCROLLINFO {
+    UINT cbSize = sizeof(SCROLLINFO);
+    UINT fMask = 0;
+    int nMin = 0;
+    int nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;
+};
+using LPSCROLLINFO = SCROLLINFO*;
+constexpr UINT SIF_RANGE = 0x0001;
+constexpr UINT SIF_PAGE = 0x0002;
+constexpr UINT SIF_POS = 0x0004;
+constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+constexpr UINT SIF_TRACKPOS = 0x0010;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
+
+// GetWindow relations; siblings are listed top of the z-order first.
+constexpr UINT GW_HWNDFIRST = 0;
+constexpr UINT GW_HWNDLAST = 1;
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_HWNDPREV = 3;
+constexpr UINT GW_OWNER = 4;
+constexpr UINT GW_CHILD = 5;
+
+// SetWindowPos.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+constexpr UINT SWP_HIDEWINDOW = 0x0080;
+inline HWND const HWND_TOP = nullptr;
+inline HWND const HWND_BOTTOM = reinterpret_cast<HWND>(1);
+inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(-1);
+inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
+
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr int SW_SHOWNA = 8;
+constexpr int SW_RESTORE = 9;
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
@@ -86,6 +185,28 @@ public:
     // Called after the handle is gone; a window that owns itself deletes itself here.
     virtual void PostNcDestroy();
     static void SetHostFactory(CWndHostFactory factory);
+
+    // Subclassing: this object takes over the messages of an existing handle.
+    // When another object owned the handle, that object's procedure becomes
+    // this one's default procedure. FALSE when this object already has a
+    // handle or hwnd is not a window.
+    BOOL SubclassWindow(HWND hwnd);
+    // Gives the handle back to its previous procedure; answers the handle.
+    HWND UnsubclassWindow();
+    BOOL Attach(HWND hwnd) { return SubclassWindow(hwnd); }
+    HWND Detach() { return UnsubclassWindow(); }
+
+    // The per-thread create hook: the next window created on this thread
+    // (after its handle exists, before WM_NCCREATE) is subclassed into hook.
+    // Null removes the hook; it is also removed once it has caught a window.
+    static void HookWindowCreate(CWnd* hook);
+
+    // Runs before an input message is dispatched: TRUE consumes it. The
+    // windowing layer asks the target window, then each parent up to the
+    // top-level window, and stops at the first that consumes.
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // Asks hwnd and its parents up to (not including) stop; TRUE when one consumed.
+    static BOOL WalkPreTranslateTree(HWND stop, MSG* msg);
 
     // The message procedure.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -119,6 +240,67 @@ public:
     DWORD GetStyle() const { return m_style; }
     DWORD GetExStyle() const { return m_exStyle; }
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
+    BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
+    // The class name given at creation ("Button", "Edit", ...); empty for none.
+    int GetClassName(LPTSTR buffer, int maxCount) const;
+    CString GetClassName() const { return m_className; }
+
+    // Relations in the z-order (see GW_*); null when there is none.
+    CWnd* GetWindow(UINT relation) const;
+    CWnd* SetParent(CWnd* parent);
+    // The parent chain's last window: this window when it has no parent.
+    CWnd* GetTopLevelParent() const;
+    BOOL IsChild(const CWnd* wnd) const;
+    // Moves, sizes and reorders in one call (HWND_TOP, HWND_BOTTOM or a sibling
+    // to go below).
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+
+    // Focus and capture, for the whole process (the user-interface thread).
+    // SetFocus sends WM_KILLFOCUS to the old window and WM_SETFOCUS to the new
+    // one, each naming the other in wParam; answers the old window.
+    CWnd* SetFocus();
+    static CWnd* GetFocus();
+    // The old capture window gets WM_CAPTURECHANGED with the new one in lParam.
+    CWnd* SetCapture();
+    static CWnd* GetCapture();
+    static BOOL ReleaseCapture();
+
+    // Screen mapping. A top-level window's rectangle is in screen coordinates.
+    void ClientToScreen(POINT* point) const;
+    void ClientToScreen(RECT* rect) const;
+    void ScreenToClient(POINT* point) const;
+    void ScreenToClient(RECT* rect) const;
+    void MapWindowPoints(const CWnd* to, POINT* points, int count) const;
+    void MapWindowPoints(const CWnd* to, RECT* rect) const;
+
+    // The window's own scroll bars (SB_HORZ, SB_VERT), kept here; the host
+    // shows them. SIF_DISABLENOSCROLL keeps a bar that is not needed visible
+    // but disabled instead of hiding it.
+    BOOL SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = SIF_ALL) const;
+    int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
+    int GetScrollPos(int bar) const;
+    void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
+    void GetScrollRange(int bar, int* minPos, int* maxPos) const;
+    // The range and page the host shows, after SIF_DISABLENOSCROLL.
+    const SCROLLINFO& ScrollBarInfo(int bar) const { return m_scroll[bar == SB_VERT ? 1 : 0]; }
+
+    // Fonts travel as WM_SETFONT / WM_GETFONT with the font's handle; the
+    // drawing layer's CFont supplies it (templates, so this core needs no
+    // drawing layer).
+    template <class Font>
+    void SetFont(Font* font, BOOL redraw = TRUE)
+    {
+        SendMessage(0x0030 /* WM_SETFONT */, WPARAM(font ? font->m_hObject : nullptr), redraw);
+    }
+    template <class Font = CFont>
+    Font* GetFont() const
+    {
+        using Handle = decltype(std::declval<Font&>().m_hObject);
+        return Font::FromHandle(reinterpret_cast<Handle>(::SendMessage(m_hWnd, 0x0031 /* WM_GETFONT */)));
+    }
+    // WM_SETREDRAW: FALSE stops repainting until TRUE comes back.
+    void SetRedraw(BOOL redraw = TRUE) { SendMessage(WM_SETREDRAW, WPARAM(redraw)); }
 
     // Visibility and geometry: kept here, and passed on to the host.
     BOOL ShowWindow(int command);
@@ -133,6 +315,22 @@ public:
     void Invalidate(BOOL erase = TRUE);
     void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
     void UpdateWindow();
+    void ValidateRect(const RECT* rect);
+    BOOL GetUpdateRect(RECT* rect, BOOL erase = FALSE);
+    // RDW_INVALIDATE / RDW_VALIDATE, RDW_ERASE, RDW_UPDATENOW over a
+    // rectangle (null: the client area) of this window.
+    BOOL RedrawWindow(const RECT* rect = nullptr, void* region = nullptr,
+                      UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    // Moves the picture and the child windows by (dx, dy) and invalidates
+    // what was uncovered.
+    void ScrollWindow(int dx, int dy, const RECT* scroll = nullptr, const RECT* clip = nullptr);
+
+    // Contexts on the window (null without a host); give each back with ReleaseDC.
+    CDC* GetDC();
+    CDC* GetWindowDC();
+    int ReleaseDC(CDC* dc);
+    CDC* BeginPaint(PAINTSTRUCT* ps);
+    void EndPaint(PAINTSTRUCT* ps);
 
     CWndHost* GetHost() const { return m_pHost; }
     // Attaches a host by hand (the factory does it in CreateEx); not owned.
@@ -155,6 +353,11 @@ private:
     void ForgetHandle();
 
     CWndHost* m_pHost = nullptr;
+    // The procedure this object's default procedure calls, when it
+    // subclassed a handle that already had one.
+    WNDPROC m_pfnSuper = nullptr;
+    CString m_className;
+    SCROLLINFO m_scroll[2];  // SB_HORZ, SB_VERT
     DWORD m_style = 0;
     DWORD m_exStyle = 0;
     bool m_visible = false;

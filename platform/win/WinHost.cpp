@@ -1,0 +1,955 @@
+#include "platform/win/WinHost.h"
+
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/mfc/CStringQt.h"
+#include "platform/win/WinKeys.h"
+#include "platform/win/WinWidget.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+
+// A plain window: nothing of its own to show but its picture.
+class WinPlainWidget : public WinWidget<QWidget> {
+public:
+    WinPlainWidget()
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+};
+
+WinHost* MakePlainHost(CWnd* wnd, const CREATESTRUCT& cs)
+{
+    return new WinHost(wnd, cs, new WinPlainWidget);
+}
+
+CWndHost* HostFactory(CWnd* wnd, const CREATESTRUCT& cs)
+{
+    WinHostMaker maker = nullptr;
+    LookupWindowClass(cs.lpszClass, &maker);
+    return (maker ? maker : &MakePlainHost)(wnd, cs);
+}
+
+QRect ToQRect(const RECT& r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+RECT ToRect(const QRect& r)
+{
+    return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+LPARAM PointParam(int x, int y)
+{
+    return MAKELPARAM(WORD(SHORT(x)), WORD(SHORT(y)));
+}
+
+POINT PointFromParam(LPARAM lParam)
+{
+    return POINT{SHORT(LOWORD(DWORD_PTR(lParam))), SHORT(HIWORD(DWORD_PTR(lParam)))};
+}
+
+bool IsKeyMessage(UINT message)
+{
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_SYSKEYDOWN
+        || message == WM_SYSKEYUP;
+}
+
+bool IsMouseMessage(UINT message)
+{
+    return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK;
+}
+
+}  // namespace
+
+void WinHost::Install()
+{
+    CWnd::SetHostFactory(&HostFactory);
+}
+
+WinHost::WinHost(CWnd* wnd, const CREATESTRUCT& cs, QWidget* widget)
+    : m_wnd(wnd), m_hwnd(wnd->m_hWnd), m_class(LookupWindowClass(cs.lpszClass)), m_widget(widget)
+{
+    if (auto* base = dynamic_cast<WinWidgetBase*>(widget))
+        base->m_host = this;
+    WinHost* parent = cs.hwndParent ? FromHwnd(cs.hwndParent) : nullptr;
+    const bool child = (DWORD(cs.style) & WS_CHILD) != 0;
+    if (parent && parent->m_widget) {
+        if (child) {
+            widget->setParent(parent->m_widget);
+        } else {
+            // Owned pop-ups stay top-level windows that Qt keeps above their owner.
+            Qt::WindowFlags flags = Qt::Window;
+            if (cs.dwExStyle & WS_EX_TOOLWINDOW)
+                flags = Qt::Tool;
+            widget->setParent(parent->m_widget->window(), flags);
+        }
+    }
+    if (!child) {
+        if (cs.dwExStyle & WS_EX_TOPMOST)
+            widget->setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (DWORD(cs.style) & WS_POPUP && !(DWORD(cs.style) & WS_CAPTION))
+            widget->setWindowFlag(Qt::FramelessWindowHint);
+    }
+    if (cs.lpszName)
+        widget->setWindowTitle(QString::fromUtf16(cs.lpszName));
+    m_syncingGeometry = true;
+    widget->setGeometry(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
+    m_syncingGeometry = false;
+    widget->setEnabled(!(DWORD(cs.style) & WS_DISABLED));
+    ResizeBacking();
+    m_invalid = QRegion(QRect(QPoint(0, 0), widget->size()));
+    m_erase = true;
+}
+
+WinHost::~WinHost()
+{
+    if (m_widget) {
+        if (auto* base = dynamic_cast<WinWidgetBase*>(m_widget.data()))
+            base->m_host = nullptr;
+        m_widget->hide();
+        m_widget->deleteLater();
+    }
+}
+
+WinHost* WinHost::FromHwnd(HWND hwnd)
+{
+    return FromWnd(CWnd::FromHandle(hwnd));
+}
+
+WinHost* WinHost::FromWnd(const CWnd* wnd)
+{
+    return wnd ? dynamic_cast<WinHost*>(wnd->GetHost()) : nullptr;
+}
+
+CWnd* WinHost::Wnd() const
+{
+    return CWnd::FromHandle(m_hwnd);
+}
+
+int WinHost::BorderWidth() const
+{
+    CWnd* wnd = Wnd();
+    if (!wnd)
+        return 0;
+    if (wnd->GetExStyle() & WS_EX_CLIENTEDGE)
+        return 2;
+    if (wnd->GetStyle() & WS_BORDER || wnd->GetExStyle() & WS_EX_STATICEDGE)
+        return 1;
+    return 0;
+}
+
+QRect WinHost::ClientArea() const
+{
+    if (!m_widget)
+        return {};
+    const int border = BorderWidth();
+    QRect area = QRect(QPoint(0, 0), m_widget->size()).adjusted(border, border, -border, -border);
+    CWnd* wnd = Wnd();
+    const DWORD style = wnd ? wnd->GetStyle() : 0;
+    if (style & WS_VSCROLL && m_scrollBars[1] && !m_scrollBars[1]->isHidden())
+        area.setRight(area.right() - ::GetSystemMetrics(SM_CXVSCROLL));
+    if (style & WS_HSCROLL && m_scrollBars[0] && !m_scrollBars[0]->isHidden())
+        area.setBottom(area.bottom() - ::GetSystemMetrics(SM_CYHSCROLL));
+    if (area.width() < 0)
+        area.setWidth(0);
+    if (area.height() < 0)
+        area.setHeight(0);
+    return area;
+}
+
+void WinHost::ResizeBacking()
+{
+    if (!m_widget || PaintsItself())
+        return;
+    const QSize size = m_widget->size().expandedTo(QSize(1, 1));
+    if (m_backing.size() == size)
+        return;
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (!m_backing.isNull()) {
+        QPainter painter(&image);
+        painter.drawImage(0, 0, m_backing);
+    }
+    m_backing = image;
+}
+
+// Events.
+
+bool WinHost::HandleEvent(QEvent* event)
+{
+    if (!m_widget || !::IsWindow(m_hwnd))
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return HandleMouse(event);
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint global = m_widget->mapToGlobal(wheel->position().toPoint());
+        const WPARAM flags = MouseKeyFlags(wheel->buttons(), wheel->modifiers());
+        SendWithEvent(event, WM_MOUSEWHEEL, MAKEWPARAM(WORD(flags), WORD(SHORT(wheel->angleDelta().y()))),
+                      PointParam(global.x(), global.y()));
+        event->accept();
+        return true;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return HandleKey(event);
+    case QEvent::FocusIn:
+        if (CWnd::GetFocus() != Wnd())
+            Wnd()->SetFocus();
+        return false;
+    case QEvent::Paint:
+        HandlePaint(event);
+        return true;
+    case QEvent::Resize:
+        ResizeBacking();
+        if (!m_syncingGeometry && m_widget->isWindow()) {
+            // The user or the window manager resized a top-level window.
+            const QRect g = m_widget->geometry();
+            Wnd()->MoveWindow(g.x(), g.y(), g.width(), g.height());
+        }
+        return false;
+    case QEvent::Close:
+        if (m_widget->isWindow()) {
+            std::weak_ptr<int> life = m_life;
+            ::SendMessage(m_hwnd, WM_CLOSE, 0, 0);
+            event->ignore();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+LRESULT WinHost::SendWithEvent(QEvent* event, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    QEvent* outer = m_pending;
+    m_pending = event;
+    std::weak_ptr<int> life = m_life;
+    const LRESULT result = ::SendMessage(m_hwnd, message, wParam, lParam);
+    if (!life.expired())
+        m_pending = outer;
+    return result;
+}
+
+bool WinHost::RunPendingDefault()
+{
+    QEvent* event = m_pending;
+    if (!event || !m_widget)
+        return false;
+    m_pending = nullptr;
+    if (auto* base = dynamic_cast<WinWidgetBase*>(m_widget.data()))
+        return base->BaseEvent(event);
+    return false;
+}
+
+bool WinHost::HandleMouse(QEvent* event)
+{
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint local = mouse->position().toPoint();
+    const QPoint global = m_widget->mapToGlobal(local);
+    const bool dblclks = (m_class.style & CS_DBLCLKS) != 0;
+    UINT message = WM_MOUSEMOVE;
+    const Qt::MouseButton button = mouse->button();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // Qt reports the second press of a double click as a press and then a
+        // double click with the same time stamp; the platform sends one
+        // double-click message in place of the second down. The double click
+        // is recognised here from the presses, and Qt's own double-click
+        // event counts only when no press came with it.
+        const ulong time = mouse->timestamp();
+        bool dbl = false;
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            if (m_lastPress.time == time && m_lastPress.button == button) {
+                event->accept();
+                return true;
+            }
+            dbl = dblclks;
+        } else {
+            const QPoint moved = local - m_lastPress.position;
+            dbl = dblclks && !m_lastPress.wasDouble && m_lastPress.button == button
+                && time - m_lastPress.time <= ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+                && std::abs(moved.x()) <= ::GetSystemMetrics(SM_CXDOUBLECLK)
+                && std::abs(moved.y()) <= ::GetSystemMetrics(SM_CYDOUBLECLK);
+        }
+        m_lastPress = LastPress{time, button, local, dbl};
+        if (button == Qt::RightButton)
+            message = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
+        else if (button == Qt::MiddleButton)
+            message = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
+        else
+            message = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        message = button == Qt::RightButton ? WM_RBUTTONUP : button == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP;
+        break;
+    default:
+        break;
+    }
+    std::weak_ptr<int> life = m_life;
+    const LRESULT hit = ::SendMessage(m_hwnd, WM_NCHITTEST, 0, PointParam(global.x(), global.y()));
+    if (life.expired())
+        return true;
+    if (!CWnd::GetCapture()) {
+        ::SendMessage(m_hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hwnd), MAKELPARAM(WORD(hit), WORD(message)));
+        if (life.expired())
+            return true;
+    }
+    if (hit != HTCLIENT && CWnd::GetCapture() != Wnd()) {
+        event->accept();
+        return true;
+    }
+    const QPoint client = local - ClientArea().topLeft();
+    MSG msg;
+    msg.hwnd = m_hwnd;
+    msg.message = message;
+    msg.wParam = MouseKeyFlags(mouse->buttons(), mouse->modifiers());
+    msg.lParam = PointParam(client.x(), client.y());
+    msg.pt = POINT{global.x(), global.y()};
+    msg.time = ::GetTickCount();
+    if (!CWnd::WalkPreTranslateTree(nullptr, &msg))
+        SendWithEvent(event, msg.message, msg.wParam, msg.lParam);
+    event->accept();
+    return true;
+}
+
+bool WinHost::HandleKey(QEvent* event)
+{
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool press = event->type() == QEvent::KeyPress;
+    const UINT vk = VirtualKeyFromQt(key->key());
+    LPARAM flags = 1;  // repeat count
+    if (!press)
+        flags |= LPARAM(0xC0000000u);
+    else if (key->isAutoRepeat())
+        flags |= LPARAM(0x40000000);
+    std::weak_ptr<int> life = m_life;
+    MSG msg;
+    msg.hwnd = m_hwnd;
+    msg.message = press ? WM_KEYDOWN : WM_KEYUP;
+    msg.wParam = vk;
+    msg.lParam = flags;
+    msg.time = ::GetTickCount();
+    if (vk != 0 && CWnd::WalkPreTranslateTree(nullptr, &msg)) {
+        event->accept();
+        return true;
+    }
+    if (life.expired())
+        return true;
+    if (vk != 0)
+        SendWithEvent(event, msg.message, msg.wParam, msg.lParam);
+    if (press && !life.expired()) {
+        for (const QChar ch : key->text()) {
+            if (life.expired())
+                break;
+            MSG charMsg = msg;
+            charMsg.message = WM_CHAR;
+            charMsg.wParam = ch.unicode();
+            if (!CWnd::WalkPreTranslateTree(nullptr, &charMsg) && !life.expired())
+                SendWithEvent(event, WM_CHAR, charMsg.wParam, charMsg.lParam);
+        }
+    }
+    event->accept();
+    return true;
+}
+
+// Painting.
+
+void WinHost::HandlePaint(QEvent* event)
+{
+    if (PaintsItself() && !m_showBacking) {
+        m_invalid = QRegion();
+        SendWithEvent(event, WM_PAINT, 0, 0);
+        if (m_pending == event) {
+            m_pending = nullptr;
+        }
+        return;
+    }
+    if (!m_invalid.isEmpty() && m_redraw)
+        RunPaint(event);
+    if (!m_widget)
+        return;
+    QPainter painter(m_widget);
+    const QRegion region = static_cast<QPaintEvent*>(event)->region();
+    for (const QRect& r : region)
+        painter.drawImage(r.topLeft(), m_backing, r);
+}
+
+void WinHost::RunPaint(QEvent* event)
+{
+    std::weak_ptr<int> life = m_life;
+    SendWithEvent(event, WM_PAINT, 0, 0);
+    if (life.expired())
+        return;
+    // A procedure that never called BeginPaint leaves the region valid anyway,
+    // so a window that ignores WM_PAINT does not repaint forever.
+    m_invalid = QRegion();
+    m_erase = false;
+    const int border = BorderWidth();
+    if (border > 0 && !m_backing.isNull()) {
+        QPainter painter(&m_backing);
+        const QRect all = m_backing.rect();
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawRect(all.adjusted(0, 0, -1, -1));
+        if (border > 1) {
+            painter.setPen(QColor(64, 64, 64));
+            painter.drawRect(all.adjusted(1, 1, -2, -2));
+        }
+    }
+}
+
+void WinHost::EraseBackground(CDC* dc, const QRect& area)
+{
+    RECT rect = ToRect(area);
+    if (m_class.hbrBackground)
+        dc->FillRect(&rect, m_class.hbrBackground);
+}
+
+bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
+{
+    if (!m_widget)
+        return false;
+    if (PaintsItself() && kind != WndDcKind::Paint && !m_showBacking) {
+        // Draw over the picture the control shows now.
+        m_backing = m_widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    if (m_backing.isNull()) {
+        m_backing = QImage(m_widget->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        m_backing.fill(Qt::white);
+    }
+    QRect area = kind == WndDcKind::Window ? m_backing.rect() : ClientArea().intersected(m_backing.rect());
+    if (area.isEmpty())
+        area = QRect(0, 0, 1, 1);
+    const auto stride = std::ptrdiff_t(m_backing.bytesPerLine());
+    BYTE* top = m_backing.bits() + area.top() * stride + area.left() * 4;
+    if (!dc->CreateOnBits(top, area.width(), area.height(), stride))
+        return false;
+    if (kind == WndDcKind::Paint) {
+        QRegion update = m_invalid.intersected(area).translated(-area.topLeft());
+        const QRect bounds = update.boundingRect();
+        if (ps) {
+            ps->rcPaint = bounds.isEmpty() ? RECT{} : ToRect(bounds);
+            ps->fErase = FALSE;
+        }
+        CRgn clip;
+        clip.CreateRectRgn(0, 0, 0, 0);
+        for (const QRect& r : update) {
+            CRgn part;
+            part.CreateRectRgn(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+            clip.CombineRgn(&clip, &part, RGN_OR);
+        }
+        dc->SelectClipRgn(&clip);
+        const bool erase = m_erase;
+        m_invalid = QRegion();
+        m_erase = false;
+        if (erase) {
+            const LRESULT erased = ::SendMessage(m_hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+            if (ps)
+                ps->fErase = erased ? FALSE : TRUE;
+        }
+    }
+    if (HFONT font = m_font)
+        dc->SelectObject(font);
+    return true;
+}
+
+void WinHost::FinishDC(CDC*, WndDcKind kind)
+{
+    if (kind == WndDcKind::Paint || !m_widget)
+        return;
+    // Outside WM_PAINT the drawing shows over the current picture at once.
+    if (PaintsItself())
+        m_showBacking = true;
+    m_widget->update();
+}
+
+CDC* WinHost::GetDC(CWnd*, WndDcKind kind, PAINTSTRUCT* ps)
+{
+    auto dc = std::make_unique<CDC>();
+    if (!PrepareDC(dc.get(), kind, ps))
+        return nullptr;
+    m_dcs.push_back(OpenDC{dc.get(), kind, true, {}});
+    return dc.release();
+}
+
+int WinHost::ReleaseDC(CWnd*, CDC* dc)
+{
+    const auto it = std::find_if(m_dcs.begin(), m_dcs.end(), [dc](const OpenDC& o) { return o.dc == dc; });
+    if (it == m_dcs.end())
+        return 0;
+    const WndDcKind kind = it->kind;
+    m_dcs.erase(it);
+    FinishDC(dc, kind);
+    delete dc;
+    return 1;
+}
+
+void WinHost::OnInvalidate(CWnd*, const RECT* rect, bool erase)
+{
+    if (!m_widget)
+        return;
+    const QRect client = ClientArea();
+    const QRect area = rect ? ToQRect(*rect).translated(client.topLeft()).intersected(client) : client;
+    m_showBacking = false;
+    if (PaintsItself()) {
+        m_widget->update(area);
+        return;
+    }
+    m_invalid += area;
+    m_erase = m_erase || erase;
+    if (m_redraw)
+        m_widget->update(area);
+}
+
+void WinHost::OnValidate(CWnd*, const RECT* rect)
+{
+    const QRect client = ClientArea();
+    m_invalid -= rect ? ToQRect(*rect).translated(client.topLeft()) : QRect(QPoint(0, 0), m_widget->size());
+}
+
+bool WinHost::GetUpdateRect(const CWnd*, RECT* rect) const
+{
+    const QRect bounds = m_invalid.boundingRect().translated(-ClientArea().topLeft());
+    if (rect)
+        *rect = bounds.isEmpty() ? RECT{} : ToRect(bounds);
+    return !bounds.isEmpty();
+}
+
+void WinHost::OnUpdate(CWnd*)
+{
+    if (m_widget && m_widget->isVisible() && (!m_invalid.isEmpty() || PaintsItself()))
+        m_widget->repaint();
+}
+
+void WinHost::OnScrollWindow(CWnd* wnd, int dx, int dy, const RECT* scroll, const RECT* clip)
+{
+    const QRect client = ClientArea();
+    const QRect area = (scroll ? ToQRect(*scroll).translated(client.topLeft()) : client).intersected(client);
+    const QRect bounds = (clip ? ToQRect(*clip).translated(client.topLeft()) : client).intersected(client);
+    if (!m_backing.isNull() && !area.isEmpty()) {
+        const QImage copy = m_backing.copy(area);
+        QPainter painter(&m_backing);
+        painter.setClipRect(bounds.intersected(area));
+        painter.drawImage(area.topLeft() + QPoint(dx, dy), copy);
+    }
+    QRegion uncovered(area.intersected(bounds));
+    uncovered -= area.translated(dx, dy);
+    m_invalid.translate(dx, dy);
+    m_invalid += uncovered;
+    m_erase = true;
+    if (!scroll) {
+        // The children move with the picture.
+        for (CWnd* child = wnd->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+            RECT r;
+            child->GetWindowRect(&r);
+            wnd->ScreenToClient(&r);
+            child->SetWindowPos(nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        }
+    }
+    if (m_widget)
+        m_widget->update();
+}
+
+// The window's state.
+
+void WinHost::OnHandleDestroyed(CWnd*)
+{
+    m_hwnd = nullptr;
+    m_wnd = nullptr;
+    delete this;
+}
+
+void WinHost::OnTextChanged(CWnd* wnd)
+{
+    CString text;
+    wnd->GetWindowText(text);
+    if (m_widget && m_widget->isWindow())
+        m_widget->setWindowTitle(ToQString(text));
+}
+
+void WinHost::OnShow(CWnd*, bool visible)
+{
+    if (!m_widget)
+        return;
+    m_widget->setVisible(visible);
+    ::SendMessage(m_hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
+}
+
+void WinHost::OnEnable(CWnd*, bool enable)
+{
+    if (m_widget)
+        m_widget->setEnabled(enable);
+    ::SendMessage(m_hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+}
+
+void WinHost::OnMove(CWnd*, const RECT& rect)
+{
+    if (!m_widget)
+        return;
+    const QRect old = m_widget->geometry();
+    const QRect now(rect.left, rect.top, std::max<int>(rect.right - rect.left, 0),
+                    std::max<int>(rect.bottom - rect.top, 0));
+    if (!m_syncingGeometry) {
+        m_syncingGeometry = true;
+        m_widget->setGeometry(now);
+        m_syncingGeometry = false;
+    }
+    ResizeBacking();
+    SyncScrollBars();
+    std::weak_ptr<int> life = m_life;
+    if (old.topLeft() != now.topLeft()) {
+        const QPoint origin = now.topLeft() + ClientArea().topLeft();
+        ::SendMessage(m_hwnd, WM_MOVE, 0, PointParam(origin.x(), origin.y()));
+    }
+    if (!life.expired() && old.size() != now.size()) {
+        const QRect client = ClientArea();
+        ::SendMessage(m_hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.width()), WORD(client.height())));
+        if (!life.expired() && (m_class.style & (CS_HREDRAW | CS_VREDRAW) || !PaintsItself()))
+            OnInvalidate(Wnd(), nullptr, true);
+    }
+}
+
+bool WinHost::GetClientRect(const CWnd*, RECT* rect) const
+{
+    if (!m_widget)
+        return false;
+    const QRect client = ClientArea();
+    *rect = RECT{0, 0, client.width(), client.height()};
+    return true;
+}
+
+bool WinHost::ClientToScreen(const CWnd*, POINT* point) const
+{
+    if (!m_widget)
+        return false;
+    const QPoint global = m_widget->mapToGlobal(QPoint(point->x, point->y) + ClientArea().topLeft());
+    point->x = global.x();
+    point->y = global.y();
+    return true;
+}
+
+void WinHost::OnStyleChanged(CWnd* wnd)
+{
+    SyncScrollBars();
+    if (m_widget)
+        m_widget->setEnabled(!(wnd->GetStyle() & WS_DISABLED) && wnd->IsWindowEnabled());
+    OnInvalidate(wnd, nullptr, true);
+}
+
+void WinHost::OnParentChanged(CWnd* wnd)
+{
+    if (!m_widget)
+        return;
+    WinHost* parent = FromWnd(wnd->GetParent());
+    const bool visible = m_widget->isVisible();
+    if (parent && parent->m_widget)
+        m_widget->setParent(parent->m_widget, (wnd->GetStyle() & WS_CHILD) ? Qt::Widget : Qt::Window);
+    else
+        m_widget->setParent(nullptr);
+    m_widget->setVisible(visible);
+}
+
+void WinHost::OnZOrderChanged(CWnd* wnd)
+{
+    if (!m_widget)
+        return;
+    // Siblings are listed top first: stack each below the one before it.
+    CWnd* parent = wnd->GetParent();
+    if (!parent)
+        return;
+    QWidget* above = nullptr;
+    for (CWnd* child = parent->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        WinHost* host = FromWnd(child);
+        if (!host || !host->m_widget)
+            continue;
+        if (!above)
+            host->m_widget->raise();
+        else
+            host->m_widget->stackUnder(above);
+        above = host->m_widget;
+    }
+}
+
+void WinHost::OnFocus(CWnd*, bool focus)
+{
+    if (!m_widget)
+        return;
+    if (focus && !m_widget->hasFocus())
+        m_widget->setFocus(Qt::OtherFocusReason);
+}
+
+void WinHost::OnCapture(CWnd*, bool capture)
+{
+    // The offscreen platform of the tests has no pointer to grab.
+    if (!m_widget || !m_widget->isVisible() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    if (capture)
+        m_widget->grabMouse();
+    else
+        m_widget->releaseMouse();
+}
+
+void WinHost::OnScrollInfo(CWnd*, int, bool)
+{
+    SyncScrollBars();
+}
+
+void WinHost::SyncScrollBars()
+{
+    CWnd* wnd = Wnd();
+    if (!wnd || !m_widget)
+        return;
+    const int border = BorderWidth();
+    const QSize size = m_widget->size();
+    const int thickness = ::GetSystemMetrics(SM_CXVSCROLL);
+    for (int bar = 0; bar < 2; ++bar) {
+        const DWORD style = bar == 0 ? WS_HSCROLL : WS_VSCROLL;
+        const SCROLLINFO& info = wnd->ScrollBarInfo(bar);
+        const bool needed = info.nMax - info.nMin + 1 > int(info.nPage) && info.nMax > info.nMin;
+        const bool shown = (wnd->GetStyle() & style) && (needed || (info.fMask & SIF_DISABLENOSCROLL));
+        if (!shown) {
+            if (m_scrollBars[bar])
+                m_scrollBars[bar]->hide();
+            continue;
+        }
+        if (!m_scrollBars[bar]) {
+            auto* scrollBar = new QScrollBar(bar == 0 ? Qt::Horizontal : Qt::Vertical, m_widget);
+            const HWND hwnd = m_hwnd;
+            const UINT message = bar == 0 ? WM_HSCROLL : WM_VSCROLL;
+            QObject::connect(scrollBar, &QAbstractSlider::actionTriggered, scrollBar, [hwnd, message, scrollBar](int action) {
+                WORD code = SB_ENDSCROLL;
+                switch (action) {
+                case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+                case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+                case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+                case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+                case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+                case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+                case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+                default: return;
+                }
+                const int position = code == SB_THUMBTRACK ? scrollBar->sliderPosition() : 0;
+                // The window moves its own position; Qt's slider only reports the request.
+                scrollBar->setSliderPosition(scrollBar->value());
+                ::SendMessage(hwnd, message, MAKEWPARAM(code, WORD(position)), 0);
+            });
+            QObject::connect(scrollBar, &QAbstractSlider::sliderReleased, scrollBar, [hwnd, message, scrollBar] {
+                ::SendMessage(hwnd, message, MAKEWPARAM(SB_THUMBPOSITION, WORD(scrollBar->sliderPosition())), 0);
+                ::SendMessage(hwnd, message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+            });
+            m_scrollBars[bar] = scrollBar;
+        }
+        auto* scrollBar = static_cast<QScrollBar*>(m_scrollBars[bar].data());
+        const QSignalBlocker block(scrollBar);
+        scrollBar->setEnabled(needed && wnd->IsWindowEnabled());
+        scrollBar->setRange(info.nMin, std::max(info.nMin, info.nMax - std::max(int(info.nPage) - 1, 0)));
+        scrollBar->setPageStep(std::max<int>(int(info.nPage), 1));
+        scrollBar->setValue(info.nPos);
+        scrollBar->show();
+    }
+    const bool both = m_scrollBars[0] && !m_scrollBars[0]->isHidden() && m_scrollBars[1] && !m_scrollBars[1]->isHidden();
+    if (m_scrollBars[0] && !m_scrollBars[0]->isHidden())
+        m_scrollBars[0]->setGeometry(border, size.height() - border - thickness,
+                                     size.width() - 2 * border - (both ? thickness : 0), thickness);
+    if (m_scrollBars[1] && !m_scrollBars[1]->isHidden())
+        m_scrollBars[1]->setGeometry(size.width() - border - thickness, border, thickness,
+                                     size.height() - 2 * border - (both ? thickness : 0));
+}
+
+// Default processing.
+
+LRESULT WinHost::HitTest(POINT screen) const
+{
+    if (!m_widget)
+        return HTNOWHERE;
+    const QPoint local = m_widget->mapFromGlobal(QPoint(screen.x, screen.y));
+    if (!m_widget->rect().contains(local))
+        return HTNOWHERE;
+    if (ClientArea().contains(local))
+        return HTCLIENT;
+    if (m_scrollBars[1] && !m_scrollBars[1]->isHidden() && m_scrollBars[1]->geometry().contains(local))
+        return HTVSCROLL;
+    if (m_scrollBars[0] && !m_scrollBars[0]->isHidden() && m_scrollBars[0]->geometry().contains(local))
+        return HTHSCROLL;
+    return HTBORDER;
+}
+
+bool WinHost::ControlProc(UINT, WPARAM, LPARAM, LRESULT*)
+{
+    return false;
+}
+
+LRESULT WinHost::NotifyParent(WORD code)
+{
+    CWnd* wnd = Wnd();
+    CWnd* owner = wnd ? wnd->GetOwner() : nullptr;
+    if (!owner)
+        return 0;
+    return owner->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(wnd->GetDlgCtrlID()), code),
+                              reinterpret_cast<LPARAM>(m_hwnd));
+}
+
+bool WinHost::DefaultProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    *result = 0;
+    if (ControlProc(message, wParam, lParam, result))
+        return true;
+    switch (message) {
+    case WM_NCHITTEST:
+        *result = HitTest(PointFromParam(lParam));
+        return true;
+    case WM_SETCURSOR: {
+        if (CWnd* parent = wnd->GetParent(); parent && (wnd->GetStyle() & WS_CHILD)) {
+            if (parent->SendMessage(WM_SETCURSOR, wParam, lParam)) {
+                *result = TRUE;
+                return true;
+            }
+        }
+        if (SHORT(LOWORD(DWORD_PTR(lParam))) == HTCLIENT && reinterpret_cast<HWND>(wParam) == m_hwnd
+            && m_class.hCursor)
+            ::SetCursor(m_class.hCursor);
+        *result = FALSE;
+        return true;
+    }
+    case WM_ERASEBKGND: {
+        CDC* dc = reinterpret_cast<CDC*>(wParam);
+        if (!dc || !m_class.hbrBackground) {
+            *result = 0;
+            return true;
+        }
+        RECT box;
+        dc->GetClipBox(&box);
+        dc->FillRect(&box, m_class.hbrBackground);
+        *result = 1;
+        return true;
+    }
+    case WM_PAINT:
+        if (PaintsItself() && m_pending && m_pending->type() == QEvent::Paint) {
+            RunPendingDefault();
+        } else if (!wParam) {
+            PAINTSTRUCT ps;
+            wnd->BeginPaint(&ps);
+            wnd->EndPaint(&ps);
+        } else if (m_widget) {
+            // WM_PAINT with a context: the widget draws its picture into it.
+            CDC* dc = reinterpret_cast<CDC*>(wParam);
+            const QImage picture = PaintsItself() ? m_widget->grab().toImage() : m_backing;
+            QImage copy = picture.convertToFormat(QImage::Format_RGB32);
+            CDC source;
+            if (source.CreateOnImage(&copy)) {
+                const QRect client = ClientArea();
+                dc->BitBlt(0, 0, client.width(), client.height(), &source, client.left(), client.top(), SRCCOPY);
+            }
+        }
+        return true;
+    case WM_SETFONT:
+        m_font = reinterpret_cast<HFONT>(wParam);
+        if (m_widget) {
+            LOGFONT log;
+            if (CFont* font = CFont::FromHandle(m_font); font && font->GetLogFont(&log)) {
+                QFont qfont(QString::fromUtf16(log.lfFaceName));
+                qfont.setPixelSize(std::max<int>(1, std::abs(int(log.lfHeight))));
+                qfont.setBold(log.lfWeight >= 600);
+                qfont.setItalic(log.lfItalic != 0);
+                m_widget->setFont(qfont);
+            }
+        }
+        if (LOWORD(DWORD_PTR(lParam)))
+            wnd->Invalidate();
+        return true;
+    case WM_GETFONT:
+        *result = reinterpret_cast<LRESULT>(m_font);
+        return true;
+    case WM_SETREDRAW:
+        m_redraw = wParam != 0;
+        if (m_widget && PaintsItself())
+            m_widget->setUpdatesEnabled(m_redraw);
+        return true;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            wnd->SendMessage(WM_CLOSE);
+            break;
+        case SC_MINIMIZE:
+            if (m_widget)
+                m_widget->showMinimized();
+            break;
+        case SC_MAXIMIZE:
+            if (m_widget)
+                m_widget->showMaximized();
+            break;
+        case SC_RESTORE:
+            if (m_widget)
+                m_widget->showNormal();
+            break;
+        default:
+            break;
+        }
+        return true;
+    case WM_CANCELMODE:
+        if (CWnd::GetCapture() == wnd)
+            CWnd::ReleaseCapture();
+        return true;
+    case WM_CONTEXTMENU:
+        if (CWnd* parent = wnd->GetParent(); parent && (wnd->GetStyle() & WS_CHILD))
+            *result = parent->SendMessage(WM_CONTEXTMENU, wParam, lParam);
+        return true;
+    case WM_MOUSEWHEEL:
+        if (m_pending && m_pending->type() == QEvent::Wheel)
+            RunPendingDefault();
+        else if (CWnd* parent = wnd->GetParent(); parent && (wnd->GetStyle() & WS_CHILD))
+            *result = parent->SendMessage(WM_MOUSEWHEEL, wParam, lParam);
+        return true;
+    default:
+        break;
+    }
+    if (IsKeyMessage(message)) {
+        if (m_pending && (m_pending->type() == QEvent::KeyPress || m_pending->type() == QEvent::KeyRelease)) {
+            auto* key = static_cast<QKeyEvent*>(m_pending);
+            // Keys that make text are handled with their WM_CHAR.
+            if (message == WM_CHAR || key->text().isEmpty() || m_pending->type() == QEvent::KeyRelease)
+                RunPendingDefault();
+        } else if (auto* base = dynamic_cast<WinWidgetBase*>(m_widget.data())) {
+            // Sent or posted by code: the widget gets the key as if typed.
+            if (message == WM_CHAR) {
+                const QString text = QString(QChar(char16_t(wParam)));
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+                base->BaseEvent(&key);
+            } else if (message == WM_KEYDOWN || message == WM_KEYUP) {
+                QKeyEvent key(message == WM_KEYDOWN ? QEvent::KeyPress : QEvent::KeyRelease,
+                              QtKeyFromVirtualKey(UINT(wParam)), Qt::NoModifier);
+                base->BaseEvent(&key);
+            }
+        }
+        return true;
+    }
+    if (IsMouseMessage(message)) {
+        if (m_pending && dynamic_cast<QMouseEvent*>(m_pending))
+            RunPendingDefault();
+        return true;
+    }
+    return false;
+}

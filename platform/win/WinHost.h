@@ -1,0 +1,165 @@
+#pragma once
+// WinHost: the visible side of a window. Each CWnd created while the
+// windowing layer is installed gets one host, which owns a QWidget of the
+// class's kind and turns the widget's Qt events into the window's messages
+// in the order the system delivers them:
+//
+//   mouse   WM_NCHITTEST, WM_SETCURSOR (the parent is asked first), then
+//           pre-translation and the mouse message with the client point and
+//           MK_ flags; a double click gives down, up, double click, up
+//           (a class without CS_DBLCLKS sees a second down instead).
+//   keys    pre-translation, WM_KEYDOWN with the virtual-key code, then
+//           pre-translation and WM_CHAR for keys that make text.
+//   focus   WM_KILLFOCUS and WM_SETFOCUS, each naming the other window.
+//
+// Painting: a plain window paints into a 32-bit backing image of its own
+// size. Invalidation adds to the update region; when Qt asks for a repaint
+// the host sends WM_PAINT (WM_ERASEBKGND first, from BeginPaint, with the
+// class brush as its default), then copies the image to the screen.
+// Contexts made outside WM_PAINT (client, window) draw into the same image
+// and are shown at once, so PATINVERT or R2_NOT drawn twice gives back every
+// pixel. A window wrapping a Qt control lets the control paint itself unless
+// its procedure paints instead.
+//
+// Default processing: what a window procedure passes on goes to the widget's
+// own Qt handling, also for messages that code sends or posts (a posted
+// WM_KEYDOWN with VK_LEFT moves an edit's caret).
+
+#include "platform/win/WinClass.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QEvent;
+
+/// The widget side every host widget implements.
+class WinWidgetBase {
+public:
+    virtual ~WinWidgetBase() = default;
+    /// The Qt class's own handling of an event, bypassing the host.
+    virtual bool BaseEvent(QEvent* event) = 0;
+    WinHost* m_host = nullptr;
+};
+
+class WinHost : public CWndHost {
+public:
+    /// Takes the widget (made by the class's maker, with no parent yet).
+    WinHost(CWnd* wnd, const CREATESTRUCT& cs, QWidget* widget);
+    ~WinHost() override;
+    WinHost(const WinHost&) = delete;
+    WinHost& operator=(const WinHost&) = delete;
+
+    /// Installs the host factory into the message core; idempotent.
+    static void Install();
+    /// The host of a window; null for a window without one.
+    static WinHost* FromHwnd(HWND hwnd);
+    static WinHost* FromWnd(const CWnd* wnd);
+
+    HWND Hwnd() const { return m_hwnd; }
+    CWnd* Wnd() const;
+    QWidget* Widget() const { return m_widget; }
+    const WNDCLASS& Class() const { return m_class; }
+    /// The client area inside the widget (borders and own scroll bars left out).
+    QRect ClientArea() const;
+    /// The window's picture (plain windows); a copy is what a grab shows.
+    const QImage& Backing() const { return m_backing; }
+
+    /// Runs a Qt event through the window's messages; true when it was
+    /// handled (the widget's own handling ran as the default or not at all).
+    bool HandleEvent(QEvent* event);
+
+    // CWndHost.
+    void OnHandleDestroyed(CWnd* wnd) override;
+    void OnTextChanged(CWnd* wnd) override;
+    void OnShow(CWnd* wnd, bool visible) override;
+    void OnEnable(CWnd* wnd, bool enable) override;
+    void OnMove(CWnd* wnd, const RECT& rect) override;
+    bool GetClientRect(const CWnd* wnd, RECT* rect) const override;
+    void OnInvalidate(CWnd* wnd, const RECT* rect, bool erase) override;
+    void OnUpdate(CWnd* wnd) override;
+    bool DefaultProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    bool ClientToScreen(const CWnd* wnd, POINT* point) const override;
+    void OnStyleChanged(CWnd* wnd) override;
+    void OnParentChanged(CWnd* wnd) override;
+    void OnZOrderChanged(CWnd* wnd) override;
+    void OnFocus(CWnd* wnd, bool focus) override;
+    void OnCapture(CWnd* wnd, bool capture) override;
+    void OnScrollInfo(CWnd* wnd, int bar, bool redraw) override;
+    CDC* GetDC(CWnd* wnd, WndDcKind kind, PAINTSTRUCT* ps) override;
+    int ReleaseDC(CWnd* wnd, CDC* dc) override;
+    void OnValidate(CWnd* wnd, const RECT* rect) override;
+    bool GetUpdateRect(const CWnd* wnd, RECT* rect) const override;
+    void OnScrollWindow(CWnd* wnd, int dx, int dy, const RECT* scroll, const RECT* clip) override;
+
+    /// Sets up dc on the window's picture: client or whole window, or (with
+    /// ps) the paint context of the update region. False without a picture.
+    bool PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps);
+    /// Shows what a context drew (client and window contexts) or ends the paint.
+    void FinishDC(CDC* dc, WndDcKind kind);
+
+    /// The cursor the class and SetCursor chose for the window.
+    HCURSOR ClassCursor() const { return m_class.hCursor; }
+    /// The font set with WM_SETFONT (null: the system font).
+    HFONT Font() const { return m_font; }
+
+protected:
+    /// Control hosts answer their own messages here; false passes the
+    /// message on to the generic default processing.
+    virtual bool ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    /// True when the Qt control paints itself (no backing image).
+    virtual bool PaintsItself() const { return false; }
+    /// The Qt event being turned into messages, for the default processing
+    /// of the message it became; null once the default ran.
+    QEvent* PendingEvent() const { return m_pending; }
+    /// The widget's own handling of the pending event, at most once.
+    bool RunPendingDefault();
+    /// Sends a notification (WM_COMMAND with code) to the owner.
+    LRESULT NotifyParent(WORD code);
+
+private:
+    bool HandleMouse(QEvent* event);
+    bool HandleKey(QEvent* event);
+    void HandlePaint(QEvent* event);
+    void RunPaint(QEvent* event);
+    void ResizeBacking();
+    void SyncScrollBars();
+    void EraseBackground(CDC* dc, const QRect& area);
+    void ShowDrawn(const QRect& area);
+    LRESULT SendWithEvent(QEvent* event, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HitTest(POINT screen) const;
+    int BorderWidth() const;
+
+    CWnd* m_wnd = nullptr;
+    HWND m_hwnd = nullptr;
+    WNDCLASS m_class;
+    QPointer<QWidget> m_widget;
+    QImage m_backing;       // plain windows: the whole window's picture
+    QRegion m_invalid;      // the update region, in widget coordinates
+    bool m_erase = false;   // WM_ERASEBKGND is due with the next paint
+    bool m_redraw = true;   // WM_SETREDRAW
+    bool m_showBacking = false;  // a context drew over a self-painting control
+    bool m_syncingGeometry = false;
+    HFONT m_font = nullptr;
+    QEvent* m_pending = nullptr;
+    struct LastPress {
+        ulong time = 0;
+        Qt::MouseButton button = Qt::NoButton;
+        QPoint position;
+        bool wasDouble = false;
+    } m_lastPress;
+    struct OpenDC {
+        CDC* dc;
+        WndDcKind kind;
+        bool owned;
+        QRect area;  // widget coordinates
+    };
+    std::vector<OpenDC> m_dcs;
+    QPointer<QWidget> m_scrollBars[2];
+    // Lets a caller see that a message it sent destroyed the window.
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
+};

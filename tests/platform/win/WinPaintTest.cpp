@@ -1,0 +1,125 @@
+// Painting: WM_PAINT draws into the window's picture; contexts outside
+// WM_PAINT show over it; invalidation clips the paint context.
+
+#include "tests/platform/win/WinTestWindow.h"
+
+#include "platform/win/WinDC.h"
+#include "platform/win/WinHost.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PaintingWnd : public LoggingWnd {
+public:
+    COLORREF color = RGB(255, 0, 0);
+    int paints = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT) {
+            ++paints;
+            CPaintDC dc(this);
+            RECT client;
+            GetClientRect(&client);
+            dc.FillSolidRect(&client, color);
+            return 0;
+        }
+        return LoggingWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+QRgb At(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) & 0xFFFFFF;
+}
+
+struct PaintFixture : ::testing::Test {
+    PaintingWnd wnd;
+    void SetUp() override
+    {
+        ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"paint", WS_POPUP, RECT{0, 0, 60, 40}, nullptr, 0));
+        wnd.ShowWindow(SW_SHOW);
+    }
+    QImage Grab() { return WinHost::FromWnd(&wnd)->Widget()->grab().toImage(); }
+};
+
+TEST_F(PaintFixture, FillInPaintAppearsInTheGrab)
+{
+    const QImage image = Grab();
+    EXPECT_GE(wnd.paints, 1);
+    EXPECT_EQ(At(image, 0, 0), 0xFF0000u);
+    EXPECT_EQ(At(image, 59, 39), 0xFF0000u);
+}
+
+TEST_F(PaintFixture, InvalidationClipsThePaintContext)
+{
+    Grab();
+    wnd.color = RGB(0, 0, 255);
+    const RECT part{10, 10, 20, 15};
+    wnd.InvalidateRect(&part, FALSE);
+    RECT update;
+    EXPECT_TRUE(wnd.GetUpdateRect(&update));
+    wnd.UpdateWindow();
+    const QImage image = Grab();
+    EXPECT_EQ(At(image, 10, 10), 0x0000FFu);
+    EXPECT_EQ(At(image, 19, 14), 0x0000FFu);
+    EXPECT_EQ(At(image, 20, 14), 0xFF0000u);
+    EXPECT_EQ(At(image, 9, 10), 0xFF0000u);
+    EXPECT_FALSE(wnd.GetUpdateRect(&update));
+}
+
+TEST_F(PaintFixture, PatInvertTwiceRestoresEveryPixel)
+{
+    const QImage before = Grab();
+    for (int round = 0; round < 2; ++round) {
+        CClientDC dc(&wnd);
+        dc.PatBlt(5, 5, 30, 20, DSTINVERT);
+        if (round == 0) {
+            EXPECT_EQ(At(Grab(), 6, 6), 0x00FFFFu) << "the inversion shows over the picture";
+        }
+    }
+    {
+        CWindowDC dc(&wnd);
+        dc.SetROP2(R2_NOT);
+        dc.MoveTo(0, 3);
+        dc.LineTo(50, 3);
+        dc.MoveTo(0, 3);
+        dc.LineTo(50, 3);
+    }
+    EXPECT_EQ(Grab(), before);
+    EXPECT_EQ(wnd.paints, 1) << "drawing outside WM_PAINT sends no WM_PAINT";
+}
+
+TEST_F(PaintFixture, EraseUsesTheClassBrushBeforePaint)
+{
+    std::vector<LoggedMessage> log;
+    LoggingWnd plain;
+    plain.log = &log;
+    ASSERT_TRUE(plain.CreateEx(0, nullptr, u"plain", WS_POPUP, RECT{0, 0, 20, 20}, nullptr, 0));
+    plain.ShowWindow(SW_SHOW);
+    const QImage image = WinHost::FromWnd(&plain)->Widget()->grab().toImage();
+    EXPECT_EQ(Only(log, {WM_PAINT, WM_ERASEBKGND}), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+    EXPECT_EQ(At(image, 5, 5), 0xFFFFFFu);
+}
+
+TEST_F(PaintFixture, ScrollWindowMovesThePictureAndInvalidatesTheRest)
+{
+    Grab();
+    {
+        CClientDC dc(&wnd);
+        dc.FillSolidRect(0, 0, 10, 10, RGB(0, 255, 0));
+    }
+    wnd.color = RGB(0, 0, 0);
+    wnd.ScrollWindow(5, 0);
+    RECT update;
+    ASSERT_TRUE(wnd.GetUpdateRect(&update));
+    EXPECT_EQ(update.left, 0);
+    EXPECT_EQ(update.right, 5);
+    const QImage image = Grab();
+    EXPECT_EQ(At(image, 12, 5), 0x00FF00u);
+    EXPECT_EQ(At(image, 2, 5), 0x000000u);
+}
+
+}  // namespace

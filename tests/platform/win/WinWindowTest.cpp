@@ -1,0 +1,79 @@
+// Window relations: subclassing, the create hook, z-order, class names.
+
+#include "tests/platform/win/WinTestWindow.h"
+
+#include "platform/win/WinClass.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WinWindowTest, CreateHookSubclassesOnlyTheNextWindow)
+{
+    std::vector<LoggedMessage> hookLog;
+    LoggingWnd hook;
+    hook.log = &hookLog;
+    CWnd::HookWindowCreate(&hook);
+    CWnd box;
+    ASSERT_TRUE(box.CreateEx(0, u"Button", u"ok", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    EXPECT_EQ(hook.m_hWnd, box.m_hWnd);
+    EXPECT_EQ(CWnd::FromHandle(box.m_hWnd), &hook);
+    EXPECT_EQ(Only(hookLog, {WM_NCCREATE, WM_CREATE}), (std::vector<UINT>{WM_NCCREATE, WM_CREATE}));
+    EXPECT_EQ(box.SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"yes")), TRUE);
+    CString text;
+    box.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"yes")) << "the subclassed object's default is the original procedure";
+    CWnd after;
+    ASSERT_TRUE(after.CreateEx(0, nullptr, u"next", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    EXPECT_EQ(CWnd::FromHandle(after.m_hWnd), &after);
+    TCHAR name[10];
+    EXPECT_EQ(hook.GetClassName(name, 10), 6);
+    EXPECT_EQ(std::u16string(name), u"Button");
+    EXPECT_EQ(hook.UnsubclassWindow(), box.m_hWnd);
+    EXPECT_EQ(CWnd::FromHandle(box.m_hWnd), &box);
+}
+
+TEST(WinWindowTest, ZOrderListsSiblingsTopFirst)
+{
+    CWnd parent, a, b, c;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP, RECT{0, 0, 50, 50}, nullptr, 0));
+    for (CWnd* w : {&a, &b, &c})
+        ASSERT_TRUE(w->CreateEx(0, nullptr, u"c", WS_CHILD, RECT{0, 0, 5, 5}, &parent, 1));
+    EXPECT_EQ(parent.GetWindow(GW_CHILD), &a);
+    EXPECT_EQ(a.GetWindow(GW_HWNDNEXT), &b);
+    c.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(parent.GetWindow(GW_CHILD), &c);
+    a.SetWindowPos(&b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(b.GetWindow(GW_HWNDNEXT), &a);
+    EXPECT_EQ(a.GetWindow(GW_HWNDPREV), &b);
+    EXPECT_EQ(a.GetTopLevelParent(), &parent);
+    EXPECT_TRUE(parent.IsChild(&a));
+    CWnd other;
+    ASSERT_TRUE(other.CreateEx(0, nullptr, u"o", WS_POPUP, RECT{0, 0, 50, 50}, nullptr, 0));
+    a.SetParent(&other);
+    EXPECT_EQ(other.GetWindow(GW_CHILD), &a);
+    EXPECT_EQ(a.GetParent(), &other);
+}
+
+TEST(WinWindowTest, OwnScrollBarsKeepThePositionInRange)
+{
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"s", WS_POPUP | WS_VSCROLL, RECT{0, 0, 100, 100}, nullptr, 0));
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = 99;
+    info.nPage = 10;
+    info.nPos = 500;
+    wnd.SetScrollInfo(SB_VERT, &info);
+    EXPECT_EQ(wnd.GetScrollPos(SB_VERT), 90);
+    RECT client;
+    wnd.GetClientRect(&client);
+    EXPECT_EQ(client.right, 100 - 17);
+    OSVERSIONINFO version;
+    ASSERT_TRUE(GetVersionEx(&version));
+    EXPECT_EQ(version.dwMajorVersion, 5u);
+    EXPECT_EQ(version.dwMinorVersion, 1u);
+}
+
+}  // namespace
