@@ -1,5 +1,6 @@
 #include "model/objects/ModelClasses.h"
 
+#include "model/import/SubtitleTextList.h"
 #include "model/menus/CDvdColor.h"
 #include "model/menus/CDvdColorPalette.h"
 #include "model/menus/CDvdMenu.h"
@@ -35,6 +36,8 @@ void RegisterModelClasses()
         };
         for (const CRuntimeClass* runtime : classes)
             CClassRegistrar{runtime};
+        // Text-list assets read their files with the model's subtitle readers.
+        RegisterSubtitleTextLists();
         return true;
     }();
     (void)registered;

@@ -1,0 +1,116 @@
+#include "model/import/SubtitleTextList.h"
+#include "tests/model/import/ImportTestSupport.h"
+
+#include "assets/core/CAssetManager.h"
+#include "assets/loaders/CAssetTextList.h"
+#include "core/text/DvdErr.h"
+#include "model/import/CSubtitleReader.h"
+#include "platform/mfc/CException.h"
+
+namespace {
+
+// The text-list assets read through the model's readers (the test program
+// registers them at start, as the application does).
+class SubtitleTextListTest : public ImportTest {
+protected:
+    CTextList* ListOf(const CString& path)
+    {
+        CAssetToken token;
+        EXPECT_EQ(m_manager.MakeToken(path, token), 0);
+        CAsset* asset = m_manager.GetAsset(token);
+        return asset ? dynamic_cast<CTextList*>(asset->GetInterface(ASSET_CAP_TEXT_LIST)) : nullptr;
+    }
+
+    CAssetManager m_manager;
+};
+
+TEST_F(SubtitleTextListTest, SubRipNamedTxtLoadsThroughTheSecondPass)
+{
+    CTextList* list = ListOf(Write("film.txt", "1\n00:00:01,000 --> 00:00:02,500\nHi\n\n"
+                                               "2\n00:00:03,000 --> 00:00:04,000\nThere\n"));
+    ASSERT_NE(list, nullptr);
+    int status = -1;
+    ASSERT_EQ(list->GetCount(&status), 2);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(list->GetKind(), CSubtitleReader::TIME_SECONDS);
+    EXPECT_EQ(list->GetDescription(), CString(u"SubRip subtitles"));
+    EXPECT_EQ(list->GetFrameRate(), 0.0);
+    CSubtitleEntry* entry = GetSubtitleEntry(*list, 1, &status);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetText(), CString(u"There"));
+    EXPECT_EQ(GetSubtitleEntry(*list, -1), nullptr);
+    EXPECT_EQ(GetSubtitleEntry(*list, 2), nullptr);
+    EXPECT_EQ(list->GetEntry(2), nullptr);
+    DWORD colors[kTextListColors] = {};
+    EXPECT_EQ(list->GetColors(colors), 0u);
+}
+
+TEST_F(SubtitleTextListTest, RateOverrideOutlivesThePurge)
+{
+    CTextList* list = ListOf(Write("frames.sub", "{10}{20}a\n"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetKind(), CSubtitleReader::TIME_FRAMES);
+    EXPECT_EQ(list->GetFrameRate(), 0.0);
+    list->SetFrameRate(25.0);
+    EXPECT_EQ(list->GetFrameRate(), 25.0);
+    m_manager.Purge(false, false);
+    EXPECT_EQ(list->GetFrameRate(), 25.0);
+    EXPECT_EQ(list->GetCount(), 1);
+}
+
+TEST_F(SubtitleTextListTest, ColoursOfAListDefiningOnlyColourZero)
+{
+    CTextList* list = ListOf(Write("viewer.sub", "[COLF]&HFF0000\n00:00:01.00,00:00:02.00\nx\n"));
+    ASSERT_NE(list, nullptr);
+    DWORD colors[kTextListColors];
+    for (DWORD& color : colors)
+        color = 0x42;
+    EXPECT_EQ(list->GetColors(colors), 1u);
+    EXPECT_EQ(colors[0], 0xFF0000u);
+    for (int i = 1; i < kTextListColors; ++i)
+        EXPECT_EQ(colors[i], 0x42u) << i;
+}
+
+TEST_F(SubtitleTextListTest, FileNoReaderAcceptsIsOfTheWrongType)
+{
+    EXPECT_EQ(ListOf(Write("notes.srt", "just some words\n")), nullptr);
+    EXPECT_EQ(m_manager.GetLastError(), FILE_WRONG_TYPE);
+}
+
+// A reader that accepts files beginning "BOOM" and then fails to read them,
+// as a file whose disk gives out would.
+class CFailingReader : public CSubtitleReader {
+public:
+    CString GetExtension() const override { return u"boom"; }
+    CString GetDescription() const override { return u"failing"; }
+    int GetTimeKind() const override { return 0; }
+    DWORD GetPalette(DWORD*) const override { return 0; }
+    double GetFrameRate() const override { return 0.0; }
+    bool Open(LPCTSTR path) override
+    {
+        open = CString(path).Find(u"boom") >= 0;
+        return open;
+    }
+    std::unique_ptr<CSubtitleEntry> ReadNext() override
+    {
+        if (++reads > 1)
+            throw CFileException(CFileException::genericException, -1);
+        return std::make_unique<CSubtitleEntry>();
+    }
+    void Close() override { open = false; }
+
+    bool open = false;
+    int reads = 0;
+};
+
+TEST_F(SubtitleTextListTest, FailureWhileReadingClosesTheReaderAndAnswers200)
+{
+    static CFailingReader failing;
+    GetSubtitleReaderList().Add(&failing);
+    CTextListContent content;
+    EXPECT_EQ(ReadSubtitleTextList(m_manager, CString::FromUtf8(Path("boom.txt")), content), READ_FILE_ERR);
+    EXPECT_FALSE(failing.open);
+    EXPECT_TRUE(content.entries.empty());
+}
+
+} // namespace
