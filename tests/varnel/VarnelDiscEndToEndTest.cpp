@@ -26,30 +26,6 @@ using namespace dvdfixture;
 
 namespace {
 
-// Runs a shell command line built only from our own temporary paths; stdout and stderr.
-std::string RunTool(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        out.append(buf.data(), n);
-    const int rc = pclose(pipe);
-    if (status)
-        *status = rc;
-    return out;
-}
-
-bool HasTool(const std::string& name)
-{
-    int status = 0;
-    RunTool("command -v " + name, &status);
-    return status == 0;
-}
-
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

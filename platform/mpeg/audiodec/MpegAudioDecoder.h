@@ -13,10 +13,9 @@
 // pushes the held-back PCM needs; the caller passes those bytes again and
 // the decoder, which has already taken them, skips them.
 
-#include <cstdint>
+#include "platform/mpeg/MpegLookup.h"
 
-/// Supplies the allocator to the library: "malloc" and "free" (exact names).
-using MpegLookupFunction = void* (*)(const char* name);
+#include <cstdint>
 
 /// Control codes.
 enum : uint32_t {

@@ -15,6 +15,7 @@
 #include "varnel/VarnelEstimate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>

@@ -1,0 +1,67 @@
+#pragma once
+// One job for the MPEG libraries. As a multiplex job it collects a video
+// elementary stream, up to eight audio and up to eight subpicture stream files
+// and multiplexes them into one DVD program stream file, giving each stream its
+// DVD stream id. As an audio encoder it feeds 16-bit PCM to the MPEG audio
+// encoder, which writes an MPEG-1 Layer II file.
+//
+// Paths are UTF-8. The destructor does not close an open audio encoder: its
+// owner calls CloseAudioEncoder first.
+
+#include "platform/mpeg/MpegOutputStream.h"
+
+#include <string>
+
+class VarnelEncodeProgress;
+struct MpegAudioEncoder;
+
+class CMuxSession {
+public:
+    static constexpr int MAX_STREAMS = 8;
+
+    /// Audio codings.
+    enum AudioType { AUDIO_UNSPECIFIED = 0, AUDIO_LPCM = 1, AUDIO_AC3 = 2, AUDIO_MPEG = 3, AUDIO_DTS = 4 };
+
+    /// An empty job; also empties this thread's library message buffer.
+    CMuxSession();
+    ~CMuxSession() = default;
+    CMuxSession(const CMuxSession&) = delete;
+    CMuxSession& operator=(const CMuxSession&) = delete;
+
+    /// The video stream (null: none) and whether it is a still menu.
+    void SetVideo(const char* path, bool still);
+    /// False for a type outside 0..4 or a ninth stream; nothing changes then.
+    bool AddAudio(const char* path, int type);
+    /// False for a ninth stream. `timed`: units carry their start time (subtitles).
+    bool AddSubpicture(const char* path, bool timed);
+
+    /// Opens the audio encoder on a new file at `path`: stereo 224 kbit/s, or
+    /// single channel 128 kbit/s when `stereo` is false; 48 kHz input. 0,
+    /// VARNEL_NULL_PTR, VARNEL_OUT_OF_MEMORY when the encoder or the file
+    /// cannot be made, VARNEL_MUX_ERROR when attaching fails.
+    int OpenAudioEncoder(const char* path, bool stereo, int unused = 0);
+    /// Feeds little-endian 16-bit PCM in blocks of at most 4096 bytes. 0,
+    /// VARNEL_ENC_AUDIO_NOINIT when nothing is open, VARNEL_OUT_OF_MEMORY when
+    /// the encoder fails (it is closed then). A count of 0 or less does nothing.
+    int EncodeAudio(const void* data, int count);
+    /// Finishes and frees the encoder, then closes the file. 0, or
+    /// VARNEL_WRITE_FILE_FAILURE when the last frames or the file could not be
+    /// written. Nothing open: 0.
+    int CloseAudioEncoder();
+
+    const std::string& GetVideo() const { return m_video; }
+    int GetAudioCount() const { return m_audioCount; }
+    int GetSubpictureCount() const { return m_subpictureCount; }
+
+private:
+    std::string m_video;
+    std::string m_audio[MAX_STREAMS];
+    std::string m_subpictures[MAX_STREAMS];
+    bool m_still = false;
+    bool m_timed[MAX_STREAMS] = {};
+    int m_audioType[MAX_STREAMS] = {};
+    int m_audioCount = 0;
+    int m_subpictureCount = 0;
+    MpegAudioEncoder* m_encoder = nullptr;
+    MpegOutputStream* m_output = nullptr;
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The entry points of the MPEG libraries as the glue and the multiplex job call
+// them, gathered in one table so a test can stand in for a library and watch
+// what passes (the blocks an encoder receives, the stream records, the flags).
+// The table starts out filled with the platform's libraries.
+
+#include "platform/mpeg/MpegLookup.h"
+#include "platform/mpeg/MpegOutputStream.h"
+#include "platform/mpeg/audioenc/MpegAudioEncoder.h"
+
+#include <cstdint>
+
+struct VarnelMpegCalls {
+    // Audio encoder.
+    void (*audioDefaults)(AudioEncoderSettings* settings, int profile);
+    MpegAudioEncoder* (*audioCreate)(MpegLookupFunction lookup, const AudioEncoderSettings* settings, int reserved0,
+                                     int reserved1, int sampleRate);
+    int (*audioAttach)(MpegAudioEncoder* encoder, MpegOutputStream* stream);
+    int (*audioEncode)(MpegAudioEncoder* encoder, const std::uint8_t* data, int count);
+    int (*audioFinish)(MpegAudioEncoder* encoder, int reserved);
+    void (*audioFree)(MpegAudioEncoder* encoder);
+};
+
+/// The table in use (tests may replace entries and must restore them).
+VarnelMpegCalls& VarnelMpegLibrary();
+/// The platform's entry points.
+VarnelMpegCalls VarnelMpegPlatformCalls();
