@@ -3,6 +3,10 @@
 #include "platform/mpeg/FfmpegHandles.h"
 #include "platform/mpeg/audiodec/MpegAudioFrames.h"
 
+extern "C" {
+#include <libswresample/swresample.h>
+}
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,7 +22,16 @@ using FreeFunction = void (*)(void*);
 
 constexpr std::size_t kMaxQueued = 64 * 1024;    // input held while waiting for a whole frame
 constexpr int kAssumedCapacity = 4096;           // for pacing before an output buffer is registered
-constexpr int kMaxFramePcmBytes = 1152 * 2 * 2;  // the largest frame: stereo, 16-bit
+constexpr int kMaxMpegFramePcmBytes = 1152 * 2 * 2;  // the largest MPEG frame: stereo, 16-bit
+constexpr int kMaxAc3FramePcmBytes = kAc3SamplesPerFrame * kMaxAc3Channels * 2;
+
+struct SwrDeleter {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+using SwrContextPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+
+// What the stream turned out to be at its first whole frame.
+enum class Coding { Unknown, Mpeg, Ac3 };
 
 class Decoder {
 public:
@@ -91,7 +104,10 @@ private:
         m_output = nullptr;
         m_capacity = 0;
         m_codec.reset();
+        m_swr.reset();
+        m_coding = Coding::Unknown;
         m_layer = 0;
+        m_sampleRate = 0;
         m_channels = 0;
     }
 
@@ -135,7 +151,8 @@ private:
         // Leave the caller enough input for the pushes still needed.
         const int pace = capacity > 0 ? capacity : kAssumedCapacity;
         uint32_t pushesNeeded = static_cast<uint32_t>((PendingBytes() + pace - 1) / pace);
-        if (CompleteFrameLength() > 0) pushesNeeded += static_cast<uint32_t>((kMaxFramePcmBytes + pace - 1) / pace);
+        const int framePcm = m_coding == Coding::Ac3 ? kMaxAc3FramePcmBytes : kMaxMpegFramePcmBytes;
+        if (CompleteFrameLength() > 0) pushesNeeded += static_cast<uint32_t>((framePcm + pace - 1) / pace);
         const uint32_t hold = std::min(pushesNeeded, taken - 1);
         m_skip += hold;
         return taken - hold;
@@ -155,36 +172,63 @@ private:
         }
     }
 
+    // A frame header at `at` of the coding, layer and rate the stream is
+    // locked to (any, before its first frame).
+    bool HeaderAt(std::size_t at, MpegAudioFrameHeader* header, Coding* coding) const {
+        const uint8_t* p = m_queue.data() + at;
+        const std::size_t left = m_queue.size() - at;
+        if (m_coding != Coding::Ac3 && left >= kMpegAudioHeaderSize && ParseMpegAudioFrameHeader(p, header) &&
+            (m_coding == Coding::Unknown || (header->layer == m_layer && header->sampleRate == m_sampleRate))) {
+            *coding = Coding::Mpeg;
+            return true;
+        }
+        if (m_coding != Coding::Mpeg && left >= kAc3HeaderSize && ParseAc3FrameHeader(p, header) &&
+            (m_coding == Coding::Unknown || header->sampleRate == m_sampleRate)) {
+            *coding = Coding::Ac3;
+            return true;
+        }
+        return false;
+    }
+
+    // True when the bytes at `at` could still become an AC-3 header once more arrive.
+    bool MayBecomeAc3Header(std::size_t at) const {
+        const std::size_t left = m_queue.size() - at;
+        return m_coding != Coding::Mpeg && left < kAc3HeaderSize && m_queue[at] == 0x0B &&
+               (left < 2 || m_queue[at + 1] == 0x77);
+    }
+
     // Drops bytes that cannot start a frame; the length of a whole frame at
     // the front of the queue, else 0.
     int CompleteFrameLength() {
         std::size_t start = 0;
         MpegAudioFrameHeader header;
+        Coding coding = Coding::Unknown;
         while (start + kMpegAudioHeaderSize <= m_queue.size()) {
-            if (ParseMpegAudioFrameHeader(m_queue.data() + start, &header) &&
-                (m_layer == 0 || (header.layer == m_layer && header.sampleRate == m_sampleRate)))
-                break;
+            if (HeaderAt(start, &header, &coding) || MayBecomeAc3Header(start)) break;
             ++start;
         }
         if (start > 0) m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(start));
-        if (m_queue.size() < kMpegAudioHeaderSize || !ParseMpegAudioFrameHeader(m_queue.data(), &header))
-            return 0;
-        if (m_layer != 0 && (header.layer != m_layer || header.sampleRate != m_sampleRate)) return 0;
+        if (m_queue.empty() || !HeaderAt(0, &header, &coding)) return 0;
         return m_queue.size() >= static_cast<std::size_t>(header.frameLength) ? header.frameLength : 0;
     }
 
     std::size_t BytesWanted() const {
         MpegAudioFrameHeader header;
+        Coding coding = Coding::Unknown;
         if (m_queue.size() < kMpegAudioHeaderSize) return kMpegAudioHeaderSize - m_queue.size();
-        if (!ParseMpegAudioFrameHeader(m_queue.data(), &header)) return 1;
-        return static_cast<std::size_t>(header.frameLength) - std::min<std::size_t>(m_queue.size(), header.frameLength);
+        if (HeaderAt(0, &header, &coding))
+            return static_cast<std::size_t>(header.frameLength) - std::min<std::size_t>(m_queue.size(), header.frameLength);
+        if (MayBecomeAc3Header(0)) return kAc3HeaderSize - m_queue.size();
+        return 1;
     }
 
-    bool OpenCodec(const MpegAudioFrameHeader& header) {
+    bool OpenCodec(const MpegAudioFrameHeader& header, Coding coding) {
         static constexpr const char* kNames[4] = {nullptr, "mp1", "mp2", "mp3"};
         static constexpr AVCodecID kIds[4] = {AV_CODEC_ID_NONE, AV_CODEC_ID_MP1, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3};
-        const AVCodec* codec = avcodec_find_decoder_by_name(kNames[header.layer]);
-        if (codec == nullptr) codec = avcodec_find_decoder(kIds[header.layer]);
+        const int layer = coding == Coding::Mpeg ? header.layer : 0;
+        const AVCodec* codec = coding == Coding::Ac3 ? avcodec_find_decoder(AV_CODEC_ID_AC3)
+                                                     : avcodec_find_decoder_by_name(kNames[layer]);
+        if (codec == nullptr && coding == Coding::Mpeg) codec = avcodec_find_decoder(kIds[layer]);
         if (codec == nullptr) return false;
         CodecContextPtr context(avcodec_alloc_context3(codec));
         if (!context || avcodec_open2(context.get(), codec, nullptr) < 0) return false;
@@ -192,15 +236,17 @@ private:
         m_frame.reset(av_frame_alloc());
         if (!m_packet || !m_frame) return false;
         m_codec = std::move(context);
-        m_layer = header.layer;
+        m_coding = coding;
+        m_layer = layer;
         m_sampleRate = header.sampleRate;
         return true;
     }
 
     void DecodeFrame(int length) {
         MpegAudioFrameHeader header;
-        ParseMpegAudioFrameHeader(m_queue.data(), &header);
-        if (!m_codec && !OpenCodec(header)) return;
+        Coding coding = Coding::Unknown;
+        if (!HeaderAt(0, &header, &coding)) return;
+        if (!m_codec && !OpenCodec(header, coding)) return;
         if (av_new_packet(m_packet.get(), length) < 0) return;
         std::memcpy(m_packet->data, m_queue.data(), static_cast<std::size_t>(length));
         const int sent = avcodec_send_packet(m_codec.get(), m_packet.get());
@@ -216,11 +262,39 @@ private:
             m_pending.resize(m_pending.size() + static_cast<std::size_t>(header.samplesPerFrame) * m_channels * 2, 0);
     }
 
+    // AC-3 comes out of FFmpeg as floats: libswresample makes 16-bit samples
+    // of them at the same rate and channels.
+    void AppendConverted(const AVFrame& frame) {
+        if (!m_swr) {
+            SwrContext* context = nullptr;
+            // FFmpeg 5.1 declares the layouts non-const; they are only read.
+            auto* layout = const_cast<AVChannelLayout*>(&frame.ch_layout);
+            if (swr_alloc_set_opts2(&context, layout, AV_SAMPLE_FMT_S16, frame.sample_rate, layout,
+                                    static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr) < 0)
+                return;
+            m_swr.reset(context);
+            if (swr_init(m_swr.get()) < 0) {
+                m_swr.reset();
+                return;
+            }
+        }
+        const std::size_t at = m_pending.size();
+        m_pending.resize(at + static_cast<std::size_t>(frame.nb_samples) * m_channels * 2);
+        uint8_t* out = m_pending.data() + at;
+        const int made = swr_convert(m_swr.get(), &out, frame.nb_samples,
+                                     const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples);
+        m_pending.resize(at + static_cast<std::size_t>(std::max(made, 0)) * m_channels * 2);
+    }
+
     void AppendPcm(const AVFrame& frame) {
         const int channels = frame.ch_layout.nb_channels;
         if (channels <= 0 || frame.nb_samples <= 0) return;
         if (m_channels == 0) m_channels = channels;
         if (channels != m_channels) return;
+        if (m_coding == Coding::Ac3) {
+            AppendConverted(frame);
+            return;
+        }
         const auto format = static_cast<AVSampleFormat>(frame.format);
         const bool planar = av_sample_fmt_is_planar(format) != 0;
         const std::size_t at = m_pending.size();
@@ -267,7 +341,9 @@ private:
     CodecContextPtr m_codec;
     PacketPtr m_packet;
     FramePtr m_frame;
-    int m_layer = 0;                 // the stream's layer and rate once the first frame is seen
+    SwrContextPtr m_swr;             // AC-3 only
+    Coding m_coding = Coding::Unknown;
+    int m_layer = 0;                 // the stream's layer (MPEG) and rate once the first frame is seen
     int m_sampleRate = 0;
     int m_channels = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // The MPEG audio decoder library: one decoder object per stream, reached
 // through the function pointers at its start. Bytes of MPEG audio (Layers
-// I to III) go in through `push`; signed 16-bit little-endian PCM,
+// I to III) or AC-3 go in through `push` (the first whole frame decides
+// which; the stream keeps that coding); signed 16-bit little-endian PCM,
 // interleaved, at the stream's rate and channel count comes out into the
 // caller's output buffer, at most its registered size per push.
 //

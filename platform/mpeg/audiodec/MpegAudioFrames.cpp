@@ -14,6 +14,11 @@ constexpr int kBitRates[5][16] = {
 };
 constexpr int kSampleRates[3] = {44100, 48000, 32000};
 
+// AC-3 kbit/s by frame size code / 2.
+constexpr int kAc3BitRates[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
+// AC-3 full-bandwidth channels by coding mode.
+constexpr int kAc3Channels[8] = {2, 1, 2, 3, 3, 4, 4, 5};
+
 }  // namespace
 
 bool ParseMpegAudioFrameHeader(const uint8_t* p, MpegAudioFrameHeader* header) {
@@ -46,6 +51,44 @@ bool ParseMpegAudioFrameHeader(const uint8_t* p, MpegAudioFrameHeader* header) {
         h.samplesPerFrame = 1152;
     }
     if (h.frameLength < kMpegAudioHeaderSize || h.frameLength > kMaxMpegAudioFrameLength) return false;
+    *header = h;
+    return true;
+}
+
+bool ParseAc3FrameHeader(const uint8_t* p, MpegAudioFrameHeader* header) {
+    if (p[0] != 0x0B || p[1] != 0x77) return false;
+    const int rateCode = p[4] >> 6;
+    const int sizeCode = p[4] & 0x3F;
+    const int bsid = p[5] >> 3;
+    if (rateCode == 3 || (sizeCode >> 1) > 18 || bsid > 8) return false;
+    const int kbps = kAc3BitRates[sizeCode >> 1];
+    MpegAudioFrameHeader h;
+    h.bitRate = kbps;
+    switch (rateCode) {
+    case 0:
+        h.sampleRate = 48000;
+        h.frameLength = 4 * kbps;
+        break;
+    case 1:
+        // 44.1 kHz frames alternate between two word counts; the low code bit adds one word.
+        h.sampleRate = 44100;
+        h.frameLength = 2 * (kbps * 320 / 147 + (sizeCode & 1));
+        break;
+    default:
+        h.sampleRate = 32000;
+        h.frameLength = 6 * kbps;
+        break;
+    }
+    // Coding mode, then the low-frequency channel flag after the mix levels that mode carries.
+    const int mode = p[6] >> 5;
+    int bit = 3;
+    if ((mode & 1) != 0 && mode != 1) bit += 2;  // centre mix level
+    if ((mode & 4) != 0) bit += 2;               // surround mix level
+    if (mode == 2) bit += 2;                     // Dolby surround mode
+    const int lfeBit = 7 - bit;                  // within byte 6, or the top of byte 7
+    const bool lfe = lfeBit >= 0 ? ((p[6] >> lfeBit) & 1) != 0 : false;
+    h.channels = kAc3Channels[mode] + (lfe ? 1 : 0);
+    h.samplesPerFrame = kAc3SamplesPerFrame;
     *header = h;
     return true;
 }

@@ -25,4 +25,14 @@ inline constexpr int kMaxMpegAudioFrameLength = 2881;
 /// or free format (no frame length can be known).
 bool ParseMpegAudioFrameHeader(const uint8_t* p, MpegAudioFrameHeader* header);
 
+/// AC-3 sync frames: 1536 samples each; the first 7 bytes tell the length.
+inline constexpr int kAc3HeaderSize = 7;
+inline constexpr int kAc3SamplesPerFrame = 1536;
+inline constexpr int kMaxAc3Channels = 6;
+
+/// Reads the AC-3 sync frame header at `p` (7 bytes): sync word 0x0B77, a
+/// valid rate code and frame size code, and a bit-stream id AC-3 decoders
+/// take (8 or less). Fills rate, length and samples; layer and version are 0.
+bool ParseAc3FrameHeader(const uint8_t* p, MpegAudioFrameHeader* header);
+
 }  // namespace tq::mpeg

@@ -150,6 +150,47 @@ TEST(MpegAudioDecoderTest, PacedOutputKeepsEverySample) {
     }
 }
 
+TEST(MpegAudioDecoderTest, Ac3DecodesLikeTheFfmpegTool) {
+    struct Row {
+        const char* name;
+        const char* arguments;
+        int channels;
+    };
+    const Row rows[] = {
+        {"stereo.ac3", "-f lavfi -i sine=f=1000:r=48000:d=1 -ac 2 -c:a ac3 -b:a 192k -f ac3", 2},
+        {"surround.ac3", "-f lavfi -i sine=f=1000:r=44100:d=1 -af 'pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0' "
+                         "-c:a ac3 -b:a 384k -f ac3", 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = mpegtest::MakeMedia(row.name, row.arguments);
+        ASSERT_FALSE(path.empty());
+        const std::string pcmName = std::string(row.name) + ".s16";
+        const std::string pcmPath = mpegtest::MakeMedia(pcmName, "-i '" + path + "' -f s16le -c:a pcm_s16le");
+        ASSERT_FALSE(pcmPath.empty());
+        const std::vector<uint8_t> expected = mpegtest::ReadBytes(pcmPath);
+        ASSERT_FALSE(expected.empty());
+        const std::vector<uint8_t> stream = mpegtest::ReadBytes(path);
+        for (const int chunk : {5, 700, 4096, 100000}) {
+            SCOPED_TRACE("chunk " + std::to_string(chunk));
+            PacedCaller caller;
+            ASSERT_TRUE(caller.IsOpen());
+            for (std::size_t at = 0; at < stream.size(); at += static_cast<std::size_t>(chunk)) {
+                const int length = static_cast<int>(std::min<std::size_t>(chunk, stream.size() - at));
+                ASSERT_EQ(caller.Decode(stream.data() + at, length), length);
+            }
+            if (chunk == 5) {
+                // Single small pushes leave the last frame's rest for a further call.
+                ASSERT_LE(caller.pcm.size(), expected.size());
+                EXPECT_TRUE(std::equal(caller.pcm.begin(), caller.pcm.end(), expected.begin()));
+            } else {
+                EXPECT_TRUE(caller.pcm == expected) << caller.pcm.size() << " vs " << expected.size();
+                EXPECT_EQ(caller.pcm.size() % (static_cast<std::size_t>(row.channels) * 2), 0u);
+            }
+        }
+    }
+}
+
 TEST(MpegAudioDecoderTest, GarbageAndDamagedFramesNeverStallOrOverrun) {
     uint32_t seed = 12345;
     const auto next = [&seed] {
