@@ -94,6 +94,12 @@ VarnelEncodeProgress* VarnelSetProgressTarget(VarnelEncodeProgress* target)
 VarnelMpegCalls VarnelMpegPlatformCalls()
 {
     VarnelMpegCalls calls{};
+    calls.videoDefaults = VideoEncoderDefaultSettings;
+    calls.videoCreate = MpegVideoEncCreate;
+    calls.videoAttach = MpegVideoEncAttach;
+    calls.videoEncode = MpegVideoEncEncodeFrame;
+    calls.videoFinish = MpegVideoEncFinish;
+    calls.videoFree = MpegVideoEncFree;
     calls.audioDefaults = MpegAudioEncDefaultSettings;
     calls.audioCreate = MpegAudioEncCreate;
     calls.audioAttach = MpegAudioEncAttach;

@@ -7,10 +7,20 @@
 #include "platform/mpeg/MpegLookup.h"
 #include "platform/mpeg/MpegOutputStream.h"
 #include "platform/mpeg/audioenc/MpegAudioEncoder.h"
+#include "platform/mpeg/encoder/MpegVideoEncoder.h"
 
 #include <cstdint>
 
 struct VarnelMpegCalls {
+    // Video encoder.
+    void (*videoDefaults)(VideoEncoderSettings& settings, int profile, int pal);
+    MpegVideoEncoder* (*videoCreate)(MpegLookupFunction lookup, const VideoEncoderSettings* settings, int reserved0,
+                                     int reserved1, int reserved2, int frames);
+    int (*videoAttach)(MpegVideoEncoder* encoder, MpegOutputStream* stream, int reserved);
+    int (*videoEncode)(MpegVideoEncoder* encoder, const std::uint8_t* firstRow, int stride, int width, int height,
+                       std::uint32_t fourcc, int reserved);
+    int (*videoFinish)(MpegVideoEncoder* encoder, int stopped);
+    void (*videoFree)(MpegVideoEncoder* encoder);
     // Audio encoder.
     void (*audioDefaults)(AudioEncoderSettings* settings, int profile);
     MpegAudioEncoder* (*audioCreate)(MpegLookupFunction lookup, const AudioEncoderSettings* settings, int reserved0,

@@ -24,6 +24,21 @@ struct VideoEncoderSettings {
     std::int32_t gopSize = 15;
     /// Non-zero for PAL (25 frames/s), 0 for NTSC (29.97 frames/s).
     std::int32_t pal = 1;
+    /// Non-zero: the stream is one still picture (a closed I-picture that fits
+    /// the decoder buffer), coded for quality rather than at the planned rate.
+    std::int32_t stillPicture = 0;
+    /// Each GOP closed (no picture refers across its start).
+    std::int32_t closedGop = 1;
+    /// A sequence header opens every GOP.
+    std::int32_t sequenceHeaderPerGop = 1;
+    /// GOPs keep their length whatever the pictures hold (no scene-cut I-pictures).
+    std::int32_t strictGop = 1;
+    /// A sequence end code closes the stream.
+    std::int32_t endCode = 1;
+    /// B-pictures between anchors.
+    std::int32_t bPictures = 2;
+    /// Decoder buffer size in bits.
+    std::int32_t vbvBufferBits = 1835008;
 };
 
 /// Fills the defaults of profile for the standard (pal non-zero: PAL). Motion
