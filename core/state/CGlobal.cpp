@@ -8,6 +8,7 @@
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
+#include "platform/mfc/CObList.h"
 #include "platform/mfc/CObject.h"
 
 #include <cstdio>
@@ -52,6 +53,7 @@ CGlobal::CGlobal() : m_themeColors{kPaneBackground, kPaneBeside}, m_title(u"Thor
 
 CGlobal::~CGlobal()
 {
+    ReleaseToolList();
     if (m_assets)
         m_assets->Purge(false, true);
     ClearSelection();
@@ -64,6 +66,18 @@ void CGlobal::SetAssetManager(std::unique_ptr<CGlobalAssets> manager)
     m_assets = std::move(manager);
     if (m_assets)
         m_assets->Purge(true, true);
+}
+
+CObList* CGlobal::GetToolList()
+{
+    if (!m_toolList && m_toolListFactory != nullptr)
+        m_toolList.reset(m_toolListFactory());
+    return m_toolList.get();
+}
+
+void CGlobal::ReleaseToolList()
+{
+    m_toolList.reset();
 }
 
 void CGlobal::SetDocument(CGlobalProject* project, CGlobalDocument* document)

@@ -27,6 +27,7 @@ class CArchive;
 class CBrush;
 class CFont;
 class CObject;
+class CObList;
 
 class CGlobal {
 public:
@@ -207,6 +208,18 @@ public:
     /// The manager handed over, or null before the assets subsystem started.
     CGlobalAssets* GetAssetManager() const { return m_assets.get(); }
 
+    // ---- User tools ------------------------------------------------------
+
+    /// The model hands over how the application's tool list is made (a persistent list,
+    /// read from the tools file when made and written back when deleted).
+    void SetToolListFactory(CObList* (*factory)()) { m_toolListFactory = factory; }
+    /// The application's tool list, made on the first call; null without a factory.
+    /// UI thread only.
+    CObList* GetToolList();
+    /// Deletes the tool list, which writes it back; the program's exit path calls this,
+    /// and the destructor does when nobody did.
+    void ReleaseToolList();
+
     // ---- Settings table (thread-safe) -----------------------------------
 
     /// The row's name and default text; empty for an id that names no setting.
@@ -285,6 +298,8 @@ private:
     HWND m_mainWnd = nullptr;
 
     std::unique_ptr<CGlobalAssets> m_assets; // purged with deletion before it goes
+    CObList* (*m_toolListFactory)() = nullptr;
+    std::unique_ptr<CObList> m_toolList;
 
     mutable std::mutex m_pathLock;  // guards m_programFolder and m_title
     CString m_programFolder;

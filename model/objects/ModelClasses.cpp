@@ -16,6 +16,8 @@
 #include "model/objects/CDvdProjObj.h"
 #include "model/objects/CDvdRemoteCtrl.h"
 #include "model/objects/CDvdTgtProjObj.h"
+#include "model/tools/CTool.h"
+#include "model/tools/CToolList.h"
 #include "model/tracks/CDvdPlayList.h"
 
 void RegisterModelClasses()
@@ -32,12 +34,13 @@ void RegisterModelClasses()
             RUNTIME_CLASS(CDvdMenuDropZone), RUNTIME_CLASS(CDvdMenuObj),      RUNTIME_CLASS(CDvdMenuText),
             RUNTIME_CLASS(CDvdPlayList),     RUNTIME_CLASS(CDvdProjObj),      RUNTIME_CLASS(CDvdRemoteCtrl),
             RUNTIME_CLASS(CDvdTgtProjObj),   RUNTIME_CLASS(CDvdText),         RUNTIME_CLASS(CMenuVisual),
-            RUNTIME_CLASS(CWidget),
+            RUNTIME_CLASS(CWidget),          RUNTIME_CLASS(CTool),
         };
         for (const CRuntimeClass* runtime : classes)
             CClassRegistrar{runtime};
         // Text-list assets read their files with the model's subtitle readers.
         RegisterSubtitleTextLists();
+        CToolList::RegisterApplicationList();
         return true;
     }();
     (void)registered;

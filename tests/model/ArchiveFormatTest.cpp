@@ -318,7 +318,8 @@ TEST_F(ArchiveFormatTest, EveryModelClassIsCreatableByName)
     // find it even when nothing else in the program mentions the class.
     for (const char* name : {"CDvdColor", "CDvdColorPalette", "CDvdMenu", "CDvdMenuBackgnd", "CDvdMenuButton",
                              "CDvdMenuButtonTgt", "CDvdMenuDropZone", "CDvdMenuObj", "CDvdMenuText", "CDvdPlayList",
-                             "CDvdProjObj", "CDvdRemoteCtrl", "CDvdTgtProjObj", "CDvdText", "CMenuVisual", "CWidget"}) {
+                             "CDvdProjObj", "CDvdRemoteCtrl", "CDvdTgtProjObj", "CDvdText", "CMenuVisual", "CWidget",
+                             "CTool"}) {
         SCOPED_TRACE(name);
         const CRuntimeClass* runtime = CRuntimeClass::FromName(std::string_view(name));
         ASSERT_NE(runtime, nullptr);
