@@ -300,9 +300,48 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     *result = 0;
+    if (CWnd* child = NotifyingChild(message, wParam, lParam); child && child != this) {
+        if (child->OnChildNotify(message, wParam, lParam, result))
+            return TRUE;
+    }
     if (message == WM_COMMAND)
         return OnCommand(wParam, lParam);
     return DispatchMapMessage(message, wParam, lParam, result) ? TRUE : FALSE;
+}
+
+CWnd* CWnd::NotifyingChild(UINT message, WPARAM, LPARAM lParam) const
+{
+    if (!lParam)
+        return nullptr;
+    switch (message) {
+    case WM_COMMAND:
+        // Handles are looked up in the window table, so any value is safe here.
+        return WindowObject(reinterpret_cast<HWND>(lParam));
+    case WM_NOTIFY:
+        return WindowObject(reinterpret_cast<const NMHDR*>(lParam)->hwndFrom);
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        return item->CtlType == ODT_MENU ? nullptr : WindowObject(item->hwndItem);
+    }
+    case WM_MEASUREITEM: {
+        const auto* item = reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam);
+        return item->CtlType == ODT_MENU ? nullptr : GetDlgItem(int(item->CtlID));
+    }
+    default:
+        if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)
+            return WindowObject(reinterpret_cast<HWND>(lParam));
+        return nullptr;
+    }
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    LRESULT answer = 0;
+    if (!DispatchMapMessage(WM_REFLECT_BASE + message, wParam, lParam, &answer))
+        return FALSE;
+    if (result)
+        *result = answer;
+    return TRUE;
 }
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)

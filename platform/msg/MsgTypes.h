@@ -82,7 +82,14 @@ constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_DRAWITEM = 0x002B;
+constexpr UINT WM_MEASUREITEM = 0x002C;
+constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
 constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
+constexpr UINT WM_CTLCOLORBTN = 0x0135;
+constexpr UINT WM_CTLCOLORDLG = 0x0136;
+constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
 constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -102,6 +109,9 @@ constexpr UINT WM_DDE_EXECUTE = 0x03E8;
 // Carries a repaint request to a window's own thread; the queue handles it
 // itself and the window procedure never sees it.
 constexpr UINT kInvalidateMessage = 0x03FE;
+// A message a parent reflects back to the child control it came from is
+// looked up in the child's map as this base plus the message.
+constexpr UINT WM_REFLECT_BASE = 0xBC00;
 // Private messages of a window class start here; background tasks use
 // WM_USER+300..305 for their progress reports.
 constexpr UINT WM_USER = 0x0400;

@@ -3,6 +3,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/mfc/CStringQt.h"
+#include "platform/win/WinControls.h"
 #include "platform/win/WinKeys.h"
 #include "platform/win/WinWidget.h"
 
@@ -79,6 +80,7 @@ bool IsMouseMessage(UINT message)
 
 void WinHost::Install()
 {
+    RegisterStandardControls();
     CWnd::SetHostFactory(&HostFactory);
 }
 
@@ -216,6 +218,10 @@ bool WinHost::HandleEvent(QEvent* event)
     case QEvent::FocusIn:
         if (CWnd::GetFocus() != Wnd())
             Wnd()->SetFocus();
+        OnWidgetFocus(true);
+        return false;
+    case QEvent::FocusOut:
+        OnWidgetFocus(false);
         return false;
     case QEvent::Paint:
         HandlePaint(event);

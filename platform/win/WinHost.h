@@ -120,6 +120,8 @@ protected:
     bool RunPendingDefault();
     /// Sends a notification (WM_COMMAND with code) to the owner.
     LRESULT NotifyParent(WORD code);
+    /// The widget gained or lost Qt's keyboard focus.
+    virtual void OnWidgetFocus(bool) {}
 
 private:
     bool HandleMouse(QEvent* event);

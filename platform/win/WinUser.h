@@ -20,13 +20,6 @@ constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_INITMENUPOPUP = 0x0117;
 constexpr UINT WM_MENUSELECT = 0x011F;
 constexpr UINT WM_ENTERIDLE = 0x0121;
-constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
-constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
-constexpr UINT WM_CTLCOLORBTN = 0x0135;
-constexpr UINT WM_CTLCOLORDLG = 0x0136;
-constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
-constexpr UINT WM_DRAWITEM = 0x002B;
-constexpr UINT WM_MEASUREITEM = 0x002C;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
@@ -35,8 +28,14 @@ constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_DROPFILES = 0x0233;
 constexpr UINT WM_PRINTCLIENT = 0x0318;
 
-// Offsets of messages reflected back to the control that sent them.
-constexpr UINT WM_REFLECT_BASE = 0xBC00;
+// What WM_GETMINMAXINFO carries.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
 
 // WM_SIZE kinds.
 constexpr WPARAM SIZE_RESTORED = 0;

@@ -1,0 +1,619 @@
+#include "platform/win/WinControls.h"
+
+#include "platform/mfc/CStringQt.h"
+#include "platform/win/WinHost.h"
+#include "platform/win/WinWidget.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+QString TextOf(LPARAM lParam)
+{
+    const auto* text = reinterpret_cast<LPCTSTR>(lParam);
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+// Copies text into a caller's buffer of count units; answers the units copied.
+LRESULT CopyOut(const QString& text, WPARAM count, LPARAM lParam)
+{
+    auto* buffer = reinterpret_cast<LPTSTR>(lParam);
+    if (!buffer || count == 0)
+        return 0;
+    const auto n = std::min<std::size_t>(std::size_t(text.size()), count - 1);
+    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, buffer);
+    buffer[n] = 0;
+    return LRESULT(n);
+}
+
+// The text of a self-painting control lives in its widget.
+template <class QtClass>
+class ControlHost : public WinHost {
+public:
+    ControlHost(CWnd* wnd, const CREATESTRUCT& cs, QtClass* widget) : WinHost(wnd, cs, widget), m_control(widget)
+    {
+        widget->setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    bool PaintsItself() const override { return true; }
+    QtClass* m_control;
+};
+
+class EditHost : public ControlHost<QLineEdit> {
+public:
+    EditHost(CWnd* wnd, const CREATESTRUCT& cs) : ControlHost(wnd, cs, new WinWidget<QLineEdit>)
+    {
+        const DWORD style = DWORD(cs.style);
+        m_control->setReadOnly(style & ES_READONLY);
+        if (style & ES_PASSWORD)
+            m_control->setEchoMode(QLineEdit::Password);
+        m_control->setAlignment((style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
+        m_control->setFrame(cs.dwExStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE) || style & WS_BORDER);
+        if (cs.lpszName)
+            m_control->setText(QString::fromUtf16(cs.lpszName));
+        QObject::connect(m_control, &QLineEdit::textChanged, m_control, [this] { NotifyParent(EN_CHANGE); });
+    }
+
+protected:
+    void OnWidgetFocus(bool in) override { NotifyParent(in ? EN_SETFOCUS : EN_KILLFOCUS); }
+    bool ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        switch (message) {
+        case WM_SETTEXT:
+            m_control->setText(TextOf(lParam));
+            return false;  // the core keeps its copy too
+        case WM_GETTEXT:
+            *result = CopyOut(m_control->text(), wParam, lParam);
+            return true;
+        case WM_GETTEXTLENGTH:
+            *result = m_control->text().size();
+            return true;
+        case EM_GETSEL: {
+            const int start = m_control->hasSelectedText() ? m_control->selectionStart() : m_control->cursorPosition();
+            const int end = m_control->hasSelectedText() ? m_control->selectionEnd() : start;
+            if (wParam)
+                *reinterpret_cast<DWORD*>(wParam) = DWORD(start);
+            if (lParam)
+                *reinterpret_cast<DWORD*>(lParam) = DWORD(end);
+            *result = LRESULT(MAKELONG(WORD(start), WORD(end)));
+            return true;
+        }
+        case EM_SETSEL: {
+            const int length = int(m_control->text().size());
+            int start = int(wParam);
+            int end = int(lParam);
+            if (start < 0) {
+                m_control->deselect();
+                return true;
+            }
+            if (end < 0 || end > length)
+                end = length;
+            start = std::min(start, length);
+            m_control->setSelection(start, end - start);
+            return true;
+        }
+        case EM_REPLACESEL:
+            m_control->insert(TextOf(lParam));
+            return true;
+        case EM_SCROLLCARET:
+            return true;
+        case EM_SETREADONLY:
+            m_control->setReadOnly(wParam != 0);
+            Wnd()->ModifyStyle(wParam ? 0 : ES_READONLY, wParam ? ES_READONLY : 0);
+            *result = TRUE;
+            return true;
+        case EM_LIMITTEXT:
+            m_control->setMaxLength(wParam ? int(wParam) : 32767);
+            return true;
+        case EM_CANUNDO:
+            *result = m_control->isUndoAvailable();
+            return true;
+        case EM_UNDO:
+            *result = m_control->isUndoAvailable();
+            m_control->undo();
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+class StaticHost : public ControlHost<QLabel> {
+public:
+    StaticHost(CWnd* wnd, const CREATESTRUCT& cs) : ControlHost(wnd, cs, new WinWidget<QLabel>)
+    {
+        m_control->setFocusPolicy(Qt::NoFocus);
+        const DWORD align = DWORD(cs.style) & 0x3;
+        m_control->setAlignment(align == SS_CENTER ? Qt::AlignHCenter | Qt::AlignTop
+                                : align == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
+                                                    : Qt::AlignLeft | Qt::AlignTop);
+        m_control->setWordWrap(align != 0xC);
+        if (cs.lpszName)
+            m_control->setText(QString::fromUtf16(cs.lpszName));
+    }
+    void OnTextChanged(CWnd* wnd) override
+    {
+        CString text;
+        wnd->GetWindowText(text);
+        m_control->setText(ToQString(text));
+    }
+};
+
+class ButtonHost : public WinHost {
+public:
+    ButtonHost(CWnd* wnd, const CREATESTRUCT& cs, QAbstractButton* button)
+        : WinHost(wnd, cs, button), m_button(button), m_kind(DWORD(cs.style) & BS_TYPEMASK)
+    {
+        button->setFocusPolicy(Qt::StrongFocus);
+        if (cs.lpszName)
+            button->setText(QString::fromUtf16(cs.lpszName).replace(QLatin1Char('&'), QStringLiteral("&")));
+        // Windows group radio buttons by WS_GROUP, not by parent: exclusivity is ours.
+        button->setAutoExclusive(false);
+        const bool automatic = m_kind == BS_AUTOCHECKBOX || m_kind == BS_AUTORADIOBUTTON || m_kind == BS_AUTO3STATE;
+        const bool checkable = m_kind != BS_PUSHBUTTON && m_kind != BS_DEFPUSHBUTTON && m_kind != BS_GROUPBOX
+                               && m_kind != BS_OWNERDRAW;
+        button->setCheckable(checkable);
+        if (auto* push = qobject_cast<QPushButton*>(button))
+            push->setDefault(m_kind == BS_DEFPUSHBUTTON);
+        QObject::connect(button, &QAbstractButton::clicked, button, [this, automatic, checkable] {
+            if (checkable && !automatic) {
+                // Plain check boxes and radio buttons change only when told.
+                const QSignalBlocker block(m_button);
+                m_button->setChecked(!m_button->isChecked());
+            } else if (m_kind == BS_AUTORADIOBUTTON) {
+                const QSignalBlocker block(m_button);
+                m_button->setChecked(true);
+                UncheckGroup();
+            }
+            NotifyParent(BN_CLICKED);
+        });
+    }
+    void OnTextChanged(CWnd* wnd) override
+    {
+        CString text;
+        wnd->GetWindowText(text);
+        m_button->setText(ToQString(text));
+    }
+
+protected:
+    bool PaintsItself() const override { return true; }
+    bool ControlProc(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override
+    {
+        switch (message) {
+        case BM_GETCHECK:
+            if (auto* box = qobject_cast<QCheckBox*>(m_button.data()); box && box->checkState() == Qt::PartiallyChecked)
+                *result = BST_INDETERMINATE;
+            else
+                *result = m_button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+            return true;
+        case BM_SETCHECK: {
+            const QSignalBlocker block(m_button);
+            if (auto* box = qobject_cast<QCheckBox*>(m_button.data()); box && wParam == BST_INDETERMINATE) {
+                box->setTristate(true);
+                box->setCheckState(Qt::PartiallyChecked);
+            } else {
+                m_button->setChecked(wParam == BST_CHECKED);
+            }
+            return true;
+        }
+        case BM_CLICK:
+            m_button->click();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Unchecks the other automatic radio buttons of this one's WS_GROUP run.
+    void UncheckGroup()
+    {
+        CWnd* self = Wnd();
+        CWnd* parent = self ? self->GetParent() : nullptr;
+        if (!parent)
+            return;
+        std::vector<CWnd*> group;
+        bool mine = false;
+        for (CWnd* child = parent->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+            if (child->GetStyle() & WS_GROUP) {
+                if (mine)
+                    break;
+                group.clear();
+            }
+            group.push_back(child);
+            mine = mine || child == self;
+        }
+        for (CWnd* other : group) {
+            if (other != self && (other->GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON
+                && other->GetClassName().CompareNoCase(u"Button") == 0)
+                other->SendMessage(BM_SETCHECK, BST_UNCHECKED);
+        }
+    }
+
+    QPointer<QAbstractButton> m_button;
+    DWORD m_kind;
+};
+
+class ComboHost : public ControlHost<QComboBox> {
+public:
+    ComboHost(CWnd* wnd, const CREATESTRUCT& cs) : ControlHost(wnd, cs, new WinWidget<QComboBox>)
+    {
+        const DWORD style = DWORD(cs.style);
+        m_sorted = style & CBS_SORT;
+        m_control->setEditable((style & 0x3) != CBS_DROPDOWNLIST);
+        m_control->setInsertPolicy(QComboBox::NoInsert);
+        QObject::connect(m_control, &QComboBox::activated, m_control, [this] {
+            NotifyParent(CBN_SELCHANGE);
+            NotifyParent(CBN_SELENDOK);
+        });
+        if (m_control->isEditable()) {
+            QObject::connect(m_control->lineEdit(), &QLineEdit::textEdited, m_control,
+                             [this] { NotifyParent(CBN_EDITCHANGE); });
+        }
+    }
+
+protected:
+    void OnWidgetFocus(bool in) override { NotifyParent(in ? CBN_SETFOCUS : CBN_KILLFOCUS); }
+    bool ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        const QSignalBlocker block(m_control);
+        const int count = m_control->count();
+        const int index = int(wParam);
+        switch (message) {
+        case CB_ADDSTRING: {
+            const QString text = TextOf(lParam);
+            int at = count;
+            if (m_sorted) {
+                at = 0;
+                while (at < count && QString::compare(m_control->itemText(at), text, Qt::CaseInsensitive) <= 0)
+                    ++at;
+            }
+            m_control->insertItem(at, text);
+            if (m_control->currentIndex() != -1 && count == 0)
+                m_control->setCurrentIndex(-1);
+            *result = at;
+            return true;
+        }
+        case CB_INSERTSTRING: {
+            const int at = index < 0 || index > count ? count : index;
+            const int before = m_control->currentIndex();
+            m_control->insertItem(at, TextOf(lParam));
+            if (before == -1)
+                m_control->setCurrentIndex(-1);
+            *result = at;
+            return true;
+        }
+        case CB_DELETESTRING:
+            if (index < 0 || index >= count) {
+                *result = CB_ERR;
+                return true;
+            }
+            m_control->removeItem(index);
+            *result = m_control->count();
+            return true;
+        case CB_RESETCONTENT:
+            m_control->clear();
+            return true;
+        case CB_GETCOUNT:
+            *result = count;
+            return true;
+        case CB_GETCURSEL:
+            *result = m_control->currentIndex();
+            return true;
+        case CB_SETCURSEL:
+            if (index < 0 || index >= count) {
+                m_control->setCurrentIndex(-1);
+                *result = CB_ERR;
+                return true;
+            }
+            m_control->setCurrentIndex(index);
+            *result = index;
+            return true;
+        case CB_GETITEMDATA:
+            *result = index < 0 || index >= count ? CB_ERR : LRESULT(m_control->itemData(index).toULongLong());
+            return true;
+        case CB_SETITEMDATA:
+            if (index < 0 || index >= count) {
+                *result = CB_ERR;
+                return true;
+            }
+            m_control->setItemData(index, QVariant::fromValue<qulonglong>(qulonglong(lParam)));
+            return true;
+        case CB_GETLBTEXT:
+            if (index < 0 || index >= count) {
+                *result = CB_ERR;
+                return true;
+            }
+            // The caller's buffer holds at least CB_GETLBTEXTLEN + 1 units.
+            *result = CopyOut(m_control->itemText(index), std::size_t(m_control->itemText(index).size()) + 1, lParam);
+            return true;
+        case CB_GETLBTEXTLEN:
+            *result = index < 0 || index >= count ? CB_ERR : LRESULT(m_control->itemText(index).size());
+            return true;
+        case CB_FINDSTRINGEXACT:
+        case CB_FINDSTRING: {
+            const QString text = TextOf(lParam);
+            *result = CB_ERR;
+            for (int i = 0; i < count; ++i) {
+                const int at = (std::max(index, -1) + 1 + i) % std::max(count, 1);
+                const QString item = m_control->itemText(at);
+                const bool hit = message == CB_FINDSTRINGEXACT ? QString::compare(item, text, Qt::CaseInsensitive) == 0
+                                                               : item.startsWith(text, Qt::CaseInsensitive);
+                if (hit) {
+                    *result = at;
+                    break;
+                }
+            }
+            return true;
+        }
+        case CB_SETDROPPEDWIDTH:
+            m_droppedWidth = int(wParam);
+            m_control->view()->setMinimumWidth(m_droppedWidth);
+            *result = m_droppedWidth;
+            return true;
+        case CB_GETDROPPEDWIDTH:
+            *result = std::max(m_droppedWidth, m_control->width());
+            return true;
+        case CB_SETITEMHEIGHT:
+            if (index == -1)
+                m_control->setMinimumHeight(int(lParam) + 6);
+            else
+                m_itemHeight = int(lParam);
+            return true;
+        case CB_GETITEMHEIGHT:
+            *result = m_itemHeight;
+            return true;
+        case CB_SETEDITSEL:
+            if (QLineEdit* edit = m_control->lineEdit()) {
+                const int start = SHORT(LOWORD(DWORD_PTR(lParam)));
+                int end = SHORT(HIWORD(DWORD_PTR(lParam)));
+                if (end < 0)
+                    end = int(edit->text().size());
+                if (start < 0)
+                    edit->deselect();
+                else
+                    edit->setSelection(start, end - start);
+                *result = TRUE;
+            } else {
+                *result = CB_ERR;
+            }
+            return true;
+        case CB_SHOWDROPDOWN:
+            if (wParam)
+                m_control->showPopup();
+            else
+                m_control->hidePopup();
+            *result = TRUE;
+            return true;
+        case WM_SETTEXT:
+            if (m_control->isEditable())
+                m_control->setEditText(TextOf(lParam));
+            return false;
+        case WM_GETTEXT:
+            *result = CopyOut(m_control->currentText(), wParam, lParam);
+            return true;
+        case WM_GETTEXTLENGTH:
+            *result = m_control->currentText().size();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool m_sorted = false;
+    int m_droppedWidth = 0;
+    int m_itemHeight = 16;
+};
+
+WinHost* MakeEdit(CWnd* wnd, const CREATESTRUCT& cs)
+{
+    return new EditHost(wnd, cs);
+}
+
+WinHost* MakeStatic(CWnd* wnd, const CREATESTRUCT& cs)
+{
+    return new StaticHost(wnd, cs);
+}
+
+WinHost* MakeButton(CWnd* wnd, const CREATESTRUCT& cs)
+{
+    const DWORD kind = DWORD(cs.style) & BS_TYPEMASK;
+    QAbstractButton* button = nullptr;
+    if (DWORD(cs.style) & BS_PUSHLIKE || kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_OWNERDRAW
+        || kind == BS_GROUPBOX)
+        button = new WinWidget<QPushButton>;
+    else if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)
+        button = new WinWidget<QRadioButton>;
+    else
+        button = new WinWidget<QCheckBox>;
+    return new ButtonHost(wnd, cs, button);
+}
+
+WinHost* MakeCombo(CWnd* wnd, const CREATESTRUCT& cs)
+{
+    return new ComboHost(wnd, cs);
+}
+
+void RegisterControl(LPCTSTR name, WinHostMaker maker, LPCTSTR cursor)
+{
+    WNDCLASS wc;
+    wc.lpszClassName = name;
+    wc.hCursor = LoadCursor(nullptr, cursor);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_BTNFACE + 1));
+    RegisterClassWithMaker(wc, maker);
+}
+
+}  // namespace
+
+void RegisterStandardControls()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterControl(u"Edit", &MakeEdit, IDC_IBEAM);
+        RegisterControl(u"Static", &MakeStatic, IDC_ARROW);
+        RegisterControl(u"Button", &MakeButton, IDC_ARROW);
+        RegisterControl(u"ComboBox", &MakeCombo, IDC_ARROW);
+    });
+}
+
+BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CreateEx(0, u"Edit", nullptr, style, rect, parent, id);
+}
+
+void CEdit::SetSel(int start, int end, BOOL)
+{
+    SendMessage(EM_SETSEL, WPARAM(start), LPARAM(end));
+}
+
+void CEdit::GetSel(int& start, int& end) const
+{
+    DWORD s = 0, e = 0;
+    ::SendMessage(m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    start = int(s);
+    end = int(e);
+}
+
+void CEdit::ReplaceSel(LPCTSTR text, BOOL canUndo)
+{
+    SendMessage(EM_REPLACESEL, WPARAM(canUndo), reinterpret_cast<LPARAM>(text));
+}
+
+BOOL CEdit::SetReadOnly(BOOL readOnly)
+{
+    return BOOL(SendMessage(EM_SETREADONLY, WPARAM(readOnly)));
+}
+
+void CEdit::LimitText(int chars)
+{
+    SendMessage(EM_LIMITTEXT, WPARAM(chars));
+}
+
+BOOL CEdit::Undo()
+{
+    return BOOL(SendMessage(EM_UNDO));
+}
+
+BOOL CEdit::CanUndo() const
+{
+    return BOOL(::SendMessage(m_hWnd, EM_CANUNDO));
+}
+
+BOOL CStatic::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CreateEx(0, u"Static", text, style, rect, parent, id);
+}
+
+BOOL CButton::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CreateEx(0, u"Button", text, style, rect, parent, id);
+}
+
+int CButton::GetCheck() const
+{
+    return int(::SendMessage(m_hWnd, BM_GETCHECK));
+}
+
+void CButton::SetCheck(int check)
+{
+    SendMessage(BM_SETCHECK, WPARAM(check));
+}
+
+BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    return CreateEx(0, u"ComboBox", nullptr, style, rect, parent, id);
+}
+
+int CComboBox::AddString(LPCTSTR text)
+{
+    return int(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+int CComboBox::InsertString(int index, LPCTSTR text)
+{
+    return int(SendMessage(CB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text)));
+}
+
+int CComboBox::DeleteString(UINT index)
+{
+    return int(SendMessage(CB_DELETESTRING, index));
+}
+
+void CComboBox::ResetContent()
+{
+    SendMessage(CB_RESETCONTENT);
+}
+
+int CComboBox::GetCount() const
+{
+    return int(::SendMessage(m_hWnd, CB_GETCOUNT));
+}
+
+int CComboBox::GetCurSel() const
+{
+    return int(::SendMessage(m_hWnd, CB_GETCURSEL));
+}
+
+int CComboBox::SetCurSel(int index)
+{
+    return int(SendMessage(CB_SETCURSEL, WPARAM(index)));
+}
+
+DWORD_PTR CComboBox::GetItemData(int index) const
+{
+    return DWORD_PTR(::SendMessage(m_hWnd, CB_GETITEMDATA, WPARAM(index)));
+}
+
+int CComboBox::SetItemData(int index, DWORD_PTR data)
+{
+    return int(SendMessage(CB_SETITEMDATA, WPARAM(index), LPARAM(data)));
+}
+
+int CComboBox::GetLBTextLen(int index) const
+{
+    return int(::SendMessage(m_hWnd, CB_GETLBTEXTLEN, WPARAM(index)));
+}
+
+int CComboBox::GetLBText(int index, CString& text) const
+{
+    const int length = GetLBTextLen(index);
+    if (length < 0) {
+        text.Empty();
+        return CB_ERR;
+    }
+    LPTSTR buffer = text.GetBufferSetLength(length);
+    const int copied = int(::SendMessage(m_hWnd, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(buffer)));
+    text.ReleaseBuffer();
+    return copied;
+}
+
+int CComboBox::FindStringExact(int start, LPCTSTR text) const
+{
+    return int(::SendMessage(m_hWnd, CB_FINDSTRINGEXACT, WPARAM(start), reinterpret_cast<LPARAM>(text)));
+}
+
+int CComboBox::SetDroppedWidth(UINT width)
+{
+    return int(SendMessage(CB_SETDROPPEDWIDTH, width));
+}
+
+int CComboBox::SetItemHeight(int index, UINT height)
+{
+    return int(SendMessage(CB_SETITEMHEIGHT, WPARAM(index), LPARAM(height)));
+}
+
+BOOL CComboBox::SetEditSel(int start, int end)
+{
+    return BOOL(SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(WORD(start), WORD(end))));
+}

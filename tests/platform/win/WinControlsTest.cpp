@@ -1,0 +1,146 @@
+// Standard controls: messages change their state, input notifies the owner,
+// and reflected notifications reach the control first.
+
+#include "tests/platform/win/WinTestWindow.h"
+
+#include "platform/win/WinControls.h"
+#include "platform/win/WinHost.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A parent that records the notifications of its children.
+class NotifyParentWnd : public CWnd {
+public:
+    std::vector<std::pair<int, int>> notes;  // id, code
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        notes.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return CWnd::OnCommand(wParam, lParam);
+    }
+};
+
+// An edit that takes its own EN_CHANGE through reflection.
+class ReflectingEdit : public CEdit {
+public:
+    int changes = 0;
+    void OnReflectedChange() { ++changes; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ReflectingEdit, CEdit)
+    ON_CONTROL_REFLECT(EN_CHANGE, OnReflectedChange)
+END_MESSAGE_MAP()
+
+QWidget* WidgetOf(CWnd& wnd)
+{
+    return WinHost::FromWnd(&wnd)->Widget();
+}
+
+struct ControlsFixture : ::testing::Test {
+    NotifyParentWnd parent;
+    void SetUp() override
+    {
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dlg", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0));
+        parent.ShowWindow(SW_SHOW);
+    }
+};
+
+TEST_F(ControlsFixture, EditAnswersSelectionAndReplaceAndNotifiesChange)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{5, 5, 100, 25}, &parent, 11));
+    edit.SetWindowText(u"hello");
+    edit.SetSel(1, 3);
+    int start = 0, end = 0;
+    edit.GetSel(start, end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 3);
+    edit.ReplaceSel(u"EL", TRUE);
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"hELlo"));
+    EXPECT_TRUE(edit.CanUndo());
+    edit.SetReadOnly(TRUE);
+    EXPECT_TRUE(static_cast<QLineEdit*>(WidgetOf(edit))->isReadOnly());
+    EXPECT_TRUE(edit.GetStyle() & ES_READONLY);
+    EXPECT_FALSE(parent.notes.empty());
+    EXPECT_EQ(parent.notes.back(), (std::pair<int, int>{11, EN_CHANGE}));
+    // A posted VK_LEFT moves the caret as a typed one would.
+    edit.SetSel(3, 3);
+    edit.PostMessage(WM_KEYDOWN, VK_LEFT, 1);
+    PumpPendingMessages();
+    edit.GetSel(start, end);
+    EXPECT_EQ(start, 2);
+}
+
+TEST_F(ControlsFixture, ReflectedNotificationStaysWithTheControl)
+{
+    ReflectingEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{5, 5, 100, 25}, &parent, 12));
+    parent.notes.clear();
+    QTest::keyClicks(WidgetOf(edit), QStringLiteral("ab"));
+    EXPECT_EQ(edit.changes, 2);
+    for (const auto& note : parent.notes)
+        EXPECT_NE(note.second, int(EN_CHANGE)) << "a plain reflection keeps the parent's entries out";
+}
+
+TEST_F(ControlsFixture, ButtonsClickCheckAndGroupRadios)
+{
+    CButton push, first, second, third;
+    ASSERT_TRUE(push.Create(u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{0, 0, 50, 20}, &parent, 20));
+    ASSERT_TRUE(first.Create(u"A", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, RECT{0, 30, 50, 50}, &parent, 21));
+    ASSERT_TRUE(second.Create(u"B", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, RECT{0, 60, 50, 80}, &parent, 22));
+    ASSERT_TRUE(third.Create(u"C", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, RECT{0, 90, 50, 110}, &parent, 23));
+    parent.notes.clear();
+    QTest::mouseClick(WidgetOf(push), Qt::LeftButton);
+    ASSERT_EQ(parent.notes.size(), 1u);
+    EXPECT_EQ(parent.notes[0], (std::pair<int, int>{20, BN_CLICKED}));
+    first.SetCheck(BST_CHECKED);
+    third.SetCheck(BST_CHECKED);
+    QTest::mouseClick(WidgetOf(second), Qt::LeftButton);
+    EXPECT_EQ(second.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(first.GetCheck(), BST_UNCHECKED) << "same WS_GROUP run";
+    EXPECT_EQ(third.GetCheck(), BST_CHECKED) << "a new group starts at WS_GROUP";
+}
+
+TEST_F(ControlsFixture, ComboAnswersListMessagesAndNotifiesSelectionInOrder)
+{
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{0, 0, 120, 200}, &parent, 30));
+    EXPECT_EQ(combo.AddString(u"one"), 0);
+    EXPECT_EQ(combo.AddString(u"three"), 1);
+    EXPECT_EQ(combo.InsertString(1, u"two"), 1);
+    EXPECT_EQ(combo.GetCount(), 3);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    combo.SetItemData(2, 0xDEADBEEF);
+    EXPECT_EQ(combo.GetItemData(2), DWORD_PTR(0xDEADBEEF));
+    CString text;
+    combo.GetLBText(1, text);
+    EXPECT_EQ(text, CString(u"two"));
+    EXPECT_EQ(combo.GetLBText(9, text), CB_ERR);
+    EXPECT_EQ(combo.FindStringExact(-1, u"THREE"), 2);
+    EXPECT_EQ(combo.SetCurSel(5), CB_ERR);
+    combo.SetCurSel(0);
+    parent.notes.clear();
+    auto* box = static_cast<QComboBox*>(WidgetOf(combo));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    std::vector<int> codes;
+    for (const auto& note : parent.notes) {
+        if (note.first == 30 && (note.second == CBN_SELCHANGE || note.second == CBN_SELENDOK))
+            codes.push_back(note.second);
+    }
+    EXPECT_EQ(codes, (std::vector<int>{CBN_SELCHANGE, CBN_SELENDOK}));
+    combo.DeleteString(0);
+    combo.ResetContent();
+    EXPECT_EQ(combo.GetCount(), 0);
+}
+
+}  // namespace
