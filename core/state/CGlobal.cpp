@@ -252,7 +252,9 @@ void CGlobal::SerializeFileHeader(CArchive& ar)
 
 double CGlobal::GetFileVersion(const CArchive& ar) const
 {
-    return ar.m_pDocument ? m_fileVersion : kFileVersion;
+    // The stored version counts only while a document is read: everything
+    // written is written as the current version.
+    return ar.m_pDocument && ar.IsLoading() ? m_fileVersion : kFileVersion;
 }
 
 void CGlobal::SetStatusText(LPCTSTR text)

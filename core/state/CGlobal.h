@@ -185,7 +185,8 @@ public:
     /// the file counts as version 0.0. A file shorter than four bytes throws
     /// CArchiveException (endOfFile).
     void SerializeFileHeader(CArchive& ar);
-    /// The stored version for a document's archive, 1.0 for any other.
+    /// The stored version while a document's archive is read, 1.0 for any
+    /// other archive and for every archive being written.
     double GetFileVersion(const CArchive& ar) const;
 
     // ---- Shell services -------------------------------------------------

@@ -1,6 +1,6 @@
 #include "model/objects/CProjLoadScope.h"
 
-#include "model/objects/CDvdProjObj.h"
+#include "platform/mfc/CObject.h"
 
 #include <algorithm>
 
@@ -20,7 +20,7 @@ CProjLoadScope::~CProjLoadScope()
     // Still active while sweeping, so the objects deleted here (and their
     // children) report their deaths to this scope.
     while (!m_loose.empty()) {
-        CDvdProjObj* object = *m_loose.begin();
+        CObject* object = *m_loose.begin();
         m_loose.erase(m_loose.begin());
         m_completed.erase(object);
         delete object;
@@ -33,18 +33,18 @@ CProjLoadScope* CProjLoadScope::Active()
     return t_active;
 }
 
-void CProjLoadScope::Started(CDvdProjObj* object)
+void CProjLoadScope::Started(CObject* object)
 {
     m_started.emplace(object, ++m_sequence);
 }
 
-bool CProjLoadScope::StartedAfter(const CDvdProjObj* object, std::uint64_t mark) const
+bool CProjLoadScope::StartedAfter(const CObject* object, std::uint64_t mark) const
 {
     const auto it = m_started.find(object);
     return it != m_started.end() && it->second > mark;
 }
 
-void CProjLoadScope::Completed(CDvdProjObj* object)
+void CProjLoadScope::Completed(CObject* object)
 {
     if (!m_completed.insert(object).second)
         return;
@@ -53,16 +53,16 @@ void CProjLoadScope::Completed(CDvdProjObj* object)
         m_loose.insert(object);
 }
 
-bool CProjLoadScope::IsInProgress(const CDvdProjObj* object) const
+bool CProjLoadScope::IsInProgress(const CObject* object) const
 {
     return m_started.contains(object) && !m_completed.contains(object);
 }
 
-bool CProjLoadScope::Adopt(CDvdProjObj* object, const CDvdProjObj* owner, std::function<void()> drop)
+bool CProjLoadScope::Adopt(CObject* object, const CObject* owner, std::function<void()> drop)
 {
     if (m_ownerOf.contains(object))
         return false;
-    for (const CDvdProjObj* up = owner; up;) {
+    for (const CObject* up = owner; up;) {
         if (up == object)
             return false;
         const auto it = m_ownerOf.find(up);
@@ -76,7 +76,7 @@ bool CProjLoadScope::Adopt(CDvdProjObj* object, const CDvdProjObj* owner, std::f
     return true;
 }
 
-void CProjLoadScope::Forget(CDvdProjObj* object)
+void CProjLoadScope::Forget(CObject* object)
 {
     m_started.erase(object);
     m_completed.erase(object);
@@ -86,7 +86,7 @@ void CProjLoadScope::Forget(CDvdProjObj* object)
     // it held no longer counts as its.
     std::erase_if(m_pending, [object](const Pending& p) { return p.owner == object; });
     if (const auto it = m_childrenOf.find(object); it != m_childrenOf.end()) {
-        for (const CDvdProjObj* child : it->second)
+        for (const CObject* child : it->second)
             m_ownerOf.erase(child);
         m_childrenOf.erase(it);
     }
@@ -101,7 +101,7 @@ void CProjLoadScope::Forget(CDvdProjObj* object)
     }
 }
 
-void CProjLoadScope::Disown(const CDvdProjObj* object)
+void CProjLoadScope::Disown(const CObject* object)
 {
     const auto it = m_ownerOf.find(object);
     if (it == m_ownerOf.end())
@@ -114,7 +114,7 @@ void CProjLoadScope::Disown(const CDvdProjObj* object)
     m_ownerOf.erase(it);
 }
 
-void CProjLoadScope::DeleteOwned(CDvdProjObj* child)
+void CProjLoadScope::DeleteOwned(CObject* child)
 {
     if (!child)
         return;

@@ -16,7 +16,9 @@
 //
 // Object references of the model are read through ReadProjRef and lists of
 // owned objects through ReadOwnedList (ProjArchive.h); owners delete their
-// children through DeleteOwned. Nothing here is shared between threads: each
+// children through DeleteOwned. Besides project objects, owned parts that
+// are plain serializable objects (a track's subpictures) take part the same
+// way: they report Started when their record begins and Forget when they die. Nothing here is shared between threads: each
 // thread has its own active scope.
 
 #include <cstdint>
@@ -25,7 +27,7 @@
 #include <set>
 #include <vector>
 
-class CDvdProjObj;
+class CObject;
 
 class CProjLoadScope {
 public:
@@ -40,49 +42,49 @@ public:
     /// The thread's active scope, or null.
     static CProjLoadScope* Active();
 
-    /// An object begins reading its record (CDvdProjObj::Serialize).
-    void Started(CDvdProjObj* object);
+    /// An object begins reading its record (its Serialize, when loading).
+    void Started(CObject* object);
     /// A running number that grows with every Started call.
     std::uint64_t GetSequence() const { return m_sequence; }
     /// True when the object began reading after the sequence value mark: a
     /// reference read since then created it.
-    bool StartedAfter(const CDvdProjObj* object, std::uint64_t mark) const;
+    bool StartedAfter(const CObject* object, std::uint64_t mark) const;
     /// The archive handed out a newly read object: its record is complete.
-    void Completed(CDvdProjObj* object);
+    void Completed(CObject* object);
     /// True while the object's record is being read.
-    bool IsInProgress(const CDvdProjObj* object) const;
+    bool IsInProgress(const CObject* object) const;
 
     /// Marks the object as owned by owner's list. While its record is still
     /// being read, drop takes it out of that list should it die unfinished.
     /// False when a list owns it already, and when the object is the owner
     /// or owns it, directly or further up: ownership never runs in a circle.
-    bool Adopt(CDvdProjObj* object, const CDvdProjObj* owner, std::function<void()> drop);
-    bool IsOwned(const CDvdProjObj* object) const { return m_ownerOf.contains(object); }
+    bool Adopt(CObject* object, const CObject* owner, std::function<void()> drop);
+    bool IsOwned(const CObject* object) const { return m_ownerOf.contains(object); }
     /// Objects read but not adopted so far.
     int GetLooseCount() const { return static_cast<int>(m_loose.size()); }
 
-    /// Every dying project object reports here (CDvdProjObj's destructor).
-    void Forget(CDvdProjObj* object);
+    /// Every dying object that reports Started reports here (its destructor).
+    void Forget(CObject* object);
 
     /// How an owner deletes a child of its list: an object whose record is
     /// still being read is left to the archive that is reading it.
-    static void DeleteOwned(CDvdProjObj* child);
+    static void DeleteOwned(CObject* child);
 
 private:
-    void Disown(const CDvdProjObj* object);
+    void Disown(const CObject* object);
 
     struct Pending {
-        CDvdProjObj* child;
-        const CDvdProjObj* owner;
+        CObject* child;
+        const CObject* owner;
         std::function<void()> drop;
     };
 
     CProjLoadScope* m_previous;
     std::uint64_t m_sequence = 0;
-    std::map<const CDvdProjObj*, std::uint64_t> m_started;
-    std::set<const CDvdProjObj*> m_completed;
-    std::map<const CDvdProjObj*, const CDvdProjObj*> m_ownerOf;            // adopted object -> its owner
-    std::map<const CDvdProjObj*, std::set<const CDvdProjObj*>> m_childrenOf; // the reverse
-    std::set<CDvdProjObj*> m_loose; // completed, not owned
+    std::map<const CObject*, std::uint64_t> m_started;
+    std::set<const CObject*> m_completed;
+    std::map<const CObject*, const CObject*> m_ownerOf;            // adopted object -> its owner
+    std::map<const CObject*, std::set<const CObject*>> m_childrenOf; // the reverse
+    std::set<CObject*> m_loose; // completed, not owned
     std::vector<Pending> m_pending; // adopted while in progress
 };

@@ -14,11 +14,16 @@
 #include "model/menus/CMenuVisual.h"
 #include "model/menus/CWidget.h"
 #include "model/objects/CDvdProjObj.h"
+#include "model/objects/CDvdProject.h"
 #include "model/objects/CDvdRemoteCtrl.h"
 #include "model/objects/CDvdTgtProjObj.h"
 #include "model/tools/CTool.h"
 #include "model/tools/CToolList.h"
 #include "model/tracks/CDvdPlayList.h"
+#include "model/tracks/CDvdTrack.h"
+#include "model/tracks/CDvdTrackMark.h"
+#include "model/tracks/CDvdTrackStory.h"
+#include "model/tracks/CDvdTrackSubpic.h"
 
 void RegisterModelClasses()
 {
@@ -35,6 +40,8 @@ void RegisterModelClasses()
             RUNTIME_CLASS(CDvdPlayList),     RUNTIME_CLASS(CDvdProjObj),      RUNTIME_CLASS(CDvdRemoteCtrl),
             RUNTIME_CLASS(CDvdTgtProjObj),   RUNTIME_CLASS(CDvdText),         RUNTIME_CLASS(CMenuVisual),
             RUNTIME_CLASS(CWidget),          RUNTIME_CLASS(CTool),
+            RUNTIME_CLASS(CDvdProject),      RUNTIME_CLASS(CDvdTrack),        RUNTIME_CLASS(CDvdTrackMark),
+            RUNTIME_CLASS(CDvdTrackStory),   RUNTIME_CLASS(CDvdTrackSubpic),
         };
         for (const CRuntimeClass* runtime : classes)
             CClassRegistrar{runtime};

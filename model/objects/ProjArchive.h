@@ -21,7 +21,7 @@ constexpr ULONGLONG kMinReferenceBytes = 2;
 /// Reads an object reference of class T (or derived, or none); anything else
 /// raises CArchiveException::badClass.
 template <class T>
-    requires std::is_base_of_v<CDvdProjObj, T>
+    requires std::is_base_of_v<CObject, T>
 T* ReadProjRef(CArchive& ar)
 {
     CProjLoadScope* scope = CProjLoadScope::Active();
@@ -36,7 +36,7 @@ T* ReadProjRef(CArchive& ar)
 
 /// Writes a list of objects of class T: count, then a reference per element.
 template <class T, class List>
-    requires std::is_base_of_v<CDvdProjObj, T>
+    requires std::is_base_of_v<CObject, T>
 void WriteList(CArchive& ar, const List& list)
 {
     ar.WriteCount(static_cast<ULONGLONG>(list.GetCount()));
@@ -52,8 +52,8 @@ void WriteList(CArchive& ar, const List& list)
 /// another class and an element that a list owns already raise
 /// CArchiveException (badIndex, badClass).
 template <class T, class Append, class Drop>
-    requires std::is_base_of_v<CDvdProjObj, T>
-void ReadOwnedList(CArchive& ar, const CDvdProjObj& owner, Append append, Drop drop)
+    requires std::is_base_of_v<CObject, T>
+void ReadOwnedList(CArchive& ar, const CObject& owner, Append append, Drop drop)
 {
     const ULONGLONG count = ar.ReadCount();
     ar.CheckCount(count, kMinReferenceBytes);
@@ -74,8 +74,8 @@ void ReadOwnedList(CArchive& ar, const CDvdProjObj& owner, Append append, Drop d
 /// ReadOwnedList into a list of pointers (CPtrList or CObList) that holds
 /// the elements as T*.
 template <class T, class List>
-    requires std::is_base_of_v<CDvdProjObj, T>
-void ReadOwnedList(CArchive& ar, const CDvdProjObj& owner, List& list)
+    requires std::is_base_of_v<CObject, T>
+void ReadOwnedList(CArchive& ar, const CObject& owner, List& list)
 {
     ReadOwnedList<T>(
         ar, owner, [&list](T* element) { list.AddTail(element); },
@@ -88,7 +88,7 @@ void ReadOwnedList(CArchive& ar, const CDvdProjObj& owner, List& list)
 /// Empties an owner's list of T*, deleting each element through
 /// CProjLoadScope::DeleteOwned.
 template <class T, class List>
-    requires std::is_base_of_v<CDvdProjObj, T>
+    requires std::is_base_of_v<CObject, T>
 void DeleteOwnedList(List& list)
 {
     while (!list.IsEmpty())

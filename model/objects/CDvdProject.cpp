@@ -1,0 +1,550 @@
+#include "model/objects/CDvdProject.h"
+
+#include "core/state/CGlobal.h"
+#include "core/text/CResString.h"
+#include "model/objects/CProjLoadScope.h"
+#include "model/objects/ProjArchive.h"
+#include "model/tracks/CDvdPlayList.h"
+#include "model/tracks/CDvdTrack.h"
+#include "platform/mfc/CArchive.h"
+
+#include <memory>
+#include <utility>
+
+IMPLEMENT_SERIAL(CDvdProject, CDvdProjObj, 0)
+
+namespace {
+
+template <class T>
+T* At(const CPtrList& list, int index)
+{
+    const POSITION pos = index >= 0 ? list.FindIndex(index) : nullptr;
+    return pos ? static_cast<T*>(list.GetAt(pos)) : nullptr;
+}
+
+int IndexOf(const CPtrList& list, const void* object)
+{
+    int index = 0;
+    for (POSITION pos = list.GetHeadPosition(); pos; ++index) {
+        if (list.GetNext(pos) == object)
+            return index;
+    }
+    return -1;
+}
+
+bool Holds(const CPtrList& list, const void* object)
+{
+    return object && list.Find(const_cast<void*>(object));
+}
+
+void SwapLists(CPtrList& a, CPtrList& b)
+{
+    CPtrList held;
+    while (!a.IsEmpty())
+        held.AddTail(a.RemoveHead());
+    while (!b.IsEmpty())
+        a.AddTail(b.RemoveHead());
+    while (!held.IsEmpty())
+        b.AddTail(held.RemoveHead());
+}
+
+} // namespace
+
+CDvdProject::CDvdProject() : m_linkSource(*this), m_history(*this)
+{
+    m_strName = CResString(kNameText);
+}
+
+CDvdProject::~CDvdProject()
+{
+    Reset();
+}
+
+// ---- Persistence ---------------------------------------------------------------
+
+void CDvdProject::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        CDvdProjObj::Serialize(ar);                              // name, rectangle
+        ar << static_cast<const CObject*>(m_pCurrentMenu);       // current menu
+        ar << static_cast<const CObject*>(m_pCurrentTrack);      // current track
+        ar << static_cast<const CObject*>(m_pCurrentPlayList);   // current play list
+        ar << static_cast<const CObject*>(m_pFirstPlay);         // first play
+        m_remote.Serialize(ar);                                  // six key targets
+        ProjArchive::WriteList<CDvdMenu>(ar, m_menus);
+        ProjArchive::WriteList<CDvdTrack>(ar, m_tracks);
+        ProjArchive::WriteList<CDvdPlayList>(ar, m_playLists);
+        return;
+    }
+    Reset();
+    try {
+        CProjLoadScope scope;
+        ReadGraph(ar);
+    } catch (...) {
+        // What was read goes; plain pointers never outlive the read.
+        m_pCurrentMenu = nullptr;
+        m_pCurrentTrack = nullptr;
+        m_pCurrentPlayList = nullptr;
+        Reset();
+        throw;
+    }
+}
+
+void CDvdProject::ReadGraph(CArchive& ar)
+{
+    CDvdProjObj::Serialize(ar);
+    m_pCurrentMenu = ProjArchive::ReadProjRef<CDvdMenu>(ar);
+    m_pCurrentTrack = ProjArchive::ReadProjRef<CDvdTrack>(ar);
+    m_pCurrentPlayList = ProjArchive::ReadProjRef<CDvdPlayList>(ar);
+    SetFirstPlay(ProjArchive::ReadProjRef<CDvdTgtProjObj>(ar));
+    m_remote.Serialize(ar);
+    ProjArchive::ReadOwnedList<CDvdMenu>(ar, *this, m_menus);
+    ProjArchive::ReadOwnedList<CDvdTrack>(ar, *this, m_tracks);
+    ProjArchive::ReadOwnedList<CDvdPlayList>(ar, *this, m_playLists);
+    // A current object must be one the lists own: anything else is swept
+    // with the read.
+    if (!Holds(m_menus, m_pCurrentMenu))
+        m_pCurrentMenu = nullptr;
+    if (!Holds(m_tracks, m_pCurrentTrack))
+        m_pCurrentTrack = nullptr;
+    if (!Holds(m_playLists, m_pCurrentPlayList))
+        m_pCurrentPlayList = nullptr;
+}
+
+void CDvdProject::Reset()
+{
+    m_strName = CResString(kNameText);
+    SetFirstPlay(nullptr);
+    m_rect = RECT{0, 0, 0, 0};
+    m_remote.Reset();
+    ProjArchive::DeleteOwnedList<CDvdMenu>(m_menus);
+    ProjArchive::DeleteOwnedList<CDvdTrack>(m_tracks);
+    ProjArchive::DeleteOwnedList<CDvdPlayList>(m_playLists);
+    m_pCurrentMenu = nullptr;
+    m_pCurrentTrack = nullptr;
+    m_pCurrentPlayList = nullptr;
+}
+
+void CDvdProject::LoadFresh(const std::function<void(CDvdProject&)>& read)
+{
+    auto fresh = std::make_unique<CDvdProject>();
+    read(*fresh);
+    SwapContents(*fresh);
+    // The old contents die with the fresh project.
+}
+
+void CDvdProject::SwapContents(CDvdProject& other)
+{
+    std::swap(m_strName, other.m_strName);
+    std::swap(m_rect, other.m_rect);
+    SwapLists(m_menus, other.m_menus);
+    SwapLists(m_tracks, other.m_tracks);
+    SwapLists(m_playLists, other.m_playLists);
+    std::swap(m_pCurrentMenu, other.m_pCurrentMenu);
+    std::swap(m_pCurrentTrack, other.m_pCurrentTrack);
+    std::swap(m_pCurrentPlayList, other.m_pCurrentPlayList);
+    // Registered fields move through their setters, so each project's link
+    // source lists exactly its own targets.
+    CDvdTgtProjObj* const firstPlay = m_pFirstPlay;
+    SetFirstPlay(other.m_pFirstPlay);
+    other.SetFirstPlay(firstPlay);
+    for (int key = 0; key < CDvdRemoteCtrl::kKeyCount; ++key) {
+        CDvdTgtProjObj* const mine = m_remote.GetKeyTarget(key);
+        m_remote.SetKeyTarget(key, other.m_remote.GetKeyTarget(key));
+        other.m_remote.SetKeyTarget(key, mine);
+    }
+}
+
+void CDvdProject::History::SaveOwner(CArchive& ar)
+{
+    m_owner.Serialize(ar);
+}
+
+void CDvdProject::History::ResetOwner()
+{
+    m_owner.Reset();
+}
+
+void CDvdProject::History::LoadOwnerFresh(CArchive& ar)
+{
+    m_owner.LoadFresh([&ar](CDvdProject& fresh) { fresh.Serialize(ar); });
+}
+
+// ---- Settings ------------------------------------------------------------------------
+
+CString CDvdProject::GetSetting(int id) const
+{
+    return CGlobal::Instance().GetSetting(id);
+}
+
+void CDvdProject::SetSetting(int id, LPCTSTR text)
+{
+    CGlobal::Instance().SetSetting(id, text);
+}
+
+// ---- Current objects and first play ------------------------------------------------
+
+void CDvdProject::SetCurrent(int type, CDvdProjObj* object)
+{
+    switch (type) {
+    case TYPE_MENU:
+        m_pCurrentMenu = dynamic_cast<CDvdMenu*>(object);
+        break;
+    case TYPE_TRACK:
+        m_pCurrentTrack = dynamic_cast<CDvdTrack*>(object);
+        break;
+    case TYPE_PLAYLIST:
+        m_pCurrentPlayList = dynamic_cast<CDvdPlayList*>(object);
+        break;
+    default:
+        break;
+    }
+}
+
+CDvdProjObj* CDvdProject::GetCurrent(int type) const
+{
+    switch (type) {
+    case TYPE_MENU:
+        return m_pCurrentMenu;
+    case TYPE_TRACK:
+        return m_pCurrentTrack;
+    case TYPE_PLAYLIST:
+        return m_pCurrentPlayList;
+    default:
+        return nullptr;
+    }
+}
+
+void CDvdProject::SetFirstPlay(CDvdTgtProjObj* target)
+{
+    m_linkSource.Unlink(CDvdTgtProjObj::LinkOf(m_pFirstPlay));
+    m_pFirstPlay = target;
+    m_linkSource.Link(CDvdTgtProjObj::LinkOf(target));
+}
+
+CDvdMenu* CDvdProject::AddFirstMenu()
+{
+    CDvdMenu* menu = AddMenu(-1, nullptr);
+    if (!menu)
+        return nullptr;
+    SetFirstPlay(menu);
+    m_remote.SetKeyTarget(0, menu);
+    m_remote.SetKeyTarget(1, menu);
+    return menu;
+}
+
+CDvdKindTag* CDvdProject::GetCurrentMenuTag()
+{
+    return m_pCurrentMenu ? m_pCurrentMenu->GetKindTag() : nullptr;
+}
+
+CDvdKindTag* CDvdProject::GetCurrentTrackTag()
+{
+    return m_pCurrentTrack ? m_pCurrentTrack->GetKindTag() : nullptr;
+}
+
+// ---- Lists and lookups ------------------------------------------------------------
+
+CPtrList* CDvdProject::ListOf(int type)
+{
+    return const_cast<CPtrList*>(std::as_const(*this).ListOf(type));
+}
+
+const CPtrList* CDvdProject::ListOf(int type) const
+{
+    switch (type) {
+    case TYPE_MENU:
+        return &m_menus;
+    case TYPE_TRACK:
+        return &m_tracks;
+    case TYPE_PLAYLIST:
+        return &m_playLists;
+    default:
+        return nullptr;
+    }
+}
+
+POSITION CDvdProject::GetFirstPosition(int type) const
+{
+    const CPtrList* list = ListOf(type);
+    return list ? list->GetHeadPosition() : nullptr;
+}
+
+CDvdProjObj* CDvdProject::GetNext(int type, POSITION& pos) const
+{
+    const CPtrList* list = ListOf(type);
+    if (!list || !pos)
+        return nullptr;
+    return static_cast<CDvdProjObj*>(list->GetNext(pos));
+}
+
+CDvdProjObj* CDvdProject::GetNextProjObj(POSITION& pos) const
+{
+    // The three lists share one node kind, so any of their positions walks here.
+    return pos ? static_cast<CDvdProjObj*>(m_menus.GetNext(pos)) : nullptr;
+}
+
+CDvdMenu* CDvdProject::GetMenuAt(int index) const
+{
+    return At<CDvdMenu>(m_menus, index);
+}
+
+CDvdTrack* CDvdProject::GetTrackAt(int index) const
+{
+    return At<CDvdTrack>(m_tracks, index);
+}
+
+CDvdPlayList* CDvdProject::GetPlayListAt(int index) const
+{
+    return At<CDvdPlayList>(m_playLists, index);
+}
+
+CDvdProjObj* CDvdProject::GetObjectAt(int type, int index) const
+{
+    const CPtrList* list = ListOf(type);
+    return list ? At<CDvdProjObj>(*list, index) : nullptr;
+}
+
+int CDvdProject::GetMenuIndex(const CDvdMenu* menu) const
+{
+    return IndexOf(m_menus, menu);
+}
+
+int CDvdProject::GetTrackIndex(const CDvdTrack* track) const
+{
+    return IndexOf(m_tracks, track);
+}
+
+int CDvdProject::GetPlayListIndex(const CDvdPlayList* list) const
+{
+    return IndexOf(m_playLists, list);
+}
+
+int CDvdProject::GetObjectIndex(int type, const CDvdProjObj* object) const
+{
+    const CPtrList* list = ListOf(type);
+    return list && object ? IndexOf(*list, object) : -1;
+}
+
+int CDvdProject::GetObjectType(const CDvdProjObj* object)
+{
+    if (dynamic_cast<const CDvdMenu*>(object))
+        return TYPE_MENU;
+    if (dynamic_cast<const CDvdTrack*>(object))
+        return TYPE_TRACK;
+    if (dynamic_cast<const CDvdPlayList*>(object))
+        return TYPE_PLAYLIST;
+    return -1;
+}
+
+void CDvdProject::Insert(CPtrList& list, CDvdProjObj* object, int index)
+{
+    const POSITION at = index >= 0 ? list.FindIndex(index) : nullptr;
+    if (at)
+        list.InsertBefore(at, object);
+    else
+        list.AddTail(object);
+}
+
+void CDvdProject::MoveObject(int type, CDvdProjObj* object, int index)
+{
+    CPtrList* list = ListOf(type);
+    const POSITION pos = list && object ? list->Find(object) : nullptr;
+    if (!pos)
+        return;
+    list->RemoveAt(pos);
+    Insert(*list, object, index);
+}
+
+void CDvdProject::MoveMenu(CDvdMenu* menu, int index)
+{
+    MoveObject(TYPE_MENU, menu, index);
+}
+
+void CDvdProject::MoveTrack(CDvdTrack* track, int index)
+{
+    MoveObject(TYPE_TRACK, track, index);
+}
+
+void CDvdProject::MovePlayList(CDvdPlayList* list, int index)
+{
+    MoveObject(TYPE_PLAYLIST, list, index);
+}
+
+// ---- Creation and deletion ---------------------------------------------------------
+
+CString CDvdProject::MakeName(const CPtrList& list, const std::function<CString(int)>& format, int limit)
+{
+    for (int number = 1;; ++number) {
+        CString name = format(number);
+        if (number == limit)
+            return name;
+        bool taken = false;
+        for (POSITION pos = list.GetHeadPosition(); pos && !taken;)
+            taken = name == static_cast<const CDvdProjObj*>(list.GetNext(pos))->GetName();
+        if (!taken)
+            return name;
+    }
+}
+
+CDvdMenu* CDvdProject::AddMenu(int index, const CDvdMenu* source)
+{
+    if (GetMenuCount() > kMaxMenus - 1)
+        return nullptr;
+    const CString format = CResString(kMenuNameText);
+    const CString name = MakeName(
+        m_menus,
+        [&format](int n) {
+            CString text;
+            text.Format(format, n);
+            return text;
+        },
+        kMaxMenus);
+    auto* menu = new CDvdMenu;
+    if (source)
+        menu->CopyFrom(*source);
+    menu->SetName(name);
+    if (const CDvdMenu* first = GetMenuAt(0)) {
+        menu->SetDisplayMode(first->GetDisplayMode());
+        menu->SetPAL(first->GetPAL());
+    }
+    Insert(m_menus, menu, index);
+    m_pCurrentMenu = menu;
+    return menu;
+}
+
+CDvdTrack* CDvdProject::AddTrack(int index, const CDvdTrack* source)
+{
+    if (GetTrackCount() > kMaxTracks - 1)
+        return nullptr;
+    const CString word = CResString(kTrackNameText);
+    const CString name = MakeName(
+        m_tracks,
+        [&word](int n) {
+            CString text;
+            text.Format(u"%s %d", static_cast<LPCTSTR>(word), n);
+            return text;
+        },
+        kMaxTracks);
+    auto* track = source ? static_cast<CDvdTrack*>(source->Clone()) : new CDvdTrack;
+    track->SetName(name);
+    Insert(m_tracks, track, index);
+    m_pCurrentTrack = track;
+    return track;
+}
+
+CDvdPlayList* CDvdProject::AddPlayList(int index, const CDvdPlayList* source)
+{
+    const CString format = CResString(kPlayListNameText);
+    // No limit: the numbers go on until a name is free, so names stay unique.
+    const CString name = MakeName(
+        m_playLists,
+        [&format](int n) {
+            CString text;
+            text.Format(format, n);
+            return text;
+        },
+        0);
+    auto* list = source ? static_cast<CDvdPlayList*>(source->Clone()) : new CDvdPlayList;
+    list->SetName(name);
+    Insert(m_playLists, list, index);
+    m_pCurrentPlayList = list;
+    return list;
+}
+
+CDvdProjObj* CDvdProject::AddObject(int type, int index, const CDvdProjObj* source)
+{
+    switch (type) {
+    case TYPE_MENU:
+        return AddMenu(index, dynamic_cast<const CDvdMenu*>(source));
+    case TYPE_TRACK:
+        return AddTrack(index, dynamic_cast<const CDvdTrack*>(source));
+    case TYPE_PLAYLIST:
+        return AddPlayList(index, dynamic_cast<const CDvdPlayList*>(source));
+    default:
+        return nullptr;
+    }
+}
+
+void CDvdProject::DropCurrent(int type, const CDvdProjObj* object)
+{
+    if (GetCurrent(type) != object)
+        return;
+    const CPtrList* list = ListOf(type);
+    POSITION pos = list->Find(const_cast<CDvdProjObj*>(object));
+    POSITION next = pos;
+    list->GetNext(next);
+    POSITION prev = pos;
+    list->GetPrev(prev);
+    CDvdProjObj* successor = nullptr;
+    if (next)
+        successor = static_cast<CDvdProjObj*>(list->GetAt(next));
+    else if (prev)
+        successor = static_cast<CDvdProjObj*>(list->GetAt(prev));
+    SetCurrent(type, successor);
+}
+
+void CDvdProject::DeleteObject(int type, CDvdProjObj* object)
+{
+    CPtrList* list = ListOf(type);
+    const POSITION pos = list && object ? list->Find(object) : nullptr;
+    if (!pos)
+        return;
+    DropCurrent(type, object);
+    list->RemoveAt(pos);
+    CProjLoadScope::DeleteOwned(object);
+}
+
+void CDvdProject::DeleteMenu(CDvdMenu* menu)
+{
+    DeleteObject(TYPE_MENU, menu);
+}
+
+void CDvdProject::DeleteTrack(CDvdTrack* track)
+{
+    DeleteObject(TYPE_TRACK, track);
+}
+
+void CDvdProject::DeletePlayList(CDvdPlayList* list)
+{
+    DeleteObject(TYPE_PLAYLIST, list);
+}
+
+// ---- Link slots ---------------------------------------------------------------------
+
+CString CDvdProject::GetLinkSlotName(int slot) const
+{
+    if (slot == 0)
+        return CResString(kFirstPlayText);
+    if (slot > 0 && slot < kSlotCount)
+        return m_remote.GetLinkSlotName(slot - 1);
+    return CString();
+}
+
+CDvdTgtProjObj* CDvdProject::GetLinkSlotTarget(int slot) const
+{
+    if (slot == 0)
+        return m_pFirstPlay;
+    if (slot > 0 && slot < kSlotCount)
+        return m_remote.GetKeyTarget(slot - 1);
+    return nullptr;
+}
+
+void CDvdProject::SetLinkSlotTarget(int slot, CDvdTgtProjObj* target)
+{
+    if (slot == 0)
+        SetFirstPlay(target);
+    else if (slot > 0 && slot < kSlotCount)
+        m_remote.SetKeyTarget(slot - 1, target);
+}
+
+bool CDvdProject::CanLink(const CLinkTarget*) const
+{
+    return true;
+}
+
+void CDvdProject::OnLinkTargetDeleted(CLinkTarget* target)
+{
+    if (CDvdTgtProjObj::IsLinkOf(m_pFirstPlay, target))
+        m_pFirstPlay = nullptr;
+}
