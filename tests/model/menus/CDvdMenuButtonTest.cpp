@@ -9,6 +9,7 @@
 #include "model/objects/CProjLoadScope.h"
 #include "platform/imaging/PLBmp.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -192,10 +193,28 @@ TEST(CDvdMenuButtonTest, RecordRoundTripsAndOldFilesGetDefaults)
 
     // A placement of 7 reads as 0; a file of version 0.0 has no highlight
     // fields and reads as mode 3, width 2, marking the document modified.
+    // Every archive is written as the current version, so the old record is
+    // cut from a current one: without the kind of its visual (after the
+    // item part, the widget and the visual's token) and without the
+    // highlight mode and width (found where two records differing in the
+    // width differ).
     CDvdMenuButton odd;
     odd.SetTextPlacement(7);
+    odd.SetHiliteWidth(5);
+    Bytes old = menutest::StoreDocBytes([&](CArchive& ar) { odd.Serialize(ar); });
+    odd.SetHiliteWidth(6);
+    const Bytes other = menutest::StoreDocBytes([&](CArchive& ar) { odd.Serialize(ar); });
+    ASSERT_EQ(old.size(), other.size());
+    const auto at = std::mismatch(old.begin(), old.end(), other.begin()).first;
+    ASSERT_GE(at - old.begin(), 4);
+    old.erase(at - 4, at + 4);
+    const std::size_t kind = menutest::StoreDocBytes([&](CArchive& ar) {
+                                 odd.CDvdMenuObj::Serialize(ar);
+                                 CWidget().Serialize(ar);
+                                 CAssetToken().Serialize(ar);
+                             }).size();
+    old.erase(old.begin() + static_cast<std::ptrdiff_t>(kind), old.begin() + static_cast<std::ptrdiff_t>(kind) + 4);
     menutest::SetFileVersion(false);
-    const Bytes old = menutest::StoreDocBytes([&](CArchive& ar) { odd.Serialize(ar); });
     const int marks = bound.document.marks;
     CDvdMenuButton fromOld;
     fromOld.SetHiliteMode(1);

@@ -194,7 +194,12 @@ TEST_F(CMenuVisualTest, DamagedLayerCountsAndOldFiles)
     const CAssetToken still = Picture("-size 4x4 xc:red", "red.png");
     CMenuVisual old;
     ASSERT_EQ(old.SetSource(still), 0);
-    const Bytes bytes = menutest::StoreDocBytes([&](CArchive& ar) { old.Serialize(ar); });
+    // Every archive is written as the current version: the old record is the
+    // current one without the kind that follows the token.
+    Bytes bytes = menutest::StoreDocBytes([&](CArchive& ar) { old.Serialize(ar); });
+    const std::size_t token = StoreBytes([&](CArchive& ar) { CAssetToken(still).Serialize(ar); }).size();
+    ASSERT_GE(bytes.size(), token + 4);
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(token), bytes.begin() + static_cast<std::ptrdiff_t>(token) + 4);
     CMenuVisual read;
     menutest::LoadDocBytes(bytes, [&](CArchive& ar) { read.Serialize(ar); });
     EXPECT_NE(read.GetSource(), nullptr);
