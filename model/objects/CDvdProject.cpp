@@ -32,6 +32,16 @@ int IndexOf(const CPtrList& list, const void* object)
     return -1;
 }
 
+/// Names from a text used as a format with the number as its argument.
+std::function<CString(int)> NumberedBy(UINT formatText)
+{
+    return [format = CString(CResString(formatText))](int n) {
+        CString text;
+        text.Format(format, n);
+        return text;
+    };
+}
+
 bool Holds(const CPtrList& list, const void* object)
 {
     return object && list.Find(const_cast<void*>(object));
@@ -391,15 +401,7 @@ CDvdMenu* CDvdProject::AddMenu(int index, const CDvdMenu* source)
 {
     if (GetMenuCount() > kMaxMenus - 1)
         return nullptr;
-    const CString format = CResString(kMenuNameText);
-    const CString name = MakeName(
-        m_menus,
-        [&format](int n) {
-            CString text;
-            text.Format(format, n);
-            return text;
-        },
-        kMaxMenus);
+    const CString name = MakeName(m_menus, NumberedBy(kMenuNameText), kMaxMenus);
     auto* menu = new CDvdMenu;
     if (source)
         menu->CopyFrom(*source);
@@ -435,16 +437,8 @@ CDvdTrack* CDvdProject::AddTrack(int index, const CDvdTrack* source)
 
 CDvdPlayList* CDvdProject::AddPlayList(int index, const CDvdPlayList* source)
 {
-    const CString format = CResString(kPlayListNameText);
     // No limit: the numbers go on until a name is free, so names stay unique.
-    const CString name = MakeName(
-        m_playLists,
-        [&format](int n) {
-            CString text;
-            text.Format(format, n);
-            return text;
-        },
-        0);
+    const CString name = MakeName(m_playLists, NumberedBy(kPlayListNameText), 0);
     auto* list = source ? static_cast<CDvdPlayList*>(source->Clone()) : new CDvdPlayList;
     list->SetName(name);
     Insert(m_playLists, list, index);

@@ -26,6 +26,22 @@ int CheckedLanguage(int language)
     return language >= 0 && language < CDvdTrack::kLanguageCount ? language : 0;
 }
 
+/// The length of an audio slot's stream in seconds; false without audio
+/// information or with an unknown count or rate (0 or below adds nothing
+/// rather than dividing by zero).
+bool SlotSeconds(const CDvdTrack& track, int slot, CAudioInfo*& info, int& stream, double& seconds)
+{
+    info = track.GetAudioInfo(stream, slot);
+    if (!info)
+        return false;
+    const std::int64_t samples = info->GetSampleCount(stream);
+    const int sampleRate = info->GetSampleRate(stream);
+    if (sampleRate <= 0 || samples < 0)
+        return false;
+    seconds = static_cast<double>(samples) / sampleRate;
+    return true;
+}
+
 } // namespace
 
 void CDvdTrack::Serialize(CArchive& ar)
@@ -179,15 +195,11 @@ double CDvdTrack::GetDuration() const
             duration = frames / rate;
     }
     for (int slot = 0; slot < kAudioSlots; ++slot) {
+        CAudioInfo* info = nullptr;
         int stream = -1;
-        CAudioInfo* info = GetAudioInfo(stream, slot);
-        if (!info)
-            continue;
-        const std::int64_t samples = info->GetSampleCount(stream);
-        const int sampleRate = info->GetSampleRate(stream);
-        // A rate of 0 or below (unknown) adds nothing rather than dividing by zero.
-        if (sampleRate > 0 && samples >= 0)
-            duration = std::max(duration, static_cast<double>(samples) / sampleRate);
+        double seconds = 0.0;
+        if (SlotSeconds(*this, slot, info, stream, seconds))
+            duration = std::max(duration, seconds);
     }
     for (const CPtrList& list : m_subpics) {
         if (list.IsEmpty())
@@ -223,15 +235,11 @@ int CDvdTrack::GetByteRate() const
     }
     double audioRate = 0.0;
     for (int slot = 0; slot < kAudioSlots; ++slot) {
+        CAudioInfo* info = nullptr;
         int stream = -1;
-        CAudioInfo* info = GetAudioInfo(stream, slot);
-        if (!info)
+        double seconds = 0.0;
+        if (!SlotSeconds(*this, slot, info, stream, seconds))
             continue;
-        const std::int64_t samples = info->GetSampleCount(stream);
-        const int sampleRate = info->GetSampleRate(stream);
-        if (sampleRate <= 0 || samples < 0)
-            continue;
-        const double seconds = static_cast<double>(samples) / sampleRate;
         const double kbits = info->GetBitRate(stream);
         const double rate = seconds < duration ? kbits * seconds / duration : kbits;
         audioRate += std::trunc(rate * 1000 * 0.125);
