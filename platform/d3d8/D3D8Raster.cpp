@@ -108,6 +108,19 @@ inline std::uint32_t Texel(const Stage& st, int x, int y)
     return (*st.pixels)[static_cast<std::size_t>(y) * st.width + x] | st.alphaOr;
 }
 
+// floor() and round() for values already held within kTexelLimit; the
+// library calls cost more than the rest of a texel fetch.
+inline long long FloorTexel(double t)
+{
+    const long long i = static_cast<long long>(t);
+    return static_cast<double>(i) > t ? i - 1 : i;
+}
+
+inline int Weight(double fraction)
+{
+    return static_cast<int>(fraction * 256.0 + 0.5);
+}
+
 inline double HoldTexel(double t)
 {
     if (!(t >= -kTexelLimit))
@@ -120,17 +133,17 @@ inline double HoldTexel(double t)
 void Sample(const Stage& st, double u, double v, int out[4])
 {
     if (!st.linear) {
-        const long long x = static_cast<long long>(std::floor(HoldTexel(u * st.width)));
-        const long long y = static_cast<long long>(std::floor(HoldTexel(v * st.height)));
+        const long long x = FloorTexel(HoldTexel(u * st.width));
+        const long long y = FloorTexel(HoldTexel(v * st.height));
         Unpack(Texel(st, Address(x, st.width, st.addressU), Address(y, st.height, st.addressV)), out);
         return;
     }
     const double tx = HoldTexel(u * st.width - 0.5);
     const double ty = HoldTexel(v * st.height - 0.5);
-    long long x0 = static_cast<long long>(std::floor(tx));
-    long long y0 = static_cast<long long>(std::floor(ty));
-    int wx = static_cast<int>(std::lround((tx - static_cast<double>(x0)) * 256.0));
-    int wy = static_cast<int>(std::lround((ty - static_cast<double>(y0)) * 256.0));
+    long long x0 = FloorTexel(tx);
+    long long y0 = FloorTexel(ty);
+    int wx = Weight(tx - static_cast<double>(x0));
+    int wy = Weight(ty - static_cast<double>(y0));
     if (wx == 256) {
         ++x0;
         wx = 0;
@@ -231,6 +244,18 @@ inline void Write(const Context& ctx, long long x, long long y, std::uint32_t co
     int s[4], d[4], out[4];
     Unpack(colour, s);
     Unpack(dst, d);
+    if (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_INVSRCALPHA) {
+        // The engine's premultiplied blend: round((s x 255 + d x k) / 255)
+        // is s + round(d x k / 255) exactly.
+        const unsigned k = 255u - static_cast<unsigned>(s[3]);
+        std::uint32_t packed = 0;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned v = static_cast<unsigned>(s[i]) + (static_cast<unsigned>(d[i]) * k + 127u) / 255u;
+            packed |= (v > 255u ? 255u : v) << (8 * i);
+        }
+        dst = packed;
+        return;
+    }
     const int fs = Factor(ctx.srcBlend, s[3], 255);
     const int fd = Factor(ctx.destBlend, s[3], 0);
     for (int i = 0; i < 4; ++i)
@@ -313,11 +338,20 @@ struct ScreenVertex {
     const Vertex* v;
 };
 
-ScreenVertex ToScreen(const Context& ctx, const Vertex& v)
+// False when the division leaves no number (clipping of vast coordinates
+// can lose w's precision); positions are held inside the guard band.
+bool ToScreen(const Context& ctx, const Vertex& v, ScreenVertex& out)
 {
-    const double sx = ctx.vpX + (v.pos[0] / v.pos[3] + 1.0) * ctx.vpW / 2.0;
-    const double sy = ctx.vpY + (1.0 - v.pos[1] / v.pos[3]) * ctx.vpH / 2.0;
-    return ScreenVertex{std::llround(sx * kSubPixel), std::llround(sy * kSubPixel), &v};
+    double nx = v.pos[0] / v.pos[3];
+    double ny = v.pos[1] / v.pos[3];
+    if (!std::isfinite(nx) || !std::isfinite(ny))
+        return false;
+    nx = std::clamp(nx, -kGuard, kGuard);
+    ny = std::clamp(ny, -kGuard, kGuard);
+    const double sx = ctx.vpX + (nx + 1.0) * ctx.vpW / 2.0;
+    const double sy = ctx.vpY + (1.0 - ny) * ctx.vpH / 2.0;
+    out = ScreenVertex{std::llround(sx * kSubPixel), std::llround(sy * kSubPixel), &v};
+    return true;
 }
 
 // ---- Triangles ---------------------------------------------------------------------------
@@ -353,6 +387,12 @@ void Triangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c
     const Edge edges[3] = {makeEdge(b, c), makeEdge(c, a), makeEdge(a, b)};
     const Vertex* verts[3] = {a.v, b.v, c.v};
     const double inv = 1.0 / static_cast<double>(area);
+    // Quads carry one colour at every corner: round it once.
+    bool flat = true;
+    for (int i = 0; i < 4; ++i)
+        flat = flat && verts[0]->colour[i] == verts[1]->colour[i] && verts[0]->colour[i] == verts[2]->colour[i];
+    int flatDiffuse[4];
+    RoundColour(verts[0]->colour, flatDiffuse);
 
     for (long long py = minY; py <= maxY; ++py) {
         const long long cy = py * kSubPixel + kSubPixel / 2;
@@ -365,17 +405,19 @@ void Triangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c
                 const double l0 = static_cast<double>(e[0]) * inv;
                 const double l1 = static_cast<double>(e[1]) * inv;
                 const double l2 = static_cast<double>(e[2]) * inv;
-                double colour[4];
-                for (int i = 0; i < 4; ++i)
-                    colour[i] = verts[0]->colour[i] * l0 + verts[1]->colour[i] * l1 + verts[2]->colour[i] * l2;
+                int diffuse[4] = {flatDiffuse[0], flatDiffuse[1], flatDiffuse[2], flatDiffuse[3]};
+                if (!flat) {
+                    double colour[4];
+                    for (int i = 0; i < 4; ++i)
+                        colour[i] = verts[0]->colour[i] * l0 + verts[1]->colour[i] * l1 + verts[2]->colour[i] * l2;
+                    RoundColour(colour, diffuse);
+                }
                 double uv[kMaxCoordSets][2];
                 for (int s = 0; s < coordSets; ++s)
                     for (int i = 0; i < 2; ++i)
                         uv[s][i] = verts[0]->uv[s][i] * l0 + verts[1]->uv[s][i] * l1 + verts[2]->uv[s][i] * l2;
                 for (int s = coordSets; s < kMaxCoordSets; ++s)
                     uv[s][0] = uv[s][1] = 0.0;
-                int diffuse[4];
-                RoundColour(colour, diffuse);
                 Write(ctx, px, py, Shade(ctx, diffuse, uv));
             }
             for (int i = 0; i < 3; ++i)
@@ -394,7 +436,8 @@ void ClippedTriangle(const Context& ctx, const Vertex& a, const Vertex& b, const
         return;
     ScreenVertex screen[3 + kPlanes + 2];
     for (int i = 0; i < n; ++i)
-        screen[i] = ToScreen(ctx, poly[i]);
+        if (!ToScreen(ctx, poly[i], screen[i]))
+            return;
     for (int i = 1; i + 1 < n; ++i)
         Triangle(ctx, screen[0], screen[i], screen[i + 1], coordSets);
 }
@@ -467,7 +510,9 @@ void ClippedLine(const Context& ctx, const Vertex& a, const Vertex& b, int coord
         return;
     const Vertex ca = t0 > 0.0 ? Lerp(a, b, t0, coordSets) : a;
     const Vertex cb = t1 < 1.0 ? Lerp(a, b, t1, coordSets) : b;
-    Line(ctx, ToScreen(ctx, ca), ToScreen(ctx, cb), coordSets);
+    ScreenVertex sa, sb;
+    if (ToScreen(ctx, ca, sa) && ToScreen(ctx, cb, sb))
+        Line(ctx, sa, sb, coordSets);
 }
 
 // ---- Set-up ------------------------------------------------------------------------------
