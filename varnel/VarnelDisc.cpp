@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -96,11 +98,26 @@ int VarnelDisc::Prepare(VarnelProgress* progress)
     return Validate();
 }
 
+namespace {
+
+// VIDEO_TS.IFO and its backup make a folder a disc. They go first and are written last,
+// so a write that fails part way, or a folder that held an earlier disc, never looks complete.
+void RemoveVmgIfo(const std::string& folder)
+{
+    std::error_code ec;
+    const std::string base = VarnelFolderPath(folder);
+    std::filesystem::remove(base + "VIDEO_TS.IFO", ec);
+    std::filesystem::remove(base + "VIDEO_TS.BUP", ec);
+}
+
+} // namespace
+
 int VarnelDisc::Write(const std::string& folder, VarnelProgress* progress)
 {
     m_unresolved = 0;
     if (int rc = VarnelCreateFolder(folder))
         return rc;
+    RemoveVmgIfo(folder);
     const int n = (m_titleSets ? m_titleSets->Count() : 0) + 1;
     for (VarnelTitleSet* ts : VarnelChain<VarnelTitleSet>(m_titleSets)) {
         VarnelSubProgress share(progress, 1.0 / n);
@@ -116,7 +133,10 @@ int VarnelDisc::Write(const std::string& folder, VarnelProgress* progress)
         if (int rc = VarnelFinishStep(share))
             return rc;
     }
-    return WriteVmgIfo(folder, true);
+    const int rc = WriteVmgIfo(folder, true);
+    if (rc)
+        RemoveVmgIfo(folder);
+    return rc;
 }
 
 int VarnelDisc::WriteFirstPlayPgc(std::uint8_t* destination, int* length)

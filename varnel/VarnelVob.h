@@ -2,6 +2,8 @@
 
 #include "varnel/VarnelNode.h"
 
+#include "platform/fileio/RawFile.h"
+
 #include <cstdint>
 #include <string>
 
@@ -41,6 +43,7 @@ public:
     std::uint32_t m_userOps = 0;
     std::uint32_t m_startSector = 0; ///< NV_PCK_LBN, counted from the start of the file
     std::uint32_t m_lastPack = 0;    ///< index of the unit's last pack in the file
+    std::uint32_t m_navPack = 0;     ///< index of the unit's navigation pack in the file
     std::uint32_t m_startPtm = 0;    ///< 90 kHz
     std::uint32_t m_endPtm = 0;
     std::uint32_t m_seqEndPtm = 0;
@@ -96,9 +99,11 @@ public:
     /// Appends every VOBU's sector within the VOB set, 4 bytes each.
     int WriteVobuAddresses(VarnelSectorBuffer& buffer) const;
 
-    /// Copies the source pack by pack into `out`, patching every navigation pack for the
-    /// finished disc; with buttons, also the highlight information of a menu. A button
-    /// command that cannot be resolved goes out as a no-operation, counted in `unresolved`.
+    /// Copies the source into `out`, patching every navigation pack for the finished disc;
+    /// with buttons, also the highlight information of a menu. A button command that cannot
+    /// be resolved goes out as a no-operation, counted in `unresolved`. When the file is
+    /// still the one the scan read, the kernel copies the packs between the navigation packs
+    /// the scan found; otherwise every pack is read and checked again. Both give the same bytes.
     int WriteVob(VarnelVobFile& out, VarnelProgress* progress, VarnelButton* firstButton,
                  const std::uint8_t* buttonColours, int* unresolved = nullptr);
 
@@ -149,5 +154,7 @@ protected:
     AudioStream m_audio[MAX_AUDIO];
     VarnelVobu* m_vobus = nullptr;
     VarnelVobu* m_lastVobu = nullptr;
+    fileio::FileStamp m_scanStamp; ///< the file as the last scan read it
+    bool m_scanStampValid = false;
     VarnelCell* m_unusedCells = nullptr;
 };

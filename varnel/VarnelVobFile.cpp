@@ -4,6 +4,7 @@
 #include "varnel/VarnelSectorBuffer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -61,9 +62,9 @@ std::string VarnelVobFile::GetFileName() const
     return m_folder + name;
 }
 
-int VarnelVobFile::WritePack(const std::uint8_t* pack, bool newVob)
+int VarnelVobFile::BeginPack(bool newVob)
 {
-    if (m_file && m_packsWritten % m_packsPerFile == 0) {
+    if (m_file.IsOpen() && m_packsWritten % m_packsPerFile == 0) {
         // A domain's menus must fit one file. The full file stays open and is not
         // reopened, so VIDEO_TS.VOB is never truncated by a later pack.
         if (m_fileNumber == 0)
@@ -72,15 +73,11 @@ int VarnelVobFile::WritePack(const std::uint8_t* pack, bool newVob)
             return rc;
         ++m_fileNumber;
     }
-    if (!m_file) {
+    if (!m_file.IsOpen()) {
         if (m_fileNumber > MAX_TITLE_FILES)
             return VARNEL_VOBFILES_TOO_MANY;
-        m_file.reset(std::fopen(GetFileName().c_str(), "wb"));
-        if (!m_file)
+        if (!m_file.OpenWrite(GetFileName()))
             return VARNEL_OPEN_FILE_FAILURE;
-        // Packs go out in large writes; the buffer is our own because the C library
-        // ignores the size without one.
-        std::setvbuf(m_file.get(), m_buffer.get(), _IOFBF, BUFFER_SIZE);
     }
     if (newVob) {
         // The counter holds the id of the source that starts here; ids end at 0xFFFF.
@@ -88,16 +85,61 @@ int VarnelVobFile::WritePack(const std::uint8_t* pack, bool newVob)
             return VARNEL_VOB_TOO_MANY;
         ++m_vobId;
     }
-    if (std::fwrite(pack, 1, VARNEL_SECTOR_SIZE, m_file.get()) != VARNEL_SECTOR_SIZE)
-        return VARNEL_WRITE_FILE_FAILURE;
+    return VARNEL_OK;
+}
+
+int VarnelVobFile::FlushBuffer()
+{
+    // Packs go out in large writes.
+    const bool written = m_buffered == 0 || m_file.Write(m_buffer.get(), m_buffered);
+    m_buffered = 0;
+    return written ? VARNEL_OK : VARNEL_WRITE_FILE_FAILURE;
+}
+
+int VarnelVobFile::WritePack(const std::uint8_t* pack, bool newVob)
+{
+    if (int rc = BeginPack(newVob))
+        return rc;
+    if (m_buffered + VARNEL_SECTOR_SIZE > BUFFER_SIZE)
+        if (int rc = FlushBuffer())
+            return rc;
+    std::memcpy(m_buffer.get() + m_buffered, pack, VARNEL_SECTOR_SIZE);
+    m_buffered += VARNEL_SECTOR_SIZE;
     ++m_packsWritten;
+    return VARNEL_OK;
+}
+
+int VarnelVobFile::CopyPacks(fileio::RawFile& source, std::uint64_t first, std::uint32_t count, bool newVob)
+{
+    while (count > 0) {
+        if (int rc = BeginPack(newVob))
+            return rc;
+        newVob = false;
+        const std::uint32_t room = m_packsPerFile - m_packsWritten % m_packsPerFile;
+        const std::uint32_t run = count < room ? count : room;
+        if (int rc = FlushBuffer())
+            return rc;
+        switch (fileio::CopyRange(source, first * VARNEL_SECTOR_SIZE, m_file,
+                                  static_cast<std::uint64_t>(run) * VARNEL_SECTOR_SIZE)) {
+        case fileio::CopyResult::Done:
+            break;
+        case fileio::CopyResult::WriteFailure:
+            return VARNEL_WRITE_FILE_FAILURE;
+        default:
+            return VARNEL_READ_FILE_FAILURE;
+        }
+        m_packsWritten += run;
+        first += run;
+        count -= run;
+    }
     return VARNEL_OK;
 }
 
 int VarnelVobFile::Close()
 {
-    if (!m_file)
+    if (!m_file.IsOpen())
         return VARNEL_OK;
-    const int rc = std::fclose(m_file.release());
-    return rc == 0 ? VARNEL_OK : VARNEL_WRITE_FILE_FAILURE;
+    const int flushed = FlushBuffer();
+    const bool closed = m_file.Close();
+    return flushed == VARNEL_OK && closed ? VARNEL_OK : VARNEL_WRITE_FILE_FAILURE;
 }

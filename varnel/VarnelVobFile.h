@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/fileio/RawFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,10 @@ public:
     int Open(const std::string& folder, bool menus, int titleSet);
     /// Writes one 2048-byte pack; `newVob` marks the first pack of a stream source.
     int WritePack(const std::uint8_t* pack, bool newVob);
+    /// Writes `count` packs of `source` from pack index `first` on, as that many WritePack
+    /// calls would (the same splits and codes), letting the kernel copy the bytes.
+    /// VARNEL_READ_FILE_FAILURE when the source cannot be read or ends early.
+    int CopyPacks(fileio::RawFile& source, std::uint64_t first, std::uint32_t count, bool newVob);
     /// Closes the open file; VARNEL_WRITE_FILE_FAILURE when its last bytes could not be
     /// written out.
     int Close();
@@ -39,13 +44,14 @@ public:
     std::string GetFileName() const;
 
 private:
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
+    /// Steps 1-3 of writing a pack: the split, the file, the VOB id.
+    int BeginPack(bool newVob);
+    int FlushBuffer();
 
     static constexpr size_t BUFFER_SIZE = 1 << 20;
-    std::unique_ptr<char[]> m_buffer{new char[BUFFER_SIZE]}; // outlives m_file
-    std::unique_ptr<std::FILE, FileCloser> m_file;
+    std::unique_ptr<std::uint8_t[]> m_buffer{new std::uint8_t[BUFFER_SIZE]};
+    size_t m_buffered = 0;
+    fileio::RawFile m_file;
     int m_titleSet = 1;
     int m_fileNumber = 1;
     std::uint32_t m_packsWritten = 0;

@@ -231,11 +231,14 @@ int VarnelVob::Scan(std::uint32_t startSector, VarnelProgress* progress)
     // A second scan starts afresh rather than adding a second set of records.
     m_vobus = static_cast<VarnelVobu*>(VarnelNode::DeleteChain(m_vobus));
     m_lastVobu = nullptr;
+    m_scanStampValid = false;
+    fileio::FileStamp stamp;
+    const bool stamped = reader.GetStamp(&stamp);
 
     VideoScanner video(*this);
-    std::uint8_t pack[VARNEL_SECTOR_SIZE];
     for (std::uint32_t p = 0;; ++p) {
-        const int read = reader.Next(pack, progress);
+        const std::uint8_t* pack = nullptr;
+        const int read = reader.Next(&pack, progress);
         if (read == VarnelPackReader::END)
             break;
         if (read)
@@ -249,6 +252,7 @@ int VarnelVob::Scan(std::uint32_t startSector, VarnelProgress* progress)
             if (!vobu)
                 return VARNEL_OUT_OF_MEMORY;
             vobu->m_startSector = vobu->m_lastPack = VarnelGet32(pack + 45); // PCI NV_PCK_LBN
+            vobu->m_navPack = p;
             vobu->m_startPtm = VarnelGet32(pack + 57);                         // VOBU_S_PTM
             vobu->m_endPtm = VarnelGet32(pack + 61);                           // VOBU_E_PTM
             vobu->m_seqEndPtm = VarnelGet32(pack + 65);                        // VOBU_SE_E_PTM
@@ -285,6 +289,9 @@ int VarnelVob::Scan(std::uint32_t startSector, VarnelProgress* progress)
     if (m_lastVobu)
         if (int rc = video.Flush())
             return rc;
+    // The writer may trust these records for as long as the file stays as it was read.
+    m_scanStamp = stamp;
+    m_scanStampValid = stamped;
     return BuildCellTable();
 }
 

@@ -125,6 +125,96 @@ void VarnelButtonColoursToHli(const std::uint8_t* block, std::uint8_t* out)
         }
 }
 
+namespace {
+
+// Rewrites the navigation packs of one source in order, one VOBU record per pack.
+class NavPatcher {
+public:
+    NavPatcher(VarnelVobu* first, std::uint32_t startSector, std::uint32_t vobId, const Highlight& hl,
+               int* unresolved)
+        : m_first(first), m_startSector(startSector), m_vobId(vobId), m_hl(hl), m_unresolved(unresolved)
+    {
+    }
+
+    void Patch(std::uint8_t* pack, VarnelVobu* v)
+    {
+        const int cell = v->m_cellNumber;
+        VarnelStoreBigEndian(pack + DSI_VOBU_VOB_IDN, m_vobId, 2);
+        pack[DSI_VOBU_C_IDN] = static_cast<std::uint8_t>(cell);
+
+        // Search pointers may not reach past the ends of the cell. The cell's ends are
+        // looked up once, when its first VOBU comes, so long cells stay linear.
+        if (!m_firstOfCell || m_firstOfCell->m_cellNumber != cell) {
+            m_firstOfCell = v;
+            while (m_firstOfCell->Prev() && m_firstOfCell->Prev()->m_cellNumber == cell)
+                m_firstOfCell = m_firstOfCell->Prev();
+            m_last = v;
+            while (m_last->Next() && m_last->Next()->m_cellNumber == cell)
+                m_last = m_last->Next();
+        }
+        if (m_last->Next()) {
+            const double r = (static_cast<double>(m_last->m_endPtm) - v->m_startPtm) / 90000.0;
+            for (int i = 0; i < 19; ++i)
+                if (FORWARD[i] > r)
+                    VarnelStoreBigEndian(pack + FWDA + 4 * i, NO_VOBU, 4);
+            if (m_last == v) {
+                VarnelStoreBigEndian(pack + NEXT_VIDEO, NO_VIDEO, 4);
+                VarnelStoreBigEndian(pack + NEXTVOBU, NO_VOBU, 4);
+            }
+        }
+        if (m_firstOfCell->Prev()) {
+            const double r = (static_cast<double>(v->m_startPtm) - m_firstOfCell->m_startPtm) / 90000.0;
+            for (int i = 0; i < 19; ++i)
+                if (BACKWARD[i] > r)
+                    VarnelStoreBigEndian(pack + BWDA + 4 * i, NO_VOBU, 4);
+            if (m_firstOfCell == v) {
+                VarnelStoreBigEndian(pack + PREV_VIDEO, NO_VIDEO, 4);
+                VarnelStoreBigEndian(pack + PREVVOBU, NO_VOBU, 4);
+            }
+        }
+
+        if (m_startSector > 0) {
+            const std::uint32_t lbn = VarnelGet32(pack + PCI_NV_PCK_LBN) + m_startSector;
+            VarnelStoreBigEndian(pack + PCI_NV_PCK_LBN, lbn, 4);
+            VarnelStoreBigEndian(pack + DSI_NV_PCK_LBN, lbn, 4);
+        }
+        VarnelStoreBigEndian(pack + PCI_VOBU_UOP_CTL, v->m_userOps, 4);
+
+        // Elapsed times count from the start of the cell.
+        const std::uint32_t e = VarnelGet32(pack + PCI_E_ELTM);
+        const std::uint32_t k = VarnelGet32(pack + DSI_C_ELTM);
+        if (m_firstOfCell == v) {
+            m_baseE = FieldSeconds(e);
+            m_baseK = FieldSeconds(k);
+        }
+        if (m_baseE > 0.0) {
+            VarnelStoreBigEndian(pack + PCI_E_ELTM, FieldFromSeconds(FieldSeconds(e) - m_baseE, e), 4);
+            VarnelStoreBigEndian(pack + DSI_C_ELTM, FieldFromSeconds(FieldSeconds(k) - m_baseK, k), 4);
+        }
+
+        if (m_hl.first)
+            WriteHighlight(pack, m_hl, v == m_first, m_first->m_startPtm, m_unresolved);
+    }
+
+private:
+    VarnelVobu* m_first;
+    std::uint32_t m_startSector;
+    std::uint32_t m_vobId;
+    const Highlight& m_hl;
+    int* m_unresolved;
+    VarnelVobu* m_firstOfCell = nullptr; // ends of the cell of the current VOBU
+    VarnelVobu* m_last = nullptr;
+    double m_baseE = 0.0;
+    double m_baseK = 0.0;
+};
+
+bool ReportBytes(VarnelProgress* progress, std::uint64_t done, std::uint64_t size)
+{
+    return !progress || !size || progress->SetPos(static_cast<int>(done * 100.0 / size + 0.5));
+}
+
+} // namespace
+
 int VarnelVob::WriteVob(VarnelVobFile& out, VarnelProgress* progress, VarnelButton* firstButton,
                         const std::uint8_t* buttonColours, int* unresolved)
 {
@@ -141,12 +231,47 @@ int VarnelVob::WriteVob(VarnelVobFile& out, VarnelProgress* progress, VarnelButt
         if (hl.buttons > BTN_IT_SLOTS / hl.groups)
             return VARNEL_BTN_TOO_MANY;
     }
+    NavPatcher patcher(m_vobus, m_startSector, out.GetVobId(), hl, unresolved);
 
-    const std::uint32_t vobId = out.GetVobId();
+    // The file the scan read, unchanged: its navigation packs are where the scan found them
+    // and every other pack passed the scan's checks, so the packs between are copied as
+    // they are.
+    fileio::FileStamp now;
+    if (m_scanStampValid && reader.GetStamp(&now) && now == m_scanStamp && now.size % VARNEL_SECTOR_SIZE == 0) {
+        fileio::RawFile source;
+        if (!source.OpenRead(m_path))
+            return VARNEL_OPEN_FILE_FAILURE;
+        const std::uint64_t packs = now.size / VARNEL_SECTOR_SIZE;
+        std::uint64_t next = 0; // first pack not yet written
+        std::uint8_t pack[VARNEL_SECTOR_SIZE];
+        for (VarnelVobu* v = m_vobus; v; v = v->Next()) {
+            if (v->m_navPack < next || v->m_navPack >= packs)
+                return VARNEL_INTERNAL_ERROR;
+            if (v->m_navPack > next) {
+                if (int rc = out.CopyPacks(source, next, v->m_navPack - static_cast<std::uint32_t>(next), next == 0))
+                    return rc;
+                if (!ReportBytes(progress, static_cast<std::uint64_t>(v->m_navPack) * VARNEL_SECTOR_SIZE, now.size))
+                    return VARNEL_USER_INTERRUPT;
+            }
+            if (!source.ReadAt(pack, VARNEL_SECTOR_SIZE, static_cast<std::uint64_t>(v->m_navPack) * VARNEL_SECTOR_SIZE))
+                return VARNEL_READ_FILE_FAILURE;
+            patcher.Patch(pack, v);
+            if (int rc = out.WritePack(pack, v->m_navPack == 0))
+                return rc;
+            next = v->m_navPack + 1ull;
+            if (!ReportBytes(progress, next * VARNEL_SECTOR_SIZE, now.size))
+                return VARNEL_USER_INTERRUPT;
+        }
+        if (next < packs) {
+            if (int rc = out.CopyPacks(source, next, static_cast<std::uint32_t>(packs - next), next == 0))
+                return rc;
+            if (!ReportBytes(progress, now.size, now.size))
+                return VARNEL_USER_INTERRUPT;
+        }
+        return VARNEL_OK;
+    }
+
     VarnelVobu* v = m_vobus;
-    VarnelVobu* firstOfCell = nullptr; // ends of the cell v belongs to
-    VarnelVobu* last = nullptr;
-    double baseE = 0.0, baseK = 0.0;
     std::uint8_t pack[VARNEL_SECTOR_SIZE];
     for (std::uint32_t p = 0;; ++p) {
         const int read = reader.Next(pack, progress);
@@ -160,62 +285,7 @@ int VarnelVob::WriteVob(VarnelVobFile& out, VarnelProgress* progress, VarnelButt
             // records means the file changed since.
             if (!v)
                 return VARNEL_INTERNAL_ERROR;
-            const int cell = v->m_cellNumber;
-            VarnelStoreBigEndian(pack + DSI_VOBU_VOB_IDN, vobId, 2);
-            pack[DSI_VOBU_C_IDN] = static_cast<std::uint8_t>(cell);
-
-            // Search pointers may not reach past the ends of the cell. The cell's ends
-            // are looked up once, when its first VOBU comes, so long cells stay linear.
-            if (!firstOfCell || firstOfCell->m_cellNumber != cell) {
-                firstOfCell = v;
-                while (firstOfCell->Prev() && firstOfCell->Prev()->m_cellNumber == cell)
-                    firstOfCell = firstOfCell->Prev();
-                last = v;
-                while (last->Next() && last->Next()->m_cellNumber == cell)
-                    last = last->Next();
-            }
-            if (last->Next()) {
-                const double r = (static_cast<double>(last->m_endPtm) - v->m_startPtm) / 90000.0;
-                for (int i = 0; i < 19; ++i)
-                    if (FORWARD[i] > r)
-                        VarnelStoreBigEndian(pack + FWDA + 4 * i, NO_VOBU, 4);
-                if (last == v) {
-                    VarnelStoreBigEndian(pack + NEXT_VIDEO, NO_VIDEO, 4);
-                    VarnelStoreBigEndian(pack + NEXTVOBU, NO_VOBU, 4);
-                }
-            }
-            if (firstOfCell->Prev()) {
-                const double r = (static_cast<double>(v->m_startPtm) - firstOfCell->m_startPtm) / 90000.0;
-                for (int i = 0; i < 19; ++i)
-                    if (BACKWARD[i] > r)
-                        VarnelStoreBigEndian(pack + BWDA + 4 * i, NO_VOBU, 4);
-                if (firstOfCell == v) {
-                    VarnelStoreBigEndian(pack + PREV_VIDEO, NO_VIDEO, 4);
-                    VarnelStoreBigEndian(pack + PREVVOBU, NO_VOBU, 4);
-                }
-            }
-
-            if (m_startSector > 0) {
-                const std::uint32_t lbn = VarnelGet32(pack + PCI_NV_PCK_LBN) + m_startSector;
-                VarnelStoreBigEndian(pack + PCI_NV_PCK_LBN, lbn, 4);
-                VarnelStoreBigEndian(pack + DSI_NV_PCK_LBN, lbn, 4);
-            }
-            VarnelStoreBigEndian(pack + PCI_VOBU_UOP_CTL, v->m_userOps, 4);
-
-            // Elapsed times count from the start of the cell.
-            const std::uint32_t e = VarnelGet32(pack + PCI_E_ELTM);
-            const std::uint32_t k = VarnelGet32(pack + DSI_C_ELTM);
-            if (firstOfCell == v) {
-                baseE = FieldSeconds(e);
-                baseK = FieldSeconds(k);
-            }
-            if (baseE > 0.0) {
-                VarnelStoreBigEndian(pack + PCI_E_ELTM, FieldFromSeconds(FieldSeconds(e) - baseE, e), 4);
-                VarnelStoreBigEndian(pack + DSI_C_ELTM, FieldFromSeconds(FieldSeconds(k) - baseK, k), 4);
-            }
-
-            if (hl.first)
-                WriteHighlight(pack, hl, v == m_vobus, m_vobus->m_startPtm, unresolved);
+            patcher.Patch(pack, v);
             v = v->Next();
         }
         if (int rc = out.WritePack(pack, p == 0))
