@@ -162,3 +162,17 @@ TEST(D3DDrawable, TheSameTextTwiceIsNotRebuilt)
         drawn += p != 0;
     EXPECT_GT(drawn, 0);
 }
+
+TEST(D3DDrawable, ItemFormComesFromTheSettingReadOnce)
+{
+    // "SinglePassBlend" defaults to "0": two passes for the whole process.
+    CD3DItemDrawable item;
+    EXPECT_FALSE(CD3DItemDrawable::IsSinglePass());
+    EXPECT_NE(dynamic_cast<CD3DItemTwoPass*>(item.GetImpl()), nullptr);
+    EngineDevice dev(16, 16);
+    MemoryImage picture = Solid(16, 16, 0xFF3060A0);
+    item.SetDevice(dev.Get());
+    item.SetRect(kWhole, kPixels);
+    ASSERT_EQ(item.SetImage(CD3DItemBase::LAYER_PICTURE, &picture, 1.0f, kNoOffset), 0);
+    EXPECT_EQ(dev.DrawOver(item)[8 * 16 + 8], 0xFF3060A0u);
+}
