@@ -6,12 +6,15 @@
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
+#include "model/import/CSubtitleEntry.h"
 #include "model/menus/CDvdText.h"
 #include "model/objects/CProjLoadScope.h"
 #include "model/tracks/CDvdTrackMark.h"
 #include "model/tracks/CDvdTrackStory.h"
 #include "model/tracks/CDvdTrackSubpic.h"
 
+#include <memory>
+#include <new>
 #include <vector>
 
 IMPLEMENT_SERIAL(CDvdTrack, CDvdTgtProjObj, 0)
@@ -401,6 +404,70 @@ void CDvdTrack::GetSubpicTextStyle(int stream, CDvdText& text) const
         return;
     }
     text.LoadStyle(CGlobal::SETTING_SUBPTXTSTYLE);
+}
+
+int CDvdTrack::ImportSubtitles(const CAssetToken& token, int stream, int* noRoom)
+{
+    if (!IsSlot(stream))
+        return BAD_PARAM;
+    ClearSubpicStream(stream);
+    CDvdText style;
+    GetSubpicTextStyle(stream, style);
+    // Entries belong to the asset: it stays pinned for the whole import.
+    CAssetPinHolder pin;
+    CAsset* asset = token.IsEmpty() ? nullptr : CAssetManager::Instance().GetAsset(token, &pin);
+    if (!asset)
+        return READ_FILE_ERR;
+    auto* list = dynamic_cast<CTextList*>(asset->GetInterface(ASSET_CAP_TEXT_LIST));
+    if (!list)
+        return FILE_WRONG_TYPE;
+    int withoutRoom = 0;
+    const int count = list->GetCount();
+    for (int i = 0; i < count; ++i) {
+        CSubtitleEntry* entry = GetSubtitleEntry(*list, i);
+        if (!entry)
+            continue;
+        std::unique_ptr<CDvdTrackSubpic> item;
+        try {
+            item = std::make_unique<CDvdTrackSubpic>(this);
+        } catch (const std::bad_alloc&) {
+            return OUT_OF_MEM;
+        }
+        double start = 0.0;
+        double end = 0.0;
+        entry->GetTimes(start, end);
+        if (end < 0) {
+            // A subtitle without an end lasts until the next one.
+            if (const CSubtitleEntry* next = GetSubtitleEntry(*list, i + 1)) {
+                double nextStart = 0.0;
+                double nextEnd = 0.0;
+                next->GetTimes(nextStart, nextEnd);
+                entry->SetTimes(start, nextStart);
+            }
+        }
+        if (!item->FillFromEntry(*list, *entry))
+            continue;
+        int freeStart = 0;
+        int freeLength = 0;
+        if (!item->AppendToStream(stream, &freeStart, &freeLength)) {
+            if (freeLength < 1) {
+                ++withoutRoom;
+                continue;
+            }
+            item->SetTimeSpan(freeStart, freeLength);
+            if (!item->AppendToStream(stream, nullptr, nullptr))
+                continue;
+        }
+        CDvdTrackSubpic* placed = item.release();
+        placed->GetText().AssignStyle(style);
+    }
+    COLORREF colors[CDvdColorPalette::kColors];
+    m_palette.GetPalette(colors);
+    if (list->GetColors(colors) != 0)
+        m_palette.SetPalette(colors, false);
+    if (noRoom)
+        *noRoom = withoutRoom;
+    return 0;
 }
 
 int CDvdTrack::GetSubpicCount() const

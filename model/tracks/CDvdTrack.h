@@ -131,6 +131,13 @@ public:
     int MoveSubpicStream(int from, int to);
     /// The style of the stream's last item, else the "SubpTxtStyle" setting.
     void GetSubpicTextStyle(int stream, CDvdText& text) const;
+    /// Replaces the stream's items with the subtitles of a text list: an
+    /// entry without an end lasts until the next one, an entry that overlaps
+    /// the previous item starts where it ends, and an entry with no room left
+    /// is counted (noRoom, when given) and skipped. A list's colours become
+    /// the track's palette. 0; 109 for a bad stream, 200 without an asset,
+    /// 206 for a file that is no text list, 102 when an item cannot be made.
+    int ImportSubtitles(const CAssetToken& token, int stream, int* noRoom);
     /// Items of every stream together.
     int GetSubpicCount() const;
 

@@ -10,6 +10,7 @@
 #include "model/tracks/CDvdTrackMark.h"
 #include "model/tracks/CDvdTrackStory.h"
 #include "model/tracks/CDvdTrackSubpic.h"
+#include "model/tracks/DefaultFrameRate.h"
 #include "platform/mfc/CArchive.h"
 
 #include <algorithm>
@@ -176,7 +177,7 @@ double CDvdTrack::GetFrameRate() const
 
 double CDvdTrack::GetDefaultFrameRate()
 {
-    return GetIsPalSetting() ? 25.0 : 30000.0 / 1001.0;
+    return GetDefaultTrackFrameRate();
 }
 
 int CDvdTrack::GetIsPalSetting()

@@ -6,6 +6,7 @@
 #include "core/state/CGlobal.h"
 #include "core/text/DvdErr.h"
 #include "model/objects/CProjLoadScope.h"
+#include "model/import/CSubtitleEntry.h"
 #include "model/objects/ProjArchive.h"
 #include "model/tracks/CDvdTrack.h"
 #include "platform/gdi/CDC.h"
@@ -257,6 +258,71 @@ bool CDvdTrackSubpic::ConvertSubtitleTimes(double rate, double start, double end
     startFrame = static_cast<int>(first);
     length = static_cast<int>(frames);
     return true;
+}
+
+bool CDvdTrackSubpic::ConvertSubtitleTimes(double rate, double start, double end, CTextList& list, int& startFrame,
+                                           int& length)
+{
+    return ConvertSubtitleTimes(rate, start, end, list.GetKind(), list.GetFrameRate(), startFrame, length);
+}
+
+int CDvdTrackSubpic::FillFromEntry(CTextList& list, const CSubtitleEntry& entry)
+{
+    if (!m_pTrack)
+        return 0;
+    const double rate = m_pTrack->GetFrameRate();
+    Reset();
+    double start = 0.0;
+    double end = 0.0;
+    entry.GetTimes(start, end);
+    if (!ConvertSubtitleTimes(rate, start, end, list, m_nStart, m_nLength))
+        return 0;
+    m_nMode = entry.IsImage() ? MODE_PICTURE : MODE_TEXT;
+    if (entry.IsImage()) {
+        if (SetImage(entry.GetImageToken()) != 0)
+            return 0;
+    } else {
+        m_text.SetText(entry.GetText());
+        DWORD mask = 0;
+        const CDvdText* style = entry.GetTextStyle(&mask);
+        if (style && mask) {
+            if (mask & CSubtitleEntry::STYLE_FACE)
+                m_text.SetFaceName(style->GetFaceName());
+            if (mask & CSubtitleEntry::STYLE_SIZE)
+                m_text.SetSize(style->GetSize());
+            // Each group of style bits comes from the entry as its mask says.
+            UINT bits = 0;
+            if (mask & CSubtitleEntry::STYLE_EMPHASIS)
+                bits |= 0x0E;
+            if (mask & CSubtitleEntry::STYLE_HALIGN)
+                bits |= CDvdText::STYLE_HMASK;
+            if (mask & CSubtitleEntry::STYLE_VALIGN)
+                bits |= CDvdText::STYLE_VMASK;
+            if (mask & CSubtitleEntry::STYLE_FLAG1)
+                bits |= 0x01;
+            if (bits)
+                m_text.SetStyle((m_text.GetStyle() & ~bits) | (style->GetStyle() & bits));
+        }
+    }
+    for (int slot = 0; slot < CDvdColor::kSlots; ++slot) {
+        if (entry.GetColorIndex(slot) >= 0)
+            m_color.SetColorIndex(slot, static_cast<BYTE>(entry.GetColorIndex(slot)));
+        if (entry.GetContrast(slot) >= 0)
+            m_color.SetContrast(slot, static_cast<BYTE>(entry.GetContrast(slot)));
+        if (entry.GetRGB(slot) >= 0)
+            m_color.SetRGB(slot, static_cast<COLORREF>(entry.GetRGB(slot)));
+    }
+    RECT rect{};
+    if (entry.GetRect(rect))
+        SetPosition(rect.left, rect.top);
+    if (entry.GetForced() != CSubtitleEntry::kNotGiven)
+        m_bForced = entry.GetForced() == 1 ? TRUE : FALSE;
+    double secondStart = 0.0;
+    double secondEnd = 0.0;
+    if (entry.GetSecondInterval(secondStart, secondEnd) &&
+        !ConvertSubtitleTimes(rate, secondStart, secondEnd, list, m_nSecondStart, m_nSecondLength))
+        return 0;
+    return 1;
 }
 
 double CDvdTrackSubpic::GetSubDelaySetting()

@@ -21,6 +21,8 @@
 #include <memory>
 
 class CDvdTrack;
+class CSubtitleEntry;
+class CTextList;
 class PLDIBSection;
 class MD5;
 
@@ -140,6 +142,14 @@ public:
     /// result does not fit in 32 bits.
     static bool ConvertSubtitleTimes(double rate, double start, double end, int kind, double listRate,
                                      int& startFrame, int& length);
+    /// The same with the list's time kind and frame rate.
+    static bool ConvertSubtitleTimes(double rate, double start, double end, CTextList& list, int& startFrame,
+                                     int& length);
+    /// Fills the item from a subtitle entry of list: times at the track's
+    /// rate, text (with the style parts the entry gives) or picture, colours,
+    /// position, forced flag, second span. 1 when filled; 0 without a track
+    /// and when a time conversion or the picture fails.
+    int FillFromEntry(CTextList& list, const CSubtitleEntry& entry);
     /// The "SubDelay" setting: seconds given to a subtitle without an end.
     static double GetSubDelaySetting();
 
