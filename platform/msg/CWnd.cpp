@@ -277,6 +277,9 @@ BOOL CWnd::CreateHandle(CREATESTRUCT& cs, bool withHost)
         ::DestroyWindow(hwnd);
         return FALSE;
     }
+    // WS_VISIBLE: the window shows once created.
+    if (::IsWindow(hwnd) && (m_style & 0x10000000u))
+        ShowWindow(SW_SHOWNA);
     return ::IsWindow(hwnd);
 }
 

@@ -54,8 +54,14 @@ public:
     WinHost(const WinHost&) = delete;
     WinHost& operator=(const WinHost&) = delete;
 
-    /// Installs the host factory into the message core; idempotent.
+    /// Installs the host factory into the message core and registers the
+    /// standard controls; idempotent.
     static void Install();
+    /// Registers the Direct3D presenter (frames go into the window's picture
+    /// and show at once) and the trace box (a message box, interface thread).
+    static void InstallRenderingHooks();
+    /// Puts a presented frame over the client area and shows it.
+    void ShowFrame(const QImage& frame);
     /// The host of a window; null for a window without one.
     static WinHost* FromHwnd(HWND hwnd);
     static WinHost* FromWnd(const CWnd* wnd);

@@ -123,3 +123,40 @@ TEST_F(PaintFixture, ScrollWindowMovesThePictureAndInvalidatesTheRest)
 }
 
 }  // namespace
+
+#include "platform/d3d8/D3D8.h"
+
+#include <thread>
+
+namespace {
+
+// A frame presented by the software device, from a worker thread, lands in
+// the window's picture stretched over the client area.
+TEST(WinPresenterTest, PresentedFrameShowsInTheWindow)
+{
+    WinHost::InstallRenderingHooks();
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, nullptr, u"view", WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 30}, nullptr, 0));
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS params;
+    params.Windowed = TRUE;
+    params.BackBufferWidth = 20;
+    params.BackBufferHeight = 15;
+    params.hDeviceWindow = view.m_hWnd;
+    IDirect3DDevice8* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, view.m_hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device), 0);
+    std::thread renderer([device] {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    });
+    renderer.join();
+    PumpMessagesUntil([&] { return (WinHost::FromWnd(&view)->Backing().pixel(39, 29) & 0xFFFFFF) == 0x00FF00; }, 5000);
+    const QImage image = WinHost::FromWnd(&view)->Widget()->grab().toImage();
+    EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(image.pixel(39, 29) & 0xFFFFFF, 0x00FF00u);
+    device->Release();
+    d3d->Release();
+}
+
+}  // namespace

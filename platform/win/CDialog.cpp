@@ -1,0 +1,440 @@
+#include "platform/win/CDialog.h"
+
+#include "platform/lang/CLangModule.h"
+#include "platform/mfc/CStringQt.h"
+#include "platform/win/WinControls.h"
+#include "platform/win/WinHost.h"
+#include "platform/win/WinKeys.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// Pixels per 4 horizontal and 8 vertical dialog units for the 8-point
+// interface font at 96 dpi.
+constexpr int kBaseX = 6;
+constexpr int kBaseY = 13;
+
+// How long a scripted dialog may wait for its driver to end it.
+constexpr DWORD kScriptedLoop_ms = 10000;
+
+QRect CentredOn(CWnd* owner, QSize size)
+{
+    QRect area(0, 0, 1024, 768);
+    if (owner) {
+        RECT r;
+        owner->GetWindowRect(&r);
+        area = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    return QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size);
+}
+
+bool IsPushButton(CWnd* wnd)
+{
+    if (!wnd || wnd->GetClassName().CompareNoCase(u"Button") != 0)
+        return false;
+    const DWORD kind = wnd->GetStyle() & BS_TYPEMASK;
+    return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+}
+
+}  // namespace
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nTemplateId(templateId), m_pParentWnd(parent)
+{
+}
+
+SIZE CDialog::DialogSize() const
+{
+    RECT rect{0, 0, 200, 100};
+    if (auto size = CLangModule::Get().GetDialogSize(m_nTemplateId))
+        rect = RECT{0, 0, size->width, size->height};
+    MapDialogRect(&rect);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void CDialog::MapDialogRect(RECT* rect) const
+{
+    if (!rect)
+        return;
+    rect->left = rect->left * kBaseX / 4;
+    rect->right = rect->right * kBaseX / 4;
+    rect->top = rect->top * kBaseY / 8;
+    rect->bottom = rect->bottom * kBaseY / 8;
+}
+
+BOOL CDialog::CreateDialogWindow(CWnd* parent, bool modal)
+{
+    m_modal = modal;
+    m_ended = false;
+    m_result = 0;
+    const SIZE size = DialogSize();
+    const QRect place = CentredOn(parent ? parent->GetTopLevelParent() : nullptr, QSize(size.cx, size.cy));
+    const CString caption = DialogCaption();
+    if (!CreateEx(WS_EX_DLGMODALFRAME, u"#32770", caption, WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                  RECT{place.left(), place.top(), place.left() + size.cx, place.top() + size.cy}, parent, 0))
+        return FALSE;
+    CreateControls();
+    const LRESULT focus = SendMessage(WM_INITDIALOG, 0, 0);
+    if (focus && ::IsWindow(m_hWnd)) {
+        if (CWnd* first = GetNextDlgTabItem(nullptr))
+            first->SetFocus();
+    }
+    return ::IsWindow(m_hWnd);
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent)
+{
+    m_nTemplateId = templateId;
+    m_pParentWnd = parent;
+    if (!CreateDialogWindow(parent, false))
+        return FALSE;
+    ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : nullptr;
+    const bool ownerWasEnabled = owner && owner->IsWindowEnabled();
+    if (owner)
+        owner->EnableWindow(FALSE);
+    CModalResponder& responder = CModalResponder::Get();
+    const bool scripted = responder.IsTestMode();
+    // The answer is taken before the window exists, as a user's choice would
+    // follow it; a missing answer still shows (and tears down) the dialog.
+    std::optional<CModalResponder::Answer> answer;
+    if (scripted)
+        answer = TakeScriptedAnswer();
+    if (!CreateDialogWindow(m_pParentWnd, true)) {
+        if (owner && ownerWasEnabled)
+            owner->EnableWindow(TRUE);
+        return -1;
+    }
+    if (!m_ended)
+        ShowWindow(SW_SHOW);
+    if (!m_ended) {
+        if (!scripted) {
+            PumpMessagesUntil([this] { return m_ended || !::IsWindow(m_hWnd); });
+        } else if (!answer) {
+            // As if the user pressed Esc.
+            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), BN_CLICKED), 0);
+            if (!m_ended)
+                EndDialog(IDCANCEL);
+        } else if (answer->driver) {
+            answer->driver(this);
+            if (!PumpMessagesUntil([this] { return m_ended || !::IsWindow(m_hWnd); }, kScriptedLoop_ms)) {
+                responder.Take(CModalResponder::Kind::Dialog, "a driven dialog that never ended");
+                EndDialog(IDCANCEL);
+            }
+        } else {
+            // As if the user pressed the button.
+            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(answer->button), BN_CLICKED),
+                        reinterpret_cast<LPARAM>(GetDlgItem(answer->button) ? GetDlgItem(answer->button)->m_hWnd
+                                                                            : nullptr));
+            if (!m_ended)
+                EndDialog(answer->button);
+        }
+    }
+    if (owner && ownerWasEnabled)
+        owner->EnableWindow(TRUE);
+    const int result = m_result;
+    if (::IsWindow(m_hWnd))
+        DestroyWindow();
+    return result;
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_result = result;
+    m_ended = true;
+    if (!m_modal)
+        ShowWindow(SW_HIDE);
+}
+
+std::optional<CModalResponder::Answer> CDialog::TakeScriptedAnswer()
+{
+    return CModalResponder::Get().Take(CModalResponder::Kind::Dialog, "dialog " + std::to_string(m_nTemplateId));
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (CWnd::OnCommand(wParam, lParam))
+        return TRUE;
+    if (HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        OnOK();
+        return TRUE;
+    case IDCANCEL:
+        OnCancel();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        LRESULT result = 0;
+        if (OnWndMsg(message, wParam, lParam, &result))
+            return result;
+        return OnInitDialog();
+    }
+    case WM_CLOSE: {
+        // Closing a dialog is its Cancel, unless its map takes WM_CLOSE itself.
+        LRESULT result = 0;
+        if (!DispatchMapMessage(message, wParam, lParam, &result))
+            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), BN_CLICKED), 0);
+        return 0;
+    }
+    case DM_GETDEFID:
+        return MAKELONG(WORD(m_defaultId), DC_HASDEFID);
+    case DM_SETDEFID:
+        m_defaultId = UINT(wParam);
+        return TRUE;
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+CWnd* CDialog::GetNextDlgTabItem(CWnd* from, BOOL previous) const
+{
+    std::vector<CWnd*> stops;
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        if ((child->GetStyle() & WS_TABSTOP) && child->IsWindowVisible() && child->IsWindowEnabled())
+            stops.push_back(child);
+    }
+    if (stops.empty())
+        return nullptr;
+    const auto at = std::find(stops.begin(), stops.end(), from);
+    if (at == stops.end())
+        return previous ? stops.back() : stops.front();
+    const std::size_t index = std::size_t(at - stops.begin());
+    return stops[previous ? (index + stops.size() - 1) % stops.size() : (index + 1) % stops.size()];
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN || !::IsWindow(m_hWnd))
+        return FALSE;
+    CWnd* target = CWnd::FromHandle(msg->hwnd);
+    // Multi-line edits keep Enter and Tab for themselves.
+    const bool wantsKeys = target && target->GetClassName().CompareNoCase(u"Edit") == 0
+                           && (target->GetStyle() & ES_MULTILINE);
+    switch (msg->wParam) {
+    case VK_RETURN: {
+        if (wantsKeys)
+            return FALSE;
+        UINT id = m_defaultId;
+        if (IsPushButton(target))
+            id = UINT(target->GetDlgCtrlID());
+        CWnd* button = GetDlgItem(int(id));
+        if (button && !button->IsWindowEnabled()) {
+            ::MessageBeep(0);
+            return TRUE;
+        }
+        SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), reinterpret_cast<LPARAM>(button ? button->m_hWnd : nullptr));
+        return TRUE;
+    }
+    case VK_ESCAPE: {
+        CWnd* button = GetDlgItem(IDCANCEL);
+        SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), BN_CLICKED), reinterpret_cast<LPARAM>(button ? button->m_hWnd : nullptr));
+        return TRUE;
+    }
+    case VK_TAB: {
+        if (wantsKeys)
+            return FALSE;
+        const bool back = (::GetKeyState(int(VK_SHIFT)) & 0x8000) != 0;
+        if (CWnd* next = GetNextDlgTabItem(target, back ? TRUE : FALSE))
+            next->SetFocus();
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+// Message boxes.
+
+namespace {
+
+std::mutex& AppNameLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+CString& AppName()
+{
+    static CString name;
+    return name;
+}
+
+struct BoxButton {
+    int id;
+    UINT textId;
+    const char16_t* fallback;
+};
+
+class CMessageBoxDlg : public CDialog {
+public:
+    CMessageBoxDlg(CWnd* owner, const CString& text, const CString& caption, UINT type)
+        : m_text(text), m_caption(caption), m_type(type)
+    {
+        m_pParentWnd = owner;
+    }
+
+    std::vector<int> ButtonIds() const
+    {
+        switch (m_type & 0xF) {
+        case MB_OKCANCEL:
+            return {IDOK, IDCANCEL};
+        case MB_ABORTRETRYIGNORE:
+            return {IDABORT, IDRETRY, IDIGNORE};
+        case MB_YESNOCANCEL:
+            return {IDYES, IDNO, IDCANCEL};
+        case MB_YESNO:
+            return {IDYES, IDNO};
+        case MB_RETRYCANCEL:
+            return {IDRETRY, IDCANCEL};
+        default:
+            return {IDOK};
+        }
+    }
+
+protected:
+    SIZE DialogSize() const override
+    {
+        const int buttons = int(ButtonIds().size());
+        const int width = std::max(buttons * 82 + 20, std::min(480, int(m_text.GetLength()) * 7 + 40));
+        const int lines = 1 + int(m_text.GetLength()) * 7 / std::max(width - 40, 1);
+        return SIZE{width, 60 + lines * 16};
+    }
+    CString DialogCaption() const override { return m_caption; }
+    void CreateControls() override
+    {
+        const SIZE size = DialogSize();
+        m_label.Create(m_text, WS_CHILD | WS_VISIBLE | SS_LEFT, RECT{16, 12, size.cx - 16, size.cy - 44}, this, 0xFFFF);
+        const std::vector<int> ids = ButtonIds();
+        const int defaultIndex = std::min<int>(int((m_type >> 8) & 0xF), int(ids.size()) - 1);
+        int x = (size.cx - int(ids.size()) * 82 + 7) / 2;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const DWORD kind = int(i) == defaultIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+            m_buttons.push_back(std::make_unique<CButton>());
+            m_buttons.back()->Create(ButtonText(ids[i]), WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind,
+                                RECT{x, size.cy - 34, x + 75, size.cy - 11}, this, UINT(ids[i]));
+            x += 82;
+        }
+        SetDefID(UINT(ids[std::size_t(defaultIndex)]));
+    }
+    std::optional<CModalResponder::Answer> TakeScriptedAnswer() override
+    {
+        return CModalResponder::Get().Take(CModalResponder::Kind::MessageBox,
+                                           "message box \"" + ToQString(m_text).toStdString() + "\"");
+    }
+    BOOL OnInitDialog() override
+    {
+        if (CWnd* button = GetDlgItem(int(GetDefID())))
+            button->SetFocus();
+        return FALSE;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        const int id = LOWORD(wParam);
+        const std::vector<int> ids = ButtonIds();
+        if (HIWORD(wParam) == BN_CLICKED && std::find(ids.begin(), ids.end(), id) != ids.end()) {
+            EndDialog(id);
+            return TRUE;
+        }
+        // Esc or closing the box answers Cancel, or OK where there is no Cancel.
+        if (HIWORD(wParam) == BN_CLICKED && id == IDCANCEL) {
+            EndDialog(ids.size() == 1 ? ids.front() : IDCANCEL);
+            return TRUE;
+        }
+        return CDialog::OnCommand(wParam, lParam);
+    }
+
+private:
+    static CString ButtonText(int id)
+    {
+        switch (id) {
+        case IDOK: return u"OK";
+        case IDCANCEL: return u"Cancel";
+        case IDABORT: return u"&Abort";
+        case IDRETRY: return u"&Retry";
+        case IDIGNORE: return u"&Ignore";
+        case IDYES: return u"&Yes";
+        case IDNO: return u"&No";
+        default: return u"";
+        }
+    }
+
+    CString m_text;
+    CString m_caption;
+    UINT m_type;
+    CStatic m_label;
+    std::vector<std::unique_ptr<CButton>> m_buttons;
+};
+
+}  // namespace
+
+int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type)
+{
+    CModalResponder& responder = CModalResponder::Get();
+    CModalResponder::Seen seen;
+    seen.text = text ? text : u"";
+    seen.caption = caption ? caption : u"";
+    seen.type = type;
+    responder.Record(CModalResponder::Kind::MessageBox, seen);
+    CMessageBoxDlg box(CWnd::FromHandle(owner), seen.text, seen.caption, type);
+    return int(box.DoModal());
+}
+
+void AfxSetAppName(const CString& name)
+{
+    std::lock_guard guard(AppNameLock());
+    AppName() = name;
+}
+
+CString AfxGetAppName()
+{
+    std::lock_guard guard(AppNameLock());
+    return AppName();
+}
+
+int AfxMessageBox(LPCTSTR text, UINT type, UINT)
+{
+    const CString caption = AfxGetAppName();
+    return MessageBox(nullptr, text, caption, type);
+}
+
+int AfxMessageBox(UINT textId, UINT type, UINT helpId)
+{
+    const CString text = CLangModule::Get().LoadString(textId);
+    return AfxMessageBox(text, type, helpId == UINT(-1) ? textId : helpId);
+}

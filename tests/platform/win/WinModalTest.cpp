@@ -1,0 +1,172 @@
+// The modal responder: scripted answers return, missing ones fail and
+// cancel at once, modal loops serve other threads' sends, and dialogs take
+// Enter, Esc and Tab.
+
+#include "tests/platform/win/WinTestWindow.h"
+
+#include "platform/d3d8/D3DX8.h"
+#include "platform/win/CDialog.h"
+#include "platform/win/WinControls.h"
+#include "platform/win/WinHost.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct ModalFixture : ::testing::Test {
+    std::vector<std::string> failures;
+    void SetUp() override
+    {
+        CModalResponder::Get().SetTestMode(true);
+        CModalResponder::Get().SetFailureHook([this](const std::string& what) { failures.push_back(what); });
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(CModalResponder::Get().Clear(), 0u) << "every loaded answer was used";
+        CModalResponder::Get().SetFailureHook(nullptr);
+    }
+};
+
+// Collects the "Button" children of the next window created, as a
+// restyling hook does on WM_INITDIALOG.
+class ButtonCollector : public CWnd {
+public:
+    std::vector<int> ids;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+        if (message == WM_INITDIALOG) {
+            for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+                TCHAR name[10];
+                child->GetClassName(name, 10);
+                if (CString(name).CompareNoCase(u"Button") == 0)
+                    ids.push_back(child->GetDlgCtrlID());
+            }
+        }
+        return result;
+    }
+};
+
+TEST_F(ModalFixture, ScriptedMessageBoxAnswersWithItsButtonsSeenByTheCreateHook)
+{
+    ButtonCollector hook;
+    CWnd::HookWindowCreate(&hook);
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDNO);
+    EXPECT_EQ(MessageBox(nullptr, u"Save changes?", u"Title", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(hook.ids, (std::vector<int>{IDYES, IDNO, IDCANCEL}));
+    const auto seen = CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox);
+    EXPECT_EQ(seen.text, CString(u"Save changes?"));
+    EXPECT_EQ(seen.caption, CString(u"Title"));
+    EXPECT_TRUE(failures.empty());
+    // The next window is not caught.
+    CWnd after;
+    ASSERT_TRUE(after.CreateEx(0, nullptr, u"after", WS_POPUP, RECT{0, 0, 5, 5}, nullptr, 0));
+    EXPECT_EQ(CWnd::FromHandle(after.m_hWnd), &after);
+}
+
+TEST_F(ModalFixture, MissingAnswerFailsAndCancelsAtOnce)
+{
+    EXPECT_EQ(AfxMessageBox(u"No answer", MB_OKCANCEL), IDCANCEL);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("No answer"), std::string::npos);
+    CDialog dialog(11);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(failures.size(), 2u);
+    // An answer of another kind is not taken for this call.
+    CModalResponder::Get().LoadFolder(u"/tmp");
+    EXPECT_EQ(AfxMessageBox(u"Wrong kind"), IDOK) << "a box without Cancel answers OK";
+    EXPECT_EQ(failures.size(), 3u);
+    CModalResponder::Get().Clear();
+}
+
+// A dialog whose OK button counts, and a window a worker sends to.
+class CountingDialog : public CDialog {
+public:
+    CountingDialog() : CDialog(377) {}
+    int oks = 0;
+    CButton ok, cancel;
+    CEdit edit;
+
+protected:
+    void CreateControls() override
+    {
+        edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{5, 5, 100, 25}, this, 100);
+        ok.Create(u"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{5, 40, 60, 60}, this, IDOK);
+        cancel.Create(u"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{70, 40, 130, 60}, this, IDCANCEL);
+    }
+    void OnOK() override
+    {
+        ++oks;
+        CDialog::OnOK();
+    }
+};
+
+TEST_F(ModalFixture, WorkerSendIsServedDuringAScriptedDialog)
+{
+    LoggingWnd target;
+    std::vector<LoggedMessage> log;
+    target.log = &log;
+    target.handler = [](UINT message, WPARAM, LPARAM, LRESULT* result) {
+        if (message != WM_USER + 300)
+            return false;
+        *result = 42;
+        return true;
+    };
+    ASSERT_TRUE(target.CreateEx(0, nullptr, u"job list", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    std::thread worker;
+    LRESULT answer = 0;
+    CountingDialog dialog;
+    CModalResponder::Get().LoadDriver(CModalResponder::Kind::Dialog, [&](CWnd* shown) {
+        const HWND dialogWindow = shown->m_hWnd;
+        const HWND targetWindow = target.m_hWnd;
+        worker = std::thread([&answer, dialogWindow, targetWindow] {
+            answer = ::SendMessage(targetWindow, WM_USER + 300, 0, 0);
+            ::PostMessage(dialogWindow, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    worker.join();
+    EXPECT_EQ(answer, 42);
+    EXPECT_EQ(dialog.oks, 1);
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(ModalFixture, DialogKeysEnterEscapeAndTab)
+{
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        INT_PTR result;
+        int oks;
+    };
+    const Row rows[] = {{"enter runs the default button", Qt::Key_Return, IDOK, 1},
+                        {"escape cancels", Qt::Key_Escape, IDCANCEL, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CountingDialog dialog;
+        CModalResponder::Get().LoadDriver(CModalResponder::Kind::Dialog, [&](CWnd*) {
+            QWidget* edit = WinHost::FromWnd(&dialog.edit)->Widget();
+            QTest::keyClick(edit, Qt::Key_Tab);
+            EXPECT_EQ(CWnd::GetFocus(), &dialog.ok) << "Tab goes to the next tab stop";
+            QTest::keyClick(edit, row.key);
+        });
+        EXPECT_EQ(dialog.DoModal(), row.result);
+        EXPECT_EQ(dialog.oks, row.oks);
+    }
+}
+
+TEST_F(ModalFixture, TraceBoxShowsAMessageBoxOnTheInterfaceThread)
+{
+    WinHost::InstallRenderingHooks();
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    DXTraceW("view.cpp", 12, -1, u"Present failed", TRUE);
+    const auto seen = CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox);
+    EXPECT_NE(seen.text.Find(u"Present failed"), -1);
+    EXPECT_TRUE(failures.empty());
+}
+
+}  // namespace
