@@ -238,6 +238,9 @@ public:
     /// Reads up to count comma-terminated list values ("0x" hex, leading "0"
     /// octal, "-" negates); true only when exactly count were read.
     bool GetSettingIntArray(int id, int* values, int count) const;
+    /// All count values: those the stored text lists, the rest from the
+    /// setting's default text (0 where that lists none either).
+    void GetSettingIntArrayFilled(int id, int* values, int count) const;
     /// Stores both only when both were read.
     bool GetSettingIntPair(int id, int& first, int& second) const;
     bool GetSettingStringArray(int id, CString* texts, int count) const;

@@ -5,6 +5,7 @@
 
 #include "platform/registry/CRegStore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -244,6 +245,16 @@ bool CGlobal::GetSettingIntArray(int id, int* values, int count) const
         values[index] = ParseListValue(entry);
     });
     return read == count;
+}
+
+void CGlobal::GetSettingIntArrayFilled(int id, int* values, int count) const
+{
+    if (!values || count < 0)
+        return;
+    std::fill(values, values + count, 0);
+    const auto take = [values](int index, std::u16string_view entry) { values[index] = ParseListValue(entry); };
+    ReadList(CString(GetSettingDefault(id)), count, take);
+    ReadList(GetSetting(id), count, take);
 }
 
 bool CGlobal::GetSettingIntPair(int id, int& first, int& second) const

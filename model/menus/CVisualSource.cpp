@@ -1,9 +1,12 @@
 #include "model/menus/CVisualSource.h"
 
 #include "assets/core/CAsset.h"
+#include "assets/filters/CFilterResizeFit.h"
+#include "assets/loaders/CAssetLayered.h"
 #include "core/md5/MD5.h"
 #include "core/text/DvdErr.h"
 #include "platform/imaging/PLBmp.h"
+#include "platform/imaging/PLTextException.h"
 #include "platform/ipp/IppImage.h"
 
 void CVisualSource::AddToDigest(MD5&) const {}
@@ -109,4 +112,28 @@ int CVisualOutlineShape::Image::GetImage(PLBmp& dst, const PLFilter* filter)
     if (!lines || ippiSet_8u_C4R(kClear, lines[height - w - 1] + 4 * w, dst.GetBytesPerLine(), roi) != ippStsNoErr)
         return IMAGE_LIB_ERR;
     return 0;
+}
+
+std::unique_ptr<PLBmp> FitSourcePicture(const CVisualSource* source, int width, int height)
+{
+    if (!source)
+        return nullptr;
+    auto bitmap = std::make_unique<PLBmp>();
+    if (source->GetKind() == CVisualSource::KIND_STILL) {
+        auto* image = dynamic_cast<CImageSource*>(source->GetInterface());
+        try {
+            const CFilterResizeFit fit(width, height, 0);
+            if (image && image->GetImage(*bitmap, &fit) == 0)
+                return bitmap;
+        } catch (const PLTextException&) {
+        }
+        return nullptr;
+    }
+    if (const auto* layers = dynamic_cast<const CVisualLayers*>(source)) {
+        auto* layered = dynamic_cast<CLayeredImage*>(layers->GetInterface());
+        if (layered && layers->m_layerNames.size() == 1 &&
+            layered->GetLayerFitted(*bitmap, layers->m_layerNames[0], width, height) == 0)
+            return bitmap;
+    }
+    return nullptr;
 }

@@ -13,6 +13,7 @@
 
 class CAssetInterface;
 class MD5;
+class PLBmp;
 
 class CVisualSource {
 public:
@@ -131,3 +132,9 @@ private:
     int m_nWidth;
     std::unique_ptr<Image> m_image;
 };
+
+/// The picture of a still source, or the one layer of a layered source that
+/// names exactly one, fitted into width x height (kept aspect, centred on
+/// background 0) for a palette thumbnail; owned by the caller. Null for no
+/// source, any other source and a failing copy.
+std::unique_ptr<PLBmp> FitSourcePicture(const CVisualSource* source, int width, int height);

@@ -1,13 +1,11 @@
 #include "model/menus/CWidget.h"
 
 #include "assets/core/CAssetManager.h"
-#include "assets/filters/CFilterResizeFit.h"
 #include "assets/loaders/CAssetIni.h"
 #include "assets/loaders/CAssetLayered.h"
 #include "core/md5/MD5.h"
 #include "core/text/DvdErr.h"
 #include "platform/imaging/PLBmp.h"
-#include "platform/imaging/PLTextException.h"
 #include "platform/ipp/IppImage.h"
 #include "platform/mfc/CArchive.h"
 
@@ -188,17 +186,16 @@ int CWidget::LoadRole(CDefinitionText& definition, int role)
     return ASSET_INCOMPAT_TYPE;
 }
 
-bool CWidget::ParseMaskColor(const CString& text, COLORREF& color)
+bool CWidget::ParseHexPairs(const CString& text, unsigned* values, int count)
 {
-    // Four numbers of at most two hex digits each, blanks allowed before each.
-    unsigned values[4] = {};
+    // Numbers of at most two hex digits each, blanks allowed before each.
     int at = 0;
     const int length = text.GetLength();
-    for (unsigned& value : values) {
+    for (int i = 0; i < count; ++i) {
         while (at < length && (text[at] == u' ' || text[at] == u'\t'))
             ++at;
         int digits = 0;
-        value = 0;
+        unsigned value = 0;
         while (digits < 2 && at < length && HexDigit(text[at]) >= 0) {
             value = value * 16 + static_cast<unsigned>(HexDigit(text[at]));
             ++at;
@@ -206,7 +203,16 @@ bool CWidget::ParseMaskColor(const CString& text, COLORREF& color)
         }
         if (digits == 0)
             return false;
+        values[i] = value;
     }
+    return true;
+}
+
+bool CWidget::ParseMaskColor(const CString& text, COLORREF& color)
+{
+    unsigned values[4] = {};
+    if (!ParseHexPairs(text, values, 4))
+        return false;
     color = (values[3] << 16) | (values[2] << 8) | values[1];
     return true;
 }
@@ -250,27 +256,7 @@ bool CWidget::ComputeMaskBlank() const
 
 std::unique_ptr<PLBmp> CWidget::GetIconBitmap(int width, int height) const
 {
-    const CVisualSource* icon = GetIcon();
-    if (!icon)
-        return nullptr;
-    auto bitmap = std::make_unique<PLBmp>();
-    if (icon->GetKind() == CVisualSource::KIND_STILL) {
-        auto* image = dynamic_cast<CImageSource*>(icon->GetInterface());
-        try {
-            const CFilterResizeFit fit(width, height, 0);
-            if (image && image->GetImage(*bitmap, &fit) == 0)
-                return bitmap;
-        } catch (const PLTextException&) {
-        }
-        return nullptr;
-    }
-    if (const auto* layers = dynamic_cast<const CVisualLayers*>(icon)) {
-        auto* layered = dynamic_cast<CLayeredImage*>(layers->GetInterface());
-        if (layered && layers->m_layerNames.size() == 1 &&
-            layered->GetLayerFitted(*bitmap, layers->m_layerNames[0], width, height) == 0)
-            return bitmap;
-    }
-    return nullptr;
+    return FitSourcePicture(GetIcon(), width, height);
 }
 
 void CWidget::AddToDigest(MD5& digest) const

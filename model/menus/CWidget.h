@@ -71,6 +71,10 @@ public:
     static bool IsPictureBlank(const PLBmp& picture);
     /// Reads "AARRGGBB" into 0x00BBGGRR; false when four hex pairs are not there.
     static bool ParseMaskColor(const CString& text, COLORREF& color);
+    /// Reads count numbers of one or two hex digits each ("%2x" one after
+    /// another, blanks allowed before each); false, with values partly
+    /// written, when fewer are there.
+    static bool ParseHexPairs(const CString& text, unsigned* values, int count);
 
 private:
     void DropPictures();

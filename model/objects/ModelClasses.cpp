@@ -17,6 +17,10 @@
 #include "model/objects/CDvdProject.h"
 #include "model/objects/CDvdRemoteCtrl.h"
 #include "model/objects/CDvdTgtProjObj.h"
+#include "model/styles/CStyle.h"
+#include "model/styles/CStyleDropZone.h"
+#include "model/styles/CStyleMenu.h"
+#include "model/styles/CStyleText.h"
 #include "model/tools/CTool.h"
 #include "model/tools/CToolList.h"
 #include "model/tracks/CDvdPlayList.h"
@@ -42,6 +46,8 @@ void RegisterModelClasses()
             RUNTIME_CLASS(CWidget),          RUNTIME_CLASS(CTool),
             RUNTIME_CLASS(CDvdProject),      RUNTIME_CLASS(CDvdTrack),        RUNTIME_CLASS(CDvdTrackMark),
             RUNTIME_CLASS(CDvdTrackStory),   RUNTIME_CLASS(CDvdTrackSubpic),
+            RUNTIME_CLASS(CStyle),           RUNTIME_CLASS(CStyleText),       RUNTIME_CLASS(CStyleDropZone),
+            RUNTIME_CLASS(CStyleButton),     RUNTIME_CLASS(CStyleMenu),
         };
         for (const CRuntimeClass* runtime : classes)
             CClassRegistrar{runtime};

@@ -1,0 +1,334 @@
+// Draws the artwork of the shipped shapes, button and drop-zone styles and
+// menu templates (plain geometry and gradients) and writes their definition
+// files, below the folder given as the only argument (the repository's
+// resources/ folder). The output is committed; the program is kept so the
+// artwork can be changed and drawn again.
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QString>
+#include <QTextStream>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kShapeWidth = 160;
+constexpr int kShapeHeight = 120;
+constexpr int kIconWidth = 64;
+constexpr int kIconHeight = 48;
+
+using PathMaker = std::function<QPainterPath(const QRectF&)>;
+
+QPainterPath Oval(const QRectF& r)
+{
+    QPainterPath path;
+    path.addEllipse(r);
+    return path;
+}
+
+QPainterPath RoundBox(const QRectF& r)
+{
+    QPainterPath path;
+    const double radius = std::min(r.width(), r.height()) * 0.22;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+QPainterPath Star(const QRectF& r)
+{
+    QPainterPath path;
+    const QPointF c = r.center();
+    const double outerX = r.width() / 2, outerY = r.height() / 2;
+    for (int i = 0; i < 10; ++i) {
+        const double angle = -M_PI / 2 + i * M_PI / 5;
+        const double k = i % 2 ? 0.45 : 1.0;
+        const QPointF p(c.x() + std::cos(angle) * outerX * k, c.y() + std::sin(angle) * outerY * k);
+        if (i == 0)
+            path.moveTo(p);
+        else
+            path.lineTo(p);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+QImage Blank(int width, int height, QColor fill = Qt::transparent)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(fill);
+    return image;
+}
+
+bool Save(const QImage& image, const QString& path)
+{
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+bool WriteText(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    QTextStream(&file) << text;
+    return true;
+}
+
+QLinearGradient Vertical(const QRectF& r, QColor top, QColor bottom)
+{
+    QLinearGradient gradient(r.topLeft(), r.bottomLeft());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    return gradient;
+}
+
+// A filled path with a lighter rim, on a transparent picture.
+QImage FilledIcon(const PathMaker& shape, QColor top, QColor bottom)
+{
+    QImage image = Blank(kIconWidth, kIconHeight);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(4, 4, kIconWidth - 8, kIconHeight - 8);
+    const QPainterPath path = shape(r);
+    p.fillPath(path, Vertical(r, top, bottom));
+    p.setPen(QPen(top.lighter(150), 2));
+    p.drawPath(path);
+    return image;
+}
+
+// Shape pictures of one widget: icon, highlight, mask and the frame shape.
+bool DrawShape(const QString& folder, const QString& id, const QString& name, const PathMaker& shape, QColor rim)
+{
+    const QRectF inner(6, 6, kShapeWidth - 12, kShapeHeight - 12);
+    const QPainterPath path = shape(inner);
+
+    QImage highlight = Blank(kShapeWidth, kShapeHeight);
+    {
+        QPainter p(&highlight);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 8));
+        p.drawPath(path);
+    }
+    QImage mask = Blank(kShapeWidth, kShapeHeight, Qt::black);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(path, Qt::white);
+    }
+    QImage frame = Blank(kShapeWidth, kShapeHeight);
+    {
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(inner.topLeft(), inner.bottomRight());
+        gradient.setColorAt(0, rim.lighter(170));
+        gradient.setColorAt(0.5, rim);
+        gradient.setColorAt(1, rim.darker(160));
+        p.setPen(QPen(QBrush(gradient), 6));
+        p.drawPath(path);
+    }
+    const QImage icon = FilledIcon(shape, rim.lighter(140), rim.darker(130));
+
+    bool ok = Save(icon, folder + "/" + id + "_icon.png") && Save(highlight, folder + "/" + id + "_highlight.png") &&
+              Save(mask, folder + "/" + id + "_mask.png") && Save(frame, folder + "/" + id + "_shape.png");
+    return ok && WriteText(folder + "/" + id + ".dsh", QString("[SHAPEDEF]\n"
+                                                               "name=%1\n\n"
+                                                               "[ICON]\nasset=%2_icon.png\n\n"
+                                                               "[HIGHLIGHT]\nasset=%2_highlight.png\n\n"
+                                                               "[MASK]\nasset=%2_mask.png\n\n"
+                                                               "[SHAPE]\nasset=%2_shape.png\n")
+                                                           .arg(name, id));
+}
+
+// The picture shown inside an item: a soft two-colour gradient with a glow.
+QImage Fill(int width, int height, QColor from, QColor to)
+{
+    QImage image = Blank(width, height, from);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, width, height);
+    QLinearGradient gradient(r.topLeft(), r.bottomRight());
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    p.fillRect(r, gradient);
+    QRadialGradient glow(QPointF(width * 0.3, height * 0.25), std::max(width, height) * 0.6);
+    glow.setColorAt(0, QColor(255, 255, 255, 90));
+    glow.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillRect(r, glow);
+    return image;
+}
+
+struct ButtonArt {
+    const char* id;
+    const char* name;
+    const char* shape;
+    PathMaker path;
+    QColor from, to;
+    int width, height;
+    const char* textKeys; // extra keys of the TEXT section
+};
+
+bool DrawButton(const QString& folder, const ButtonArt& b)
+{
+    const QImage icon = FilledIcon(b.path, b.from, b.to);
+    const QImage fill = Fill(kShapeWidth, kShapeHeight, b.from, b.to);
+    return Save(icon, folder + "/" + b.id + "_icon.png") && Save(fill, folder + "/" + b.id + "_fill.png") &&
+           WriteText(folder + "/" + b.id + ".dbu",
+                     QString("[BTNDEF]\nname=%1\n\n"
+                             "[ICON]\nasset=%2_icon.png\n\n"
+                             "[WIDGET]\nasset=\\shapes\\%3.dsh\n\n"
+                             "[VISUAL]\nasset=%2_fill.png\n\n"
+                             "[SIZE]\nwidth=%4\nheight=%5\n\n"
+                             "[TEXT]\nvalue=Button\nfont=Arial\nbold=true\njustify=center\ncolor=FFFFFFFF\n%6")
+                         .arg(b.name, b.id, b.shape)
+                         .arg(b.width)
+                         .arg(b.height)
+                         .arg(b.textKeys));
+}
+
+bool DrawDropZone(const QString& folder, const char* id, const char* name, const char* shape, const PathMaker& path,
+                  QColor from, QColor to, int width, int height)
+{
+    const QImage icon = FilledIcon(path, from, to);
+    const QImage fill = Fill(kShapeWidth * 2, kShapeHeight * 2, from, to);
+    return Save(icon, folder + "/" + id + "_icon.png") && Save(fill, folder + "/" + id + "_fill.png") &&
+           WriteText(folder + "/" + id + ".ddz", QString("[DZDEF]\nname=%1\n\n"
+                                                         "[ICON]\nasset=%2_icon.png\n\n"
+                                                         "[WIDGET]\nasset=\\shapes\\%3.dsh\n\n"
+                                                         "[VISUAL]\nasset=%2_fill.png\n\n"
+                                                         "[SIZE]\nwidth=%4\nheight=%5\n")
+                                                     .arg(name, id, shape)
+                                                     .arg(width)
+                                                     .arg(height));
+}
+
+// A menu background: a vertical gradient with a few translucent rings.
+QImage Background(int width, int height, QColor top, QColor bottom)
+{
+    QImage image = Blank(width, height, top);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, width, height);
+    p.fillRect(r, Vertical(r, top, bottom));
+    for (int i = 0; i < 5; ++i) {
+        const double radius = height * (0.18 + 0.09 * i);
+        p.setPen(QPen(QColor(255, 255, 255, 28 - 4 * i), 3 + i));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(width * 0.82, height * 0.2), radius, radius);
+    }
+    QLinearGradient band(r.topLeft(), r.topRight());
+    band.setColorAt(0, QColor(255, 255, 255, 0));
+    band.setColorAt(0.5, QColor(255, 255, 255, 36));
+    band.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillRect(QRectF(0, height * 0.76, width, 3), band);
+    return image;
+}
+
+struct Place {
+    int x, y, w, h;
+};
+
+// A menu template: a drop zone, a title and five buttons, one of each role.
+bool WriteTemplate(const QString& folder, const QString& file, const QString& id, const QString& name, int width,
+                   int height, const Place& zone, const QPoint& title, const Place buttons[5], QColor top,
+                   QColor bottom)
+{
+    static const char* const kStyles[5] = {"pill", "pill", "disc", "disc", "starburst"};
+    static const char* const kRoles[5] = {"entry", "playall", "prev", "next", "return"};
+    static const char* const kCaptions[5] = {"Play", "Play All", "Previous", "Next", "Return"};
+    QString text = QString("[MENUDEF]\nname=%1\nwidth=%2\nheight=%3\n\n"
+                           "[ICON]\nasset=%4_icon.png\n\n"
+                           "[BKGND]\nasset=%4_bkgnd.png\n\n"
+                           "[DROPZONES]\nnum=1\n\n"
+                           "[DROPZONE1]\nstyle=\\dropzones\\frame.ddz\nposx=%5\nposy=%6\nwidth=%7\nheight=%8\n\n"
+                           "[TEXTS]\nnum=1\n\n"
+                           "[TEXT1]\nposx=%9\nposy=%10\n\n"
+                           "[TEXT1:TEXT]\nvalue=%1\nfont=Arial\nptsize=36\nbold=true\njustify=center\n"
+                           "color=FFFFFFFF\n\n"
+                           "[BUTTONS]\nnum=5\n")
+                       .arg(name)
+                       .arg(width)
+                       .arg(height)
+                       .arg(id)
+                       .arg(zone.x)
+                       .arg(zone.y)
+                       .arg(zone.w)
+                       .arg(zone.h)
+                       .arg(title.x())
+                       .arg(title.y());
+    for (int i = 0; i < 5; ++i) {
+        const Place& b = buttons[i];
+        text += QString("\n[BUTTON%1]\nstyle=\\buttons\\%2.dbu\nposx=%3\nposy=%4\nwidth=%5\nheight=%6\n"
+                        "scheme=0\nrole=%7\n\n"
+                        "[BUTTON%1:TEXT]\nvalue=%8\nfont=Arial\nbold=true\njustify=center\ncolor=FFFFFFFF\n%9")
+                    .arg(i + 1)
+                    .arg(kStyles[i])
+                    .arg(b.x)
+                    .arg(b.y)
+                    .arg(b.w)
+                    .arg(b.h)
+                    .arg(kRoles[i], kCaptions[i], i < 2 ? "ptsize=20\nposition=center\n" : "ptsize=14\n");
+    }
+    const QImage icon = Background(kIconWidth, kIconHeight, top, bottom);
+    return Save(Background(width, height, top, bottom), folder + "/" + id + "_bkgnd.png") &&
+           Save(icon, folder + "/" + id + "_icon.png") && WriteText(folder + "/" + file, text);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <resources folder>\n", argv[0]);
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    for (const char* sub : {"shapes", "buttons", "dropzones", "templates"}) {
+        if (!QDir(root).mkpath(sub)) {
+            std::fprintf(stderr, "cannot make %s/%s\n", argv[1], sub);
+            return 1;
+        }
+    }
+    const QString shapes = root + "/shapes", buttons = root + "/buttons", zones = root + "/dropzones",
+                  templates = root + "/templates";
+    bool ok = DrawShape(shapes, "oval", "Oval", Oval, QColor(70, 130, 200)) &&
+              DrawShape(shapes, "roundbox", "Rounded Box", RoundBox, QColor(200, 160, 60)) &&
+              DrawShape(shapes, "star", "Star", Star, QColor(210, 90, 90));
+
+    const ButtonArt art[] = {
+        {"pill", "Pill", "roundbox", RoundBox, QColor(60, 110, 190), QColor(20, 40, 100), 200, 56,
+         "ptsize=20\nposition=center\nincludehl=false\n"},
+        {"disc", "Disc", "oval", Oval, QColor(60, 170, 110), QColor(10, 80, 50), 72, 72, "ptsize=14\n"},
+        {"starburst", "Star Burst", "star", Star, QColor(230, 150, 50), QColor(150, 60, 20), 80, 80,
+         "ptsize=14\nincludehl=true\n"},
+    };
+    for (const ButtonArt& b : art)
+        ok = ok && DrawButton(buttons, b);
+    ok = ok && DrawDropZone(zones, "frame", "Picture Frame", "roundbox", RoundBox, QColor(90, 90, 110),
+                            QColor(30, 30, 45), 320, 240);
+    ok = ok && DrawDropZone(zones, "ovalframe", "Oval Frame", "oval", Oval, QColor(110, 90, 140), QColor(40, 25, 60),
+                            240, 180);
+
+    const Place classic[5] = {{440, 140, 220, 56}, {440, 220, 220, 56}, {60, 400, 72, 72},
+                              {588, 400, 72, 72},  {324, 396, 72, 80}};
+    ok = ok && WriteTemplate(templates, "classic.dmn", "classic", "Classic", 720, 540, {60, 120, 320, 240},
+                             {360, 60}, classic, QColor(20, 30, 70), QColor(60, 20, 80));
+    const Place wide[5] = {{620, 150, 280, 64}, {620, 240, 280, 64}, {80, 440, 72, 72},
+                           {872, 440, 72, 72},  {476, 436, 72, 80}};
+    ok = ok && WriteTemplate(templates, "wide.dms", "wide", "Wide Screen", 1024, 576, {80, 130, 420, 236}, {512, 64},
+                             wide, QColor(10, 50, 60), QColor(20, 20, 40));
+    return ok ? 0 : 1;
+}
