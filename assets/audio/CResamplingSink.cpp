@@ -1,0 +1,248 @@
+#include "assets/audio/CResamplingSink.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+constexpr int kPhaseBits = 15;             // fraction bits of an input position
+constexpr int kPhaseOne = 1 << kPhaseBits;
+constexpr int kCoefficientsPerSample = 256;
+constexpr int kMaxReach = 2048 - 10;       // the largest window the filter may span
+
+double BesselI0(double x)
+{
+    double sum = 1.0;
+    double term = 1.0;
+    for (int k = 1; k < 200; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+        if (term < 1e-20 * sum)
+            break;
+    }
+    return sum;
+}
+
+std::array<std::int16_t, kResampleWingLength> MakeWing()
+{
+    // h(i) = sin(0.9 pi x) / (pi x), x = i / 256, times a Kaiser window of beta 9,
+    // scaled so that h(0) = 32767.
+    std::array<double, kResampleWingLength> wing{};
+    const double last = kResampleWingLength - 1;
+    for (int i = 0; i < kResampleWingLength; ++i) {
+        const double x = static_cast<double>(i) / kCoefficientsPerSample;
+        const double sinc = i == 0 ? 0.9 : std::sin(0.9 * std::numbers::pi * x) / (std::numbers::pi * x);
+        const double ratio = i / last;
+        wing[i] = sinc * BesselI0(9.0 * std::sqrt(std::max(0.0, 1.0 - ratio * ratio))) / BesselI0(9.0);
+    }
+    std::array<std::int16_t, kResampleWingLength> table{};
+    for (int i = 0; i < kResampleWingLength; ++i)
+        table[i] = static_cast<std::int16_t>(std::lround(wing[i] * 32767.0 / wing[0]));
+    return table;
+}
+
+// A product rounded to 14 fewer bits: up when bit 13 is set.
+inline int Term(int coefficient, int sample)
+{
+    const int product = coefficient * sample;
+    return (product + (product & 0x2000)) >> 14;
+}
+
+} // namespace
+
+const std::int16_t* ResampleFilterWing()
+{
+    static const std::array<std::int16_t, kResampleWingLength> wing = MakeWing();
+    return wing.data();
+}
+
+CResampler::CResampler(int channels, int inRate, int outRate)
+    : m_channels(channels), m_in(inRate), m_out(outRate)
+{
+    if ((channels != 1 && channels != 2) || inRate <= 0 || outRate <= 0)
+        return;
+    const double ratio = static_cast<double>(outRate) / inRate;
+    if (ratio < 1.0) {
+        // Downsampling stretches the filter: fewer coefficients per input sample.
+        m_step = static_cast<int>(std::lround(std::min(256.0, 256.0 * ratio) * 128.0));
+        m_scale = static_cast<int>(std::lround(kResampleScale * ratio));
+        if (m_step <= 0)
+            return;
+    }
+    m_reach = kResampleWingLength * 128 / m_step + 2;
+    if (m_reach > kMaxReach)
+        return;
+    m_valid = true;
+    // Silence before the first sample.
+    m_window.assign(static_cast<std::size_t>(m_reach) * channels, 0);
+    m_windowStart = -m_reach;
+}
+
+void CResampler::Push(const std::int16_t* frames, std::int64_t count, std::vector<std::int16_t>& out)
+{
+    if (!m_valid || count <= 0)
+        return;
+    m_window.insert(m_window.end(), frames, frames + count * m_channels);
+    m_inCount += count;
+    Produce(false, out);
+}
+
+void CResampler::Finish(std::vector<std::int16_t>& out)
+{
+    if (!m_valid)
+        return;
+    // Silence after the last sample, as far as the right wing reaches.
+    m_window.insert(m_window.end(), static_cast<std::size_t>(m_reach + 1) * m_channels, 0);
+    Produce(true, out);
+}
+
+void CResampler::Produce(bool finishing, std::vector<std::int16_t>& out)
+{
+    const std::int16_t* wing = ResampleFilterWing();
+    // Output frames the whole input gives: round(inCount x out / in).
+    const std::int64_t total = (2 * m_inCount * m_out + m_in) / (2 * m_in);
+    const int channels = m_channels;
+    const bool stretched = m_step != 32768;
+    while (m_nextOut < (finishing ? total : INT64_MAX)) {
+        // Input time of this output: k x in / out, as a whole part and a 15-bit fraction.
+        const std::int64_t numerator = m_nextOut * m_in;
+        const std::int64_t p = numerator / m_out;
+        if (!finishing && p + m_reach >= m_inCount)
+            break;
+        const int phase = static_cast<int>(((numerator % m_out) << kPhaseBits) / m_out);
+        // Both wings read the table at the same phase: the right wing's from the
+        // left wing's table step, not from its own rounding, whose one-step
+        // mismatch would swing the gain by 0.35 % with the phase.
+        const int mirror = (kPhaseOne - (stretched ? phase : phase & ~0x7F)) & (kPhaseOne - 1);
+        const std::int16_t* at = m_window.data() + (p - m_windowStart) * channels;
+        for (int c = 0; c < channels; ++c) {
+            int sum = 0;
+            if (!stretched) {
+                // Left wing over p, p-1, ...; right wing over p+1, p+2, ...
+                const std::int16_t* x = at + c;
+                for (int i = phase >> 7; i < kResampleWingLength; i += kCoefficientsPerSample, x -= channels)
+                    sum += Term(wing[i], *x);
+                x = at + c + channels;
+                for (int i = (mirror >> 7) + (mirror == 0 ? kCoefficientsPerSample : 0); i < kResampleWingLength - 1;
+                     i += kCoefficientsPerSample, x += channels)
+                    sum += Term(wing[i], *x);
+            } else {
+                const std::int16_t* x = at + c;
+                for (int position = (phase * m_step) >> kPhaseBits; (position >> 7) < kResampleWingLength;
+                     position += m_step, x -= channels)
+                    sum += Term(wing[position >> 7], *x);
+                x = at + c + channels;
+                for (int position = ((mirror * m_step) >> kPhaseBits) + (mirror == 0 ? m_step : 0);
+                     (position >> 7) < kResampleWingLength - 1; position += m_step, x += channels)
+                    sum += Term(wing[position >> 7], *x);
+            }
+            int value = ((sum >> 2) * m_scale + 4096) >> 13;
+            value = std::clamp(value, -32768, 32767);
+            out.push_back(static_cast<std::int16_t>(value));
+        }
+        ++m_nextOut;
+    }
+    // Keep only what the next output's left wing still reaches.
+    const std::int64_t keepFrom = m_nextOut * m_in / m_out - m_reach;
+    if (keepFrom > m_windowStart) {
+        const std::int64_t drop = std::min<std::int64_t>(keepFrom - m_windowStart,
+                                                         static_cast<std::int64_t>(m_window.size()) / channels);
+        m_window.erase(m_window.begin(), m_window.begin() + drop * channels);
+        m_windowStart += drop;
+    }
+}
+
+std::unique_ptr<std::int16_t[]> ResampleBuffer(int channels, const std::int16_t* data, int inRate,
+                                               std::int64_t frames, int outRate, std::int64_t& produced)
+{
+    produced = -1;
+    CResampler resampler(channels, inRate, outRate);
+    if (!resampler.IsValid() || frames < 0 || (data == nullptr && frames > 0))
+        return nullptr;
+    std::vector<std::int16_t> out;
+    resampler.Push(data, frames, out);
+    resampler.Finish(out);
+    produced = static_cast<std::int64_t>(out.size()) / channels;
+    auto buffer = std::make_unique<std::int16_t[]>(out.size() > 0 ? out.size() : 1);
+    std::copy(out.begin(), out.end(), buffer.get());
+    return buffer;
+}
+
+CResamplingSink::CResamplingSink(int channels, int inRate, int outRate, CStreamSink* next)
+    : m_channels(channels), m_inRate(inRate), m_outRate(outRate), m_next(next)
+{
+}
+
+bool CResamplingSink::Open()
+{
+    m_pending.clear();
+    m_resampler = std::make_unique<CResampler>(m_channels, m_inRate, m_outRate);
+    if (!m_resampler->IsValid() || m_next == nullptr)
+        return false;
+    return m_next->Open();
+}
+
+bool CResamplingSink::Write(const void* data, int count)
+{
+    if (count <= 0)
+        return true;
+    if (!m_resampler || data == nullptr)
+        return false;
+    const auto* bytes = static_cast<const BYTE*>(data);
+    const int frameBytes = m_channels * 2;
+    // A frame split across writes is completed from the held-back bytes.
+    std::size_t used = 0;
+    m_input.clear();
+    if (!m_pending.empty()) {
+        const std::size_t fill = std::min<std::size_t>(frameBytes - m_pending.size(), static_cast<std::size_t>(count));
+        m_pending.insert(m_pending.end(), bytes, bytes + fill);
+        used = fill;
+        if (m_pending.size() < static_cast<std::size_t>(frameBytes))
+            return true;
+        for (int i = 0; i < frameBytes; i += 2)
+            m_input.push_back(static_cast<std::int16_t>(m_pending[i] | m_pending[i + 1] << 8));
+        m_pending.clear();
+    }
+    const std::size_t whole = (static_cast<std::size_t>(count) - used) / frameBytes * frameBytes;
+    for (std::size_t i = used; i < used + whole; i += 2)
+        m_input.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8)); // little-endian
+    m_pending.assign(bytes + used + whole, bytes + count);
+    m_output.clear();
+    m_resampler->Push(m_input.data(), static_cast<std::int64_t>(m_input.size()) / m_channels, m_output);
+    return Pass();
+}
+
+bool CResamplingSink::Close()
+{
+    bool ok = true;
+    if (m_resampler) {
+        m_output.clear();
+        m_resampler->Finish(m_output);
+        ok = Pass();
+        m_resampler.reset();
+    }
+    m_pending.clear();
+    const bool closed = m_next != nullptr && m_next->Close();
+    return ok && closed;
+}
+
+bool CResamplingSink::Pass()
+{
+    if (m_output.empty())
+        return true;
+    std::vector<BYTE> bytes(m_output.size() * 2);
+    for (std::size_t i = 0; i < m_output.size(); ++i) {
+        const auto value = static_cast<std::uint16_t>(m_output[i]);
+        bytes[2 * i] = static_cast<BYTE>(value & 0xFF);
+        bytes[2 * i + 1] = static_cast<BYTE>(value >> 8);
+    }
+    // Hand on in blocks a 32-bit count can hold.
+    constexpr std::size_t kBlock = 1 << 20;
+    for (std::size_t at = 0; at < bytes.size(); at += kBlock)
+        if (!m_next->Write(bytes.data() + at, static_cast<int>(std::min(kBlock, bytes.size() - at))))
+            return false;
+    return true;
+}

@@ -1,0 +1,62 @@
+#include "assets/audio/ConvertAudioStream.h"
+
+#include "assets/audio/AudioSinks.h"
+#include "assets/audio/CAudioSource.h"
+#include "assets/audio/CResamplingSink.h"
+#include "assets/loaders/CAudioInfo.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kUnimplemented = 103;
+constexpr int kWriteFailed = 201;
+
+} // namespace
+
+int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* progress, LPCTSTR path)
+{
+    if (audio == nullptr || kind == 0)
+        return kUnimplemented;
+    const int channels = audio->GetChannels(stream);
+    const int bits = audio->GetBitsPerSample(stream);
+    const int rate = audio->GetSampleRate(stream);
+    // A rate of 0 or less cannot be resampled from.
+    if (channels < 1 || channels > 2 || (bits != 0 && bits != 16) || rate <= 0)
+        return kUnimplemented;
+
+    CAudioSource source;
+    int status = source.Open(audio, stream, CAudioSource::FLAG_DECODE);
+    if (status != 0)
+        return status;
+    const int target = kind == 3 ? 96000 : 48000;
+
+    std::unique_ptr<CStreamSink> output;
+    const bool wave = kind != 1;
+    if (!wave) {
+        output = std::make_unique<CMpaEncodeSink>(path, channels > 1);
+    } else {
+        // The header first, in a file of its own making; the samples are appended.
+        CFileStreamSink headerFile(path, false);
+        const std::int64_t samples = audio->GetSampleCount(stream);
+        const std::int64_t expected = samples > 0 ? samples * target / rate : 0;
+        int size = 0;
+        const auto header = MakeWaveHeader(target, channels, 16, static_cast<std::uint32_t>(expected), size);
+        if (!headerFile.Open())
+            return kWriteFailed;
+        const bool written = headerFile.Write(header.get(), size);
+        if (!headerFile.Close() || !written)
+            return kWriteFailed;
+        output = std::make_unique<CFileStreamSink>(path, true);
+    }
+    std::unique_ptr<CResamplingSink> resampler;
+    if (rate != target)
+        resampler = std::make_unique<CResamplingSink>(channels, rate, target, output.get());
+    CStreamSink* first = resampler ? static_cast<CStreamSink*>(resampler.get()) : output.get();
+
+    status = source.WriteToSink(first, progress);
+    // The header says what was written, not what was expected.
+    if (wave && !RewriteWaveSizes(path) && status == 0)
+        status = kWriteFailed;
+    return status;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// ConvertAudioStream: turns one audio stream of an asset into a file the disc
+// takes: kind 1 an MPEG audio file through the audio encoder (48000 Hz), kind
+// 2 a 16-bit PCM WAVE file at 48000 Hz, kind 3 one at 96000 Hz; any other
+// non-zero kind works as kind 2.
+//
+// Codes: 0; 103 kind 0, a stream of other than 1 or 2 channels, of stated bits
+// other than 16, or of an unknown sample rate (nothing is written then); 201
+// the output cannot be written; 105 stopped through the progress task; the
+// source's codes.
+//
+// A WAVE file's header is set at the end to the samples written, which are
+// round(input frames x target / input rate) when a resampler stands between.
+
+#include "platform/mfc/WinTypes.h"
+
+class CAudioInfo;
+class CProgressTask;
+
+int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* progress, LPCTSTR path);
