@@ -319,7 +319,8 @@ TEST_F(ArchiveFormatTest, EveryModelClassIsCreatableByName)
     for (const char* name : {"CDvdColor", "CDvdColorPalette", "CDvdMenu", "CDvdMenuBackgnd", "CDvdMenuButton",
                              "CDvdMenuButtonTgt", "CDvdMenuDropZone", "CDvdMenuObj", "CDvdMenuText", "CDvdPlayList",
                              "CDvdProjObj", "CDvdRemoteCtrl", "CDvdTgtProjObj", "CDvdText", "CMenuVisual", "CWidget",
-                             "CTool", "CStyle", "CStyleText", "CStyleDropZone", "CStyleButton", "CStyleMenu"}) {
+                             "CTool", "CStyle", "CStyleText", "CStyleDropZone", "CStyleButton", "CStyleMenu",
+                             "CDvdProject", "CDvdTrack", "CDvdTrackMark", "CDvdTrackStory", "CDvdTrackSubpic"}) {
         SCOPED_TRACE(name);
         const CRuntimeClass* runtime = CRuntimeClass::FromName(std::string_view(name));
         ASSERT_NE(runtime, nullptr);

@@ -1,0 +1,219 @@
+#include "tests/model/objects/ProjectFixture.h"
+#include "tests/model/tracks/TrackTestSupport.h"
+
+#include "model/objects/ProjectFile.h"
+#include "platform/mfc/CException.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using tracktest::TrackMediaTest;
+
+namespace {
+
+int g_document = 0;
+
+/// A whole project file as the document writes it.
+Bytes SaveFile(CDvdProject& project)
+{
+    return StoreBytes([&](CArchive& ar) {
+        ar.m_pDocument = reinterpret_cast<CDocument*>(&g_document);
+        SerializeProjectFile(ar, project);
+    });
+}
+
+/// Reads a file into project the way the document opens one: fresh, then swapped.
+void OpenFile(const Bytes& bytes, CDvdProject& project)
+{
+    LoadBytes(bytes, [&](CArchive& ar) {
+        ar.m_pDocument = reinterpret_cast<CDocument*>(&g_document);
+        LoadProjectFile(ar, project);
+    });
+}
+
+Bytes Graph(CDvdProject& project)
+{
+    return StoreBytes([&](CArchive& ar) { project.Serialize(ar); });
+}
+
+class ProjectFileTest : public TrackMediaTest {
+protected:
+    void BuildFull(CDvdProject& project)
+    {
+        projectfixture::Build(project, Video(), Picture("-size 48x32 xc:red", "still.png"));
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectFileTest, WholeProjectWritesReadsAndWritesTheSameBytes)
+{
+    CDvdProject project;
+    BuildFull(project);
+    ASSERT_EQ(project.GetTrackAt(0)->GetStoryCount(), 1);
+    const Bytes bytes = SaveFile(project);
+    CDvdProject loaded;
+    OpenFile(bytes, loaded);
+    EXPECT_EQ(SaveFile(loaded), bytes);
+    ASSERT_EQ(loaded.GetMenuCount(), 3);
+    ASSERT_EQ(loaded.GetTrackCount(), 3);
+    EXPECT_EQ(loaded.GetPlayListCount(), 2);
+    // The second menu is current: one object at both places.
+    EXPECT_EQ(loaded.GetCurrentMenu(), loaded.GetMenuAt(1));
+    EXPECT_EQ(loaded.GetCurrentPlayList(), loaded.GetPlayListAt(1));
+    EXPECT_EQ(loaded.GetFirstPlay(), loaded.GetMenuAt(0));
+    // The last track was first written inside the second menu's record.
+    EXPECT_EQ(loaded.GetMenuAt(1)->GetTarget(), loaded.GetTrackAt(2));
+    CDvdTrack* track = loaded.GetTrackAt(0);
+    EXPECT_EQ(track->GetStoryCount(), 0);
+    EXPECT_EQ(track->GetMarkCount(), 3);
+    EXPECT_FALSE(track->GetMarkAt(track->GetFirstMarkPosition())->IsLocked());
+    EXPECT_EQ(track->GetSubpicList(0)->GetCount(), 2);
+    EXPECT_EQ(track->GetSubpicList(3)->GetCount(), 1);
+    const auto* picture = static_cast<const CDvdTrackSubpic*>(track->GetSubpicList(3)->GetHead());
+    EXPECT_NE(picture->GetThumbnail(), nullptr);
+    EXPECT_EQ(loaded.GetLinkSlotTarget(4), loaded.GetTrackAt(0)); // key 3
+    CDvdTrack* second = loaded.GetTrackAt(1);
+    EXPECT_EQ(loaded.GetMenuAt(0)->GetButtonAt(1)->GetTarget(), second->GetMarkAt(second->GetMarkListTail()));
+    // Copies of every track read back as whole tracks too.
+    std::unique_ptr<CDvdTrack> copy(static_cast<CDvdTrack*>(track->Clone()));
+    EXPECT_EQ(copy->GetMarkCount(), 3);
+    CStringList warnings;
+    CStringList errors;
+    EXPECT_EQ(loaded.Validate(warnings, errors), 1);
+    EXPECT_GT(loaded.GetEstimatedSize(), 0.0);
+}
+
+TEST(ProjectArchiveTest, RecordOfTheProject)
+{
+    // A project with no current objects writes four zero tags after its
+    // rectangle; a name of 300 characters takes the long length form.
+    CDvdProject project;
+    CString name;
+    for (int i = 0; i < 300; ++i)
+        name += u"x";
+    project.SetName(name);
+    const RECT rect{1, 2, 3, 4};
+    project.SetRect(&rect);
+    const Bytes bytes = Graph(project);
+    Bytes expected = {0xFF, 0xFE, 0xFF, 0xFF};
+    PutWord(expected, 300);
+    for (int i = 0; i < 300; ++i)
+        PutWord(expected, u'x');
+    for (const std::uint32_t v : {1u, 2u, 3u, 4u})
+        PutDword(expected, v);
+    for (int i = 0; i < 4 + 6; ++i)
+        PutWord(expected, 0); // current menu, track, play list, first play; six keys
+    for (int i = 0; i < 3; ++i)
+        PutWord(expected, 0); // three empty lists
+    EXPECT_EQ(bytes, expected);
+    CDvdProject read;
+    read.AddMenu(-1, nullptr);
+    LoadBytes(bytes, [&](CArchive& ar) { read.Serialize(ar); });
+    EXPECT_EQ(read.GetMenuCount(), 0); // loading resets first
+    EXPECT_EQ(CString(read.GetName()).GetLength(), 300);
+    EXPECT_EQ(read.GetRect().bottom, 4);
+}
+
+TEST(ProjectArchiveTest, DamagedFilesLeaveTheOpenProjectAsItWas)
+{
+    CDvdProject source;
+    projectfixture::Build(source, CAssetToken(), CAssetToken());
+    const Bytes bytes = SaveFile(source);
+    CDvdProject open;
+    projectfixture::Build(open, CAssetToken(), CAssetToken(), projectfixture::Shape{1, 1, 1, 1, 1, 0, 0, 1});
+    const Bytes before = SaveFile(open);
+    const auto expectRefused = [&](const Bytes& damaged) {
+        EXPECT_THROW(OpenFile(damaged, open), CArchiveException);
+        EXPECT_EQ(SaveFile(open), before);
+    };
+    for (std::size_t size = 0; size < bytes.size(); size += 64) {
+        SCOPED_TRACE(size);
+        expectRefused(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)));
+    }
+    // A class name changed in place names no class.
+    Bytes renamed = bytes;
+    const char name[] = "CDvdTrackMark";
+    const auto at = std::search(renamed.begin(), renamed.end(), name, name + std::strlen(name));
+    ASSERT_NE(at, renamed.end());
+    at[std::strlen(name) - 1] = 'X';
+    expectRefused(renamed);
+    // A current menu that is a track is refused by its class.
+    const Bytes trackAsMenu = StoreBytes([&](CArchive& ar) {
+        ar.m_pDocument = reinterpret_cast<CDocument*>(&g_document);
+        CGlobal::Instance().SerializeFileHeader(ar);
+        CAssetManager::Instance().Serialize(ar);
+        source.CDvdProjObj::Serialize(ar);
+        ar << static_cast<CObject*>(source.GetTrackAt(0));
+        for (int i = 0; i < 3 + 6 + 3; ++i)
+            ar << static_cast<WORD>(0);
+    });
+    EXPECT_THROW(OpenFile(trackAsMenu, open), CArchiveException);
+    EXPECT_EQ(SaveFile(open), before);
+}
+
+TEST(ProjectArchiveTest, CurrentObjectsTheListsDoNotHoldBecomeNull)
+{
+    CDvdProject source;
+    source.AddMenu(-1, nullptr);
+    CDvdMenu stray;
+    stray.SetName(u"stray");
+    source.SetCurrentMenu(&stray); // written as current, but in no list
+    const Bytes bytes = Graph(source);
+    source.SetCurrentMenu(nullptr);
+    CDvdProject read;
+    LoadBytes(bytes, [&](CArchive& ar) { read.Serialize(ar); });
+    EXPECT_EQ(read.GetMenuCount(), 1);
+    EXPECT_EQ(read.GetCurrentMenu(), nullptr);
+}
+
+TEST(ProjectArchiveTest, UndoAndRedoThroughTheBoundDocument)
+{
+    menutest::CountingDocument document;
+    CDvdProject project;
+    CGlobal& global = CGlobal::Instance();
+    global.SetDocument(&project, &document);
+    CUndoHistory& history = project.GetUndoHistory();
+    history.Clear();
+    history.Snapshot(); // the state the document opened with
+    project.AddMenu(-1, nullptr);
+    global.NotifyChange(nullptr, 2, 0);
+    ASSERT_EQ(project.GetMenuCount(), 1);
+    EXPECT_EQ(global.GetProjectSizeMB(), project.GetEstimatedSize());
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(project.GetMenuCount(), 0);
+    ASSERT_TRUE(history.Redo());
+    ASSERT_EQ(project.GetMenuCount(), 1);
+    EXPECT_EQ(project.GetCurrentMenu(), project.GetMenuAt(0));
+    // A damaged snapshot restores nothing.
+    const Bytes before = Graph(project);
+    Bytes damaged = before;
+    damaged.resize(damaged.size() / 2);
+    CMemFile snapshot;
+    snapshot.Write(damaged.data(), static_cast<UINT>(damaged.size()));
+    EXPECT_FALSE(history.Restore(snapshot));
+    EXPECT_EQ(Graph(project), before);
+    global.SetDocument(nullptr, nullptr);
+}
+
+// Run on its own as well (a test of its own in CTest): a session that has
+// read no file before must still save a project that reads back whole.
+TEST(FreshSessionTest, SavedProjectReadsBackWhole)
+{
+    CDvdProject project;
+    CDvdMenu* menu = project.AddFirstMenu();
+    CDvdMenuButton* button = projectfixture::AddButton(*menu, 0);
+    button->SetHiliteMode(2);
+    button->SetHiliteWidth(7);
+    const Bytes bytes = SaveFile(project);
+    CDvdProject read;
+    OpenFile(bytes, read);
+    ASSERT_EQ(read.GetMenuCount(), 1);
+    CDvdMenuButton* readButton = read.GetMenuAt(0)->GetButtonAt(0);
+    ASSERT_NE(readButton, nullptr);
+    EXPECT_EQ(readButton->GetHiliteMode(), 2);
+    EXPECT_EQ(readButton->GetHiliteWidth(), 7);
+    EXPECT_EQ(SaveFile(read), bytes);
+}
