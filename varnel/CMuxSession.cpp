@@ -40,6 +40,87 @@ bool CMuxSession::AddSubpicture(const char* path, bool timed)
     return true;
 }
 
+namespace {
+
+void PutKind(std::uint8_t* record, std::uint32_t kind)
+{
+    for (int i = 0; i < 4; ++i)
+        record[kMuxRecordKind + i] = static_cast<std::uint8_t>(kind >> (8 * i));
+}
+
+// Resets the thread's progress target however the run ends.
+class ProgressScope {
+public:
+    explicit ProgressScope(VarnelEncodeProgress* progress) : m_old(VarnelSetProgressTarget(progress)) {}
+    ~ProgressScope() { VarnelSetProgressTarget(m_old); }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    VarnelEncodeProgress* m_old;
+};
+
+} // namespace
+
+int CMuxSession::Run(const char* output, VarnelEncodeProgress* progress)
+{
+    if (m_video.empty())
+        return VARNEL_MUX_VIDEO_UNSPECIFIED;
+    if (output == nullptr)
+        return VARNEL_NULL_PTR;
+    // The multiplexer opens its output through the buffered file sink.
+    MpegSetOutputStreamFactory(BufferedFileSink::Create);
+    const VarnelMpegCalls& library = VarnelMpegLibrary();
+    MuxSettings settings;
+    library.muxDefaults(&settings, kMuxProfileDvd);
+    settings.splitSize = 0;
+    MpegMux* mux = library.muxCreate(VarnelGetCallback, &settings);
+    if (mux == nullptr)
+        return VARNEL_OUT_OF_MEMORY;
+    ProgressScope scope(progress);
+    int rc = VARNEL_OK;
+    bool stopped = false;
+    const auto add = [&](const std::string& path, int id, int subId, std::uint32_t kind) {
+        std::uint8_t record[kMuxStreamRecordSize] = {};
+        record[kMuxRecordId] = static_cast<std::uint8_t>(id);
+        record[kMuxRecordSubId] = static_cast<std::uint8_t>(subId);
+        PutKind(record, kind);
+        return library.muxAddStream(mux, record, path.c_str(), 0) == MPEGMUX_ERROR ? VARNEL_MUX_ERROR : VARNEL_OK;
+    };
+    if (library.muxSetOutput(mux, 0, output) == MPEGMUX_ERROR)
+        rc = VARNEL_MUX_ERROR;
+    if (rc == VARNEL_OK)
+        rc = add(m_video, 0, 0, m_still ? MPEGMUX_KIND_STILL_VIDEO : MPEGMUX_KIND_VIDEO);
+    for (int n = 0; n < m_audioCount && rc == VARNEL_OK; ++n) {
+        int id = 0, subId = 0;
+        switch (m_audioType[n]) {
+        case AUDIO_LPCM: id = 0xBD, subId = 0xA0 + n; break;
+        case AUDIO_AC3: id = 0xBD, subId = 0x80 + n; break;
+        case AUDIO_MPEG: id = 0xC0 + n; break;
+        case AUDIO_DTS: id = 0xBD, subId = 0x88 + n; break;
+        default: break;
+        }
+        rc = add(m_audio[n], id, subId, MPEGMUX_KIND_AUDIO);
+    }
+    for (int n = 0; n < m_subpictureCount && rc == VARNEL_OK; ++n)
+        rc = add(m_subpictures[n], 0xBD, 0x20 + n, m_timed[n] ? MPEGMUX_KIND_TIMED_SUBPICTURE : MPEGMUX_KIND_SUBPICTURE);
+    if (rc == VARNEL_OK) {
+        const int result = library.muxRun(mux);
+        if (result == MPEGMUX_STOPPED) {
+            rc = VARNEL_USER_INTERRUPT;
+            stopped = true;
+        } else if (result != MPEGMUX_OK) {
+            rc = VARNEL_MUX_ERROR;
+        }
+    }
+    // Ending the run closes the file and fills its pointers; a failure there
+    // leaves an incomplete file and must not read as success.
+    if (library.muxEnd(mux, stopped ? 1 : 0) != MPEGMUX_OK && rc == VARNEL_OK)
+        rc = VARNEL_WRITE_FILE_FAILURE;
+    library.muxFree(mux);
+    return rc;
+}
+
 int CMuxSession::OpenAudioEncoder(const char* path, bool stereo, int /*unused*/)
 {
     if (path == nullptr)

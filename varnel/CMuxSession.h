@@ -35,6 +35,13 @@ public:
     /// False for a ninth stream. `timed`: units carry their start time (subtitles).
     bool AddSubpicture(const char* path, bool timed);
 
+    /// Multiplexes the streams into one DVD program stream file at `output`
+    /// (its VOBU pointers filled when it is closed); `progress` may stop it.
+    /// 0, VARNEL_MUX_VIDEO_UNSPECIFIED, VARNEL_NULL_PTR, VARNEL_MUX_ERROR (the
+    /// multiplexer's reason in VarnelGetLastMessage), VARNEL_USER_INTERRUPT,
+    /// VARNEL_WRITE_FILE_FAILURE when the finished file could not be completed.
+    int Run(const char* output, VarnelEncodeProgress* progress);
+
     /// Opens the audio encoder on a new file at `path`: stereo 224 kbit/s, or
     /// single channel 128 kbit/s when `stereo` is false; 48 kHz input. 0,
     /// VARNEL_NULL_PTR, VARNEL_OUT_OF_MEMORY when the encoder or the file

@@ -100,6 +100,13 @@ VarnelMpegCalls VarnelMpegPlatformCalls()
     calls.videoEncode = MpegVideoEncEncodeFrame;
     calls.videoFinish = MpegVideoEncFinish;
     calls.videoFree = MpegVideoEncFree;
+    calls.muxDefaults = MpegMuxDefaultSettings;
+    calls.muxCreate = MpegMuxCreate;
+    calls.muxSetOutput = MpegMuxSetOutput;
+    calls.muxAddStream = MpegMuxAddStream;
+    calls.muxRun = MpegMuxRun;
+    calls.muxEnd = MpegMuxEnd;
+    calls.muxFree = MpegMuxFree;
     calls.audioDefaults = MpegAudioEncDefaultSettings;
     calls.audioCreate = MpegAudioEncCreate;
     calls.audioAttach = MpegAudioEncAttach;

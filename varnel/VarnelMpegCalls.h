@@ -8,6 +8,7 @@
 #include "platform/mpeg/MpegOutputStream.h"
 #include "platform/mpeg/audioenc/MpegAudioEncoder.h"
 #include "platform/mpeg/encoder/MpegVideoEncoder.h"
+#include "platform/mpeg/mux/MpegMux.h"
 
 #include <cstdint>
 
@@ -21,6 +22,14 @@ struct VarnelMpegCalls {
                        std::uint32_t fourcc, int reserved);
     int (*videoFinish)(MpegVideoEncoder* encoder, int stopped);
     void (*videoFree)(MpegVideoEncoder* encoder);
+    // Multiplexer.
+    void (*muxDefaults)(MuxSettings* settings, int profile);
+    MpegMux* (*muxCreate)(MpegLookupFunction lookup, const MuxSettings* settings);
+    int (*muxSetOutput)(MpegMux* mux, int reserved, const char* path);
+    int (*muxAddStream)(MpegMux* mux, const std::uint8_t* record, const char* path, int reserved);
+    int (*muxRun)(MpegMux* mux);
+    int (*muxEnd)(MpegMux* mux, int stopped);
+    void (*muxFree)(MpegMux* mux);
     // Audio encoder.
     void (*audioDefaults)(AudioEncoderSettings* settings, int profile);
     MpegAudioEncoder* (*audioCreate)(MpegLookupFunction lookup, const AudioEncoderSettings* settings, int reserved0,

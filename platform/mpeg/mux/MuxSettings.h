@@ -1,6 +1,6 @@
 #pragma once
 // The program-stream multiplexer's settings record and its defaults. Only the
-// fields callers outside the multiplexer read are named here.
+// fields callers outside the multiplexer read or set are named here.
 
 #include <cstdint>
 
@@ -16,6 +16,9 @@ struct MuxSettings {
     std::int32_t endPack = 0;
     /// System clock rate of the pack headers, in bit/s.
     std::int32_t muxRate = 10080000;
+    /// 0: one output file; else a file is continued in the next numbered one
+    /// at the first VOBU start that would take it past this many bytes.
+    std::int64_t splitSize = 0;
 };
 
 /// Fills the defaults of profile. Profiles other than the DVD one get the

@@ -1,0 +1,721 @@
+// The DVD program-stream multiplexer: schedules packs of the elementary
+// streams against the decoder buffer model and writes them with a navigation
+// pack opening every VOBU.
+
+#include "platform/mpeg/mux/MpegMux.h"
+
+#include "platform/mpeg/mux/MuxInputs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace tq::mpeg;
+using namespace tq::mpeg::mux;
+
+namespace {
+
+constexpr int PACK = 2048;
+constexpr int PACK_HEADER = 14;
+constexpr std::int64_t MUX_RATE_UNITS = 25200; // 50 bytes/s each: 10.08 Mbit/s
+constexpr std::int64_t BYTES_PER_SECOND = MUX_RATE_UNITS * 50;
+// One pack at the mux rate, in 27 MHz ticks, rounded up so packs never run faster.
+constexpr std::int64_t PACK_TICKS = (PACK * kTicksPerSecond + BYTES_PER_SECOND - 1) / BYTES_PER_SECOND;
+constexpr std::int64_t AUDIO_VOBU_TICKS = kTicksPerSecond / 2;
+constexpr std::int64_t EARLIEST_TICKS = kTicksPerSecond; // audio and subpictures arrive at most 1 s early
+
+// Decoder buffers, as the system header states them.
+constexpr std::int64_t VIDEO_BUFFER = 232 * 1024;
+constexpr std::int64_t AUDIO_BUFFER = 4 * 1024;
+constexpr std::int64_t SUBPICTURE_BUFFER = 58 * 1024;
+
+// Navigation pack fields, from the pack's first byte.
+constexpr int PCI_NV_PCK_LBN = 45;
+constexpr int PCI_VOBU_S_PTM = 57;
+constexpr int PCI_VOBU_E_PTM = 61;
+constexpr int PCI_VOBU_SE_E_PTM = 65;
+constexpr int PCI_E_ELTM = 69;
+constexpr int DSI_NV_PCK_SCR = 1031;
+constexpr int DSI_NV_PCK_LBN = 1035;
+constexpr int DSI_VOBU_EA = 1039;
+constexpr int DSI_VOBU_1STREF_EA = 1043;
+constexpr int DSI_VOBU_VOB_IDN = 1055;
+constexpr int DSI_VOBU_C_IDN = 1058;
+constexpr int DSI_C_ELTM = 1059;
+constexpr int DSI_VOB_V_S_PTM = 1075;
+
+void Put16(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v >> 8);
+    p[1] = static_cast<std::uint8_t>(v);
+}
+
+void Put32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+void PutPackHeader(std::uint8_t* p, std::int64_t scr, int stuffing)
+{
+    const std::uint64_t base = static_cast<std::uint64_t>(scr / 300);
+    const std::uint64_t ext = static_cast<std::uint64_t>(scr % 300);
+    p[0] = 0, p[1] = 0, p[2] = 1, p[3] = 0xBA;
+    // '01', SCR base 32..30, marker, 29..15, marker, 14..0, marker, extension, marker.
+    p[4] = static_cast<std::uint8_t>(0x44 | ((base >> 30) & 7) << 3 | ((base >> 28) & 3));
+    p[5] = static_cast<std::uint8_t>(base >> 20);
+    p[6] = static_cast<std::uint8_t>(((base >> 15) & 0x1F) << 3 | 0x04 | ((base >> 13) & 3));
+    p[7] = static_cast<std::uint8_t>(base >> 5);
+    p[8] = static_cast<std::uint8_t>((base & 0x1F) << 3 | 0x04 | ((ext >> 7) & 3));
+    p[9] = static_cast<std::uint8_t>((ext & 0x7F) << 1 | 1);
+    // Mux rate in 50 bytes/s, two markers; reserved bits and the stuffing length.
+    const std::uint32_t rate = static_cast<std::uint32_t>(MUX_RATE_UNITS) << 2 | 3;
+    p[10] = static_cast<std::uint8_t>(rate >> 16);
+    p[11] = static_cast<std::uint8_t>(rate >> 8);
+    p[12] = static_cast<std::uint8_t>(rate);
+    p[13] = static_cast<std::uint8_t>(0xF8 | stuffing);
+    for (int i = 0; i < stuffing; ++i)
+        p[14 + i] = 0xFF;
+}
+
+// A 33-bit time stamp in 90 kHz with its 4-bit prefix and markers.
+void PutStamp(std::uint8_t* p, int prefix, std::int64_t ticks27)
+{
+    const std::uint64_t ts = static_cast<std::uint64_t>(ticks27 / 300) & 0x1FFFFFFFFull;
+    p[0] = static_cast<std::uint8_t>(prefix << 4 | ((ts >> 30) & 7) << 1 | 1);
+    p[1] = static_cast<std::uint8_t>(ts >> 22);
+    p[2] = static_cast<std::uint8_t>(((ts >> 15) & 0x7F) << 1 | 1);
+    p[3] = static_cast<std::uint8_t>(ts >> 7);
+    p[4] = static_cast<std::uint8_t>((ts & 0x7F) << 1 | 1);
+}
+
+// The system header of a navigation pack: rate bound 25200, one audio bound,
+// fixed locks, one video bound, and the buffer bounds of all video (232 KB), all
+// MPEG audio (4 KB), private stream 1 (58 KB) and private stream 2 (2 KB).
+constexpr std::uint8_t SYSTEM_HEADER[24] = {0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x04, 0xE1, 0xFF,
+                                            0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02};
+
+std::uint32_t TimeCode(std::int64_t ticks, bool pal)
+{
+    // Hours, minutes, seconds and frames as two BCD digits each; the frame byte's
+    // top bits give the rate (01: 25 frames/s, 11: 30).
+    const int fps = pal ? 25 : 30;
+    const std::int64_t frames = ticks * fps / kTicksPerSecond;
+    const auto bcd = [](std::int64_t v) { return static_cast<std::uint32_t>((v / 10 % 10) << 4 | v % 10); };
+    const std::int64_t seconds = frames / fps;
+    return bcd(std::min<std::int64_t>(seconds / 3600, 99)) << 24 | bcd(seconds / 60 % 60) << 16 | bcd(seconds % 60) << 8 |
+           bcd(frames % fps) | (pal ? 0x40u : 0xC0u);
+}
+
+enum class Role { Video, Audio, Subpicture };
+
+struct Track {
+    std::unique_ptr<InputStream> input;
+    Role role = Role::Video;
+    int id = 0;    // stream id
+    int subId = 0; // private stream 1 sub-stream id, or -1
+    std::int64_t buffer = 0;
+    std::int64_t sent = 0;    // next byte to send, in the stream's byte order
+    std::size_t next = 0;     // unit holding the next byte
+    std::size_t removed = 0;  // units the decoder has taken out of its buffer
+    std::size_t completed = 0; // units whose last byte has arrived
+    int table = -1;           // the output stream's offset table for this stream
+    int firstPackInVobu = -1;
+    std::int64_t lastUnitSector = -1; // subpictures: where the latest unit began (in the file)
+    std::size_t gop = 0; // video: the GOP holding the next byte
+
+    bool Done() const { return sent >= input->totalBytes; }
+    const AccessUnit& Unit(std::size_t i) const { return input->units[i]; }
+    std::int64_t UnitEnd(std::size_t i) const { return Unit(i).pos + Unit(i).size; }
+    // When the decoder takes unit i out of its buffer.
+    std::int64_t Removal(std::size_t i) const { return role == Role::Video ? Unit(i).dts : Unit(i).pts; }
+    std::int64_t Occupancy() const
+    {
+        const std::int64_t removedEnd = removed == 0 ? input->units.front().pos : UnitEnd(removed - 1);
+        return sent - removedEnd;
+    }
+    const VideoGop& Gop()
+    {
+        while (gop + 1 < input->gops.size() && input->gops[gop].end <= sent)
+            ++gop;
+        return input->gops[gop];
+    }
+    // Where the packet starting at the next byte must end at the latest: a GOP's
+    // last packet ends with it (the next GOP opens a VOBU), a subpicture unit's too.
+    std::int64_t Limit()
+    {
+        if (role == Role::Video)
+            return Gop().end;
+        if (role == Role::Subpicture)
+            return UnitEnd(next);
+        return input->totalBytes;
+    }
+    void Remove(std::int64_t now)
+    {
+        while (removed < completed && Removal(removed) <= now)
+            ++removed;
+    }
+};
+
+struct Vobu {
+    std::vector<std::uint8_t> packs;
+    bool video = false;
+    std::int64_t startPts = 0;
+    std::int64_t endPts = 0;
+    std::int64_t scr = 0;
+    bool sequenceEnd = false;
+    int referenceEnd[3] = {0, 0, 0};
+    int PackCount() const { return static_cast<int>(packs.size() / PACK); }
+};
+
+} // namespace
+
+struct MpegMux {
+    MpegServices services;
+    MuxSettings settings;
+    MpegOutputStream* out = nullptr;
+    std::vector<Track> tracks; // the video first once the run starts
+    std::string error;
+
+    // Run state.
+    Vobu vobu;
+    bool inVobu = false;
+    std::int64_t fileSectors = 0;
+    std::int64_t fileBytes = 0;
+    std::int64_t firstVobuPts = -1;
+    std::int64_t videoStart = 0;
+    bool pal = true;
+    std::int64_t lastAudioEnd = 0;
+    std::uint32_t packsWritten = 0;
+    std::int64_t vobuGop = -1; // the GOP the open VOBU was opened for
+
+    int Fail(const char* format, const std::string& detail = std::string(), double number = 0)
+    {
+        if (services.error != nullptr)
+            services.error(format, detail.c_str(), number);
+        return MPEGMUX_ERROR;
+    }
+
+    Track* Video() { return tracks.empty() || tracks.front().role != Role::Video ? nullptr : &tracks.front(); }
+
+    int Aux(int id, void* data = nullptr, int size = 0, int value = 0)
+    {
+        return out->auxiliary(out, value, id, data, size);
+    }
+
+    bool WriteVobu(std::int64_t nextStartPts);
+    void BeginVobu(std::int64_t scr, std::int64_t startPts, bool video);
+    int BuildPack(Track& track, std::int64_t scr);
+    int Run();
+};
+
+namespace {
+
+// Header bytes of a packet of `track` after the 9 bytes every PES header has.
+int ExtraHeader(const Track& track, bool stamp)
+{
+    int extra = stamp ? 5 : 0;
+    if (track.role == Role::Video && stamp)
+        extra = 10; // decoding and presentation times
+    if (track.id == 0xBD) {
+        extra += 1; // sub-stream id
+        const InputKind kind = track.input->kind;
+        if (kind == InputKind::Ac3 || kind == InputKind::Dts)
+            extra += 3; // frames, first access unit pointer
+        else if (kind == InputKind::Lpcm)
+            extra += 6; // frames, pointer, frame number, format, dynamic range
+    }
+    return extra;
+}
+
+} // namespace
+
+void MpegMux::BeginVobu(std::int64_t scr, std::int64_t startPts, bool video)
+{
+    vobu = Vobu{};
+    vobu.video = video;
+    vobu.startPts = startPts;
+    vobu.scr = scr;
+    vobu.packs.assign(PACK, 0);
+    std::uint8_t* p = vobu.packs.data();
+    PutPackHeader(p, scr, 0);
+    std::memcpy(p + PACK_HEADER, SYSTEM_HEADER, sizeof SYSTEM_HEADER);
+    // Presentation control information, private stream 2 sub-stream 0.
+    std::uint8_t* pci = p + 38;
+    pci[0] = 0, pci[1] = 0, pci[2] = 1, pci[3] = 0xBF;
+    Put16(pci + 4, 980);
+    pci[6] = 0x00;
+    // Data search information, sub-stream 1.
+    std::uint8_t* dsi = p + 1024;
+    dsi[0] = 0, dsi[1] = 0, dsi[2] = 1, dsi[3] = 0xBF;
+    Put16(dsi + 4, 1018);
+    dsi[6] = 0x01;
+    for (Track& track : tracks)
+        track.firstPackInVobu = -1;
+    inVobu = true;
+}
+
+// Fills the navigation pack of the VOBU just gathered, writes the VOBU and
+// reports it to the output stream.
+bool MpegMux::WriteVobu(std::int64_t nextStartPts)
+{
+    const std::int64_t size = static_cast<std::int64_t>(vobu.packs.size());
+    if (settings.splitSize > 0 && fileBytes > 0 && fileBytes + size > settings.splitSize) {
+        if (out->split(out) != 0) {
+            error = "cannot continue the output in its next file";
+            return false;
+        }
+        fileBytes = 0;
+        fileSectors = 0;
+        for (Track& track : tracks)
+            track.lastUnitSector = -1;
+    }
+    if (!vobu.video)
+        vobu.endPts = std::max(vobu.startPts, nextStartPts);
+    if (firstVobuPts < 0)
+        firstVobuPts = vobu.startPts;
+    std::uint8_t* p = vobu.packs.data();
+    const auto lbn = static_cast<std::uint32_t>(fileSectors);
+    const auto ptm = [](std::int64_t ticks) { return static_cast<std::uint32_t>(ticks / 300); };
+    Put32(p + PCI_NV_PCK_LBN, lbn);
+    Put32(p + PCI_VOBU_S_PTM, ptm(vobu.startPts));
+    Put32(p + PCI_VOBU_E_PTM, ptm(vobu.endPts));
+    Put32(p + PCI_VOBU_SE_E_PTM, vobu.sequenceEnd ? ptm(vobu.endPts) : 0);
+    const std::uint32_t elapsed = TimeCode(vobu.startPts - firstVobuPts, pal);
+    Put32(p + PCI_E_ELTM, elapsed);
+    Put32(p + DSI_NV_PCK_SCR, static_cast<std::uint32_t>(vobu.scr / 300));
+    Put32(p + DSI_NV_PCK_LBN, lbn);
+    Put32(p + DSI_VOBU_EA, static_cast<std::uint32_t>(vobu.PackCount() - 1));
+    for (int k = 0; k < 3; ++k)
+        Put32(p + DSI_VOBU_1STREF_EA + 4 * k, static_cast<std::uint32_t>(vobu.referenceEnd[k]));
+    Put16(p + DSI_VOBU_VOB_IDN, 1);
+    p[DSI_VOBU_C_IDN] = 1;
+    Put32(p + DSI_C_ELTM, elapsed);
+    Put32(p + DSI_VOB_V_S_PTM, ptm(videoStart));
+
+    if (out->write(out, vobu.packs.data(), static_cast<int>(size)) != size) {
+        error = "writing the output failed";
+        return false;
+    }
+    std::int32_t entry[3] = {static_cast<std::int32_t>(lbn), static_cast<std::int32_t>(ptm(vobu.endPts) - ptm(vobu.startPts)),
+                             vobu.video ? 1 : 0};
+    Aux(MPEGSTREAM_VOBU_ADD, entry, sizeof entry);
+    for (Track& track : tracks) {
+        if (track.table < 0)
+            continue;
+        std::int32_t value[2] = {track.table, 0};
+        if (track.role == Role::Audio) {
+            value[1] = track.firstPackInVobu > 0 ? track.firstPackInVobu : 0;
+            Aux(MPEGSTREAM_AUDIO_VALUE, value, sizeof value);
+        } else {
+            value[1] = static_cast<std::int32_t>(track.lastUnitSector >= 0 ? track.lastUnitSector : fileSectors);
+            Aux(MPEGSTREAM_SUBPIC_VALUE, value, sizeof value);
+        }
+    }
+    fileSectors += vobu.PackCount();
+    fileBytes += size;
+    packsWritten += static_cast<std::uint32_t>(vobu.PackCount());
+    inVobu = false;
+    return true;
+}
+
+// Appends one pack of `track` at `scr` to the VOBU; 0 or MPEGMUX_ERROR.
+int MpegMux::BuildPack(Track& track, std::int64_t scr)
+{
+    InputStream& input = *track.input;
+    const std::int64_t a = track.sent;
+    const std::int64_t limit = track.Limit();
+    std::size_t first = track.next;
+    while (first < input.units.size() && input.units[first].stamp < a)
+        ++first;
+    const int room = PACK - PACK_HEADER - 9;
+    std::int64_t n = std::min<std::int64_t>(limit - a, room - ExtraHeader(track, true));
+    bool stamp = first < input.units.size() && input.units[first].stamp < a + n;
+    if (!stamp) {
+        n = std::min<std::int64_t>(limit - a, room - ExtraHeader(track, false));
+        if (first < input.units.size() && input.units[first].stamp < a + n)
+            n = input.units[first].stamp - a; // the next unit starts a packet of its own
+    }
+    if (input.kind == InputKind::Lpcm)
+        n -= n % input.groupBytes;
+    if (n <= 0)
+        return Fail("MPEG multiplexer: no room for the data of %s.", input.path);
+    // Units starting in this packet.
+    int starting = 0;
+    for (std::size_t k = first; k < input.units.size() && input.units[k].stamp < a + n; ++k)
+        ++starting;
+    // A B-picture is decoded when shown: its packet carries no decoding time.
+    const bool bothStamps = stamp && track.role == Role::Video && input.units[first].dts != input.units[first].pts;
+    const int header = 9 + ExtraHeader(track, stamp) - (stamp && track.role == Role::Video && !bothStamps ? 5 : 0);
+    const int leftover = static_cast<int>(PACK - PACK_HEADER - header - n);
+    const int stuffing = leftover > 0 && leftover < 6 ? leftover : 0; // too little for a padding packet
+
+    const std::size_t at = vobu.packs.size();
+    vobu.packs.resize(at + PACK, 0);
+    std::uint8_t* p = vobu.packs.data() + at;
+    PutPackHeader(p, scr, 0);
+    std::uint8_t* pes = p + PACK_HEADER;
+    pes[0] = 0, pes[1] = 0, pes[2] = 1, pes[3] = static_cast<std::uint8_t>(track.id);
+    Put16(pes + 4, static_cast<std::uint32_t>(header - 6 + stuffing + n));
+    pes[6] = 0x81; // MPEG-2 PES, original
+    int data = 0;
+    if (stamp) {
+        const AccessUnit& unit = input.units[first];
+        if (bothStamps) {
+            pes[7] = 0xC0;
+            PutStamp(pes + 9, 3, unit.pts);
+            PutStamp(pes + 14, 1, unit.dts);
+            data = 10;
+        } else {
+            pes[7] = 0x80;
+            PutStamp(pes + 9, 2, unit.pts);
+            data = 5;
+        }
+    }
+    for (int i = 0; i < stuffing; ++i)
+        pes[9 + data + i] = 0xFF;
+    pes[8] = static_cast<std::uint8_t>(data + stuffing);
+    std::uint8_t* q = pes + 9 + data + stuffing;
+    if (track.id == 0xBD) {
+        *q++ = static_cast<std::uint8_t>(track.subId);
+        const InputKind kind = input.kind;
+        if (kind == InputKind::Ac3 || kind == InputKind::Dts || kind == InputKind::Lpcm) {
+            *q++ = static_cast<std::uint8_t>(starting);
+            // Offset from this field's last byte to the first unit starting here.
+            Put16(q, starting > 0 ? static_cast<std::uint32_t>(input.units[first].stamp - a + 1) : 0);
+            q += 2;
+        }
+        if (kind == InputKind::Lpcm) {
+            *q++ = static_cast<std::uint8_t>(static_cast<std::size_t>(starting > 0 ? first : track.next) % 20);
+            const int quantisation = input.bitsPerSample == 16 ? 0 : (input.bitsPerSample == 20 ? 1 : 2);
+            *q++ = static_cast<std::uint8_t>(quantisation << 6 | (input.sampleRate == 96000 ? 1 : 0) << 4 |
+                                             (input.channels - 1));
+            *q++ = 0x80; // no dynamic range control
+        }
+    }
+    if (!input.Read(a, q, n))
+        return Fail("MPEG multiplexer: cannot read %s.", input.path);
+    q += n;
+    if (leftover >= 6) {
+        q[0] = 0, q[1] = 0, q[2] = 1, q[3] = 0xBE;
+        Put16(q + 4, static_cast<std::uint32_t>(leftover - 6));
+        std::memset(q + 6, 0xFF, static_cast<std::size_t>(leftover - 6));
+    }
+
+    const int packInVobu = static_cast<int>(at / PACK);
+    if (track.firstPackInVobu < 0)
+        track.firstPackInVobu = packInVobu;
+    if (track.role == Role::Subpicture && starting > 0)
+        track.lastUnitSector = fileSectors + packInVobu;
+    if (track.role == Role::Video) {
+        const VideoGop& gop = track.Gop();
+        for (std::size_t k = 0; k < gop.referenceEnds.size(); ++k)
+            if (gop.referenceEnds[k] > a && gop.referenceEnds[k] <= a + n)
+                vobu.referenceEnd[k] = packInVobu;
+        if (a + n == gop.end && gop.sequenceEnd)
+            vobu.sequenceEnd = true;
+    }
+    track.sent = a + n;
+    // Every unit whose last byte is now in must arrive before the decoder takes it.
+    const std::int64_t arrival = scr + PACK_TICKS;
+    while (track.completed < input.units.size() && track.UnitEnd(track.completed) <= track.sent) {
+        if (track.Removal(track.completed) < arrival) {
+            error = "the streams need more than the multiplex rate of 10.08 Mbit/s";
+            return Fail("MPEG multiplexer: %s, at %.2f s of the program.", error,
+                        static_cast<double>(track.Removal(track.completed)) / kTicksPerSecond);
+        }
+        ++track.completed;
+    }
+    while (track.next < input.units.size() && track.UnitEnd(track.next) <= track.sent)
+        ++track.next;
+    if (track.role == Role::Audio)
+        lastAudioEnd = std::max(lastAudioEnd, input.units[track.next > 0 ? track.next - 1 : 0].pts +
+                                                  input.units[track.next > 0 ? track.next - 1 : 0].duration);
+    return MPEGMUX_OK;
+}
+
+int MpegMux::Run()
+{
+    Track* video = Video();
+    if (video == nullptr)
+        return Fail("MPEG multiplexer: no video stream%s.", "");
+    if (out == nullptr)
+        return Fail("MPEG multiplexer: no output%s.", "");
+    pal = video->input->frameRateCode == 3;
+    // The first picture is decoded once it has arrived with room to spare; at
+    // least 0.3 s after the first pack, as players expect.
+    const AccessUnit& firstPicture = video->input->units.front();
+    const std::int64_t deliver = (firstPicture.size + 4 * PACK) * kTicksPerSecond / (BYTES_PER_SECOND * 9 / 10);
+    const std::int64_t start = std::max<std::int64_t>(kTicksPerSecond * 3 / 10, deliver + 2 * video->input->fieldTicks);
+    for (Track& track : tracks) {
+        track.input->Shift(start);
+        for (const AccessUnit& unit : track.input->units)
+            if (unit.size > track.buffer)
+                return Fail("MPEG multiplexer: an access unit of %s is larger than its decoder buffer.", track.input->path);
+        track.sent = track.input->units.front().pos;
+    }
+    videoStart = video->input->units.front().pts;
+
+    Aux(MPEGSTREAM_VOBU_TABLE_ON);
+    bool untimed = false;
+    for (Track& track : tracks) {
+        if (track.role == Role::Audio)
+            track.table = Aux(MPEGSTREAM_AUDIO_TABLE);
+        else if (track.role == Role::Subpicture) {
+            track.table = Aux(MPEGSTREAM_SUBPIC_TABLE);
+            untimed = untimed || !track.input->timed;
+        }
+    }
+    if (untimed)
+        Aux(MPEGSTREAM_HIGHLIGHT);
+
+    std::int64_t totalBytes = 0;
+    for (const Track& track : tracks)
+        totalBytes += track.input->totalBytes;
+    std::int64_t sentBytes = 0;
+    std::int64_t now = 0;
+    std::uint32_t packs = 0;
+    for (;;) {
+        // The track whose next byte is needed first, among those the decoder has room for.
+        Track* best = nullptr;
+        std::int64_t bestDeadline = 0;
+        std::int64_t wake = -1;
+        bool left = false;
+        for (Track& track : tracks) {
+            if (track.Done())
+                continue;
+            left = true;
+            track.Remove(now);
+            const AccessUnit& unit = track.Unit(track.next);
+            if (track.role != Role::Video && now < unit.pts - EARLIEST_TICKS) {
+                wake = wake < 0 ? unit.pts - EARLIEST_TICKS : std::min(wake, unit.pts - EARLIEST_TICKS);
+                continue;
+            }
+            const std::int64_t want = std::min<std::int64_t>(PACK - PACK_HEADER - 9 - ExtraHeader(track, false),
+                                                             track.Limit() - track.sent);
+            if (track.Occupancy() + want > track.buffer) {
+                if (track.removed < track.completed) {
+                    const std::int64_t t = track.Removal(track.removed);
+                    wake = wake < 0 ? t : std::min(wake, t);
+                }
+                continue;
+            }
+            const std::int64_t deadline = track.Removal(track.next);
+            if (best == nullptr || deadline < bestDeadline) {
+                best = &track;
+                bestDeadline = deadline;
+            }
+        }
+        if (!left)
+            break;
+        if (best == nullptr) {
+            if (wake <= now)
+                return Fail("MPEG multiplexer: the decoder buffers can take no more data%s.", "");
+            now = wake;
+            continue;
+        }
+        // A new VOBU at every GOP, and every 0.5 s of audio once the video has ended.
+        Track& videoTrack = tracks.front();
+        bool open = !inVobu;
+        std::int64_t startPts = best->Unit(best->next).pts;
+        bool withVideo = false;
+        if (best->role == Role::Video) {
+            const VideoGop& gop = best->Gop();
+            if (gop.start == best->sent && static_cast<std::int64_t>(best->gop) != vobuGop) {
+                open = true;
+                startPts = gop.startPts;
+                withVideo = true;
+            }
+        } else if (inVobu && videoTrack.Done() && startPts >= vobu.startPts + AUDIO_VOBU_TICKS) {
+            open = true;
+        }
+        if (open) {
+            if (inVobu && !WriteVobu(startPts))
+                return Fail("MPEG multiplexer: %s.", error);
+            if (!withVideo && !videoTrack.Done() && videoTrack.Gop().start == videoTrack.sent) {
+                // A GOP about to start gets its VOBU now, even when audio comes first.
+                startPts = videoTrack.Gop().startPts;
+                withVideo = true;
+            }
+            BeginVobu(now, startPts, withVideo);
+            if (withVideo) {
+                vobu.endPts = videoTrack.Gop().endPts;
+                vobuGop = static_cast<std::int64_t>(videoTrack.gop);
+            }
+            now += PACK_TICKS;
+            ++packs;
+            continue;
+        }
+        const std::int64_t before = best->sent;
+        if (BuildPack(*best, now) != MPEGMUX_OK)
+            return MPEGMUX_ERROR;
+        sentBytes += best->sent - before;
+        now += PACK_TICKS;
+        if (++packs % 256 == 0 && services.progress != nullptr &&
+            services.progress(static_cast<int>(sentBytes * 100 / std::max<std::int64_t>(totalBytes, 1)), "%u packs",
+                              packs) != 0)
+            return MPEGMUX_STOPPED;
+    }
+    std::int64_t end = lastAudioEnd;
+    if (inVobu && !WriteVobu(end))
+        return Fail("MPEG multiplexer: %s.", error);
+    std::int32_t endTime = static_cast<std::int32_t>(video->input->gops.back().endPts / 300);
+    Aux(MPEGSTREAM_END_TIME, &endTime, 4);
+    Aux(MPEGSTREAM_AUDIO_LIMIT, nullptr, 0, static_cast<int>(fileSectors - 1));
+    if (services.progress != nullptr && services.progress(100, "%u packs", packs) != 0)
+        return MPEGMUX_STOPPED;
+    return MPEGMUX_OK;
+}
+
+void MpegMuxDefaultSettings(MuxSettings* settings, int profile)
+{
+    if (settings != nullptr)
+        MuxDefaultSettings(*settings, profile);
+}
+
+MpegMux* MpegMuxCreate(MpegLookupFunction lookup, const MuxSettings* settings)
+{
+    MpegServices services;
+    if (settings == nullptr || !services.Load(lookup))
+        return nullptr;
+    void* memory = services.allocate(sizeof(MpegMux));
+    if (memory == nullptr)
+        return nullptr;
+    auto* mux = new (memory) MpegMux;
+    mux->services = services;
+    mux->settings = *settings;
+    return mux;
+}
+
+int MpegMuxSetOutput(MpegMux* mux, int /*reserved*/, const char* path)
+{
+    if (mux == nullptr || path == nullptr || mux->out != nullptr)
+        return MPEGMUX_ERROR;
+    mux->out = MpegOpenOutputStream(path, 65536, nullptr);
+    if (mux->out == nullptr)
+        return mux->Fail("MPEG multiplexer: cannot create %s.", path);
+    return MPEGMUX_OK;
+}
+
+int MpegMuxAddStream(MpegMux* mux, const std::uint8_t* record, const char* path, int /*reserved*/)
+{
+    if (mux == nullptr || record == nullptr || path == nullptr)
+        return MPEGMUX_ERROR;
+    const std::uint32_t kind = static_cast<std::uint32_t>(record[kMuxRecordKind]) |
+                               static_cast<std::uint32_t>(record[kMuxRecordKind + 1]) << 8 |
+                               static_cast<std::uint32_t>(record[kMuxRecordKind + 2]) << 16 |
+                               static_cast<std::uint32_t>(record[kMuxRecordKind + 3]) << 24;
+    Track track;
+    track.id = record[kMuxRecordId];
+    track.subId = record[kMuxRecordSubId];
+    InputKind input = InputKind::Video;
+    bool timed = false;
+    switch (kind) {
+    case MPEGMUX_KIND_VIDEO:
+    case MPEGMUX_KIND_STILL_VIDEO:
+        if (mux->Video() != nullptr)
+            return mux->Fail("MPEG multiplexer: a second video stream (%s).", path);
+        track.role = Role::Video;
+        track.id = 0xE0;
+        track.subId = -1;
+        track.buffer = VIDEO_BUFFER;
+        break;
+    case MPEGMUX_KIND_AUDIO:
+        track.role = Role::Audio;
+        track.buffer = AUDIO_BUFFER;
+        if (track.id == 0xBD && track.subId >= 0x80 && track.subId <= 0x87)
+            input = InputKind::Ac3;
+        else if (track.id == 0xBD && track.subId >= 0x88 && track.subId <= 0x8F)
+            input = InputKind::Dts;
+        else if (track.id == 0xBD && track.subId >= 0xA0 && track.subId <= 0xA7)
+            input = InputKind::Lpcm;
+        else if (track.id >= 0xC0 && track.id <= 0xC7)
+            input = InputKind::MpegAudio;
+        else if (track.id == 0 && track.subId == 0) {
+            if (!InputStream::ProbeAudio(path, input))
+                return mux->Fail("MPEG multiplexer: %s is no audio stream the disc can carry.", path);
+            // The first free number of that coding.
+            const int base = input == InputKind::Ac3 ? 0x80 : input == InputKind::Dts ? 0x88
+                           : input == InputKind::Lpcm ? 0xA0 : 0xC0;
+            for (int n = 0; n < 8; ++n) {
+                const bool mpeg = input == InputKind::MpegAudio;
+                const int id = mpeg ? base + n : 0xBD;
+                const int sub = mpeg ? 0 : base + n;
+                bool used = false;
+                for (const Track& other : mux->tracks)
+                    used = used || (other.id == id && (mpeg || other.subId == sub));
+                if (!used) {
+                    track.id = id;
+                    track.subId = sub;
+                    break;
+                }
+            }
+            if (track.id == 0)
+                return mux->Fail("MPEG multiplexer: no free stream number for %s.", path);
+        } else {
+            return mux->Fail("MPEG multiplexer: no audio stream id for %s.", path);
+        }
+        if (input == InputKind::MpegAudio)
+            track.subId = -1;
+        break;
+    case MPEGMUX_KIND_SUBPICTURE:
+    case MPEGMUX_KIND_TIMED_SUBPICTURE:
+        if (track.id != 0xBD || track.subId < 0x20 || track.subId > 0x3F)
+            return mux->Fail("MPEG multiplexer: no subpicture stream id for %s.", path);
+        track.role = Role::Subpicture;
+        track.buffer = SUBPICTURE_BUFFER;
+        input = InputKind::Subpicture;
+        timed = kind == MPEGMUX_KIND_TIMED_SUBPICTURE;
+        break;
+    default:
+        return mux->Fail("MPEG multiplexer: unknown stream kind for %s.", path);
+    }
+    for (const Track& other : mux->tracks)
+        if (other.id == track.id && other.subId == track.subId)
+            return mux->Fail("MPEG multiplexer: two streams under one id (%s).", path);
+    track.input = std::make_unique<InputStream>();
+    std::string error;
+    if (!track.input->Load(path, input, timed, error))
+        return mux->Fail("MPEG multiplexer: %s.", error);
+    if (track.role == Role::Video)
+        mux->tracks.insert(mux->tracks.begin(), std::move(track));
+    else
+        mux->tracks.push_back(std::move(track));
+    return MPEGMUX_OK;
+}
+
+int MpegMuxRun(MpegMux* mux)
+{
+    if (mux == nullptr)
+        return MPEGMUX_ERROR;
+    try {
+        return mux->Run();
+    } catch (const std::bad_alloc&) {
+        return mux->Fail("MPEG multiplexer: out of memory%s.", "");
+    }
+}
+
+int MpegMuxEnd(MpegMux* mux, int stopped)
+{
+    if (mux == nullptr || mux->out == nullptr)
+        return MPEGMUX_OK;
+    MpegOutputStream* out = mux->out;
+    mux->out = nullptr;
+    const int status = out->done(out, stopped);
+    out->release(out);
+    return status == 0 ? MPEGMUX_OK : MPEGMUX_ERROR;
+}
+
+void MpegMuxFree(MpegMux* mux)
+{
+    if (mux == nullptr)
+        return;
+    if (mux->out != nullptr)
+        MpegMuxEnd(mux, 1);
+    const MpegFreeFunction release = mux->services.release;
+    mux->~MpegMux();
+    release(mux);
+}

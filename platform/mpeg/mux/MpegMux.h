@@ -1,0 +1,57 @@
+#pragma once
+// The DVD program-stream multiplexer library. One instance multiplexes one
+// video elementary stream (MPEG-1 or MPEG-2), up to eight audio streams (AC-3,
+// DTS, MPEG audio, LPCM from WAVE files) and up to 32 subpicture stream files
+// into 2048-byte packs at 10.08 Mbit/s: a navigation pack opens every video
+// object unit (one per GOP), the packs are scheduled against the decoder buffer
+// model, and the output stream is told about every VOBU so it can fill the
+// search pointers when it is closed.
+//
+// Failures are reported through the lookup's "err_printf"; progress through
+// "prg_printf", whose non-zero answer stops the run (MPEGMUX_STOPPED).
+
+#include "platform/mpeg/MpegLookup.h"
+#include "platform/mpeg/MpegOutputStream.h"
+#include "platform/mpeg/mux/MuxSettings.h"
+
+#include <cstdint>
+
+struct MpegMux;
+
+enum : int {
+    MPEGMUX_OK = 0,
+    MPEGMUX_ERROR = 16,
+    /// Run only: the progress sink asked to stop.
+    MPEGMUX_STOPPED = 17,
+};
+
+/// The stream record of MpegMuxAddStream: 82 bytes, zero except the fields below.
+inline constexpr int kMuxStreamRecordSize = 82;
+inline constexpr int kMuxRecordId = 0;      ///< stream id (0: find from the file)
+inline constexpr int kMuxRecordSubId = 1;   ///< private stream 1 sub-stream id
+inline constexpr int kMuxRecordKind = 14;   ///< 32-bit little-endian kind word
+
+/// Kind words.
+enum : std::uint32_t {
+    MPEGMUX_KIND_VIDEO = 0x10020,
+    MPEGMUX_KIND_STILL_VIDEO = 0x10001, ///< a still menu: one picture, audio in VOBUs of about 0.5 s
+    MPEGMUX_KIND_AUDIO = 0x20000,
+    MPEGMUX_KIND_SUBPICTURE = 0x40000,       ///< units untimed: shown from the first picture
+    MPEGMUX_KIND_TIMED_SUBPICTURE = 0x40008, ///< units led by their start in 27 MHz ticks
+};
+
+/// Fills the defaults of `profile` (the DVD profile; every profile gets it).
+void MpegMuxDefaultSettings(MuxSettings* settings, int profile);
+/// A multiplexer; null when the lookup gives no allocator.
+MpegMux* MpegMuxCreate(MpegLookupFunction lookup, const MuxSettings* settings);
+/// Opens the output through the registered output stream factory.
+int MpegMuxSetOutput(MpegMux* mux, int reserved, const char* path);
+/// Adds one elementary stream file; MPEGMUX_ERROR when the record or the file
+/// cannot be used (the reason goes to "err_printf").
+int MpegMuxAddStream(MpegMux* mux, const std::uint8_t* record, const char* path, int reserved);
+/// Multiplexes; 0, MPEGMUX_ERROR or MPEGMUX_STOPPED.
+int MpegMuxRun(MpegMux* mux);
+/// Ends the run and closes the output; MPEGMUX_ERROR when the output could not
+/// be completed (its last write, close or pointer patch failed).
+int MpegMuxEnd(MpegMux* mux, int stopped);
+void MpegMuxFree(MpegMux* mux);

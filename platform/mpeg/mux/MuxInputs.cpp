@@ -1,0 +1,692 @@
+#include "platform/mpeg/mux/MuxInputs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace tq::mpeg::mux {
+namespace {
+
+constexpr std::size_t kChunk = 1 << 22;
+constexpr int kLookahead = 12; // bytes after a start code the headers need
+
+// Walks the start codes of a file in order, with the bytes that follow each.
+class StartCodeScanner {
+public:
+    explicit StartCodeScanner(std::FILE* file) : m_file(file), m_buffer(kChunk + 64) {}
+
+    // The next start code: its file offset, its code and up to 12 following bytes
+    // (zero past the end of the file).
+    bool Next(std::int64_t& offset, std::uint8_t& code, std::uint8_t after[kLookahead])
+    {
+        for (;;) {
+            while (m_pos + 3 < m_length) {
+                const std::uint8_t* p = m_buffer.data() + m_pos;
+                const void* found = std::memchr(p + 2, 0x01, m_length - m_pos - 3);
+                if (found == nullptr) {
+                    m_pos = m_length - 3;
+                    break;
+                }
+                const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - m_buffer.data()) - 2;
+                if (m_buffer[at] != 0 || m_buffer[at + 1] != 0) {
+                    m_pos = at + 1;
+                    continue;
+                }
+                if (!m_eof && at + 4 + kLookahead > m_length) {
+                    m_pos = at;
+                    break; // read more first
+                }
+                offset = m_base + static_cast<std::int64_t>(at);
+                code = m_buffer[at + 3];
+                std::memset(after, 0, kLookahead);
+                std::memcpy(after, m_buffer.data() + at + 4, std::min<std::size_t>(kLookahead, m_length - at - 4));
+                m_pos = at + 4;
+                return true;
+            }
+            if (m_eof)
+                return false;
+            // Keep the unread tail and fill the rest.
+            const std::size_t keep = m_length - std::min(m_pos, m_length);
+            std::memmove(m_buffer.data(), m_buffer.data() + m_length - keep, keep);
+            m_base += static_cast<std::int64_t>(m_length - keep);
+            const std::size_t got = std::fread(m_buffer.data() + keep, 1, kChunk, m_file);
+            m_length = keep + got;
+            m_pos = 0;
+            if (got < kChunk)
+                m_eof = true;
+        }
+    }
+
+private:
+    std::FILE* m_file;
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_length = 0;
+    std::size_t m_pos = 0;
+    std::int64_t m_base = 0;
+    bool m_eof = false;
+};
+
+// Field duration in 27 MHz ticks by frame rate code.
+std::int64_t FieldTicks(int code)
+{
+    switch (code) {
+    case 1: case 2: return 562500; // 23.976 and 24: only with pulldown on a disc
+    case 3: return 540000;
+    case 4: return 450450;
+    case 5: return 450000;
+    case 6: return 270000;
+    case 7: return 225225;
+    case 8: return 225000;
+    default: return 0;
+    }
+}
+
+struct Picture {
+    std::int64_t start = 0; // first byte of the unit (its headers)
+    std::int64_t stamp = 0; // picture start code
+    int temporalReference = 0;
+    int type = 0;
+    int fields = 2;
+    bool gopStart = false;
+    bool hasSequence = false;
+};
+
+// Frame sizes of AC-3 in 16-bit words at 48 kHz, by frmsizecod / 2.
+constexpr int kAc3Words48[19] = {64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 640, 768, 896, 1024, 1152, 1280};
+
+// MPEG-1 audio bit rates (kbit/s) by layer (1..3) and index.
+constexpr int kMpaRates[3][16] = {
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+};
+
+// A frame header at p (at least 16 bytes readable): its size and samples, or 0.
+int FrameAt(InputKind kind, const std::uint8_t* p, int& samples, std::string& why)
+{
+    switch (kind) {
+    case InputKind::Ac3: {
+        if (p[0] != 0x0B || p[1] != 0x77)
+            return 0;
+        const int fscod = p[4] >> 6;
+        const int frmsizecod = p[4] & 0x3F;
+        const int bsid = p[5] >> 3;
+        if (bsid > 10 || frmsizecod >= 38)
+            return 0;
+        if (fscod != 0) {
+            why = "AC-3 audio must be sampled at 48 kHz";
+            return 0;
+        }
+        samples = 1536;
+        return kAc3Words48[frmsizecod / 2] * 2;
+    }
+    case InputKind::MpegAudio: {
+        if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+            return 0;
+        const int version = (p[1] >> 3) & 3; // 3: MPEG-1
+        const int layer = 4 - ((p[1] >> 1) & 3);
+        const int rateIndex = p[2] >> 4;
+        const int freq = (p[2] >> 2) & 3;
+        const int padding = (p[2] >> 1) & 1;
+        if (layer == 4 || rateIndex == 15 || freq == 3)
+            return 0;
+        if (version != 3 || freq != 1) {
+            why = "MPEG audio must be MPEG-1 at 48 kHz";
+            return 0;
+        }
+        if (rateIndex == 0) {
+            why = "free-format MPEG audio is not supported";
+            return 0;
+        }
+        const int kbps = kMpaRates[layer - 1][rateIndex];
+        if (layer == 1) {
+            samples = 384;
+            return (12 * kbps * 1000 / 48000 + padding) * 4;
+        }
+        samples = 1152;
+        return 144 * kbps * 1000 / 48000 + padding;
+    }
+    case InputKind::Dts: {
+        if (p[0] != 0x7F || p[1] != 0xFE || p[2] != 0x80 || p[3] != 0x01)
+            return 0;
+        const int blocks = ((p[4] & 1) << 6 | p[5] >> 2) + 1;
+        const int size = ((p[5] & 3) << 12 | p[6] << 4 | p[7] >> 4) + 1;
+        const int sfreq = (p[8] >> 2) & 0xF;
+        if (size < 96 || blocks < 6)
+            return 0;
+        if (sfreq != 13) {
+            why = "DTS audio must be sampled at 48 kHz";
+            return 0;
+        }
+        samples = blocks * 32;
+        return size;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::uint32_t Le32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+} // namespace
+
+InputStream::~InputStream()
+{
+    if (m_file != nullptr)
+        std::fclose(m_file);
+}
+
+bool InputStream::ProbeAudio(const std::string& path, InputKind& kind)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::uint8_t head[16] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (got < 12)
+        return false;
+    std::string why;
+    int samples = 0;
+    if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+        kind = InputKind::Lpcm;
+    else if (FrameAt(InputKind::Ac3, head, samples, why) > 0)
+        kind = InputKind::Ac3;
+    else if (FrameAt(InputKind::Dts, head, samples, why) > 0)
+        kind = InputKind::Dts;
+    else if (FrameAt(InputKind::MpegAudio, head, samples, why) > 0)
+        kind = InputKind::MpegAudio;
+    else
+        return false;
+    return true;
+}
+
+bool InputStream::Load(const std::string& filePath, InputKind streamKind, bool isTimed, std::string& error)
+{
+    path = filePath;
+    kind = streamKind;
+    timed = isTimed;
+    m_file = std::fopen(path.c_str(), "rb");
+    if (m_file == nullptr) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
+    if (std::fseek(m_file, 0, SEEK_END) != 0 || (m_fileSize = std::ftell(m_file)) < 0 ||
+        std::fseek(m_file, 0, SEEK_SET) != 0) {
+        error = "cannot read " + path;
+        return false;
+    }
+    bool ok = false;
+    switch (kind) {
+    case InputKind::Video: ok = LoadVideo(error); break;
+    case InputKind::Lpcm: ok = LoadWave(error); break;
+    case InputKind::Subpicture: ok = LoadSubpictures(error); break;
+    default: ok = LoadFramed(error); break;
+    }
+    if (ok && units.empty()) {
+        error = "no data in " + path;
+        ok = false;
+    }
+    if (!ok)
+        return false;
+    std::fseek(m_file, 0, SEEK_SET);
+    m_filePos = 0;
+    if (m_segments.empty())
+        m_segments.push_back(Segment{0, kind == InputKind::Lpcm ? -2 : 0, totalBytes, {}});
+    return true;
+}
+
+bool InputStream::LoadVideo(std::string& error)
+{
+    StartCodeScanner scanner(m_file);
+    std::vector<Picture> pictures;
+    std::int64_t offset = 0;
+    std::uint8_t code = 0;
+    std::uint8_t after[kLookahead];
+    std::int64_t pendingStart = -1;
+    bool pendingGop = false;
+    bool pendingSequence = false;
+    bool progressiveSequence = false;
+    std::int64_t sequenceStart = -1; // the latest sequence header and its extensions
+    std::int64_t sequenceEnd = -1;
+    bool inSequence = false;
+    std::int64_t endCode = -1;
+    std::vector<std::pair<std::int64_t, std::int64_t>> sequences; // (start, end) per GOP that has one
+    while (scanner.Next(offset, code, after)) {
+        if (inSequence && !(code == 0xB5 && ((after[0] >> 4) == 1 || (after[0] >> 4) == 2))) {
+            sequenceEnd = offset;
+            inSequence = false;
+        }
+        if (code == 0xB3) {
+            frameRateCode = after[3] & 0x0F;
+            if (pendingStart < 0)
+                pendingStart = offset;
+            pendingSequence = true;
+            sequenceStart = offset;
+            inSequence = true;
+        } else if (code == 0xB5) {
+            const int id = after[0] >> 4;
+            if (id == 1) {
+                mpeg2 = true;
+                progressiveSequence = (after[1] & 0x08) != 0;
+            } else if (id == 8 && !pictures.empty()) {
+                Picture& picture = pictures.back();
+                const int structure = after[2] & 3;
+                const bool topFirst = (after[3] & 0x80) != 0;
+                const bool repeat = (after[3] & 0x02) != 0;
+                if (structure != 3)
+                    picture.fields = 1;
+                else if (progressiveSequence)
+                    picture.fields = repeat ? (topFirst ? 6 : 4) : 2;
+                else
+                    picture.fields = repeat ? 3 : 2;
+            }
+        } else if (code == 0xB8) {
+            if (pendingStart < 0)
+                pendingStart = offset;
+            pendingGop = true;
+        } else if (code == 0x00) {
+            Picture picture;
+            picture.start = pendingStart >= 0 ? pendingStart : offset;
+            picture.stamp = offset;
+            picture.temporalReference = after[0] << 2 | after[1] >> 6;
+            picture.type = (after[1] >> 3) & 7;
+            if (picture.type < 1 || picture.type > 3) {
+                error = "a picture of unknown coding type in " + path;
+                return false;
+            }
+            picture.gopStart = pictures.empty() || pendingGop || (pendingSequence && picture.type == 1);
+            picture.hasSequence = pendingSequence;
+            if (picture.gopStart && pendingSequence)
+                sequences.emplace_back(sequenceStart, sequenceEnd);
+            pictures.push_back(picture);
+            pendingStart = -1;
+            pendingGop = pendingSequence = false;
+        } else if (code == 0xB7) {
+            endCode = offset;
+        }
+    }
+    if (ferror(m_file)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    fieldTicks = FieldTicks(frameRateCode);
+    if (pictures.empty() || fieldTicks == 0 || !pictures.front().hasSequence) {
+        error = "no MPEG video sequence in " + path;
+        return false;
+    }
+
+    // The byte order of the stream: the file, with the last sequence header copied
+    // in front of every GOP that comes without one (the copy opens that GOP's unit).
+    std::vector<std::uint8_t> lastSequence;
+    std::size_t sequenceIndex = 0;
+    std::int64_t filePos = pictures.front().start; // bytes before the first header are left out
+    std::int64_t outPos = 0;
+    const auto copyFile = [&](std::int64_t upTo) {
+        if (upTo > filePos) {
+            m_segments.push_back(Segment{outPos, filePos, upTo - filePos, {}});
+            outPos += upTo - filePos;
+            filePos = upTo;
+        }
+    };
+    units.resize(pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const Picture& picture = pictures[i];
+        AccessUnit& unit = units[i];
+        if (picture.gopStart && picture.hasSequence) {
+            const auto [s, e] = sequences[sequenceIndex++];
+            const std::int64_t length = std::clamp<std::int64_t>(e - s, 0, 4096);
+            lastSequence.assign(static_cast<std::size_t>(length), 0);
+            if (!ReadFile(s, lastSequence.data(), length)) {
+                error = "cannot read " + path;
+                return false;
+            }
+        }
+        copyFile(picture.start);
+        unit.pos = outPos;
+        if (picture.gopStart && !picture.hasSequence) {
+            m_segments.push_back(Segment{outPos, -1, static_cast<std::int64_t>(lastSequence.size()), lastSequence});
+            outPos += static_cast<std::int64_t>(lastSequence.size());
+        }
+        unit.stamp = picture.stamp - filePos + outPos;
+    }
+    copyFile(m_fileSize);
+    totalBytes = outPos;
+
+    // Presentation order: by temporal reference within each GOP.
+    std::int64_t fieldsBefore = 0;
+    for (std::size_t g = 0; g < pictures.size();) {
+        std::size_t e = g + 1;
+        while (e < pictures.size() && !pictures[e].gopStart)
+            ++e;
+        std::vector<std::size_t> order(e - g);
+        std::iota(order.begin(), order.end(), g);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return pictures[a].temporalReference < pictures[b].temporalReference;
+        });
+        VideoGop gop;
+        gop.firstUnit = g;
+        gop.unitCount = e - g;
+        gop.startPts = fieldsBefore * fieldTicks;
+        for (std::size_t k : order) {
+            units[k].pts = fieldsBefore * fieldTicks;
+            units[k].duration = pictures[k].fields * fieldTicks;
+            fieldsBefore += pictures[k].fields;
+        }
+        gop.endPts = fieldsBefore * fieldTicks;
+        gops.push_back(gop);
+        g = e;
+    }
+    // Decoding: a B-picture when it is shown; an I- or P-picture when the anchor
+    // before it is shown (the first one frame before it is shown).
+    std::int64_t previousAnchor = -2 * fieldTicks;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        AccessUnit& unit = units[i];
+        const Picture& picture = pictures[i];
+        unit.type = static_cast<std::uint8_t>(picture.type);
+        if (picture.type == 3) {
+            unit.dts = unit.pts;
+        } else {
+            unit.dts = i == 0 ? unit.pts - 2 * fieldTicks : previousAnchor;
+            previousAnchor = unit.pts;
+        }
+    }
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i].size = (i + 1 < units.size() ? units[i + 1].pos : totalBytes) - units[i].pos;
+    for (VideoGop& gop : gops) {
+        gop.start = units[gop.firstUnit].pos;
+        const AccessUnit& last = units[gop.firstUnit + gop.unitCount - 1];
+        gop.end = last.pos + last.size;
+        for (std::size_t k = gop.firstUnit; k < gop.firstUnit + gop.unitCount && gop.referenceEnds.size() < 3; ++k)
+            if (units[k].type != 3)
+                gop.referenceEnds.push_back(units[k].pos + units[k].size);
+    }
+    if (endCode >= 0)
+        gops.back().sequenceEnd = true;
+    return true;
+}
+
+namespace {
+
+// A window on a file for walking frame headers in order.
+class FileWindow {
+public:
+    FileWindow(std::FILE* file, std::int64_t size) : m_file(file), m_size(size), m_buffer(kChunk) {}
+    // The n bytes at offset, or null past the end of the file or on a read error.
+    const std::uint8_t* At(std::int64_t offset, std::size_t n)
+    {
+        if (offset < 0 || offset + static_cast<std::int64_t>(n) > m_size)
+            return nullptr;
+        if (offset < m_start || offset + static_cast<std::int64_t>(n) > m_start + static_cast<std::int64_t>(m_length)) {
+            if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0)
+                return nullptr;
+            m_start = offset;
+            m_length = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
+            if (m_length < n)
+                return nullptr;
+        }
+        return m_buffer.data() + (offset - m_start);
+    }
+
+private:
+    std::FILE* m_file;
+    std::int64_t m_size;
+    std::vector<std::uint8_t> m_buffer;
+    std::int64_t m_start = 0;
+    std::size_t m_length = 0;
+};
+
+} // namespace
+
+bool InputStream::LoadFramed(std::string& error)
+{
+    FileWindow window(m_file, m_fileSize);
+    std::int64_t samplesBefore = 0;
+    std::int64_t outPos = 0;
+    std::int64_t runStart = -1; // file offset and stream position where the current run of frames began
+    std::int64_t runOut = 0;
+    std::int64_t expected = -1; // where the frame after the last one would start
+    const auto closeRun = [&]() {
+        if (runStart >= 0 && expected > runStart)
+            m_segments.push_back(Segment{runOut, runStart, expected - runStart, {}});
+        runStart = -1;
+    };
+    constexpr std::int64_t kHeader = 16;
+    for (std::int64_t p = 0; p + kHeader <= m_fileSize;) {
+        const std::uint8_t* head = window.At(p, kHeader);
+        if (head == nullptr)
+            break;
+        std::string why;
+        int samples = 0;
+        int size = FrameAt(kind, head, samples, why);
+        if (!why.empty()) {
+            error = why + " (" + path + ")";
+            return false;
+        }
+        if (size > 0 && p + size > m_fileSize)
+            size = 0; // cut short at the end of the file
+        // Away from a run of frames, a header counts only when the next one follows
+        // it, so garbage that only looks like a header is passed over.
+        if (size > 0 && p != expected && p + size < m_fileSize) {
+            const std::uint8_t* next = p + size + kHeader <= m_fileSize ? window.At(p + size, kHeader) : nullptr;
+            int nextSamples = 0;
+            std::string nextWhy;
+            if (next == nullptr || FrameAt(kind, next, nextSamples, nextWhy) <= 0)
+                size = 0;
+        }
+        if (size <= 0) {
+            closeRun();
+            ++p;
+            continue;
+        }
+        if (runStart < 0) {
+            runStart = p;
+            runOut = outPos;
+        }
+        AccessUnit unit;
+        unit.pos = outPos;
+        unit.stamp = outPos;
+        unit.size = size;
+        unit.pts = unit.dts = samplesBefore * 1125 / 2; // 27 MHz ticks at 48 kHz
+        unit.duration = static_cast<std::int64_t>(samples) * 1125 / 2;
+        units.push_back(unit);
+        samplesBefore += samples;
+        outPos += size;
+        p += size;
+        expected = p;
+    }
+    closeRun();
+    totalBytes = outPos;
+    return true;
+}
+
+bool InputStream::LoadWave(std::string& error)
+{
+    FileWindow window(m_file, m_fileSize);
+    const std::uint8_t* riff = window.At(0, 12);
+    if (riff == nullptr || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        error = "not a WAVE file: " + path;
+        return false;
+    }
+    int format = 0;
+    int blockAlign = 0;
+    std::int64_t dataSize = -1;
+    for (std::int64_t p = 12; p + 8 <= m_fileSize;) {
+        const std::uint8_t* chunk = window.At(p, 8);
+        if (chunk == nullptr)
+            break;
+        const std::int64_t length = Le32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && length >= 16) {
+            const std::uint8_t* fmt = window.At(p + 8, static_cast<std::size_t>(std::min<std::int64_t>(length, 40)));
+            if (fmt == nullptr)
+                break;
+            format = fmt[0] | fmt[1] << 8;
+            channels = fmt[2] | fmt[3] << 8;
+            sampleRate = static_cast<int>(Le32(fmt + 4));
+            blockAlign = fmt[12] | fmt[13] << 8;
+            bitsPerSample = fmt[14] | fmt[15] << 8;
+            if (format == 0xFFFE && length >= 40)
+                format = fmt[24] | fmt[25] << 8; // the sub-format of the extensible form
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            dataOffset = p + 8;
+            dataSize = std::min(length, m_fileSize - dataOffset);
+            break;
+        }
+        p += 8 + length + (length & 1);
+    }
+    if (format != 1 || dataSize < 0) {
+        error = "a WAVE file needs PCM samples and a data chunk: " + path;
+        return false;
+    }
+    const int containerBytes = (bitsPerSample + 7) / 8;
+    if (channels < 1 || channels > 8 || (sampleRate != 48000 && sampleRate != 96000) ||
+        (bitsPerSample != 16 && bitsPerSample != 20 && bitsPerSample != 24) || blockAlign != channels * containerBytes) {
+        error = "LPCM takes 1 to 8 channels of 16, 20 or 24 bits at 48 or 96 kHz: " + path;
+        return false;
+    }
+    if (static_cast<std::int64_t>(channels) * sampleRate * bitsPerSample > 6144000) {
+        error = "LPCM above 6.144 Mbit/s: " + path;
+        return false;
+    }
+    // 20 and 24 bits travel in groups of two samples per channel.
+    samplesPerGroup = bitsPerSample == 16 ? 1 : 2;
+    inGroupBytes = blockAlign * samplesPerGroup;
+    groupBytes = bitsPerSample == 16 ? channels * 2 : (bitsPerSample == 20 ? channels * 5 : channels * 6);
+    const std::int64_t groups = dataSize / inGroupBytes;
+    const int samplesPerFrame = sampleRate / 600; // frames of 1/600 s
+    const int groupsPerFrame = samplesPerFrame / samplesPerGroup;
+    totalBytes = groups * groupBytes;
+    for (std::int64_t g = 0; g < groups; g += groupsPerFrame) {
+        AccessUnit unit;
+        unit.pos = unit.stamp = g * groupBytes;
+        unit.size = std::min<std::int64_t>(groupsPerFrame, groups - g) * groupBytes;
+        unit.pts = unit.dts = (g / groupsPerFrame) * (kTicksPerSecond / 600);
+        unit.duration = kTicksPerSecond / 600;
+        units.push_back(unit);
+    }
+    return true;
+}
+
+bool InputStream::LoadSubpictures(std::string& error)
+{
+    FileWindow window(m_file, m_fileSize);
+    std::int64_t outPos = 0;
+    const int prefix = timed ? 8 : 0;
+    for (std::int64_t p = 0; p < m_fileSize;) {
+        const std::uint8_t* head = window.At(p, static_cast<std::size_t>(prefix + 4));
+        if (head == nullptr) {
+            error = "a subpicture unit is cut short in " + path;
+            return false;
+        }
+        std::int64_t ticks = 0;
+        for (int i = 0; i < prefix; ++i)
+            ticks = ticks << 8 | head[i];
+        const int size = head[prefix] << 8 | head[prefix + 1];
+        const int control = head[prefix + 2] << 8 | head[prefix + 3];
+        if (size < 4 || control < 4 || control >= size || p + prefix + size > m_fileSize || ticks < 0 ||
+            ticks > 100LL * 3600 * kTicksPerSecond) {
+            error = "a damaged subpicture unit in " + path;
+            return false;
+        }
+        if (!units.empty() && ticks < units.back().pts) {
+            error = "subpicture units out of time order in " + path;
+            return false;
+        }
+        AccessUnit unit;
+        unit.pos = unit.stamp = outPos;
+        unit.size = size;
+        unit.pts = unit.dts = ticks;
+        units.push_back(unit);
+        m_segments.push_back(Segment{outPos, p + prefix, size, {}});
+        outPos += size;
+        p += prefix + size;
+    }
+    totalBytes = outPos;
+    return true;
+}
+
+void InputStream::Shift(std::int64_t ticks)
+{
+    for (AccessUnit& unit : units) {
+        unit.pts += ticks;
+        unit.dts += ticks;
+    }
+    for (VideoGop& gop : gops) {
+        gop.startPts += ticks;
+        gop.endPts += ticks;
+    }
+}
+
+bool InputStream::ReadFile(std::int64_t offset, std::uint8_t* out, std::int64_t n)
+{
+    if (m_filePos != offset && std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0) {
+        m_filePos = -1;
+        return false;
+    }
+    const std::size_t got = std::fread(out, 1, static_cast<std::size_t>(n), m_file);
+    m_filePos = offset + static_cast<std::int64_t>(got);
+    return got == static_cast<std::size_t>(n);
+}
+
+bool InputStream::Read(std::int64_t pos, std::uint8_t* out, std::int64_t n)
+{
+    if (kind == InputKind::Lpcm) {
+        // Whole groups only: little-endian WAVE samples to big-endian LPCM, 20 and
+        // 24 bits as the high 16 bits of both samples of a group, then the rest.
+        if (pos % groupBytes != 0 || n % groupBytes != 0)
+            return false;
+        const std::int64_t groups = n / groupBytes;
+        m_convert.resize(static_cast<std::size_t>(groups * inGroupBytes));
+        if (!ReadFile(dataOffset + pos / groupBytes * inGroupBytes, m_convert.data(), groups * inGroupBytes))
+            return false;
+        const int bytes = (bitsPerSample + 7) / 8;
+        for (std::int64_t g = 0; g < groups; ++g) {
+            const std::uint8_t* in = m_convert.data() + g * inGroupBytes;
+            std::uint8_t* o = out + g * groupBytes;
+            const int samples = samplesPerGroup * channels;
+            for (int s = 0; s < samples; ++s) {
+                const std::uint8_t* sample = in + s * bytes;
+                o[2 * s] = sample[bytes - 1];
+                o[2 * s + 1] = sample[bytes - 2];
+            }
+            if (bitsPerSample == 24) {
+                for (int s = 0; s < samples; ++s)
+                    o[2 * samples + s] = in[s * bytes];
+            } else if (bitsPerSample == 20) {
+                for (int s = 0; s + 1 < samples; s += 2)
+                    o[2 * samples + s / 2] = static_cast<std::uint8_t>((in[s * bytes] & 0xF0) | in[(s + 1) * bytes] >> 4);
+            }
+        }
+        return true;
+    }
+    while (n > 0) {
+        // The segment holding pos: usually the current one or the next.
+        if (m_segment >= m_segments.size() || pos < m_segments[m_segment].start ||
+            pos >= m_segments[m_segment].start + m_segments[m_segment].length) {
+            auto it = std::upper_bound(m_segments.begin(), m_segments.end(), pos,
+                                       [](std::int64_t value, const Segment& s) { return value < s.start; });
+            if (it == m_segments.begin())
+                return false;
+            m_segment = static_cast<std::size_t>(it - m_segments.begin()) - 1;
+            if (pos >= m_segments[m_segment].start + m_segments[m_segment].length)
+                return false;
+        }
+        const Segment& s = m_segments[m_segment];
+        const std::int64_t within = pos - s.start;
+        const std::int64_t take = std::min(n, s.length - within);
+        if (s.fileOffset == -1)
+            std::memcpy(out, s.bytes.data() + within, static_cast<std::size_t>(take));
+        else if (!ReadFile(s.fileOffset + within, out, take))
+            return false;
+        out += take;
+        pos += take;
+        n -= take;
+    }
+    return true;
+}
+
+} // namespace tq::mpeg::mux

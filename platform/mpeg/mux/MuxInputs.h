@@ -1,0 +1,103 @@
+#pragma once
+// The elementary streams a multiplex takes, read into lists of access units
+// with their positions, sizes and time stamps. Internal to the multiplexer.
+//
+// Times are in 27 MHz ticks from the first video picture's presentation. A
+// stream's bytes are read in order through ReadNext; the video stream may carry
+// copies of its sequence header in front of GOPs that lack one.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tq::mpeg::mux {
+
+inline constexpr std::int64_t kTicksPerSecond = 27000000;
+
+enum class InputKind { Video, MpegAudio, Ac3, Dts, Lpcm, Subpicture };
+
+struct AccessUnit {
+    std::int64_t pos = 0;   ///< first byte in the stream's own byte order
+    std::int64_t size = 0;
+    std::int64_t stamp = 0; ///< the position of the byte that carries the time stamp (video: the picture start code)
+    std::int64_t pts = 0;
+    std::int64_t dts = 0;
+    std::int64_t duration = 0;
+    std::uint8_t type = 0;  ///< video: 1 I, 2 P, 3 B
+};
+
+/// One GOP of the video: a VOBU of the multiplex.
+struct VideoGop {
+    std::int64_t start = 0; ///< byte range in the video's byte order
+    std::int64_t end = 0;
+    std::size_t firstUnit = 0;
+    std::size_t unitCount = 0;
+    std::int64_t startPts = 0; ///< first picture shown
+    std::int64_t endPts = 0;   ///< end of the last picture shown
+    bool sequenceEnd = false;
+    std::vector<std::int64_t> referenceEnds; ///< ends of the first three I/P pictures
+};
+
+/// A stretch of the stream's bytes: from the file, or held in memory.
+struct Segment {
+    std::int64_t start = 0; ///< in the stream's byte order
+    std::int64_t fileOffset = -1;
+    std::int64_t length = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+class InputStream {
+public:
+    InputStream() = default;
+    InputStream(const InputStream&) = delete;
+    InputStream& operator=(const InputStream&) = delete;
+    ~InputStream();
+
+    /// Opens the file and reads what the stream holds. False with a message in `error`.
+    bool Load(const std::string& path, InputKind kind, bool timed, std::string& error);
+    /// Finds the coding of an audio file from its first bytes; false when unknown.
+    static bool ProbeAudio(const std::string& path, InputKind& kind);
+
+    /// Sets the first video picture's presentation time (all times shift with it).
+    void Shift(std::int64_t ticks);
+
+    /// Copies n bytes from `pos` of the stream's byte order; false on a read
+    /// failure. Reading in order costs no seeks.
+    bool Read(std::int64_t pos, std::uint8_t* out, std::int64_t n);
+
+    InputKind kind = InputKind::Video;
+    bool timed = false;
+    std::string path;
+    std::vector<AccessUnit> units;
+    std::vector<VideoGop> gops;
+    std::int64_t totalBytes = 0;
+    std::int64_t fieldTicks = 0; ///< video: one field
+    int frameRateCode = 0;
+    bool mpeg2 = false;
+    // LPCM
+    int channels = 0;
+    int sampleRate = 0;
+    int bitsPerSample = 0;
+    int groupBytes = 0; ///< output bytes of one sample group; packets carry whole groups
+    int samplesPerGroup = 1;
+    int inGroupBytes = 0;
+    std::int64_t dataOffset = 0;
+
+private:
+    bool LoadVideo(std::string& error);
+    bool LoadFramed(std::string& error);
+    bool LoadWave(std::string& error);
+    bool LoadSubpictures(std::string& error);
+    bool ReadFile(std::int64_t offset, std::uint8_t* out, std::int64_t n);
+
+    std::FILE* m_file = nullptr;
+    std::int64_t m_fileSize = 0;
+    std::vector<Segment> m_segments;
+    std::size_t m_segment = 0;
+    std::int64_t m_filePos = -1;
+    std::vector<std::uint8_t> m_convert;
+};
+
+} // namespace tq::mpeg::mux
