@@ -4,6 +4,7 @@
 #include "varnel/VarnelMpeg.h"
 #include "varnel/VarnelMpegCalls.h"
 
+#include "tests/varnel/MuxTestMedia.h"
 #include "tests/varnel/VarnelTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -128,20 +129,6 @@ TEST(CMuxSessionAudio, Failures)
     EXPECT_EQ(session.CloseAudioEncoder(), VARNEL_WRITE_FILE_FAILURE);
 }
 
-// Sine PCM at 48 kHz, little-endian 16-bit, interleaved.
-std::vector<std::uint8_t> Tone(int channels, double seconds)
-{
-    const int frames = static_cast<int>(48000 * seconds);
-    std::vector<std::uint8_t> pcm;
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) {
-            const auto v = static_cast<std::int16_t>(8000 * std::sin(i * 2 * M_PI * (440 + 220 * c) / 48000));
-            pcm.push_back(static_cast<std::uint8_t>(v & 0xFF));
-            pcm.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-        }
-    return pcm;
-}
-
 TEST(CMuxSessionAudio, WritesLayerTwoAt48kHz)
 {
     if (!HasTool("ffprobe"))
@@ -160,7 +147,7 @@ TEST(CMuxSessionAudio, WritesLayerTwoAt48kHz)
         CMuxSession session;
         const std::string path = dir / "a.mpa";
         ASSERT_EQ(session.OpenAudioEncoder(path.c_str(), row.stereo), VARNEL_OK);
-        const auto pcm = Tone(row.stereo ? 2 : 1, 1.0);
+        const auto pcm = muxmedia::Tone(row.stereo ? 2 : 1, 1.0);
         // Odd blocks: samples split across calls are kept for the next one.
         for (std::size_t at = 0; at < pcm.size(); at += 3001)
             ASSERT_EQ(session.EncodeAudio(pcm.data() + at, static_cast<int>(std::min<std::size_t>(3001, pcm.size() - at))),
