@@ -5,6 +5,13 @@
 #include "varnel/VarnelError.h"
 #include "varnel/VarnelMpeg.h"
 #include "varnel/VarnelMpegCalls.h"
+#include "varnel/VarnelButton.h"
+#include "varnel/VarnelCell.h"
+#include "varnel/VarnelCommand.h"
+#include "varnel/VarnelDisc.h"
+#include "varnel/VarnelLangUnit.h"
+#include "varnel/VarnelPgc.h"
+#include "varnel/VarnelTitleSet.h"
 #include "varnel/VarnelVob.h"
 
 #include "tests/varnel/MuxTestMedia.h"
@@ -12,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace muxmedia;
 
@@ -192,6 +202,224 @@ TEST(CMuxSessionRun, TitleReadsBack)
     for (VarnelVobu* v = scan.GetVobus(); v != nullptr; v = v->Next())
         ++vobus;
     EXPECT_EQ(vobus, 7); // 100 frames in GOPs of 15
+}
+
+} // namespace
+
+namespace {
+
+// A disc from the multiplexed title and a still menu with a highlight and audio,
+// read back by the disc lister, the disc-format reader, the decompiler, the
+// subpicture extractor, a decoder and a second authoring tool.
+class MuxedDisc : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_media = new TitleMedia(150, 6.0);
+        if (!s_media->ok || !HasTool("ffmpeg"))
+            return;
+        TempDir& dir = s_media->dir;
+        s_title = s_media->Mux(dir / "title.vob");
+        std::vector<std::uint8_t> still(static_cast<std::size_t>(720 * 576 * 4), 90);
+        s_menu = VarnelEncodeStill(still.data(), true, false, (dir / "menu.m2v").c_str());
+        if (s_menu == VARNEL_OK && WriteMpegAudio(dir / "menu.mpa", 3.0) &&
+            WriteSubtitles(dir / "menu.sup", {{-1, 0, 100, 100, 200, 50}})) {
+            CMuxSession menu;
+            menu.SetVideo((dir / "menu.m2v").c_str(), true);
+            menu.AddAudio((dir / "menu.mpa").c_str(), CMuxSession::AUDIO_MPEG);
+            menu.AddSubpicture((dir / "menu.sup").c_str(), false);
+            s_menu = menu.Run((dir / "menu.vob").c_str(), nullptr);
+        }
+        if (s_title != VARNEL_OK || s_menu != VARNEL_OK)
+            return;
+
+        VarnelDisc disc;
+        VarnelTitleSet* ts = disc.AddTitleSet();
+        VarnelVob* vob = ts->AddVob(dir / "title.vob");
+        vob->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, 3.0);
+        VarnelLangUnit* t = ts->AddTitle();
+        t->AddPgc(2)->AddCells(vob->GetCells(), true);
+        ts->SetAudioLanguage("en", 0);
+        ts->SetAudioLanguage("de", 1);
+        ts->SetAudioLanguage("fr", 2);
+        ts->SetSubpictureLanguage("en", 0);
+        ts->SetSubpictureLanguage("it", 1);
+        VarnelVob* menuVob = disc.AddMenuVob(dir / "menu.vob");
+        VarnelPgc* menuPgc = disc.GetLangUnit("en")->AddPgc(2);
+        menuPgc->AddCells(menuVob->GetCells(), true);
+        VarnelButton* play = menuPgc->AddButton("play");
+        play->SetRect(100, 100, 200, 50, 0);
+        play->SetSelected(true);
+        s_built = play->GetCommand()->SetJumpTitle(t) &&
+                  disc.GetFirstPlayPgc()->AddPreCommand()->SetJumpMenu(VarnelCommand::MENU_VMG_PGC, nullptr, nullptr,
+                                                                       nullptr, menuPgc);
+        std::filesystem::create_directory(dir / "dvd");
+        s_write = disc.Prepare(nullptr);
+        if (s_write == VARNEL_OK)
+            s_write = disc.Write(dir / "dvd/VIDEO_TS", nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_media;
+        s_media = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_media->ok || !HasTool("ffmpeg"))
+            GTEST_SKIP() << "ffmpeg is missing";
+        ASSERT_EQ(s_title, VARNEL_OK) << VarnelGetLastMessage();
+        ASSERT_EQ(s_menu, VARNEL_OK) << VarnelGetLastMessage();
+        ASSERT_TRUE(s_built);
+        ASSERT_EQ(s_write, VARNEL_OK);
+    }
+    static std::string Dir() { return s_media->dir.path(); }
+
+    static TitleMedia* s_media;
+    static int s_title;
+    static int s_menu;
+    static bool s_built;
+    static int s_write;
+};
+
+TitleMedia* MuxedDisc::s_media = nullptr;
+int MuxedDisc::s_title = -1;
+int MuxedDisc::s_menu = -1;
+bool MuxedDisc::s_built = false;
+int MuxedDisc::s_write = -1;
+
+TEST_F(MuxedDisc, ListerShowsTheTitleAndItsStreams)
+{
+    if (!HasTool("lsdvd"))
+        GTEST_SKIP() << "lsdvd is missing";
+    const std::string out = RunTool("lsdvd -x " + Dir() + "/dvd");
+    for (const char* expected :
+         {"Title: 01, Length: 00:00:06.000 Chapters: 02, Cells: 02, Audio streams: 03, Subpictures: 02",
+          "Audio: 1, Language: en - English, Format: ac3, Frequency: 48000",
+          "Audio: 2, Language: de - Deutsch, Format: mpeg1, Frequency: 48000",
+          "Audio: 3, Language: fr - Francais, Format: lpcm , Frequency: 48000, Quantization: 16bit, Channels: 2",
+          "Subtitle: 01, Language: en - English", "Subtitle: 02, Language: it - Italiano"})
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    EXPECT_EQ(out.find("Title: 02"), std::string::npos) << out;
+}
+
+TEST_F(MuxedDisc, IndependentReaderAndDecoderReadEverything)
+{
+#ifdef TQ_IFO_CHECKER
+    int status = -1;
+    const std::string out = RunTool(std::string(TQ_IFO_CHECKER) + " " + Dir() + "/dvd", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("title 1: title set 1, chapters 2"), std::string::npos) << out;
+#endif
+    for (const char* vob : {"VIDEO_TS.VOB", "VTS_01_1.VOB"})
+        EXPECT_EQ(RunTool("ffmpeg -nostdin -v error -i " + Dir() + "/dvd/VIDEO_TS/" + vob + " -map 0:v -map 0:a -f null -"), "")
+            << vob;
+}
+
+TEST_F(MuxedDisc, StillMenuScansWithItsAudioAndHighlight)
+{
+    VarnelVob menu(Dir() + "/menu.vob");
+    ASSERT_EQ(menu.Scan(0, nullptr), VARNEL_OK);
+    std::uint32_t mask = 0;
+    EXPECT_EQ(menu.GetAudioCount(&mask), 1);
+    EXPECT_EQ(menu.GetAudioStream(0).id, 0xC0);
+    EXPECT_EQ(menu.GetSubpictureCount(&mask), 1);
+    EXPECT_EQ(mask, 1u);
+    // The picture's VOBU, then audio-only VOBUs of about 0.5 s for 3 s of audio.
+    std::vector<VarnelVobu*> vobus;
+    for (VarnelVobu* v = menu.GetVobus(); v != nullptr; v = v->Next())
+        vobus.push_back(v);
+    ASSERT_GE(vobus.size(), 5u);
+    EXPECT_LE(vobus.size(), 7u);
+    for (std::size_t i = 1; i + 1 < vobus.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::uint32_t length = vobus[i + 1]->m_startPtm - vobus[i]->m_startPtm;
+        EXPECT_NEAR(length, 45000, 2500);
+        EXPECT_GE(vobus[i]->m_startPtm, vobus[i - 1]->m_endPtm);
+    }
+    if (HasTool("dvdauthor")) {
+        TempDir out;
+        const std::string log = RunTool("VIDEO_FORMAT=PAL dvdauthor -o " + out.path() + "/d -t " + Dir() + "/menu.vob");
+        EXPECT_EQ(log.find("ERR"), std::string::npos) << log;
+    }
+}
+
+TEST_F(MuxedDisc, SecondAuthoringToolTakesTheTitle)
+{
+    if (!HasTool("dvdauthor"))
+        GTEST_SKIP() << "dvdauthor is missing";
+    TempDir out;
+    const std::string log = RunTool("VIDEO_FORMAT=PAL dvdauthor -o " + out.path() + "/d -t " + Dir() + "/title.vob");
+    EXPECT_EQ(log.find("ERR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("WARN"), std::string::npos) << log;
+}
+
+// The subtitles come back from the title as the bitmaps, places, times and colours we wrote.
+TEST_F(MuxedDisc, SubtitlesComeBackFromTheExtractor)
+{
+    if (!HasTool("spuunmux"))
+        GTEST_SKIP() << "spuunmux is missing";
+    TempDir out;
+    {
+        // Palette entries 0..3: black, white, red, blue.
+        std::ofstream palette(out / "p.rgb");
+        palette << "000000\nffffff\nff0000\n0000ff\n";
+        for (int i = 4; i < 16; ++i)
+            palette << "000000\n";
+    }
+    struct Row {
+        int stream;
+        Subtitle subtitle;
+    } rows[] = {
+        {0, {0.5, 1.0, 100, 400, 300, 60}},
+        {0, {2.0, 1.5, 120, 420, 200, 40}},
+        {1, {1.0, 2.9, 60, 380, 400, 80}},
+    };
+    int index[2] = {0, 0};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.subtitle.start);
+        const std::string base = out / ("s" + std::to_string(row.stream));
+        const std::string xml = RunTool("cd " + out.path() + " && spuunmux -F PAL -p p.rgb -s " +
+                                        std::to_string(row.stream) + " -o " + base + " " + Dir() + "/title.vob && cat " +
+                                        base + ".xml");
+        // <spu image="..." start="00:00:00.48" end="00:00:01.47" xoffset="100" yoffset="400" />
+        std::size_t at = 0;
+        for (int k = 0; k <= index[row.stream]; ++k)
+            at = xml.find("<spu ", at + 1);
+        ++index[row.stream];
+        ASSERT_NE(at, std::string::npos) << xml;
+        const auto attribute = [&](const std::string& name) {
+            const std::size_t b = xml.find(name + "=\"", at) + name.size() + 2;
+            return xml.substr(b, xml.find('"', b) - b);
+        };
+        const auto seconds = [](const std::string& t) {
+            return std::stoi(t.substr(0, 2)) * 3600 + std::stoi(t.substr(3, 2)) * 60 + std::stod(t.substr(6));
+        };
+        const Subtitle& s = row.subtitle;
+        const double start = std::floor(s.start * 27) / 27; // a whole number of 1/27 s
+        const double end = start + std::floor(s.duration * 90000 / 1024) * 1024 / 90000;
+        EXPECT_NEAR(seconds(attribute("start")), start, 0.011);
+        EXPECT_NEAR(seconds(attribute("end")), end, 0.011);
+        EXPECT_EQ(attribute("xoffset"), std::to_string(s.x));
+        EXPECT_EQ(attribute("yoffset"), std::to_string(s.y));
+        std::string image = attribute("image");
+        if (image.empty() || image[0] != '/')
+            image = out / image;
+        RunTool("ffmpeg -v error -y -i " + image + " -f rawvideo -pix_fmt rgba " + image + ".raw");
+        std::ifstream in(image + ".raw", std::ios::binary);
+        const std::vector<std::uint8_t> rgba{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_EQ(rgba.size(), static_cast<std::size_t>(s.width * s.height * 4));
+        int wrong = 0;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const int row = s.height - 1 - y; // the bitmap we wrote is bottom-up
+                const bool pattern = (x / 8 + row / 8) % 2 == 0 && x > 2 && row > 2 && x < s.width - 3 && row < s.height - 3;
+                const std::uint8_t* p = &rgba[static_cast<std::size_t>((y * s.width + x) * 4)];
+                // Pattern: palette entry 1 (white) at contrast 5; background: transparent.
+                const bool ok = pattern ? (p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 0x55) : p[3] == 0;
+                wrong += ok ? 0 : 1;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

@@ -529,7 +529,8 @@ int MpegMux::Run()
                 startPts = gop.startPts;
                 withVideo = true;
             }
-        } else if (inVobu && videoTrack.Done() && startPts >= vobu.startPts + AUDIO_VOBU_TICKS) {
+        } else if (inVobu && videoTrack.Done() && startPts >= vobu.startPts + AUDIO_VOBU_TICKS &&
+                   (!vobu.video || startPts >= vobu.endPts)) {
             open = true;
         }
         if (open) {
