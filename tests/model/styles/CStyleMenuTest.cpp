@@ -126,6 +126,32 @@ TEST_F(CStyleMenuTest, WideCanvasScalesButtonsZonesAndTextsByBothRatios)
     EXPECT_TRUE(menu.GetBackground()->GetVisual()->GetToken() == Alias(u"\\templates\\back.png"));
 }
 
+TEST_F(CStyleMenuTest, PlacesFarOffTheCanvasStayWithinTheMenuRange)
+{
+    // Sums and products that would leave 32 bits are held at the range every
+    // menu coordinate keeps.
+    CStyleMenu style;
+    ASSERT_EQ(LoadMenu(style, "[BUTTONS]\nnum=1\n[BUTTON1]\nposx=-2000000000\nposy=2000000000\n"
+                              "width=2000000100\nheight=2000000000\n"
+                              "[TEXTS]\nnum=1\n[TEXT1]\nposx=2147483647\nposy=-2147483647\n[TEXT1:TEXT]\nvalue=far\n"),
+              0);
+    const LONG limit = MenuRect::kMaxStoredCoord;
+    EXPECT_TRUE(SameRect(style.GetButtonEntries()[0]->m_rect, RECT{-limit, limit, 100, limit}));
+    CDvdMenu menu;
+    menu.SetPAL(TRUE);
+    menu.SetDisplayMode(1);
+    ASSERT_EQ(style.ApplyTo(&menu), 0);
+    ASSERT_EQ(menu.GetButtonCount(), 1);
+    EXPECT_EQ(menu.GetButtonAt(0)->GetButtonRect().left, -limit);
+    EXPECT_EQ(menu.GetButtonAt(0)->GetButtonRect().right, 142);
+    for (const CDvdMenuObj* item : Items(menu)) {
+        if (item->GetKind() == CDvdMenuObj::KIND_TEXT) {
+            EXPECT_EQ(static_cast<const CDvdMenuText*>(item)->GetAnchor().x, limit);
+            EXPECT_EQ(static_cast<const CDvdMenuText*>(item)->GetAnchor().y, -limit);
+        }
+    }
+}
+
 TEST_F(CStyleMenuTest, EntryCountsAndTheFirstFailingEntry)
 {
     struct Case {
