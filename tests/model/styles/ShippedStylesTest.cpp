@@ -26,9 +26,9 @@ class ShippedStylesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // CTest names the folder; run by hand, the test takes its own build's.
         const char* bin = std::getenv("TQ_BIN_DIR");
-        ASSERT_NE(bin, nullptr) << "TQ_BIN_DIR is not set";
-        binDir = bin;
+        binDir = bin ? bin : TQ_BUILD_BIN_DIR;
         saved = CGlobal::Instance().GetProgramFolder();
         CGlobal::Instance().SetProgramFolder(assettest::U(binDir));
         CAssetManager::Instance().Purge(true, true);
