@@ -315,6 +315,31 @@ TEST_F(MuxedDisc, IndependentReaderAndDecoderReadEverything)
             << vob;
 }
 
+TEST_F(MuxedDisc, BufferReplayAndNavigationPacksCheckOut)
+{
+    for (const char* vob : {"title.vob", "menu.vob"}) {
+        SCOPED_TRACE(vob);
+        int status = -1;
+        const std::string out = RunTool(std::string(TQ_MUX_CHECKER) + " " + Dir() + "/" + vob, &status);
+        EXPECT_EQ(status, 0) << out;
+    }
+    // The checker notices a wrong VOBU end address and a wrong next-VOBU pointer.
+    std::filesystem::copy_file(Dir() + "/title.vob", Dir() + "/damaged.vob",
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        std::fstream f(Dir() + "/damaged.vob", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(1042);
+        f.put('\x05');
+        f.seekp(1346);
+        f.put('\x01');
+    }
+    int status = 0;
+    const std::string out = RunTool(std::string(TQ_MUX_CHECKER) + " " + Dir() + "/damaged.vob", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("VOBU 0: VOBU_EA 5"), std::string::npos) << out;
+    EXPECT_NE(out.find("VOBU 0: next/previous pointers"), std::string::npos) << out;
+}
+
 TEST_F(MuxedDisc, StillMenuScansWithItsAudioAndHighlight)
 {
     VarnelVob menu(Dir() + "/menu.vob");

@@ -31,6 +31,7 @@ constexpr std::int64_t EARLIEST_TICKS = kTicksPerSecond; // audio and subpicture
 constexpr std::int64_t VIDEO_BUFFER = 232 * 1024;
 constexpr std::int64_t AUDIO_BUFFER = 4 * 1024;
 constexpr std::int64_t SUBPICTURE_BUFFER = 58 * 1024;
+constexpr std::int64_t PRIVATE_BUFFER = 58 * 1024;
 
 // Navigation pack fields, from the pack's first byte.
 constexpr int PCI_NV_PCK_LBN = 45;
@@ -484,11 +485,17 @@ int MpegMux::Run()
         std::int64_t bestDeadline = 0;
         std::int64_t wake = -1;
         bool left = false;
+        // Private stream 1 carries AC-3, DTS, LPCM and subpictures through one buffer.
+        std::int64_t privateOccupancy = 0;
+        for (Track& track : tracks) {
+            track.Remove(now);
+            if (track.id == 0xBD)
+                privateOccupancy += track.Occupancy();
+        }
         for (Track& track : tracks) {
             if (track.Done())
                 continue;
             left = true;
-            track.Remove(now);
             const AccessUnit& unit = track.Unit(track.next);
             if (track.role != Role::Video && now < unit.pts - EARLIEST_TICKS) {
                 wake = wake < 0 ? unit.pts - EARLIEST_TICKS : std::min(wake, unit.pts - EARLIEST_TICKS);
@@ -496,11 +503,15 @@ int MpegMux::Run()
             }
             const std::int64_t want = std::min<std::int64_t>(PACK - PACK_HEADER - 9 - ExtraHeader(track, false),
                                                              track.Limit() - track.sent);
-            if (track.Occupancy() + want > track.buffer) {
-                if (track.removed < track.completed) {
-                    const std::int64_t t = track.Removal(track.removed);
-                    wake = wake < 0 ? t : std::min(wake, t);
-                }
+            if (track.Occupancy() + want > track.buffer ||
+                (track.id == 0xBD && privateOccupancy + want > PRIVATE_BUFFER)) {
+                // Room comes when the decoder takes a unit: of this stream, or of
+                // any private stream sharing the buffer.
+                for (const Track& other : tracks)
+                    if ((&other == &track || (track.id == 0xBD && other.id == 0xBD)) && other.removed < other.completed) {
+                        const std::int64_t t = other.Removal(other.removed);
+                        wake = wake < 0 ? t : std::min(wake, t);
+                    }
                 continue;
             }
             const std::int64_t deadline = track.Removal(track.next);
