@@ -158,6 +158,12 @@ std::optional<LangToolBar> CLangModule::GetToolBar(UINT id) const
     return loaded ? Find(loaded->resource.toolBars, id) : std::nullopt;
 }
 
+std::optional<LangAccelTable> CLangModule::GetAccelerators(UINT id) const
+{
+    const auto loaded = Snapshot();
+    return loaded ? Find(loaded->resource.accelerators, id) : std::nullopt;
+}
+
 std::optional<LangDialogSize> CLangModule::GetDialogSize(UINT id) const
 {
     const auto loaded = Snapshot();

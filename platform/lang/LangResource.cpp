@@ -162,7 +162,60 @@ bool IsSafeRelativeName(std::string_view name)
     return true;
 }
 
-enum class Section { None, Strings, DocStrings, Bitmaps, Icons, Dialogs, Menu, ToolBar };
+enum class Section { None, Strings, DocStrings, Bitmaps, Icons, Dialogs, Menu, ToolBar, Accelerators };
+
+// Key names an accelerator may use beside letters, digits and F1-F24, with
+// their virtual-key codes.
+constexpr std::pair<std::string_view, unsigned> kKeyNames[] = {
+    {"Back", 0x08},   {"Tab", 0x09},   {"Return", 0x0D}, {"Enter", 0x0D},    {"Escape", 0x1B},
+    {"Space", 0x20},  {"PageUp", 0x21}, {"PageDown", 0x22}, {"End", 0x23},   {"Home", 0x24},
+    {"Left", 0x25},   {"Up", 0x26},    {"Right", 0x27},  {"Down", 0x28},     {"Insert", 0x2D},
+    {"Delete", 0x2E}, {"Add", 0x6B},   {"Subtract", 0x6D},
+};
+
+// "Ctrl+Shift+Z" -> modifiers and virtual key; false for anything else.
+bool ParseAccelKey(std::string_view text, LangAccelerator& out)
+{
+    out.modifiers = 0;
+    while (true) {
+        const std::size_t plus = text.find('+');
+        if (plus == std::string_view::npos || plus + 1 == text.size())
+            break;
+        const std::string_view word = text.substr(0, plus);
+        if (word == "Ctrl")
+            out.modifiers |= LangAccelerator::Control;
+        else if (word == "Shift")
+            out.modifiers |= LangAccelerator::Shift;
+        else if (word == "Alt")
+            out.modifiers |= LangAccelerator::Alt;
+        else
+            return false;
+        text.remove_prefix(plus + 1);
+    }
+    if (text.size() == 1 && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= '0' && text[0] <= '9'))) {
+        out.key = unsigned(text[0]);
+        return true;
+    }
+    if (text.size() >= 2 && text.size() <= 3 && text[0] == 'F') {
+        unsigned n = 0;
+        for (char c : text.substr(1)) {
+            if (c < '0' || c > '9')
+                return false;
+            n = n * 10 + unsigned(c - '0');
+        }
+        if (n < 1 || n > 24)
+            return false;
+        out.key = 0x70 + n - 1;
+        return true;
+    }
+    for (const auto& [name, vk] : kKeyNames) {
+        if (text == name) {
+            out.key = vk;
+            return true;
+        }
+    }
+    return false;
+}
 
 class Parser {
 public:
@@ -176,6 +229,7 @@ private:
     bool KeyValue(std::string_view line);
     bool MenuLine(std::string_view line);
     bool ToolBarLine(std::string_view line);
+    bool AccelLine(std::string_view line);
     bool CloseSection();
     bool Text(std::string_view raw, CString& out);
     bool Fail(std::string why)
@@ -190,6 +244,7 @@ private:
     Section m_section = Section::None;
     LangMenu* m_menu = nullptr;
     LangToolBar* m_toolBar = nullptr;
+    LangAccelTable* m_accel = nullptr;
     // Open popups of the current menu: the entry list being filled and the
     // line that opened it. Entries are only appended to the innermost list,
     // so the pointers into outer lists stay valid.
@@ -241,6 +296,8 @@ bool Parser::Line(std::string_view line)
         return MenuLine(trimmed);
     case Section::ToolBar:
         return ToolBarLine(trimmed);
+    case Section::Accelerators:
+        return AccelLine(trimmed);
     default:
         return KeyValue(line);
     }
@@ -255,6 +312,7 @@ bool Parser::CloseSection()
     m_open.clear();
     m_menu = nullptr;
     m_toolBar = nullptr;
+    m_accel = nullptr;
     m_section = Section::None;
     return true;
 }
@@ -279,6 +337,20 @@ bool Parser::SectionHeader(std::string_view header)
             m_section = section;
             return true;
         }
+    }
+    if (name == "accelerators") {
+        unsigned id = 0;
+        if (!ParseNumber(rest, LANG_MAX_ID, id)) {
+            return Fail("bad id in [accelerators ID] (0 to 65535, decimal or 0x-hex)");
+        }
+        auto [it, fresh] = m_out.accelerators.try_emplace(id);
+        if (!fresh) {
+            return Fail("accelerators " + std::to_string(id) + " are defined twice");
+        }
+        it->second.id = id;
+        m_accel = &it->second;
+        m_section = Section::Accelerators;
+        return true;
     }
     if (name == "menu" || name == "toolbar") {
         unsigned id = 0;
@@ -306,7 +378,7 @@ bool Parser::SectionHeader(std::string_view header)
         return true;
     }
     return Fail("unknown section [" + std::string(header.substr(1, header.size() - 2)) +
-                "]; allowed: strings, docstrings, bitmaps, icons, dialogs, menu ID, toolbar ID");
+                "]; allowed: strings, docstrings, bitmaps, icons, dialogs, menu ID, toolbar ID, accelerators ID");
 }
 
 bool Parser::Text(std::string_view raw, CString& out)
@@ -473,6 +545,28 @@ bool Parser::ToolBarLine(std::string_view line)
     }
     return Fail("unknown tool-bar entry '" + std::string(keyword) +
                 "'; allowed: bitmap, size, buttons");
+}
+
+bool Parser::AccelLine(std::string_view line)
+{
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return Fail("expected key = ID (as Ctrl+Z = 57643)");
+    }
+    LangAccelerator entry;
+    if (!ParseAccelKey(Trim(line.substr(0, equals)), entry)) {
+        return Fail("bad key; use Ctrl+, Shift+, Alt+ before A-Z, 0-9, F1-F24 or a key name");
+    }
+    unsigned id = 0;
+    if (!ParseNumber(Trim(line.substr(equals + 1)), LANG_MAX_ID, id) || id == 0) {
+        return Fail("bad command id (1 to 65535)");
+    }
+    if (m_accel->entries.size() >= LANG_MAX_ACCELERATORS) {
+        return Fail("more than " + std::to_string(LANG_MAX_ACCELERATORS) + " accelerators");
+    }
+    entry.id = id;
+    m_accel->entries.push_back(entry);
+    return true;
 }
 
 } // namespace

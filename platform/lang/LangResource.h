@@ -11,6 +11,7 @@
 //   [dialogs]            ID = width height  (dialog units)
 //   [menu ID]            popup text | item ID text | separator | end
 //   [toolbar ID]         bitmap file | size w h | buttons ID ID 0 ID
+//   [accelerators ID]    Ctrl+Shift+Z = ID    (key: A-Z, 0-9, F1-F24 or a key name)
 //
 // IDs are decimal or 0x-hex, 0 to 65535. A malformed file is refused as a
 // whole with the line and the reason, so a damaged file never shows half a
@@ -46,6 +47,17 @@ struct LangToolBar {
     std::vector<UINT> buttons;   ///< command ids in order; 0 is a separator
 };
 
+/// One accelerator: a virtual-key code with modifiers for a command.
+struct LangAccelerator {
+    enum : unsigned { Shift = 0x04, Control = 0x08, Alt = 0x10 };
+    unsigned modifiers = 0;  ///< Shift, Control, Alt bits
+    unsigned key = 0;        ///< virtual-key code
+    UINT id = 0;             ///< command
+};
+struct LangAccelTable {
+    UINT id = 0;
+    std::vector<LangAccelerator> entries;
+};
 struct LangDialogSize {
     int width = 0;   ///< dialog units
     int height = 0;
@@ -60,12 +72,14 @@ struct LangResource {
     std::map<UINT, LangDialogSize> dialogs;
     std::map<UINT, LangMenu> menus;
     std::map<UINT, LangToolBar> toolBars;
+    std::map<UINT, LangAccelTable> accelerators;
 };
 
 /// Bounds that keep a damaged file from exhausting memory or the stack.
 inline constexpr std::size_t LANG_MAX_FILE_BYTES = 16u << 20;
 inline constexpr int LANG_MAX_MENU_DEPTH = 16;
 inline constexpr std::size_t LANG_MAX_TOOLBAR_BUTTONS = 1024;
+inline constexpr std::size_t LANG_MAX_ACCELERATORS = 1024;
 inline constexpr UINT LANG_MAX_ID = 0xFFFF;
 
 /// Parses the text of a resource file into out. On failure returns false,

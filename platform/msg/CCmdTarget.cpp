@@ -32,10 +32,22 @@ bool CCmdTarget::DispatchMapMessage(UINT message, WPARAM wParam, LPARAM lParam, 
     return false;
 }
 
-BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra, void*)
+namespace {
+thread_local bool t_querying = false;
+}
+
+bool CCmdTarget::IsQueryingHandler()
+{
+    return t_querying;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
     LRESULT result = 0;
-    return DispatchMapMessage(WM_COMMAND, MAKEWPARAM(WORD(id), WORD(code)), reinterpret_cast<LPARAM>(extra), &result)
-               ? TRUE
-               : FALSE;
+    const bool outer = t_querying;
+    t_querying = handlerInfo != nullptr;
+    const bool handled =
+        DispatchMapMessage(WM_COMMAND, MAKEWPARAM(WORD(id), WORD(code)), reinterpret_cast<LPARAM>(extra), &result);
+    t_querying = outer;
+    return handled ? TRUE : FALSE;
 }

@@ -54,7 +54,12 @@ public:
     // (wParam MAKEWPARAM(id, code), lParam the extra pointer); TRUE when one
     // handled it. Command routing between frames, views and documents
     // overrides it.
+    // With handlerInfo set, the entries only answer whether they would
+    // handle the command (update-UI asks this before disabling an item) and
+    // run nothing.
     virtual BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo);
+    // True while OnCmdMsg only asks whether a handler exists (handlerInfo set).
+    static bool IsQueryingHandler();
 
 protected:
     static const CMsgMap* GetThisMessageMap();
@@ -106,6 +111,8 @@ protected:                                   \
     TQ_MSG_ENTRY(WM_COMMAND, [](CCmdTarget* target, UINT, WPARAM wParam, LPARAM, LRESULT* result) { \
         if (LOWORD(wParam) != WORD(id) || HIWORD(wParam) != 0)                               \
             return false;                                                                    \
+        if (CCmdTarget::IsQueryingHandler())                                                 \
+            return true;                                                                     \
         TQ_MSG_THIS->memberFxn();                                                            \
         *result = 0;                                                                         \
         return true;                                                                         \

@@ -349,7 +349,10 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<void*>(lParam), nullptr);
+    // Menus and accelerators (no control window) are plain commands whatever
+    // code they came with; controls keep their notification code.
+    const int code = ::IsWindow(reinterpret_cast<HWND>(lParam)) ? HIWORD(wParam) : 0;
+    return OnCmdMsg(LOWORD(wParam), code, reinterpret_cast<void*>(lParam), nullptr);
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -345,6 +345,11 @@ bool WinHost::HandleMouse(QEvent* event)
 bool WinHost::HandleKey(QEvent* event)
 {
     auto* key = static_cast<QKeyEvent*>(event);
+    // Handlers asking GetKeyState see the modifiers of this key.
+    struct ModifierScope {
+        explicit ModifierScope(Qt::KeyboardModifiers m) { SetTranslatingKeyModifiers(true, m); }
+        ~ModifierScope() { SetTranslatingKeyModifiers(false, Qt::NoModifier); }
+    } scope(key->modifiers());
     const bool press = event->type() == QEvent::KeyPress;
     const UINT vk = VirtualKeyFromQt(key->key());
     LPARAM flags = 1;  // repeat count

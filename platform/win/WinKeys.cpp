@@ -66,9 +66,21 @@ WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     return flags;
 }
 
+namespace {
+thread_local bool t_translating = false;
+thread_local Qt::KeyboardModifiers t_modifiers;
+}  // namespace
+
+void SetTranslatingKeyModifiers(bool active, Qt::KeyboardModifiers modifiers)
+{
+    t_translating = active;
+    t_modifiers = modifiers;
+}
+
 SHORT GetKeyState(int vk)
 {
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+    const Qt::KeyboardModifiers modifiers =
+        t_translating ? t_modifiers : QGuiApplication::queryKeyboardModifiers();
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     bool down = false;
     switch (UINT(vk)) {

@@ -11,6 +11,9 @@ UINT VirtualKeyFromQt(int qtKey);
 int QtKeyFromVirtualKey(UINT vk);
 /// MK_ flags of buttons and modifiers.
 WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+/// The modifiers of the key event being turned into messages (cleared with
+/// NoModifier when done); GetKeyState answers from them while one is set.
+void SetTranslatingKeyModifiers(bool active, Qt::KeyboardModifiers modifiers);
 /// Whether a virtual key is down now, as Qt last saw it (GetKeyState's sign bit).
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);

@@ -245,6 +245,8 @@ inline CPoint PointOf(LPARAM lParam)
         const UINT id = LOWORD(wParam);                                                           \
         if (id < UINT(firstId) || id > UINT(lastId) || HIWORD(wParam) != 0)                       \
             return false;                                                                         \
+        if (CCmdTarget::IsQueryingHandler())                                                      \
+            return true;                                                                          \
         TQ_MSG_THIS->memberFxn(id);                                                               \
         *result = 0;                                                                              \
         return true;                                                                              \

@@ -115,6 +115,26 @@ std::string ManyButtons(std::size_t count)
     return text + "\n";
 }
 
+TEST(LangResourceTest, AcceleratorsReadKeysWithModifiers)
+{
+    LangResource res;
+    std::string error;
+    ASSERT_TRUE(ParseLangResource("[accelerators 22]\nCtrl+Z = 57643\nCtrl+Shift+S = 0xE104\nF5 = 300\n"
+                                  "Alt+Return = 301\nDelete = 302\n",
+                                  res, error))
+        << error;
+    const auto& entries = res.accelerators.at(22).entries;
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].key, unsigned('Z'));
+    EXPECT_EQ(entries[0].modifiers, unsigned(LangAccelerator::Control));
+    EXPECT_EQ(entries[0].id, 57643u);
+    EXPECT_EQ(entries[1].modifiers, unsigned(LangAccelerator::Control | LangAccelerator::Shift));
+    EXPECT_EQ(entries[2].key, 0x74u);
+    EXPECT_EQ(entries[3].key, 0x0Du);
+    EXPECT_EQ(entries[3].modifiers, unsigned(LangAccelerator::Alt));
+    EXPECT_EQ(entries[4].key, 0x2Eu);
+}
+
 TEST(LangResourceTest, DeepestMenuAndFullestToolBarAreAccepted)
 {
     LangResource res;
@@ -158,6 +178,10 @@ TEST(LangResourceTest, RejectsMalformedFiles)
         {"tool-bar bitmap outside", "[toolbar 1]\nbitmap x/../../y.png\n",
          "line 2: file name must be relative"},
         {"empty bitmap name", "[bitmaps]\n1 =\n", "line 2: file name must be relative"},
+        {"accelerator without id", "[accelerators 22]\nCtrl+Z\n", "line 2: expected key = ID"},
+        {"accelerator of an unknown key", "[accelerators 22]\nCtrl+Pause = 5\n", "line 2: bad key"},
+        {"accelerator of command 0", "[accelerators 22]\nF25 = 5\n", "line 2: bad key"},
+        {"accelerators twice", "[accelerators 2]\n[accelerators 2]\n", "line 2: accelerators 2 are defined twice"},
         {"dialog of zero width", "[dialogs]\n1 = 0 10\n", "line 2: expected ID = width height"},
         {"dialog with one number", "[dialogs]\n1 = 10\n", "line 2: expected ID = width height"},
         {"dialog with three numbers", "[dialogs]\n1 = 10 10 10\n", "line 2: expected ID = width height"},

@@ -98,8 +98,9 @@ TEST_F(MsgMapTest, DerivedMapsFallBackToBaseThenDefault)
     }
     frame.SendMessage(WM_COMMAND, MAKEWPARAM(57603, 0));
     frame.SendMessage(WM_COMMAND, MAKEWPARAM(57604, 0));
+    EXPECT_EQ(frame.m_saved, 1) << "only its own id";
     frame.SendMessage(WM_COMMAND, MAKEWPARAM(57603, 1));
-    EXPECT_EQ(frame.m_saved, 1) << "only its own id with code 0";
+    EXPECT_EQ(frame.m_saved, 2) << "an accelerator's code 1 without a control is a plain command";
 
     frame.SetWindowText(u"Disc \u00e9");
     CString text;

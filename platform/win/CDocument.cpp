@@ -1,0 +1,278 @@
+#include "platform/win/CDocument.h"
+
+#include "platform/lang/CLangModule.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/CFile.h"
+#include "platform/mfc/CStringQt.h"
+#include "platform/win/CDialog.h"
+#include "platform/win/CFileDialog.h"
+#include "platform/win/CWinApp.h"
+#include "platform/win/WinDC.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// A framework text with the document name in it; the English fallback when
+// the language module has none.
+CString Prompt(UINT id, const char16_t* fallback, const CString& name)
+{
+    CString format = CLangModule::Get().LoadString(id);
+    if (format.IsEmpty())
+        format = fallback;
+    CString text;
+    text.Format(format, static_cast<LPCTSTR>(name));
+    return text;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
+    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+END_MESSAGE_MAP()
+
+CDocument::~CDocument()
+{
+    for (CView* view : m_views)
+        view->m_pDocument = nullptr;
+}
+
+void CDocument::SetTitle(LPCTSTR title)
+{
+    m_strTitle = title ? title : u"";
+    for (CView* view : m_views) {
+        if (CFrameWnd* frame = view->GetParentFrame()) {
+            CString caption;
+            if (m_pDocTemplate)
+                m_pDocTemplate->GetDocString(caption, CDocTemplate::windowTitle);
+            frame->SetWindowText(caption.IsEmpty() ? m_strTitle : m_strTitle + u" - " + caption);
+        }
+    }
+}
+
+void CDocument::SetPathName(LPCTSTR path, BOOL addToRecent)
+{
+    m_strPathName = path ? path : u"";
+    SetTitle(FromQString(QFileInfo(ToQString(m_strPathName)).fileName()));
+    if (addToRecent && !m_strPathName.IsEmpty()) {
+        if (CWinApp* app = AfxGetApp())
+            app->AddToRecentFileList(m_strPathName);
+    }
+}
+
+BOOL CDocument::SaveModified()
+{
+    if (!IsModified())
+        return TRUE;
+    CString name = m_strPathName.IsEmpty() ? m_strTitle : FromQString(QFileInfo(ToQString(m_strPathName)).fileName());
+    if (name.IsEmpty())
+        name = CLangModule::Get().LoadString(AFX_IDS_UNTITLED);
+    switch (AfxMessageBox(Prompt(AFX_IDP_ASK_TO_SAVE, u"Save changes to %s?", name), MB_YESNOCANCEL, AFX_IDP_ASK_TO_SAVE)) {
+    case IDCANCEL:
+        return FALSE;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return TRUE;
+    }
+}
+
+BOOL CDocument::OnNewDocument()
+{
+    DeleteContents();
+    m_strPathName.Empty();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnOpenDocument(LPCTSTR path)
+{
+    CFile file;
+    CFileException error;
+    if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        AfxMessageBox(Prompt(AFX_IDP_FAILED_TO_OPEN_DOC, u"Cannot open %s.", path ? path : u""), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    DeleteContents();
+    SetModifiedFlag(TRUE);  // while loading, in case of failure
+    bool ok = true;
+    try {
+        CArchive archive(&file, CArchive::load);
+        Serialize(archive);
+        archive.Close();
+    } catch (CException& e) {
+        e.Delete();
+        ok = false;
+    }
+    file.Close();
+    if (!ok) {
+        DeleteContents();
+        SetModifiedFlag(FALSE);
+        AfxMessageBox(Prompt(AFX_IDP_FAILED_TO_OPEN_DOC, u"Cannot open %s.", path), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnSaveDocument(LPCTSTR path)
+{
+    if (!path || !*path)
+        return FALSE;
+    const QString target = ToQString(path);
+    const QString temporary = target + QStringLiteral(".saving");
+    bool ok = true;
+    {
+        CFile file;
+        CFileException error;
+        if (!file.Open(FromQString(temporary), CFile::modeCreate | CFile::modeWrite, &error)) {
+            ok = false;
+        } else {
+            try {
+                CArchive archive(&file, CArchive::store);
+                Serialize(archive);
+                archive.Close();
+                file.Close();
+            } catch (CException& e) {
+                e.Delete();
+                ok = false;
+            }
+        }
+    }
+    if (ok) {
+        QFile::remove(target);
+        ok = QFile::rename(temporary, target);
+    }
+    if (!ok) {
+        QFile::remove(temporary);
+        AfxMessageBox(Prompt(AFX_IDP_FAILED_TO_SAVE_DOC, u"Cannot save %s.", path), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+void CDocument::OnCloseDocument()
+{
+    DeleteContents();
+    SetModifiedFlag(FALSE);
+}
+
+BOOL CDocument::DoSave(LPCTSTR path, BOOL replace)
+{
+    CString target = path ? CString(path) : m_strPathName;
+    if (!path || target.IsEmpty()) {
+        CString filter, extension;
+        if (m_pDocTemplate) {
+            m_pDocTemplate->GetDocString(filter, CDocTemplate::filterName);
+            m_pDocTemplate->GetDocString(extension, CDocTemplate::filterExt);
+        }
+        CString fullFilter = filter.IsEmpty() ? CString() : filter + u"|*" + extension + u"||";
+        CString defaultExt = extension.IsEmpty() ? CString() : extension.Mid(1);
+        CFileDialog dialog(FALSE, defaultExt, m_strPathName.IsEmpty() ? m_strTitle : m_strPathName,
+                           OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, fullFilter, AfxGetMainWnd());
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        target = dialog.GetPathName();
+    }
+    if (!OnSaveDocument(target))
+        return FALSE;
+    if (replace)
+        SetPathName(target);
+    return TRUE;
+}
+
+BOOL CDocument::DoFileSave()
+{
+    return DoSave(m_strPathName.IsEmpty() ? nullptr : static_cast<LPCTSTR>(m_strPathName));
+}
+
+void CDocument::AddView(CView* view)
+{
+    if (!view || std::find(m_views.begin(), m_views.end(), view) != m_views.end())
+        return;
+    m_views.push_back(view);
+    view->m_pDocument = this;
+}
+
+void CDocument::RemoveView(CView* view)
+{
+    std::erase(m_views, view);
+    if (view && view->m_pDocument == this)
+        view->m_pDocument = nullptr;
+}
+
+void CDocument::UpdateAllViews(CView* sender, LPARAM hint, CObject* hintObject)
+{
+    for (CView* view : std::vector<CView*>(m_views)) {
+        if (view != sender)
+            view->OnUpdate(sender, hint, hintObject);
+    }
+}
+
+BOOL CDocument::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
+{
+    if (CCmdTarget::OnCmdMsg(id, code, extra, handlerInfo))
+        return TRUE;
+    return m_pDocTemplate && m_pDocTemplate->OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+// CView.
+
+IMPLEMENT_DYNAMIC(CView, CWnd)
+
+BEGIN_MESSAGE_MAP(CView, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CView::~CView()
+{
+    if (m_pDocument)
+        m_pDocument->RemoveView(this);
+}
+
+void CView::OnInitialUpdate()
+{
+    OnUpdate(nullptr, 0, nullptr);
+}
+
+void CView::OnUpdate(CView*, LPARAM, CObject*)
+{
+    Invalidate();
+}
+
+void CView::OnPaint()
+{
+    CPaintDC dc(this);
+    OnDraw(&dc);
+}
+
+BOOL CView::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
+{
+    if (CWnd::OnCmdMsg(id, code, extra, handlerInfo))
+        return TRUE;
+    return m_pDocument && m_pDocument->OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+CFrameWnd* CView::GetParentFrame() const
+{
+    for (CWnd* parent = GetParent(); parent; parent = parent->GetParent()) {
+        if (parent->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
+            return static_cast<CFrameWnd*>(parent);
+    }
+    return nullptr;
+}
+
+void CView::PostNcDestroy()
+{
+    if (m_pDocument)
+        m_pDocument->RemoveView(this);
+    if (m_bAutoDelete)
+        delete this;
+}

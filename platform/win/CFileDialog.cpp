@@ -1,0 +1,155 @@
+#include "platform/win/CFileDialog.h"
+
+#include "platform/mfc/CStringQt.h"
+#include "platform/win/WinHost.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+namespace {
+
+QWidget* WidgetOf(CWnd* wnd)
+{
+    WinHost* host = WinHost::FromWnd(wnd);
+    return host ? host->Widget() : nullptr;
+}
+
+QString QtFilter(const std::vector<std::pair<CString, CString>>& filters)
+{
+    QStringList parts;
+    for (const auto& [name, patterns] : filters)
+        parts << ToQString(name) + QStringLiteral(" (") + ToQString(patterns).replace(QLatin1Char(';'), QLatin1Char(' '))
+                     + QStringLiteral(")");
+    return parts.join(QStringLiteral(";;"));
+}
+
+thread_local CString t_browseStart;
+
+}  // namespace
+
+CFileDialog::CFileDialog(BOOL openDialog, LPCTSTR defaultExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
+                         CWnd* parent)
+    : m_bOpenFileDialog(openDialog), m_defaultExt(defaultExt ? defaultExt : u""), m_fileName(fileName ? fileName : u"")
+{
+    m_pParentWnd = parent;
+    m_ofn.Flags = flags;
+    if (filter) {
+        const QStringList parts = QString::fromUtf16(filter).split(QLatin1Char('|'));
+        for (int i = 0; i + 1 < parts.size(); i += 2) {
+            if (parts[i].isEmpty())
+                break;
+            m_filters.emplace_back(FromQString(parts[i]), FromQString(parts[i + 1]));
+        }
+    }
+}
+
+CString CFileDialog::WithDefaultExtension(const CString& path) const
+{
+    if (m_defaultExt.IsEmpty() || !QFileInfo(ToQString(path)).suffix().isEmpty())
+        return path;
+    return path + u"." + m_defaultExt;
+}
+
+INT_PTR CFileDialog::DoModal()
+{
+    m_paths.clear();
+    CModalResponder& responder = CModalResponder::Get();
+    CModalResponder::Seen seen;
+    seen.text = m_fileName;
+    seen.caption = m_ofn.lpstrTitle;
+    seen.type = m_ofn.Flags;
+    responder.Record(CModalResponder::Kind::File, seen);
+    std::vector<CString> chosen;
+    if (responder.IsTestMode()) {
+        if (auto answer = responder.Take(CModalResponder::Kind::File, m_bOpenFileDialog ? "open dialog" : "save dialog"))
+            chosen = answer->paths;
+    } else {
+        const QString filter = QtFilter(m_filters);
+        const QString start = ToQString(m_fileName);
+        if (m_bOpenFileDialog && (m_ofn.Flags & OFN_ALLOWMULTISELECT)) {
+            for (const QString& path : QFileDialog::getOpenFileNames(WidgetOf(m_pParentWnd), ToQString(m_ofn.lpstrTitle), start, filter))
+                chosen.push_back(FromQString(path));
+        } else {
+            const QString path = m_bOpenFileDialog
+                                     ? QFileDialog::getOpenFileName(WidgetOf(m_pParentWnd), ToQString(m_ofn.lpstrTitle), start, filter)
+                                     : QFileDialog::getSaveFileName(WidgetOf(m_pParentWnd), ToQString(m_ofn.lpstrTitle), start, filter);
+            if (!path.isEmpty())
+                chosen.push_back(FromQString(path));
+        }
+    }
+    if (chosen.empty())
+        return IDCANCEL;
+    if (!(m_ofn.Flags & OFN_ALLOWMULTISELECT))
+        chosen.resize(1);
+    for (CString& path : chosen) {
+        if (!m_bOpenFileDialog)
+            path = WithDefaultExtension(path);
+        if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && !QFileInfo::exists(ToQString(path)))
+            return IDCANCEL;
+    }
+    m_paths = chosen;
+    if (OnFileNameOK()) {
+        m_paths.clear();
+        return IDCANCEL;
+    }
+    return IDOK;
+}
+
+CString CFileDialog::GetPathName() const
+{
+    return m_paths.empty() ? CString() : m_paths.front();
+}
+
+CString CFileDialog::GetFileName() const
+{
+    return FromQString(QFileInfo(ToQString(GetPathName())).fileName());
+}
+
+CString CFileDialog::GetFileExt() const
+{
+    return FromQString(QFileInfo(ToQString(GetPathName())).suffix());
+}
+
+void SetBrowseSelection(const CString& folder)
+{
+    t_browseStart = folder;
+}
+
+CString SHBrowseForFolder(BROWSEINFO* info)
+{
+    CModalResponder& responder = CModalResponder::Get();
+    t_browseStart.Empty();
+    if (info && info->lpfn)
+        info->lpfn(info->hwndOwner, BFFM_INITIALIZED, 0, info->lParam);
+    CModalResponder::Seen seen;
+    seen.text = t_browseStart;
+    seen.caption = info && info->lpszTitle ? info->lpszTitle : u"";
+    responder.Record(CModalResponder::Kind::Folder, seen);
+    CString folder;
+    if (responder.IsTestMode()) {
+        if (auto answer = responder.Take(CModalResponder::Kind::Folder, "folder dialog"))
+            folder = answer->folder;
+    } else {
+        folder = FromQString(QFileDialog::getExistingDirectory(WidgetOf(CWnd::FromHandle(info ? info->hwndOwner : nullptr)),
+                                                               ToQString(seen.caption), ToQString(t_browseStart)));
+    }
+    if (!folder.IsEmpty() && info && info->lpfn) {
+        const std::u16string path(static_cast<LPCTSTR>(folder));
+        info->lpfn(info->hwndOwner, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(path.c_str()), info->lParam);
+    }
+    return folder;
+}
+
+INT_PTR CPageSetupDialog::DoModal()
+{
+    CModalResponder& responder = CModalResponder::Get();
+    if (responder.IsTestMode()) {
+        auto answer = responder.Take(CModalResponder::Kind::PageSetup, "page setup");
+        return answer ? answer->button : IDCANCEL;
+    }
+    QPrinter printer;
+    QPageSetupDialog dialog(&printer, WidgetOf(m_pParent));
+    return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}

@@ -1,0 +1,511 @@
+#include "platform/win/CWinApp.h"
+
+#include "platform/lang/CLangModule.h"
+#include "platform/mfc/CStringQt.h"
+#include "platform/registry/CRegStore.h"
+#include "platform/win/CFileDialog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+CWinApp*& TheApp()
+{
+    static CWinApp* app = nullptr;
+    return app;
+}
+
+// A command from a later start is one UTF-8 line of at most this many bytes.
+constexpr qint64 kMaxShellCommandBytes = 65536;
+constexpr int kMaxShellCommandUnits = 32768;
+
+}  // namespace
+
+CWinApp* AfxGetApp()
+{
+    return TheApp();
+}
+
+CWnd* AfxGetMainWnd()
+{
+    CWinApp* app = TheApp();
+    return app ? app->m_pMainWnd : nullptr;
+}
+
+// The document template.
+
+CDocTemplate::CDocTemplate(UINT id, const CRuntimeClass* docClass, const CRuntimeClass* frameClass,
+                           const CRuntimeClass* viewClass)
+    : m_nIDResource(id), m_pDocClass(docClass), m_pFrameClass(frameClass), m_pViewClass(viewClass)
+{
+}
+
+CDocTemplate::~CDocTemplate()
+{
+    if (m_pFrame && ::IsWindow(m_pFrame->m_hWnd))
+        m_pFrame->DestroyWindow();
+    delete m_pOnlyDoc;
+}
+
+BOOL CDocTemplate::GetDocString(CString& text, DocStringIndex index) const
+{
+    text = CLangModule::Get().GetDocString(m_nIDResource, int(index));
+    return !text.IsEmpty();
+}
+
+CDocument* CDocTemplate::OpenDocumentFile(LPCTSTR path, BOOL makeVisible)
+{
+    bool fresh = false;
+    if (m_pOnlyDoc) {
+        if (!m_pOnlyDoc->SaveModified())
+            return nullptr;
+    } else {
+        CObject* object = m_pDocClass ? m_pDocClass->CreateObject() : nullptr;
+        m_pOnlyDoc = dynamic_cast<CDocument*>(object);
+        if (!m_pOnlyDoc) {
+            delete object;
+            return nullptr;
+        }
+        m_pOnlyDoc->m_pDocTemplate = this;
+        fresh = true;
+    }
+    if (!m_pFrame && m_pFrameClass) {
+        CObject* object = m_pFrameClass->CreateObject();
+        m_pFrame = dynamic_cast<CFrameWnd*>(object);
+        if (!m_pFrame) {
+            delete object;
+            return nullptr;
+        }
+        CCreateContext context;
+        context.m_pCurrentDoc = m_pOnlyDoc;
+        context.m_pNewViewClass = m_pViewClass;
+        context.m_pNewDocTemplate = this;
+        if (!m_pFrame->LoadFrame(m_nIDResource, 0x00CF0000, nullptr, &context)) {
+            delete m_pFrame;
+            m_pFrame = nullptr;
+            return nullptr;
+        }
+        if (CWinApp* app = AfxGetApp(); app && !app->m_pMainWnd)
+            app->m_pMainWnd = m_pFrame;
+    }
+    if (!path) {
+        if (!m_pOnlyDoc->OnNewDocument())
+            return nullptr;
+        CString name;
+        GetDocString(name, docName);
+        if (name.IsEmpty())
+            name = CLangModule::Get().LoadString(AFX_IDS_UNTITLED);
+        m_pOnlyDoc->SetPathName(u"", FALSE);
+        m_pOnlyDoc->SetTitle(name);
+    } else {
+        if (!m_pOnlyDoc->OnOpenDocument(path)) {
+            // The failed load left an empty document behind.
+            if (fresh)
+                m_pOnlyDoc->OnNewDocument();
+            return nullptr;
+        }
+        m_pOnlyDoc->SetPathName(path);
+    }
+    if (m_pFrame)
+        m_pFrame->InitialUpdateFrame(m_pOnlyDoc, makeVisible);
+    return m_pOnlyDoc;
+}
+
+BOOL CDocTemplate::SaveAllModified()
+{
+    return !m_pOnlyDoc || m_pOnlyDoc->SaveModified();
+}
+
+void CDocTemplate::CloseAllDocuments(BOOL)
+{
+    if (m_pOnlyDoc)
+        m_pOnlyDoc->OnCloseDocument();
+}
+
+// The command line.
+
+void CCommandLineInfo::ParseParam(LPCTSTR param, BOOL flag, BOOL)
+{
+    if (flag || !param)
+        return;
+    if (m_strFileName.IsEmpty()) {
+        m_strFileName = param;
+        m_nShellCommand = FileOpen;
+    }
+}
+
+// The application.
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+    ON_COMMAND(ID_FILE_NEW, OnFileNew)
+    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+    ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
+    ON_COMMAND(ID_APP_EXIT, OnAppExit)
+    ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecent)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(LPCTSTR appName)
+{
+    m_strAppName = appName ? appName : u"";
+    if (m_strAppName.IsEmpty())
+        m_strAppName = CLangModule::Get().LoadString(0xE000);
+    if (m_strAppName.IsEmpty() && QCoreApplication::instance())
+        m_strAppName = FromQString(QCoreApplication::applicationName());
+    AfxSetAppName(m_strAppName);
+    TheApp() = this;
+}
+
+CWinApp::~CWinApp()
+{
+    m_pDocTemplate.reset();
+    if (TheApp() == this)
+        TheApp() = nullptr;
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+BOOL CWinApp::OnIdle(LONG count)
+{
+    if (count == 0) {
+        if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd))
+            m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    }
+    return FALSE;
+}
+
+int CWinApp::Run()
+{
+    LONG idle = 0;
+    // Idle work runs whenever the queue is drained; the loop ends with the main window.
+    PumpMessagesUntil([&] {
+        if (OnIdle(idle))
+            ++idle;
+        else
+            idle = 0;
+        return !m_pMainWnd || !::IsWindow(m_pMainWnd->m_hWnd);
+    });
+    return ExitInstance();
+}
+
+void CWinApp::SetRegistryKey(LPCTSTR maker)
+{
+    m_strRegistryKey = maker ? maker : u"";
+}
+
+CString CWinApp::GetRegistryPath(LPCTSTR section) const
+{
+    CString path = u"Software\\" + m_strRegistryKey + u"\\" + m_strAppName;
+    if (section && *section)
+        path += CString(u"\\") + section;
+    return path;
+}
+
+CString CWinApp::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue)
+{
+    std::u16string text;
+    if (CRegStore::Instance().GetString(GetRegistryPath(section), entry, &text) == ERROR_SUCCESS)
+        return CString(text.c_str());
+    return defaultValue ? CString(defaultValue) : CString();
+}
+
+BOOL CWinApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
+{
+    if (!value)
+        return CRegStore::Instance().DeleteValue(GetRegistryPath(section), entry) == ERROR_SUCCESS;
+    return CRegStore::Instance().SetString(GetRegistryPath(section), entry, value) == ERROR_SUCCESS;
+}
+
+UINT CWinApp::GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue)
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (CRegStore::Instance().QueryValue(GetRegistryPath(section), entry, &type, &data) != ERROR_SUCCESS
+        || type != REG_DWORD || data.size() != 4)
+        return UINT(defaultValue);
+    return UINT(data[0]) | (UINT(data[1]) << 8) | (UINT(data[2]) << 16) | (UINT(data[3]) << 24);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value)
+{
+    const UINT v = UINT(value);
+    const BYTE bytes[4] = {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
+    return CRegStore::Instance().SetValue(GetRegistryPath(section), entry, REG_DWORD, bytes, 4) == ERROR_SUCCESS;
+}
+
+BOOL CWinApp::GetProfileBinary(LPCTSTR section, LPCTSTR entry, std::vector<BYTE>* data)
+{
+    DWORD type = 0;
+    return data && CRegStore::Instance().QueryValue(GetRegistryPath(section), entry, &type, data) == ERROR_SUCCESS
+           && type == REG_BINARY;
+}
+
+BOOL CWinApp::WriteProfileBinary(LPCTSTR section, LPCTSTR entry, const BYTE* data, UINT size)
+{
+    return CRegStore::Instance().SetValue(GetRegistryPath(section), entry, REG_BINARY, data, size) == ERROR_SUCCESS;
+}
+
+void CWinApp::LoadStdProfileSettings(UINT maxRecent)
+{
+    m_maxRecent = std::min<UINT>(maxRecent, 16);
+    m_recent.clear();
+    for (UINT i = 1; i <= m_maxRecent; ++i) {
+        CString entry;
+        entry.Format(u"File%d", int(i));
+        const CString path = GetProfileString(u"Recent File List", entry);
+        if (!path.IsEmpty())
+            m_recent.push_back(path);
+    }
+}
+
+void CWinApp::AddToRecentFileList(LPCTSTR path)
+{
+    if (!path || !*path || m_maxRecent == 0)
+        return;
+    const CString added(path);
+    std::erase_if(m_recent, [&](const CString& p) { return p == added; });
+    m_recent.insert(m_recent.begin(), added);
+    if (m_recent.size() > m_maxRecent)
+        m_recent.resize(m_maxRecent);
+    for (UINT i = 1; i <= m_maxRecent; ++i) {
+        CString entry;
+        entry.Format(u"File%d", int(i));
+        WriteProfileString(u"Recent File List", entry, i <= m_recent.size() ? static_cast<LPCTSTR>(m_recent[i - 1]) : nullptr);
+    }
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate)
+{
+    m_pDocTemplate.reset(docTemplate);
+}
+
+CDocument* CWinApp::OpenDocumentFile(LPCTSTR path)
+{
+    return m_pDocTemplate ? m_pDocTemplate->OpenDocumentFile(path) : nullptr;
+}
+
+void CWinApp::OnFileNew()
+{
+    if (m_pDocTemplate)
+        m_pDocTemplate->OpenDocumentFile(nullptr);
+}
+
+void CWinApp::OnFileOpen()
+{
+    CString filter, extension;
+    if (m_pDocTemplate) {
+        m_pDocTemplate->GetDocString(filter, CDocTemplate::filterName);
+        m_pDocTemplate->GetDocString(extension, CDocTemplate::filterExt);
+    }
+    const CString fullFilter = filter.IsEmpty() ? CString() : filter + u"|*" + extension + u"||";
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, fullFilter, m_pMainWnd);
+    if (dialog.DoModal() == IDOK)
+        OpenDocumentFile(dialog.GetPathName());
+}
+
+void CWinApp::OnFilePrintSetup()
+{
+    CPageSetupDialog dialog(m_pMainWnd);
+    dialog.DoModal();
+}
+
+void CWinApp::OnOpenRecent(UINT id)
+{
+    OnOpenRecentFile(id);
+}
+
+BOOL CWinApp::OnOpenRecentFile(UINT id)
+{
+    const std::size_t index = id - ID_FILE_MRU_FILE1;
+    if (index >= m_recent.size())
+        return FALSE;
+    const CString path = m_recent[index];
+    if (!OpenDocumentFile(path)) {
+        m_recent.erase(m_recent.begin() + std::ptrdiff_t(index));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd))
+        m_pMainWnd->SendMessage(WM_CLOSE);
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info)
+{
+    if (!QCoreApplication::instance())
+        return;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (int i = 1; i < arguments.size(); ++i) {
+        QString argument = arguments[i];
+        const bool flag = argument.startsWith(QLatin1Char('-'));
+        if (flag)
+            argument.remove(0, 1);
+        info.ParseParam(FromQString(argument), flag ? TRUE : FALSE, i + 1 == arguments.size());
+    }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
+{
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+        OnFileNew();
+        return m_pMainWnd != nullptr;
+    case CCommandLineInfo::FileOpen: {
+        const CString path = FromQString(QFileInfo(ToQString(info.m_strFileName)).absoluteFilePath());
+        if (!m_shellServer && AfxHandOverToRunningInstance(ShellOpenServerName(), u"[open(\"" + path + u"\")]"))
+            return FALSE;
+        if (!OpenDocumentFile(path))
+            OnFileNew();
+        return m_pMainWnd != nullptr;
+    }
+    default:
+        return TRUE;
+    }
+}
+
+CString CWinApp::ShellOpenServerName()
+{
+    const QString program = QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).baseName()
+                                                         : QStringLiteral("program");
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = QString::number(qulonglong(getuid()));
+    return FromQString(program + QLatin1Char('-') + user);
+}
+
+void CWinApp::EnableShellOpen()
+{
+    if (m_shellServer)
+        return;
+    m_shellServer = new QLocalServer(QCoreApplication::instance());
+    // Only this user may hand paths over.
+    m_shellServer->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString name = ToQString(ShellOpenServerName());
+    if (!m_shellServer->listen(name)) {
+        // A socket left by a crashed instance: nobody answers, so take its name.
+        QLocalServer::removeServer(name);
+        m_shellServer->listen(name);
+    }
+    QObject::connect(m_shellServer, &QLocalServer::newConnection, m_shellServer, [this] {
+        while (QLocalSocket* socket = m_shellServer->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+                if (socket->bytesAvailable() > kMaxShellCommandBytes) {
+                    socket->abort();
+                    return;
+                }
+                if (!socket->canReadLine())
+                    return;
+                const QString line = QString::fromUtf8(socket->readLine(kMaxShellCommandBytes)).trimmed();
+                std::u16string command = line.toStdU16String();
+                const bool taken = command.size() <= std::size_t(kMaxShellCommandUnits) && OnDDECommand(command.data());
+                socket->write(taken ? "ok\n" : "no\n");
+                socket->flush();
+                socket->disconnectFromServer();
+            });
+        }
+    });
+}
+
+BOOL CWinApp::OnDDECommand(LPTSTR command)
+{
+    CString path;
+    if (!command || !ParseShellOpenCommand(command, &path))
+        return FALSE;
+    if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd))
+        m_pMainWnd->ShowWindow(SW_SHOW);
+    return OpenDocumentFile(path) != nullptr;
+}
+
+BOOL ParseShellOpenCommand(const CString& command, CString* path)
+{
+    const QString text = ToQString(command).trimmed();
+    static const QString head = QStringLiteral("[open(\"");
+    static const QString tail = QStringLiteral("\")]");
+    if (text.size() > kMaxShellCommandUnits || !text.startsWith(head, Qt::CaseInsensitive) || !text.endsWith(tail)
+        || text.size() < head.size() + tail.size() + 1)
+        return FALSE;
+    const QString inner = text.mid(head.size(), text.size() - head.size() - tail.size());
+    // One path: no quote, no line break, no NUL inside.
+    if (inner.contains(QLatin1Char('"')) || inner.contains(QLatin1Char('\n')) || inner.contains(QLatin1Char('\r'))
+        || inner.contains(QChar(0)))
+        return FALSE;
+    if (path)
+        *path = FromQString(inner);
+    return TRUE;
+}
+
+BOOL AfxHandOverToRunningInstance(const CString& serverName, const CString& command)
+{
+    QLocalSocket socket;
+    socket.connectToServer(ToQString(serverName));
+    if (!socket.waitForConnected(1000))
+        return FALSE;
+    socket.write(ToQString(command).toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(2000))
+        return FALSE;
+    if (!socket.waitForReadyRead(5000))
+        return FALSE;
+    return socket.readLine(16).startsWith("ok");
+}
+
+void CWinApp::RegisterShellFileTypes(BOOL)
+{
+    if (!m_pDocTemplate)
+        return;
+    CString typeId, typeName, extension;
+    m_pDocTemplate->GetDocString(typeId, CDocTemplate::regFileTypeId);
+    m_pDocTemplate->GetDocString(typeName, CDocTemplate::regFileTypeName);
+    m_pDocTemplate->GetDocString(extension, CDocTemplate::filterExt);
+    if (typeId.IsEmpty() || extension.IsEmpty())
+        return;
+    // "Thornquaile.Project" -> application/x-thornquaile-project
+    const QString mime = QStringLiteral("application/x-") + ToQString(typeId).toLower().replace(QLatin1Char('.'), QLatin1Char('-'));
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString base = QFileInfo(program).baseName();
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    QDir().mkpath(data + QStringLiteral("/mime/packages"));
+    QDir().mkpath(data + QStringLiteral("/applications"));
+    const auto escapeXml = [](QString s) { return s.toHtmlEscaped(); };
+    QSaveFile xml(data + QStringLiteral("/mime/packages/") + base + QStringLiteral(".xml"));
+    if (xml.open(QIODevice::WriteOnly)) {
+        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                            "  <mime-type type=\"%1\">\n    <comment>%2</comment>\n"
+                                            "    <glob pattern=\"*%3\"/>\n  </mime-type>\n</mime-info>\n")
+                                 .arg(mime, escapeXml(ToQString(typeName)), escapeXml(ToQString(extension)));
+        xml.write(text.toUtf8());
+        xml.commit();
+    }
+    QSaveFile desktop(data + QStringLiteral("/applications/") + base + QStringLiteral(".desktop"));
+    if (desktop.open(QIODevice::WriteOnly)) {
+        // The program path is quoted as the desktop-entry rules ask, so a
+        // path with blanks or quotes stays one argument.
+        QString quoted = program;
+        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""))
+            .replace(QLatin1Char('`'), QStringLiteral("\\`")).replace(QLatin1Char('$'), QStringLiteral("\\$"));
+        const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\" %f\nMimeType=%3;\n"
+                                            "Terminal=false\n")
+                                 .arg(ToQString(m_strAppName), quoted, mime);
+        desktop.write(text.toUtf8());
+        desktop.commit();
+    }
+}

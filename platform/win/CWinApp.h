@@ -1,0 +1,124 @@
+#pragma once
+// CWinApp, the document template and the recent-file list: the
+// application object of the program. It owns the one CSingleDocTemplate,
+// opens, creates and saves documents through it, keeps settings in the
+// registry store under "Software\<maker>\<application>", keeps the last four
+// files, and hands a document path to an already running instance through a
+// local socket named after the program and the user (EnableShellOpen).
+
+#include "platform/win/CFrameWnd.h"
+
+#include <memory>
+#include <vector>
+
+class QLocalServer;
+
+class CDocTemplate : public CCmdTarget {
+public:
+    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+    CDocTemplate(UINT id, const CRuntimeClass* docClass, const CRuntimeClass* frameClass, const CRuntimeClass* viewClass);
+    ~CDocTemplate() override;
+    /// One field of the document string of the template's id.
+    BOOL GetDocString(CString& text, DocStringIndex index) const;
+    /// Opens path (null: a new document) in the one document, asking first
+    /// about unsaved changes; null when the user cancels or the file fails.
+    virtual CDocument* OpenDocumentFile(LPCTSTR path, BOOL makeVisible = TRUE);
+    CDocument* GetDocument() const { return m_pOnlyDoc; }
+    BOOL SaveAllModified();
+    void CloseAllDocuments(BOOL endSession);
+    UINT m_nIDResource;
+
+private:
+    const CRuntimeClass* m_pDocClass;
+    const CRuntimeClass* m_pFrameClass;
+    const CRuntimeClass* m_pViewClass;
+    CDocument* m_pOnlyDoc = nullptr;
+    CFrameWnd* m_pFrame = nullptr;
+};
+using CSingleDocTemplate = CDocTemplate;
+
+class CCommandLineInfo {
+public:
+    enum { FileNew, FileOpen, FileNothing = -1 } m_nShellCommand = FileNew;
+    CString m_strFileName;
+    BOOL m_bShowSplash = TRUE;
+    virtual ~CCommandLineInfo() = default;
+    virtual void ParseParam(LPCTSTR param, BOOL flag, BOOL last);
+};
+
+class CWinApp : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinApp)
+public:
+    explicit CWinApp(LPCTSTR appName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance() { return TRUE; }
+    virtual int ExitInstance();
+    /// The event loop with idle processing; answers ExitInstance's code.
+    virtual int Run();
+    /// Idle work: update-UI of the main frame (count 0); TRUE for more.
+    virtual BOOL OnIdle(LONG count);
+
+    /// Settings live under "Software\<maker>\<application name>".
+    void SetRegistryKey(LPCTSTR maker);
+    CString GetRegistryPath(LPCTSTR section) const;
+    CString GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue = nullptr);
+    BOOL WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
+    UINT GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue);
+    BOOL WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value);
+    BOOL GetProfileBinary(LPCTSTR section, LPCTSTR entry, std::vector<BYTE>* data);
+    BOOL WriteProfileBinary(LPCTSTR section, LPCTSTR entry, const BYTE* data, UINT size);
+
+    /// Loads the recent-file list ("Recent File List", File1..FileN).
+    void LoadStdProfileSettings(UINT maxRecent = 4);
+    virtual void AddToRecentFileList(LPCTSTR path);
+    const std::vector<CString>& GetRecentFiles() const { return m_recent; }
+
+    void AddDocTemplate(CDocTemplate* docTemplate);
+    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
+    virtual CDocument* OpenDocumentFile(LPCTSTR path);
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFilePrintSetup();
+    BOOL OnOpenRecentFile(UINT id);
+
+    void ParseCommandLine(CCommandLineInfo& info);
+    /// FALSE ends the program: the document failed, or a running instance
+    /// took the path (EnableShellOpen).
+    BOOL ProcessShellCommand(CCommandLineInfo& info);
+    /// Listens on the local socket for paths from later starts.
+    void EnableShellOpen();
+    /// A command from a later start, "[open("path")]"; TRUE when handled.
+    virtual BOOL OnDDECommand(LPTSTR command);
+    /// Writes the MIME type of the document's extension and a .desktop entry
+    /// under $XDG_DATA_HOME (default ~/.local/share).
+    void RegisterShellFileTypes(BOOL compat = FALSE);
+
+    /// The local socket's name: program and user.
+    static CString ShellOpenServerName();
+
+    CWnd* m_pMainWnd = nullptr;
+    CString m_strAppName;
+    CString m_strRegistryKey;
+
+protected:
+    void OnAppExit();
+    void OnOpenRecent(UINT id);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<CDocTemplate> m_pDocTemplate;
+    std::vector<CString> m_recent;
+    UINT m_maxRecent = 0;
+    QLocalServer* m_shellServer = nullptr;
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+
+/// Hands command to the first instance listening under serverName; TRUE when
+/// it took it (this process should then end).
+BOOL AfxHandOverToRunningInstance(const CString& serverName, const CString& command);
+/// The path of an "[open("path")]" command; FALSE for anything else.
+/// Bounded: the command is at most 32768 units.
+BOOL ParseShellOpenCommand(const CString& command, CString* path);

@@ -1,0 +1,256 @@
+// Application, document, view and frame: command routing, update-UI,
+// accelerators, New/Open/Save As, the recent files, the hand-over of a path
+// from a second process and the registered file type.
+
+#include "platform/lang/CLangModule.h"
+#include "platform/mfc/CStringQt.h"
+#include "platform/win/CFileDialog.h"
+#include "platform/win/CWinApp.h"
+#include "platform/win/WinControls.h"
+#include "platform/win/WinHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr UINT kDocOnly = 300;
+constexpr UINT kGreyed = 301;
+constexpr UINT kChecked = 302;
+
+class TestDoc : public CDocument {
+    DECLARE_DYNCREATE(TestDoc)
+public:
+    CString text;
+    int docCommands = 0;
+    int undos = 0;
+    bool canUndo = false;
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << text;
+        else
+            ar >> text;
+    }
+    void DeleteContents() override { text.Empty(); }
+
+protected:
+    void OnDocOnly() { ++docCommands; }
+    void OnUndo() { ++undos; }
+    void OnUpdateUndo(CCmdUI* ui) { ui->Enable(canUndo); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(TestDoc, CDocument)
+BEGIN_MESSAGE_MAP(TestDoc, CDocument)
+    ON_COMMAND(kDocOnly, OnDocOnly)
+    ON_COMMAND(ID_EDIT_UNDO, OnUndo)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateUndo)
+END_MESSAGE_MAP()
+
+class TestView : public CView {
+    DECLARE_DYNCREATE(TestView)
+};
+IMPLEMENT_DYNCREATE(TestView, CView)
+
+class TestFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(TestFrame)
+protected:
+    void OnGreyed() {}
+    void OnUpdateGreyed(CCmdUI* ui) { ui->Enable(FALSE); }
+    void OnChecked() {}
+    void OnUpdateChecked(CCmdUI* ui) { ui->SetCheck(1); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(TestFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
+    ON_COMMAND(kGreyed, OnGreyed)
+    ON_UPDATE_COMMAND_UI(kGreyed, OnUpdateGreyed)
+    ON_COMMAND(kChecked, OnChecked)
+    ON_UPDATE_COMMAND_UI(kChecked, OnUpdateChecked)
+END_MESSAGE_MAP()
+
+const char kResource[] =
+    "[strings]\n0xE000 = Tester\n0xF103 = Save changes to %s?\n0xF101 = Cannot open %s.\n"
+    "[docstrings]\n22 = \\nProject\\nProject\\nTest projects (*.tqp)\\n.tqp\\nTester.Project\\nTest project\n"
+    "[menu 22]\npopup &Edit\nitem 57643 &Undo\\tCtrl+Z\nitem 301 &Greyed\nitem 302 &Checked\nend\n"
+    "[accelerators 22]\nCtrl+Z = 57643\n";
+
+struct AppFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<CWinApp> app;
+    std::vector<std::string> failures;
+
+    void SetUp() override
+    {
+        const QString res = dir.path() + QStringLiteral("/test.res");
+        QFile file(res);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kResource);
+        file.close();
+        ASSERT_TRUE(CLangModule::Get().LoadFile(res.toStdString()));
+        CModalResponder::Get().SetTestMode(true);
+        CModalResponder::Get().SetFailureHook([this](const std::string& what) { failures.push_back(what); });
+        app = std::make_unique<CWinApp>();
+        app->SetRegistryKey(u"TestMaker");
+        app->LoadStdProfileSettings(4);
+        app->AddDocTemplate(new CSingleDocTemplate(22, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestFrame),
+                                                   RUNTIME_CLASS(TestView)));
+        app->OnFileNew();
+        ASSERT_NE(Frame(), nullptr);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(CModalResponder::Get().Clear(), 0u);
+        CModalResponder::Get().SetFailureHook(nullptr);
+        app.reset();
+        CLangModule::Get().Unload();
+    }
+    TestFrame* Frame() { return static_cast<TestFrame*>(app->m_pMainWnd); }
+    TestDoc* Doc() { return static_cast<TestDoc*>(app->GetDocTemplate()->GetDocument()); }
+    CString PathIn(const char* name) { return FromQString(dir.path() + QLatin1Char('/') + QLatin1String(name)); }
+};
+
+TEST_F(AppFixture, DocumentOnlyCommandReachesTheDocument)
+{
+    Frame()->SendMessage(WM_COMMAND, MAKEWPARAM(kDocOnly, 0), 0);
+    EXPECT_EQ(Doc()->docCommands, 1);
+    EXPECT_EQ(Doc()->GetTitle(), CString(u"Project"));
+    ASSERT_NE(Frame()->GetActiveView(), nullptr);
+    EXPECT_EQ(Frame()->GetActiveView()->GetDocument(), Doc());
+}
+
+TEST_F(AppFixture, UpdateUiGreysAMenuItemAndChecksAToolButton)
+{
+    CMenu* edit = Frame()->GetMenu()->GetSubMenu(0);
+    ASSERT_NE(edit, nullptr);
+    CModalResponder::Get().LoadCommand(kGreyed);
+    EXPECT_EQ(edit->TrackPopupMenu(TPM_RETURNCMD, 0, 0, Frame()), 0) << "a greyed item cannot be chosen";
+    const auto seen = CModalResponder::Get().LastSeen(CModalResponder::Kind::PopupMenu);
+    ASSERT_EQ(seen.items.size(), 3u);
+    EXPECT_TRUE(seen.items[0].second & MF_GRAYED) << "undo has nothing to undo";
+    EXPECT_TRUE(seen.items[1].second & MF_GRAYED);
+    EXPECT_TRUE(seen.items[2].second & MF_CHECKED);
+    CButton tool;
+    ASSERT_TRUE(tool.Create(u"Check", WS_CHILD | WS_VISIBLE | BS_CHECKBOX | BS_PUSHLIKE, RECT{0, 0, 30, 20}, Frame(), kChecked));
+    Frame()->AddIdleUpdateControl(&tool, kChecked);
+    app->OnIdle(0);
+    EXPECT_EQ(tool.GetCheck(), BST_CHECKED);
+}
+
+TEST_F(AppFixture, CtrlZGivesUndoOnlyWhileEnabled)
+{
+    QWidget* view = WinHost::FromWnd(Frame()->GetActiveView())->Widget();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Doc()->undos, 0);
+    Doc()->canUndo = true;
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Doc()->undos, 1);
+}
+
+TEST_F(AppFixture, NewOpenAndSaveAsRoundTrip)
+{
+    Doc()->text = u"menus and tracks";
+    Doc()->SetModifiedFlag();
+    CModalResponder::Get().LoadPaths({PathIn("first")});
+    Frame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_FILE_SAVE_AS, 0), 0);
+    EXPECT_EQ(Doc()->GetPathName(), PathIn("first.tqp")) << "the default extension is added";
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->GetTitle(), CString(u"first.tqp"));
+    app->OnFileNew();
+    EXPECT_TRUE(Doc()->text.IsEmpty());
+    CModalResponder::Get().LoadPaths({PathIn("first.tqp")});
+    app->OnFileOpen();
+    EXPECT_EQ(Doc()->text, CString(u"menus and tracks"));
+    // Unsaved changes are asked about; Cancel keeps them.
+    Doc()->SetModifiedFlag();
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDCANCEL);
+    app->OnFileNew();
+    EXPECT_EQ(Doc()->text, CString(u"menus and tracks"));
+    EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text,
+              CString(u"Save changes to first.tqp?"));
+    Doc()->SetModifiedFlag(FALSE);
+    // A damaged file is refused with the framework's message.
+    QFile bad(ToQString(PathIn("bad.tqp")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\xFF\xFF\xFF\xFF\xFF", 5);
+    bad.close();
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    EXPECT_EQ(app->OpenDocumentFile(PathIn("bad.tqp")), nullptr);
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(AppFixture, FourRecentFilesNewestFirstAndKeptInTheStore)
+{
+    for (const char* name : {"a.tqp", "b.tqp", "c.tqp", "d.tqp", "e.tqp", "c.tqp"})
+        app->AddToRecentFileList(PathIn(name));
+    const std::vector<CString> expected{PathIn("c.tqp"), PathIn("e.tqp"), PathIn("d.tqp"), PathIn("b.tqp")};
+    EXPECT_EQ(app->GetRecentFiles(), expected);
+    app->LoadStdProfileSettings(4);
+    EXPECT_EQ(app->GetRecentFiles(), expected);
+    EXPECT_EQ(app->GetProfileString(u"Recent File List", u"File1"), PathIn("c.tqp"));
+}
+
+TEST_F(AppFixture, SecondProcessHandsOverItsPathAndExits)
+{
+    app->EnableShellOpen();
+    QProcess second;
+    const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/tq_win_shellopen_client");
+    second.start(helper, {ToQString(CWinApp::ShellOpenServerName()), ToQString(PathIn("handed.tqp"))});
+    Doc()->text = u"handed over";
+    Doc()->OnSaveDocument(PathIn("handed.tqp"));
+    Doc()->text.Empty();
+    ASSERT_TRUE(second.waitForStarted(5000));
+    PumpMessagesUntil([&] { return second.state() == QProcess::NotRunning; }, 20000);
+    EXPECT_EQ(second.exitCode(), 0) << "the second process exits once the path is taken";
+    EXPECT_EQ(Doc()->GetPathName(), PathIn("handed.tqp"));
+    EXPECT_EQ(Doc()->text, CString(u"handed over"));
+}
+
+TEST_F(AppFixture, FileTypeLandsUnderTheDataFolder)
+{
+    app->RegisterShellFileTypes();
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+    QFile xml(data + QStringLiteral("/mime/packages/") + base + QStringLiteral(".xml"));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QByteArray mime = xml.readAll();
+    EXPECT_TRUE(mime.contains("application/x-tester-project"));
+    EXPECT_TRUE(mime.contains("*.tqp"));
+    QFile desktop(data + QStringLiteral("/applications/") + base + QStringLiteral(".desktop"));
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(desktop.readAll().contains("MimeType=application/x-tester-project;"));
+}
+
+TEST(ShellOpenCommandTest, OnlyOneQuotedPathIsTaken)
+{
+    struct Row {
+        const char16_t* command;
+        bool ok;
+        const char16_t* path;
+    };
+    const Row rows[] = {
+        {u"[open(\"/home/u/a b.tqp\")]", true, u"/home/u/a b.tqp"},
+        {u"[OPEN(\"/x.tqp\")]", true, u"/x.tqp"},
+        {u"[open(\"\")]", false, u""},
+        {u"[open(\"/a\")][open(\"/b\")]", false, u""},
+        {u"[print(\"/x.tqp\")]", false, u""},
+        {u"[open(\"/x\ny\")]", false, u""},
+        {u"open /x.tqp", false, u""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(ToQString(row.command).toStdString());
+        CString path;
+        EXPECT_EQ(ParseShellOpenCommand(row.command, &path), row.ok ? TRUE : FALSE);
+        if (row.ok) {
+            EXPECT_EQ(path, CString(row.path));
+        }
+    }
+}
+
+}  // namespace
