@@ -26,7 +26,12 @@ struct Vertex {
     double uv[kMaxCoordSets][2];
 };
 
+// Stage set-ups common enough to skip the general argument machinery; each
+// gives exactly what the general path gives.
+enum class StageKind { General, SelectTexture, Plain };
+
 struct Stage {
+    StageKind kind = StageKind::General;
     DWORD colorOp = D3DTOP_DISABLE;
     DWORD colorArg1 = 0, colorArg2 = 0, alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
     std::shared_ptr<const PixelStore::Pixels> pixels;  // null: no texture bound
@@ -152,13 +157,22 @@ void Sample(const Stage& st, double u, double v, int out[4])
         ++y0;
         wy = 0;
     }
-    const int ax0 = Address(x0, st.width, st.addressU), ax1 = Address(x0 + 1, st.width, st.addressU);
-    const int ay0 = Address(y0, st.height, st.addressV), ay1 = Address(y0 + 1, st.height, st.addressV);
     int c00[4], c10[4], c01[4], c11[4];
-    Unpack(Texel(st, ax0, ay0), c00);
-    Unpack(Texel(st, ax1, ay0), c10);
-    Unpack(Texel(st, ax0, ay1), c01);
-    Unpack(Texel(st, ax1, ay1), c11);
+    if (x0 >= 0 && y0 >= 0 && x0 + 1 < st.width && y0 + 1 < st.height) {
+        // All four texels inside: no addressing.
+        const std::uint32_t* row = st.pixels->data() + static_cast<std::size_t>(y0) * st.width + x0;
+        Unpack(row[0] | st.alphaOr, c00);
+        Unpack(row[1] | st.alphaOr, c10);
+        Unpack(row[st.width] | st.alphaOr, c01);
+        Unpack(row[st.width + 1] | st.alphaOr, c11);
+    } else {
+        const int ax0 = Address(x0, st.width, st.addressU), ax1 = Address(x0 + 1, st.width, st.addressU);
+        const int ay0 = Address(y0, st.height, st.addressV), ay1 = Address(y0 + 1, st.height, st.addressV);
+        Unpack(Texel(st, ax0, ay0), c00);
+        Unpack(Texel(st, ax1, ay0), c10);
+        Unpack(Texel(st, ax0, ay1), c01);
+        Unpack(Texel(st, ax1, ay1), c11);
+    }
     const int w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
     for (int i = 0; i < 4; ++i)
         out[i] = (c00[i] * w00 + c10[i] * w10 + c01[i] * w01 + c11[i] * w11 + 32768) >> 16;
@@ -206,6 +220,17 @@ std::uint32_t Shade(const Context& ctx, const int diffuse[4], const double (*uv)
         int texel[4] = {255, 255, 255, 255};
         if (st.pixels)
             Sample(st, uv[st.coordSet][0], uv[st.coordSet][1], texel);
+        if (st.kind == StageKind::SelectTexture) {
+            std::memcpy(current, texel, sizeof current);
+            continue;
+        }
+        if (st.kind == StageKind::Plain) {
+            const int t = texel[3];
+            for (int i = 0; i < 3; ++i)
+                current[i] = (texel[i] * t + current[i] * (255 - t) + 127) / 255;
+            current[3] = std::min(255, t + Mul255(current[3], 255 - t));
+            continue;
+        }
         int a1[4], a2[4], result[4];
         Argument(st.colorArg1, current, diffuse, texel, ctx.tfactor, a1);
         Argument(st.colorArg2, current, diffuse, texel, ctx.tfactor, a2);
@@ -547,6 +572,13 @@ void BuildStages(DeviceState& state, Context& ctx)
         stage.border = st[D3DTSS_BORDERCOLOR];
         stage.linear = st[D3DTSS_MAGFILTER] == D3DTEXF_LINEAR;
         stage.coordSet = static_cast<int>(st[D3DTSS_TEXCOORDINDEX] & 7);
+        if (stage.colorOp == D3DTOP_SELECTARG1 && stage.colorArg1 == D3DTA_TEXTURE &&
+            stage.alphaOp == D3DTOP_SELECTARG1 && stage.alphaArg1 == D3DTA_TEXTURE)
+            stage.kind = StageKind::SelectTexture;
+        else if (stage.colorOp == D3DTOP_BLENDTEXTUREALPHA && stage.colorArg1 == D3DTA_TEXTURE &&
+                 stage.colorArg2 == D3DTA_CURRENT && stage.alphaOp == D3DTOP_ADDSMOOTH &&
+                 stage.alphaArg1 == D3DTA_TEXTURE && stage.alphaArg2 == D3DTA_CURRENT)
+            stage.kind = StageKind::Plain;
         if (IDirect3DTexture8* texture = state.textures[s]) {
             PixelStore& store = texture->Store();
             stage.pixels = store.Snapshot();
