@@ -171,12 +171,13 @@ void CAliasTable::Serialize(CArchive& ar)
     const ULONGLONG count = ar.ReadCount();
     // Each pair holds two strings of at least one byte each.
     ar.CheckCount(count, 2);
-    for (ULONGLONG i = 0; i < count; ++i) {
-        CString key;
-        CString value;
+    std::vector<std::pair<CString, CString>> pairs(static_cast<std::size_t>(count));
+    for (auto& [key, value] : pairs)
         ar >> key >> value;
-        SetAt(key, value);
-    }
+    // Pairs are stored newest first within a bucket: adding them oldest first keeps that
+    // order, so a table read and written again gives the same bytes.
+    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair)
+        SetAt(pair->first, pair->second);
 }
 
 // ---- CAssetResolver ----------------------------------------------------------

@@ -39,7 +39,8 @@ public:
     int GetCount() const { return static_cast<int>(m_items.size()); }
     /// Pairs in the stored order.
     std::vector<std::pair<CString, CString>> GetPairs() const;
-    /// Storing writes the pairs; loading sets each pair read over what is held.
+    /// Storing writes the pairs; loading sets each pair read over what is held, keeping
+    /// the stored order for pairs it adds.
     void Serialize(CArchive& ar);
 
 private:

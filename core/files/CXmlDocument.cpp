@@ -87,8 +87,9 @@ std::u16string DecodeEntities(std::u16string_view text)
     return out;
 }
 
-// One "%d" of a C scanf: blanks, a sign, digits; false when no digit.
-bool ScanInt(std::u16string_view text, std::size_t& pos, LONG& value)
+} // namespace
+
+bool XmlScanInt(std::u16string_view text, std::size_t& pos, LONG& value)
 {
     while (pos < text.size() && (IsBlank(text[pos]) || text[pos] == u'\v' || text[pos] == u'\f'))
         ++pos;
@@ -110,8 +111,6 @@ bool ScanInt(std::u16string_view text, std::size_t& pos, LONG& value)
     pos = p;
     return true;
 }
-
-} // namespace
 
 CXmlDocument::CXmlDocument()
 {
@@ -485,7 +484,7 @@ RECT CXmlDocument::GetChildRect() const
                 break;
             ++pos;
         }
-        if (!ScanInt(text, pos, *fields[i]))
+        if (!XmlScanInt(text, pos, *fields[i]))
             break;
     }
     return rect;

@@ -25,6 +25,11 @@ struct XmlElement {
     bool operator==(const XmlElement&) const = default;
 };
 
+/// Reads a decimal integer at pos as "%d" does (leading blanks, an optional sign,
+/// digits), saturating at the 32-bit limits; pos moves past it. False, with pos on the
+/// first non-blank, when no digit follows.
+bool XmlScanInt(std::u16string_view text, std::size_t& pos, LONG& value);
+
 class CXmlDocument {
 public:
     // Elements may nest this deep; deeper text is a parse error.
@@ -34,6 +39,10 @@ public:
     virtual ~CXmlDocument();
     CXmlDocument(const CXmlDocument&) = delete;
     CXmlDocument& operator=(const CXmlDocument&) = delete;
+
+    // True for a document being written (CXmlFile in write mode): readers of the
+    // document's elements then add them instead.
+    virtual bool IsWriteMode() const { return false; }
 
     // Replaces the text and parses it; true when a root element was parsed.
     // The cursors go back to the document level either way; on failure the

@@ -17,6 +17,7 @@ public:
     // parses it; true when a root element was parsed. Write mode: starts an
     // empty document and returns true.
     bool Load(LPCTSTR path);
+    bool IsWriteMode() const override { return (m_mode & ModeWrite) != 0; }
     // False when nothing was loaded or added since the last Close. In write
     // mode writes the declaration and the document: characters up to U+00FF
     // as one byte each, others as decimal character references. False also

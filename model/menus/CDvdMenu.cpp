@@ -426,6 +426,24 @@ void CDvdMenu::GetDefaultTextStyle(CDvdText& text) const
     text.LoadStyle(CGlobal::SETTING_MENUTXTSTYLE);
 }
 
+void CDvdMenu::ListClaimedProxy(CDvdMenuButtonTgt* proxy)
+{
+    if (!m_proxyListRead || proxy == nullptr || m_proxies.Find(static_cast<void*>(proxy)))
+        return;
+    auto rank = [this](const void* p) {
+        return std::find(m_fileProxyOrder.begin(), m_fileProxyOrder.end(), p) - m_fileProxyOrder.begin();
+    };
+    const auto mine = rank(proxy);
+    for (POSITION pos = m_proxies.GetHeadPosition(); pos;) {
+        const POSITION at = pos;
+        if (rank(m_proxies.GetNext(pos)) > mine) {
+            m_proxies.InsertBefore(at, proxy);
+            return;
+        }
+    }
+    m_proxies.AddTail(proxy);
+}
+
 void CDvdMenu::AddProxy(CDvdMenuButtonTgt* proxy)
 {
     if (proxy && !m_proxies.Find(static_cast<void*>(proxy)))

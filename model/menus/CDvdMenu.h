@@ -16,6 +16,8 @@
 #include "platform/mfc/CDWordArray.h"
 #include "platform/mfc/CObList.h"
 
+#include <vector>
+
 class CDvdMenu;
 class CDvdMenuButton;
 class CDvdMenuButtonTgt;
@@ -114,6 +116,10 @@ public:
     void AddProxy(CDvdMenuButtonTgt* proxy);
     void RemoveProxy(CDvdMenuButtonTgt* proxy);
     int GetProxyCount() const { return static_cast<int>(m_proxies.GetCount()); }
+    /// While a file is read: a button that claims its proxy only after this menu's
+    /// proxy list was read (the menu's record stood inside the button's) lists it at
+    /// the place the file gave it, so the menu writes back the bytes it read.
+    void ListClaimedProxy(CDvdMenuButtonTgt* proxy);
 
     // ---- Guides ---------------------------------------------------------------
     CDWordArray& GetGuides(bool x) { return x ? m_guidesX : m_guidesY; }
@@ -202,6 +208,9 @@ private:
     CDvdMenuBackgnd m_background;
     CPtrList m_items;   // of CDvdMenuObj, owned
     CPtrList m_proxies; // of CDvdMenuButtonTgt, owned by their buttons
+    // The proxy list as the file gave it during the last read, compared by address only.
+    std::vector<const void*> m_fileProxyOrder;
+    bool m_proxyListRead = false;
     CDWordArray m_guidesX;
     CDWordArray m_guidesY;
     CDvdColorPalette m_palette;

@@ -102,6 +102,8 @@ void CDvdMenuButton::Serialize(CArchive& ar)
         if (free) {
             proxy->SetButton(this);
             m_pProxy = proxy;
+            if (m_pMenu)
+                m_pMenu->ListClaimedProxy(proxy);
         }
     }
     ar >> m_nAudioStream >> m_nSubpicStream >> m_bSubpicShown >> m_bAutoAction;

@@ -133,6 +133,8 @@ void CDvdMenu::Serialize(CArchive& ar)
 
     RemoveAllItems();
     m_proxies.RemoveAll();
+    m_fileProxyOrder.clear();
+    m_proxyListRead = false;
     ar >> m_nDisplayMode >> m_bPAL >> m_dDuration >> m_nCanvasWidth >> m_nCanvasHeight >> m_color >> m_dwReserved;
     m_nCanvasWidth = std::max(0, static_cast<int>(MenuRect::ClampStored(m_nCanvasWidth)));
     m_nCanvasHeight = std::max(0, static_cast<int>(MenuRect::ClampStored(m_nCanvasHeight)));
@@ -160,6 +162,8 @@ void CDvdMenu::Serialize(CArchive& ar)
     std::set<const CDvdMenuButtonTgt*> listed;
     for (ULONGLONG i = 0; i < count; ++i) {
         CDvdMenuButtonTgt* proxy = ProjArchive::ReadProjRef<CDvdMenuButtonTgt>(ar);
+        if (proxy)
+            m_fileProxyOrder.push_back(proxy);
         CDvdMenuButton* button = proxy ? proxy->GetButton() : nullptr;
         if (button && button->GetOwnerMenu() == this && FindItem(button) && listed.insert(proxy).second)
             m_proxies.AddTail(proxy);
@@ -172,6 +176,7 @@ void CDvdMenu::Serialize(CArchive& ar)
                 m_proxies.AddTail(proxy);
         }
     }
+    m_proxyListRead = true;
     // Forced buttons are plain pointers: only buttons of this menu qualify.
     m_pForcedSelect = FindItem(forcedSelect) ? forcedSelect : nullptr;
     m_pForcedActivate = FindItem(forcedActivate) ? forcedActivate : nullptr;

@@ -28,6 +28,7 @@
 class CDvdPlayList;
 class CDvdTgtProjObj;
 class CDvdTrack;
+class CXmlDvdNode;
 class CLinkTarget;
 
 class CDvdProject : public CDvdProjObj, public CLinkSlots, public CGlobalProject, public CDvdMenuProject {
@@ -66,6 +67,12 @@ public:
     /// normally, exchanges the contents with this one. Read's exceptions
     /// pass through with this project unchanged.
     void LoadFresh(const std::function<void(CDvdProject&)>& read);
+    /// Resets the project and builds it from a description read whole: menus with
+    /// their backgrounds, audio and buttons, tracks with video, audio and subtitles,
+    /// then the targets. Parts that cannot be made (a missing file, a failed check, a
+    /// track or button beyond its limit) are left out and building goes on; targets
+    /// naming what was left out stay unset. Answers 1.
+    int CreateFromDescription(const CXmlDvdNode& root);
 
     // ---- Settings access ---------------------------------------------------
     CString GetSetting(int id) const;

@@ -1,0 +1,201 @@
+#include "model/import/ProjectDescription.h"
+
+#include "assets/core/CAssetManager.h"
+#include "assets/core/CAssetToken.h"
+#include "core/files/CXmlFile.h"
+#include "model/import/CProjXmlNode.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuButton.h"
+#include "model/menus/CMenuVisual.h"
+#include "model/menus/CWidget.h"
+#include "model/objects/CDvdProject.h"
+#include "model/tracks/CDvdTrack.h"
+#include "platform/mfc/CException.h"
+
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// Scaled button coordinates stay within the range the model stores.
+constexpr double kCoordinateLimit = 1 << 20;
+
+using TargetKey = std::tuple<int, int, int>;
+
+TargetKey KeyOf(const CXmlTargetNode& target)
+{
+    return {target.m_type, target.m_index0, target.m_index1};
+}
+
+bool MakeToken(const CString& path, CAssetToken& token)
+{
+    return !path.IsEmpty() && CAssetManager::Instance().MakeToken(path, token) == 0;
+}
+
+LONG Scale(LONG value, double factor)
+{
+    double scaled = std::trunc(double(value) * factor);
+    if (!(scaled > -kCoordinateLimit))
+        scaled = -kCoordinateLimit;
+    if (scaled > kCoordinateLimit)
+        scaled = kCoordinateLimit;
+    return static_cast<LONG>(scaled);
+}
+
+// The menu canvas a description's "size" attribute is scaled to.
+void CanvasSize(const CXmlDvdNode& root, int& width, int& height)
+{
+    if (root.m_pal) {
+        width = root.m_wide ? 1024 : 768;
+        height = 576;
+    } else {
+        width = root.m_wide ? 854 : 720;
+        height = root.m_wide ? 480 : 540;
+    }
+}
+
+// A visual holding the file's picture, or null when the file does not load.
+bool LoadVisual(const CString& path, CMenuVisual& visual)
+{
+    CAssetToken token;
+    return MakeToken(path, token) && visual.SetSourceAndNotify(token) == 0;
+}
+
+class DescriptionBuilder {
+public:
+    DescriptionBuilder(CDvdProject& project, const CXmlDvdNode& root) : m_project(project), m_root(root) {}
+
+    void Build()
+    {
+        m_project.Reset();
+        CanvasSize(m_root, m_canvasWidth, m_canvasHeight);
+        for (std::size_t m = 0; m < m_root.m_menus.size(); ++m)
+            AddMenu(*m_root.m_menus[m], static_cast<int>(m));
+        for (std::size_t t = 0; t < m_root.m_tracks.size(); ++t)
+            AddTrack(*m_root.m_tracks[t], static_cast<int>(t));
+
+        if (CDvdTgtProjObj* first = Find(m_root.m_first))
+            m_project.SetFirstPlay(first);
+        if (CDvdTgtProjObj* title = Find(m_root.m_title)) {
+            m_project.GetRemoteCtrl().SetKeyTarget(1, title);
+            m_project.GetRemoteCtrl().SetKeyTarget(0, title);
+        }
+        for (const auto& [button, target] : m_buttonTargets) {
+            if (CDvdTgtProjObj* object = Find(*target))
+                button->SetTarget(object);
+        }
+        for (const auto& [track, node] : m_trackTargets) {
+            if (CDvdTgtProjObj* end = Find(node->m_end))
+                track->SetTarget(end);
+            if (CDvdTgtProjObj* root = Find(node->m_root))
+                track->GetRemoteCtrl().SetKeyTarget(1, root);
+        }
+    }
+
+private:
+    CDvdTgtProjObj* Find(const CXmlTargetNode& target) const
+    {
+        if (target.m_type == CXmlTargetNode::kTypeNone)
+            return nullptr;
+        const auto found = m_objects.find(KeyOf(target));
+        return found != m_objects.end() ? found->second : nullptr;
+    }
+
+    void AddMenu(const CXmlMenuNode& node, int m)
+    {
+        CDvdMenu* menu = m_project.AddMenu(-1, nullptr);
+        if (menu == nullptr)
+            return;
+        menu->SetPAL(m_root.m_pal);
+        menu->SetDisplayMode(m_root.m_wide ? 1 : 0);
+        m_objects[{CXmlTargetNode::kTypeMenu, m, -1}] = menu;
+        if (!node.m_name.IsEmpty())
+            menu->SetName(node.m_name);
+
+        CMenuVisual background;
+        if (!node.m_background.IsEmpty() && LoadVisual(node.m_background, background))
+            menu->GetBackground()->SetVisual(&background);
+        CAssetToken audio;
+        if (MakeToken(node.m_audio, audio))
+            menu->SetAudio(audio);
+
+        const double sx = node.m_sizeWidth > 0 ? double(m_canvasWidth) / node.m_sizeWidth : 1.0;
+        const double sy = node.m_sizeHeight > 0 ? double(m_canvasHeight) / node.m_sizeHeight : 1.0;
+        for (std::size_t b = 0; b < node.m_buttons.size(); ++b) {
+            const CXmlButtonNode& buttonNode = *node.m_buttons[b];
+            CDvdMenuButton prototype;
+            const RECT& pos = buttonNode.m_position;
+            prototype.SetButtonRect(RECT{Scale(pos.left, sx), Scale(pos.top, sy), Scale(pos.right, sx),
+                                         Scale(pos.bottom, sy)});
+            CMenuVisual visual;
+            if (!buttonNode.m_visual.IsEmpty() && LoadVisual(buttonNode.m_visual, visual))
+                prototype.SetVisual(&visual);
+            CAssetToken widgetToken;
+            if (MakeToken(buttonNode.m_widget, widgetToken)) {
+                CWidget widget;
+                if (widget.Load(widgetToken) == 0)
+                    prototype.SetWidget(&widget);
+            }
+            // A button beyond the menu's limit is left out, and so are targets naming it.
+            auto* button = static_cast<CDvdMenuButton*>(menu->AddItem(&prototype, -1));
+            if (button == nullptr)
+                continue;
+            m_objects[{CXmlTargetNode::kTypeButton, m, static_cast<int>(b)}] = button->GetTargetProxy();
+            if (buttonNode.m_target.m_type != CXmlTargetNode::kTypeNone)
+                m_buttonTargets.emplace_back(button, &buttonNode.m_target);
+        }
+    }
+
+    void AddTrack(const CXmlTrackNode& node, int t)
+    {
+        // Tracks beyond the project's limit are left out.
+        CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+        if (track == nullptr)
+            return;
+        m_objects[{CXmlTargetNode::kTypeTrack, t, -1}] = track;
+        if (!node.m_name.IsEmpty())
+            track->SetName(node.m_name);
+        CAssetToken token;
+        if (MakeToken(node.m_video, token))
+            track->SetVideo(token, FALSE);
+        if (MakeToken(node.m_audio, token))
+            track->SetAudio(token, 0, 0);
+        if (MakeToken(node.m_subtitle, token))
+            track->ImportSubtitles(token, 0, nullptr);
+        if (node.m_end.m_type != CXmlTargetNode::kTypeNone || node.m_root.m_type != CXmlTargetNode::kTypeNone)
+            m_trackTargets.emplace_back(track, &node);
+    }
+
+    CDvdProject& m_project;
+    const CXmlDvdNode& m_root;
+    int m_canvasWidth = 0;
+    int m_canvasHeight = 0;
+    std::map<TargetKey, CDvdTgtProjObj*> m_objects;
+    std::vector<std::pair<CDvdMenuButton*, const CXmlTargetNode*>> m_buttonTargets;
+    std::vector<std::pair<CDvdTrack*, const CXmlTrackNode*>> m_trackTargets;
+};
+
+} // namespace
+
+int CDvdProject::CreateFromDescription(const CXmlDvdNode& root)
+{
+    DescriptionBuilder(*this, root).Build();
+    return 1;
+}
+
+bool LoadProjectDescription(CDvdProject& project, LPCTSTR path)
+{
+    CXmlDvdNode root;
+    try {
+        CXmlFile file;
+        if (!file.Load(path))
+            return false;
+        root.Exchange(file);
+    } catch (const CException&) {
+        return false;
+    }
+    project.CreateFromDescription(root);
+    return true;
+}

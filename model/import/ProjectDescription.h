@@ -1,0 +1,12 @@
+#pragma once
+// Opening an XML project description: the file is read whole into description nodes
+// first, and only a description that read whole is built into the project.
+
+#include "platform/mfc/WinTypes.h"
+
+class CDvdProject;
+
+/// Loads path as a description into project (CXmlFile in read mode, CXmlDvdNode::Exchange,
+/// then CDvdProject::CreateFromDescription). False when the file is not XML or not a
+/// description; the project is not touched then.
+bool LoadProjectDescription(CDvdProject& project, LPCTSTR path);
