@@ -15,24 +15,6 @@ constexpr int kGraphError = 508;        // DS_GRAPH_ERROR
 
 constexpr const char16_t* kDefaultAc3Decoder = u"{A753A1EC-973E-4718-AF8E-A3F554D45C44}";
 
-// The first pin of a direction, AddRef'ed, or null.
-IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION wanted)
-{
-    IEnumPins* pins = nullptr;
-    if (filter == nullptr || FAILED(filter->EnumPins(&pins)))
-        return nullptr;
-    IPin* found = nullptr;
-    IPin* pin = nullptr;
-    while (found == nullptr && pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION direction;
-        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted)
-            found = pin;
-        else
-            pin->Release();
-    }
-    pins->Release();
-    return found;
-}
 
 // Breaks every connection of the filter's pins, at both ends.
 void DisconnectAll(IGraphBuilder* graph, IBaseFilter* filter)
@@ -187,7 +169,7 @@ int CDShowAudioGraph::BuildGraph(const CString& path)
     IBaseFilter* source = nullptr;
     if (FAILED(m_graph->AddSourceFilter(path.GetString(), u"Source", &source)))
         return kCannotBuildGraph;
-    IPin* current = FirstPin(source, PINDIR_OUTPUT);
+    IPin* current = DShowFirstPin(source, PINDIR_OUTPUT);
     source->Release();
     if (current == nullptr)
         return kCannotBuildGraph;
@@ -197,7 +179,7 @@ int CDShowAudioGraph::BuildGraph(const CString& path)
     if (SUCCEEDED(CoCreateInstance(CLSID_DSoundRender, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                    reinterpret_cast<void**>(&renderer)))) {
         if (SUCCEEDED(m_graph->AddFilter(renderer, u"Audio Renderer")))
-            rendererInput = FirstPin(renderer, PINDIR_INPUT);
+            rendererInput = DShowFirstPin(renderer, PINDIR_INPUT);
         renderer->Release();
     }
     if (rendererInput == nullptr) {
@@ -232,11 +214,11 @@ bool CDShowAudioGraph::AddFilterAndConnect(const GUID& clsid, IPin*& current, co
     IPin* input = nullptr;
     IPin* output = nullptr;
     bool added = SUCCEEDED(m_graph->AddFilter(filter, nullptr));
-    bool ok = added && (input = FirstPin(filter, PINDIR_INPUT)) != nullptr &&
+    bool ok = added && (input = DShowFirstPin(filter, PINDIR_INPUT)) != nullptr &&
               SUCCEEDED(m_graph->ConnectDirect(current, input, nullptr));
     if (ok) {
         if (outputNames == nullptr) {
-            output = FirstPin(filter, PINDIR_OUTPUT);
+            output = DShowFirstPin(filter, PINDIR_OUTPUT);
         } else {
             for (const char16_t* const* name = outputNames; *name != nullptr && output == nullptr; ++name)
                 if (FAILED(filter->FindPin(*name, &output)))

@@ -1,7 +1,6 @@
 // The audio device output: a QAudioSink in pull mode on a thread of its own
 // with its own event loop. The streaming thread fills a ring of samples; the
-// sink pulls from it. Consumed = bytes the sink pulled minus what its buffer
-// still holds.
+// sink pulls from it. Consumed = bytes the sink pulled.
 #include "platform/dshow/DShowOutput.h"
 
 #include <QAudioDevice>
@@ -13,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -24,8 +24,7 @@ namespace tq::dshow {
 
 namespace {
 
-constexpr int kRing_ms = 250;
-constexpr int kDeviceBuffer_ms = 100;
+constexpr int kRing_ms = 1000;
 // How long a pull waits for the streaming thread before it takes less.
 constexpr auto kPullWait = std::chrono::milliseconds(20);
 
@@ -37,11 +36,8 @@ public:
 
     bool isSequential() const override { return true; }
     // Never "at the end": the sink would stop pulling while decoding catches up.
-    qint64 bytesAvailable() const override
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return static_cast<qint64>(std::max<std::size_t>(m_used, 1)) + QIODevice::bytesAvailable();
-    }
+    qint64 bytesAvailable() const override { return std::numeric_limits<int>::max(); }
+    bool atEnd() const override { return false; }
 
     // Copies as much as fits; the number of bytes taken.
     std::size_t Put(const std::uint8_t* data, std::size_t count)
@@ -54,6 +50,13 @@ public:
         m_filled.notify_all();
         return n;
     }
+
+    std::size_t Used() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_used;
+    }
+    std::size_t Capacity() const { return m_ring.size(); }
 
     qint64 TotalRead() const
     {
@@ -132,10 +135,8 @@ public:
                 m_ring = std::make_unique<RingDevice>(second * kRing_ms / 1000);
                 m_ring->open(QIODevice::ReadOnly);
                 m_sink = new QAudioSink(device, format);
-                // A short device buffer keeps what was pulled close to what was heard.
-                m_sink->setBufferSize(static_cast<qsizetype>(second * kDeviceBuffer_ms / 1000));
-                m_sink->start(m_ring.get());
                 opened = m_sink->error() == QAudio::NoError;
+
             },
             Qt::BlockingQueuedConnection);
         return opened;
@@ -143,6 +144,8 @@ public:
 
     bool Write(const std::uint8_t* data, int frames, const std::atomic<bool>& stop) override
     {
+        if (m_ring->Used() >= m_ring->Capacity() / 2)
+            StartOnce();
         const std::size_t frameBytes = static_cast<std::size_t>(Channels()) * 2;
         std::size_t left = static_cast<std::size_t>(frames) * frameBytes;
         while (left > 0 && !stop.load()) {
@@ -155,15 +158,30 @@ public:
         return !stop.load();
     }
 
+    void Flush() override { StartOnce(); }
+
     LONGLONG Consumed() override { return m_ring->TotalRead() / (Channels() * 2); }
 
     DShowOutputKind Kind() const override { return DShowOutputKind::Device; }
 
 private:
+    // The sound server stops a stream that runs dry and waits for it to fill up
+    // again, which a pulling sink never does: the sink starts only once the ring
+    // holds half a second (or the stream has ended) and the ring never runs dry
+    // while decoding keeps ahead.
+    void StartOnce()
+    {
+        if (m_started)
+            return;
+        m_started = true;
+        QMetaObject::invokeMethod(m_context, [this] { m_sink->start(m_ring.get()); }, Qt::QueuedConnection);
+    }
+
     QThread m_thread;
     QObject* m_context = nullptr; // lives on m_thread; the sink is made and freed there
     QAudioSink* m_sink = nullptr;
     std::unique_ptr<RingDevice> m_ring;
+    bool m_started = false; // streaming thread only: the sink starts once the ring is half full
 };
 
 } // namespace

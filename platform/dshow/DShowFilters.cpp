@@ -306,3 +306,21 @@ FilterBase* CreateFilter(REFCLSID clsid)
 }
 
 } // namespace tq::dshow
+
+IPin* DShowFirstPin(IBaseFilter* filter, PIN_DIRECTION direction)
+{
+    IEnumPins* pins = nullptr;
+    if (filter == nullptr || FAILED(filter->EnumPins(&pins)))
+        return nullptr;
+    IPin* found = nullptr;
+    IPin* pin = nullptr;
+    while (found == nullptr && pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION its;
+        if (SUCCEEDED(pin->QueryDirection(&its)) && its == direction)
+            found = pin;
+        else
+            pin->Release();
+    }
+    pins->Release();
+    return found;
+}

@@ -128,6 +128,9 @@ protected:
     ~IMediaSeeking() = default;
 };
 
+/// The filter's first pin of a direction, AddRef'ed; null when it has none.
+IPin* DShowFirstPin(IBaseFilter* filter, PIN_DIRECTION direction);
+
 extern const IID IID_IPin;
 extern const IID IID_IEnumPins;
 extern const IID IID_IBaseFilter;

@@ -21,6 +21,8 @@ public:
     /// Takes `frames` frames; waits while the output is far enough ahead.
     /// False when `stop` was raised meanwhile.
     virtual bool Write(const std::uint8_t* data, int frames, const std::atomic<bool>& stop) = 0;
+    /// The streaming thread has handed over everything it will.
+    virtual void Flush() {}
     /// Frames consumed since the output started.
     virtual LONGLONG Consumed() = 0;
     virtual DShowOutputKind Kind() const = 0;

@@ -163,12 +163,6 @@ void AudioPlayback::Stream(unsigned generation, LONGLONG target)
 {
     // Whatever fails below ends the stream early: the position then rests at
     // the duration once the output has consumed what was produced.
-    struct FinishOnExit {
-        AudioPlayback* self;
-        unsigned generation;
-        ~FinishOnExit() { self->Finished(generation); }
-    } finishOnExit{this, generation};
-
     std::shared_ptr<AudioOutput> output;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -176,6 +170,16 @@ void AudioPlayback::Stream(unsigned generation, LONGLONG target)
             return;
         output = m_output;
     }
+    struct FinishOnExit {
+        AudioPlayback* self;
+        AudioOutput* output;
+        unsigned generation;
+        ~FinishOnExit()
+        {
+            output->Flush();
+            self->Finished(generation);
+        }
+    } finishOnExit{this, output.get(), generation};
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, m_path.c_str(), nullptr, nullptr) < 0)
         return;

@@ -26,23 +26,6 @@ T* Create(REFCLSID clsid, REFIID iid)
     return static_cast<T*>(object);
 }
 
-inline IPin* PinAt(IBaseFilter* filter, PIN_DIRECTION wanted)
-{
-    IEnumPins* pins = nullptr;
-    EXPECT_EQ(filter->EnumPins(&pins), S_OK);
-    IPin* pin = nullptr;
-    IPin* found = nullptr;
-    while (found == nullptr && pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION direction;
-        pin->QueryDirection(&direction);
-        if (direction == wanted)
-            found = pin;
-        else
-            pin->Release();
-    }
-    pins->Release();
-    return found;
-}
 
 inline std::vector<std::u16string> OutputNames(IBaseFilter* filter)
 {
@@ -98,8 +81,8 @@ public:
         if (outputName != nullptr)
             from->FindPin(outputName, &out);
         else
-            out = PinAt(from, PINDIR_OUTPUT);
-        IPin* in = PinAt(to, PINDIR_INPUT);
+            out = DShowFirstPin(from, PINDIR_OUTPUT);
+        IPin* in = DShowFirstPin(to, PINDIR_INPUT);
         const HRESULT hr = (out && in) ? graph->ConnectDirect(out, in, nullptr) : E_FAIL;
         SafeRelease(out);
         SafeRelease(in);
