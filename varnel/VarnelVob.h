@@ -4,6 +4,7 @@
 
 #include "platform/fileio/RawFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -84,6 +85,12 @@ public:
     /// audio parameters in the first packs and lays the cells onto the VOBUs. Sector
     /// numbers of the cells count from `startSector`. A second scan replaces the VOBUs.
     int Scan(std::uint32_t startSector, VarnelProgress* progress);
+    /// The reading half of Scan, for scans that run side by side: no cell table yet, no
+    /// progress; `stop` is checked every few hundred packs (VARNEL_USER_INTERRUPT) and
+    /// `bytes` counts what was read. FinishScan then numbers the sectors from
+    /// `startSector` and lays the cells onto the VOBUs.
+    int ScanPacks(const std::atomic<bool>* stop, std::atomic<std::uint64_t>* bytes);
+    int FinishScan(std::uint32_t startSector);
     /// Packs of the source (valid after a scan).
     std::uint32_t GetSectorCount() const;
     VarnelVobu* GetVobus() const { return m_vobus; }
@@ -154,6 +161,8 @@ protected:
     AudioStream m_audio[MAX_AUDIO];
     VarnelVobu* m_vobus = nullptr;
     VarnelVobu* m_lastVobu = nullptr;
+    int ReadPacks(VarnelProgress* progress, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* bytes);
+
     fileio::FileStamp m_scanStamp; ///< the file as the last scan read it
     bool m_scanStampValid = false;
     VarnelCell* m_unusedCells = nullptr;

@@ -6,8 +6,14 @@
 #include "varnel/VarnelPackReader.h"
 #include "varnel/VarnelProgress.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -224,10 +230,29 @@ int VarnelPesKind(const std::uint8_t* bytes)
 
 int VarnelVob::Scan(std::uint32_t startSector, VarnelProgress* progress)
 {
+    if (int rc = ReadPacks(progress, nullptr, nullptr))
+        return rc;
+    return FinishScan(startSector);
+}
+
+int VarnelVob::ScanPacks(const std::atomic<bool>* stop, std::atomic<std::uint64_t>* bytes)
+{
+    return ReadPacks(nullptr, stop, bytes);
+}
+
+int VarnelVob::FinishScan(std::uint32_t startSector)
+{
+    m_startSector = startSector;
+    return BuildCellTable();
+}
+
+int VarnelVob::ReadPacks(VarnelProgress* progress, const std::atomic<bool>* stop, std::atomic<std::uint64_t>* bytes)
+{
+    // Packs between looks at the stop flag and the byte count of a scan that runs beside others.
+    constexpr std::uint32_t CHECK_EVERY = 256;
     VarnelPackReader reader;
     if (int rc = reader.Open(m_path))
         return rc;
-    m_startSector = startSector;
     // A second scan starts afresh rather than adding a second set of records.
     m_vobus = static_cast<VarnelVobu*>(VarnelNode::DeleteChain(m_vobus));
     m_lastVobu = nullptr;
@@ -237,6 +262,12 @@ int VarnelVob::Scan(std::uint32_t startSector, VarnelProgress* progress)
 
     VideoScanner video(*this);
     for (std::uint32_t p = 0;; ++p) {
+        if ((stop || bytes) && p % CHECK_EVERY == 0 && p > 0) {
+            if (bytes)
+                *bytes += CHECK_EVERY * VARNEL_SECTOR_SIZE;
+            if (stop && *stop)
+                return VARNEL_USER_INTERRUPT;
+        }
         const std::uint8_t* pack = nullptr;
         const int read = reader.Next(&pack, progress);
         if (read == VarnelPackReader::END)
@@ -292,7 +323,7 @@ int VarnelVob::Scan(std::uint32_t startSector, VarnelProgress* progress)
     // The writer may trust these records for as long as the file stays as it was read.
     m_scanStamp = stamp;
     m_scanStampValid = stamped;
-    return BuildCellTable();
+    return VARNEL_OK;
 }
 
 std::uint32_t VarnelVob::GetSectorCount() const
@@ -394,10 +425,75 @@ int VarnelVob::WriteVobuAddresses(VarnelSectorBuffer& buffer) const
     return rc;
 }
 
+namespace {
+
+// Scans the sources of a VOB set side by side, a few at a time, and reports their bytes
+// read as one step of `share` from the calling thread, which alone talks to the sink.
+// Every scan runs to its end (or to a stop asked by the sink), so the failure of the first
+// failing source in chain order is the one returned, as when they are scanned in turn.
+int ScanSideBySide(const std::vector<VarnelVob*>& vobs, double share, VarnelProgress* progress)
+{
+    constexpr unsigned MAX_SCANS = 4;
+    std::uint64_t total = 0;
+    for (VarnelVob* vob : vobs) {
+        fileio::FileStamp stamp;
+        if (fileio::StampOf(vob->GetPath(), &stamp))
+            total += stamp.size;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<size_t> next{0};
+    std::vector<int> results(vobs.size(), VARNEL_OK);
+    std::mutex lock; // guards finished
+    std::condition_variable changed;
+    unsigned finished = 0;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = static_cast<unsigned>(std::min<size_t>({vobs.size(), hardware, MAX_SCANS}));
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (size_t i = next++; i < vobs.size(); i = next++)
+                results[i] = vobs[i]->ScanPacks(&stop, &done);
+            std::lock_guard guard(lock);
+            ++finished;
+            changed.notify_all();
+        });
+    VarnelSubProgress all(progress, share * static_cast<double>(vobs.size()));
+    {
+        std::unique_lock guard(lock);
+        while (finished < workers) {
+            changed.wait_for(guard, std::chrono::milliseconds(20));
+            if (progress && total && !stop && !all.SetPos(static_cast<int>(done * 100.0 / total)))
+                stop = true;
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+    if (stop)
+        return VARNEL_USER_INTERRUPT;
+    for (int rc : results)
+        if (rc)
+            return rc;
+    std::uint32_t sector = 0;
+    for (VarnelVob* vob : vobs) {
+        if (int rc = vob->FinishScan(sector))
+            return rc;
+        sector += vob->GetSectorCount();
+    }
+    return VarnelFinishStep(all);
+}
+
+} // namespace
+
 int VarnelScanVobSet(VarnelVob* first, double share, VarnelProgress* progress)
 {
+    std::vector<VarnelVob*> vobs;
+    for (VarnelVob* vob : VarnelChain<VarnelVob>(first))
+        vobs.push_back(vob);
+    if (vobs.size() > 1)
+        return ScanSideBySide(vobs, share, progress);
     std::uint32_t sector = 0;
-    for (VarnelVob* vob : VarnelChain<VarnelVob>(first)) {
+    for (VarnelVob* vob : vobs) {
         VarnelSubProgress part(progress, share);
         if (int rc = vob->Scan(sector, &part))
             return rc;

@@ -1,8 +1,14 @@
 // Times what indexing an MPEG file does (the input layer's full index, then the audio
-// stream scan over the whole file) on a program stream of about 1 GB, and prints the ratio
-// to `ffprobe -count_frames` on the same file.
+// stream scan over the whole file) on a program stream of about 1 GB, against
+// `ffprobe -count_frames` and against reading the file once (`cat` to /dev/null), and
+// prints each as a ratio to the read, with the peak resident memory of each (ours runs in
+// a child process of its own).
 //
 //   bench_assets_mpeg_index [size in MB, default 1024] [work folder, default /tmp/tq-bench-assets]
+//                           [warm|cold, default warm]
+//
+// warm: every contender starts with the file read once into the page cache; cold: with its
+// pages dropped (posix_fadvise), so every contender reads from the disk.
 //
 // The file is made once from a ten-second DVD program stream encoded by the ffmpeg tool,
 // repeated until the size is reached, and kept for later runs.
@@ -18,6 +24,14 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -52,52 +66,152 @@ bool MakeStream(const fs::path& folder, const fs::path& big, std::uintmax_t byte
     return static_cast<bool>(out);
 }
 
+struct Result {
+    double seconds = 0;
+    long peakKb = 0;
+    int status = -1;
+};
+
+// Runs a program with arguments as they are (no shell), its output to `out`.
+Result Spawn(std::vector<std::string> args, const char* out)
+{
+    Result r;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return r;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return r;
+    r.seconds = Seconds(start);
+    r.peakKb = usage.ru_maxrss;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+void PrepareCache(const fs::path& file, bool warm)
+{
+    const int fd = open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    if (warm) {
+        std::vector<char> buf(1 << 20);
+        while (read(fd, buf.data(), buf.size()) > 0) {
+        }
+    } else {
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    }
+    close(fd);
+}
+
+// Our indexing in a child process, so its peak memory is its own.
+Result RunOurs(const fs::path& big, double stages[2], int figures[3])
+{
+    Result r;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return r;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return r;
+    if (pid == 0) {
+        close(fds[0]);
+        const auto indexStart = std::chrono::steady_clock::now();
+        MpegStreamRecord* record = MpegInCreate(0, 0);
+        record->quickOpen = 0;
+        record->fileName = big.string();
+        const int opened = MpegInOpen(record, record->fileName.c_str());
+        const double indexSeconds = Seconds(indexStart);
+        const int pictures = record->pictureCount;
+        MpegInClose(record);
+        MpegInFree(record);
+        const auto audioStart = std::chrono::steady_clock::now();
+        CMpgAudioInfoList streams;
+        const int scanned = ScanAudioStreams(CString(big.c_str()), 0, streams, nullptr);
+        const double message[5] = {indexSeconds, Seconds(audioStart), double(pictures), double(streams.size()),
+                                   double(opened != 0 ? opened : scanned)};
+        const bool sent = write(fds[1], message, sizeof message) == static_cast<ssize_t>(sizeof message);
+        _exit(sent && opened == 0 && scanned == 0 ? 0 : 1);
+    }
+    close(fds[1]);
+    double message[5] = {};
+    if (read(fds[0], message, sizeof message) != static_cast<ssize_t>(sizeof message))
+        message[4] = -1;
+    close(fds[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return r;
+    r.seconds = Seconds(start);
+    r.peakKb = usage.ru_maxrss;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    stages[0] = message[0];
+    stages[1] = message[1];
+    figures[0] = static_cast<int>(message[2]);
+    figures[1] = static_cast<int>(message[3]);
+    figures[2] = static_cast<int>(message[4]);
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::uintmax_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/tq-bench-assets");
+    const bool warm = argc <= 3 || std::string(argv[3]) != "cold";
     const fs::path big = folder / ("stream_" + std::to_string(megabytes) + "mb.vob");
     if (!MakeStream(folder, big, megabytes << 20)) {
         std::fprintf(stderr, "could not make %s\n", big.c_str());
         return 1;
     }
-    std::printf("file: %s (%ju bytes)\n", big.c_str(), static_cast<std::uintmax_t>(fs::file_size(big)));
+    std::printf("file: %s (%ju bytes), page cache %s before every contender\n", big.c_str(),
+                static_cast<std::uintmax_t>(fs::file_size(big)), warm ? "warm" : "cold");
 
-    const auto start = std::chrono::steady_clock::now();
-    MpegStreamRecord* record = MpegInCreate(0, 0);
-    record->quickOpen = 0;
-    record->fileName = big.string();
-    const int opened = MpegInOpen(record, record->fileName.c_str());
-    const double indexSeconds = Seconds(start);
-    const int pictures = record->pictureCount;
-    MpegInClose(record);
-    MpegInFree(record);
-    const auto audioStart = std::chrono::steady_clock::now();
-    CMpgAudioInfoList streams;
-    const int scanned = ScanAudioStreams(CString(big.c_str()), 0, streams, nullptr);
-    const double audioSeconds = Seconds(audioStart);
-    const double ours = indexSeconds + audioSeconds;
-    std::printf("index: %d, %d pictures, %.2f s; audio scan: %d, %zu streams, %.2f s\n", opened, pictures,
-                indexSeconds, scanned, streams.size(), audioSeconds);
+    PrepareCache(big, warm);
+    const Result read = Spawn({"cat", big.string()}, "/dev/null");
+    PrepareCache(big, warm);
+    double stages[2] = {};
+    int figures[3] = {};
+    const Result ours = RunOurs(big, stages, figures);
+    PrepareCache(big, warm);
+    const std::string probeOut = (folder / "ffprobe.out").string();
+    const Result probe = Spawn({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                "stream=nb_read_frames", "-of", "default=nw=1:nk=1", big.string()},
+                               probeOut.c_str());
+    std::string frames;
+    if (std::FILE* f = std::fopen(probeOut.c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, f))
+            frames = line;
+        std::fclose(f);
+    }
+    while (!frames.empty() && (frames.back() == '\n' || frames.back() == '\r'))
+        frames.pop_back();
 
-    const auto probeStart = std::chrono::steady_clock::now();
-    const std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                              "stream=nb_read_frames -of default=nw=1:nk=1 '" + big.string() + "'";
-    std::FILE* pipe = popen(probe.c_str(), "r");
-    char line[64] = {};
-    if (pipe != nullptr) {
-        if (std::fgets(line, sizeof line, pipe) == nullptr)
-            line[0] = '\0';
-        pclose(pipe);
-    }
-    for (char* c = line; *c != '\0'; ++c) {
-        if (*c == '\n')
-            *c = '\0';
-    }
-    const double probeSeconds = Seconds(probeStart);
-    std::printf("ffprobe -count_frames: %s frames, %.2f s\n", line[0] ? line : "?", probeSeconds);
-    std::printf("ratio (indexing / ffprobe): %.2f\n", probeSeconds > 0 ? ours / probeSeconds : 0.0);
-    return opened == 0 && scanned == 0 ? 0 : 1;
+    auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
+    const double base = read.seconds > 0 ? read.seconds : 1.0;
+    std::printf("read (cat)       %6.2f s  1.00x  peak %6.1f MB\n", read.seconds, mb(read.peakKb));
+    std::printf("ours             %6.2f s  %.2fx  peak %6.1f MB  (index %.2f s, %d pictures; audio scan %.2f s, %d "
+                "streams; status %d)\n",
+                ours.seconds, ours.seconds / base, mb(ours.peakKb), stages[0], figures[0], stages[1], figures[1],
+                figures[2]);
+    if (probe.status < 0)
+        std::printf("ffprobe          not run (missing)\n");
+    else
+        std::printf("ffprobe          %6.2f s  %.2fx  peak %6.1f MB  (-count_frames: %s frames); ours takes %.2fx its time\n",
+                    probe.seconds, probe.seconds / base, mb(probe.peakKb), frames.empty() ? "?" : frames.c_str(),
+                    probe.seconds > 0 ? ours.seconds / probe.seconds : 0.0);
+    return ours.status == 0 ? 0 : 1;
 }

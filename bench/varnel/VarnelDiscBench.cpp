@@ -1,8 +1,12 @@
 // Times writing a whole disc (scan, VOB files, IFO and BUP files) from generated title
-// VOBs against the dvdauthor program building the same disc from the same files, and
-// against a plain copy of the same bytes.
-// Usage: bench_varnel_disc [megabytes (4096)] [folder (/tmp)]
-// Needs twice the size free in the folder; 4 GB take about a minute and a half in all.
+// VOBs against the dvdauthor program building the same disc from the same files, against
+// a plain copy of the same bytes through 1 MB reads and writes, and against
+// `cp --reflink=never`; prints each as a ratio to the plain copy, with the peak resident
+// memory of each (ours and the copy run in a child process of their own).
+// Usage: bench_varnel_disc [megabytes (4096)] [folder (/tmp)] [warm|cold (warm)]
+// warm: every contender starts with the sources read once into the page cache; cold: with
+// the sources' pages dropped (posix_fadvise), so every contender reads from the disk.
+// Needs twice the size free in the folder; 4 GB take about two minutes in all.
 #include "varnel/VarnelCell.h"
 #include "varnel/VarnelDisc.h"
 #include "varnel/VarnelError.h"
@@ -25,6 +29,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,7 +73,8 @@ bool WriteTitle(const std::string& path, std::uint64_t bytes)
 
 // Runs a program with arguments as they are (no shell) and VIDEO_FORMAT=PAL, which the
 // other authoring program needs; its output goes to `log`. -1 when it cannot start.
-int RunProgram(std::vector<std::string> args, const std::string& log)
+// `peakKb` gets the program's peak resident memory.
+int RunProgram(std::vector<std::string> args, const std::string& log, long* peakKb)
 {
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -92,9 +98,61 @@ int RunProgram(std::vector<std::string> args, const std::string& log)
     if (started != 0)
         return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
         return -1;
+    *peakKb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `work` in a child process, so its peak memory is its own; the child's exit status
+// is work's result (0..255), and `extra` carries two figures back.
+template <class Work>
+int RunInChild(Work&& work, long* peakKb, double extra[2])
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        close(fds[0]);
+        double figures[2] = {0, 0};
+        const int rc = work(figures);
+        const ssize_t written = write(fds[1], figures, sizeof figures);
+        _exit(written == static_cast<ssize_t>(sizeof figures) ? rc & 0xFF : 254);
+    }
+    close(fds[1]);
+    if (read(fds[0], extra, 2 * sizeof(double)) != static_cast<ssize_t>(2 * sizeof(double)))
+        extra[0] = extra[1] = 0;
+    close(fds[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return -1;
+    *peakKb = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Brings the sources into the page cache (warm) or drops them from it (cold), after the
+// dirty pages of the step before are on disk.
+void PrepareCache(const std::vector<std::string>& sources, bool warm)
+{
+    ::sync();
+    std::vector<char> buf(1 << 20);
+    for (const std::string& s : sources) {
+        const int fd = open(s.c_str(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        if (warm) {
+            while (read(fd, buf.data(), buf.size()) > 0) {
+            }
+        } else {
+            posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        }
+        close(fd);
+    }
 }
 
 int WriteOurDisc(const std::vector<std::string>& sources, const std::string& out, double& prepare)
@@ -118,12 +176,19 @@ int WriteOurDisc(const std::vector<std::string>& sources, const std::string& out
     return disc.Write(out + "/VIDEO_TS", nullptr);
 }
 
+struct Result {
+    double seconds = -1;
+    long peakKb = 0;
+    int status = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 4096;
     const std::string folder = std::string(argc > 2 ? argv[2] : "/tmp") + "/varnel-disc-bench";
+    const bool warm = argc <= 3 || std::string(argv[3]) != "cold";
     namespace fs = std::filesystem;
     // The folder goes into the other program's XML project as it is.
     if (folder.find_first_of("\"<>&") != std::string::npos) {
@@ -132,6 +197,7 @@ int main(int argc, char** argv)
     }
     fs::remove_all(folder);
     fs::create_directories(folder + "/ours");
+    fs::create_directories(folder + "/cp");
     std::vector<std::string> sources;
     for (int i = 0; i < TITLES; ++i) {
         sources.push_back(folder + "/title" + std::to_string(i) + ".vob");
@@ -141,32 +207,66 @@ int main(int argc, char** argv)
         }
     }
 
-    // Every timed step starts with the dirty pages of the steps before written out and
-    // ends when its own are on disk: otherwise whichever step stays under the kernel's
-    // dirty-page limit looks several times faster than one that reaches it. The copy
-    // runs first and last; the faster run counts, and the two show how noisy the disk is.
-    auto copyAll = [&]() {
-        ::sync();
+    // Every timed step starts on the same cache state with the dirty pages of the steps
+    // before written out, and ends when its own are on disk: otherwise whichever step stays
+    // under the kernel's dirty-page limit looks several times faster than one that reaches
+    // it. The copy runs first and last; the faster run counts, and the two show how noisy
+    // the disk is.
+    auto timed = [&](auto&& step) {
+        PrepareCache(sources, warm);
         const auto begin = Clock::now();
-        for (const std::string& s : sources)
-            if (!PlainCopy(s, s + ".copy"))
-                return -1.0;
+        Result r = step();
         ::sync();
-        const double took = Seconds(begin);
+        r.seconds = Seconds(begin);
+        return r;
+    };
+    auto plainCopy = [&]() {
+        return timed([&] {
+            Result r;
+            double unused[2];
+            r.status = RunInChild(
+                [&](double*) {
+                    for (const std::string& s : sources)
+                        if (!PlainCopy(s, s + ".copy"))
+                            return 1;
+                    return 0;
+                },
+                &r.peakKb, unused);
+            return r;
+        });
+    };
+    auto removeCopies = [&]() {
         for (const std::string& s : sources)
             fs::remove(s + ".copy");
-        return took;
     };
-    const double firstCopy = copyAll();
-    if (firstCopy < 0)
+    const Result firstCopy = plainCopy();
+    removeCopies();
+    if (firstCopy.status != 0)
         return 1;
 
-    ::sync();
-    auto start = Clock::now();
-    double prepare = 0;
-    const int rc = WriteOurDisc(sources, folder + "/ours", prepare);
-    ::sync();
-    const double ours = Seconds(start);
+    const Result cp = timed([&] {
+        Result r;
+        std::vector<std::string> args{"cp", "--reflink=never"};
+        args.insert(args.end(), sources.begin(), sources.end());
+        args.push_back(folder + "/cp/");
+        r.status = RunProgram(args, folder + "/cp.log", &r.peakKb);
+        return r;
+    });
+    fs::remove_all(folder + "/cp");
+
+    double stages[2] = {0, 0};
+    const Result ours = timed([&] {
+        Result r;
+        r.status = RunInChild(
+            [&](double* figures) {
+                const auto begin = Clock::now();
+                const int rc = WriteOurDisc(sources, folder + "/ours", figures[0]);
+                figures[1] = Seconds(begin) - figures[0];
+                return rc ? 1 : 0;
+            },
+            &r.peakKb, stages);
+        return r;
+    });
     std::uintmax_t ourBytes = 0;
     for (const auto& e : fs::directory_iterator(folder + "/ours/VIDEO_TS"))
         ourBytes += e.file_size();
@@ -183,26 +283,37 @@ int main(int argc, char** argv)
               << "45:00,50:00,55:00\"/></pgc>\n";
         x << "</titles>\n</titleset>\n</dvdauthor>\n";
     }
-    ::sync();
-    start = Clock::now();
-    const int theirs = RunProgram({"dvdauthor", "-x", xml}, folder + "/dvdauthor.log");
-    ::sync();
-    const double other = Seconds(start);
+    const Result theirs = timed([&] {
+        Result r;
+        r.status = RunProgram({"dvdauthor", "-x", xml}, folder + "/dvdauthor.log", &r.peakKb);
+        return r;
+    });
     fs::remove_all(folder + "/theirs");
-    const double lastCopy = copyAll();
-    const double copy = lastCopy < 0 ? firstCopy : std::min(firstCopy, lastCopy);
+    const Result lastCopy = plainCopy();
+    removeCopies();
+    const double copy = lastCopy.status != 0 ? firstCopy.seconds : std::min(firstCopy.seconds, lastCopy.seconds);
 
-    std::string name;
-    std::printf("%llu MB in %d title VOBs (disc %.0f MB): plain copy %.2f s (runs %.2f and %.2f s); our disc %.2f s (%.2fx copy; scan %.2f s, "
-                "write %.2f s), status %s\n",
-                static_cast<unsigned long long>(megabytes), TITLES, static_cast<double>(ourBytes) / 1048576.0, copy,
-                firstCopy, lastCopy, ours, ours / copy, prepare, ours - prepare, rc ? VarnelErrorName(rc, name).c_str() : "ok");
-    if (theirs < 0)
-        std::printf("dvdauthor: not run (missing)\n");
+    auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
+    std::printf("%llu MB in %d title VOBs (disc %.0f MB), page cache %s before every step (each ends with sync)\n",
+                static_cast<unsigned long long>(megabytes), TITLES, static_cast<double>(ourBytes) / 1048576.0,
+                warm ? "warm" : "cold");
+    std::printf("plain copy          %7.2f s  1.00x  peak %6.1f MB  (runs %.2f and %.2f s)\n", copy,
+                mb(std::max(firstCopy.peakKb, lastCopy.peakKb)), firstCopy.seconds, lastCopy.seconds);
+    if (cp.status < 0)
+        std::printf("cp --reflink=never  not run (missing)\n");
     else
-        std::printf("dvdauthor %.2f s (exit %d; log %s): ours takes %.2fx its time\n", other, theirs,
-                    (folder + "/dvdauthor.log").c_str(), ours / other);
+        std::printf("cp --reflink=never  %7.2f s  %.2fx  peak %6.1f MB  (exit %d)\n", cp.seconds, cp.seconds / copy,
+                    mb(cp.peakKb), cp.status);
+    std::printf("our disc            %7.2f s  %.2fx  peak %6.1f MB  (scan %.2f s, write %.2f s, status %s)\n",
+                ours.seconds, ours.seconds / copy, mb(ours.peakKb), stages[0], stages[1],
+                ours.status == 0 ? "ok" : "failed");
+    if (theirs.status < 0)
+        std::printf("dvdauthor           not run (missing)\n");
+    else
+        std::printf("dvdauthor           %7.2f s  %.2fx  peak %6.1f MB  (exit %d; log %s); ours takes %.2fx its time\n",
+                    theirs.seconds, theirs.seconds / copy, mb(theirs.peakKb), theirs.status,
+                    (folder + "/dvdauthor.log").c_str(), ours.seconds / theirs.seconds);
     for (const std::string& s : sources)
         fs::remove(s);
-    return rc ? 1 : 0;
+    return ours.status ? 1 : 0;
 }

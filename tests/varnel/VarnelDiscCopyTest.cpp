@@ -4,6 +4,7 @@
 #include "varnel/VarnelError.h"
 #include "varnel/VarnelLangUnit.h"
 #include "varnel/VarnelPgc.h"
+#include "varnel/VarnelProgress.h"
 #include "varnel/VarnelTitleSet.h"
 #include "varnel/VarnelVob.h"
 #include "varnel/VarnelVobFile.h"
@@ -174,4 +175,49 @@ TEST_F(DiscCopyTest, AFullDiskLeavesNoDiscThatLooksComplete)
         EXPECT_FALSE(fs::exists(m_dir / "full/VIDEO_TS.IFO"));
         EXPECT_FALSE(fs::exists(m_dir / "full/VIDEO_TS.BUP"));
     }
+}
+
+namespace {
+
+// Records positions; answers false from call `stopAt` on (never when negative).
+class StopAt final : public VarnelProgress {
+public:
+    explicit StopAt(int stopAt) : m_stopAt(stopAt) {}
+    bool SetPos(int pos) override
+    {
+        if (pos >= 0)
+            m_positions.push_back(pos);
+        return m_stopAt < 0 || static_cast<int>(m_positions.size()) < m_stopAt;
+    }
+    double GetPos() override { return m_positions.empty() ? 0 : m_positions.back(); }
+    void Message(const std::string&) override {}
+    std::vector<int> m_positions;
+
+private:
+    int m_stopAt;
+};
+
+} // namespace
+
+// The title VOBs of a set are scanned side by side: the same records as one after the
+// other (the disc above is the same either way), progress from the calling thread that
+// only rises and reaches the end, and a stop asked at the first report ends the scan.
+TEST_F(DiscCopyTest, SideBySideScansReportAndStop)
+{
+    VarnelDisc disc;
+    Build(disc);
+    StopAt progress(-1);
+    ASSERT_EQ(disc.Prepare(&progress), VARNEL_OK);
+    ASSERT_FALSE(progress.m_positions.empty());
+    for (size_t i = 1; i < progress.m_positions.size(); ++i)
+        EXPECT_LE(progress.m_positions[i - 1], progress.m_positions[i]);
+    EXPECT_GE(progress.m_positions.back(), 99);
+    VarnelTitleSet* ts = disc.GetFirstTitleSet();
+    VarnelVob* second = static_cast<VarnelVob*>(ts->GetFirstVob()->GetNext());
+    EXPECT_EQ(second->GetStartSector(), ts->GetFirstVob()->GetSectorCount());
+
+    VarnelDisc stopped;
+    Build(stopped);
+    StopAt stop(1);
+    EXPECT_EQ(stopped.Prepare(&stop), VARNEL_USER_INTERRUPT);
 }

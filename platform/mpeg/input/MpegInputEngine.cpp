@@ -206,6 +206,12 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
     AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     record.frameRate = (rate.num > 0 && rate.den > 0) ? av_q2d(rate) : 0.0;
 
+    // The index needs the picture packets only: the demuxer skips the payloads of the
+    // other streams instead of parsing them (their counts were taken above, and decoding
+    // discards them too).
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (static_cast<int>(i) != video) format->streams[i]->discard = AVDISCARD_ALL;
+
     const bool quick = record.quickOpen != 0;
     ScanState scan;
     bool reachedEnd = false;
