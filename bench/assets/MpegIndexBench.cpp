@@ -172,7 +172,13 @@ int main(int argc, char** argv)
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/tq-bench-assets");
     const bool warm = argc <= 3 || std::string(argv[3]) != "cold";
     const fs::path big = folder / ("stream_" + std::to_string(megabytes) + "mb.vob");
-    if (!MakeStream(folder, big, megabytes << 20)) {
+    // Made in a child process, so this one stays small: a program started from it counts
+    // this process's memory into its own peak until it replaces its image.
+    const pid_t maker = fork();
+    if (maker == 0)
+        _exit(MakeStream(folder, big, megabytes << 20) ? 0 : 1);
+    int made = -1;
+    if (maker < 0 || waitpid(maker, &made, 0) != maker || !WIFEXITED(made) || WEXITSTATUS(made) != 0) {
         std::fprintf(stderr, "could not make %s\n", big.c_str());
         return 1;
     }

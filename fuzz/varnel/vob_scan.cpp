@@ -1,12 +1,19 @@
 // Scans fuzzed bytes as a DVD program-stream file with a few cells laid on it, then asks
-// the scanned source everything the IFO writers ask of it.
+// the scanned source everything the IFO writers ask of it, and writes it into a VOB file
+// twice: copied between the navigation packs the scan found, and (with the file's time
+// changed, so the scan's records are not trusted) pack by pack. Both must give the same bytes.
 #include "varnel/VarnelCell.h"
 #include "varnel/VarnelSectorBuffer.h"
 #include "varnel/VarnelVob.h"
+#include "varnel/VarnelVobFile.h"
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -17,6 +24,24 @@ const std::string& TempPath()
 {
     static const std::string path = "/tmp/fuzz_vob_scan_" + std::to_string(::getpid()) + ".vob";
     return path;
+}
+
+// The VOB file written into `name` below the temporary folder: its bytes, or "" on a failure.
+std::string WriteCopy(VarnelVob& vob, const std::string& name)
+{
+    const std::string folder = TempPath() + ".out/" + name;
+    VarnelVobFile out(64);
+    if (out.Open(folder, false, 1) != 0)
+        return "";
+    const int written = vob.WriteVob(out, nullptr, nullptr, nullptr);
+    if (out.Close() != 0 || written != 0)
+        return "!" + std::to_string(written);
+    std::string all;
+    for (int n = 1; n <= VarnelVobFile::MAX_TITLE_FILES; ++n) {
+        std::ifstream in(folder + "/VTS_01_" + std::to_string(n) + ".VOB", std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
 }
 
 } // namespace
@@ -55,5 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vob.GetAudioCount(&mask);
     vob.GetSubpictureCount(&mask);
     vob.GetAspect();
+
+    const std::string copied = WriteCopy(vob, "copied");
+    std::error_code ec;
+    std::filesystem::last_write_time(TempPath(), std::filesystem::last_write_time(TempPath(), ec) +
+                                                     std::chrono::seconds(2), ec);
+    const std::string packed = WriteCopy(vob, "packed");
+    std::filesystem::remove_all(TempPath() + ".out", ec);
+    if (copied != packed)
+        __builtin_trap();
     return 0;
 }
