@@ -5,6 +5,7 @@
 #include "varnel/VarnelError.h"
 #include "varnel/VarnelMpeg.h"
 #include "varnel/VarnelMpegCalls.h"
+#include "varnel/BufferedFileSink.h"
 #include "varnel/VarnelButton.h"
 #include "varnel/VarnelCell.h"
 #include "varnel/VarnelCommand.h"
@@ -445,6 +446,149 @@ TEST_F(MuxedDisc, SubtitlesComeBackFromTheExtractor)
             }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string Checker(const std::string& vob, int* status)
+{
+    return RunTool(std::string(TQ_MUX_CHECKER) + " " + vob, status);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The user's files reach the multiplexer as they are: bad ones fail the run with
+// a reason, good ones of every coding make streams the checkers accept.
+TEST(CMuxSessionRun, UserFilesGoodAndBad)
+{
+    if (!HasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    TempDir dir;
+    MovingSource source(30);
+    ASSERT_EQ(VarnelEncodeFrames(&source, false, true, (dir / "v.m2v").c_str(), nullptr), VARNEL_OK);
+    const auto ffmpeg = [&](const std::string& args, const std::string& name) {
+        RunTool("ffmpeg -v error -y -f lavfi -i sine=duration=1.2:sample_rate=" + args + " " + (dir / name));
+    };
+    ffmpeg("48000 -ac 2 -strict -2 -c:a dca -f dts", "good.dts");
+    ffmpeg("44100 -ac 2 -c:a ac3 -f ac3", "44k.ac3");
+    ffmpeg("44100 -ac 2 -c:a mp2 -f mp2", "44k.mpa");
+    ffmpeg("48000 -ac 1 -c:a pcm_u8", "8bit.wav");
+    ffmpeg("48000 -ac 2 -c:a ac3 -f ac3", "good.ac3");
+    std::string garbage(20000, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>((i * 7919) >> 3);
+    WriteBytes(dir / "garbage.bin", garbage);
+    WriteBytes(dir / "bad.sup", std::string(8, '\0') + std::string("\x00\x02\x00\x01", 4)); // a 2-byte unit
+    // Garbage around good frames is passed over.
+    {
+        std::ifstream in(dir / "good.ac3", std::ios::binary);
+        const std::string frames{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        WriteBytes(dir / "padded.ac3", garbage.substr(0, 999) + frames.substr(0, frames.size() / 2) +
+                                           garbage.substr(0, 333) + frames.substr(frames.size() / 2));
+    }
+
+    struct Row {
+        const char* name;
+        const char* video;
+        const char* audio;
+        int type;
+        const char* subpicture;
+        int result;
+        const char* message;
+    } rows[] = {
+        {"DTS", "v.m2v", "good.dts", CMuxSession::AUDIO_DTS, nullptr, VARNEL_OK, ""},
+        {"coding found from the file", "v.m2v", "good.dts", CMuxSession::AUDIO_UNSPECIFIED, nullptr, VARNEL_OK, ""},
+        {"AC-3 with garbage between frames", "v.m2v", "padded.ac3", CMuxSession::AUDIO_AC3, nullptr, VARNEL_OK, ""},
+        {"garbage as video", "garbage.bin", nullptr, 0, nullptr, VARNEL_MUX_ERROR, "no MPEG video sequence"},
+        {"missing video", "none.m2v", nullptr, 0, nullptr, VARNEL_MUX_ERROR, "cannot open"},
+        {"AC-3 at 44.1 kHz", "v.m2v", "44k.ac3", CMuxSession::AUDIO_AC3, nullptr, VARNEL_MUX_ERROR, "48 kHz"},
+        {"MPEG audio at 44.1 kHz", "v.m2v", "44k.mpa", CMuxSession::AUDIO_MPEG, nullptr, VARNEL_MUX_ERROR, "48 kHz"},
+        {"8-bit WAVE", "v.m2v", "8bit.wav", CMuxSession::AUDIO_LPCM, nullptr, VARNEL_MUX_ERROR, "16, 20 or 24 bits"},
+        {"garbage as DTS", "v.m2v", "garbage.bin", CMuxSession::AUDIO_DTS, nullptr, VARNEL_MUX_ERROR, "no data"},
+        {"garbage of unknown coding", "v.m2v", "garbage.bin", CMuxSession::AUDIO_UNSPECIFIED, nullptr, VARNEL_MUX_ERROR,
+         "no audio stream the disc can carry"},
+        {"damaged subpicture unit", "v.m2v", nullptr, 0, "bad.sup", VARNEL_MUX_ERROR, "damaged subpicture unit"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMuxSession session;
+        session.SetVideo((dir / row.video).c_str(), false);
+        if (row.audio != nullptr)
+            session.AddAudio((dir / row.audio).c_str(), row.type);
+        if (row.subpicture != nullptr)
+            session.AddSubpicture((dir / row.subpicture).c_str(), true);
+        const std::string out = dir / "out.vob";
+        EXPECT_EQ(session.Run(out.c_str(), nullptr), row.result);
+        const std::string message = VarnelGetLastMessage();
+        EXPECT_NE(message.find(row.message), std::string::npos) << message;
+        if (row.result == VARNEL_OK) {
+            int status = -1;
+            const std::string report = Checker(out, &status);
+            EXPECT_EQ(status, 0) << report;
+            VarnelVob scan(out);
+            ASSERT_EQ(scan.Scan(0, nullptr), VARNEL_OK);
+            std::uint32_t mask = 0;
+            EXPECT_EQ(scan.GetAudioCount(&mask), 1);
+            EXPECT_EQ(RunTool("ffmpeg -v error -i " + out + " -map 0:v -map 0:a -f null -"), "");
+        }
+    }
+}
+
+TEST(CMuxSessionRun, StreamsOverTheMuxRateFailWithAReason)
+{
+    if (!HasTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    TempDir dir;
+    // Noise at about 20 Mbit/s.
+    RunTool("ffmpeg -v quiet -y -f lavfi -i \"nullsrc=s=720x576:r=25,geq=random(1)*255:128:128\" -frames:v 40 "
+            "-c:v mpeg2video -b:v 14M -minrate 14M -maxrate 14M -bufsize 1835008 -g 15 -bf 2 " + (dir / "fast.m2v"));
+    CMuxSession session;
+    session.SetVideo((dir / "fast.m2v").c_str(), false);
+    EXPECT_EQ(session.Run((dir / "out.vob").c_str(), nullptr), VARNEL_MUX_ERROR);
+    EXPECT_NE(std::string(VarnelGetLastMessage()).find("more than the multiplex rate"), std::string::npos)
+        << VarnelGetLastMessage();
+}
+
+TEST(CMuxSessionRun, SplitOutputContinuesAtVobuStarts)
+{
+    TitleMedia media(150, 6.0);
+    ASSERT_TRUE(media.ok);
+    MpegSetOutputStreamFactory(BufferedFileSink::Create);
+    MuxSettings settings;
+    MpegMuxDefaultSettings(&settings, kMuxProfileDvd);
+    settings.splitSize = 1000000;
+    MpegMux* mux = MpegMuxCreate(VarnelGetCallback, &settings);
+    ASSERT_NE(mux, nullptr);
+    std::uint8_t video[kMuxStreamRecordSize] = {};
+    video[kMuxRecordKind] = 0x20, video[kMuxRecordKind + 1] = 0x00, video[kMuxRecordKind + 2] = 0x01;
+    std::uint8_t audio[kMuxStreamRecordSize] = {0xBD, 0x80};
+    audio[kMuxRecordKind + 2] = 0x02;
+    ASSERT_EQ(MpegMuxSetOutput(mux, 0, (media.dir / "s.vob").c_str()), MPEGMUX_OK);
+    ASSERT_EQ(MpegMuxAddStream(mux, video, (media.dir / "v.m2v").c_str(), 0), MPEGMUX_OK);
+    ASSERT_EQ(MpegMuxAddStream(mux, audio, (media.dir / "a.ac3").c_str(), 0), MPEGMUX_OK);
+    EXPECT_EQ(MpegMuxRun(mux), MPEGMUX_OK) << VarnelGetLastMessage();
+    EXPECT_EQ(MpegMuxEnd(mux, 0), MPEGMUX_OK);
+    MpegMuxFree(mux);
+    int files = 0;
+    for (const char* name : {"s.vob", "s001.vob", "s002.vob", "s003.vob", "s004.vob"}) {
+        const std::string path = media.dir / name;
+        if (!std::filesystem::exists(path))
+            break;
+        ++files;
+        SCOPED_TRACE(name);
+        EXPECT_LE(std::filesystem::file_size(path), 1000000u);
+        int status = -1;
+        const std::string report = Checker(path, &status);
+        EXPECT_EQ(status, 0) << report;
+        VarnelVob scan(path);
+        EXPECT_EQ(scan.Scan(0, nullptr), VARNEL_OK);
+    }
+    EXPECT_GE(files, 3);
 }
 
 } // namespace

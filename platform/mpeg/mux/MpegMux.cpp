@@ -192,6 +192,7 @@ struct MpegMux {
     std::int64_t lastAudioEnd = 0;
     std::uint32_t packsWritten = 0;
     std::int64_t vobuGop = -1; // the GOP the open VOBU was opened for
+    std::int64_t fileVideoEnd = 0; // end of the last picture in the current file
 
     int Fail(const char* format, const std::string& detail = std::string(), double number = 0)
     {
@@ -214,6 +215,14 @@ struct MpegMux {
 };
 
 namespace {
+
+// The number of an audio or subpicture stream among its kind (0..7, 0..31).
+int StreamNumber(const Track& track)
+{
+    if (track.id != 0xBD)
+        return track.id & 7;
+    return track.role == Role::Subpicture ? track.subId & 0x1F : track.subId & 7;
+}
 
 // Header bytes of a packet of `track` after the 9 bytes every PES header has.
 int ExtraHeader(const Track& track, bool stamp)
@@ -265,6 +274,10 @@ bool MpegMux::WriteVobu(std::int64_t nextStartPts)
 {
     const std::int64_t size = static_cast<std::int64_t>(vobu.packs.size());
     if (settings.splitSize > 0 && fileBytes > 0 && fileBytes + size > settings.splitSize) {
+        // The file being closed keeps the end of its own video; the next starts its times afresh.
+        std::int32_t endTime = static_cast<std::int32_t>(fileVideoEnd / 300);
+        Aux(MPEGSTREAM_END_TIME, &endTime, 4);
+        firstVobuPts = -1;
         if (out->split(out) != 0) {
             error = "cannot continue the output in its next file";
             return false;
@@ -276,8 +289,12 @@ bool MpegMux::WriteVobu(std::int64_t nextStartPts)
     }
     if (!vobu.video)
         vobu.endPts = std::max(vobu.startPts, nextStartPts);
-    if (firstVobuPts < 0)
+    if (firstVobuPts < 0) {
         firstVobuPts = vobu.startPts;
+        videoStart = vobu.startPts;
+    }
+    if (vobu.video)
+        fileVideoEnd = vobu.endPts;
     std::uint8_t* p = vobu.packs.data();
     const auto lbn = static_cast<std::uint32_t>(fileSectors);
     const auto ptm = [](std::int64_t ticks) { return static_cast<std::uint32_t>(ticks / 300); };
@@ -458,18 +475,24 @@ int MpegMux::Run()
                 return Fail("MPEG multiplexer: an access unit of %s is larger than its decoder buffer.", track.input->path);
         track.sent = track.input->units.front().pos;
     }
-    videoStart = video->input->units.front().pts;
 
     Aux(MPEGSTREAM_VOBU_TABLE_ON);
+    // Synchronisation table k belongs to audio (subpicture) stream number k.
     bool untimed = false;
-    for (Track& track : tracks) {
-        if (track.role == Role::Audio)
-            track.table = Aux(MPEGSTREAM_AUDIO_TABLE);
-        else if (track.role == Role::Subpicture) {
-            track.table = Aux(MPEGSTREAM_SUBPIC_TABLE);
-            untimed = untimed || !track.input->timed;
+    for (const Role role : {Role::Audio, Role::Subpicture}) {
+        int tables = 0;
+        for (const Track& track : tracks)
+            if (track.role == role)
+                tables = std::max(tables, StreamNumber(track) + 1);
+        for (int k = 0; k < tables; ++k) {
+            const int table = Aux(role == Role::Audio ? MPEGSTREAM_AUDIO_TABLE : MPEGSTREAM_SUBPIC_TABLE);
+            for (Track& track : tracks)
+                if (track.role == role && StreamNumber(track) == k)
+                    track.table = table;
         }
     }
+    for (const Track& track : tracks)
+        untimed = untimed || (track.role == Role::Subpicture && !track.input->timed);
     if (untimed)
         Aux(MPEGSTREAM_HIGHLIGHT);
 
@@ -574,9 +597,14 @@ int MpegMux::Run()
     std::int64_t end = lastAudioEnd;
     if (inVobu && !WriteVobu(end))
         return Fail("MPEG multiplexer: %s.", error);
-    std::int32_t endTime = static_cast<std::int32_t>(video->input->gops.back().endPts / 300);
+    std::int32_t endTime = static_cast<std::int32_t>(fileVideoEnd / 300);
     Aux(MPEGSTREAM_END_TIME, &endTime, 4);
-    Aux(MPEGSTREAM_AUDIO_LIMIT, nullptr, 0, static_cast<int>(fileSectors - 1));
+    // The stream's last sector bounds the audio pointers; the stream applies one
+    // limit to every file, so a split output goes without it.
+    std::int32_t splits = 0;
+    Aux(MPEGSTREAM_SPLIT_COUNT, &splits, 4);
+    if (splits == 0)
+        Aux(MPEGSTREAM_AUDIO_LIMIT, nullptr, 0, static_cast<int>(fileSectors - 1));
     if (services.progress != nullptr && services.progress(100, "%u packs", packs) != 0)
         return MPEGMUX_STOPPED;
     return MPEGMUX_OK;
@@ -649,7 +677,7 @@ int MpegMuxAddStream(MpegMux* mux, const std::uint8_t* record, const char* path,
         else if (track.id == 0 && track.subId == 0) {
             if (!InputStream::ProbeAudio(path, input))
                 return mux->Fail("MPEG multiplexer: %s is no audio stream the disc can carry.", path);
-            // The first free number of that coding.
+            // The first audio stream number no stream uses, whatever its coding.
             const int base = input == InputKind::Ac3 ? 0x80 : input == InputKind::Dts ? 0x88
                            : input == InputKind::Lpcm ? 0xA0 : 0xC0;
             for (int n = 0; n < 8; ++n) {
@@ -658,7 +686,7 @@ int MpegMuxAddStream(MpegMux* mux, const std::uint8_t* record, const char* path,
                 const int sub = mpeg ? 0 : base + n;
                 bool used = false;
                 for (const Track& other : mux->tracks)
-                    used = used || (other.id == id && (mpeg || other.subId == sub));
+                    used = used || (other.role == Role::Audio && StreamNumber(other) == n);
                 if (!used) {
                     track.id = id;
                     track.subId = sub;

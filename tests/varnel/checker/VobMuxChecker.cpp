@@ -182,7 +182,16 @@ std::vector<Unit> AudioUnits(const Stream& s, int kind, double* frameSeconds)
     // kind: 0 MPEG audio, 1 AC-3, 2 LPCM (frames of 1/600 s), 3 DTS
     std::vector<Unit> units;
     const auto& b = s.bytes;
+    // A file continuing a split stream may open inside a frame: start at the
+    // first unit a packet points to, or at the first header another follows.
     std::int64_t pos = 0;
+    if (!s.stamps.empty() && s.stamps.front().firstUnit >= 0)
+        pos = s.stamps.front().firstUnit;
+    else if (kind == 0)
+        while (pos + 4 <= static_cast<std::int64_t>(b.size()) &&
+               !(b[static_cast<std::size_t>(pos)] == 0xFF && (b[static_cast<std::size_t>(pos + 1)] & 0xE0) == 0xE0 &&
+                 !s.stamps.empty() && s.stamps.front().pos <= pos))
+            ++pos;
     double lastPts = -1;
     double duration = 0;
     while (pos + 16 <= static_cast<std::int64_t>(b.size())) {
@@ -215,6 +224,8 @@ std::vector<Unit> AudioUnits(const Stream& s, int kind, double* frameSeconds)
         }
         if (lastPts < 0 && pts < 0)
             Problem("stream %x: first frame without a time stamp", s.key);
+        if (pos + size > static_cast<std::int64_t>(b.size()))
+            break; // the frame goes on in the next file of a split stream
         units.push_back({pos, pos + size, pts});
         lastPts = pts;
         pos += size;
@@ -558,8 +569,9 @@ int main(int argc, char** argv)
             }
             size = 232 * 1024;
         } else if (key >= 0x120 && key < 0x140) {
-            // Subpicture units: their size field; taken at their PTS.
-            std::int64_t pos = 0;
+            // Subpicture units: their size field; taken at their PTS. A split file
+            // may open inside a unit: start at the first time-stamped packet.
+            std::int64_t pos = s.stamps.empty() ? 0 : s.stamps.front().pos;
             while (pos + 4 <= static_cast<std::int64_t>(s.bytes.size())) {
                 const std::int64_t length = Be(&s.bytes[static_cast<std::size_t>(pos)], 2);
                 const StampAt* st = StampFor(s, pos);
@@ -568,6 +580,8 @@ int main(int argc, char** argv)
                             static_cast<long long>(pos));
                     break;
                 }
+                if (pos + length > static_cast<std::int64_t>(s.bytes.size()))
+                    break; // continued in the next file
                 units.push_back({pos, pos + length, st->pts / 90000.0});
                 pos += length;
             }
