@@ -82,6 +82,8 @@ public:
     void SetFrameCount(int count);
     int GetFrameCount();
     int GetLoop() const { return m_loop; }
+    /// Nonzero when Step and Seek wait for every client (the frame clock).
+    int GetWait() const { return m_wait; }
     void SetLoop(int loop) { m_loop = loop; }
 
 protected:

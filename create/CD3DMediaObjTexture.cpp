@@ -1,8 +1,11 @@
 #include "create/CD3DMediaObjTexture.h"
 
 #include "assets/mpeg/CAssetMpeg.h"
+#include "core/text/DvdErr.h"
 #include "create/CD3DClock.h"
-#include "platform/imaging/PLDIBSection.h"
+
+#include <cmath>
+#include <system_error>
 
 CD3DMediaObjTexture::CD3DMediaObjTexture(IDirect3DDevice8* device, CD3DClock* clock)
     : CD3DTextureSource(device), m_pClock(clock)
@@ -34,56 +37,184 @@ int CD3DMediaObjTexture::Load(CMpegVideo* video, int start, int end, int loopOff
     if (int r = Update())
         return r;
     ComputeTexCoords(dest, m_imageSize, m_fitMode, m_whole, m_aspect, m_zoom, m_offset);
-    return m_pClock ? StartThread() : 0;
+    return GetClock() ? StartThread() : 0;
 }
 
 void CD3DMediaObjTexture::SetRange(int start, int end, int loopOffset, double duration_s)
 {
+    CSingleLock lock(&m_rangeLock, TRUE);
     m_start = start >= 1 ? start : 0;
     if (end > 0) {
         m_length = end - m_start;
     } else {
         int code = 0;
+        if (m_pVideo && !m_pVideo->IsIndexRequested())
+            m_pVideo->SetIndexRequested(true);
         m_length = m_pVideo ? m_pVideo->GetFrameCount(code) - m_start : 1;
     }
     m_loopOffset = loopOffset >= 1 ? loopOffset : 0;
-    CSingleLock lock(&m_rangeLock, TRUE);
     m_rate = 0.0;
-    if (m_pClock) {
-        const double fps = m_pClock->GetFps();
+    if (!m_pClock)
+        return;
+    // A clock without a positive frame rate (stills, thumbnails) freezes the
+    // first frame instead of dividing by it.
+    const double fps = m_pClock->GetFps();
+    if (!(fps > 0))
+        return;
+    if (duration_s < 0) {
         int code = 0;
-        if (duration_s < 0)
-            m_rate = m_pVideo && fps > 0 ? m_pVideo->GetPlaybackFrameRate(code) / fps : 0.0;
-        else if (fps * duration_s > 0)
-            m_rate = m_length / (fps * duration_s);
+        m_rate = m_pVideo ? m_pVideo->GetPlaybackFrameRate(code) / fps : 0.0;
+    } else if (fps * duration_s > 0) {
+        m_rate = m_length / (fps * duration_s);
     }
+    if (!std::isfinite(m_rate) || m_rate < 0)
+        m_rate = 0.0;
+}
+
+double CD3DMediaObjTexture::GetRate()
+{
+    CSingleLock lock(&m_rangeLock, TRUE);
+    return m_rate;
+}
+
+CD3DClock* CD3DMediaObjTexture::GetClock()
+{
+    CSingleLock lock(&m_rangeLock, TRUE);
+    return m_pClock;
+}
+
+int CD3DMediaObjTexture::FrameFor(int t)
+{
+    CSingleLock lock(&m_rangeLock, TRUE);
+    // A range shorter than one frame shows its start frame.
+    const double length = m_length >= 1 ? m_length : 1;
+    // Reduced modulo the length before any conversion to an integer: a very
+    // short duration gives a huge rate.
+    const double step = std::floor(static_cast<double>(t < 0 ? 0 : t) * m_rate + 0.5);
+    const double inRange = std::fmod(step + m_loopOffset, length);
+    return static_cast<int>(inRange) + m_start;
 }
 
 int CD3DMediaObjTexture::Update()
 {
     int t = 0;
-    double rate = 0.0;
     {
         CSingleLock lock(&m_rangeLock, TRUE);
         if (m_pClock)
             t = m_pClock->GetFrame();
-        rate = m_rate;
     }
-    // A range shorter than one frame shows its start frame.
-    const int length = m_length >= 1 ? m_length : 1;
-    const int frame = (static_cast<int>(t * rate + 0.5) + m_loopOffset) % length + m_start;
+    const int frame = FrameFor(t);
+    std::lock_guard<std::mutex> decode(m_decodeLock);
     if (frame == m_lastFrame || !m_pVideo)
         return 0;
+    // A failed frame is not retried until the frame changes.
     m_lastFrame = frame;
-    PLDIBSection bitmap;
-    if (int r = m_pVideo->DecodeFrame(frame, bitmap))
-        return r;
-    return Fill(bitmap.GetBits(), bitmap.GetWidth(), bitmap.GetHeight(), bitmap.GetWidth() * 4);
+    if (frame != m_aheadFrame) {
+        m_aheadFrame = -1;
+        if (int r = m_pVideo->DecodeFrame(frame, m_ahead))
+            return r;
+        m_aheadFrame = frame;
+    }
+    return Fill(m_ahead.GetBits(), m_ahead.GetWidth(), m_ahead.GetHeight(), m_ahead.GetWidth() * 4);
+}
+
+void CD3DMediaObjTexture::DecodeAhead(CD3DClockClient* client)
+{
+    if (client->IsStopped())
+        return;
+    int next = 0;
+    {
+        CSingleLock lock(&m_rangeLock, TRUE);
+        if (!m_pClock || !m_pClock->GetWait())
+            return;
+        next = m_pClock->GetFrame() + 1;
+        if (next >= m_pClock->GetFrameCount())
+            next = m_pClock->GetLoop() ? 0 : -1;
+    }
+    if (next < 0)
+        return;
+    const int frame = FrameFor(next);
+    std::lock_guard<std::mutex> decode(m_decodeLock);
+    if (frame == m_lastFrame || frame == m_aheadFrame || !m_pVideo)
+        return;
+    m_aheadFrame = -1;
+    if (m_pVideo->DecodeFrame(frame, m_ahead) == 0)
+        m_aheadFrame = frame;
 }
 
 int CD3DMediaObjTexture::StartThread()
 {
-    return 0;
+    StopThread();
+    if (!m_quit) {
+        m_quit = std::make_unique<CEvent>(FALSE, TRUE);
+        m_started = std::make_unique<CEvent>(FALSE, TRUE);
+        m_ended = std::make_unique<CEvent>(FALSE, TRUE);
+    } else {
+        m_quit->ResetEvent();
+        m_started->ResetEvent();
+        m_ended->ResetEvent();
+    }
+    m_running = 0;
+    try {
+        m_thread = std::thread([this] { ThreadProc(); });
+    } catch (const std::system_error&) {
+        return THREAD_CREATION_ERR;
+    }
+    // The thread ends without signalling "started" when the clock hands out
+    // no client; its end releases the wait as well.
+    CSyncObject* events[] = {m_quit.get(), m_started.get(), m_ended.get()};
+    const DWORD woke = WaitForMultipleObjects(3, events, FALSE, INFINITE);
+    if (woke == WAIT_OBJECT_0 + 1 && m_running.load())
+        return 0;
+    m_thread.join();
+    return THREAD_CREATION_ERR;
 }
 
-void CD3DMediaObjTexture::StopThread() {}
+void CD3DMediaObjTexture::StopThread()
+{
+    if (!m_quit || !m_thread.joinable())
+        return;
+    m_started->ResetEvent();
+    m_quit->SetEvent();
+    m_thread.join();
+    m_quit.reset();
+    m_started.reset();
+    m_ended.reset();
+}
+
+void CD3DMediaObjTexture::ThreadProc()
+{
+    CD3DClock* clock = GetClock();
+    CD3DClockClient* client = clock ? clock->AddClient() : nullptr;
+    if (!client) {
+        m_ended->SetEvent();
+        return;
+    }
+    CSyncObject* events[] = {m_quit.get(), client->GetTickEvent()};
+    m_running = 1;
+    m_started->SetEvent();
+    DecodeAhead(client);
+    for (;;) {
+        const DWORD woke = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        if (woke == WAIT_OBJECT_0)
+            break;
+        if (woke != WAIT_OBJECT_0 + 1)
+            continue;
+        if (client->IsStopped()) {
+            {
+                CSingleLock lock(&m_rangeLock, TRUE);
+                m_pClock = nullptr;
+            }
+            client->Acknowledge(1);
+            break;
+        }
+        // A failed frame is not reported: the clock must never wait for a
+        // broken texture beyond the frame.
+        Update();
+        client->Acknowledge(0);
+        DecodeAhead(client);
+    }
+    delete client;
+    m_running = 0;
+    m_ended->SetEvent();
+}
