@@ -3,7 +3,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/mfc/CStringQt.h"
-#include "platform/win/WinControls.h"
+#include "platform/win/WinCommonControls.h"
 #include "platform/win/WinKeys.h"
 #include "platform/win/WinWidget.h"
 
@@ -81,6 +81,7 @@ bool IsMouseMessage(UINT message)
 void WinHost::Install()
 {
     RegisterStandardControls();
+    RegisterCommonControls();
     CWnd::SetHostFactory(&HostFactory);
 }
 

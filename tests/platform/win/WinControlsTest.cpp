@@ -3,10 +3,13 @@
 
 #include "tests/platform/win/WinTestWindow.h"
 
-#include "platform/win/WinControls.h"
+#include "platform/win/WinCommonControls.h"
 #include "platform/win/WinHost.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -141,6 +144,115 @@ TEST_F(ControlsFixture, ComboAnswersListMessagesAndNotifiesSelectionInOrder)
     combo.DeleteString(0);
     combo.ResetContent();
     EXPECT_EQ(combo.GetCount(), 0);
+}
+
+// A parent that draws its owner-drawn list box rows and records scrolls.
+class OwnerParentWnd : public CWnd {
+public:
+    std::vector<WORD> scrolls;
+    int measured = 0;
+    int drawn = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_MEASUREITEM) {
+            ++measured;
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 20;
+            return TRUE;
+        }
+        if (message == WM_DRAWITEM) {
+            ++drawn;
+            auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            item->hDC->FillSolidRect(&item->rcItem, item->itemData == 7 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+            return TRUE;
+        }
+        if (message == WM_HSCROLL)
+            scrolls.push_back(LOWORD(wParam));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+struct CommonFixture : ::testing::Test {
+    OwnerParentWnd parent;
+    void SetUp() override
+    {
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dlg", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0));
+    }
+};
+
+TEST_F(CommonFixture, OwnerDrawnListBoxPaintsThroughTheOwner)
+{
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_NOTIFY, RECT{0, 0, 120, 100}, &parent, 40));
+    list.AddString(u"one");
+    list.AddString(u"two");
+    list.SetItemData(1, 7);
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+    list.SetCurSel(1);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    CString text;
+    list.GetText(0, text);
+    EXPECT_EQ(text, CString(u"one"));
+    const QImage image = WinHost::FromWnd(&list)->Widget()->grab().toImage();
+    EXPECT_GT(parent.measured, 0);
+    EXPECT_GT(parent.drawn, 0);
+    RECT second;
+    list.GetItemRect(1, &second);
+    EXPECT_EQ(second.bottom - second.top, 20);
+    QListWidget* widget = static_cast<QListWidget*>(WinHost::FromWnd(&list)->Widget());
+    const QPoint inSecond = widget->viewport()->mapTo(widget, QPoint(second.left + 5, second.top + 5));
+    EXPECT_EQ(image.pixel(inSecond) & 0xFFFFFF, 0xFF0000u);
+    list.DeleteString(0);
+    EXPECT_EQ(list.GetCount(), 1);
+}
+
+TEST_F(CommonFixture, SliderDragGivesThumbTrackThenEndTrack)
+{
+    CSliderCtrl slider;
+    ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE | TBS_HORZ, RECT{0, 0, 200, 30}, &parent, 50));
+    slider.SetRange(0, 100);
+    slider.SetPos(10);
+    EXPECT_EQ(slider.GetPos(), 10);
+    RECT thumb, channel;
+    slider.GetThumbRect(&thumb);
+    slider.GetChannelRect(&channel);
+    EXPECT_GT(channel.right - channel.left, thumb.right - thumb.left);
+    QWidget* widget = WinHost::FromWnd(&slider)->Widget();
+    const QPoint grip((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(60, 0)), widget->mapToGlobal(QPointF(grip + QPoint(60, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, grip + QPoint(60, 0));
+    ASSERT_GE(parent.scrolls.size(), 2u);
+    EXPECT_EQ(parent.scrolls.front(), TB_THUMBTRACK);
+    EXPECT_EQ(parent.scrolls.back(), TB_ENDTRACK);
+    EXPECT_GT(slider.GetPos(), 10);
+}
+
+TEST_F(CommonFixture, ProgressAndScrollBarKeepTheirPositions)
+{
+    CProgressCtrl progress;
+    ASSERT_TRUE(progress.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 10}, &parent, 60));
+    progress.SetRange32(0, 50);
+    EXPECT_EQ(progress.SetPos(20), 0);
+    progress.SetStep(40);
+    EXPECT_EQ(progress.StepIt(), 20);
+    EXPECT_EQ(progress.GetPos(), 10) << "stepping past the end wraps";
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, RECT{0, 20, 100, 37}, &parent, 61));
+    SCROLLINFO info;
+    info.fMask = SIF_ALL;
+    info.nMin = 0;
+    info.nMax = 99;
+    info.nPage = 10;
+    info.nPos = 95;
+    bar.SetScrollInfo(&info);
+    EXPECT_EQ(bar.GetScrollPos(), 90);
+    SCROLLINFO back;
+    bar.GetScrollInfo(&back);
+    EXPECT_EQ(back.nMax, 99);
+    EXPECT_EQ(back.nPage, 10u);
 }
 
 }  // namespace
