@@ -62,7 +62,10 @@ const std::int16_t* ResampleFilterWing()
 CResampler::CResampler(int channels, int inRate, int outRate)
     : m_channels(channels), m_in(inRate), m_out(outRate)
 {
-    if ((channels != 1 && channels != 2) || inRate <= 0 || outRate <= 0)
+    // Beyond 256 output samples per input sample a damaged header (a 1 Hz WAVE
+    // file) would turn every write into megabytes.
+    if ((channels != 1 && channels != 2) || inRate <= 0 || outRate <= 0 ||
+        static_cast<std::int64_t>(outRate) > 256 * static_cast<std::int64_t>(inRate))
         return;
     const double ratio = static_cast<double>(outRate) / inRate;
     if (ratio < 1.0) {

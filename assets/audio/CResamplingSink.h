@@ -29,8 +29,9 @@ class CResampler {
 public:
     CResampler(int channels, int inRate, int outRate);
 
-    /// False for a channel count other than 1 or 2, a rate of 0 or less, or
-    /// a ratio beyond what the window holds (input more than 291 times the output).
+    /// False for a channel count other than 1 or 2, a rate of 0 or less, a
+    /// ratio beyond what the window holds (input more than 291 times the
+    /// output) or an output more than 256 times the input.
     bool IsValid() const { return m_valid; }
     /// Takes whole input frames and appends every output frame whose input
     /// window is complete.

@@ -20,6 +20,12 @@ constexpr LONGLONG kUnitsPerSecond = 10000000; // 100-ns units
 // How long a position query waits for the streaming thread to catch up with
 // the null output's clock before it answers with what was produced.
 constexpr auto kCatchUpWait = std::chrono::seconds(5);
+// Rates a file may claim that the null output plays at; others play at 48 kHz.
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 768000;
+// The most frames one conversion may make: a decoder rate far below the output
+// rate (a damaged file) ends the stream instead of asking for gigabytes.
+constexpr LONGLONG kMaxConvertedFrames = 1 << 22;
 
 std::atomic<DShowOutputKind>& LastOutputKind()
 {
@@ -93,7 +99,7 @@ void AudioPlayback::StartLocked(std::unique_lock<std::mutex>&)
     if (!DShowHasManualClock())
         m_output = OpenDeviceOutput(m_rate, channels);
     if (!m_output)
-        m_output = OpenNullOutput(DShowGetClock(), m_rate > 0 ? m_rate : 48000, channels);
+        m_output = OpenNullOutput(DShowGetClock(), m_rate >= kMinRate && m_rate <= kMaxRate ? m_rate : 48000, channels);
     LastOutputKind().store(m_output->Kind());
     m_outputRate = m_output->Rate();
     m_produced = 0;
@@ -222,8 +228,11 @@ void AudioPlayback::Stream(unsigned generation, LONGLONG target)
 
     const auto deliver = [&](const std::uint8_t** planes, int frames) -> bool {
         // Room for the samples the resampler still holds.
-        const int room = static_cast<int>(av_rescale_rnd(swr_get_delay(swr.get(), swrRate) + frames, outRate,
-                                                         swrRate, AV_ROUND_UP)) + 16;
+        const LONGLONG wanted =
+            av_rescale_rnd(swr_get_delay(swr.get(), swrRate) + frames, outRate, swrRate, AV_ROUND_UP) + 16;
+        if (wanted < 0 || wanted > kMaxConvertedFrames)
+            return false;
+        const int room = static_cast<int>(wanted);
         converted.resize(static_cast<std::size_t>(room) * outChannels * 2);
         std::uint8_t* out = converted.data();
         const int made = swr_convert(swr.get(), &out, room, planes, frames);
@@ -237,8 +246,11 @@ void AudioPlayback::Stream(unsigned generation, LONGLONG target)
 
     const auto consume = [&](AVFrame& decoded) -> bool {
         const int inRate = decoded.sample_rate > 0 ? decoded.sample_rate : decoder->sample_rate;
-        if (inRate <= 0 || decoded.nb_samples <= 0 || decoded.ch_layout.nb_channels <= 0)
+        if (decoded.nb_samples <= 0 || decoded.ch_layout.nb_channels <= 0)
             return true;
+        // A rate no real stream has would make the resampler's filter enormous.
+        if (inRate < kMinRate || inRate > kMaxRate)
+            return false;
         if (!swr) {
             AVChannelLayout outLayout;
             av_channel_layout_default(&outLayout, outChannels);

@@ -175,7 +175,7 @@ TEST(CResamplingSinkTest, CloseWritesTheRestAndRefusalsReachTheCaller)
     std::int64_t produced = 0;
     const std::int16_t one[2] = {0, 0};
     for (const auto& rates : {std::pair{0, 48000}, std::pair{-44100, 48000}, std::pair{44100, 0},
-                              std::pair{96000 * 4, 1000}}) {
+                              std::pair{96000 * 4, 1000}, std::pair{100, 48000}}) {
         EXPECT_EQ(ResampleBuffer(2, one, rates.first, 1, rates.second, produced), nullptr);
         EXPECT_EQ(produced, -1);
     }

@@ -172,6 +172,13 @@ TEST(DShowGraphTest, ManualClockMovesThePosition)
     EXPECT_EQ(graph.Position(), 30000000);
     scope.clock.Advance(5000 * kMs);
     EXPECT_EQ(graph.Position(), 30000000);
+    // A seek decodes from its target on: 0.5 s before the end, 499 ms later the
+    // samples are not used up yet (22005 of 22050 frames), 1 ms later they are.
+    graph.Seek(25000000);
+    scope.clock.Advance(499 * kMs);
+    EXPECT_EQ(graph.Position(), 25000000 + 22005LL * 10000000 / 44100);
+    scope.clock.Advance(1 * kMs);
+    EXPECT_EQ(graph.Position(), 30000000);
     graph.control->Stop();
 }
 
