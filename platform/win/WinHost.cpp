@@ -3,6 +3,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/mfc/CStringQt.h"
+#include "platform/win/CTreeCtrl.h"
 #include "platform/win/WinCommonControls.h"
 #include "platform/win/WinKeys.h"
 #include "platform/win/WinWidget.h"
@@ -82,6 +83,7 @@ void WinHost::Install()
 {
     RegisterStandardControls();
     RegisterCommonControls();
+    RegisterTreeControl();
     CWnd::SetHostFactory(&HostFactory);
 }
 

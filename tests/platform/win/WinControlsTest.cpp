@@ -3,6 +3,7 @@
 
 #include "tests/platform/win/WinTestWindow.h"
 
+#include "platform/win/CTreeCtrl.h"
 #include "platform/win/WinCommonControls.h"
 #include "platform/win/WinHost.h"
 
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,77 @@ TEST_F(CommonFixture, ProgressAndScrollBarKeepTheirPositions)
     bar.GetScrollInfo(&back);
     EXPECT_EQ(back.nMax, 99);
     EXPECT_EQ(back.nPage, 10u);
+}
+
+}  // namespace
+
+
+namespace {
+
+class TreeParentWnd : public CWnd {
+public:
+    std::vector<UINT> codes;
+    bool refuse = false;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NOTIFY) {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            codes.push_back(header->code);
+            if (header->code == TVN_ITEMEXPANDINGW && refuse)
+                return TRUE;
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+int CompareDescending(LPARAM a, LPARAM b, LPARAM)
+{
+    return a > b ? -1 : a < b ? 1 : 0;
+}
+
+TEST(WinTreeTest, ExpandingComesBeforeExpandedAndStaleHandlesAreRefused)
+{
+    TreeParentWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr, 0));
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, RECT{0, 0, 200, 200}, &parent, 70));
+    const HTREEITEM menus = tree.InsertItem(u"Menus");
+    const HTREEITEM first = tree.InsertItem(u"Main", menus);
+    tree.InsertItem(u"Chapters", menus, TVI_FIRST);
+    tree.SetItemData(first, 5);
+    EXPECT_EQ(tree.GetCount(), 3u);
+    EXPECT_EQ(tree.GetItemText(tree.GetChildItem(menus)), CString(u"Chapters"));
+    EXPECT_EQ(tree.GetItemData(first), DWORD_PTR(5));
+    tree.SetItemState(menus, TVIS_BOLD, TVIS_BOLD);
+    EXPECT_EQ(tree.GetItemState(menus, TVIS_BOLD), TVIS_BOLD);
+    parent.codes.clear();
+    auto* widget = static_cast<QTreeWidget*>(WinHost::FromWnd(&tree)->Widget());
+    widget->expandItem(widget->topLevelItem(0));  // as a click on the button does
+    EXPECT_EQ(parent.codes, (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+    EXPECT_TRUE(tree.GetItemState(menus, TVIS_EXPANDED));
+    parent.refuse = true;
+    widget->collapseItem(widget->topLevelItem(0));
+    EXPECT_TRUE(tree.GetItemState(menus, TVIS_EXPANDED)) << "a refused collapse leaves the item open";
+    tree.SetItemData(tree.GetChildItem(menus), 9);
+    TVSORTCB sort;
+    sort.hParent = menus;
+    sort.lpfnCompare = &CompareDescending;
+    ASSERT_TRUE(tree.SortChildrenCB(&sort));
+    EXPECT_EQ(tree.GetItemText(tree.GetChildItem(menus)), CString(u"Chapters"));
+    EXPECT_EQ(tree.GetItemText(tree.GetNextSiblingItem(tree.GetChildItem(menus))), CString(u"Main"));
+    parent.codes.clear();
+    tree.SelectItem(first);
+    EXPECT_EQ(tree.GetSelectedItem(), first);
+    EXPECT_EQ(parent.codes, std::vector<UINT>{TVN_SELCHANGEDW});
+    RECT rect;
+    ASSERT_TRUE(tree.GetItemRect(first, &rect, FALSE));
+    EXPECT_EQ(tree.HitTest(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}), first);
+    parent.codes.clear();
+    tree.DeleteItem(menus);
+    EXPECT_EQ(std::count(parent.codes.begin(), parent.codes.end(), TVN_DELETEITEMW), 3);
+    EXPECT_EQ(tree.GetItemText(first), CString()) << "a deleted item's handle is refused";
+    EXPECT_FALSE(tree.DeleteItem(first));
 }
 
 }  // namespace
