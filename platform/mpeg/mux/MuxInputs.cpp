@@ -4,6 +4,8 @@
 #include <cstring>
 #include <numeric>
 
+#include <sys/mman.h>
+
 namespace tq::mpeg::mux {
 namespace {
 
@@ -13,22 +15,30 @@ constexpr int kLookahead = 12; // bytes after a start code the headers need
 // Walks the start codes of a file in order, with the bytes that follow each.
 class StartCodeScanner {
 public:
-    explicit StartCodeScanner(std::FILE* file) : m_file(file), m_buffer(kChunk + 64) {}
+    // Over the file, or over its mapping when `map` is given (then nothing is read).
+    StartCodeScanner(std::FILE* file, const std::uint8_t* map, std::size_t size)
+        : m_file(file), m_buffer(map != nullptr ? 0 : kChunk + 64), m_map(map), m_length(map != nullptr ? size : 0),
+          m_eof(map != nullptr)
+    {
+    }
+    StartCodeScanner(const StartCodeScanner&) = delete;
+    StartCodeScanner& operator=(const StartCodeScanner&) = delete;
 
     // The next start code: its file offset, its code and up to 12 following bytes
     // (zero past the end of the file).
     bool Next(std::int64_t& offset, std::uint8_t& code, std::uint8_t after[kLookahead])
     {
         for (;;) {
+            const std::uint8_t* data = m_map != nullptr ? m_map : m_buffer.data();
             while (m_pos + 3 < m_length) {
-                const std::uint8_t* p = m_buffer.data() + m_pos;
+                const std::uint8_t* p = data + m_pos;
                 const void* found = std::memchr(p + 2, 0x01, m_length - m_pos - 3);
                 if (found == nullptr) {
                     m_pos = m_length - 3;
                     break;
                 }
-                const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - m_buffer.data()) - 2;
-                if (m_buffer[at] != 0 || m_buffer[at + 1] != 0) {
+                const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data) - 2;
+                if (data[at] != 0 || data[at + 1] != 0) {
                     m_pos = at + 1;
                     continue;
                 }
@@ -37,9 +47,9 @@ public:
                     break; // read more first
                 }
                 offset = m_base + static_cast<std::int64_t>(at);
-                code = m_buffer[at + 3];
+                code = data[at + 3];
                 std::memset(after, 0, kLookahead);
-                std::memcpy(after, m_buffer.data() + at + 4, std::min<std::size_t>(kLookahead, m_length - at - 4));
+                std::memcpy(after, data + at + 4, std::min<std::size_t>(kLookahead, m_length - at - 4));
                 m_pos = at + 4;
                 return true;
             }
@@ -60,6 +70,7 @@ public:
 private:
     std::FILE* m_file;
     std::vector<std::uint8_t> m_buffer;
+    const std::uint8_t* m_map;
     std::size_t m_length = 0;
     std::size_t m_pos = 0;
     std::int64_t m_base = 0;
@@ -175,6 +186,8 @@ std::uint32_t Le32(const std::uint8_t* p)
 
 InputStream::~InputStream()
 {
+    if (m_map != nullptr)
+        munmap(const_cast<std::uint8_t*>(m_map), static_cast<std::size_t>(m_fileSize));
     if (m_file != nullptr)
         std::fclose(m_file);
 }
@@ -214,11 +227,21 @@ bool InputStream::Load(const std::string& filePath, InputKind streamKind, bool i
         error = "cannot open " + path;
         return false;
     }
-    std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
+    // Reads go through a large buffer of our own: without one the C library
+    // reads 4 KB at a time.
+    m_ioBuffer.resize(1 << 20);
+    std::setvbuf(m_file, m_ioBuffer.data(), _IOFBF, m_ioBuffer.size());
     if (std::fseek(m_file, 0, SEEK_END) != 0 || (m_fileSize = std::ftell(m_file)) < 0 ||
         std::fseek(m_file, 0, SEEK_SET) != 0) {
         error = "cannot read " + path;
         return false;
+    }
+    // Large inputs are read through a mapping: no copy into a buffer first.
+    if (m_fileSize > 0) {
+        void* map = mmap(nullptr, static_cast<std::size_t>(m_fileSize), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                         fileno(m_file), 0);
+        if (map != MAP_FAILED)
+            m_map = static_cast<const std::uint8_t*>(map);
     }
     bool ok = false;
     switch (kind) {
@@ -242,7 +265,7 @@ bool InputStream::Load(const std::string& filePath, InputKind streamKind, bool i
 
 bool InputStream::LoadVideo(std::string& error)
 {
-    StartCodeScanner scanner(m_file);
+    StartCodeScanner scanner(m_file, m_map, static_cast<std::size_t>(m_fileSize));
     std::vector<Picture> pictures;
     std::int64_t offset = 0;
     std::uint8_t code = 0;
@@ -415,12 +438,15 @@ namespace {
 // A window on a file for walking frame headers in order.
 class FileWindow {
 public:
-    FileWindow(std::FILE* file, std::int64_t size) : m_file(file), m_size(size), m_buffer(kChunk) {}
+    FileWindow(std::FILE* file, std::int64_t size, const std::uint8_t* map)
+        : m_file(file), m_size(size), m_buffer(map != nullptr ? 0 : kChunk), m_map(map) {}
     // The n bytes at offset, or null past the end of the file or on a read error.
     const std::uint8_t* At(std::int64_t offset, std::size_t n)
     {
         if (offset < 0 || offset + static_cast<std::int64_t>(n) > m_size)
             return nullptr;
+        if (m_map != nullptr)
+            return m_map + offset;
         if (offset < m_start || offset + static_cast<std::int64_t>(n) > m_start + static_cast<std::int64_t>(m_length)) {
             if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0)
                 return nullptr;
@@ -436,6 +462,7 @@ private:
     std::FILE* m_file;
     std::int64_t m_size;
     std::vector<std::uint8_t> m_buffer;
+    const std::uint8_t* m_map;
     std::int64_t m_start = 0;
     std::size_t m_length = 0;
 };
@@ -444,7 +471,7 @@ private:
 
 bool InputStream::LoadFramed(std::string& error)
 {
-    FileWindow window(m_file, m_fileSize);
+    FileWindow window(m_file, m_fileSize, m_map);
     std::int64_t samplesBefore = 0;
     std::int64_t outPos = 0;
     std::int64_t runStart = -1; // file offset and stream position where the current run of frames began
@@ -506,7 +533,7 @@ bool InputStream::LoadFramed(std::string& error)
 
 bool InputStream::LoadWave(std::string& error)
 {
-    FileWindow window(m_file, m_fileSize);
+    FileWindow window(m_file, m_fileSize, m_map);
     const std::uint8_t* riff = window.At(0, 12);
     if (riff == nullptr || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
         error = "not a WAVE file: " + path;
@@ -573,7 +600,7 @@ bool InputStream::LoadWave(std::string& error)
 
 bool InputStream::LoadSubpictures(std::string& error)
 {
-    FileWindow window(m_file, m_fileSize);
+    FileWindow window(m_file, m_fileSize, m_map);
     std::int64_t outPos = 0;
     const int prefix = timed ? 8 : 0;
     for (std::int64_t p = 0; p < m_fileSize;) {
@@ -623,6 +650,12 @@ void InputStream::Shift(std::int64_t ticks)
 
 bool InputStream::ReadFile(std::int64_t offset, std::uint8_t* out, std::int64_t n)
 {
+    if (m_map != nullptr) {
+        if (offset < 0 || n < 0 || offset + n > m_fileSize)
+            return false;
+        std::memcpy(out, m_map + offset, static_cast<std::size_t>(n));
+        return true;
+    }
     if (m_filePos != offset && std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0) {
         m_filePos = -1;
         return false;

@@ -92,7 +92,9 @@ private:
     bool LoadSubpictures(std::string& error);
     bool ReadFile(std::int64_t offset, std::uint8_t* out, std::int64_t n);
 
+    std::vector<char> m_ioBuffer; // outlives the file: the file is closed first
     std::FILE* m_file = nullptr;
+    const std::uint8_t* m_map = nullptr; // the whole file, when it could be mapped
     std::int64_t m_fileSize = 0;
     std::vector<Segment> m_segments;
     std::size_t m_segment = 0;
