@@ -212,13 +212,17 @@ inline bool KnownOp(DWORD op)
     return op >= D3DTOP_SELECTARG1 && op <= D3DTOP_ADDSMOOTH;
 }
 
-std::uint32_t Shade(const Context& ctx, const int diffuse[4], const double (*uv)[2])
+// The stage cascade; with stage0 given (the 1:1 path) that is stage 0's
+// texel instead of a sample.
+std::uint32_t Shade(const Context& ctx, const int diffuse[4], const double (*uv)[2], const int* stage0 = nullptr)
 {
     int current[4] = {diffuse[0], diffuse[1], diffuse[2], diffuse[3]};
     for (int s = 0; s < ctx.stageCount; ++s) {
         const Stage& st = ctx.stages[s];
         int texel[4] = {255, 255, 255, 255};
-        if (st.pixels)
+        if (s == 0 && stage0)
+            std::memcpy(texel, stage0, sizeof texel);
+        else if (st.pixels)
             Sample(st, uv[st.coordSet][0], uv[st.coordSet][1], texel);
         if (st.kind == StageKind::SelectTexture) {
             std::memcpy(current, texel, sizeof current);
@@ -265,6 +269,15 @@ inline void Write(const Context& ctx, long long x, long long y, std::uint32_t co
     if (!ctx.blend) {
         dst = colour;
         return;
+    }
+    if (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_INVSRCALPHA) {
+        // Opaque: s + round(d x 0 / 255) is s; nothing: 0 + round(d x 255 / 255) is d.
+        if ((colour >> 24) == 0xFFu) {
+            dst = colour;
+            return;
+        }
+        if (colour == 0)
+            return;
     }
     int s[4], d[4], out[4];
     Unpack(colour, s);
@@ -381,6 +394,55 @@ bool ToScreen(const Context& ctx, const Vertex& v, ScreenVertex& out)
 
 // ---- Triangles ---------------------------------------------------------------------------
 
+// A triangle whose only stage maps texels 1:1 onto pixels (one texel per
+// pixel, axis-aligned, pixel centres on texel centres, every texel of the
+// bounding box inside the texture): the texel of each pixel is read
+// directly. The sample the general path takes there has weights of 0 on
+// every other tap, so it is that texel exactly.
+struct DirectMap {
+    bool on = false;
+    long long tx0 = 0, ty0 = 0;  // texel of the box's first pixel
+    int sx = 1, sy = 1;          // texel step per pixel right and down
+};
+
+DirectMap FindDirectMap(const Context& ctx, double (*uvAt)(const void*, long long, long long, int),
+                        const void* tri, long long minX, long long maxX, long long minY, long long maxY)
+{
+    DirectMap map;
+    if (ctx.stageCount != 1 || !ctx.stages[0].pixels)
+        return map;
+    const Stage& st = ctx.stages[0];
+    const int set = st.coordSet;
+    if (set >= ctx.coordSets)
+        return map;
+    // Texel positions as the general path computes them, at three pixel centres.
+    auto texel = [&](long long x, long long y, int axis) {
+        // Linear sampling centres taps at t - 0.5; point sampling floors t,
+        // which is the same texel when t - 0.5 is whole.
+        return uvAt(tri, x, y, set * 2 + axis) * (axis == 0 ? st.width : st.height) - 0.5;
+    };
+    const double t00x = texel(minX, minY, 0), t00y = texel(minX, minY, 1);
+    const double dxx = texel(minX + 1, minY, 0) - t00x, dxy = texel(minX + 1, minY, 1) - t00y;
+    const double dyx = texel(minX, minY + 1, 0) - t00x, dyy = texel(minX, minY + 1, 1) - t00y;
+    constexpr double kSlope = 1e-9, kOffset = 1e-6;
+    if (std::fabs(dxy) > kSlope || std::fabs(dyx) > kSlope || std::fabs(std::fabs(dxx) - 1.0) > kSlope ||
+        std::fabs(std::fabs(dyy) - 1.0) > kSlope)
+        return map;
+    const double rx = std::nearbyint(t00x), ry = std::nearbyint(t00y);
+    if (std::fabs(t00x - rx) > kOffset || std::fabs(t00y - ry) > kOffset)
+        return map;
+    map.sx = dxx > 0 ? 1 : -1;
+    map.sy = dyy > 0 ? 1 : -1;
+    map.tx0 = static_cast<long long>(rx);
+    map.ty0 = static_cast<long long>(ry);
+    const long long x1 = map.tx0 + (maxX - minX) * map.sx, y1 = map.ty0 + (maxY - minY) * map.sy;
+    if (std::min(map.tx0, x1) < 0 || std::max(map.tx0, x1) >= st.width || std::min(map.ty0, y1) < 0 ||
+        std::max(map.ty0, y1) >= st.height)
+        return map;
+    map.on = true;
+    return map;
+}
+
 void Triangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c, int coordSets)
 {
     long long area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -419,12 +481,71 @@ void Triangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c
     int flatDiffuse[4];
     RoundColour(verts[0]->colour, flatDiffuse);
 
-    for (long long py = minY; py <= maxY; ++py) {
-        const long long cy = py * kSubPixel + kSubPixel / 2;
-        long long e[3];
-        const long long cx0 = minX * kSubPixel + kSubPixel / 2;
+    // The coordinate (set x 2 + axis) at a pixel centre, as below.
+    struct Tri {
+        const Edge* edges;
+        const Vertex* const* verts;
+        double inv;
+    } tri{edges, verts, inv};
+    auto uvAt = [](const void* p, long long x, long long y, int which) {
+        const Tri& t = *static_cast<const Tri*>(p);
+        const long long cx = x * kSubPixel + kSubPixel / 2, cy = y * kSubPixel + kSubPixel / 2;
+        double value = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            const long long e = t.edges[i].dx * (cy - t.edges[i].oy) - t.edges[i].dy * (cx - t.edges[i].ox);
+            value += t.verts[i]->uv[which / 2][which % 2] * (static_cast<double>(e) * t.inv);
+        }
+        return value;
+    };
+    // Only pixels whose centres lie within the vertices' extent can be
+    // covered: the 1:1 path walks that box alone.
+    const long long boxX0 = std::max(minX, CeilDiv(std::min({a.x, b.x, c.x}) - kSubPixel / 2, kSubPixel));
+    const long long boxX1 = std::min(maxX, FloorDiv(std::max({a.x, b.x, c.x}) - kSubPixel / 2, kSubPixel));
+    const long long boxY0 = std::max(minY, CeilDiv(std::min({a.y, b.y, c.y}) - kSubPixel / 2, kSubPixel));
+    const long long boxY1 = std::min(maxY, FloorDiv(std::max({a.y, b.y, c.y}) - kSubPixel / 2, kSubPixel));
+    if (boxX0 > boxX1 || boxY0 > boxY1)
+        return;
+    // The edge functions at the centre of pixel (x, y).
+    auto rowStart = [&edges](long long x, long long y, long long e[3]) {
+        const long long cx = x * kSubPixel + kSubPixel / 2, cy = y * kSubPixel + kSubPixel / 2;
         for (int i = 0; i < 3; ++i)
-            e[i] = edges[i].dx * (cy - edges[i].oy) - edges[i].dy * (cx0 - edges[i].ox);
+            e[i] = edges[i].dx * (cy - edges[i].oy) - edges[i].dy * (cx - edges[i].ox);
+    };
+    const DirectMap direct =
+        flat ? FindDirectMap(ctx, +uvAt, &tri, boxX0, boxX1, boxY0, boxY1) : DirectMap{};
+    if (direct.on) {
+        const Stage& st = ctx.stages[0];
+        for (long long py = boxY0; py <= boxY1; ++py) {
+            long long e[3];
+            rowStart(boxX0, py, e);
+            const std::uint32_t* row =
+                st.pixels->data() + static_cast<std::size_t>(direct.ty0 + (py - boxY0) * direct.sy) * st.width;
+            for (long long px = boxX0; px <= boxX1; ++px) {
+                if (e[0] - edges[0].bias >= 0 && e[1] - edges[1].bias >= 0 && e[2] - edges[2].bias >= 0) {
+                    const std::uint32_t t = row[direct.tx0 + (px - boxX0) * direct.sx] | st.alphaOr;
+                    std::uint32_t colour = t;
+                    // A plain stage over an opaque texel gives the texel, over
+                    // a transparent one the diffuse colour, exactly.
+                    if (st.kind == StageKind::Plain && (t >> 24) == 0)
+                        colour = Pack(flatDiffuse);
+                    else if (st.kind == StageKind::General ||
+                             (st.kind == StageKind::Plain && (t >> 24) != 0xFFu)) {
+                        int texel[4];
+                        Unpack(t, texel);
+                        colour = Shade(ctx, flatDiffuse, nullptr, texel);
+                    }
+                    Write(ctx, px, py, colour);
+                }
+                for (int i = 0; i < 3; ++i)
+                    e[i] -= edges[i].dy * kSubPixel;
+            }
+        }
+        return;
+    }
+
+    for (long long py = minY; py <= maxY; ++py) {
+        long long e[3];
+        rowStart(minX, py, e);
         for (long long px = minX; px <= maxX; ++px) {
             if (e[0] - edges[0].bias >= 0 && e[1] - edges[1].bias >= 0 && e[2] - edges[2].bias >= 0) {
                 const double l0 = static_cast<double>(e[0]) * inv;
