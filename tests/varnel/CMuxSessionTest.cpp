@@ -479,6 +479,25 @@ TEST(CMuxSessionRun, UserFilesGoodAndBad)
     ffmpeg("44100 -ac 2 -c:a mp2 -f mp2", "44k.mpa");
     ffmpeg("48000 -ac 1 -c:a pcm_u8", "8bit.wav");
     ffmpeg("48000 -ac 2 -c:a ac3 -f ac3", "good.ac3");
+    ffmpeg("48000 -ac 2 -c:a pcm_s24le", "24bit.wav");
+    RunTool("ffmpeg -v error -y -f lavfi -i testsrc=s=352x288:r=25 -frames:v 30 -c:v mpeg1video -g 12 -bf 2 " +
+            (dir / "mpeg1.m1v"));
+    // A stream whose later GOPs come without a sequence header: our stream with
+    // the headers of every GOP but the first cut out.
+    {
+        std::ifstream in(dir / "v.m2v", std::ios::binary);
+        const std::string es{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string cut;
+        std::size_t from = 0;
+        for (std::size_t at = es.find(std::string("\0\0\1\xB3", 4), 1); at != std::string::npos;
+             at = es.find(std::string("\0\0\1\xB3", 4), at + 1)) {
+            cut += es.substr(from, at - from);
+            from = es.find(std::string("\0\0\1\xB8", 4), at); // keep the GOP header
+        }
+        cut += es.substr(from);
+        WriteBytes(dir / "noseq.m2v", cut);
+        ASSERT_EQ(cut.find(std::string("\0\0\1\xB3", 4), 1), std::string::npos); // one header left, at the start
+    }
     std::string garbage(20000, '\0');
     for (std::size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = static_cast<char>((i * 7919) >> 3);
@@ -504,6 +523,9 @@ TEST(CMuxSessionRun, UserFilesGoodAndBad)
         {"DTS", "v.m2v", "good.dts", CMuxSession::AUDIO_DTS, nullptr, VARNEL_OK, ""},
         {"coding found from the file", "v.m2v", "good.dts", CMuxSession::AUDIO_UNSPECIFIED, nullptr, VARNEL_OK, ""},
         {"AC-3 with garbage between frames", "v.m2v", "padded.ac3", CMuxSession::AUDIO_AC3, nullptr, VARNEL_OK, ""},
+        {"24-bit LPCM", "v.m2v", "24bit.wav", CMuxSession::AUDIO_LPCM, nullptr, VARNEL_OK, ""},
+        {"MPEG-1 video", "mpeg1.m1v", "good.ac3", CMuxSession::AUDIO_AC3, nullptr, VARNEL_OK, ""},
+        {"GOPs without sequence headers", "noseq.m2v", "good.ac3", CMuxSession::AUDIO_AC3, nullptr, VARNEL_OK, ""},
         {"garbage as video", "garbage.bin", nullptr, 0, nullptr, VARNEL_MUX_ERROR, "no MPEG video sequence"},
         {"missing video", "none.m2v", nullptr, 0, nullptr, VARNEL_MUX_ERROR, "cannot open"},
         {"AC-3 at 44.1 kHz", "v.m2v", "44k.ac3", CMuxSession::AUDIO_AC3, nullptr, VARNEL_MUX_ERROR, "48 kHz"},
@@ -530,13 +552,45 @@ TEST(CMuxSessionRun, UserFilesGoodAndBad)
             int status = -1;
             const std::string report = Checker(out, &status);
             EXPECT_EQ(status, 0) << report;
+            EXPECT_EQ(RunTool("ffmpeg -v error -i " + out + " -map 0:v -map 0:a -f null -"), "");
+            // Every VOBU's GOP opens with a sequence header, copied where the file had none.
+            RunTool("ffmpeg -v error -y -i " + out + " -map 0:v -c copy -f mpeg2video " + (dir / "video.es"));
+            std::ifstream es(dir / "video.es", std::ios::binary);
+            const std::string video{std::istreambuf_iterator<char>(es), std::istreambuf_iterator<char>()};
+            const auto count = [&](const char* code) {
+                int n = 0;
+                for (std::size_t at = video.find(std::string(code, 4)); at != std::string::npos;
+                     at = video.find(std::string(code, 4), at + 1))
+                    ++n;
+                return n;
+            };
+            EXPECT_EQ(count("\0\0\1\xB3"), count("\0\0\1\xB8"));
+            if (std::string(row.audio).find("24bit") != std::string::npos) {
+                EXPECT_NE(RunTool("ffprobe -v error -show_entries stream=codec_name,bits_per_raw_sample -of csv=p=0 " + out)
+                              .find("pcm_dvd,24"), std::string::npos);
+                continue; // the stream scan takes 16-bit LPCM only
+            }
             VarnelVob scan(out);
             ASSERT_EQ(scan.Scan(0, nullptr), VARNEL_OK);
             std::uint32_t mask = 0;
             EXPECT_EQ(scan.GetAudioCount(&mask), 1);
-            EXPECT_EQ(RunTool("ffmpeg -v error -i " + out + " -map 0:v -map 0:a -f null -"), "");
         }
     }
+}
+
+TEST(CMuxSessionRun, StopEndsTheRunStopped)
+{
+    TitleMedia media(100, 4.0);
+    ASSERT_TRUE(media.ok);
+    struct Stop : VarnelEncodeProgress {
+        int calls = 0;
+        bool CanContinue(int, const char*) override { return ++calls < 3; }
+    } stop;
+    CMuxSession session;
+    session.SetVideo((media.dir / "v.m2v").c_str(), false);
+    session.AddAudio((media.dir / "a.wav").c_str(), CMuxSession::AUDIO_LPCM);
+    EXPECT_EQ(session.Run((media.dir / "out.vob").c_str(), &stop), VARNEL_USER_INTERRUPT);
+    EXPECT_EQ(stop.calls, 3);
 }
 
 TEST(CMuxSessionRun, StreamsOverTheMuxRateFailWithAReason)

@@ -76,6 +76,7 @@ struct Stream {
     std::vector<Arrival> arrivals;
     std::vector<StampAt> stamps;
     std::map<std::int64_t, int> packOfPos; // first payload byte -> sector
+    int lpcmFormat = -1;                   // LPCM: quantisation, rate and channels byte
 };
 
 // An access unit: bytes [begin, end) leaving the buffer at `removal` (seconds).
@@ -522,6 +523,8 @@ int main(int argc, char** argv)
                 }
                 Stream& s = streams[key];
                 s.key = key;
+                if (key >= 0x1A0 && key < 0x1A8)
+                    s.lpcmFormat = payload[-2];
                 const auto pos = static_cast<std::int64_t>(s.bytes.size());
                 s.packOfPos[pos] = i;
                 s.bytes.insert(s.bytes.end(), payload, payload + n);
@@ -589,13 +592,11 @@ int main(int argc, char** argv)
         } else if (key >= 0x1A0 && key < 0x1A8) {
             // LPCM: frames of 1/600 s from the first unit pointer of each packet.
             double fs = 1.0 / 600;
-            std::int64_t frameBytes = 0;
-            for (const StampAt& st : s.stamps)
-                if (st.firstUnit >= 0 && st.pts >= 0) {
-                    // the first packet tells the frame length from its format byte: 48 kHz 16-bit stereo
-                    frameBytes = 80 * 4;
-                    break;
-                }
+            // Frame length from the format byte: quantisation, rate, channels.
+            const int quantisation = s.lpcmFormat >> 6 & 3;
+            const int samples = (s.lpcmFormat >> 4 & 3) == 1 ? 160 : 80;
+            const int channels = (s.lpcmFormat & 7) + 1;
+            const std::int64_t frameBytes = samples * channels * (quantisation == 0 ? 4 : quantisation == 1 ? 5 : 6) / 2;
             for (std::int64_t pos = 0; frameBytes > 0 && pos < static_cast<std::int64_t>(s.bytes.size()); pos += frameBytes) {
                 double pts = units.empty() ? -1 : units.back().removal + fs;
                 if (const StampAt* st = StampFor(s, pos))
