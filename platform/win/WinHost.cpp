@@ -3,6 +3,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/mfc/CStringQt.h"
+#include "platform/win/CListCtrl.h"
 #include "platform/win/CTreeCtrl.h"
 #include "platform/win/WinCommonControls.h"
 #include "platform/win/WinKeys.h"
@@ -84,6 +85,7 @@ void WinHost::Install()
     RegisterStandardControls();
     RegisterCommonControls();
     RegisterTreeControl();
+    RegisterListControls();
     CWnd::SetHostFactory(&HostFactory);
 }
 
