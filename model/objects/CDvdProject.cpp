@@ -385,6 +385,9 @@ void CDvdProject::MovePlayList(CDvdPlayList* list, int index)
 
 CString CDvdProject::MakeName(const CPtrList& list, const std::function<CString(int)>& format, int limit)
 {
+    // A wording without the number (a missing text) can give no other name.
+    if (format(1) == format(2))
+        return format(1);
     for (int number = 1;; ++number) {
         CString name = format(number);
         if (number == limit)

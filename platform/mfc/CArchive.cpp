@@ -264,15 +264,19 @@ void CArchive::WriteString(const CString& s)
         else
             *this << static_cast<DWORD>(0xFFFFFFFFu) << static_cast<std::uint64_t>(length);
     }
-    // UTF-16LE units, no terminator.
-    std::string bytes;
-    bytes.reserve(s.View().size() * 2);
+    // UTF-16LE units, no terminator, in pieces of a small block.
+    BYTE block[512];
+    std::size_t used = 0;
     for (const char16_t c : s.View()) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
+        block[used++] = static_cast<BYTE>(c & 0xFF);
+        block[used++] = static_cast<BYTE>(c >> 8);
+        if (used == sizeof block) {
+            Write(block, static_cast<UINT>(used));
+            used = 0;
+        }
     }
-    for (std::size_t k = 0; k < bytes.size(); k += kReadChunk)
-        Write(bytes.data() + k, static_cast<UINT>(std::min(kReadChunk, bytes.size() - k)));
+    if (used)
+        Write(block, static_cast<UINT>(used));
 }
 
 void CArchive::ReadString(CString& s)

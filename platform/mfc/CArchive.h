@@ -160,6 +160,15 @@ private:
     template <class U>
     CArchive& WriteLE(U v)
     {
+        // Most values fit in the buffer of a storing archive: put them there
+        // directly; Write handles the rest (and the errors).
+        if (m_pFile && IsStoring() && m_nBufCur + sizeof(U) <= m_buffer.size()) {
+            BYTE* out = m_buffer.data() + m_nBufCur;
+            for (std::size_t k = 0; k < sizeof(U); ++k)
+                out[k] = static_cast<BYTE>(static_cast<std::uint64_t>(v) >> (8 * k));
+            m_nBufCur += sizeof(U);
+            return *this;
+        }
         BYTE b[sizeof(U)];
         for (std::size_t k = 0; k < sizeof(U); ++k)
             b[k] = static_cast<BYTE>(static_cast<std::uint64_t>(v) >> (8 * k));
