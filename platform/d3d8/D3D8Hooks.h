@@ -27,7 +27,8 @@ public:
     virtual void PresentFrame(HWND window, const QImage& frame) = 0;
 };
 
-/// Registers presenter (not owned; must outlive its registration). Null
+/// Registers presenter (not owned; it must outlive its registration and any
+/// Present running while it is replaced, so register once at start-up). Null
 /// restores the headless presenter. Safe from any thread.
 void D3DSetPresenter(ID3DPresenter* presenter);
 

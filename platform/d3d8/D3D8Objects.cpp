@@ -298,8 +298,13 @@ void D3DHeadlessClearFrames()
 
 void d3d8_detail::PresentToHook(HWND window, const QImage& frame)
 {
-    std::lock_guard<std::mutex> guard(Presenters().mutex);
-    ID3DPresenter* presenter = Presenters().presenter;
+    // Called without the registry's lock held, so a presenter may repaint
+    // (and so present again) before it returns.
+    ID3DPresenter* presenter = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(Presenters().mutex);
+        presenter = Presenters().presenter;
+    }
     if (presenter)
         presenter->PresentFrame(window, frame);
     else

@@ -179,3 +179,37 @@ TEST(D3D8Device, TraceBoxOnlyOnTheInterfaceThread)
     D3DSetTraceBoxHook(nullptr);
     EXPECT_EQ(QString::fromUtf16(DXGetErrorString8(D3DERR_DEVICELOST)), QStringLiteral("D3DERR_DEVICELOST"));
 }
+
+namespace {
+// A presenter that presents again from inside, as a window repainting at
+// once would.
+class RecordingPresenter : public ID3DPresenter {
+public:
+    explicit RecordingPresenter(IDirect3DDevice8* device) : m_device(device) {}
+    void PresentFrame(HWND window, const QImage& frame) override
+    {
+        m_window = window;
+        m_last = frame;
+        if (++m_frames == 1)
+            m_device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    IDirect3DDevice8* m_device;
+    HWND m_window = nullptr;
+    QImage m_last;
+    int m_frames = 0;
+};
+}  // namespace
+
+TEST(D3D8Device, RegisteredPresenterTakesTheFramesAndMayPresentAgain)
+{
+    D3D8TestDevice dev(3, 2);
+    D3DHeadlessClearFrames();
+    RecordingPresenter presenter(dev.Get());
+    D3DSetPresenter(&presenter);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    D3DSetPresenter(nullptr);
+    EXPECT_EQ(presenter.m_frames, 2);
+    EXPECT_EQ(presenter.m_last.pixel(2, 1), 0xFF0000FFu);
+    EXPECT_TRUE(D3DHeadlessLastFrame(nullptr).isNull()) << "the headless presenter saw nothing";
+}
