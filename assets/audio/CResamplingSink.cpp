@@ -51,12 +51,40 @@ inline int Term(int coefficient, int sample)
     return (product + (product & 0x2000)) >> 14;
 }
 
+// The wings' sum shifted right by 2, times the scale, rounded 13 bits down, clamped.
+inline std::int16_t Scale(int sum, int scale)
+{
+    return static_cast<std::int16_t>(std::clamp(((sum >> 2) * scale + 4096) >> 13, -32768, 32767));
+}
+
 } // namespace
 
 const std::int16_t* ResampleFilterWing()
 {
     static const std::array<std::int16_t, kResampleWingLength> wing = MakeWing();
     return wing.data();
+}
+
+const std::array<CResampleTaps, 256>& ResampleTaps()
+{
+    // For each table step of the phase: the left wing from the step on, the right
+    // wing from the mirrored step (the next table row when the phase is 0), every
+    // 256th coefficient; entries past the wing's end are 0.
+    static const std::array<CResampleTaps, 256> taps = [] {
+        const std::int16_t* wing = ResampleFilterWing();
+        std::array<CResampleTaps, 256> table{};
+        for (int step = 0; step < 256; ++step) {
+            const int mirror = step == 0 ? 256 : 256 - step;
+            for (int j = 0; j < kTapsPerWing; ++j) {
+                const int left = step + 256 * j;
+                const int right = mirror + 256 * j;
+                table[step].left[j] = left < kResampleWingLength ? wing[left] : 0;
+                table[step].right[j] = right < kResampleWingLength - 1 ? wing[right] : 0;
+            }
+        }
+        return table;
+    }();
+    return taps;
 }
 
 CResampler::CResampler(int channels, int inRate, int outRate)
@@ -104,57 +132,102 @@ void CResampler::Finish(std::vector<std::int16_t>& out)
 
 void CResampler::Produce(bool finishing, std::vector<std::int16_t>& out)
 {
+    if (m_step == 32768) {
+        if (m_channels == 2)
+            ProduceUp<2>(finishing, out);
+        else
+            ProduceUp<1>(finishing, out);
+    } else {
+        ProduceStretched(finishing, out);
+    }
+    // Keep only what the next output's left wing still reaches.
+    const std::int64_t keepFrom = m_nextOut * m_in / m_out - m_reach;
+    if (keepFrom > m_windowStart) {
+        const std::int64_t drop = std::min<std::int64_t>(keepFrom - m_windowStart,
+                                                         static_cast<std::int64_t>(m_window.size()) / m_channels);
+        m_window.erase(m_window.begin(), m_window.begin() + drop * m_channels);
+        m_windowStart += drop;
+    }
+}
+
+std::int64_t CResampler::OutputLimit(bool finishing) const
+{
+    // Finishing: round(inCount x out / in) in all. Otherwise no output past the
+    // input's end can be complete.
+    if (finishing)
+        return (2 * m_inCount * m_out + m_in) / (2 * m_in);
+    return m_inCount * m_out / m_in + 1;
+}
+
+template <int Channels>
+void CResampler::ProduceUp(bool finishing, std::vector<std::int16_t>& out)
+{
+    const std::array<CResampleTaps, kCoefficientsPerSample>& taps = ResampleTaps();
+    const std::int64_t limit = OutputLimit(finishing);
+    if (m_nextOut >= limit)
+        return;
+    std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(limit - m_nextOut) * Channels);
+    // The input position of output k in 1/256 of a sample is floor(256 k in / out):
+    // stepped by whole and remainder parts, no division per sample.
+    const std::int64_t whole = 256 * m_in / m_out;
+    const std::int64_t part = 256 * m_in % m_out;
+    std::int64_t position = m_nextOut * m_in * 256 / m_out;
+    std::int64_t rest = m_nextOut * m_in * 256 % m_out;
+    const std::int64_t last = m_inCount - m_reach; // outputs from p >= last wait for more input
+    while (m_nextOut < limit) {
+        const std::int64_t p = position >> 8;
+        if (!finishing && p >= last)
+            break;
+        const CResampleTaps& t = taps[position & 255];
+        const std::int16_t* x = m_window.data() + (p - m_windowStart) * Channels;
+        for (int c = 0; c < Channels; ++c) {
+            int sum = 0;
+            for (int j = 0; j < kTapsPerWing; ++j)
+                sum += Term(t.left[j], x[c - j * Channels]);
+            for (int j = 0; j < kTapsPerWing; ++j)
+                sum += Term(t.right[j], x[c + (j + 1) * Channels]);
+            out[at++] = Scale(sum, m_scale);
+        }
+        ++m_nextOut;
+        position += whole;
+        rest += part;
+        if (rest >= m_out) {
+            rest -= m_out;
+            ++position;
+        }
+    }
+    out.resize(at);
+}
+
+void CResampler::ProduceStretched(bool finishing, std::vector<std::int16_t>& out)
+{
     const std::int16_t* wing = ResampleFilterWing();
-    // Output frames the whole input gives: round(inCount x out / in).
-    const std::int64_t total = (2 * m_inCount * m_out + m_in) / (2 * m_in);
+    const std::int64_t limit = OutputLimit(finishing);
     const int channels = m_channels;
-    const bool stretched = m_step != 32768;
-    while (m_nextOut < (finishing ? total : INT64_MAX)) {
+    while (m_nextOut < limit) {
         // Input time of this output: k x in / out, as a whole part and a 15-bit fraction.
         const std::int64_t numerator = m_nextOut * m_in;
         const std::int64_t p = numerator / m_out;
         if (!finishing && p + m_reach >= m_inCount)
             break;
         const int phase = static_cast<int>(((numerator % m_out) << kPhaseBits) / m_out);
-        // Both wings read the table at the same phase: the right wing's from the
-        // left wing's table step, not from its own rounding, whose one-step
-        // mismatch would swing the gain by 0.35 % with the phase.
-        const int mirror = (kPhaseOne - (stretched ? phase : phase & ~0x7F)) & (kPhaseOne - 1);
+        const int mirror = (kPhaseOne - phase) & (kPhaseOne - 1);
         const std::int16_t* at = m_window.data() + (p - m_windowStart) * channels;
         for (int c = 0; c < channels; ++c) {
+            // The filter stretched over more input samples: positions in 1/128 of a coefficient.
             int sum = 0;
-            if (!stretched) {
-                // Left wing over p, p-1, ...; right wing over p+1, p+2, ...
-                const std::int16_t* x = at + c;
-                for (int i = phase >> 7; i < kResampleWingLength; i += kCoefficientsPerSample, x -= channels)
-                    sum += Term(wing[i], *x);
-                x = at + c + channels;
-                for (int i = (mirror >> 7) + (mirror == 0 ? kCoefficientsPerSample : 0); i < kResampleWingLength - 1;
-                     i += kCoefficientsPerSample, x += channels)
-                    sum += Term(wing[i], *x);
-            } else {
-                const std::int16_t* x = at + c;
-                for (int position = (phase * m_step) >> kPhaseBits; (position >> 7) < kResampleWingLength;
-                     position += m_step, x -= channels)
-                    sum += Term(wing[position >> 7], *x);
-                x = at + c + channels;
-                for (int position = ((mirror * m_step) >> kPhaseBits) + (mirror == 0 ? m_step : 0);
-                     (position >> 7) < kResampleWingLength - 1; position += m_step, x += channels)
-                    sum += Term(wing[position >> 7], *x);
-            }
-            int value = ((sum >> 2) * m_scale + 4096) >> 13;
-            value = std::clamp(value, -32768, 32767);
-            out.push_back(static_cast<std::int16_t>(value));
+            const std::int16_t* x = at + c;
+            for (int position = (phase * m_step) >> kPhaseBits; (position >> 7) < kResampleWingLength;
+                 position += m_step, x -= channels)
+                sum += Term(wing[position >> 7], *x);
+            x = at + c + channels;
+            for (int position = ((mirror * m_step) >> kPhaseBits) + (mirror == 0 ? m_step : 0);
+                 (position >> 7) < kResampleWingLength - 1; position += m_step, x += channels)
+                sum += Term(wing[position >> 7], *x);
+            out.push_back(Scale(sum, m_scale));
         }
         ++m_nextOut;
-    }
-    // Keep only what the next output's left wing still reaches.
-    const std::int64_t keepFrom = m_nextOut * m_in / m_out - m_reach;
-    if (keepFrom > m_windowStart) {
-        const std::int64_t drop = std::min<std::int64_t>(keepFrom - m_windowStart,
-                                                         static_cast<std::int64_t>(m_window.size()) / channels);
-        m_window.erase(m_window.begin(), m_window.begin() + drop * channels);
-        m_windowStart += drop;
     }
 }
 

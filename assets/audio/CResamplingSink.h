@@ -13,6 +13,7 @@
 #include "core/files/CStreamSink.h"
 #include "platform/mfc/WinTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +23,15 @@ constexpr int kResampleWingLength = 1536;
 constexpr int kResampleScale = 12471;
 /// The wing (computed once from the window rule).
 const std::int16_t* ResampleFilterWing();
+
+/// Coefficients of one phase step when the filter is not stretched (output
+/// rate at or above the input rate): six input samples on either side.
+constexpr int kTapsPerWing = 6;
+struct CResampleTaps {
+    std::int16_t left[kTapsPerWing];  // over p, p-1, ...
+    std::int16_t right[kTapsPerWing]; // over p+1, p+2, ...
+};
+const std::array<CResampleTaps, 256>& ResampleTaps();
 
 /// The streaming interpolator behind both the sink and ResampleBuffer. The
 /// inner loop uses integers only.
@@ -42,6 +52,10 @@ public:
 
 private:
     void Produce(bool finishing, std::vector<std::int16_t>& out);
+    template <int Channels>
+    void ProduceUp(bool finishing, std::vector<std::int16_t>& out);
+    void ProduceStretched(bool finishing, std::vector<std::int16_t>& out);
+    std::int64_t OutputLimit(bool finishing) const;
 
     int m_channels;
     std::int64_t m_in;

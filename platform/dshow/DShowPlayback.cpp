@@ -1,6 +1,7 @@
 #include "platform/dshow/DShowPlayback.h"
 
 #include "platform/dshow/DShowOutput.h"
+#include "platform/dshow/DShowProbe.h"
 #include "platform/mpeg/FfmpegHandles.h"
 
 extern "C" {
@@ -187,7 +188,7 @@ void AudioPlayback::Stream(unsigned generation, LONGLONG target)
         }
     } finishOnExit{this, output.get(), generation};
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, m_path.c_str(), nullptr, nullptr) < 0)
+    if (!OpenMediaFile(m_path, &raw))
         return;
     mpeg::FormatContextPtr format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)

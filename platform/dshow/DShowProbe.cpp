@@ -3,6 +3,7 @@
 #include "platform/mpeg/FfmpegHandles.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace tq::dshow {
 
@@ -40,13 +41,28 @@ AudioCoding CodingOf(AVCodecID id)
     }
 }
 
+constexpr std::size_t kMaxAllocation = 256u << 20;
+
 } // namespace
+
+bool OpenMediaFile(const std::string& path, AVFormatContext** context)
+{
+    // Process-wide in FFmpeg; no stream this program reads needs more in one piece.
+    static std::once_flag limited;
+    std::call_once(limited, [] { av_max_alloc(kMaxAllocation); });
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", "wav,ac3,mpeg,mp3", 0);
+    *context = nullptr;
+    const int result = avformat_open_input(context, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    return result >= 0;
+}
 
 ProbeInfo ProbeFile(const std::string& path)
 {
     ProbeInfo info;
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+    if (!OpenMediaFile(path, &raw))
         return info;
     mpeg::FormatContextPtr format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)

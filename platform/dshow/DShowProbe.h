@@ -7,6 +7,8 @@
 
 #include <string>
 
+struct AVFormatContext;
+
 namespace tq::dshow {
 
 enum class Container { Unknown, Wave, Ac3File, ProgramStream, MpegAudioFile };
@@ -23,6 +25,12 @@ struct ProbeInfo {
     int channels = 0;
     LONGLONG duration = 0;    // 100-ns units; 0 when unknown
 };
+
+/// Opens a file for reading with FFmpeg, as the probe and the playback do:
+/// only the four containers the filters take are tried, and no single
+/// allocation FFmpeg makes may exceed 256 MiB (a damaged WAVE file's tag
+/// sizes otherwise ask for gigabytes). True with `*context` set on success.
+bool OpenMediaFile(const std::string& path, AVFormatContext** context);
 
 /// Reads the file's header (and, for program streams, enough packets to find
 /// their streams). A file that cannot be read gives opened = false.
