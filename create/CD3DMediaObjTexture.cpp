@@ -118,24 +118,24 @@ int CD3DMediaObjTexture::Update()
     return Fill(m_ahead.GetBits(), m_ahead.GetWidth(), m_ahead.GetHeight(), m_ahead.GetWidth() * 4);
 }
 
-void CD3DMediaObjTexture::DecodeAhead(CD3DClockClient* client)
+int CD3DMediaObjTexture::NextFrame()
 {
-    if (client->IsStopped())
-        return;
     int next = 0;
     {
         CSingleLock lock(&m_rangeLock, TRUE);
         if (!m_pClock || !m_pClock->GetWait())
-            return;
+            return -1;
         next = m_pClock->GetFrame() + 1;
         if (next >= m_pClock->GetFrameCount())
             next = m_pClock->GetLoop() ? 0 : -1;
     }
-    if (next < 0)
-        return;
-    const int frame = FrameFor(next);
+    return next < 0 ? -1 : FrameFor(next);
+}
+
+void CD3DMediaObjTexture::DecodeAhead(int frame)
+{
     std::lock_guard<std::mutex> decode(m_decodeLock);
-    if (frame == m_lastFrame || frame == m_aheadFrame || !m_pVideo)
+    if (frame < 0 || frame == m_lastFrame || frame == m_aheadFrame || !m_pVideo)
         return;
     m_aheadFrame = -1;
     if (m_pVideo->DecodeFrame(frame, m_ahead) == 0)
@@ -191,9 +191,13 @@ void CD3DMediaObjTexture::ThreadProc()
         return;
     }
     CSyncObject* events[] = {m_quit.get(), client->GetTickEvent()};
+    // The clock is read only while it waits for this thread: before the
+    // started event and before each acknowledge. Once released its owner may
+    // go on, even destroy it.
+    int ahead = NextFrame();
     m_running = 1;
     m_started->SetEvent();
-    DecodeAhead(client);
+    DecodeAhead(ahead);
     for (;;) {
         const DWORD woke = WaitForMultipleObjects(2, events, FALSE, INFINITE);
         if (woke == WAIT_OBJECT_0)
@@ -211,8 +215,9 @@ void CD3DMediaObjTexture::ThreadProc()
         // A failed frame is not reported: the clock must never wait for a
         // broken texture beyond the frame.
         Update();
+        ahead = NextFrame();
         client->Acknowledge(0);
-        DecodeAhead(client);
+        DecodeAhead(ahead);
     }
     delete client;
     m_running = 0;

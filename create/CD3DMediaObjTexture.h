@@ -27,7 +27,6 @@
 #include <thread>
 
 class CD3DClock;
-class CD3DClockClient;
 class CEvent;
 class CMpegVideo;
 
@@ -60,8 +59,11 @@ public:
 
 private:
     void ThreadProc();
-    /// Decodes the frame the clock's next frame maps to, when it will differ.
-    void DecodeAhead(CD3DClockClient* client);
+    /// The video frame the clock's next frame maps to under a clock that
+    /// waits for its clients; -1 otherwise.
+    int NextFrame();
+    /// Decodes frame ahead into the spare bitmap unless it is shown or there.
+    void DecodeAhead(int frame);
 
     CD3DClock* m_pClock;
     CMpegVideo* m_pVideo = nullptr;
