@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -33,6 +34,7 @@ struct OffsetTable {
 
 struct SinkState {
     std::FILE* file = nullptr;
+    std::vector<std::pair<std::string, std::string>> written; // working name, final name of every file
     std::unique_ptr<std::uint8_t[]> buffer;
     int fill = 0;
     int size = 0;
@@ -73,6 +75,19 @@ void Say(MpegStreamMessageFunction message, const char* format, const char* text
     else
         std::snprintf(line, sizeof line, format, number);
     message(line);
+}
+
+// A stream is written under a temporary name beside its final one and renamed
+// when it is complete, so a stopped or failed run never leaves a half file that
+// a later run could take for finished. Devices and other special files are
+// written in place.
+std::string WorkingName(const std::string& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        return path;
+    return path + ".part";
 }
 
 std::FILE* CreateFile(const std::string& path)
@@ -382,14 +397,16 @@ int Split(MpegOutputStream* stream)
         return -1;
     std::vector<char> name(s->base.size() + s->extension.size() + 16);
     FollowUpName(name.data(), static_cast<int>(name.size()), s->base.c_str(), s->splitCounter + 1, s->extension.c_str());
-    s->file = CreateFile(name.data());
+    const std::string working = WorkingName(name.data());
+    s->file = CreateFile(working);
     if (s->file == nullptr)
         return -1;
+    s->written.emplace_back(working, name.data());
     ++s->splitCounter;
     s->byteCount = 0;
     s->current = name.data();
     if (s->vobuTable)
-        s->files.push_back(FileRecord{s->vobuCount, 0, 0, name.data()});
+        s->files.push_back(FileRecord{s->vobuCount, 0, 0, working});
     return 0;
 }
 
@@ -408,7 +425,7 @@ int Auxiliary(MpegOutputStream* stream, int value, int id, void* data, int size)
                 s->boundaries.clear();
                 s->boundaries.reserve(MAX_BOUNDARIES);
                 s->files.clear();
-                s->files.push_back(FileRecord{0, 0, 0, s->path});
+                s->files.push_back(FileRecord{0, 0, 0, s->written.front().first});
                 s->vobuTable = true;
             } catch (const std::bad_alloc&) {
                 s->vobuAddress.clear();
@@ -489,7 +506,7 @@ int Auxiliary(MpegOutputStream* stream, int value, int id, void* data, int size)
     }
 }
 
-int Done(MpegOutputStream* stream, int /*stopped*/)
+int Done(MpegOutputStream* stream, int stopped)
 {
     SinkState* s = StateOf(stream);
     if (s == nullptr)
@@ -498,10 +515,22 @@ int Done(MpegOutputStream* stream, int /*stopped*/)
     if (s->file != nullptr && std::fclose(s->file) != 0)
         ok = false;
     s->file = nullptr;
-    if (s->vobuTable && !s->noPatch)
+    if (s->vobuTable && !s->noPatch && !stopped)
         for (const FileRecord& record : s->files)
             if (!VobuPointerPatch(*s, record))
                 ok = false;
+    // Complete files take their names; a stopped or failed stream leaves none.
+    for (const auto& [working, final] : s->written) {
+        std::error_code ec;
+        if (working == final)
+            continue;
+        if (ok && !stopped)
+            std::filesystem::rename(working, final, ec);
+        else
+            std::filesystem::remove(working, ec);
+        if (ec && ok && !stopped)
+            ok = false;
+    }
     delete s;
     stream->state = nullptr;
     return ok ? VARNEL_OK : VARNEL_WRITE_FILE_FAILURE;
@@ -533,11 +562,13 @@ int Open(MpegOutputStream* stream, const char* path, int bufferSize, MpegStreamM
         Say(message, "Unable to allocate memory for bitstream buffer=%d", nullptr, bufferSize);
         return -1;
     }
-    s->file = CreateFile(path);
+    const std::string working = WorkingName(path);
+    s->file = CreateFile(working);
     if (s->file == nullptr) {
         Say(message, "BUFSTRM:Unable to open file %s for writing.", path, 0);
         return -1;
     }
+    s->written.emplace_back(working, path);
     s->size = bufferSize;
     s->path = path;
     s->current = path;

@@ -132,16 +132,16 @@ int CMuxSession::OpenAudioEncoder(const char* path, bool stereo, int /*unused*/)
         settings.mode = 3;
     m_encoder = library.audioCreate(VarnelGetCallback, &settings, 0, -1, 48000);
     if (m_encoder == nullptr) {
-        CloseAudioEncoder();
+        CloseAudio(true);
         return VARNEL_OUT_OF_MEMORY;
     }
     m_output = BufferedFileSink::Create(path, 4096, nullptr);
     if (m_output == nullptr) {
-        CloseAudioEncoder();
+        CloseAudio(true);
         return VARNEL_OUT_OF_MEMORY;
     }
     if (library.audioAttach(m_encoder, m_output) != 0) {
-        CloseAudioEncoder();
+        CloseAudio(true);
         return VARNEL_MUX_ERROR;
     }
     return VARNEL_OK;
@@ -155,7 +155,7 @@ int CMuxSession::EncodeAudio(const void* data, int count)
     for (int done = 0; done < count;) {
         const int block = std::min(count - done, kAudioEncoderMaxBlock);
         if (VarnelMpegLibrary().audioEncode(m_encoder, bytes + done, block) != 0) {
-            CloseAudioEncoder();
+            CloseAudio(true); // the file would lack the failed block
             return VARNEL_OUT_OF_MEMORY;
         }
         done += block;
@@ -165,17 +165,23 @@ int CMuxSession::EncodeAudio(const void* data, int count)
 
 int CMuxSession::CloseAudioEncoder()
 {
+    return CloseAudio(false);
+}
+
+int CMuxSession::CloseAudio(bool discard)
+{
     const VarnelMpegCalls& library = VarnelMpegLibrary();
     int status = VARNEL_OK;
     if (m_encoder != nullptr) {
         // With no file to write to there is nothing to finish.
-        if (m_output != nullptr && library.audioFinish(m_encoder, 0) != 0)
+        if (!discard && m_output != nullptr && library.audioFinish(m_encoder, 0) != 0)
             status = VARNEL_WRITE_FILE_FAILURE;
         library.audioFree(m_encoder);
         m_encoder = nullptr;
     }
     if (m_output != nullptr) {
-        if (BufferedFileSink::Close(m_output, 0) != VARNEL_OK)
+        // A file whose last frames could not be coded is unfinished too.
+        if (BufferedFileSink::Close(m_output, discard || status != VARNEL_OK ? 1 : 0) != VARNEL_OK)
             status = VARNEL_WRITE_FILE_FAILURE;
     }
     return status;

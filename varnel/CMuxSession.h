@@ -61,6 +61,9 @@ public:
     int GetSubpictureCount() const { return m_subpictureCount; }
 
 private:
+    /// Frees the encoder and closes the file; `discard` drops an unfinished file.
+    int CloseAudio(bool discard);
+
     std::string m_video;
     std::string m_audio[MAX_STREAMS];
     std::string m_subpictures[MAX_STREAMS];

@@ -51,7 +51,8 @@ public:
             library.videoFree(m_encoder);
             m_encoder = nullptr;
         }
-        if (m_stream != nullptr && BufferedFileSink::Close(m_stream, stopped ? 1 : 0) != VARNEL_OK &&
+        // A stopped or failed encoding leaves no file behind.
+        if (m_stream != nullptr && BufferedFileSink::Close(m_stream, stopped || result != VARNEL_OK ? 1 : 0) != VARNEL_OK &&
             result == VARNEL_OK)
             result = VARNEL_WRITE_FILE_FAILURE;
         return result;

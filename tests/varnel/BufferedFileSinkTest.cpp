@@ -69,10 +69,24 @@ TEST(BufferedFileSink, BuffersWritesAndReservations)
     EXPECT_EQ(BufferedFileSink::Close(s, 0), VARNEL_OK);
     EXPECT_EQ(s, nullptr);
     const auto bytes = ReadAll(dir / "a.bin");
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.bin.part")); // written under it, then renamed
     ASSERT_EQ(bytes.size(), 58u);
     EXPECT_EQ(bytes[0], 'x');
     EXPECT_EQ(bytes[10], 'y');
     EXPECT_EQ(bytes[18], 'z');
+}
+
+TEST(BufferedFileSink, AStoppedStreamLeavesNoFile)
+{
+    TempDir dir;
+    MpegOutputStream* s = BufferedFileSink::Create((dir / "x.vob").c_str(), 64, nullptr);
+    ASSERT_NE(s, nullptr);
+    WritePacks(s, 2);
+    s->split(s);
+    WritePacks(s, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir / "x.vob.part"));
+    EXPECT_EQ(BufferedFileSink::Close(s, 1), VARNEL_OK);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(BufferedFileSink, OpenFailuresGiveTheirMessages)

@@ -591,6 +591,8 @@ TEST(CMuxSessionRun, StopEndsTheRunStopped)
     session.AddAudio((media.dir / "a.wav").c_str(), CMuxSession::AUDIO_LPCM);
     EXPECT_EQ(session.Run((media.dir / "out.vob").c_str(), &stop), VARNEL_USER_INTERRUPT);
     EXPECT_EQ(stop.calls, 3);
+    EXPECT_FALSE(std::filesystem::exists(media.dir / "out.vob"));
+    EXPECT_FALSE(std::filesystem::exists(media.dir / "out.vob.part"));
 }
 
 TEST(CMuxSessionRun, StreamsOverTheMuxRateFailWithAReason)

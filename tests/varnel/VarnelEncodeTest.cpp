@@ -119,6 +119,7 @@ TEST(VarnelEncodeFrames, CallingContract)
         EXPECT_EQ(progress.seen, row.positions);
         EXPECT_EQ(FakeVideo::Frames(), row.encoded);
         EXPECT_EQ(FakeVideo::EndFlag(), row.endFlag);
+        EXPECT_EQ(std::filesystem::exists(dir / "m.m2v"), row.result == VARNEL_OK); // no half file
     }
     VarnelMpegLibrary() = saved;
 

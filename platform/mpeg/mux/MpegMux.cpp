@@ -180,6 +180,7 @@ struct MpegMux {
     MpegOutputStream* out = nullptr;
     std::vector<Track> tracks; // the video first once the run starts
     std::string error;
+    bool complete = false; // the run made the whole stream
 
     // Run state.
     Vobu vobu;
@@ -732,7 +733,9 @@ int MpegMuxRun(MpegMux* mux)
     if (mux == nullptr)
         return MPEGMUX_ERROR;
     try {
-        return mux->Run();
+        const int result = mux->Run();
+        mux->complete = result == MPEGMUX_OK;
+        return result;
     } catch (const std::bad_alloc&) {
         return mux->Fail("MPEG multiplexer: out of memory%s.", "");
     }
@@ -744,7 +747,8 @@ int MpegMuxEnd(MpegMux* mux, int stopped)
         return MPEGMUX_OK;
     MpegOutputStream* out = mux->out;
     mux->out = nullptr;
-    const int status = out->done(out, stopped);
+    // An unfinished stream is ended as stopped: the output keeps no half file.
+    const int status = out->done(out, stopped || !mux->complete ? 1 : 0);
     out->release(out);
     return status == 0 ? MPEGMUX_OK : MPEGMUX_ERROR;
 }

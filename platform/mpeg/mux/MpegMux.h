@@ -52,6 +52,7 @@ int MpegMuxAddStream(MpegMux* mux, const std::uint8_t* record, const char* path,
 /// Multiplexes; 0, MPEGMUX_ERROR or MPEGMUX_STOPPED.
 int MpegMuxRun(MpegMux* mux);
 /// Ends the run and closes the output; MPEGMUX_ERROR when the output could not
-/// be completed (its last write, close or pointer patch failed).
+/// be completed (its last write, close or pointer patch failed). After a stop or
+/// a failed run the output is closed as stopped (it keeps no half file).
 int MpegMuxEnd(MpegMux* mux, int stopped);
 void MpegMuxFree(MpegMux* mux);
