@@ -26,7 +26,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,14 +79,20 @@ Result Spawn(std::vector<std::string> args, const char* out)
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // fork and exec rather than posix_spawn: a child that shares this process's memory
+    // until its exec would count this process's peak as its own.
+    const int outFd = open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (outFd < 0)
+        return r;
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outFd, 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(outFd);
+    if (pid < 0)
         return r;
     int status = 0;
     struct rusage usage {};
@@ -114,53 +119,36 @@ void PrepareCache(const fs::path& file, bool warm)
     close(fd);
 }
 
-// Our indexing in a child process, so its peak memory is its own.
-Result RunOurs(const fs::path& big, double stages[2], int figures[3])
+// Our indexing, in a process of its own (this program run again with --ours), so its peak
+// memory is its own: index, then audio scan; prints five figures on stdout.
+int IndexHere(const char* path)
 {
-    Result r;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return r;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0)
-        return r;
-    if (pid == 0) {
-        close(fds[0]);
-        const auto indexStart = std::chrono::steady_clock::now();
-        MpegStreamRecord* record = MpegInCreate(0, 0);
-        record->quickOpen = 0;
-        record->fileName = big.string();
-        const int opened = MpegInOpen(record, record->fileName.c_str());
-        const double indexSeconds = Seconds(indexStart);
-        const int pictures = record->pictureCount;
-        MpegInClose(record);
-        MpegInFree(record);
-        const auto audioStart = std::chrono::steady_clock::now();
-        CMpgAudioInfoList streams;
-        const int scanned = ScanAudioStreams(CString(big.c_str()), 0, streams, nullptr);
-        const double message[5] = {indexSeconds, Seconds(audioStart), double(pictures), double(streams.size()),
-                                   double(opened != 0 ? opened : scanned)};
-        const bool sent = write(fds[1], message, sizeof message) == static_cast<ssize_t>(sizeof message);
-        _exit(sent && opened == 0 && scanned == 0 ? 0 : 1);
+    const auto indexStart = std::chrono::steady_clock::now();
+    MpegStreamRecord* record = MpegInCreate(0, 0);
+    record->quickOpen = 0;
+    record->fileName = path;
+    const int opened = MpegInOpen(record, record->fileName.c_str());
+    const double indexSeconds = Seconds(indexStart);
+    const int pictures = record->pictureCount;
+    MpegInClose(record);
+    MpegInFree(record);
+    const auto audioStart = std::chrono::steady_clock::now();
+    CMpgAudioInfoList streams;
+    const int scanned = ScanAudioStreams(CString(path), 0, streams, nullptr);
+    std::printf("%f %f %d %zu %d\n", indexSeconds, Seconds(audioStart), pictures, streams.size(),
+                opened != 0 ? opened : scanned);
+    return opened == 0 && scanned == 0 ? 0 : 1;
+}
+
+Result RunOurs(const fs::path& big, const fs::path& folder, double stages[2], int figures[3])
+{
+    const std::string out = (folder / "ours.out").string();
+    Result r = Spawn({"/proc/self/exe", "--ours", big.string()}, out.c_str());
+    if (std::FILE* f = std::fopen(out.c_str(), "r")) {
+        if (std::fscanf(f, "%lf %lf %d %d %d", &stages[0], &stages[1], &figures[0], &figures[1], &figures[2]) != 5)
+            figures[2] = -1;
+        std::fclose(f);
     }
-    close(fds[1]);
-    double message[5] = {};
-    if (read(fds[0], message, sizeof message) != static_cast<ssize_t>(sizeof message))
-        message[4] = -1;
-    close(fds[0]);
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return r;
-    r.seconds = Seconds(start);
-    r.peakKb = usage.ru_maxrss;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    stages[0] = message[0];
-    stages[1] = message[1];
-    figures[0] = static_cast<int>(message[2]);
-    figures[1] = static_cast<int>(message[3]);
-    figures[2] = static_cast<int>(message[4]);
     return r;
 }
 
@@ -168,6 +156,8 @@ Result RunOurs(const fs::path& big, double stages[2], int figures[3])
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--ours")
+        return IndexHere(argv[2]);
     const std::uintmax_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/tq-bench-assets");
     const bool warm = argc <= 3 || std::string(argv[3]) != "cold";
@@ -190,7 +180,7 @@ int main(int argc, char** argv)
     PrepareCache(big, warm);
     double stages[2] = {};
     int figures[3] = {};
-    const Result ours = RunOurs(big, stages, figures);
+    const Result ours = RunOurs(big, folder, stages, figures);
     PrepareCache(big, warm);
     const std::string probeOut = (folder / "ffprobe.out").string();
     const Result probe = Spawn({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",

@@ -28,7 +28,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,7 +71,8 @@ bool WriteTitle(const std::string& path, std::uint64_t bytes)
 }
 
 // Runs a program with arguments as they are (no shell) and VIDEO_FORMAT=PAL, which the
-// other authoring program needs; its output goes to `log`. -1 when it cannot start.
+// other authoring program needs; its output goes to `log`. -1 when it cannot start
+// (127 when the program is missing).
 // `peakKb` gets the program's peak resident memory.
 int RunProgram(std::vector<std::string> args, const std::string& log, long* peakKb)
 {
@@ -88,14 +88,20 @@ int RunProgram(std::vector<std::string> args, const std::string& log, long* peak
     for (std::string& e : envText)
         env.push_back(e.data());
     env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
+    // fork and exec rather than posix_spawn: a child that shares this process's memory
+    // until its exec would count this process's peak as its own.
+    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (logFd < 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(logFd, 1);
+        dup2(logFd, 2);
+        execvpe(argv[0], argv.data(), env.data());
+        _exit(127);
+    }
+    close(logFd);
+    if (pid < 0)
         return -1;
     int status = 0;
     struct rusage usage {};
@@ -299,7 +305,7 @@ int main(int argc, char** argv)
                 warm ? "warm" : "cold");
     std::printf("plain copy          %7.2f s  1.00x  peak %6.1f MB  (runs %.2f and %.2f s)\n", copy,
                 mb(std::max(firstCopy.peakKb, lastCopy.peakKb)), firstCopy.seconds, lastCopy.seconds);
-    if (cp.status < 0)
+    if (cp.status < 0 || cp.status == 127)
         std::printf("cp --reflink=never  not run (missing)\n");
     else
         std::printf("cp --reflink=never  %7.2f s  %.2fx  peak %6.1f MB  (exit %d)\n", cp.seconds, cp.seconds / copy,
@@ -307,7 +313,7 @@ int main(int argc, char** argv)
     std::printf("our disc            %7.2f s  %.2fx  peak %6.1f MB  (scan %.2f s, write %.2f s, status %s)\n",
                 ours.seconds, ours.seconds / copy, mb(ours.peakKb), stages[0], stages[1],
                 ours.status == 0 ? "ok" : "failed");
-    if (theirs.status < 0)
+    if (theirs.status < 0 || theirs.status == 127)
         std::printf("dvdauthor           not run (missing)\n");
     else
         std::printf("dvdauthor           %7.2f s  %.2fx  peak %6.1f MB  (exit %d; log %s); ours takes %.2fx its time\n",

@@ -16,6 +16,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,6 +28,75 @@ namespace tq::dshow {
 namespace {
 
 constexpr int kRing_ms = 1000;
+
+// Runs fn on the thread of `context` and waits for it. The call is handed over and its end
+// is awaited under a lock of ours; Qt carries only a wake-up without data. (Qt's own
+// blocking call waits on a semaphore the thread checker cannot see, so everything fn
+// touched read as a race between the two threads.)
+class BlockingCalls {
+public:
+    static void Run(QObject* context, const std::function<void()>& fn)
+    {
+        Pending pending{&fn};
+        QThread* thread = context->thread();
+        {
+            std::lock_guard<std::mutex> guard(Lock());
+            Queues()[thread].push_back(&pending);
+        }
+        QMetaObject::invokeMethod(context, [] { RunPending(); }, Qt::QueuedConnection);
+        std::unique_lock<std::mutex> guard(Lock());
+        Finished().wait(guard, [&] { return pending.done; });
+    }
+
+private:
+    struct Pending {
+        const std::function<void()>* fn;
+        bool done = false; // guarded by Lock()
+    };
+
+    // On the context's thread: runs every call waiting for it.
+    static void RunPending()
+    {
+        QThread* self = QThread::currentThread();
+        for (;;) {
+            Pending* pending = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(Lock());
+                auto it = Queues().find(self);
+                if (it == Queues().end() || it->second.empty()) {
+                    if (it != Queues().end())
+                        Queues().erase(it);
+                    return;
+                }
+                pending = it->second.front();
+                it->second.pop_front();
+            }
+            (*pending->fn)();
+            {
+                std::lock_guard<std::mutex> guard(Lock());
+                pending->done = true;
+            }
+            Finished().notify_all();
+        }
+    }
+
+    static std::mutex& Lock() // guards Queues() and every Pending::done
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::condition_variable& Finished()
+    {
+        static std::condition_variable finished;
+        return finished;
+    }
+    static std::map<QThread*, std::deque<Pending*>>& Queues()
+    {
+        static std::map<QThread*, std::deque<Pending*>> queues;
+        return queues;
+    }
+};
+
 // How long a pull waits for the streaming thread before it takes less.
 constexpr auto kPullWait = std::chrono::milliseconds(20);
 
@@ -97,16 +169,13 @@ public:
     {
         if (m_context == nullptr)
             return;
-        QMetaObject::invokeMethod(
-            m_context,
-            [this] {
-                if (m_sink != nullptr) {
-                    m_sink->stop();
-                    delete m_sink;
-                    m_sink = nullptr;
-                }
-            },
-            Qt::BlockingQueuedConnection);
+        BlockingCalls::Run(m_context, [this] {
+            if (m_sink != nullptr) {
+                m_sink->stop();
+                delete m_sink;
+                m_sink = nullptr;
+            }
+        });
         m_thread.quit();
         m_thread.wait();
         delete m_context;
@@ -119,26 +188,22 @@ public:
         m_context->moveToThread(&m_thread);
         m_thread.start();
         bool opened = false;
-        QMetaObject::invokeMethod(
-            m_context,
-            [this, &opened] {
-                const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-                if (device.isNull())
-                    return;
-                QAudioFormat format;
-                format.setSampleRate(Rate());
-                format.setChannelCount(Channels());
-                format.setSampleFormat(QAudioFormat::Int16);
-                if (!device.isFormatSupported(format))
-                    return;
-                const std::size_t second = static_cast<std::size_t>(Channels()) * 2 * static_cast<std::size_t>(Rate());
-                m_ring = std::make_unique<RingDevice>(second * kRing_ms / 1000);
-                m_ring->open(QIODevice::ReadOnly);
-                m_sink = new QAudioSink(device, format);
-                opened = m_sink->error() == QAudio::NoError;
-
-            },
-            Qt::BlockingQueuedConnection);
+        BlockingCalls::Run(m_context, [this, &opened] {
+            const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+            if (device.isNull())
+                return;
+            QAudioFormat format;
+            format.setSampleRate(Rate());
+            format.setChannelCount(Channels());
+            format.setSampleFormat(QAudioFormat::Int16);
+            if (!device.isFormatSupported(format))
+                return;
+            const std::size_t second = static_cast<std::size_t>(Channels()) * 2 * static_cast<std::size_t>(Rate());
+            m_ring = std::make_unique<RingDevice>(second * kRing_ms / 1000);
+            m_ring->open(QIODevice::ReadOnly);
+            m_sink = new QAudioSink(device, format);
+            opened = m_sink->error() == QAudio::NoError;
+        });
         return opened;
     }
 
