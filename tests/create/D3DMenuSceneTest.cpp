@@ -168,7 +168,9 @@ void CompareMenuFrame(const Frame& frame, int w, int h, int sx, int dx, int sy, 
             check(r.right(), y);
             check(r.right() + 1, y);
         }
-        check(r.center().x(), r.center().y());
+        for (int y = r.top() + 1; y < r.bottom(); ++y)
+            for (int x = r.left() + 1; x < r.right(); ++x)
+                ASSERT_EQ(frame.At(x, y), reference.pixel(x, y)) << x << "," << y;
     }
     // Interiors of the halves away from their border.
     for (int y = 4; y < h - 4; y += 37) {
