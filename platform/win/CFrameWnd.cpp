@@ -152,17 +152,23 @@ void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible)
 
 void CFrameWnd::RecalcLayout(BOOL)
 {
-    RECT client;
-    GetClientRect(&client);
-    if (CWnd* status = GetDlgItem(int(AFX_IDW_STATUS_BAR)); status && status->IsWindowVisible()) {
+    AFX_SIZEPARENTPARAMS layout;
+    GetClientRect(&layout.rect);
+    if (CWnd* status = GetDlgItem(int(AFX_IDW_STATUS_BAR)); status && status->IsWindowVisible()
+        && !status->SendMessage(WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout))) {
         RECT bar;
         status->GetWindowRect(&bar);
         const int height = bar.bottom - bar.top;
-        status->MoveWindow(0, client.bottom - height, client.right, height);
-        client.bottom -= height;
+        status->MoveWindow(layout.rect.left, layout.rect.bottom - height, layout.rect.right - layout.rect.left, height);
+        layout.rect.bottom -= height;
+    }
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        const int id = child->GetDlgCtrlID();
+        if (id != int(AFX_IDW_STATUS_BAR) && id != int(AFX_IDW_PANE_FIRST))
+            child->SendMessage(WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
     }
     if (CWnd* pane = GetDlgItem(int(AFX_IDW_PANE_FIRST)))
-        pane->MoveWindow(client);
+        pane->MoveWindow(layout.rect);
 }
 
 void CFrameWnd::SetActiveView(CView* view, BOOL)

@@ -15,6 +15,14 @@ class CDocTemplate;
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
 
+// Bars take their room from the frame's client area: RecalcLayout sends
+// WM_SIZEPARENT to each child with the rectangle still free, which a bar
+// shrinks by what it occupies (and moves itself there).
+constexpr UINT WM_SIZEPARENT = 0x0361;
+struct AFX_SIZEPARENTPARAMS {
+    RECT rect;
+};
+
 struct CCreateContext {
     const CRuntimeClass* m_pNewViewClass = nullptr;
     CDocument* m_pCurrentDoc = nullptr;

@@ -395,6 +395,11 @@ public:
         // Drawing is in client coordinates, as the owner's custom draw expects.
         dc.SetViewportOrg(-offset.x(), -offset.y());
         dc.SetBkMode(TRANSPARENT);
+        // The list's font (WM_SETFONT), else the interface font.
+        if (Font())
+            dc.SelectObject(Font());
+        else
+            dc.SelectStockObject(DEFAULT_GUI_FONT);
         NMLVCUSTOMDRAW info;
         const LRESULT pre = CustomDraw(CDDS_PREPAINT, &dc, -1, 0, viewport->rect().translated(offset), info);
         const int count = int(m_items.size());

@@ -119,6 +119,8 @@ WinHost::WinHost(CWnd* wnd, const CREATESTRUCT& cs, QWidget* widget)
     widget->setGeometry(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
     m_syncingGeometry = false;
     widget->setEnabled(!(DWORD(cs.style) & WS_DISABLED));
+    // Hidden until shown: Qt would otherwise show a child with its parent.
+    widget->setVisible(false);
     ResizeBacking();
     m_invalid = QRegion(QRect(QPoint(0, 0), widget->size()));
     m_erase = true;

@@ -1,0 +1,115 @@
+#pragma once
+// CExtControlBar: a resizable pane docked to a side of a frame, with a
+// caption strip and one child window. Bars dock in circles (lower circles
+// lie outside higher ones), in docking order within a circle; a bar docked
+// against another with the half-split call shares that bar's slot. Bars can
+// be shown and hidden by id, floated, or put into edge auto-hide (pinned
+// out, queried, docked back).
+//
+// Bar state (side, circle, sizes, visibility, auto-hide, split partner, the
+// floating rectangle, and optionally the frame's placement) goes to the
+// registry store as one binary value of our layout, or to a CArchive (the
+// reset snapshot). A damaged or foreign value is refused as a whole and the
+// current arrangement stays.
+
+#include "platform/mfc/CArchive.h"
+#include "platform/win/CFrameWnd.h"
+
+#include <optional>
+#include <vector>
+
+constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;
+constexpr DWORD CBRS_ALIGN_TOP = 0x2000;
+constexpr DWORD CBRS_ALIGN_RIGHT = 0x4000;
+constexpr DWORD CBRS_ALIGN_BOTTOM = 0x8000;
+constexpr DWORD CBRS_ALIGN_ANY = 0xF000;
+constexpr DWORD CBRS_BORDER_LEFT = 0x0100;
+constexpr DWORD CBRS_BORDER_TOP = 0x0200;
+constexpr DWORD CBRS_BORDER_RIGHT = 0x0400;
+constexpr DWORD CBRS_BORDER_BOTTOM = 0x0800;
+constexpr DWORD CBRS_GRIPPER = 0x00400000;
+constexpr DWORD CBRS_TOOLTIPS = 0x0010;
+constexpr DWORD CBRS_FLYBY = 0x0020;
+constexpr DWORD CBRS_SIZE_DYNAMIC = 0x0004;
+constexpr DWORD CBRS_HIDE_INPLACE = 0x0008;
+
+constexpr UINT AFX_IDW_DOCKBAR_TOP = 0xE81B;
+constexpr UINT AFX_IDW_DOCKBAR_LEFT = 0xE81C;
+constexpr UINT AFX_IDW_DOCKBAR_RIGHT = 0xE81D;
+constexpr UINT AFX_IDW_DOCKBAR_BOTTOM = 0xE81E;
+constexpr UINT AFX_IDW_DOCKBAR_FLOAT = 0xE81F;
+
+/// One bar in a saved state.
+struct ExtBarRecord {
+    UINT id = 0;
+    int side = 0;        ///< 0 left, 1 top, 2 right, 3 bottom, 4 floating
+    int circle = 0;
+    bool visible = true;
+    bool autoHidden = false;
+    UINT splitWith = 0;  ///< the bar whose slot this one shares; 0 for none
+    SIZE dockedH;        ///< size docked at the top or bottom
+    SIZE dockedV;        ///< size docked left or right
+    RECT floating;
+};
+
+/// The bytes of a bar state: "TQBS", version 1, the bar count (at most
+/// EXT_BAR_STATE_MAX_BARS), 44 bytes per bar, then the placement flag and
+/// record; little-endian.
+constexpr std::size_t EXT_BAR_STATE_MAX_BARS = 256;
+constexpr std::size_t EXT_BAR_RECORD_SIZE = 44;
+std::vector<BYTE> WriteBarState(const std::vector<ExtBarRecord>& bars, const WINDOWPLACEMENT* placement);
+/// False for anything that is not a whole, valid state.
+bool ReadBarState(const BYTE* data, std::size_t size, std::vector<ExtBarRecord>* bars,
+                  std::optional<WINDOWPLACEMENT>* placement);
+
+class CExtControlBar : public CWnd {
+public:
+    CExtControlBar();
+    ~CExtControlBar() override;
+
+    SIZE m_sizeDockedH{200, 100};
+    SIZE m_sizeDockedV{100, 200};
+
+    BOOL Create(LPCTSTR caption, CWnd* parent, UINT id, DWORD style);
+    void EnableDocking(DWORD align) { m_dockAlign = align; }
+    static BOOL FrameEnableDocking(CFrameWnd* frame, DWORD align = CBRS_ALIGN_ANY, bool kitFloating = true);
+    static BOOL FrameInjectAutoHideAreas(CFrameWnd* frame);
+
+    /// Docks on a side (AFX_IDW_DOCKBAR_*) in a circle (1 outermost).
+    BOOL DockControlBar(UINT side, UINT circle, CFrameWnd* frame, bool recalc = true);
+    /// Shares `against`'s slot (half-split).
+    BOOL DockControlBarLTRB(CExtControlBar* against, bool recalc = true);
+    BOOL FloatControlBar(POINT screen);
+    bool IsFloating() const { return m_side == 4; }
+    /// Edge auto-hide: the bar leaves its slot for the frame's edge.
+    BOOL AutoHideModeSet(bool autoHide);
+    bool AutoHideModeGet() const { return m_autoHidden; }
+    int DockSide() const { return m_side; }
+
+    static CExtControlBar* FindBar(CFrameWnd* frame, UINT id);
+    static void ShowControlBar(CFrameWnd* frame, UINT id, bool show);
+
+    static bool ProfileBarStateSave(CFrameWnd* frame, LPCTSTR section, const WINDOWPLACEMENT* placement = nullptr);
+    static bool ProfileBarStateLoad(CFrameWnd* frame, LPCTSTR section, WINDOWPLACEMENT* placement = nullptr);
+    /// Stores or loads through an archive (a length-prefixed state).
+    static bool ProfileBarStateSerialize(CArchive& archive, CFrameWnd* frame, WINDOWPLACEMENT* placement = nullptr);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    static constexpr int kCaptionHeight = 18;
+
+private:
+    static std::vector<ExtBarRecord> Capture(CFrameWnd* frame);
+    static void Apply(CFrameWnd* frame, const std::vector<ExtBarRecord>& bars);
+    static void Layout(CFrameWnd* frame, RECT* free);
+    void PlaceChild();
+
+    CFrameWnd* m_pFrame = nullptr;
+    DWORD m_dockAlign = CBRS_ALIGN_ANY;
+    int m_side = 0;
+    int m_circle = 1;
+    int m_order = 0;
+    bool m_autoHidden = false;
+    UINT m_splitWith = 0;
+    RECT m_floating{0, 0, 200, 200};
+};

@@ -1,0 +1,61 @@
+#pragma once
+// CExtTabWnd: a tab strip on QTabBar, its mouse messages passing its window
+// procedure first; before the selection changes the owner is asked
+// (TCN_SELCHANGING, non-zero keeps the tab). CExtTabPageContainerWnd: a tab
+// strip over pages; page i has the control id 257 + i, and the container
+// shows the page of the selected tab in the space the strip leaves.
+
+#include "platform/win/WinMsgMap.h"
+
+#include <vector>
+
+constexpr UINT TCN_FIRST = UINT(-550);
+constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;
+constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;
+constexpr UINT EXT_TAB_FIRST_PAGE_ID = 257;
+
+/// Registers the tab strip class; idempotent.
+void RegisterExtTabClass();
+
+class CExtTabWnd : public CWnd {
+public:
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id, DWORD style = 0x50000000);
+    int ItemInsert(LPCTSTR text, int index = -1);
+    BOOL ItemRemove(int index);
+    int ItemGetCount() const;
+    int SelectionGet() const;
+    BOOL SelectionSet(int index);
+    /// 0 top, 1 bottom, 2 left, 3 right.
+    void OrientationSet(int orientation);
+    int OrientationGet() const { return m_orientation; }
+    /// The strip's width (vertical) or height (horizontal) in pixels.
+    int Thickness() const;
+    int ItemHitTest(POINT client) const;
+
+private:
+    int m_orientation = 0;
+};
+
+class CExtTabPageContainerWnd : public CWnd {
+public:
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id = 0xFFFF, DWORD style = 0x50000000);
+    /// Appends (or inserts) a page; the page becomes a child with id 257 + index.
+    BOOL PageInsert(CWnd* page, LPCTSTR caption, int index = -1, bool select = false);
+    BOOL PageRemove(int index);
+    int PageGetCount() const { return int(m_pages.size()); }
+    CWnd* PageGet(int index) const;
+    BOOL PageSelectionSet(int index);
+    int PageSelectionGet() const;
+    int PageHitTest(POINT client) const;
+    void OrientationSet(int orientation);
+    DWORD m_dwContainerStyle = 0;
+    CExtTabWnd& GetSafeTabWindow() { return m_tabs; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Renumber();
+    void Reposition();
+    CExtTabWnd m_tabs;
+    std::vector<HWND> m_pages;
+};
