@@ -27,6 +27,12 @@ void CD3DHighlightQuad::SetColour(DWORD argb)
     m_colour = argb;
 }
 
+DWORD CD3DHighlightQuad::GetColour() const
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return m_colour;
+}
+
 void CD3DHighlightQuad::SetRect(const RECT& rect)
 {
     CSingleLock lock(&m_lock, TRUE);

@@ -32,6 +32,7 @@ public:
     /// Also resizes the image and re-places the text.
     void SetRect(const RECT& rect);
     void SetColour(DWORD argb);
+    DWORD GetColour() const;
     /// Drops text and image and resets the alpha to 255.
     void Release();
 
@@ -48,5 +49,5 @@ private:
     POINT m_textOffset{0, 0};
     RECT m_textRect{};
     std::unique_ptr<CDvdText> m_pText;       // the text last set
-    CCriticalSection m_lock;                 // guards everything above
+    mutable CCriticalSection m_lock;         // guards everything above
 };
