@@ -22,6 +22,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <thread>
 
 using namespace scenetest;
 
@@ -469,4 +470,21 @@ TEST_F(D3DMenuScene, MotionBackgroundIsReadFrameByFrame)
         EXPECT_EQ(Nearest(frame.At(90, 72), colours), (k + 6) % 30 + 10) << k;
     }
     EXPECT_EQ(renderer.Seek(51), CD3DRenderToBuffer::kFrameFailed);
+}
+
+TEST_F(D3DMenuScene, RendersTheSamePictureOnAWorkerThread)
+{
+    CDvdMenu menu;
+    menu.SetPAL(TRUE);
+    Populate(menu);
+    CD3DMenuScene scene;
+    const Frame here = Render(scene, menu, 720, 576);
+    Frame there;
+    std::thread worker([&] {
+        CD3DMenuScene other;
+        there = Render(other, menu, 720, 576);
+    });
+    worker.join();
+    ASSERT_EQ(there.pixels.size(), here.pixels.size());
+    EXPECT_TRUE(there.pixels == here.pixels);
 }
