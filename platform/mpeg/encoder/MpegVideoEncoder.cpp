@@ -85,13 +85,13 @@ struct MpegVideoEncoder {
         c->colorspace = pal ? AVCOL_SPC_BT470BG : AVCOL_SPC_SMPTE170M;
         c->color_range = AVCOL_RANGE_MPEG;
         c->thread_count = 0;
+        // No scene-cut I-pictures: GOPs keep their length (the codec closes GOPs only so).
+        if (settings.closedGop || settings.strictGop)
+            av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
         if (settings.closedGop)
             c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-        if (settings.strictGop) {
-            // No scene-cut I-pictures: GOPs keep their length.
-            av_opt_set_int(c->priv_data, "sc_threshold", 1000000000, 0);
+        if (settings.strictGop)
             av_opt_set(c->priv_data, "mpv_flags", "+strict_gop", 0);
-        }
         if (settings.stillPicture) {
             c->flags |= AV_CODEC_FLAG_QSCALE;
             c->global_quality = quantiser * FF_QP2LAMBDA;
