@@ -13,13 +13,27 @@
 
 namespace {
 
+const char* const kNames[] = {"v.m2v", "a.ac3", "a.mpa", "a.dts", "a.wav", "t.sup", "u.sup"};
+
+// The files of this process, removed when it exits.
+struct Parts {
+    std::string prefix;
+    Parts()
+    {
+        const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        prefix = base + "/fuzz_mux_inputs_" + std::to_string(::getpid()) + "_";
+    }
+    ~Parts()
+    {
+        for (const char* name : kNames)
+            std::remove((prefix + name).c_str());
+    }
+};
+
 const std::string& Folder()
 {
-    static const std::string path = [] {
-        const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return base + "/fuzz_mux_inputs_" + std::to_string(::getpid()) + "_";
-    }();
-    return path;
+    static const Parts parts;
+    return parts.prefix;
 }
 
 bool WritePart(const std::string& path, const std::uint8_t* data, std::size_t size)
@@ -37,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > (2u << 20))
         return 0;
-    static const char* const names[] = {"v.m2v", "a.ac3", "a.mpa", "a.dts", "a.wav", "t.sup", "u.sup"};
+    const char* const* names = kNames;
     bool present[7] = {};
     std::size_t at = 0;
     for (int i = 0; i < 7 && at + 4 <= size; ++i) {
