@@ -520,8 +520,21 @@ void Triangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c
             rowStart(boxX0, py, e);
             const std::uint32_t* row =
                 st.pixels->data() + static_cast<std::size_t>(direct.ty0 + (py - boxY0) * direct.sy) * st.width;
-            for (long long px = boxX0; px <= boxX1; ++px) {
-                if (e[0] - edges[0].bias >= 0 && e[1] - edges[1].bias >= 0 && e[2] - edges[2].bias >= 0) {
+            // The covered span of the row, from the same edge tests solved
+            // for x: edge i holds at boxX0 + k while e - bias - k x step >= 0.
+            long long lo = boxX0, hi = boxX1;
+            for (int i = 0; i < 3; ++i) {
+                const long long step = edges[i].dy * kSubPixel;
+                const long long have = e[i] - edges[i].bias;
+                if (step > 0)
+                    hi = have < 0 ? lo - 1 : std::min(hi, boxX0 + have / step);
+                else if (step < 0 && have < 0)
+                    lo = std::max(lo, boxX0 + CeilDiv(-have, -step));
+                else if (step == 0 && have < 0)
+                    hi = lo - 1;
+            }
+            for (long long px = lo; px <= hi; ++px) {
+                {
                     const std::uint32_t t = row[direct.tx0 + (px - boxX0) * direct.sx] | st.alphaOr;
                     std::uint32_t colour = t;
                     // A plain stage over an opaque texel gives the texel, over
@@ -536,8 +549,6 @@ void Triangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c
                     }
                     Write(ctx, px, py, colour);
                 }
-                for (int i = 0; i < 3; ++i)
-                    e[i] -= edges[i].dy * kSubPixel;
             }
         }
         return;
