@@ -136,6 +136,8 @@ int VarnelDisc::Write(const std::string& folder, VarnelProgress* progress)
     const int rc = WriteVmgIfo(folder, true);
     if (rc)
         RemoveVmgIfo(folder);
+    else if (progress)
+        progress->SetPos(100); // the shares' rounding can end a finished write below it
     return rc;
 }
 

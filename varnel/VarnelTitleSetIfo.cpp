@@ -25,38 +25,63 @@ bool IsNtsc(const VarnelVob* vob)
     return vob && vob->GetVideoStandard() == 2;
 }
 
+// One VOBU on a PGC's timeline: where it starts (90 kHz, from the PGC's start), its
+// sector in the title set's VOBs and the cell it plays in.
+struct TimelineUnit {
+    std::uint64_t start;
+    std::uint32_t sector;
+    const VarnelCell* cell;
+};
+
+// The PGC's timeline: the cells of its program list in order, each contributing only
+// its own VOBUs, whichever file they lie in.
+std::vector<TimelineUnit> PgcTimeline(const VarnelPgc& pgc)
+{
+    std::vector<TimelineUnit> units;
+    std::uint64_t time = 0;
+    for (VarnelNode* ref = pgc.GetPrograms(); ref; ref = ref->GetNext()) {
+        const VarnelCell* cell = ref->RefTarget<VarnelCell>();
+        const VarnelVob* vob = cell ? cell->GetVob() : nullptr;
+        if (!vob)
+            continue;
+        for (const VarnelVobu* v = vob->GetVobus(); v; v = v->Next()) {
+            const std::uint32_t sector = vob->GetStartSector() + v->m_startSector;
+            if (sector < cell->m_firstVobuStart || sector > cell->m_lastVobuStart)
+                continue;
+            units.push_back({time, sector, cell});
+            if (v->m_endPtm > v->m_startPtm)
+                time += v->m_endPtm - v->m_startPtm;
+        }
+    }
+    return units;
+}
+
 // Appends one time map: an entry every u seconds of the PGC, u chosen so that there are
-// at most 2000 entries.
+// at most 2000 entries. The entry for time t names the VOBU playing at t (the last one
+// starting at or before it); an entry whose VOBU plays in another cell than the
+// previous entry's is marked as a discontinuity.
 int AppendTimeMap(const VarnelPgc& pgc, VarnelSectorBuffer& out)
 {
-    const VarnelVob* vob = pgc.GetVob();
-    if (!vob)
+    if (!pgc.GetVob())
         return VARNEL_VOB_EMPTY;
+    const std::vector<TimelineUnit> units = PgcTimeline(pgc);
     const std::uint64_t seconds = pgc.GetDuration() / 90000;
     const std::uint64_t unit = seconds <= 1 ? 1 : (seconds + MAX_TIME_MAP_ENTRIES - 1) / MAX_TIME_MAP_ENTRIES;
-    const std::uint64_t count = seconds / unit;
+    const std::uint64_t count = units.empty() ? 0 : seconds / unit;
     std::vector<std::uint32_t> entries;
     entries.reserve(static_cast<size_t>(count));
     const VarnelCell* previousCell = nullptr;
-    bool complete = true;
+    std::size_t at = 0;
     for (std::uint64_t i = 1; i <= count; ++i) {
-        const double t = static_cast<double>(i * unit);
-        const VarnelVobu* vobu = vob->FindVobu(static_cast<std::int64_t>(t * 90000.0 + 0.5), nullptr);
-        if (!vobu) {
-            complete = false;
-            break;
-        }
-        if (i >= 2) {
-            // A change of cell marks the entry before it; the first look only records.
-            const VarnelCell* cell = pgc.GetCellAt(t);
-            if (i > 2 && cell != previousCell)
-                entries.back() |= DISCONTINUITY;
-            previousCell = cell;
-        }
-        entries.push_back(vob->GetStartSector() + vobu->m_startSector);
+        const std::uint64_t t = i * unit * 90000;
+        while (at + 1 < units.size() && units[at + 1].start <= t)
+            ++at;
+        std::uint32_t entry = units[at].sector;
+        if (i > 1 && units[at].cell != previousCell)
+            entry |= DISCONTINUITY;
+        previousCell = units[at].cell;
+        entries.push_back(entry);
     }
-    if (complete && !entries.empty())
-        entries.back() |= DISCONTINUITY;
     int rc = out.PutBigEndian(static_cast<std::uint32_t>(unit), 1); // time unit, seconds
     rc |= out.PutFill(0, 1);
     rc |= out.PutBigEndian(static_cast<std::uint32_t>(entries.size()), 2); // entries

@@ -433,6 +433,9 @@ TEST_F(DiscTest, ProgressCoversTheWholeRangeAndStops)
         for (size_t i = 1; i < progress.m_positions.size(); ++i)
             EXPECT_LE(progress.m_positions[i - 1], progress.m_positions[i]);
         EXPECT_GE(progress.m_positions.back(), 99); // thirds of the range round down
+        if (phase) {
+            EXPECT_EQ(progress.m_positions.back(), 100); // a finished write says so
+        }
 
         VarnelDisc stopped;
         build(stopped);
