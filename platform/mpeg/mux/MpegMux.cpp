@@ -246,7 +246,11 @@ int ExtraHeader(const Track& track, bool stamp)
 
 void MpegMux::BeginVobu(std::int64_t scr, std::int64_t startPts, bool video)
 {
+    // The pack buffer keeps its memory from VOBU to VOBU.
+    std::vector<std::uint8_t> packs = std::move(vobu.packs);
+    packs.clear();
     vobu = Vobu{};
+    vobu.packs = std::move(packs);
     vobu.video = video;
     vobu.startPts = startPts;
     vobu.scr = scr;

@@ -31,16 +31,22 @@ public:
         for (;;) {
             const std::uint8_t* data = m_map != nullptr ? m_map : m_buffer.data();
             while (m_pos + 3 < m_length) {
-                const std::uint8_t* p = data + m_pos;
-                const void* found = std::memchr(p + 2, 0x01, m_length - m_pos - 3);
-                if (found == nullptr) {
-                    m_pos = m_length - 3;
-                    break;
+                // Look at every third byte: a start code's 00 00 01 puts a byte
+                // of 1 or less there, anything above 1 skips three at once.
+                std::size_t at = m_pos;
+                const std::size_t end = m_length - 3;
+                while (at < end) {
+                    const std::uint8_t c = data[at + 2];
+                    if (c > 1)
+                        at += 3;
+                    else if (c == 1 && data[at] == 0 && data[at + 1] == 0)
+                        break;
+                    else
+                        ++at;
                 }
-                const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data) - 2;
-                if (data[at] != 0 || data[at + 1] != 0) {
-                    m_pos = at + 1;
-                    continue;
+                if (at >= end) {
+                    m_pos = end;
+                    break;
                 }
                 if (!m_eof && at + 4 + kLookahead > m_length) {
                     m_pos = at;
