@@ -374,9 +374,13 @@ TEST_F(MuxedDisc, SecondAuthoringToolTakesTheTitle)
     if (!HasTool("dvdauthor"))
         GTEST_SKIP() << "dvdauthor is missing";
     TempDir out;
-    const std::string log = RunTool("VIDEO_FORMAT=PAL dvdauthor -o " + out.path() + "/d -t " + Dir() + "/title.vob");
+    // The title set, then the table of contents: a whole disc.
+    std::string log = RunTool("VIDEO_FORMAT=PAL dvdauthor -o " + out.path() + "/d -t " + Dir() + "/title.vob");
+    log += RunTool("VIDEO_FORMAT=PAL dvdauthor -o " + out.path() + "/d -T");
     EXPECT_EQ(log.find("ERR"), std::string::npos) << log;
     EXPECT_EQ(log.find("WARN"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(out.path() + "/d/VIDEO_TS/VIDEO_TS.IFO"));
+    EXPECT_TRUE(std::filesystem::exists(out.path() + "/d/VIDEO_TS/VTS_01_1.VOB"));
 }
 
 // The subtitles come back from the title as the bitmaps, places, times and colours we wrote.
