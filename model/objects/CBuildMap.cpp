@@ -6,7 +6,7 @@ int CBuildMap::Bucket(int key)
     return static_cast<int>((static_cast<unsigned>(key) >> 4) % kBuckets);
 }
 
-bool CBuildMap::Lookup(int key, int& value) const
+bool CBuildMap::Lookup(int key, std::intptr_t& value) const
 {
     for (const Assoc& a : m_buckets[Bucket(key)]) {
         if (a.key == key) {
@@ -17,7 +17,7 @@ bool CBuildMap::Lookup(int key, int& value) const
     return false;
 }
 
-void CBuildMap::SetAt(int key, int value)
+void CBuildMap::SetAt(int key, std::intptr_t value)
 {
     auto& bucket = m_buckets[Bucket(key)];
     for (Assoc& a : bucket) {

@@ -103,7 +103,7 @@ TEST(LinkTest, CloneIsASecondHolder)
     EXPECT_EQ(zero.left | zero.top | zero.right | zero.bottom, 0);
     EXPECT_EQ(copy->GetStillTime(), -1);
     EXPECT_EQ(copy->GetProhibitedOps(), 0x41u);
-    int value = 0;
+    std::intptr_t value = 0;
     EXPECT_FALSE(copy->GetBuildMap()->Lookup(3, value));
     EXPECT_EQ(target->GetLinkTarget()->GetReferenceCount(), 2);
 
@@ -134,7 +134,7 @@ TEST(LinkTest, BuildMapKeysAndReplacement)
     for (int key : {0, 1, 2, 3, 5, 16, 17 * 16, -1})
         map.SetAt(key, key * 10);
     map.SetAt(3, 33);
-    int value = 0;
+    std::intptr_t value = 0;
     EXPECT_TRUE(map.Lookup(3, value));
     EXPECT_EQ(value, 33);
     EXPECT_TRUE(map.Lookup(17 * 16, value));
@@ -142,6 +142,11 @@ TEST(LinkTest, BuildMapKeysAndReplacement)
     EXPECT_TRUE(map.Lookup(-1, value));
     EXPECT_FALSE(map.Lookup(4, value));
     EXPECT_EQ(map.GetCount(), 8);
+    // A value holds a whole pointer: the build keeps its disc structures here.
+    int structure = 0;
+    map.SetAt(1, reinterpret_cast<std::intptr_t>(&structure));
+    EXPECT_TRUE(map.Lookup(1, value));
+    EXPECT_EQ(reinterpret_cast<int*>(value), &structure);
     map.RemoveAll();
     EXPECT_FALSE(map.Lookup(0, value));
 }
