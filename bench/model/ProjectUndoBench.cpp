@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,9 +85,12 @@ int main(int argc, char** argv)
     CUndoHistory& history = project.GetUndoHistory();
     history.Snapshot(); // warm-up: the assets are loaded and cached once
     auto start = std::chrono::steady_clock::now();
+    // Processor time too: on a busy machine the wall clock also counts waiting.
+    const std::clock_t cpuStart = std::clock();
     for (int i = 0; i < runs; ++i)
         history.Snapshot();
     const double snapshotMs = Ms(start) / runs;
+    const double snapshotCpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / runs;
 
     CMemFile file(CUndoHistory::kGrowth);
     {
@@ -116,7 +120,8 @@ int main(int argc, char** argv)
 
     std::printf("project: %d menus, %d tracks, %d subtitles\n", project.GetMenuCount(), project.GetTrackCount(),
                 project.GetTrackAt(0)->GetSubpicCount() * project.GetTrackCount());
-    std::printf("snapshot: %.3f ms (goal: under 5 ms), %zu bytes\n", snapshotMs, bytes);
+    std::printf("snapshot: %.3f ms (processor time %.3f ms; goal: under 5 ms), %zu bytes\n", snapshotMs,
+                snapshotCpuMs, bytes);
     std::printf("memcpy of the bytes: %.4f ms; snapshot / memcpy = %.1f\n", copyMs,
                 copyMs > 0 ? snapshotMs / copyMs : 0.0);
     std::printf("restore: %.3f ms; snapshot / restore = %.3f\n", restoreMs, restoreMs > 0 ? snapshotMs / restoreMs : 0.0);

@@ -264,7 +264,17 @@ void CArchive::WriteString(const CString& s)
         else
             *this << static_cast<DWORD>(0xFFFFFFFFu) << static_cast<std::uint64_t>(length);
     }
-    // UTF-16LE units, no terminator, in pieces of a small block.
+    // UTF-16LE units, no terminator: straight into the buffer when they fit,
+    // else in pieces of a small block.
+    if (m_nBufCur + s.View().size() * 2 <= m_buffer.size()) {
+        BYTE* out = m_buffer.data() + m_nBufCur;
+        for (const char16_t c : s.View()) {
+            *out++ = static_cast<BYTE>(c & 0xFF);
+            *out++ = static_cast<BYTE>(c >> 8);
+        }
+        m_nBufCur += s.View().size() * 2;
+        return;
+    }
     BYTE block[512];
     std::size_t used = 0;
     for (const char16_t c : s.View()) {
@@ -392,13 +402,21 @@ void CArchive::WriteObject(const CObject* object)
         *this << kNullTag;
         return;
     }
-    const auto it = m_storeMap.find(object);
-    if (it != m_storeMap.end()) {
+    // One look-up finds a written object or makes its entry; the entry (which
+    // stays where it is when the map grows) takes its index after the class.
+    const auto [it, fresh] = m_storeMap.try_emplace(object, 0);
+    if (!fresh) {
         WriteTag(it->second, false);
         return;
     }
-    WriteClass(object->GetRuntimeClass());
-    m_storeMap.emplace(object, NextIndex());
+    DWORD& index = it->second;
+    try {
+        WriteClass(object->GetRuntimeClass());
+        index = NextIndex();
+    } catch (...) {
+        m_storeMap.erase(object);
+        throw;
+    }
     const_cast<CObject*>(object)->Serialize(*this);
 }
 
