@@ -141,6 +141,7 @@ public:
     // False when nothing needs repainting; rect (client coordinates) may be null.
     virtual bool GetUpdateRect(const CWnd*, RECT*) const { return false; }
     virtual void OnScrollWindow(CWnd*, int /*dx*/, int /*dy*/, const RECT* /*scroll*/, const RECT* /*clip*/) {}
+    virtual void OnEnableToolTips(CWnd*, bool) {}
 };
 
 using CWndHostFactory = CWndHost* (*)(CWnd* wnd, const CREATESTRUCT& cs);
@@ -348,6 +349,14 @@ public:
     {
         using Handle = decltype(std::declval<Font&>().m_hObject);
         return Font::FromHandle(reinterpret_cast<Handle>(::SendMessage(m_hWnd, 0x0031 /* WM_GETFONT */)));
+    }
+    // Tool tips: the window is asked for each tip's text with WM_NOTIFY
+    // TTN_NEEDTEXTW (the id is the handle of the child under the pointer).
+    BOOL EnableToolTips(BOOL enable = TRUE)
+    {
+        if (m_pHost)
+            m_pHost->OnEnableToolTips(this, enable != FALSE);
+        return m_pHost != nullptr;
     }
     // WM_SETREDRAW: FALSE stops repainting until TRUE comes back.
     void SetRedraw(BOOL redraw = TRUE) { SendMessage(WM_SETREDRAW, WPARAM(redraw)); }

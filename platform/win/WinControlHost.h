@@ -39,7 +39,9 @@ public:
 
 protected:
     bool PaintsItself() const override { return true; }
+    UINT CtlColorMessage() const override { return m_ctlColor; }
     QtClass* m_control;
+    UINT m_ctlColor = 0;  // the WM_CTLCOLOR* message the owner is asked before painting
 };
 
 }  // namespace wincontrol

@@ -10,6 +10,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -32,6 +35,7 @@ public:
         m_control->setFrame(cs.dwExStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE) || style & WS_BORDER);
         if (cs.lpszName)
             m_control->setText(QString::fromUtf16(cs.lpszName));
+        m_ctlColor = (style & ES_READONLY) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
         QObject::connect(m_control, &QLineEdit::textChanged, m_control, [this] { NotifyParent(EN_CHANGE); });
     }
 
@@ -99,6 +103,104 @@ protected:
     }
 };
 
+// ES_MULTILINE: the same messages on QPlainTextEdit; lines end in "\r\n" in
+// the window text, as the platform's edit keeps them.
+class MultiEditHost : public ControlHost<QPlainTextEdit> {
+public:
+    MultiEditHost(CWnd* wnd, const CREATESTRUCT& cs) : ControlHost(wnd, cs, new WinWidget<QPlainTextEdit>)
+    {
+        const DWORD style = DWORD(cs.style);
+        m_control->setReadOnly(style & ES_READONLY);
+        m_control->setFrameShape(cs.dwExStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE) || style & WS_BORDER ? QFrame::StyledPanel
+                                                                                                          : QFrame::NoFrame);
+        m_control->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        if (cs.lpszName)
+            m_control->setPlainText(FromWindowText(QString::fromUtf16(cs.lpszName)));
+        m_ctlColor = (style & ES_READONLY) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
+        QObject::connect(m_control, &QPlainTextEdit::textChanged, m_control, [this] { NotifyParent(EN_CHANGE); });
+    }
+
+protected:
+    static QString FromWindowText(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+    QString WindowText() const { return m_control->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
+    // Positions count "\r\n" as two units, as the window text does.
+    int ToWindowPos(int pos) const
+    {
+        const QString text = m_control->toPlainText().left(pos);
+        return pos + int(text.count(QLatin1Char('\n')));
+    }
+    int FromWindowPos(int pos) const
+    {
+        const QString text = m_control->toPlainText();
+        int units = 0;
+        int i = 0;
+        for (; i < text.size() && units < pos; ++i)
+            units += text[i] == QLatin1Char('\n') ? 2 : 1;
+        return i;
+    }
+    void OnWidgetFocus(bool in) override { NotifyParent(in ? EN_SETFOCUS : EN_KILLFOCUS); }
+    bool ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        switch (message) {
+        case WM_SETTEXT:
+            m_control->setPlainText(FromWindowText(TextOf(lParam)));
+            return false;
+        case WM_GETTEXT:
+            *result = CopyOut(WindowText(), wParam, lParam);
+            return true;
+        case WM_GETTEXTLENGTH:
+            *result = WindowText().size();
+            return true;
+        case EM_GETSEL: {
+            const QTextCursor cursor = m_control->textCursor();
+            const int start = ToWindowPos(cursor.selectionStart());
+            const int end = ToWindowPos(cursor.selectionEnd());
+            if (wParam)
+                *reinterpret_cast<DWORD*>(wParam) = DWORD(start);
+            if (lParam)
+                *reinterpret_cast<DWORD*>(lParam) = DWORD(end);
+            *result = LRESULT(MAKELONG(WORD(start), WORD(end)));
+            return true;
+        }
+        case EM_SETSEL: {
+            QTextCursor cursor = m_control->textCursor();
+            const int length = int(m_control->toPlainText().size());
+            if (int(wParam) < 0) {
+                cursor.clearSelection();
+            } else {
+                const int end = int(lParam) < 0 ? length : std::min(FromWindowPos(int(lParam)), length);
+                cursor.setPosition(std::min(FromWindowPos(int(wParam)), length));
+                cursor.setPosition(end, QTextCursor::KeepAnchor);
+            }
+            m_control->setTextCursor(cursor);
+            return true;
+        }
+        case EM_REPLACESEL:
+            m_control->insertPlainText(FromWindowText(TextOf(lParam)));
+            return true;
+        case EM_SCROLLCARET:
+            m_control->ensureCursorVisible();
+            return true;
+        case EM_SETREADONLY:
+            m_control->setReadOnly(wParam != 0);
+            Wnd()->ModifyStyle(wParam ? 0 : ES_READONLY, wParam ? ES_READONLY : 0);
+            *result = TRUE;
+            return true;
+        case EM_CANUNDO:
+            *result = m_control->document()->isUndoAvailable();
+            return true;
+        case EM_UNDO:
+            *result = m_control->document()->isUndoAvailable();
+            m_control->undo();
+            return true;
+        case EM_LIMITTEXT:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
 class StaticHost : public ControlHost<QLabel> {
 public:
     StaticHost(CWnd* wnd, const CREATESTRUCT& cs) : ControlHost(wnd, cs, new WinWidget<QLabel>)
@@ -109,6 +211,7 @@ public:
                                 : align == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
                                                     : Qt::AlignLeft | Qt::AlignTop);
         m_control->setWordWrap(align != 0xC);
+        m_ctlColor = WM_CTLCOLORSTATIC;
         if (cs.lpszName)
             m_control->setText(QString::fromUtf16(cs.lpszName));
     }
@@ -158,6 +261,8 @@ public:
 
 protected:
     bool PaintsItself() const override { return true; }
+    // Check boxes and radio buttons take the static colours; push buttons keep their look.
+    UINT CtlColorMessage() const override { return m_button && m_button->isCheckable() && !qobject_cast<QPushButton*>(m_button.data()) ? WM_CTLCOLORSTATIC : 0; }
     bool ControlProc(UINT message, WPARAM wParam, LPARAM, LRESULT* result) override
     {
         switch (message) {
@@ -389,6 +494,8 @@ private:
 
 WinHost* MakeEdit(CWnd* wnd, const CREATESTRUCT& cs)
 {
+    if (DWORD(cs.style) & ES_MULTILINE)
+        return new MultiEditHost(wnd, cs);
     return new EditHost(wnd, cs);
 }
 

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -233,6 +234,13 @@ bool WinHost::HandleEvent(QEvent* event)
     case QEvent::Paint:
         HandlePaint(event);
         return true;
+    case QEvent::ToolTip:
+        return HandleToolTip(event);
+    case QEvent::Show:
+        // Qt fills the background before the paint event: colours first.
+        if (PaintsItself())
+            ApplyCtlColor();
+        return false;
     case QEvent::Resize:
         ResizeBacking();
         if (!m_syncingGeometry && m_widget->isWindow()) {
@@ -591,6 +599,87 @@ void WinHost::OnScrollWindow(CWnd* wnd, int dx, int dy, const RECT* scroll, cons
         m_widget->update();
 }
 
+void WinHost::OnEnableToolTips(CWnd*, bool enable)
+{
+    m_toolTips = enable;
+}
+
+// The window that enabled tips is asked for the text of the child (or of
+// itself) under the pointer; an empty answer shows nothing.
+bool WinHost::HandleToolTip(QEvent* event)
+{
+    auto* help = static_cast<QHelpEvent*>(event);
+    WinHost* asker = nullptr;
+    HWND target = m_hwnd;
+    for (WinHost* host = this; host; host = FromWnd(host->Wnd() ? host->Wnd()->GetParent() : nullptr)) {
+        if (host->m_toolTips) {
+            asker = host;
+            break;
+        }
+        target = host->m_hwnd;
+    }
+    if (!asker) {
+        if (!m_toolTips)
+            return false;
+        asker = this;
+    }
+    NMTTDISPINFOW info;
+    info.hdr.hwndFrom = asker->m_hwnd;
+    info.hdr.idFrom = reinterpret_cast<UINT_PTR>(target);
+    info.hdr.code = TTN_NEEDTEXTW;
+    info.uFlags = TTF_IDISHWND;
+    ::SendMessage(asker->m_hwnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    const LPCTSTR text = info.lpszText ? info.lpszText : info.szText;
+    if (text && *text)
+        QToolTip::showText(help->globalPos(), QString::fromUtf16(text), m_widget);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
+void WinHost::ApplyCtlColor()
+{
+    const UINT message = CtlColorMessage();
+    CWnd* wnd = Wnd();
+    CWnd* owner = wnd ? wnd->GetOwner() : nullptr;
+    if (!message || !owner || !m_widget)
+        return;
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    CDC dc;
+    if (!dc.CreateOnImage(&scratch))
+        return;
+    const auto brush = reinterpret_cast<HBRUSH>(
+        owner->SendMessage(message, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(m_hwnd)));
+    if (!brush)
+        return;
+    COLORREF background = 0;
+    const auto value = reinterpret_cast<std::uintptr_t>(brush);
+    LOGBRUSH log;
+    if (value > 0 && value <= 31) {
+        background = ::GetSysColor(int(value) - 1);  // a system colour index plus one
+    } else if (CBrush* wrapper = CBrush::FromHandle(brush); wrapper && wrapper->GetLogBrush(&log)) {
+        background = log.lbColor;
+    } else {
+        return;
+    }
+    const COLORREF text = dc.GetTextColor();
+    QPalette palette = m_widget->palette();
+    const QColor bk(GetRValue(background), GetGValue(background), GetBValue(background));
+    const QColor fg(GetRValue(text), GetGValue(text), GetBValue(text));
+    palette.setColor(QPalette::Window, bk);
+    palette.setColor(QPalette::Base, bk);
+    palette.setColor(QPalette::Button, bk);
+    palette.setColor(QPalette::WindowText, fg);
+    palette.setColor(QPalette::Text, fg);
+    palette.setColor(QPalette::ButtonText, fg);
+    if (palette != m_widget->palette() || !m_widget->autoFillBackground()) {
+        m_widget->setPalette(palette);
+        m_widget->setAutoFillBackground(true);
+        // Changed while painting: the next paint shows the new colours.
+        m_widget->update();
+    }
+}
+
 // The window's state.
 
 void WinHost::OnHandleDestroyed(CWnd*)
@@ -866,6 +955,7 @@ bool WinHost::DefaultProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam,
     }
     case WM_PAINT:
         if (PaintsItself() && m_pending && m_pending->type() == QEvent::Paint) {
+            ApplyCtlColor();
             RunPendingDefault();
         } else if (!wParam) {
             PAINTSTRUCT ps;

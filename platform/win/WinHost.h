@@ -101,6 +101,7 @@ public:
     void OnValidate(CWnd* wnd, const RECT* rect) override;
     bool GetUpdateRect(const CWnd* wnd, RECT* rect) const override;
     void OnScrollWindow(CWnd* wnd, int dx, int dy, const RECT* scroll, const RECT* clip) override;
+    void OnEnableToolTips(CWnd* wnd, bool enable) override;
 
     /// Sets up dc on the window's picture: client or whole window, or (with
     /// ps) the paint context of the update region. False without a picture.
@@ -128,11 +129,16 @@ protected:
     LRESULT NotifyParent(WORD code);
     /// The widget gained or lost Qt's keyboard focus.
     virtual void OnWidgetFocus(bool) {}
+    /// Before a self-painting control paints: the owner's WM_CTLCOLOR*
+    /// answer (text colour, background brush) becomes the widget's palette.
+    virtual UINT CtlColorMessage() const { return 0; }
+    void ApplyCtlColor();
 
 private:
     bool HandleMouse(QEvent* event);
     bool HandleKey(QEvent* event);
     void HandlePaint(QEvent* event);
+    bool HandleToolTip(QEvent* event);
     void RunPaint(QEvent* event);
     void ResizeBacking();
     void SyncScrollBars();
@@ -152,6 +158,7 @@ private:
     bool m_redraw = true;   // WM_SETREDRAW
     bool m_showBacking = false;  // a context drew over a self-painting control
     bool m_syncingGeometry = false;
+    bool m_toolTips = false;
     HFONT m_font = nullptr;
     QEvent* m_pending = nullptr;
     struct LastPress {

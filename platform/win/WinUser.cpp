@@ -147,6 +147,28 @@ BOOL SetCursorPos(int x, int y)
     return TRUE;
 }
 
+CWaitCursor::CWaitCursor()
+{
+    Restore();
+}
+
+CWaitCursor::~CWaitCursor()
+{
+    if (m_shown && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::restoreOverrideCursor();
+}
+
+void CWaitCursor::Restore()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    if (m_shown)
+        QApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    m_shown = true;
+}
+
 BOOL MessageBeep(UINT)
 {
     ++g_beeps;

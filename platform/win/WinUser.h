@@ -225,6 +225,20 @@ HCURSOR GetCursor();
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
 
+/// Shows the wait cursor over the whole program while it exists.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    /// Shows it again after something (a message box) changed the cursor.
+    void Restore();
+
+private:
+    bool m_shown = false;
+};
+
 /// The standard id behind a cursor handle (32512 for IDC_ARROW...), 0 for null.
 UINT CursorShapeId(HCURSOR cursor);
 
@@ -271,6 +285,19 @@ int GetDlgCtrlID(HWND hwnd);
 int GetClassName(HWND hwnd, LPTSTR buffer, int maxCount);
 HWND GetWindow(HWND hwnd, UINT relation);
 HWND WindowFromPoint(POINT point);
+
+// Tool tips.
+constexpr UINT TTN_FIRST = UINT(-520);
+constexpr UINT TTN_NEEDTEXTW = TTN_FIRST - 10;
+constexpr UINT TTF_IDISHWND = 0x0001;
+struct NMTTDISPINFOW {
+    NMHDR hdr;
+    LPTSTR lpszText = nullptr;
+    TCHAR szText[80] = {};
+    void* hinst = nullptr;
+    UINT uFlags = 0;
+    LPARAM lParam = 0;
+};
 
 // Rectangle helpers.
 BOOL PtInRect(const RECT* rect, POINT point);

@@ -8,6 +8,7 @@
 #include "platform/win/WinHost.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -326,6 +327,66 @@ TEST(WinTreeTest, ExpandingComesBeforeExpandedAndStaleHandlesAreRefused)
     EXPECT_EQ(std::count(parent.codes.begin(), parent.codes.end(), TVN_DELETEITEMW), 3);
     EXPECT_EQ(tree.GetItemText(first), CString()) << "a deleted item's handle is refused";
     EXPECT_FALSE(tree.DeleteItem(first));
+}
+
+}  // namespace
+
+namespace {
+
+// Answers WM_CTLCOLORSTATIC with white text on blue and gives tool tips.
+class ColourParent : public CWnd {
+public:
+    CBrush blue{RGB(0, 0, 255)};
+    std::vector<HWND> tipsAskedFor;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CTLCOLORSTATIC) {
+            reinterpret_cast<CDC*>(wParam)->SetTextColor(RGB(255, 255, 255));
+            return reinterpret_cast<LRESULT>(blue.GetSafeHandle());
+        }
+        if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXTW) {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            tipsAskedFor.push_back(reinterpret_cast<HWND>(info->hdr.idFrom));
+            std::copy_n(u"Tip", 4, info->szText);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(WinControlColourTest, StaticPaintsWithTheOwnersColoursAndTipsAreAsked)
+{
+    ColourParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));
+    CStatic label;
+    ASSERT_TRUE(label.Create(u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 80, 20}, &parent, 5));
+    const QImage image = WinHost::FromWnd(&label)->Widget()->grab().toImage();
+    EXPECT_EQ(image.pixel(40, 10) & 0xFFFFFF, 0x0000FFu);
+    parent.EnableToolTips(TRUE);
+    QWidget* widget = WinHost::FromWnd(&label)->Widget();
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(widget, &help);
+    ASSERT_EQ(parent.tipsAskedFor.size(), 1u);
+    EXPECT_EQ(parent.tipsAskedFor[0], label.m_hWnd);
+}
+
+TEST(WinControlColourTest, MultiLineEditCountsLineEndsAsTwoUnits)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, RECT{0, 0, 150, 80}, &parent, 6));
+    edit.SetWindowText(u"one\r\ntwo");
+    EXPECT_EQ(edit.GetWindowTextLength(), 8);
+    edit.SetSel(5, 8);
+    int start = 0, end = 0;
+    edit.GetSel(start, end);
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(end, 8);
+    edit.ReplaceSel(u"TWO\r\nthree");
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"one\r\nTWO\r\nthree"));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "platform/win/WinClass.h"
 
+#include <QApplication>
+#include <QCursor>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +73,12 @@ TEST(WinWindowTest, OwnScrollBarsKeepThePositionInRange)
     RECT client;
     wnd.GetClientRect(&client);
     EXPECT_EQ(client.right, 100 - 17);
+    {
+        CWaitCursor wait;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     OSVERSIONINFO version;
     ASSERT_TRUE(GetVersionEx(&version));
     EXPECT_EQ(version.dwMajorVersion, 5u);
