@@ -90,8 +90,8 @@ void CGlobal::SetDocument(CGlobalProject* project, CGlobalDocument* document)
 
 CDvdKindTag* CGlobal::SetCurrentObject(CDvdKindTag* tag)
 {
-    if (tag != m_current) {
-        m_current = tag;
+    if (tag != m_current.load()) {
+        m_current.store(tag);
         if (CProjectListener* properties = m_listeners[kPropertiesSlot])
             properties->OnProjectChange(nullptr, HINT_REFRESH, 0);
     }
@@ -100,7 +100,7 @@ CDvdKindTag* CGlobal::SetCurrentObject(CDvdKindTag* tag)
 
 void CGlobal::ReplaceCurrentObject(CDvdKindTag* tag)
 {
-    if (!tag || tag != m_current)
+    if (!tag || tag != m_current.load())
         return;
     CDvdKindTag* replacement = nullptr;
     if (m_project) {

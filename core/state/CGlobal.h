@@ -18,6 +18,7 @@
 #include "platform/mfc/WinTypes.h"
 #include "platform/msg/MsgTypes.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -130,10 +131,12 @@ public:
     /// Makes tag current; when it differs from the current object the
     /// listener in slot 2 is told with hint 1. Returns tag.
     CDvdKindTag* SetCurrentObject(CDvdKindTag* tag);
-    CDvdKindTag* GetCurrentObject() const { return m_current; }
+    CDvdKindTag* GetCurrentObject() const { return m_current.load(); }
     /// Called by every dying kind tag: when it is the current object, the
     /// current menu, the current track or the project becomes current, as
-    /// the tag's parent kind says; no listener is called.
+    /// the tag's parent kind says; no listener is called. Safe from a worker
+    /// thread for tags that are not current (the build's project copy): the
+    /// current object is read atomically and nothing else is touched then.
     void ReplaceCurrentObject(CDvdKindTag* tag);
 
     // ---- Listeners and change notification ------------------------------
@@ -289,7 +292,9 @@ private:
 
     CGlobalDocument* m_document = nullptr;
     CGlobalProject* m_project = nullptr;
-    CDvdKindTag* m_current = nullptr;
+    // Written on the user-interface thread only; read atomically because the
+    // build's worker destroys tags of its project copy.
+    std::atomic<CDvdKindTag*> m_current{nullptr};
     CProjectListener* m_listeners[kListenerSlots] = {};
     std::vector<CObject*> m_selection;  // owned
     int m_changeDepth = 0;

@@ -1,0 +1,84 @@
+#include "create/build/BuildDigest.h"
+
+#include "assets/core/CAssetManager.h"
+#include "core/md5/MD5.h"
+#include "create/build/CEncodeCache.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuButton.h"
+#include "model/menus/CDvdMenuObj.h"
+#include "model/menus/CMenuItemVisualHost.h"
+#include "model/menus/CMenuVisual.h"
+#include "model/menus/CVisualSource.h"
+#include "model/menus/CWidget.h"
+#include "model/tracks/CDvdTrack.h"
+#include "model/tracks/CDvdTrackSubpic.h"
+
+CString MediaIdentity(const CAssetToken& token)
+{
+    CString path;
+    CString identity;
+    if (token.IsEmpty() || CAssetManager::Instance().GetFilePath(token, path, CAssetManager::PATH_FILE) != 0)
+        return identity;
+    if (!CEncodeCache::GetIdentity(path, nullptr, identity))
+        identity.Empty();
+    return identity;
+}
+
+void AddMediaIdentity(MD5& digest, const CAssetToken& token)
+{
+    if (token.IsEmpty())
+        return;
+    CString identity = MediaIdentity(token);
+    if (identity.IsEmpty())
+        identity = token.GetPath();
+    digest.AddString(identity);
+}
+
+CString TrackDigest(const CDvdTrack& track)
+{
+    MD5 digest(0);
+    track.AddToDigest(digest);
+    AddMediaIdentity(digest, track.GetVideo());
+    for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
+        int stream = 0;
+        AddMediaIdentity(digest, track.GetAudio(stream, slot));
+    }
+    for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s) {
+        const CPtrList* list = track.GetSubpicList(s);
+        for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+            const auto* subpic = static_cast<const CDvdTrackSubpic*>(list->GetNext(pos));
+            AddMediaIdentity(digest, subpic->GetImageToken());
+        }
+    }
+    return digest.GetHexDigest();
+}
+
+CString MenuDigest(const CDvdMenu& menu, bool withHighlights)
+{
+    MD5 digest(0);
+    menu.AddToDigest(digest);
+    AddMediaIdentity(digest, menu.GetAudio());
+    AddMediaIdentity(digest, const_cast<CDvdMenu&>(menu).GetWidget().GetToken());
+    const auto addHost = [&digest](CDvdMenuObj* item) {
+        CMenuItemVisualHost* host = item ? item->GetVisualHost() : nullptr;
+        if (!host)
+            return;
+        if (CMenuVisual* visual = host->GetVisual())
+            AddMediaIdentity(digest, visual->GetToken());
+        if (CWidget* widget = host->GetWidget())
+            AddMediaIdentity(digest, widget->GetToken());
+    };
+    addHost(const_cast<CDvdMenuBackgnd*>(menu.GetBackground()));
+    for (POSITION pos = menu.GetFirstItemPosition(); pos;) {
+        CDvdMenuObj* item = menu.GetNextItem(pos);
+        addHost(item);
+        auto* button = dynamic_cast<CDvdMenuButton*>(item);
+        if (withHighlights && button) {
+            digest.AddInt(button->GetHiliteMode());
+            digest.AddInt(button->GetHiliteWidth());
+            if (CVisualSource* shape = button->GetHiliteShape())
+                shape->AddToDigest(digest);
+        }
+    }
+    return digest.GetHexDigest();
+}

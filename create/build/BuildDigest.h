@@ -1,0 +1,26 @@
+#pragma once
+// The names under which the encode cache keeps a track's or a menu's work:
+// the hex MD5 (seed 0) of everything the object feeds through AddToDigest,
+// followed by the identity (path, time, size) of each media file the object
+// uses, taken at the file itself (a zip's archive, not its extracted copy),
+// so a file replaced in place gives a new name.
+
+#include "platform/mfc/CString.h"
+
+class CAssetToken;
+class CDvdMenu;
+class CDvdTrack;
+class MD5;
+
+/// Adds the identity of the token's file to digest (its path alone when the
+/// file cannot be read, nothing for an empty token).
+void AddMediaIdentity(MD5& digest, const CAssetToken& token);
+/// The identity of a media file at its own place (PATH_FILE); empty when
+/// the file cannot be read.
+CString MediaIdentity(const CAssetToken& token);
+/// The track: video, audio slots and picture subtitles.
+CString TrackDigest(const CDvdTrack& track);
+/// The menu: audio, visual and widget sources; with highlights, the buttons'
+/// highlight mode, width and shape too (the final VOB depends on them, the
+/// encoded picture does not).
+CString MenuDigest(const CDvdMenu& menu, bool withHighlights);

@@ -1,0 +1,136 @@
+#pragma once
+// CBuildStep: one stage of the disc build (the tracks, the menus). A step
+// reports through its job, the build task, and is the progress receiver the
+// MPEG encoders and the multiplexer call while they work. A step without a
+// job reports nothing and is never stopped: that is how a menu picture is
+// rendered outside a build.
+//
+// The step contract: Run returns 0, 105 USER_INTERRUPTED as soon as it sees a
+// stop request, or another status code; on failure the step text holds the
+// message (the code's name when nothing better is known).
+//
+// Every product is written under "<name>.part" and renamed when complete, so
+// a stop, a failure or a crash never leaves a half file under a name that
+// the encode cache or the authoring trusts.
+
+#include "core/text/CResString.h"
+#include "create/build/CBuildPathMap.h"
+#include "create/build/CBuildTask.h"
+#include "platform/mfc/CString.h"
+#include "varnel/VarnelMpeg.h"
+
+class CAudioInfo;
+class CDvdProject;
+class CMuxSession;
+class CEncodeCache;
+
+/// How one audio stream reaches the multiplexer.
+struct CBuildAudioPlan {
+    enum Action : int { USE_SOURCE = 0, EXTRACT = 1, CONVERT = 2 };
+    int status = 0;                  // 0, or 602 MUX_BAD_AUDIO_TYPE
+    int action = USE_SOURCE;
+    int muxType = 0;                 // CMuxSession::AudioType
+    const char16_t* extension = u""; // of an extracted or converted copy
+};
+
+/// The one decision for every audio stream of tracks and menus. The format
+/// word names the coding when it holds all bits of 0x4800 (MPEG audio), 0x1800
+/// (LPCM) or 0x2800 (AC-3); anything else is 602. A stream the disc cannot
+/// take as it is (the DVD check refuses it, it is not 48 kHz, or LPCM that is
+/// not 16-bit) is converted to MPEG audio: ".mpa", type 3. Otherwise a stream
+/// inside an MPEG file is extracted with its own coding (".mpa", ".wav" or
+/// ".ac3") and an audio file goes to the multiplexer as it is.
+CBuildAudioPlan PlanAudioStream(CAudioInfo* audio, int stream, bool insideMpeg);
+
+class CBuildStep : public VarnelEncodeProgress {
+public:
+    /// Status codes of the build steps.
+    static constexpr int kUserInterrupted = 105;
+    static constexpr int kWriteFileErr = 201;
+    static constexpr int kElemFileMissing = 600;
+    static constexpr int kVarnelError = 601;
+    static constexpr int kBadAudioType = 602;
+    static constexpr int kRenderFail = 802;
+    static constexpr int kCannotDrawMenu = 811;
+
+    /// Texts of the rows the steps write.
+    static constexpr UINT kConvertingText = 120;
+    static constexpr UINT kExtractingText = 121;
+    static constexpr UINT kStreamNotWrittenText = 123;
+    static constexpr UINT kCannotOpenVideoText = 124;
+    static constexpr UINT kMuxFailedText = 125;
+    static constexpr UINT kMultiplexingText = 126;
+    static constexpr UINT kHeadingText = 127;
+    static constexpr UINT kWroteText = 128;
+    static constexpr UINT kUnchangedText = 386;
+    static constexpr UINT kReusingText = 387;
+    static constexpr UINT kEncodingText = 388;
+    static constexpr UINT kSubpicturesText = 389;
+    static constexpr UINT kMenuAudioText = 390;
+    static constexpr UINT kUsingText = 391;
+    static constexpr UINT kCannotReadPictureText = 392;
+
+    explicit CBuildStep(CBuildTask* job);
+    ~CBuildStep() override = default;
+    CBuildStep(const CBuildStep&) = delete;
+    CBuildStep& operator=(const CBuildStep&) = delete;
+
+    /// The encoders' and the multiplexer's progress: true without a job;
+    /// otherwise the job's SetProgress(-1) (the bar pulses), false once a
+    /// stop was requested. Both arguments are ignored.
+    bool CanContinue(int position, const char* text) override;
+    /// Builds the step's part of the disc from the project copy.
+    virtual int Run(CDvdProject& project, const CString& cacheFolder, CBuildPathMap& map, CEncodeCache& cache) = 0;
+
+    /// A line of the current row (only with a job), cut at 4095 units.
+    template <typename... A>
+    void Log(int kind, LPCTSTR format, const A&... args)
+    {
+        if (!m_job)
+            return;
+        CString line;
+        line.Format(format, args...);
+        m_job->ReportText(CBuildTask::CutLine(line), kind);
+    }
+    template <typename... A>
+    void LogText(int kind, UINT textId, const A&... args)
+    {
+        Log(kind, CResString(textId), args...);
+    }
+
+    /// The file opens for reading and is not empty.
+    static bool FileHasData(LPCTSTR path);
+
+    const CString& GetStepText() const { return m_stepText; }
+    void SetStepText(const CString& text) { m_stepText = text; }
+    CBuildTask* GetJob() const { return m_job; }
+
+    /// "<path>.part": where a product is written until it is complete.
+    static CString PartName(const CString& path);
+    /// Renames the finished part over path; false (part deleted) when that fails.
+    static bool CommitPart(const CString& path);
+    /// Deletes the part of path, if any.
+    static void DropPart(const CString& path);
+
+protected:
+    /// The job's row operations; without a job they answer true and do nothing.
+    bool BeginRow(LPCTSTR text);
+    bool SetPos(int position);
+    void EndRow();
+    /// Step text := "(Varnel:%d) %s" with the library code and its name.
+    void SetVarnelText(int code, bool newline = false);
+    /// The status; the step text becomes the code's name when it is empty.
+    int Fail(int status);
+    /// A cache entry the step trusts: stored with an identity that still
+    /// matches (with extra) and a file with data.
+    bool CacheHit(CEncodeCache& cache, LPCTSTR name, int slot, CString& path, LPCTSTR extra = nullptr) const;
+    /// Multiplexes job into file (through its part) with this step as the
+    /// progress receiver. 0: the row is finished and map[object] is the file;
+    /// 105 stopped; 201 the file could not be completed; -1 the multiplexer
+    /// failed with rc, which the caller words.
+    int RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMap& map, const void* object, int& rc);
+
+private:
+    CBuildTask* m_job;
+    CString m_stepText;
+};

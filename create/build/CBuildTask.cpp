@@ -1,0 +1,228 @@
+#include "create/build/CBuildTask.h"
+
+#include "core/files/CPathString.h"
+#include "core/state/CGlobal.h"
+#include "core/text/CResString.h"
+#include "core/text/DvdErr.h"
+#include "create/build/CEncodeCache.h"
+#include "create/build/CMenuBuildStep.h"
+#include "create/build/CTrackBuildStep.h"
+#include "model/objects/CDvdProject.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/CFile.h"
+#include "platform/mfc/CObList.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+CString CodeName(int status)
+{
+    CString name;
+    DvdErrGetName(status, name);
+    return name;
+}
+
+int OutcomeOf(int status)
+{
+    return status == CBuildStep::kUserInterrupted ? CProgressTask::OUTCOME_CANCELLED : CProgressTask::OUTCOME_FAILED;
+}
+
+} // namespace
+
+CBuildTask& CBuildTask::Instance()
+{
+    static CBuildTask task;
+    return task;
+}
+
+CBuildTask::CBuildTask() = default;
+
+CBuildTask::~CBuildTask()
+{
+    WaitUntilIdle();
+}
+
+CString CBuildTask::CutLine(const CString& line)
+{
+    return line.GetLength() > kMaxLine ? line.Left(kMaxLine) : line;
+}
+
+void CBuildTask::SetMessageText(const CString& text)
+{
+    std::lock_guard<std::mutex> lock(m_messageLock);
+    m_messageText = text;
+}
+
+CString CBuildTask::GetMessageText() const
+{
+    std::lock_guard<std::mutex> lock(m_messageLock);
+    return m_messageText;
+}
+
+BOOL CBuildTask::Start(HWND owner)
+{
+    if (IsRunning())
+        return FALSE;
+    auto* project = dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject());
+    if (!project)
+        return FALSE;
+    // The snapshot is taken here, on the thread that owns the project, so the
+    // worker never reads the project while the user edits it.
+    auto snapshot = std::make_unique<CMemFile>(1024);
+    try {
+        CArchive ar(snapshot.get(), CArchive::store, 4096);
+        project->Serialize(ar);
+        ar.Close();
+    } catch (const CException&) {
+        return FALSE;
+    }
+    CString folder;
+    if (CGlobal::Instance().GetProjectFolder(0, folder))
+        m_outputFolder = folder;
+    if (CGlobal::Instance().GetProjectFolder(1, folder))
+        m_cacheFolder = folder;
+    m_snapshot = std::move(snapshot);
+    if (!CProgressTask::Start(owner)) {
+        m_snapshot.reset();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CBuildTask::Run()
+{
+    SetMessageText(CString());
+    SetOutcome(OUTCOME_DONE);
+    std::unique_ptr<CMemFile> snapshot = std::move(m_snapshot);
+    {
+        auto copy = std::make_unique<CDvdProject>();
+        bool loaded = false;
+        if (snapshot) {
+            try {
+                snapshot->SeekToBegin();
+                CArchive ar(snapshot.get(), CArchive::load, 4096);
+                copy->Serialize(ar);
+                ar.Close();
+                loaded = true;
+            } catch (const CException&) {
+                loaded = false;
+            }
+        }
+        if (loaded) {
+            Build(*copy);
+        } else {
+            SetOutcome(OUTCOME_FAILED);
+            SetMessageText(CodeName(READ_OR_WRITE_FILE_ERR));
+        }
+    }
+    SetEndText(GetOutcome() == OUTCOME_DONE ? CString() : GetMessageText());
+    return 0;
+}
+
+void CBuildTask::Build(CDvdProject& copy)
+{
+    int status = VerifyProject(copy);
+    if (status != 0) {
+        SetOutcome(OutcomeOf(status));
+        if (GetMessageText().IsEmpty())
+            SetMessageText(CodeName(status));
+        return;
+    }
+    for (const CString* folder : {&m_outputFolder, &m_cacheFolder}) {
+        if (folder->IsEmpty() || !CreateFolderPath(*folder)) {
+            SetOutcome(OUTCOME_FAILED);
+            CString text;
+            text.Format(CResString(kFolderText), folder->GetString());
+            SetMessageText(text);
+            return;
+        }
+    }
+    // The cache folder is not hidden here: a leading "_" already sets it apart,
+    // and Linux has no hidden attribute beside a leading dot.
+    CPathString cacheFolder(m_cacheFolder);
+    cacheFolder.AddBackslash();
+    CEncodeCache cache(cacheFolder);
+    CBuildPathMap trackMap;
+    CBuildPathMap menuMap;
+    CTrackBuildStep trackStep(this);
+    CMenuBuildStep menuStep(this);
+    CBuildStep* failed = &trackStep;
+    status = trackStep.Run(copy, cacheFolder, trackMap, cache);
+    if (status == 0) {
+        failed = &menuStep;
+        status = menuStep.Run(copy, cacheFolder, menuMap, cache);
+    }
+    if (status != 0) {
+        SetOutcome(OutcomeOf(status));
+        SetMessageText(failed->GetStepText());
+        return;
+    }
+    status = AuthorDisc(copy, m_outputFolder, menuMap, trackMap);
+    if (status != 0) {
+        SetOutcome(OutcomeOf(status));
+        if (GetMessageText().IsEmpty())
+            SetMessageText(CodeName(status));
+    }
+    // The cache writes "cache.map" as it goes, after a failed step too.
+}
+
+int CBuildTask::VerifyProject(CDvdProject& copy)
+{
+    if (!BeginStep(CResString(kVerifyHeadingText)) || !BeginStep(nullptr))
+        return CBuildStep::kUserInterrupted;
+    Log(0, u"%s", CResString(kVerifyingText).GetString());
+    CStringList warnings;
+    CStringList errors;
+    int status = 0;
+    if (copy.Validate(warnings, errors) == 1) {
+        for (POSITION pos = warnings.GetHeadPosition(); pos;)
+            LogNewRow(1, u"%s", warnings.GetNext(pos).GetString());
+        Log(1, u"%s", CResString(kVerifiedText).GetString());
+    } else {
+        for (POSITION pos = errors.GetHeadPosition(); pos;)
+            LogNewRow(1, u"%s", errors.GetNext(pos).GetString());
+        for (POSITION pos = warnings.GetHeadPosition(); pos;)
+            LogNewRow(1, u"%s", warnings.GetNext(pos).GetString());
+        SetMessageText(CResString(kVerifyFailedText));
+        status = kAuthorVerifyFail;
+    }
+    EndStep();
+    return status;
+}
+
+int CBuildTask::AuthorDisc(CDvdProject& copy, const CString& outputFolder, CBuildPathMap& menuMap,
+                           CBuildPathMap& trackMap)
+{
+    (void)copy;
+    (void)outputFolder;
+    (void)menuMap;
+    (void)trackMap;
+    return 0;
+}
+
+bool CBuildTask::ClearCache()
+{
+    CString folder;
+    if (!CGlobal::Instance().GetProjectFolder(1, folder))
+        return false;
+    // The running build reads and writes these files: delete nothing now.
+    if (IsRunning()) {
+        SetMessageText(CResString(kClearCacheText));
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::directory_iterator it(std::filesystem::path(folder.ToUtf8()), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code fileError;
+        if (!it->is_directory(fileError))
+            std::filesystem::remove(it->path(), fileError); // a file that stays is left
+    }
+    if (CEncodeCache::HasMapFile(folder)) {
+        SetMessageText(CResString(kClearCacheText));
+        return false;
+    }
+    return true;
+}

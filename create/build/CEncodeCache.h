@@ -1,0 +1,75 @@
+#pragma once
+// CEncodeCache: what earlier builds of a project produced, so a build reuses
+// their work. One map of text to text, kept in "cache.map" in the project's
+// cache folder:
+//
+//   "%d%s"  (slot, name) -> the path of the file the entry names
+//   "h%d%s" (slot, name) -> that file's identity when the entry was added:
+//                           GetFileDigest of the path (seed 0) with the
+//                           caller's extra text
+//
+// Slots as the build uses them: 0 a track's or menu's final VOB (name: the
+// object's digest), 1 an elementary stream (name: the video source path, or
+// the audio source path followed by the stream number), 2 a menu's encoded
+// video (name: the menu's picture digest).
+//
+// The file is the class library's archive of the map (count, then key and
+// value strings). It is read whole when the cache is made: any damage leaves
+// the map empty. It is written whole into a temporary file beside it and
+// renamed over the old one, so neither a failure nor a crash leaves a half
+// map that a later build would trust.
+
+#include "platform/mfc/CMapStringToString.h"
+#include "platform/mfc/CString.h"
+
+#include <set>
+
+class CEncodeCache {
+public:
+    static constexpr const char16_t* kMapName = u"cache.map";
+
+    /// Loads folder + "cache.map"; a missing or damaged file gives an empty map.
+    explicit CEncodeCache(LPCTSTR cacheFolder);
+    /// Writes the map (Save); a failure is ignored.
+    ~CEncodeCache();
+    CEncodeCache(const CEncodeCache&) = delete;
+    CEncodeCache& operator=(const CEncodeCache&) = delete;
+
+    /// False without the entry (path untouched). With checkIdentity: false
+    /// when an identity is stored, the file's identity (with extra) can be
+    /// computed now and the two differ; true in every other case.
+    bool Lookup(LPCTSTR name, int slot, CString& path, bool checkIdentity, LPCTSTR extra = nullptr) const;
+    /// Stores the entry; with storeIdentity its identity too (with extra), or
+    /// removes a stored identity when the file has none now.
+    void Add(LPCTSTR name, int slot, LPCTSTR path, bool storeIdentity, LPCTSTR extra = nullptr);
+    /// Removes the entry only; a stale identity is overwritten by the next Add.
+    void Remove(LPCTSTR name, int slot);
+    /// True when an identity is stored for the entry.
+    bool HasIdentity(LPCTSTR name, int slot) const;
+
+    /// Writes the whole map through a temporary file renamed over "cache.map";
+    /// false when that fails (the old file, if any, stays as it was).
+    bool Save();
+    /// Every path the map names (its non-identity values).
+    void GetUsedPaths(std::set<CString>& paths) const;
+    const CMapStringToString& GetMap() const { return m_map; }
+    const CString& GetMapPath() const { return m_mapPath; }
+
+    /// True when folder + "cache.map" opens for reading and is not empty.
+    static bool HasMapFile(LPCTSTR folder);
+    /// The identity of a file: GetFileDigest with seed 0 and extra; false when
+    /// the file's status cannot be read.
+    static bool GetIdentity(LPCTSTR path, LPCTSTR extra, CString& identity);
+
+private:
+    static CString Key(LPCTSTR name, int slot);
+    static CString IdentityKey(LPCTSTR name, int slot);
+    void Load();
+
+    CMapStringToString m_map;
+    CString m_mapPath;
+};
+
+/// A path not in used: base.ext, then base1.ext, base2.ext and so on (the
+/// extension as the path has it).
+CString MakeUniqueFileName(LPCTSTR path, const std::set<CString>& used);

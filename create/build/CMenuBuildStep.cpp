@@ -1,0 +1,321 @@
+#include "create/build/CMenuBuildStep.h"
+
+#include "assets/audio/CAudioSource.h"
+#include "assets/audio/ConvertAudioStream.h"
+#include "assets/core/CAssetManager.h"
+#include "assets/loaders/CAudioInfo.h"
+#include "assets/mpeg/CAssetMpeg.h"
+#include "core/files/CPathString.h"
+#include "core/text/CResString.h"
+#include "core/text/DvdErr.h"
+#include "create/CD3DMenuScene.h"
+#include "create/CD3DRenderToBuffer.h"
+#include "create/build/BuildDigest.h"
+#include "create/build/CEncodeCache.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/objects/CDvdProject.h"
+#include "platform/imaging/PLBmp.h"
+#include "platform/imaging/PLDIBSection.h"
+#include "varnel/CMuxSession.h"
+#include "varnel/VarnelError.h"
+#include "varnel/VarnelMpeg.h"
+#include "varnel/VarnelSubpicture.h"
+
+#include <memory>
+
+namespace {
+
+CString Numbered(LPCTSTR format, int m)
+{
+    CString name;
+    name.Format(format, m);
+    return name;
+}
+
+} // namespace
+
+int CMenuBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuildPathMap& map, CEncodeCache& cache)
+{
+    int status = 0;
+    int i = 0;
+    for (POSITION pos = project.GetFirstMenuPosition(); pos && status == 0; ++i) {
+        auto* menu = static_cast<CDvdMenu*>(project.GetNext(CDvdProject::TYPE_MENU, pos));
+        CString heading;
+        heading.Format(CResString(kHeadingText), menu->GetName());
+        if (!BeginRow(heading))
+            return kUserInterrupted;
+        const CString digest = MenuDigest(*menu, true);
+        CString file;
+        if (CacheHit(cache, digest, 0, file)) {
+            map.SetAt(menu, file);
+            if (!BeginRow(nullptr))
+                return kUserInterrupted;
+            LogText(0, kUnchangedText, menu->GetName());
+            LogText(1, kReusingText, file.GetString());
+            EndRow();
+            continue;
+        }
+        cache.Remove(digest, 0);
+        status = BuildMenuVob(cacheFolder, *menu, i, map, cache);
+        if (status != 0)
+            return Fail(status);
+        cache.Add(digest, 0, map.Get(menu), true);
+    }
+    return status;
+}
+
+int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int index, CBuildPathMap& map,
+                                 CEncodeCache& cache)
+{
+    const int m = index + 1;
+    // The picture's name leaves the highlights out: a changed highlight
+    // keeps the encoded video.
+    const CString digest = MenuDigest(menu, false);
+
+    CString video;
+    if (CacheHit(cache, digest, 2, video)) {
+        if (!BeginRow(nullptr))
+            return kUserInterrupted;
+        LogText(0, kUnchangedText, menu.GetName());
+        LogText(1, kReusingText, video.GetString());
+        EndRow();
+    } else {
+        cache.Remove(digest, 2);
+        video = cacheFolder + Numbered(u"Menu%d.mpv", m);
+        if (!BeginRow(nullptr))
+            return kUserInterrupted;
+        LogText(0, kEncodingText, menu.GetName());
+        int status = EncodeMenuVideo(menu, PartName(video));
+        if (status == 0 && !CommitPart(video))
+            status = kWriteFileErr;
+        if (status != 0) {
+            DropPart(video);
+            return status;
+        }
+        LogText(1, kWroteText, video.GetString());
+        EndRow();
+        cache.Add(digest, 2, video, true);
+    }
+
+    const int layers = menu.GetSubpicStreamCount();
+    std::vector<CString> highlights;
+    CString display;
+    for (int k = 1; k <= layers; ++k) {
+        CString name;
+        name.Format(u"Menu%d-%d.sup", m, k);
+        highlights.push_back(cacheFolder + name);
+        if (!display.IsEmpty())
+            display += u",";
+        display += name;
+    }
+    if (layers > 1)
+        display = u"[" + display + u"]";
+    if (!BeginRow(nullptr))
+        return kUserInterrupted;
+    LogText(0, kSubpicturesText);
+    if (const int status = MakeMenuSubpictures(menu, highlights))
+        return status;
+    LogText(1, kWroteText, (cacheFolder + display).GetString());
+    EndRow();
+
+    if (!BeginRow(nullptr))
+        return kUserInterrupted;
+    LogText(0, kMenuAudioText);
+    CString audioFile;
+    int audioType = 0;
+    if (const int status = MakeMenuAudio(menu, cacheFolder, index, audioFile, audioType))
+        return status;
+    EndRow();
+
+    const CString file = cacheFolder + Numbered(u"Menu%d.vob", m);
+    if (!BeginRow(nullptr))
+        return kUserInterrupted;
+    LogText(0, kMultiplexingText, menu.GetName());
+    CMuxSession job;
+    job.SetVideo(video.ToUtf8().c_str(), menu.IsStill());
+    if (audioType != 0)
+        job.AddAudio(audioFile.ToUtf8().c_str(), audioType);
+    for (const CString& highlight : highlights)
+        job.AddSubpicture(highlight.ToUtf8().c_str(), false);
+    int rc = 0;
+    if (const int status = RunMultiplex(job, file, map, &menu, rc); status >= 0)
+        return status;
+    SetVarnelText(rc);
+    return kVarnelError;
+}
+
+int CMenuBuildStep::EncoderStatus(int code)
+{
+    if (code == 0)
+        return 0;
+    if (code == VARNEL_USER_INTERRUPT)
+        return kUserInterrupted;
+    SetVarnelText(code);
+    return kVarnelError;
+}
+
+int CMenuBuildStep::EncodeMenuVideo(CDvdMenu& menu, const CString& file)
+{
+    const SIZE frame = MenuFrameSize(&menu);
+    const bool pal = menu.GetPAL() != FALSE;
+    const bool wide = menu.GetDisplayMode() != 0;
+    if (menu.IsStill()) {
+        PLDIBSection bitmap;
+        if (const int status = RenderMenuToBitmap(menu, 720, frame.cy, bitmap))
+            return status;
+        return EncoderStatus(VarnelEncodeStill(bitmap.GetBits(), pal, wide, file.ToUtf8().c_str()));
+    }
+    CD3DRenderToBuffer renderer;
+    CD3DMenuScene scene;
+    scene.SetSource(&menu);
+    const double fps = pal ? 25.0 : 30000.0 / 1001.0;
+    const int frames = static_cast<int>(menu.GetDuration() * fps + 1);
+    int status = renderer.Open(SIZE{720, frame.cy}, fps, frames, 0xFFFFFFFF, SIZE{0, 0});
+    if (status == 0)
+        status = renderer.AddScene(&scene);
+    if (status != 0)
+        return status;
+    return EncoderStatus(VarnelEncodeFrames(&renderer, pal, wide, file.ToUtf8().c_str(), this));
+}
+
+int CMenuBuildStep::RenderMenuToBitmap(CDvdMenu& menu, int width, int height, PLBmp& bitmap)
+{
+    CD3DRenderToBuffer renderer;
+    CD3DMenuScene scene;
+    scene.SetSource(&menu);
+    int status = renderer.Open(SIZE{width, height}, 0.0, 1, 0xFFFFFFFF, SIZE{0, 0});
+    if (status == 0)
+        status = renderer.AddScene(&scene);
+    if (status != 0)
+        return status;
+    if (bitmap.GetWidth() != width || bitmap.GetHeight() != height || bitmap.GetBitsPerPixel() != 32 ||
+        !bitmap.HasAlpha())
+        bitmap.Create(width, height, 32, true);
+    const int r = renderer.ReadFrame(bitmap.GetLineArray()[0], width, height, -width * 4, 0, 0);
+    if (r != 0) {
+        CString text;
+        text.Format(CResString(kCannotReadPictureText), r);
+        SetStepText(text);
+        return kCannotDrawMenu;
+    }
+    return 0;
+}
+
+int CMenuBuildStep::MakeMenuSubpictures(CDvdMenu& menu, const std::vector<CString>& files)
+{
+    const SIZE frame = MenuFrameSize(&menu);
+    const bool pal = menu.GetPAL() != FALSE;
+    const int top = pal ? 3 : 2;
+    const int rows = frame.cy - top;
+    const int stride = 720 * 4;
+    std::vector<std::uint8_t> bitmap(static_cast<std::size_t>(stride) * rows);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        int f = 0;
+        {
+            CD3DRenderToBuffer renderer;
+            CD3DHighlightScene scene;
+            scene.SetSource(&menu);
+            const SIZE projection = MenuLayerProjection(&menu, menu.GetStreamDisplayType(static_cast<int>(k)));
+            int status = renderer.Open(SIZE{720, frame.cy}, 0.0, 1, 0xFFFFFFFF, projection);
+            if (status == 0)
+                status = renderer.AddScene(&scene);
+            if (status != 0)
+                return status;
+            f = renderer.ReadFrame(bitmap.data() + static_cast<std::size_t>(rows - 1) * stride, 720, rows, -stride,
+                                   0, top);
+        }
+        if (f != 0) {
+            SetVarnelText(f, true);
+            return f == VARNEL_USER_INTERRUPT ? kUserInterrupted : kVarnelError;
+        }
+        const auto* reference = CD3DHighlightScene::kReferenceColours;
+        const auto colorref = [](std::uint32_t argb) {
+            return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
+        };
+        std::unique_ptr<VarnelSubpicture> picture(
+            VarnelSubpicture::Create(bitmap.data(), pal, 720, rows, colorref(reference[0]), colorref(reference[1]),
+                                     colorref(reference[2]), colorref(reference[3]), -1, -1, -1.0));
+        int c = picture ? 0 : VARNEL_OUT_OF_MEMORY;
+        if (picture) {
+            // Pixel value p carries normal colour p of group 0; the arguments
+            // stand for the pixel values 0, 2, 3 and 1.
+            picture->SetColors(menu.GetButtonColorIndex(0, 0, 0), menu.GetButtonColorIndex(0, 0, 2),
+                               menu.GetButtonColorIndex(0, 0, 3), menu.GetButtonColorIndex(0, 0, 1));
+            picture->SetContrast(menu.GetButtonContrast(0, 0, 0), menu.GetButtonContrast(0, 0, 2),
+                                 menu.GetButtonContrast(0, 0, 3), menu.GetButtonContrast(0, 0, 1));
+            VarnelSupWriter writer;
+            c = writer.Open(PartName(files[k]).ToUtf8().c_str());
+            if (c == 0)
+                c = writer.WriteSubpicture(picture.get());
+            const int closed = writer.Close();
+            if (c == 0)
+                c = closed;
+        }
+        if (c == 0 && !CommitPart(files[k]))
+            c = VARNEL_WRITE_FILE_FAILURE;
+        if (c != 0) {
+            DropPart(files[k]);
+            SetVarnelText(c, true);
+            return c == VARNEL_USER_INTERRUPT ? kUserInterrupted : kVarnelError;
+        }
+        if (GetJob() && !SetPos(100))
+            return kUserInterrupted;
+    }
+    return 0;
+}
+
+int CMenuBuildStep::MakeMenuAudio(CDvdMenu& menu, const CString& cacheFolder, int index, CString& audioFile,
+                                  int& audioType)
+{
+    audioFile.Empty();
+    audioType = 0;
+    const CAssetToken token = menu.GetAudio();
+    if (token.IsEmpty())
+        return 0;
+    CAssetManager& assets = CAssetManager::Instance();
+    CAsset* asset = assets.GetAsset(token);
+    auto* audio = asset ? dynamic_cast<CAudioInfo*>(asset->GetInterface(ASSET_CAP_AUDIO_INFO)) : nullptr;
+    if (!audio)
+        return 0;
+    const bool insideMpeg = asset->GetInterface(ASSET_CAP_MPEG_VIDEO) != nullptr;
+    const CBuildAudioPlan plan = PlanAudioStream(audio, 0, insideMpeg);
+    if (plan.status != 0) {
+        CString path;
+        assets.GetFilePath(token, path, CAssetManager::PATH_FILE);
+        CString name;
+        SetStepText(DvdErrGetName(plan.status, name) + u": " + path);
+        return plan.status;
+    }
+    audioType = plan.muxType;
+    if (plan.action == CBuildAudioPlan::USE_SOURCE) {
+        const int status = assets.GetFilePath(token, audioFile, CAssetManager::PATH_EXTRACT);
+        if (status == 0)
+            LogText(1, kUsingText, audioFile.GetString());
+        else
+            audioType = 0;
+        return status;
+    }
+    CString name;
+    name.Format(u"Menu%d.%s", index + 1, plan.extension);
+    audioFile = cacheFolder + name;
+    int status = 0;
+    if (plan.action == CBuildAudioPlan::EXTRACT) {
+        CAudioSource reader;
+        status = reader.Open(audio, 0, CAudioSource::FLAG_HEADER);
+        LogText(0, kExtractingText, name.GetString());
+        if (status == 0)
+            status = reader.WriteToFile(PartName(audioFile), GetJob());
+    } else {
+        LogText(0, kConvertingText, name.GetString());
+        status = ConvertAudioStream(audio, 0, 1, GetJob(), PartName(audioFile));
+    }
+    if (status == 0 && !CommitPart(audioFile))
+        status = kWriteFileErr;
+    if (status != 0) {
+        DropPart(audioFile);
+        audioType = 0;
+        return status;
+    }
+    LogText(1, kWroteText, audioFile.GetString());
+    return 0;
+}

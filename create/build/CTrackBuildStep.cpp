@@ -1,0 +1,388 @@
+#include "create/build/CTrackBuildStep.h"
+
+#include "assets/audio/CAudioSource.h"
+#include "assets/audio/ConvertAudioStream.h"
+#include "assets/core/CAssetManager.h"
+#include "assets/loaders/CAudioInfo.h"
+#include "assets/mpeg/CAssetMpeg.h"
+#include "core/files/CPathString.h"
+#include "core/text/CResString.h"
+#include "core/text/DvdErr.h"
+#include "create/CD3DRenderToBuffer.h"
+#include "create/CD3DTrackScenes.h"
+#include "create/build/BuildDigest.h"
+#include "create/build/CEncodeCache.h"
+#include "model/objects/CDvdProject.h"
+#include "model/tracks/CDvdTrack.h"
+#include "model/tracks/CDvdTrackSubpic.h"
+#include "varnel/CMuxSession.h"
+#include "varnel/VarnelError.h"
+#include "varnel/VarnelMpeg.h"
+#include "varnel/VarnelSubpicture.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kEmptyPath = 101;
+constexpr int kNoSuchFile = 214;
+
+CString FileName(const CString& path)
+{
+    return CPathString(path).GetFileName();
+}
+
+/// cacheFolder + the source's file name with extension, made unique.
+CString UniqueTarget(const CString& cacheFolder, const CString& source, LPCTSTR extension,
+                     const std::set<CString>& used)
+{
+    CPathString name = CPathString(FileName(source)).ChangeExtension(extension);
+    return MakeUniqueFileName(cacheFolder + name, used);
+}
+
+bool InsideMpeg(CAudioInfo* audio)
+{
+    CAsset* asset = audio ? audio->GetAsset() : nullptr;
+    return asset && asset->GetInterface(ASSET_CAP_MPEG_VIDEO) != nullptr;
+}
+
+} // namespace
+
+int CTrackBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuildPathMap& map, CEncodeCache& cache)
+{
+    int n = 0;
+    for (POSITION pos = project.GetFirstTrackPosition(); pos;) {
+        auto* track = static_cast<CDvdTrack*>(project.GetNext(CDvdProject::TYPE_TRACK, pos));
+        ++n;
+        CString heading;
+        heading.Format(CResString(kHeadingText), track->GetName());
+        if (!BeginRow(heading))
+            return kUserInterrupted;
+        const CString digest = TrackDigest(*track);
+        CString file;
+        if (CacheHit(cache, digest, 0, file)) {
+            map.SetAt(track, file);
+            if (!BeginRow(nullptr))
+                return kUserInterrupted;
+            LogText(0, kUnchangedText, track->GetName());
+            LogText(1, kReusingText, file.GetString());
+            EndRow();
+            continue;
+        }
+        cache.Remove(digest, 0);
+        CBuildPathMap subtitles;
+        int status = PrepareStreams(*track, cacheFolder, cache);
+        if (status == 0)
+            status = MakeSubtitles(*track, n, cacheFolder, subtitles);
+        if (status == 0)
+            status = Multiplex(*track, n, cacheFolder, cache, map, subtitles);
+        if (status != 0)
+            return Fail(status);
+        cache.Add(digest, 0, map.Get(track), true);
+    }
+    return 0;
+}
+
+int CTrackBuildStep::WriteStream(const CString& target, const std::function<int(const CString&)>& write)
+{
+    const int status = write(PartName(target));
+    if (status != 0) {
+        DropPart(target);
+        return status;
+    }
+    return CommitPart(target) ? 0 : kWriteFileErr;
+}
+
+int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder, CEncodeCache& cache)
+{
+    CAssetManager& assets = CAssetManager::Instance();
+    m_used.clear();
+    cache.GetUsedPaths(m_used);
+
+    // Every audio stream's way is known before any work: a stream of another
+    // format fails the track at once.
+    CBuildAudioPlan plans[CDvdTrack::kAudioSlots];
+    for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
+        int stream = 0;
+        CAudioInfo* audio = track.GetAudioInfo(stream, slot);
+        if (!audio)
+            continue;
+        plans[slot] = PlanAudioStream(audio, stream, InsideMpeg(audio));
+        if (plans[slot].status != 0) {
+            CString path;
+            assets.GetFilePath(track.GetAudio(stream, slot), path, CAssetManager::PATH_FILE);
+            CString name;
+            SetStepText(DvdErrGetName(plans[slot].status, name) + u": " + path);
+            return plans[slot].status;
+        }
+    }
+
+    if (CMpegVideo* video = track.GetVideoInfo()) {
+        CString source;
+        if (const int status = assets.GetFilePath(track.GetVideo(), source, CAssetManager::PATH_EXTRACT))
+            return status;
+        const CString sourceId = MediaIdentity(track.GetVideo());
+        CString target;
+        if (!video->IsMultiplexed()) {
+            cache.Add(source, 1, source, true, sourceId);
+            m_used.insert(source);
+        } else if (!CacheHit(cache, source, 1, target, sourceId)) {
+            if (!BeginRow(nullptr))
+                return kUserInterrupted;
+            LogText(0, kExtractingText, FileName(source).GetString());
+            CAudioSource reader;
+            if (const int status = reader.OpenVideo(video)) {
+                CResString text(kCannotOpenVideoText);
+                CString message;
+                message.Format(text, source.GetString());
+                SetStepText(message);
+                return status;
+            }
+            target = UniqueTarget(cacheFolder, source, u"mpv", m_used);
+            const int status =
+                WriteStream(target, [&](const CString& part) { return reader.WriteToFile(part, GetJob()); });
+            if (status != 0) {
+                if (status != kUserInterrupted)
+                    SetStepText(CResString(kStreamNotWrittenText));
+                return status;
+            }
+            LogText(1, kWroteText, target.GetString());
+            EndRow();
+            cache.Add(source, 1, target, true, sourceId);
+            m_used.insert(target);
+        }
+    }
+
+    for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
+        int stream = 0;
+        CAudioInfo* audio = track.GetAudioInfo(stream, slot);
+        if (!audio)
+            continue;
+        const CAssetToken token = track.GetAudio(stream, slot);
+        CString source;
+        if (const int status = assets.GetFilePath(token, source, CAssetManager::PATH_EXTRACT))
+            return status;
+        const CString sourceId = MediaIdentity(token);
+        CString key;
+        key.Format(u"%s%d", source.GetString(), stream);
+        const CBuildAudioPlan& plan = plans[slot];
+        CString target;
+        if (plan.action == CBuildAudioPlan::USE_SOURCE) {
+            cache.Add(key, 1, source, true, sourceId);
+            m_used.insert(source);
+            continue;
+        }
+        if (CacheHit(cache, key, 1, target, sourceId))
+            continue;
+        target = UniqueTarget(cacheFolder, source, plan.extension, m_used);
+        if (!BeginRow(nullptr))
+            return kUserInterrupted;
+        int status = 0;
+        if (plan.action == CBuildAudioPlan::EXTRACT) {
+            CAudioSource reader;
+            status = reader.Open(audio, stream, CAudioSource::FLAG_HEADER);
+            LogText(0, kExtractingText, FileName(source).GetString());
+            if (status == 0)
+                status = WriteStream(target, [&](const CString& part) { return reader.WriteToFile(part, GetJob()); });
+        } else {
+            LogText(0, kConvertingText, FileName(source).GetString());
+            status = WriteStream(target, [&](const CString& part) {
+                return ConvertAudioStream(audio, stream, 1, GetJob(), part);
+            });
+        }
+        if (status != 0)
+            return status;
+        LogText(1, kWroteText, target.GetString());
+        EndRow();
+        cache.Add(key, 1, target, true, sourceId);
+        m_used.insert(target);
+    }
+    return 0;
+}
+
+int CTrackBuildStep::MakeSubtitles(CDvdTrack& track, int n, const CString& cacheFolder, CBuildPathMap& subtitles)
+{
+    std::vector<int> streams;
+    std::vector<CString> files;
+    CString display;
+    for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s) {
+        CPtrList* list = track.GetSubpicList(s);
+        if (!list || list->IsEmpty())
+            continue;
+        CString name;
+        name.Format(u"Track%d-%d.sup", n, s + 1);
+        const CString file = cacheFolder + name;
+        subtitles.SetAt(list, file);
+        streams.push_back(s);
+        files.push_back(file);
+        if (!display.IsEmpty())
+            display += u",";
+        display += name;
+    }
+    if (streams.empty())
+        return 0;
+    if (streams.size() > 1)
+        display = u"[" + display + u"]";
+    if (!BeginRow(nullptr))
+        return kUserInterrupted;
+    LogText(0, kSubpicturesText);
+    if (const int status = RenderSubtitles(track, streams, files))
+        return status;
+    LogText(1, kWroteText, (cacheFolder + display).GetString());
+    EndRow();
+    return 0;
+}
+
+int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& streams,
+                                     const std::vector<CString>& files)
+{
+    const double fps = track.GetFrameRate();
+    const int total = static_cast<int>(track.GetVideoDuration() * fps + 0.5);
+    int count = 0;
+    for (int s : streams) {
+        const CPtrList* list = track.GetSubpicList(s);
+        for (POSITION pos = list->GetHeadPosition(); pos;)
+            count += static_cast<const CDvdTrackSubpic*>(list->GetNext(pos))->GetStart() < total;
+    }
+    const bool pal = track.IsVideoPAL() != 0;
+    const int height = pal ? 576 : 480;
+    const int y0 = pal ? 3 : 2;
+    const int rows = height - y0;
+    const int stride = 720 * 4;
+    std::vector<std::uint8_t> bitmap(static_cast<std::size_t>(stride) * rows);
+    int written = 0;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        CPtrList* list = track.GetSubpicList(streams[i]);
+        const CString& file = files[i];
+        VarnelSupWriter writer;
+        if (const int f = writer.Open(PartName(file).ToUtf8().c_str()))
+            return f == VARNEL_USER_INTERRUPT ? kUserInterrupted : kWriteFileErr;
+        int status = 0;
+        {
+            CD3DRenderToBuffer renderer;
+            CD3DSubtitleScene scene;
+            scene.SetSource(list, 1);
+            status = renderer.Open(SIZE{720, height}, fps, total, 0xFFFFFFFF, SIZE{0, 0});
+            if (status == 0)
+                status = renderer.AddScene(&scene);
+            for (POSITION pos = list->GetHeadPosition(); pos && status == 0;) {
+                const auto* subpic = static_cast<const CDvdTrackSubpic*>(list->GetNext(pos));
+                const int start = subpic->GetStart();
+                if (start >= total)
+                    continue;
+                const int length = std::min(subpic->GetLength(), total - start);
+                int r = renderer.Seek(start);
+                if (r == 0)
+                    r = renderer.ReadFrame(bitmap.data() + static_cast<std::size_t>(rows - 1) * stride, 720, rows,
+                                           -stride, 0, y0);
+                if (r != 0) {
+                    CString text;
+                    text.Format(CResString(kCannotReadPictureText), 0);
+                    SetStepText(text);
+                    status = r == VARNEL_USER_INTERRUPT ? kUserInterrupted : kRenderFail;
+                    break;
+                }
+                const CDvdColor& colour = subpic->GetColor();
+                std::unique_ptr<VarnelSubpicture> picture(VarnelSubpicture::Create(
+                    bitmap.data(), pal, 720, rows, colour.GetRGB(0), colour.GetRGB(1), colour.GetRGB(2),
+                    colour.GetRGB(3), 0, y0, start / fps));
+                int p = picture ? 0 : VARNEL_OUT_OF_MEMORY;
+                if (picture) {
+                    picture->SetEndTime(length / fps);
+                    picture->SetForced(subpic->GetForced() != FALSE);
+                    // The arguments stand for the pixel values 0, 2, 3 and 1.
+                    picture->SetColors(colour.GetColorIndex(0), colour.GetColorIndex(2), colour.GetColorIndex(3),
+                                       colour.GetColorIndex(1));
+                    picture->SetContrast(colour.GetContrast(0), colour.GetContrast(2), colour.GetContrast(3),
+                                         colour.GetContrast(1));
+                    p = writer.WriteSubpicture(picture.get());
+                }
+                if (p != 0) {
+                    SetVarnelText(p);
+                    status = p == VARNEL_USER_INTERRUPT ? kUserInterrupted : kVarnelError;
+                    break;
+                }
+                ++written;
+                if (GetJob() && count > 0 && !SetPos(100 * written / count)) {
+                    status = kUserInterrupted;
+                    break;
+                }
+            }
+        }
+        const int closed = writer.Close();
+        if (status == 0 && closed != 0) {
+            SetVarnelText(closed);
+            status = kVarnelError;
+        }
+        if (status == 0 && !CommitPart(file))
+            status = kWriteFileErr;
+        if (status != 0) {
+            DropPart(file);
+            return status;
+        }
+    }
+    return 0;
+}
+
+int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFolder, CEncodeCache& cache,
+                               CBuildPathMap& map, const CBuildPathMap& subtitles)
+{
+    CAssetManager& assets = CAssetManager::Instance();
+    CMuxSession job;
+    CString source;
+    int status = assets.GetFilePath(track.GetVideo(), source, CAssetManager::PATH_EXTRACT);
+    if (status != 0 && status != kEmptyPath)
+        return status;
+    if (!source.IsEmpty()) {
+        CString file;
+        if (!cache.Lookup(source, 1, file, true, MediaIdentity(track.GetVideo())))
+            return kElemFileMissing;
+        job.SetVideo(file.ToUtf8().c_str(), false);
+    }
+    for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
+        int stream = 0;
+        const CAssetToken token = track.GetAudio(stream, slot);
+        CString path;
+        status = assets.GetFilePath(token, path, CAssetManager::PATH_EXTRACT);
+        if (status == kEmptyPath || status == kNoSuchFile)
+            continue;
+        if (status != 0)
+            return status;
+        CAudioInfo* audio = track.GetAudioInfo(stream, slot);
+        if (!audio)
+            continue;
+        const CBuildAudioPlan plan = PlanAudioStream(audio, stream, InsideMpeg(audio));
+        if (plan.status != 0)
+            return plan.status;
+        CString key;
+        key.Format(u"%s%d", path.GetString(), stream);
+        CString file;
+        if (!cache.Lookup(key, 1, file, true, MediaIdentity(token)))
+            return kElemFileMissing;
+        job.AddAudio(file.ToUtf8().c_str(), plan.muxType);
+    }
+    for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s) {
+        const CPtrList* list = track.GetSubpicList(s);
+        CString file;
+        if (list && !list->IsEmpty() && subtitles.Lookup(list, file))
+            job.AddSubpicture(file.ToUtf8().c_str(), true);
+    }
+    CString name;
+    name.Format(u"Track%d.vob", n);
+    const CString file = cacheFolder + name;
+    if (!BeginRow(nullptr))
+        return kUserInterrupted;
+    LogText(0, kMultiplexingText, track.GetName());
+    int rc = 0;
+    if (const int status = RunMultiplex(job, file, map, &track, rc); status >= 0)
+        return status;
+    const char* message = VarnelGetLastMessage();
+    if (message && *message) {
+        SetStepText(CString::FromUtf8(message));
+    } else {
+        CString text;
+        text.Format(CResString(kMuxFailedText), rc);
+        SetStepText(text);
+    }
+    return kVarnelError;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// CTrackBuildStep: the first step of a build. For every track of the project
+// copy it delivers "Track%d.vob" in the cache folder: the file of an earlier
+// build when the track did not change, else the track's video and audio
+// elementary streams (extracted from MPEG files or converted where the disc
+// needs it, each reused from the encode cache while its source is unchanged),
+// its subtitles rendered into subpicture streams "Track%d-%d.sup", and the
+// multiplex of all of them.
+//
+// Codes: 105 stopped, 201 a subtitle file cannot be made, 600 a stream the
+// cache should name is missing, 601 the multiplexer or the subtitle writer
+// failed, 602 an audio stream of another format (before any work, naming the
+// file), 802 a subtitle frame cannot be rendered; the asset manager's, the
+// audio source's and the converter's codes.
+
+#include "create/build/CBuildStep.h"
+
+#include <functional>
+#include <set>
+#include <vector>
+
+class CDvdTrack;
+
+class CTrackBuildStep : public CBuildStep {
+public:
+    explicit CTrackBuildStep(CBuildTask* job) : CBuildStep(job) {}
+
+    int Run(CDvdProject& project, const CString& cacheFolder, CBuildPathMap& map, CEncodeCache& cache) override;
+
+private:
+    int PrepareStreams(CDvdTrack& track, const CString& cacheFolder, CEncodeCache& cache);
+    int MakeSubtitles(CDvdTrack& track, int n, const CString& cacheFolder, CBuildPathMap& subtitles);
+    int RenderSubtitles(CDvdTrack& track, const std::vector<int>& streams, const std::vector<CString>& files);
+    int Multiplex(CDvdTrack& track, int n, const CString& cacheFolder, CEncodeCache& cache, CBuildPathMap& map,
+                  const CBuildPathMap& subtitles);
+    /// Writes one stream into target through its part file; the source's code.
+    int WriteStream(const CString& target, const std::function<int(const CString&)>& write);
+
+    std::set<CString> m_used; // the cache's paths and those made for the current track
+};
