@@ -1,0 +1,91 @@
+#include "tests/create/build/BuildTestSupport.h"
+
+#include <sys/stat.h>
+
+namespace buildtest {
+
+std::map<std::string, Stamp> Stamps(const fs::path& folder)
+{
+    std::map<std::string, Stamp> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) != 0)
+            continue;
+        out[entry.path().filename().string()] = {static_cast<std::uintmax_t>(st.st_ino),
+                                                  static_cast<std::uintmax_t>(st.st_size),
+                                                  static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL +
+                                                      st.st_mtim.tv_nsec};
+    }
+    return out;
+}
+
+void BuildTest::SetUp()
+{
+    m_root = fs::temp_directory_path() /
+             ("tq-build-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(m_root / "media");
+    fs::create_directories(m_root / "program");
+    if (const char* home = std::getenv("HOME"))
+        m_savedHome = home;
+    setenv("HOME", m_root.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DOCUMENTS_DIR");
+    CGlobal::Instance().SetProgramFolder(U((m_root / "program").string()));
+    RegisterAudioAssetKind();
+    RegisterMpegAssetKind();
+    CAssetManager::Instance().Purge(true, true);
+    CGlobal::Instance().SetDocument(&m_project, nullptr);
+    ASSERT_TRUE(m_owner.CreateMessageWindow(u"job list"));
+}
+
+void BuildTest::TearDown()
+{
+    m_task.Stop(0);
+    m_task.WaitUntilIdle();
+    CGlobal::Instance().SetDocument(nullptr, nullptr);
+    m_project.Reset();
+    CAssetManager::Instance().Purge(true, true);
+    m_owner.DestroyWindow();
+    setenv("HOME", m_savedHome.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+}
+
+bool BuildTest::Build(CBuildTask& task)
+{
+    m_owner.rows.clear();
+    if (!task.Start(m_owner))
+        return false;
+    return ::PumpMessagesUntil([&task] { return !task.IsRunning(); }, 600000) != FALSE;
+}
+
+bool BuildTest::Ffmpeg(const std::string& arguments)
+{
+    const std::string command = "ffmpeg -nostdin -loglevel error -y " + arguments;
+    return std::system(command.c_str()) == 0;
+}
+
+CAssetToken BuildTest::Token(const std::string& name)
+{
+    CAssetToken token;
+    EXPECT_EQ(CAssetManager::Instance().MakeToken(U(Media(name)), token), 0) << name;
+    return token;
+}
+
+fs::path BuildTest::OutputFolder() const
+{
+    CString folder;
+    CGlobal::Instance().GetProjectFolder(0, folder);
+    return fs::path(S(folder));
+}
+
+fs::path BuildTest::CacheFolder() const
+{
+    CString folder;
+    CGlobal::Instance().GetProjectFolder(1, folder);
+    return fs::path(S(folder));
+}
+
+} // namespace buildtest

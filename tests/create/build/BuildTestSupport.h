@@ -1,0 +1,127 @@
+#pragma once
+// Fixtures of the build tests: a private home (so the output and cache
+// folders live in a temporary folder), the program's asset manager with the
+// audio and video kinds, a project bound to the application state, the job
+// list as a window that records every message of the build, and media made
+// with the ffmpeg tool.
+
+#include "assets/core/CAssetManager.h"
+#include "assets/loaders/CAssetAudio.h"
+#include "assets/mpeg/CAssetMpeg.h"
+#include "core/state/CGlobal.h"
+#include "core/tasks/CProgressTask.h"
+#include "create/build/CBuildTask.h"
+#include "model/objects/CDvdProject.h"
+#include "platform/msg/CWnd.h"
+#include "platform/msg/MsgCore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace buildtest {
+
+namespace fs = std::filesystem;
+
+inline CString U(const std::string& s)
+{
+    return CString::FromUtf8(s);
+}
+
+inline std::string S(const CString& s)
+{
+    return s.ToUtf8();
+}
+
+/// One message of the build as the job list receives it.
+struct Row {
+    UINT message = 0; // WM_USER + 300..305
+    long long value = 0;
+    std::string text;
+};
+
+/// The job list: records every message; onMessage runs inside the handler.
+class RecorderWnd : public CWnd {
+public:
+    std::vector<Row> rows;
+    std::function<void(const Row&)> onMessage;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message < CProgressTask::WM_TASK_PROGRESS || message > CProgressTask::WM_TASK_END)
+            return CWnd::WindowProc(message, wParam, lParam);
+        Row row;
+        row.message = message;
+        if (message == CProgressTask::WM_TASK_BEGINSTEP) {
+            row.text = wParam ? S(CString(reinterpret_cast<LPCTSTR>(wParam))) : std::string("<row>");
+        } else if (message == CProgressTask::WM_TASK_PROGRESS) {
+            row.value = static_cast<long long>(static_cast<INT_PTR>(wParam));
+        } else if (message != CProgressTask::WM_TASK_ENDSTEP) {
+            row.value = static_cast<long long>(wParam);
+            row.text = lParam ? S(CString(reinterpret_cast<LPCTSTR>(lParam))) : std::string();
+        }
+        rows.push_back(row);
+        if (onMessage)
+            onMessage(rows.back());
+        return 1;
+    }
+
+    /// The texts of WM_USER+301/302 lines of kind.
+    std::vector<std::string> Lines(int kind) const
+    {
+        std::vector<std::string> out;
+        for (const Row& row : rows)
+            if ((row.message == CProgressTask::WM_TASK_TEXT || row.message == CProgressTask::WM_TASK_LINE) &&
+                row.value == kind)
+                out.push_back(row.text);
+        return out;
+    }
+    const Row* End() const
+    {
+        for (const Row& row : rows)
+            if (row.message == CProgressTask::WM_TASK_END)
+                return &row;
+        return nullptr;
+    }
+};
+
+/// A file's identity as the test compares it.
+struct Stamp {
+    std::uintmax_t inode = 0;
+    std::uintmax_t size = 0;
+    long long mtime = 0;
+    bool operator==(const Stamp&) const = default;
+};
+std::map<std::string, Stamp> Stamps(const fs::path& folder);
+
+class BuildTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Starts the task on the project and serves its messages until it ends;
+    /// false when it would not start or did not end within a few minutes.
+    bool Build(CBuildTask& task);
+    bool Build() { return Build(m_task); }
+
+    /// Runs the ffmpeg tool with these arguments (after -y), output last.
+    static bool Ffmpeg(const std::string& arguments);
+    std::string Media(const std::string& name) const { return (m_root / "media" / name).string(); }
+    CAssetToken Token(const std::string& name);
+    fs::path CacheFolder() const;
+    fs::path OutputFolder() const;
+
+    fs::path m_root;
+    CDvdProject m_project;
+    RecorderWnd m_owner;
+    CBuildTask m_task;
+    std::string m_savedHome;
+};
+
+} // namespace buildtest
