@@ -51,6 +51,15 @@ inline int Term(int coefficient, int sample)
     return (product + (product & 0x2000)) >> 14;
 }
 
+// The rounded products of one tap run, summed.
+[[gnu::noinline]] int TapSum(const std::int16_t* taps, const std::int16_t* x)
+{
+    int sum = 0;
+    for (int j = 0; j < kTapRun; ++j)
+        sum += Term(taps[j], x[j]);
+    return sum;
+}
+
 // The wings' sum shifted right by 2, times the scale, rounded 13 bits down, clamped.
 inline std::int16_t Scale(int sum, int scale)
 {
@@ -76,10 +85,10 @@ const std::array<CResampleTaps, 256>& ResampleTaps()
         for (int step = 0; step < 256; ++step) {
             const int mirror = step == 0 ? 256 : 256 - step;
             for (int j = 0; j < kTapsPerWing; ++j) {
-                const int left = step + 256 * j;
-                const int right = mirror + 256 * j;
-                table[step].left[j] = left < kResampleWingLength ? wing[left] : 0;
-                table[step].right[j] = right < kResampleWingLength - 1 ? wing[right] : 0;
+                const int left = step + 256 * j;  // over sample p - j
+                const int right = mirror + 256 * j; // over sample p + 1 + j
+                table[step].taps[kTapsPerWing - 1 - j] = left < kResampleWingLength ? wing[left] : 0;
+                table[step].taps[kTapsPerWing + j] = right < kResampleWingLength - 1 ? wing[right] : 0;
             }
         }
         return table;
@@ -104,11 +113,14 @@ CResampler::CResampler(int channels, int inRate, int outRate)
             return;
     }
     m_reach = kResampleWingLength * 128 / m_step + 2;
+    if (m_step == 32768)
+        m_reach = kTapRun - kTapsPerWing; // the tap run reads up to p + 10
     if (m_reach > kMaxReach)
         return;
     m_valid = true;
     // Silence before the first sample.
-    m_window.assign(static_cast<std::size_t>(m_reach) * channels, 0);
+    for (int c = 0; c < channels; ++c)
+        m_planes[c].assign(static_cast<std::size_t>(m_reach), 0);
     m_windowStart = -m_reach;
 }
 
@@ -116,7 +128,14 @@ void CResampler::Push(const std::int16_t* frames, std::int64_t count, std::vecto
 {
     if (!m_valid || count <= 0)
         return;
-    m_window.insert(m_window.end(), frames, frames + count * m_channels);
+    // One plane per channel, so the taps of a channel read neighbouring samples.
+    for (int c = 0; c < m_channels; ++c) {
+        std::vector<std::int16_t>& plane = m_planes[c];
+        const std::size_t at = plane.size();
+        plane.resize(at + static_cast<std::size_t>(count));
+        for (std::int64_t i = 0; i < count; ++i)
+            plane[at + static_cast<std::size_t>(i)] = frames[i * m_channels + c];
+    }
     m_inCount += count;
     Produce(false, out);
 }
@@ -126,7 +145,8 @@ void CResampler::Finish(std::vector<std::int16_t>& out)
     if (!m_valid)
         return;
     // Silence after the last sample, as far as the right wing reaches.
-    m_window.insert(m_window.end(), static_cast<std::size_t>(m_reach + 1) * m_channels, 0);
+    for (int c = 0; c < m_channels; ++c)
+        m_planes[c].insert(m_planes[c].end(), static_cast<std::size_t>(m_reach + 1), 0);
     Produce(true, out);
 }
 
@@ -143,9 +163,10 @@ void CResampler::Produce(bool finishing, std::vector<std::int16_t>& out)
     // Keep only what the next output's left wing still reaches.
     const std::int64_t keepFrom = m_nextOut * m_in / m_out - m_reach;
     if (keepFrom > m_windowStart) {
-        const std::int64_t drop = std::min<std::int64_t>(keepFrom - m_windowStart,
-                                                         static_cast<std::int64_t>(m_window.size()) / m_channels);
-        m_window.erase(m_window.begin(), m_window.begin() + drop * m_channels);
+        const std::int64_t drop =
+            std::min<std::int64_t>(keepFrom - m_windowStart, static_cast<std::int64_t>(m_planes[0].size()));
+        for (int c = 0; c < m_channels; ++c)
+            m_planes[c].erase(m_planes[c].begin(), m_planes[c].begin() + drop);
         m_windowStart += drop;
     }
 }
@@ -180,14 +201,12 @@ void CResampler::ProduceUp(bool finishing, std::vector<std::int16_t>& out)
         if (!finishing && p >= last)
             break;
         const CResampleTaps& t = taps[position & 255];
-        const std::int16_t* x = m_window.data() + (p - m_windowStart) * Channels;
+        const std::int64_t first = p - m_windowStart - (kTapsPerWing - 1); // the sample p-5
         for (int c = 0; c < Channels; ++c) {
-            int sum = 0;
-            for (int j = 0; j < kTapsPerWing; ++j)
-                sum += Term(t.left[j], x[c - j * Channels]);
-            for (int j = 0; j < kTapsPerWing; ++j)
-                sum += Term(t.right[j], x[c + (j + 1) * Channels]);
-            out[at++] = Scale(sum, m_scale);
+            // Samples p-5 .. p+10 against the taps in the same order: a fixed run
+            // the compiler turns into vector operations.
+            const std::int16_t* x = m_planes[c].data() + first;
+            out[at++] = Scale(TapSum(t.taps, x), m_scale);
         }
         ++m_nextOut;
         position += whole;
@@ -213,17 +232,17 @@ void CResampler::ProduceStretched(bool finishing, std::vector<std::int16_t>& out
             break;
         const int phase = static_cast<int>(((numerator % m_out) << kPhaseBits) / m_out);
         const int mirror = (kPhaseOne - phase) & (kPhaseOne - 1);
-        const std::int16_t* at = m_window.data() + (p - m_windowStart) * channels;
         for (int c = 0; c < channels; ++c) {
             // The filter stretched over more input samples: positions in 1/128 of a coefficient.
+            const std::int16_t* at = m_planes[c].data() + (p - m_windowStart);
             int sum = 0;
-            const std::int16_t* x = at + c;
+            const std::int16_t* x = at;
             for (int position = (phase * m_step) >> kPhaseBits; (position >> 7) < kResampleWingLength;
-                 position += m_step, x -= channels)
+                 position += m_step, --x)
                 sum += Term(wing[position >> 7], *x);
-            x = at + c + channels;
+            x = at + 1;
             for (int position = ((mirror * m_step) >> kPhaseBits) + (mirror == 0 ? m_step : 0);
-                 (position >> 7) < kResampleWingLength - 1; position += m_step, x += channels)
+                 (position >> 7) < kResampleWingLength - 1; position += m_step, ++x)
                 sum += Term(wing[position >> 7], *x);
             out.push_back(Scale(sum, m_scale));
         }
@@ -309,16 +328,16 @@ bool CResamplingSink::Pass()
 {
     if (m_output.empty())
         return true;
-    std::vector<BYTE> bytes(m_output.size() * 2);
+    m_bytes.resize(m_output.size() * 2);
     for (std::size_t i = 0; i < m_output.size(); ++i) {
         const auto value = static_cast<std::uint16_t>(m_output[i]);
-        bytes[2 * i] = static_cast<BYTE>(value & 0xFF);
-        bytes[2 * i + 1] = static_cast<BYTE>(value >> 8);
+        m_bytes[2 * i] = static_cast<BYTE>(value & 0xFF); // little-endian
+        m_bytes[2 * i + 1] = static_cast<BYTE>(value >> 8);
     }
     // Hand on in blocks a 32-bit count can hold.
     constexpr std::size_t kBlock = 1 << 20;
-    for (std::size_t at = 0; at < bytes.size(); at += kBlock)
-        if (!m_next->Write(bytes.data() + at, static_cast<int>(std::min(kBlock, bytes.size() - at))))
+    for (std::size_t at = 0; at < m_bytes.size(); at += kBlock)
+        if (!m_next->Write(m_bytes.data() + at, static_cast<int>(std::min(kBlock, m_bytes.size() - at))))
             return false;
     return true;
 }

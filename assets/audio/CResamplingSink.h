@@ -27,9 +27,11 @@ const std::int16_t* ResampleFilterWing();
 /// Coefficients of one phase step when the filter is not stretched (output
 /// rate at or above the input rate): six input samples on either side.
 constexpr int kTapsPerWing = 6;
+/// The run the inner loop reads: the twelve taps and four zeros, a length the
+/// compiler turns into whole vector operations.
+constexpr int kTapRun = 16;
 struct CResampleTaps {
-    std::int16_t left[kTapsPerWing];  // over p, p-1, ...
-    std::int16_t right[kTapsPerWing]; // over p+1, p+2, ...
+    std::int16_t taps[kTapRun]; // over the samples p-5 .. p+10, in that order
 };
 const std::array<CResampleTaps, 256>& ResampleTaps();
 
@@ -64,7 +66,7 @@ private:
     int m_scale = kResampleScale;
     int m_step = 32768;           // wing position per input sample, in 1/128 of a coefficient
     int m_reach = 0;              // input samples either wing reaches
-    std::vector<std::int16_t> m_window; // input from frame m_windowStart on, interleaved
+    std::vector<std::int16_t> m_planes[2]; // input from frame m_windowStart on, one plane a channel
     std::int64_t m_windowStart = 0;
     std::int64_t m_inCount = 0;   // frames pushed
     std::int64_t m_nextOut = 0;   // next output frame
@@ -101,4 +103,5 @@ private:
     std::vector<BYTE> m_pending;         // a partial frame held back
     std::vector<std::int16_t> m_input;   // whole frames of one write
     std::vector<std::int16_t> m_output;
+    std::vector<BYTE> m_bytes;           // the output as little-endian bytes
 };

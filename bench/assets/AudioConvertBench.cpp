@@ -12,6 +12,7 @@
 #include "assets/loaders/CAudioInfo.h"
 #include "core/state/CGlobal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,22 +80,31 @@ int main(int argc, char** argv)
         {"kind 2 (48 kHz WAVE)", 2, "ours.wav", "ffmpeg.wav", "-ar 48000 -c:a pcm_s16le", 1.0},
         {"kind 1 (MPEG audio)", 1, "ours.mpa", "ffmpeg.mp2", "-ar 48000 -c:a mp2 -b:a 224k -f mp2", 0.9},
     };
+    // Best of three runs each, ours and ffmpeg's taking turns, so a busy machine
+    // slows both alike.
+    constexpr int kRuns = 3;
     int failures = 0;
     for (const Case& c : cases) {
         const fs::path ours = folder / c.ours;
-        const auto start = std::chrono::steady_clock::now();
-        const int status = ConvertAudioStream(audio, 0, c.kind, nullptr, CString::FromUtf8(ours.string()));
-        const double oursSeconds = Seconds(start);
-        const double theirs = TimeCommand("ffmpeg -nostdin -v error -y -i '" + wave.string() + "' " + c.arguments +
-                                          " '" + (folder / c.theirs).string() + "'");
-        if (status != 0 || theirs < 0) {
-            std::fprintf(stderr, "%s: conversion %d, ffmpeg %s\n", c.name, status, theirs < 0 ? "failed" : "ok");
-            ++failures;
-            continue;
+        double oursBest = 1e30;
+        double theirsBest = 1e30;
+        for (int run = 0; run < kRuns; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const int status = ConvertAudioStream(audio, 0, c.kind, nullptr, CString::FromUtf8(ours.string()));
+            const double oursSeconds = Seconds(start);
+            const double theirs = TimeCommand("ffmpeg -nostdin -v error -y -i '" + wave.string() + "' " +
+                                              c.arguments + " '" + (folder / c.theirs).string() + "'");
+            if (status != 0 || theirs < 0) {
+                std::fprintf(stderr, "%s: conversion %d, ffmpeg %s\n", c.name, status, theirs < 0 ? "failed" : "ok");
+                ++failures;
+                break;
+            }
+            oursBest = std::min(oursBest, oursSeconds);
+            theirsBest = std::min(theirsBest, theirs);
         }
-        const double ratio = theirs / oursSeconds;
-        std::printf("%s: ours %.2f s, ffmpeg %.2f s, ffmpeg / ours %.2f (goal at least %.1f)\n", c.name, oursSeconds,
-                    theirs, ratio, c.goal);
+        if (oursBest < 1e30)
+            std::printf("%s: ours %.2f s, ffmpeg %.2f s (best of %d), ffmpeg / ours %.2f (goal at least %.1f)\n",
+                        c.name, oursBest, theirsBest, kRuns, theirsBest / oursBest, c.goal);
     }
     return failures == 0 ? 0 : 1;
 }
