@@ -94,6 +94,7 @@ protected:
             m_model->insertColumn(at);
             m_formats.insert(m_formats.begin() + at, 0);
             m_params.insert(m_params.begin() + at, 0);
+            m_images.insert(m_images.begin() + at, 0);
             if (item)
                 Set(at, *item);
             *result = at;
@@ -107,6 +108,7 @@ protected:
             m_model->removeColumn(index);
             m_formats.erase(m_formats.begin() + index);
             m_params.erase(m_params.begin() + index);
+            m_images.erase(m_images.begin() + index);
             *result = TRUE;
             return true;
         case HDM_GETITEM:
@@ -130,6 +132,8 @@ protected:
                     item->lParam = m_params[std::size_t(index)];
                 if (item->mask & HDI_ORDER)
                     item->iOrder = m_control->visualIndex(index);
+                if (item->mask & HDI_IMAGE)
+                    item->iImage = m_images[std::size_t(index)];
             }
             *result = TRUE;
             return true;
@@ -220,11 +224,14 @@ private:
         }
         if (item.mask & HDI_LPARAM)
             m_params[std::size_t(index)] = item.lParam;
+        if (item.mask & HDI_IMAGE)
+            m_images[std::size_t(index)] = item.iImage;
     }
 
     QStandardItemModel* m_model;
     std::vector<int> m_formats;
     std::vector<LPARAM> m_params;
+    std::vector<int> m_images;  // HDI_IMAGE: an image index, or any number a user keeps there
     int m_hotDivider = -1;
 };
 

@@ -407,10 +407,24 @@ bool WinHost::HandleKey(QEvent* event)
 void WinHost::HandlePaint(QEvent* event)
 {
     if (PaintsItself() && !m_showBacking) {
-        m_invalid = QRegion();
+        // A subclass that answers WM_PAINT with BeginPaint paints the control
+        // itself: its picture is shown instead of the control's own.
+        const QRegion region = static_cast<QPaintEvent*>(event)->region();
+        m_invalid = region;
+        m_ownPaint = false;
+        std::weak_ptr<int> life = m_life;
         SendWithEvent(event, WM_PAINT, 0, 0);
+        if (life.expired())
+            return;
         if (m_pending == event) {
             m_pending = nullptr;
+        }
+        m_invalid = QRegion();
+        if (m_ownPaint && m_widget) {
+            m_ownPaint = false;
+            QPainter painter(m_widget);
+            for (const QRect& r : region)
+                painter.drawImage(r.topLeft(), m_backing, r);
         }
         return;
     }
@@ -461,6 +475,11 @@ bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
     if (PaintsItself() && kind != WndDcKind::Paint && !m_showBacking) {
         // Draw over the picture the control shows now.
         m_backing = m_widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    if (PaintsItself() && kind == WndDcKind::Paint) {
+        m_ownPaint = true;
+        if (m_backing.size() != m_widget->size().expandedTo(QSize(1, 1)))
+            m_backing = QImage();
     }
     if (m_backing.isNull()) {
         m_backing = QImage(m_widget->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);

@@ -157,6 +157,7 @@ private:
     bool m_erase = false;   // WM_ERASEBKGND is due with the next paint
     bool m_redraw = true;   // WM_SETREDRAW
     bool m_showBacking = false;  // a context drew over a self-painting control
+    bool m_ownPaint = false;     // a self-painting control's subclass painted WM_PAINT itself
     bool m_syncingGeometry = false;
     bool m_toolTips = false;
     HFONT m_font = nullptr;

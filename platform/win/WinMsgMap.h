@@ -291,20 +291,20 @@ inline CPoint PointOf(LPARAM lParam)
     })
 
 // void memberFxn(NMHDR*, LRESULT*)
-#define ON_NOTIFY(code, id, memberFxn)                                                                  \
+#define ON_NOTIFY(notifyCode, id, memberFxn)                                                                  \
     TQ_MSG_ENTRY(WM_NOTIFY, [](CCmdTarget* target, UINT, WPARAM, LPARAM lParam, LRESULT* result) {      \
         auto* header = reinterpret_cast<NMHDR*>(lParam);                                                \
-        if (!header || header->code != UINT(code) || header->idFrom != UINT_PTR(id))                    \
+        if (!header || header->code != UINT(notifyCode) || header->idFrom != UINT_PTR(id))                    \
             return false;                                                                               \
         *result = 0;                                                                                    \
         TQ_MSG_THIS->memberFxn(header, result);                                                         \
         return true;                                                                                    \
     })
 // void memberFxn(UINT id, NMHDR*, LRESULT*)
-#define ON_NOTIFY_RANGE(code, firstId, lastId, memberFxn)                                               \
+#define ON_NOTIFY_RANGE(notifyCode, firstId, lastId, memberFxn)                                               \
     TQ_MSG_ENTRY(WM_NOTIFY, [](CCmdTarget* target, UINT, WPARAM, LPARAM lParam, LRESULT* result) {      \
         auto* header = reinterpret_cast<NMHDR*>(lParam);                                                \
-        if (!header || header->code != UINT(code) || header->idFrom < UINT_PTR(firstId)                 \
+        if (!header || header->code != UINT(notifyCode) || header->idFrom < UINT_PTR(firstId)                 \
             || header->idFrom > UINT_PTR(lastId))                                                       \
             return false;                                                                               \
         *result = 0;                                                                                    \
@@ -312,27 +312,27 @@ inline CPoint PointOf(LPARAM lParam)
         return true;                                                                                    \
     })
 // BOOL memberFxn(UINT id, NMHDR*, LRESULT*) for a code from any control (tool tips)
-#define ON_NOTIFY_EX(code, id, memberFxn)                                                               \
+#define ON_NOTIFY_EX(notifyCode, id, memberFxn)                                                               \
     TQ_MSG_ENTRY(WM_NOTIFY, [](CCmdTarget* target, UINT, WPARAM, LPARAM lParam, LRESULT* result) {      \
         auto* header = reinterpret_cast<NMHDR*>(lParam);                                                \
-        if (!header || header->code != UINT(code))                                                      \
+        if (!header || header->code != UINT(notifyCode))                                                      \
             return false;                                                                               \
         *result = 0;                                                                                    \
         return TQ_MSG_THIS->memberFxn(UINT(id), header, result) != FALSE;                               \
     })
-#define ON_NOTIFY_REFLECT(code, memberFxn)                                                                      \
+#define ON_NOTIFY_REFLECT(notifyCode, memberFxn)                                                                      \
     TQ_MSG_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, [](CCmdTarget* target, UINT, WPARAM, LPARAM lParam, LRESULT* result) { \
         auto* header = reinterpret_cast<NMHDR*>(lParam);                                                        \
-        if (!header || header->code != UINT(code))                                                              \
+        if (!header || header->code != UINT(notifyCode))                                                              \
             return false;                                                                                       \
         *result = 0;                                                                                            \
         TQ_MSG_THIS->memberFxn(header, result);                                                                 \
         return true;                                                                                            \
     })
-#define ON_NOTIFY_REFLECT_EX(code, memberFxn)                                                                   \
+#define ON_NOTIFY_REFLECT_EX(notifyCode, memberFxn)                                                                   \
     TQ_MSG_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, [](CCmdTarget* target, UINT, WPARAM, LPARAM lParam, LRESULT* result) { \
         auto* header = reinterpret_cast<NMHDR*>(lParam);                                                        \
-        if (!header || header->code != UINT(code))                                                              \
+        if (!header || header->code != UINT(notifyCode))                                                              \
             return false;                                                                                       \
         *result = 0;                                                                                            \
         return TQ_MSG_THIS->memberFxn(header, result) != FALSE;                                                 \
