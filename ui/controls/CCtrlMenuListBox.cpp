@@ -1,0 +1,195 @@
+#include "ui/controls/CCtrlMenuListBox.h"
+
+#include "platform/win/WinDC.h"
+#include "ui/controls/COffscreenDC.h"
+
+#include <QImage>
+
+#include <algorithm>
+
+MenuPaintManager& MenuPaintManager::Get()
+{
+    static MenuPaintManager manager;
+    return manager;
+}
+
+COLORREF MenuPaintManager::GetColor(int index) const
+{
+    switch (index) {
+    case COLOR_MENU_TEXT_SELECTED:
+        return GetSysColor(COLOR_HIGHLIGHTTEXT);
+    case COLOR_MENU_TEXT:
+        return GetSysColor(COLOR_MENUTEXT);
+    default:
+        return GetSysColor(COLOR_MENU);
+    }
+}
+
+CFont* MenuPaintManager::GetNormalFont()
+{
+    if (!m_font.m_hObject) {
+        LOGFONT log;
+        CFont::FromHandle(HFONT(GetStockObject(DEFAULT_GUI_FONT)))->GetLogFont(&log);
+        m_font.CreateFontIndirect(&log);
+    }
+    return &m_font;
+}
+
+void MenuPaintManager::PaintMenuItem(CDC* dc, const RECT& rect, int bandWidth, const CBitmap* icon, BOOL, BOOL selected,
+                                     BOOL)
+{
+    const CRect all(rect);
+    dc->FillSolidRect(&all, GetSysColor(COLOR_WINDOW));
+    const CRect band(all.left, all.top, std::min<LONG>(all.left + bandWidth, all.right), all.bottom);
+    dc->FillSolidRect(&band, GetSysColor(COLOR_3DFACE));
+    if (selected) {
+        CRect highlight = all;
+        highlight.DeflateRect(1, 1);
+        dc->FillSolidRect(&highlight, GetSysColor(COLOR_HIGHLIGHT));
+    }
+    if (icon && icon->m_hObject) {
+        CDC source;
+        source.CreateCompatibleDC(dc);
+        CBitmap* old = source.SelectObject(const_cast<CBitmap*>(icon));
+        const int w = icon->GetWidth();
+        const int h = icon->GetHeight();
+        dc->BitBlt(all.left + (bandWidth - w) / 2, all.top + (all.Height() - h) / 2, w, h, &source, 0, 0, SRCCOPY);
+        source.SelectObject(old);
+    }
+}
+
+BEGIN_MESSAGE_MAP(CCtrlMenuListBox, CListBox)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_MEASUREITEM_REFLECT()
+ON_WM_DRAWITEM_REFLECT()
+ON_CONTROL_REFLECT(LBN_SELCANCEL, Repaint)
+ON_CONTROL_REFLECT(LBN_SETFOCUS, Repaint)
+ON_CONTROL_REFLECT(LBN_KILLFOCUS, Repaint)
+END_MESSAGE_MAP()
+
+CCtrlMenuListBox::CCtrlMenuListBox() = default;
+
+CCtrlMenuListBox::~CCtrlMenuListBox() { ResetContent(); }
+
+int CCtrlMenuListBox::AddItem(const CBitmap* icon, LPCTSTR text, HWND window)
+{
+    auto item = std::make_unique<MenuListItem>();
+    item->text = text ? CString(text) : CString();
+    item->window = window;
+    if (icon && icon->m_hObject) {
+        item->icon = std::make_unique<CBitmap>();
+        item->icon->CreateFromImage(icon->ToImage());
+    }
+    m_items.push_back(std::move(item));
+    return AddString(u"");
+}
+
+void CCtrlMenuListBox::ResetContent()
+{
+    if (m_hWnd)
+        CListBox::ResetContent();
+    m_items.clear();
+}
+
+const MenuListItem* CCtrlMenuListBox::GetItem(int index) const
+{
+    if (index < 0 || std::size_t(index) >= m_items.size())
+        return nullptr;
+    return m_items[std::size_t(index)].get();
+}
+
+int CCtrlMenuListBox::BandWidth() const
+{
+    int widest = 0;
+    for (const auto& item : m_items) {
+        if (item->icon)
+            widest = std::max(widest, item->icon->GetWidth());
+    }
+    return widest + 10;
+}
+
+void CCtrlMenuListBox::MeasureItem(LPMEASUREITEMSTRUCT measure)
+{
+    CRect client;
+    GetClientRect(&client);
+    measure->itemWidth = UINT(client.Width());
+    const MenuListItem* item = GetItem(int(measure->itemID));
+    int iconHeight = item && item->icon ? item->icon->GetHeight() : 0;
+    int textHeight = 0;
+    if (item && !item->text.IsEmpty()) {
+        CClientDC dc(this);
+        CFont* old = dc.SelectObject(MenuPaintManager::Get().GetNormalFont());
+        CRect box(0, 0, client.Width(), 0);
+        textHeight = dc.DrawText(item->text, &box, DT_CALCRECT);
+        dc.SelectObject(old);
+    }
+    measure->itemHeight = UINT(std::max(iconHeight, textHeight) + 8);
+}
+
+void CCtrlMenuListBox::DrawItem(LPDRAWITEMSTRUCT draw)
+{
+    if (int(draw->itemID) < 0 || !draw->hDC)
+        return;
+    MenuPaintManager& paint = MenuPaintManager::Get();
+    const MenuListItem* item = GetItem(int(draw->itemID));
+    const CRect rect(draw->rcItem);
+    const BOOL selected = (draw->itemState & ODS_SELECTED) != 0;
+    const int band = BandWidth();
+    COffscreenDC dc(draw->hDC, &draw->rcItem);
+    if (!dc.IsBuffering())
+        return;
+    paint.PaintMenuItem(&dc, rect, band, item ? item->icon.get() : nullptr, TRUE, selected, FALSE);
+    if (item && !item->text.IsEmpty()) {
+        CFont heavy;
+        CFont* font = paint.GetNormalFont();
+        if (selected) {
+            LOGFONT log;
+            font->GetLogFont(&log);
+            log.lfWeight = FW_HEAVY;
+            heavy.CreateFontIndirect(&log);
+            font = &heavy;
+        }
+        CFont* old = dc.SelectObject(font);
+        CRect measure(0, 0, rect.Width(), 0);
+        const int height = dc.DrawText(item->text, &measure, DT_CALCRECT | DT_SINGLELINE);
+        CRect text(rect.left + band + 4, rect.top + (rect.Height() - height) / 2, rect.right,
+                   rect.bottom + (rect.Height() - height) / 2);
+        dc.SetTextColor(paint.GetColor(selected ? MenuPaintManager::COLOR_MENU_TEXT_SELECTED
+                                                : MenuPaintManager::COLOR_MENU_TEXT));
+        dc.SetBkMode(TRANSPARENT);
+        dc.DrawText(item->text, &text, 0);
+        dc.SelectObject(old);
+    }
+}
+
+void CCtrlMenuListBox::OnPaint()
+{
+    CPaintDC paint(this);
+    CRect client;
+    GetClientRect(&client);
+    COffscreenDC dc(&paint);
+    dc.FillSolidRect(&client, dc.GetBkColor());
+    MenuPaintManager::Get().PaintMenuItem(&dc, client, BandWidth(), nullptr, TRUE, FALSE, FALSE);
+    // The list box's own painting: every visible entry through DrawItem.
+    const int count = GetCount();
+    for (int i = std::max(0, GetTopIndex()); i < count; ++i) {
+        CRect rect;
+        if (GetItemRect(i, &rect) == LB_ERR)
+            continue;
+        if (rect.top >= client.bottom)
+            break;
+        DRAWITEMSTRUCT draw;
+        draw.CtlType = ODT_LISTBOX;
+        draw.CtlID = UINT(GetDlgCtrlID());
+        draw.itemID = UINT(i);
+        draw.itemAction = ODA_DRAWENTIRE;
+        draw.itemState = GetSel(i) > 0 ? ODS_SELECTED : 0;
+        draw.hwndItem = m_hWnd;
+        draw.hDC = &dc;
+        draw.rcItem = rect;
+        DrawItem(&draw);
+    }
+}
+
+void CCtrlMenuListBox::Repaint() { RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW); }

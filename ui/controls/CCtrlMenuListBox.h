@@ -1,0 +1,64 @@
+#pragma once
+// CCtrlMenuListBox: an owner-drawn list box whose entries look like popup
+// menu items: an icon band on the left, the text beside it and the menu's
+// highlight on the selected entry. Entry i (an empty string) is drawn from
+// record i; an entry without a record (added with LB_ADDSTRING directly)
+// draws and measures as an empty item.
+//
+// The looks come from MenuPaintManager: the menu background and icon band,
+// the highlight, the normal font and colours 1005 (selected text) and 1010
+// (text).
+
+#include "platform/win/WinCommonControls.h"
+
+#include <memory>
+#include <vector>
+
+/// The popup-menu painter the list box draws with.
+class MenuPaintManager {
+public:
+    static constexpr int COLOR_MENU_TEXT_SELECTED = 1005;
+    static constexpr int COLOR_MENU_TEXT = 1010;
+    static MenuPaintManager& Get();
+
+    COLORREF GetColor(int index) const;
+    CFont* GetNormalFont();
+    /// One popup-menu item: background, icon band of bandWidth, highlight when
+    /// selected, the icon centred in the band, no text.
+    void PaintMenuItem(CDC* dc, const RECT& rect, int bandWidth, const CBitmap* icon, BOOL enabled, BOOL selected,
+                       BOOL checked);
+
+private:
+    CFont m_font;
+};
+
+struct MenuListItem {
+    CString text;
+    HWND window = nullptr;
+    std::unique_ptr<CBitmap> icon;
+};
+
+class CCtrlMenuListBox : public CListBox {
+public:
+    CCtrlMenuListBox();
+    ~CCtrlMenuListBox() override;
+
+    /// Appends a record (a copy of the icon, which may be null) and an empty
+    /// entry; the entry's index.
+    int AddItem(const CBitmap* icon, LPCTSTR text, HWND window);
+    void ResetContent();
+    const MenuListItem* GetItem(int index) const;
+    /// Widest icon + 10 (10 without records).
+    int BandWidth() const;
+
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT measure);
+    virtual void DrawItem(LPDRAWITEMSTRUCT draw);
+
+protected:
+    void Repaint();
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnPaint();
+    DECLARE_MESSAGE_MAP()
+
+    std::vector<std::unique_ptr<MenuListItem>> m_items;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// COffscreenDC: a double buffer over a target context. Drawing goes into a
+// memory bitmap the size of the target's clip box, in the target's own
+// coordinates; the destructor copies the clip box back in one blit, so a
+// window painted through it never shows a half-drawn picture.
+
+#include "platform/gdi/CDC.h"
+
+class COffscreenDC : public CDC {
+public:
+    /// area, when given, limits the buffer to that part of the clip box.
+    explicit COffscreenDC(CDC* target, const RECT* area = nullptr);
+    ~COffscreenDC() override;
+
+    /// The clip box the buffer covers, in the target's logical coordinates.
+    const RECT& GetBufferRect() const { return m_clip; }
+    bool IsBuffering() const { return m_buffering; }
+
+private:
+    CDC* m_target;
+    CBitmap m_bitmap;
+    CBitmap* m_oldBitmap = nullptr;
+    RECT m_clip{};
+    bool m_buffering = false;
+};
