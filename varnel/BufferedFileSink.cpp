@@ -90,8 +90,14 @@ std::string WorkingName(const std::string& path)
     return path + ".part";
 }
 
-std::FILE* CreateFile(const std::string& path)
+std::FILE* CreateFile(const std::string& path, const std::string& final)
 {
+    // Creating a stream replaces the file of its name at once, as writing in
+    // place would: an older file must not outlive a stopped run.
+    if (path != final) {
+        std::error_code ec;
+        std::filesystem::remove(final, ec);
+    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     // The stream buffers for itself; a second buffer would only copy twice.
     if (file != nullptr)
@@ -398,7 +404,7 @@ int Split(MpegOutputStream* stream)
     std::vector<char> name(s->base.size() + s->extension.size() + 16);
     FollowUpName(name.data(), static_cast<int>(name.size()), s->base.c_str(), s->splitCounter + 1, s->extension.c_str());
     const std::string working = WorkingName(name.data());
-    s->file = CreateFile(working);
+    s->file = CreateFile(working, name.data());
     if (s->file == nullptr)
         return -1;
     s->written.emplace_back(working, name.data());
@@ -563,7 +569,7 @@ int Open(MpegOutputStream* stream, const char* path, int bufferSize, MpegStreamM
         return -1;
     }
     const std::string working = WorkingName(path);
-    s->file = CreateFile(working);
+    s->file = CreateFile(working, path);
     if (s->file == nullptr) {
         Say(message, "BUFSTRM:Unable to open file %s for writing.", path, 0);
         return -1;

@@ -79,8 +79,10 @@ TEST(BufferedFileSink, BuffersWritesAndReservations)
 TEST(BufferedFileSink, AStoppedStreamLeavesNoFile)
 {
     TempDir dir;
+    std::ofstream(dir / "x.vob") << "an older run's file";
     MpegOutputStream* s = BufferedFileSink::Create((dir / "x.vob").c_str(), 64, nullptr);
     ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.vob")); // replaced at once
     WritePacks(s, 2);
     s->split(s);
     WritePacks(s, 1);
