@@ -30,17 +30,7 @@ std::string Lead(UINT id)
     return text.substr(0, text.find('%'));
 }
 
-class BuildTaskTest : public BuildTest {
-protected:
-    void LoadSample()
-    {
-        fixtures::SampleDescription sample;
-        ASSERT_TRUE(fixtures::MakeSampleDescription((m_root / "media").string(), sample));
-        ASSERT_TRUE(LoadProjectDescription(m_project, U(sample.path)));
-        ASSERT_EQ(m_project.GetTrackCount(), 2);
-        ASSERT_EQ(m_project.GetMenuCount(), 2);
-    }
-};
+using BuildTaskTest = BuildTest;
 
 } // namespace
 

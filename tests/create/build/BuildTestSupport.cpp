@@ -1,5 +1,9 @@
 #include "tests/create/build/BuildTestSupport.h"
 
+#include "tests/fixtures/SampleDescription.h"
+
+#include "model/import/ProjectDescription.h"
+
 #include <sys/stat.h>
 
 namespace buildtest {
@@ -67,6 +71,15 @@ bool BuildTest::Ffmpeg(const std::string& arguments)
     return std::system(command.c_str()) == 0;
 }
 
+void BuildTest::LoadSample()
+{
+    fixtures::SampleDescription sample;
+    ASSERT_TRUE(fixtures::MakeSampleDescription((m_root / "media").string(), sample));
+    ASSERT_TRUE(LoadProjectDescription(m_project, U(sample.path)));
+    ASSERT_EQ(m_project.GetTrackCount(), 2);
+    ASSERT_EQ(m_project.GetMenuCount(), 2);
+}
+
 CAssetToken BuildTest::Token(const std::string& name)
 {
     CAssetToken token;
@@ -78,14 +91,16 @@ fs::path BuildTest::OutputFolder() const
 {
     CString folder;
     CGlobal::Instance().GetProjectFolder(0, folder);
-    return fs::path(S(folder));
+    const fs::path path(S(folder));
+    return path.filename().empty() ? path.parent_path() : path;
 }
 
 fs::path BuildTest::CacheFolder() const
 {
     CString folder;
     CGlobal::Instance().GetProjectFolder(1, folder);
-    return fs::path(S(folder));
+    const fs::path path(S(folder));
+    return path.filename().empty() ? path.parent_path() : path;
 }
 
 } // namespace buildtest

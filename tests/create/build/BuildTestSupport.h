@@ -109,6 +109,8 @@ protected:
     /// false when it would not start or did not end within a few minutes.
     bool Build(CBuildTask& task);
     bool Build() { return Build(m_task); }
+    /// Opens the sample description (two menus, two tracks) into the project.
+    void LoadSample();
 
     /// Runs the ffmpeg tool with these arguments (after -y), output last.
     static bool Ffmpeg(const std::string& arguments);
