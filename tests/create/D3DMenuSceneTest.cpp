@@ -52,10 +52,10 @@ const RECT kTextRect{400, 400, 700, 520};
 
 class D3DMenuScene : public SceneTest {
 protected:
-    CMenuVisual Still(const std::string& spec, const std::string& name)
+    CMenuVisual Still(const std::string& recipe, const std::string& name)
     {
         CMenuVisual visual;
-        EXPECT_EQ(visual.SetSource(Picture(spec, name)), 0) << name;
+        EXPECT_EQ(visual.SetSource(Picture(recipe, name)), 0) << name;
         return visual;
     }
     CMenuVisual Flat(std::uint32_t colour, int w, int h, const std::string& name)

@@ -95,10 +95,10 @@ protected:
         EXPECT_EQ(CAssetManager::Instance().MakeToken(U(Media(name)), token), 0) << name;
         return token;
     }
-    /// A PNG made by ImageMagick from spec ("-size 8x8 xc:red").
-    CAssetToken Picture(const std::string& spec, const std::string& name)
+    /// A PNG made by ImageMagick from recipe ("-size 8x8 xc:red").
+    CAssetToken Picture(const std::string& recipe, const std::string& name)
     {
-        EXPECT_TRUE(assettest::MakePicture(spec, "PNG32:" + Media(name))) << name;
+        EXPECT_TRUE(assettest::MakePicture(recipe, "PNG32:" + Media(name))) << name;
         return Token(name);
     }
     /// An MPEG-2 program stream of w x h at fps whose frame i is colour(i).
