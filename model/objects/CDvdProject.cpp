@@ -127,12 +127,15 @@ void CDvdProject::Reset()
     SetFirstPlay(nullptr);
     m_rect = RECT{0, 0, 0, 0};
     m_remote.Reset();
-    ProjArchive::DeleteOwnedList<CDvdMenu>(m_menus);
-    ProjArchive::DeleteOwnedList<CDvdTrack>(m_tracks);
-    ProjArchive::DeleteOwnedList<CDvdPlayList>(m_playLists);
+    // The current objects go first: a dying item or mark that is the
+    // application's current object hands over to the current menu or track,
+    // which must not be one already deleted.
     m_pCurrentMenu = nullptr;
     m_pCurrentTrack = nullptr;
     m_pCurrentPlayList = nullptr;
+    ProjArchive::DeleteOwnedList<CDvdMenu>(m_menus);
+    ProjArchive::DeleteOwnedList<CDvdTrack>(m_tracks);
+    ProjArchive::DeleteOwnedList<CDvdPlayList>(m_playLists);
 }
 
 void CDvdProject::LoadFresh(const std::function<void(CDvdProject&)>& read)

@@ -2,6 +2,7 @@
 
 #include "core/text/CResString.h"
 #include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuText.h"
 #include "model/objects/CDvdProject.h"
 #include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
@@ -274,4 +275,31 @@ TEST(CDvdProjectTest, SetCurrentChecksTheClass)
     POSITION pos = project.GetFirstTrackPosition();
     EXPECT_EQ(project.GetNextProjObj(pos), track);
     EXPECT_EQ(pos, nullptr);
+}
+
+TEST(CDvdProjectTest, ResetNeverHandsTheCurrentObjectToADeletedMenu)
+{
+    CDvdProject project;
+    CGlobal& global = CGlobal::Instance();
+    global.SetDocument(&project, nullptr);
+    CDvdMenu* current = project.AddMenu(-1, nullptr);
+    CDvdMenu* other = project.AddMenu(-1, nullptr);
+    CDvdTrack* track = project.AddTrack(-1, nullptr);
+    CDvdTrack* later = project.AddTrack(-1, nullptr);
+    project.SetCurrentMenu(current);
+    project.SetCurrentTrack(track);
+    // The current object is an item of a menu deleted after the current menu.
+    CDvdMenuText text;
+    CDvdMenuObj* item = other->AddItem(&text, -1);
+    global.SetCurrentObject(item->GetKindTag());
+    project.Reset();
+    EXPECT_EQ(global.GetCurrentObject(), project.GetProjectTag());
+    // And a chapter mark of a track deleted after the current track.
+    track = project.AddTrack(-1, nullptr);
+    later = project.AddTrack(-1, nullptr);
+    project.SetCurrentTrack(track);
+    global.SetCurrentObject(later->AddMark(0, 5, nullptr)->GetKindTag());
+    project.Reset();
+    EXPECT_EQ(global.GetCurrentObject(), project.GetProjectTag());
+    global.SetDocument(nullptr, nullptr);
 }
