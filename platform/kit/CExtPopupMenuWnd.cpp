@@ -1,0 +1,145 @@
+#include "platform/kit/CExtPopupMenuWnd.h"
+
+#include "platform/lang/CLangModule.h"
+#include "platform/mfc/CStringQt.h"
+#include "platform/win/CModalResponder.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+
+UINT CExtPopupMenuWnd::g_nMsgPrepareMenu()
+{
+    static const UINT id = ::RegisterWindowMessage(u"CExtPopupMenuWnd::g_nMsgPrepareMenu");
+    return id;
+}
+
+BOOL CExtPopupMenuWnd::CreatePopupMenu(HWND receiver)
+{
+    m_receiver = receiver;
+    m_items.clear();
+    m_default = -1;
+    return TRUE;
+}
+
+BOOL CExtPopupMenuWnd::LoadMenu(HWND receiver, UINT menuId)
+{
+    CMenu menu;
+    if (!menu.LoadMenu(menuId))
+        return FALSE;
+    CMenu* popup = menu.GetSubMenu(0) ? menu.GetSubMenu(0) : &menu;
+    return UpdateFromMenu(receiver, popup);
+}
+
+BOOL CExtPopupMenuWnd::UpdateFromMenu(HWND receiver, CMenu* menu)
+{
+    if (!menu)
+        return FALSE;
+    CreatePopupMenu(receiver);
+    for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+        const UINT id = menu->GetMenuItemID(i);
+        if (id == UINT(-1))
+            continue;  // nested popups are not carried over
+        CString text;
+        menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
+        const UINT state = menu->GetMenuState(UINT(i), MF_BYPOSITION);
+        m_items.push_back(Item{id, text, (state & MF_CHECKED) != 0, !(state & (MF_GRAYED | MF_DISABLED))});
+    }
+    const UINT def = menu->GetDefaultItem(0, TRUE);
+    m_default = def == UINT(-1) ? -1 : int(def);
+    return TRUE;
+}
+
+BOOL CExtPopupMenuWnd::ItemInsert(UINT id, int index, LPCTSTR text)
+{
+    Item item;
+    item.id = id;
+    if (text) {
+        item.text = text;
+    } else if (id) {
+        const CString profile = g_CmdManager->ProfileNameFromWnd(m_receiver);
+        if (CExtCmdItem* command = g_CmdManager->CmdGetPtr(profile, id))
+            item.text = command->m_sMenuText;
+    }
+    const int at = index < 0 || index > int(m_items.size()) ? int(m_items.size()) : index;
+    m_items.insert(m_items.begin() + at, item);
+    return TRUE;
+}
+
+UINT CExtPopupMenuWnd::ItemGetCmdID(int index) const
+{
+    return index >= 0 && index < int(m_items.size()) ? m_items[std::size_t(index)].id : 0;
+}
+
+void CExtPopupMenuWnd::ItemSetCheck(int index, bool check)
+{
+    if (index >= 0 && index < int(m_items.size()))
+        m_items[std::size_t(index)].checked = check;
+}
+
+bool CExtPopupMenuWnd::ItemGetCheck(int index) const
+{
+    return index >= 0 && index < int(m_items.size()) && m_items[std::size_t(index)].checked;
+}
+
+void CExtPopupMenuWnd::ItemSetEnabled(int index, bool enabled)
+{
+    if (index >= 0 && index < int(m_items.size()))
+        m_items[std::size_t(index)].enabled = enabled;
+}
+
+void CExtPopupMenuWnd::ItemSetDefault(int index)
+{
+    m_default = index >= 0 && index < int(m_items.size()) ? index : -1;
+}
+
+UINT CExtPopupMenuWnd::TrackPopupMenu(UINT flags, int x, int y, bool returnOnly)
+{
+    if (m_receiver)
+        ::SendMessage(m_receiver, g_nMsgPrepareMenu(), reinterpret_cast<WPARAM>(this), 0);
+    CModalResponder& responder = CModalResponder::Get();
+    CModalResponder::Seen seen;
+    for (const Item& item : m_items)
+        seen.items.emplace_back(item.text, (item.enabled ? 0u : MF_GRAYED) | (item.checked ? MF_CHECKED : 0u)
+                                               | (item.id == 0 ? MF_SEPARATOR : 0u));
+    responder.Record(CModalResponder::Kind::PopupMenu, seen);
+    UINT command = 0;
+    if (responder.IsTestMode()) {
+        if (auto answer = responder.Take(CModalResponder::Kind::PopupMenu, "kit popup menu"))
+            command = answer->command;
+        const auto it = std::find_if(m_items.begin(), m_items.end(), [command](const Item& i) { return i.id == command; });
+        if (command && (it == m_items.end() || !it->enabled))
+            command = 0;
+    } else {
+        QMenu menu;
+        const CString profile = g_CmdManager->ProfileNameFromWnd(m_receiver);
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const Item& item = m_items[i];
+            if (item.id == 0) {
+                menu.addSeparator();
+                continue;
+            }
+            QAction* action = menu.addAction(ToQString(item.text));
+            action->setData(item.id);
+            action->setEnabled(item.enabled);
+            action->setCheckable(item.checked);
+            action->setChecked(item.checked);
+            if (CExtCmdItem* command = g_CmdManager->CmdGetPtr(profile, item.id); command && !command->m_icon.isNull())
+                action->setIcon(QIcon(QPixmap::fromImage(command->m_icon)));
+            if (int(i) == m_default)
+                menu.setDefaultAction(action);
+        }
+        QPoint at(x, y);
+        const QSize size = menu.sizeHint();
+        if (flags & TPMX_RIGHTALIGN)
+            at.rx() -= size.width();
+        if (flags & TPMX_BOTTOMALIGN)
+            at.ry() -= size.height();
+        if (QAction* chosen = menu.exec(at))
+            command = chosen->data().toUInt();
+    }
+    if (command && !returnOnly && m_receiver)
+        ::PostMessage(m_receiver, WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
+    return command;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// CExtPopupMenuWnd: the kit's popup menu on QMenu (through CModalResponder,
+// so tests script the choice). Items carry checks, a default item and icons
+// from the command manager; the chosen command goes to the receiver window
+// as WM_COMMAND. Before showing, the registered message
+// "CExtPopupMenuWnd::g_nMsgPrepareMenu" goes to the receiver (wParam the
+// menu), which may still change it.
+
+#include "platform/kit/CExtCmdManager.h"
+#include "platform/win/CMenu.h"
+
+#include <vector>
+
+class CExtPopupMenuWnd {
+public:
+    static UINT g_nMsgPrepareMenu();
+
+    /// TPMX_ alignment of the menu against the point.
+    static constexpr UINT TPMX_LEFTALIGN = 0x0001;
+    static constexpr UINT TPMX_RIGHTALIGN = 0x0002;
+    static constexpr UINT TPMX_TOPALIGN = 0x0004;
+    static constexpr UINT TPMX_BOTTOMALIGN = 0x0008;
+
+    BOOL CreatePopupMenu(HWND receiver);
+    /// The items of a menu of the language module (its first popup when it has one).
+    BOOL LoadMenu(HWND receiver, UINT menuId);
+    BOOL UpdateFromMenu(HWND receiver, CMenu* menu);
+    /// A command (text from the command manager's profile of the receiver
+    /// when none is given), a separator (id 0) at an index (-1: the end).
+    BOOL ItemInsert(UINT id, int index = -1, LPCTSTR text = nullptr);
+    int ItemGetCount() const { return int(m_items.size()); }
+    UINT ItemGetCmdID(int index) const;
+    void ItemSetCheck(int index, bool check);
+    bool ItemGetCheck(int index) const;
+    void ItemSetEnabled(int index, bool enabled);
+    void ItemSetDefault(int index);
+    int ItemGetDefault() const { return m_default; }
+    /// Shows the menu at a screen point; answers the chosen command (0 when
+    /// dismissed), which has also gone to the receiver unless returnOnly.
+    UINT TrackPopupMenu(UINT flags, int x, int y, bool returnOnly = false);
+
+private:
+    struct Item {
+        UINT id = 0;
+        CString text;
+        bool checked = false;
+        bool enabled = true;
+    };
+    HWND m_receiver = nullptr;
+    std::vector<Item> m_items;
+    int m_default = -1;
+};
