@@ -7,12 +7,18 @@
 set -eu
 program=$1
 out=$2
+ready="$out.ready"
+rm -f "$ready"
+# The program says when its window is painted; the screenshot waits for that
+# (up to a minute on a loaded machine) and one more second.
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c "
-  '$program' 6 &
-  sleep 4
+  '$program' 10 '$ready' &
+  for i in \$(seq 600); do [ -e '$ready' ] && break; sleep 0.1; done
+  sleep 1
   import -window root '$out'
   wait
 "
+rm -f "$ready"
 pixel() { convert "$out" -format "%[pixel:p{$1,$2}]" info:; }
 is_grey() { echo "$1" | grep -Eq "^(gray\\($2\\)|srgb\\($2,$2,$2\\))$"; }
 caption=$(pixel 100 5)
