@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 struct HCURSOR__ {
     UINT id;
@@ -407,4 +408,54 @@ BOOL InflateRect(RECT* rect, int dx, int dy)
 BOOL EqualRect(const RECT* a, const RECT* b)
 {
     return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+
+namespace {
+struct DeferredMove {
+    HWND hwnd;
+    HWND insertAfter;
+    int x, y, cx, cy;
+    UINT flags;
+};
+}  // namespace
+
+struct HDWP__ {
+    std::vector<DeferredMove> moves;
+};
+
+HDWP BeginDeferWindowPos(int count)
+{
+    auto* batch = new HDWP__;
+    batch->moves.reserve(std::size_t(std::max(count, 0)));
+    return batch;
+}
+
+HDWP DeferWindowPos(HDWP batch, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    if (!batch)
+        return nullptr;
+    if (!CWnd::FromHandle(hwnd)) {
+        delete batch;
+        return nullptr;
+    }
+    batch->moves.push_back({hwnd, insertAfter, x, y, cx, cy, flags});
+    return batch;
+}
+
+BOOL EndDeferWindowPos(HDWP batch)
+{
+    if (!batch)
+        return FALSE;
+    BOOL ok = TRUE;
+    for (const DeferredMove& m : batch->moves) {
+        CWnd* wnd = CWnd::FromHandle(m.hwnd);
+        if (!wnd) {
+            ok = FALSE;
+            continue;
+        }
+        if (!wnd->SetWindowPos(CWnd::FromHandle(m.insertAfter), m.x, m.y, m.cx, m.cy, m.flags))
+            ok = FALSE;
+    }
+    delete batch;
+    return ok;
 }

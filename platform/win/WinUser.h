@@ -286,6 +286,17 @@ int GetClassName(HWND hwnd, LPTSTR buffer, int maxCount);
 HWND GetWindow(HWND hwnd, UINT relation);
 HWND WindowFromPoint(POINT point);
 
+// Deferred positioning: moves collected between Begin and End take effect
+// together in End, in the order they were deferred (z-order only to the top
+// or below a sibling), so a parent repaints
+// once for all its children. A null handle from DeferWindowPos means the
+// batch failed and was dropped.
+struct HDWP__;
+using HDWP = HDWP__*;
+HDWP BeginDeferWindowPos(int count);
+HDWP DeferWindowPos(HDWP batch, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL EndDeferWindowPos(HDWP batch);
+
 // Tool tips.
 constexpr UINT TTN_FIRST = UINT(-520);
 constexpr UINT TTN_NEEDTEXTW = TTN_FIRST - 10;
