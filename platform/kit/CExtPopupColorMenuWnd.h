@@ -1,0 +1,70 @@
+#pragma once
+// The colour picker: a popup of the shared table of 40 colours in 8 x 5
+// cells of 20 pixels, with a default button above and a custom button below;
+// CExtColorButton opens it and shows the chosen colour. Choosing posts the
+// registered messages below to the receiver: wParam the colour, lParam the
+// cookie the caller gave. The geometry, hit test, painting and keys are
+// virtual so a derived popup can change them.
+
+#include "platform/kit/CExtControls.h"
+
+#include <array>
+
+struct ExtColorEntry {
+    COLORREF color;
+    const char16_t* name;
+};
+/// The shared table: 40 colours with their names, row by row.
+const std::array<ExtColorEntry, 40>& ExtColorTable();
+
+class CExtPopupColorMenuWnd : public CWnd {
+public:
+    static UINT g_nMsgNotifyColorChanged();
+    static UINT g_nMsgNotifyColorChangedFinally();
+    static UINT g_nMsgNotifyCustColor();
+
+    static constexpr int kColumns = 8;
+    static constexpr int kRows = 5;
+    static constexpr int kCell = 20;
+    static constexpr int kButtonHeight = 22;
+    /// Hit-test answers beside a cell index 0..39.
+    static constexpr int HT_NONE = -1;
+    static constexpr int HT_DEFAULT = -2;
+    static constexpr int HT_CUSTOM = -3;
+
+    LPARAM m_lParamCookie = 0;
+    COLORREF m_clrDefault = RGB(0, 0, 0);
+    COLORREF m_clrInitial = RGB(0, 0, 0);
+    /// Where the chosen colour is also stored (optional).
+    COLORREF* m_pClrResult = nullptr;
+    bool m_bEnableBtnColorDefault = true;
+    bool m_bEnableBtnColorCustom = true;
+
+    /// Shows the popup at a screen point (in test mode the responder's colour
+    /// answer is the choice); answers whether a colour was chosen.
+    virtual BOOL TrackColorPickerMenu(HWND receiver, POINT screen);
+
+    virtual SIZE MeasureSize() const;
+    virtual int HitTest(POINT client) const;
+    virtual void PaintPicker(CDC& dc);
+    /// Arrows move the hot cell, Enter chooses it, Esc closes.
+    virtual bool OnPickerKey(UINT vk);
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    RECT CellRect(int index) const;
+    void Choose(COLORREF color);
+    HWND m_receiver = nullptr;
+    int m_hot = 0;
+    bool m_done = false;
+    bool m_chosen = false;
+};
+
+class CExtColorButton : public CExtButton {
+public:
+    COLORREF m_clrSelected = RGB(0, 0, 0);
+    COLORREF m_clrDefault = RGB(0, 0, 0);
+    LPARAM m_lParamCookie = 0;
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
