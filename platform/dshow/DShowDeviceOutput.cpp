@@ -200,7 +200,8 @@ public:
                 return;
             const std::size_t second = static_cast<std::size_t>(Channels()) * 2 * static_cast<std::size_t>(Rate());
             m_ring = std::make_unique<RingDevice>(second * kRing_ms / 1000);
-            m_ring->open(QIODevice::ReadOnly);
+            // Unbuffered: the sink takes what it asks for, not 16 KiB ahead of it.
+            m_ring->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
             m_sink = new QAudioSink(device, format);
             opened = m_sink->error() == QAudio::NoError;
         });
