@@ -34,12 +34,17 @@ LRESULT CExtLayoutWnd::OnLayoutRequest(int id, LayoutRequest* request)
     return 0;
 }
 
-BOOL CExtLayoutWnd::EraseBackground(CDC* dc)
+BOOL FillWindowBackground(CWnd* wnd, CDC* dc)
 {
-    if (!dc)
+    if (!wnd || !dc)
         return FALSE;
     RECT client;
-    GetClientRect(&client);
+    wnd->GetClientRect(&client);
     dc->FillSolidRect(&client, CGlobal::Instance().GetColor(0));
     return TRUE;
+}
+
+BOOL CExtLayoutWnd::EraseBackground(CDC* dc)
+{
+    return FillWindowBackground(this, dc);
 }

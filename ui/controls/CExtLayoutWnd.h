@@ -10,6 +10,10 @@
 
 #include "platform/win/WinMsgMap.h"
 
+/// Fills the window's client rectangle with the application's background
+/// colour (interface colour 0); TRUE, or FALSE without a context.
+BOOL FillWindowBackground(CWnd* wnd, CDC* dc);
+
 class CExtLayoutWnd : public CWnd {
     DECLARE_DYNAMIC(CExtLayoutWnd)
 public:
