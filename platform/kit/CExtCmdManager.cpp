@@ -134,7 +134,8 @@ BOOL CExtCmdManager::UpdateFromToolBar(LPCTSTR profile, UINT toolBarId)
             ids.push_back(id);
         }
     }
-    const QImage strip(QString::fromStdString(CLangModule::Get().GetToolBarBitmapPath(toolBarId)));
+    const std::string path = CLangModule::Get().GetToolBarBitmapPath(toolBarId);
+    const QImage strip = path.empty() ? QImage() : QImage(QString::fromStdString(path));
     if (!strip.isNull()) {
         QImage image = strip.convertToFormat(QImage::Format_ARGB32);
         for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -150,7 +151,8 @@ BOOL CExtCmdManager::UpdateFromToolBar(LPCTSTR profile, UINT toolBarId)
 BOOL CExtCmdManager::LoadIconsFromBitmap(LPCTSTR profile, UINT bitmapId, int width, int height,
                                          const std::vector<UINT>& ids, unsigned transparentRgb)
 {
-    const QImage strip(QString::fromStdString(CLangModule::Get().GetBitmapPath(bitmapId)));
+    const std::string path = CLangModule::Get().GetBitmapPath(bitmapId);
+    const QImage strip = path.empty() ? QImage() : QImage(QString::fromStdString(path));
     if (strip.isNull() || width <= 0 || height <= 0 || !Find(profile))
         return FALSE;
     const QImage image = strip.convertToFormat(QImage::Format_ARGB32);

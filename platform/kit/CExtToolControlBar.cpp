@@ -1,0 +1,350 @@
+#include "platform/kit/CExtToolControlBar.h"
+
+#include "platform/lang/CLangModule.h"
+#include "platform/mfc/CStringQt.h"
+#include "platform/win/WinHost.h"
+#include "platform/win/WinWidget.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <mutex>
+
+namespace {
+
+constexpr int kBarHeight = 26;
+
+class ToolBarHost : public WinHost {
+public:
+    ToolBarHost(CWnd* wnd, const CREATESTRUCT& cs) : WinHost(wnd, cs, new WinWidget<QToolBar>)
+    {
+        m_bar = static_cast<QToolBar*>(Widget());
+        m_bar->setMovable(false);
+        m_bar->setIconSize(QSize(16, 16));
+        m_bar->setFocusPolicy(Qt::NoFocus);
+    }
+    QToolBar* m_bar;
+
+protected:
+    bool PaintsItself() const override { return true; }
+};
+
+WinHost* MakeToolBar(CWnd* wnd, const CREATESTRUCT& cs)
+{
+    return new ToolBarHost(wnd, cs);
+}
+
+QToolBar* BarOf(const CWnd* wnd)
+{
+    auto* host = dynamic_cast<ToolBarHost*>(WinHost::FromWnd(wnd));
+    return host ? host->m_bar : nullptr;
+}
+
+// Update-UI on one tool-bar button.
+class ToolCmdUI : public CCmdUI {
+public:
+    QToolButton* button = nullptr;
+    void Enable(BOOL on) override
+    {
+        button->setEnabled(on);
+        m_bEnableChanged = TRUE;
+    }
+    void SetCheck(int check) override
+    {
+        button->setCheckable(true);
+        button->setChecked(check != 0);
+    }
+    void SetRadio(BOOL on) override { SetCheck(on ? 1 : 0); }
+    void SetText(LPCTSTR text) override { button->setText(QString::fromUtf16(text ? text : u"")); }
+};
+
+}  // namespace
+
+UINT CExtToolControlBar::g_nMsgPutToPopupMenu()
+{
+    static const UINT id = ::RegisterWindowMessage(u"CExtControlBar::g_nMsgPutToPopupMenu");
+    return id;
+}
+
+BOOL CExtToolControlBar::Create(LPCTSTR name, CWnd* parent, UINT id, DWORD style)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WNDCLASS wc;
+        wc.lpszClassName = u"ProfUIS-ToolBar";
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        RegisterClassWithMaker(wc, &MakeToolBar);
+    });
+    return CreateEx(0, u"ProfUIS-ToolBar", name, style | 0x40000000 /* WS_CHILD */, RECT{0, 0, 400, kBarHeight}, parent, id);
+}
+
+CFrameWnd* CExtToolControlBar::Frame() const
+{
+    for (CWnd* parent = GetParent(); parent; parent = parent->GetParent()) {
+        if (auto* frame = dynamic_cast<CFrameWnd*>(parent))
+            return frame;
+    }
+    return nullptr;
+}
+
+BOOL CExtToolControlBar::LoadToolBar(UINT id)
+{
+    const auto bar = CLangModule::Get().GetToolBar(id);
+    if (!bar)
+        return FALSE;
+    return SetButtons(bar->buttons.data(), int(bar->buttons.size()));
+}
+
+BOOL CExtToolControlBar::SetButtons(const UINT* ids, int count)
+{
+    QToolBar* bar = BarOf(this);
+    if (!bar || (!ids && count > 0))
+        return FALSE;
+    bar->clear();
+    m_buttons.clear();
+    const CString profile = g_CmdManager->ProfileNameFromWnd(Frame() ? Frame()->m_hWnd : nullptr);
+    const HWND self = m_hWnd;
+    for (int i = 0; i < count; ++i) {
+        if (ids[i] == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        Button entry;
+        entry.id = ids[i];
+        entry.button = new QToolButton(bar);
+        entry.button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        if (CExtCmdItem* command = g_CmdManager->CmdGetPtr(profile, ids[i])) {
+            if (!command->m_icon.isNull())
+                entry.button->setIcon(QIcon(QPixmap::fromImage(command->m_icon)));
+            entry.button->setToolTip(ToQString(command->m_sTipTool));
+            entry.button->setText(ToQString(command->m_sTipTool));
+        }
+        const UINT command = ids[i];
+        QObject::connect(entry.button, &QToolButton::clicked, entry.button, [self, command] {
+            CWnd* wnd = CWnd::FromHandle(self);
+            auto* toolBar = dynamic_cast<CExtToolControlBar*>(wnd);
+            if (CFrameWnd* frame = toolBar ? toolBar->Frame() : nullptr)
+                frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
+        });
+        bar->addWidget(entry.button);
+        m_buttons.push_back(entry);
+    }
+    return TRUE;
+}
+
+int CExtToolControlBar::GetButtonCount() const
+{
+    return int(m_buttons.size());
+}
+
+UINT CExtToolControlBar::GetButtonID(int index) const
+{
+    return index >= 0 && index < int(m_buttons.size()) ? m_buttons[std::size_t(index)].id : 0;
+}
+
+int CExtToolControlBar::CommandToIndex(UINT id) const
+{
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons[i].id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+QToolButton* CExtToolControlBar::ButtonWidget(UINT id) const
+{
+    const int index = CommandToIndex(id);
+    return index < 0 ? nullptr : m_buttons[std::size_t(index)].button;
+}
+
+QToolButton* CExtToolControlBar::DropDownWidget(UINT id) const
+{
+    const int index = CommandToIndex(id);
+    return index < 0 ? nullptr : m_buttons[std::size_t(index)].dropDown;
+}
+
+BOOL CExtToolControlBar::SetButtonText(UINT id, LPCTSTR text, bool besideIcon)
+{
+    QToolButton* button = ButtonWidget(id);
+    if (!button)
+        return FALSE;
+    button->setText(QString::fromUtf16(text ? text : u""));
+    button->setToolButtonStyle(besideIcon ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    return TRUE;
+}
+
+CString CExtToolControlBar::GetButtonText(UINT id) const
+{
+    QToolButton* button = ButtonWidget(id);
+    return button ? FromQString(button->text()) : CString();
+}
+
+BOOL CExtToolControlBar::SetButtonCheckStyle(UINT id, bool checkBox)
+{
+    QToolButton* button = ButtonWidget(id);
+    if (!button)
+        return FALSE;
+    button->setCheckable(checkBox);
+    return TRUE;
+}
+
+BOOL CExtToolControlBar::SetButtonMenu(UINT id, CMenu* menu)
+{
+    const int index = CommandToIndex(id);
+    QToolBar* bar = BarOf(this);
+    if (index < 0 || !bar)
+        return FALSE;
+    Button& entry = m_buttons[std::size_t(index)];
+    entry.menu = menu;
+    if (!entry.dropDown) {
+        entry.dropDown = new QToolButton(bar);
+        entry.dropDown->setArrowType(Qt::DownArrow);
+        entry.dropDown->setFixedWidth(12);
+        // The arrow goes right after its button.
+        QAction* next = nullptr;
+        const QList<QAction*> actions = bar->actions();
+        for (int i = 0; i < actions.size(); ++i) {
+            if (bar->widgetForAction(actions[i]) == entry.button && i + 1 < actions.size())
+                next = actions[i + 1];
+        }
+        bar->insertWidget(next, entry.dropDown);
+        const HWND self = m_hWnd;
+        QObject::connect(entry.dropDown, &QToolButton::clicked, entry.dropDown, [self, id] {
+            if (auto* toolBar = dynamic_cast<CExtToolControlBar*>(CWnd::FromHandle(self)))
+                toolBar->TrackButtonMenu(id);
+        });
+    }
+    return TRUE;
+}
+
+UINT CExtToolControlBar::TrackButtonMenu(UINT id)
+{
+    const int index = CommandToIndex(id);
+    CFrameWnd* frame = Frame();
+    if (index < 0 || !frame || !m_buttons[std::size_t(index)].menu)
+        return 0;
+    CMenu* menu = m_buttons[std::size_t(index)].menu;
+    CMenu* popup = menu->GetSubMenu(0) ? menu->GetSubMenu(0) : menu;
+    RECT rect;
+    GetWindowRect(&rect);
+    const UINT command = UINT(popup->TrackPopupMenu(TPM_RETURNCMD, rect.left, rect.bottom, frame));
+    if (command)
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
+    return command;
+}
+
+BOOL CExtToolControlBar::SetButtonCtrl(UINT id, CWnd* control)
+{
+    const int index = CommandToIndex(id);
+    QToolBar* bar = BarOf(this);
+    WinHost* host = WinHost::FromWnd(control);
+    if (index < 0 || !bar || !host || !host->Widget())
+        return FALSE;
+    Button& entry = m_buttons[std::size_t(index)];
+    entry.control = control->m_hWnd;
+    QAction* action = nullptr;
+    for (QAction* candidate : bar->actions()) {
+        if (bar->widgetForAction(candidate) == entry.button)
+            action = candidate;
+    }
+    bar->insertWidget(action, host->Widget());
+    if (action)
+        action->setVisible(false);
+    control->ShowWindow(SW_SHOWNA);
+    return TRUE;
+}
+
+SIZE CExtToolControlBar::CalcDefaultSize() const
+{
+    QToolBar* bar = BarOf(this);
+    const QSize hint = bar ? bar->sizeHint() : QSize(0, kBarHeight);
+    return SIZE{hint.width(), std::max(hint.height(), kBarHeight)};
+}
+
+void CExtToolControlBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler)
+{
+    if (!target)
+        return;
+    for (const Button& entry : m_buttons) {
+        ToolCmdUI state;
+        state.m_nID = entry.id;
+        state.button = entry.button;
+        state.DoUpdate(target, disableIfNoHandler);
+    }
+}
+
+bool CExtToolControlBar::IsButtonEnabled(UINT id) const
+{
+    QToolButton* button = ButtonWidget(id);
+    return button && button->isEnabled();
+}
+
+bool CExtToolControlBar::IsButtonChecked(UINT id) const
+{
+    QToolButton* button = ButtonWidget(id);
+    return button && button->isChecked();
+}
+
+LRESULT CExtToolControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZEPARENT: {
+        RECT& free = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam)->rect;
+        if (IsWindowVisible()) {
+            const int height = CalcDefaultSize().cy;
+            MoveWindow(free.left, free.top, free.right - free.left, height);
+            free.top += height;
+        }
+        return TRUE;
+    }
+    case WM_IDLEUPDATECMDUI:
+        OnUpdateCmdUI(Frame(), BOOL(wParam));
+        return 0;
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL CExtMenuControlBar::LoadMenuBar(UINT menuId)
+{
+    if (m_menu.m_hMenu)
+        m_menu.DestroyMenu();
+    if (!m_menu.LoadMenu(menuId))
+        return FALSE;
+    std::vector<UINT> ids;
+    for (int i = 0; i < m_menu.GetMenuItemCount(); ++i)
+        ids.push_back(UINT(0xF000 + i));  // private ids of the menu entries
+    if (!SetButtons(ids.data(), int(ids.size())))
+        return FALSE;
+    for (int i = 0; i < m_menu.GetMenuItemCount(); ++i) {
+        QToolButton* button = ButtonWidget(UINT(0xF000 + i));
+        CString text;
+        m_menu.GetMenuString(UINT(i), text, MF_BYPOSITION);
+        button->setText(ToQString(text));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        QObject::disconnect(button, &QToolButton::clicked, nullptr, nullptr);
+        const HWND self = m_hWnd;
+        QObject::connect(button, &QToolButton::clicked, button, [self, i] {
+            if (auto* bar = dynamic_cast<CExtMenuControlBar*>(CWnd::FromHandle(self)))
+                bar->TrackPopup(i);
+        });
+    }
+    return TRUE;
+}
+
+UINT CExtMenuControlBar::TrackPopup(int index)
+{
+    CMenu* popup = m_menu.GetSubMenu(index);
+    CFrameWnd* frame = Frame();
+    if (!popup || !frame)
+        return 0;
+    RECT rect;
+    GetWindowRect(&rect);
+    const UINT command = UINT(popup->TrackPopupMenu(TPM_RETURNCMD, rect.left, rect.bottom, frame));
+    if (command)
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
+    return command;
+}

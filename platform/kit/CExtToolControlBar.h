@@ -1,0 +1,75 @@
+#pragma once
+// CExtToolControlBar: a tool bar on QToolBar, docked along the top of its
+// frame through WM_SIZEPARENT. Buttons come from a tool bar of the language
+// module with icons from the command manager; a button may show text beside
+// its icon, have the check-box style, a separated drop-down part (its menu's
+// command goes to the frame), or hold a control window. Idle update-UI runs
+// the frame's handlers against the buttons. Controls that do not fit are
+// offered "CExtControlBar::g_nMsgPutToPopupMenu" (wParam the popup being
+// built). CExtMenuControlBar shows a menu of the language module as a menu
+// bar.
+
+#include "platform/kit/CExtPopupMenuWnd.h"
+#include "platform/win/CFrameWnd.h"
+
+#include <map>
+#include <memory>
+
+class QToolButton;
+
+class CExtToolControlBar : public CWnd {
+public:
+    static UINT g_nMsgPutToPopupMenu();
+
+    BOOL Create(LPCTSTR name, CWnd* parent, UINT id, DWORD style = 0x5040283C);
+    /// The buttons of a tool bar of the language module (0: a separator).
+    BOOL LoadToolBar(UINT id);
+    BOOL SetButtons(const UINT* ids, int count);
+    int GetButtonCount() const;
+    UINT GetButtonID(int index) const;
+    int CommandToIndex(UINT id) const;
+    /// Text shown beside the icon (true) or only as the tip (false).
+    BOOL SetButtonText(UINT id, LPCTSTR text, bool besideIcon = true);
+    CString GetButtonText(UINT id) const;
+    /// The check-box style: the button stays down while checked.
+    BOOL SetButtonCheckStyle(UINT id, bool checkBox = true);
+    /// A separated drop-down part showing menu (owned by the caller).
+    BOOL SetButtonMenu(UINT id, CMenu* menu);
+    /// What pressing the drop-down part does; answers the command chosen.
+    UINT TrackButtonMenu(UINT id);
+    /// A control shown in place of the button.
+    BOOL SetButtonCtrl(UINT id, CWnd* control);
+    /// The size the bar wants when docked horizontally.
+    SIZE CalcDefaultSize() const;
+    /// Update-UI of every button against target's handlers.
+    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler = TRUE);
+    bool IsButtonEnabled(UINT id) const;
+    bool IsButtonChecked(UINT id) const;
+    QToolButton* ButtonWidget(UINT id) const;
+    QToolButton* DropDownWidget(UINT id) const;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    CFrameWnd* Frame() const;
+    struct Button {
+        UINT id = 0;
+        QToolButton* button = nullptr;
+        QToolButton* dropDown = nullptr;
+        CMenu* menu = nullptr;
+        HWND control = nullptr;
+    };
+    std::vector<Button> m_buttons;
+};
+
+class CExtMenuControlBar : public CExtToolControlBar {
+public:
+    /// One entry per popup of the menu; pressing it tracks that popup
+    /// (through the responder in tests) with the frame as its owner.
+    BOOL LoadMenuBar(UINT menuId);
+    CMenu* GetMenu() { return &m_menu; }
+    UINT TrackPopup(int index);
+
+private:
+    CMenu m_menu;
+};

@@ -1,0 +1,95 @@
+// The tool bar: text beside icons, the drop-down part, idle update-UI, and
+// the menu bar.
+
+#include "platform/kit/CExtToolControlBar.h"
+#include "platform/lang/CLangModule.h"
+#include "platform/win/CModalResponder.h"
+#include "platform/win/WinHost.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ToolFrame : public CFrameWnd {
+public:
+    std::vector<UINT> commands;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return CFrameWnd::OnCommand(wParam, lParam);
+    }
+
+protected:
+    void OnBuild() {}
+    void OnBuildNow() {}
+    void OnUpdateBuild(CCmdUI* ui) { ui->SetCheck(1); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ToolFrame, CFrameWnd)
+    ON_COMMAND(32782, OnBuild)
+    ON_COMMAND(33995, OnBuildNow)
+    ON_UPDATE_COMMAND_UI(32782, OnUpdateBuild)
+END_MESSAGE_MAP()
+
+TEST(KitToolBarTest, TextBesideIconsDropDownUpdateUiAndMenuBar)
+{
+    QTemporaryDir dir;
+    QFile res(dir.path() + QStringLiteral("/kit.res"));
+    ASSERT_TRUE(res.open(QIODevice::WriteOnly));
+    res.write("[strings]\n32782 = Builds the disc\\nBuild\n"
+              "[menu 22]\npopup &File\nitem 57600 &New\nend\npopup &Edit\nitem 57643 &Undo\nend\n"
+              "[menu 27]\npopup Build\nitem 33995 Build now\nend\n"
+              "[toolbar 22]\nbuttons 57600 0 32782 57643\n");
+    res.close();
+    ASSERT_TRUE(CLangModule::Get().LoadFile(res.fileName().toStdString()));
+    CModalResponder::Get().SetTestMode(true);
+    ToolFrame frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, u"f", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 600, 400}, nullptr, 0));
+    g_CmdManager->ProfileSetup(u"Tool", frame.m_hWnd);
+    g_CmdManager->UpdateFromToolBar(u"Tool", 22);
+    CExtMenuControlBar menuBar;
+    ASSERT_TRUE(menuBar.Create(nullptr, &frame, 32896));
+    ASSERT_TRUE(menuBar.LoadMenuBar(22));
+    CExtToolControlBar toolBar;
+    ASSERT_TRUE(toolBar.Create(u"Toolbar", &frame, 0xE800));
+    ASSERT_TRUE(toolBar.LoadToolBar(22));
+    EXPECT_EQ(toolBar.GetButtonCount(), 3);
+    ASSERT_TRUE(toolBar.SetButtonText(32782, u"Build"));
+    EXPECT_EQ(toolBar.ButtonWidget(32782)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(toolBar.GetButtonText(32782), CString(u"Build"));
+    CMenu build;
+    ASSERT_TRUE(build.LoadMenu(27));
+    ASSERT_TRUE(toolBar.SetButtonMenu(32782, &build));
+    frame.RecalcLayout();
+    QCoreApplication::processEvents();  // the tool bar lays out its buttons
+    RECT menuRect, toolRect;
+    menuBar.GetWindowRect(&menuRect);
+    toolBar.GetWindowRect(&toolRect);
+    EXPECT_EQ(toolRect.top, menuRect.bottom) << "the tool bar docks under the menu bar";
+
+    CModalResponder::Get().LoadCommand(33995);
+    QTest::mouseClick(toolBar.DropDownWidget(32782), Qt::LeftButton);
+    ASSERT_FALSE(frame.commands.empty());
+    EXPECT_EQ(frame.commands.back(), 33995u);
+    QTest::mouseClick(toolBar.ButtonWidget(32782), Qt::LeftButton);
+    EXPECT_EQ(frame.commands.back(), 32782u);
+
+    toolBar.SetButtonCheckStyle(32782);
+    frame.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    toolBar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    EXPECT_TRUE(toolBar.IsButtonChecked(32782));
+    EXPECT_FALSE(toolBar.IsButtonEnabled(57643)) << "no handler: disabled";
+
+    CModalResponder::Get().LoadCommand(57643);
+    EXPECT_EQ(menuBar.TrackPopup(1), 0u) << "undo has no handler, so its item is greyed";
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u);
+    CLangModule::Get().Unload();
+}
+
+}  // namespace
