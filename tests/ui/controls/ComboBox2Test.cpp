@@ -1,0 +1,89 @@
+// The tool-bar combo box: item commands select and notify, keys go to the
+// owner only when a message is set; the popup menu keeps its menu's checks.
+
+#include "tests/platform/win/WinTestWindow.h"
+
+#include "ui/controls/CExtComboBox2.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ComboFixture : ::testing::Test {
+    std::vector<LoggedMessage> log;
+    LoggingWnd owner;
+    CExtComboBox2 combo{u"Zoom"};
+
+    void SetUp() override
+    {
+        owner.log = &log;
+        ASSERT_TRUE(owner.CreateEx(0, nullptr, u"bar", WS_POPUP, RECT{0, 0, 300, 40}, nullptr, 0));
+        combo.SetCreateParams(120, 200, 77, CBS_DROPDOWNLIST);
+        ASSERT_TRUE(combo.CreateOnBar(&owner));
+        for (const char16_t* text : {u"50%", u"100%", u"200%"})
+            combo.AddString(text);
+        log.clear();
+    }
+    std::vector<LoggedMessage> Seen(UINT message)
+    {
+        std::vector<LoggedMessage> out;
+        for (const auto& m : log) {
+            if (m.message == message)
+                out.push_back(m);
+        }
+        return out;
+    }
+};
+
+TEST_F(ComboFixture, ItemCommandSelectsAndNotifiesTheOwner)
+{
+    RECT rect;
+    combo.GetWindowRect(&rect);
+    EXPECT_EQ(rect.right - rect.left, 120);
+    combo.SendMessage(WM_COMMAND, 1024 + 2, 0);
+    EXPECT_EQ(combo.GetCurSel(), 2);
+    auto commands = Seen(WM_COMMAND);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(LOWORD(commands[0].wParam), 77);
+    EXPECT_EQ(HIWORD(commands[0].wParam), CBN_SELCHANGE);
+    EXPECT_EQ(commands[0].lParam, reinterpret_cast<LPARAM>(combo.m_hWnd));
+    // An index the combo refuses sends nothing.
+    log.clear();
+    combo.SendMessage(WM_COMMAND, 1024 + 9, 0);
+    EXPECT_TRUE(Seen(WM_COMMAND).empty());
+}
+
+TEST_F(ComboFixture, KeysReachTheOwnerOnlyWithAMessage)
+{
+    MSG enter{};
+    enter.hwnd = combo.m_hWnd;
+    enter.message = WM_KEYDOWN;
+    enter.wParam = VK_RETURN;
+    combo.PreTranslateMessage(&enter);
+    EXPECT_TRUE(Seen(WM_USER + 40).empty());
+    combo.SetKeyNotifyMessage(WM_USER + 40);
+    for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE), WPARAM(VK_UP), WPARAM(VK_DOWN), WPARAM('A')}) {
+        enter.wParam = key;
+        combo.PreTranslateMessage(&enter);
+    }
+    const auto keys = Seen(WM_USER + 40);
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0].wParam, WPARAM(VK_RETURN));
+    EXPECT_EQ(keys[3].wParam, WPARAM(VK_DOWN));
+    EXPECT_EQ(keys[0].lParam, 77);
+}
+
+TEST(PopupMenu2, ShowsTheMenusChecks)
+{
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 100, u"One");
+    menu.AppendMenu(MF_STRING | MF_CHECKED, 101, u"Two");
+    CExtPopupMenuWnd2 popup;
+    ASSERT_TRUE(popup.UpdateFromMenu(nullptr, &menu));
+    ASSERT_EQ(popup.ItemGetCount(), 2);
+    EXPECT_FALSE(popup.ItemGetCheck(0));
+    EXPECT_TRUE(popup.ItemGetCheck(1));
+}
+
+}  // namespace
