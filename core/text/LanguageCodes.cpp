@@ -1,4 +1,4 @@
-#include "ui/controls/LanguageCodes.h"
+#include "core/text/LanguageCodes.h"
 
 // The order is stored data: projects keep a language as an index into these
 // arrays, so entries are never inserted, removed or re-sorted. Some codes are

@@ -1,4 +1,4 @@
-#include "ui/controls/LanguageCodes.h"
+#include "core/text/LanguageCodes.h"
 
 #include <gtest/gtest.h>
 
