@@ -25,11 +25,14 @@ int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* p
     if (channels < 1 || channels > 2 || (bits != 0 && bits != 16) || rate <= 0)
         return kUnimplemented;
 
+    const int target = kind == 3 ? 96000 : 48000;
+    // A rate the resampler cannot start from (a few hertz) is refused as early.
+    if (rate != target && !CResampler(channels, rate, target).IsValid())
+        return kUnimplemented;
     CAudioSource source;
     int status = source.Open(audio, stream, CAudioSource::FLAG_DECODE);
     if (status != 0)
         return status;
-    const int target = kind == 3 ? 96000 : 48000;
 
     std::unique_ptr<CStreamSink> output;
     const bool wave = kind != 1;

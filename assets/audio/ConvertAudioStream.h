@@ -5,7 +5,8 @@
 // non-zero kind works as kind 2.
 //
 // Codes: 0; 103 kind 0, a stream of other than 1 or 2 channels, of stated bits
-// other than 16, or of an unknown sample rate (nothing is written then); 201
+// other than 16, or of an unknown sample rate or one the resampler cannot take
+// (below 1/256 of the target; nothing is written then); 201
 // the output cannot be written; 105 stopped through the progress task; the
 // source's codes.
 //

@@ -192,7 +192,7 @@ TEST_F(ConvertAudioStreamTest, UnsupportedLayoutsAreRefusedBeforeAnyFileIsTouche
         EXPECT_FALSE(fs::exists(out));
     }
     // An 8-bit WAVE file is refused by the asset itself; a stream stated at 8
-    // bits, of no channels or of an unknown rate is refused here.
+    // bits, of no channels, of an unknown rate or of a rate too low to resample is refused here.
     WriteBytes(Media("eight.wav"), Wave(44100, 1, 8, Bytes(44100, 0x80)));
     EXPECT_EQ(manager->GetAsset(TokenOf(Media("eight.wav"))), nullptr);
     struct Stated {
@@ -200,7 +200,8 @@ TEST_F(ConvertAudioStreamTest, UnsupportedLayoutsAreRefusedBeforeAnyFileIsTouche
         int bits;
         int channels;
     };
-    for (const Stated stated : {Stated{44100, 8, 1}, Stated{-1, 0, 2}, Stated{0, 16, 2}, Stated{44100, 16, 0}}) {
+    for (const Stated stated :
+         {Stated{44100, 8, 1}, Stated{-1, 0, 2}, Stated{0, 16, 2}, Stated{44100, 16, 0}, Stated{100, 16, 2}}) {
         StatedStream stream;
         stream.rate = stated.rate;
         stream.bits = stated.bits;
