@@ -227,7 +227,14 @@ UINT CExtToolControlBar::TrackButtonMenu(UINT id)
     if (index < 0 || !frame || !m_buttons[std::size_t(index)].menu)
         return 0;
     CMenu* menu = m_buttons[std::size_t(index)].menu;
-    CMenu* popup = menu->GetSubMenu(0) ? menu->GetSubMenu(0) : menu;
+    return TrackMenuBelow(menu->GetSubMenu(0) ? menu->GetSubMenu(0) : menu);
+}
+
+UINT CExtToolControlBar::TrackMenuBelow(CMenu* popup)
+{
+    CFrameWnd* frame = Frame();
+    if (!popup || !frame)
+        return 0;
     RECT rect;
     GetWindowRect(&rect);
     const UINT command = UINT(popup->TrackPopupMenu(TPM_RETURNCMD, rect.left, rect.bottom, frame));
@@ -337,14 +344,5 @@ BOOL CExtMenuControlBar::LoadMenuBar(UINT menuId)
 
 UINT CExtMenuControlBar::TrackPopup(int index)
 {
-    CMenu* popup = m_menu.GetSubMenu(index);
-    CFrameWnd* frame = Frame();
-    if (!popup || !frame)
-        return 0;
-    RECT rect;
-    GetWindowRect(&rect);
-    const UINT command = UINT(popup->TrackPopupMenu(TPM_RETURNCMD, rect.left, rect.bottom, frame));
-    if (command)
-        frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
-    return command;
+    return TrackMenuBelow(m_menu.GetSubMenu(index));
 }

@@ -52,6 +52,8 @@ public:
 
 protected:
     CFrameWnd* Frame() const;
+    /// Tracks a popup under the bar; its command goes to the frame.
+    UINT TrackMenuBelow(CMenu* popup);
     struct Button {
         UINT id = 0;
         QToolButton* button = nullptr;

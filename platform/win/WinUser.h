@@ -201,7 +201,8 @@ int GetSystemMetrics(int index);
 // Cursors: the ids LoadCursor takes. A cursor handle names a shape.
 struct HCURSOR__;
 using HCURSOR = HCURSOR__*;
-using HICON = HCURSOR;
+struct HICON__;
+using HICON = HICON__*;
 inline LPCTSTR MAKEINTRESOURCE(UINT id) { return reinterpret_cast<LPCTSTR>(std::uintptr_t(WORD(id))); }
 inline bool IS_INTRESOURCE(LPCTSTR name) { return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0; }
 inline LPCTSTR const IDC_ARROW = MAKEINTRESOURCE(32512);

@@ -1,0 +1,90 @@
+// Icons and bitmaps of the language module, image lists with drag images,
+// font families, window regions and opacity.
+
+#include "tests/platform/win/WinTestWindow.h"
+
+#include "platform/lang/CLangModule.h"
+#include "platform/win/WinHost.h"
+#include "platform/win/WinResources.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int CountFamilies(const LOGFONT*, const TEXTMETRIC*, DWORD, LPARAM data)
+{
+    ++*reinterpret_cast<int*>(data);
+    return 1;
+}
+
+TEST(WinResourcesTest, IconsBitmapsAndImageLists)
+{
+    QTemporaryDir dir;
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(QColor(255, 0, 0));
+    picture.setPixel(0, 0, 0);  // transparent corner
+    ASSERT_TRUE(picture.save(dir.path() + QStringLiteral("/red.png")));
+    QImage strip(8, 4, QImage::Format_RGB32);
+    strip.fill(QColor(192, 192, 192));
+    for (int y = 0; y < 4; ++y)
+        strip.setPixel(5, y, qRgb(0, 0, 255));
+    ASSERT_TRUE(strip.save(dir.path() + QStringLiteral("/strip.png")));
+    QFile res(dir.path() + QStringLiteral("/res.res"));
+    ASSERT_TRUE(res.open(QIODevice::WriteOnly));
+    res.write("[icons]\n101 = red.png\n[bitmaps]\n9 = strip.png\n");
+    res.close();
+    ASSERT_TRUE(CLangModule::Get().LoadFile(res.fileName().toStdString()));
+
+    HICON icon = LoadIcon(nullptr, MAKEINTRESOURCE(101));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(101)), icon) << "shared per id";
+    EXPECT_EQ(LoadIcon(nullptr, MAKEINTRESOURCE(102)), nullptr);
+    QImage target(8, 8, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateOnImage(&target));
+    ASSERT_TRUE(DrawIconEx(&dc, 2, 2, icon, 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(target.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu) << "transparent pixels leave the background";
+    EXPECT_EQ(target.pixel(3, 3) & 0xFFFFFF, 0xFF0000u);
+
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.Attach(LoadBitmap(nullptr, MAKEINTRESOURCE(9))));
+    CImageList list;
+    ASSERT_TRUE(list.Create(4, 4, ILC_COLOR32 | ILC_MASK, 2, 2));
+    EXPECT_EQ(list.Add(&bitmap, RGB(192, 192, 192)), 0);
+    EXPECT_EQ(list.GetImageCount(), 2);
+    EXPECT_EQ(qAlpha(list.Image(1)->pixel(0, 0)), 0) << "the mask colour is transparent";
+    EXPECT_EQ(list.Image(1)->pixel(1, 0) & 0xFFFFFF, 0x0000FFu);
+    ASSERT_TRUE(list.BeginDrag(1, POINT{2, 2}));
+    ASSERT_TRUE(CImageList::DragEnter(nullptr, POINT{100, 100}));
+    ASSERT_NE(CImageList::DragWindow(), nullptr);
+    EXPECT_EQ(CImageList::DragWindow()->pos(), QPoint(98, 98));
+    CImageList::DragMove(POINT{120, 110});
+    EXPECT_EQ(CImageList::DragWindow()->pos(), QPoint(118, 108));
+    CImageList::EndDrag();
+    EXPECT_EQ(CImageList::DragWindow(), nullptr);
+    CLangModule::Get().Unload();
+
+    int families = 0;
+    EnumFontFamiliesEx(nullptr, nullptr, &CountFamilies, reinterpret_cast<LPARAM>(&families), 0);
+    EXPECT_GT(families, 0);
+}
+
+TEST(WinResourcesTest, RegionsAndOpacity)
+{
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"shape", WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50}, nullptr, 0));
+    CRgn region;
+    region.CreateRectRgn(5, 5, 20, 30);
+    ASSERT_TRUE(SetWindowRgn(wnd.m_hWnd, region, TRUE));
+    EXPECT_EQ(WinHost::FromWnd(&wnd)->Widget()->mask().boundingRect(), QRect(5, 5, 15, 25));
+    EXPECT_TRUE(SetLayeredWindowAttributes(wnd.m_hWnd, 0, 128, LWA_ALPHA));
+    EXPECT_NEAR(WinHost::FromWnd(&wnd)->Widget()->windowOpacity(), 128 / 255.0, 0.01);
+}
+
+}  // namespace
