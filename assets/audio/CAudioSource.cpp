@@ -7,6 +7,7 @@
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "assets/mpeg/StreamScanner.h"
 #include "core/tasks/CProgressTask.h"
+#include "core/text/DvdErr.h"
 #include "platform/mfc/CFile.h"
 
 #include <algorithm>
@@ -16,9 +17,6 @@ namespace {
 
 constexpr int kCopyBlock = 4096;
 
-constexpr int kStopped = 105;       // USER_INTERRUPTED
-constexpr int kWriteFailed = 201;   // WRITE_FILE_ERR
-constexpr int kReadFailed = 202;
 
 void PutLE(BYTE* at, std::uint32_t value, int bytes)
 {
@@ -177,7 +175,7 @@ int CAudioSource::Open(CAudioInfo* audio, int stream, int flags)
     m_waveData = false;
     m_decode = 0;
     if (audio == nullptr || audio->GetAsset() == nullptr)
-        return 404;
+        return ASSET_INVALID;
     CAsset* asset = audio->GetAsset();
     const int code = asset->GetManager().GetFilePath(asset->GetToken(), m_path, CAssetManager::PATH_EXTRACT);
     if (code != 0)
@@ -213,7 +211,7 @@ int CAudioSource::OpenVideo(CMpegVideo* video)
     m_waveData = false;
     m_decode = 0;
     if (video == nullptr || video->GetAsset() == nullptr)
-        return 404;
+        return ASSET_INVALID;
     CAsset* asset = video->GetAsset();
     const int code = asset->GetManager().GetFilePath(asset->GetToken(), m_path, CAssetManager::PATH_EXTRACT);
     if (code != 0)
@@ -226,7 +224,7 @@ int CAudioSource::OpenVideo(CMpegVideo* video)
 int CAudioSource::WriteToSink(CStreamSink* sink, CProgressTask* progress)
 {
     if (sink == nullptr)
-        return kWriteFailed;
+        return WRITE_FILE_ERR;
     std::unique_ptr<CStreamSink> transform;
     switch (m_transform) {
     case Transform::Decode: transform = std::make_unique<CMpgDecodeSink>(sink); break;
@@ -236,22 +234,22 @@ int CAudioSource::WriteToSink(CStreamSink* sink, CProgressTask* progress)
     }
     CStreamSink* first = transform ? transform.get() : sink;
     if (!first->Open())
-        return kWriteFailed;
+        return WRITE_FILE_ERR;
     int result = 0;
     if (m_header && !sink->Write(m_header.get(), m_headerSize))
-        result = kWriteFailed;
+        result = WRITE_FILE_ERR;
     if (result == 0) {
         if (m_demultiplex) {
             result = ExtractStream(m_path, first, m_streamId, m_subId, progress);
         } else {
             const int copied =
                 m_waveData ? CopyWaveDataToSink(m_path, first, progress) : CopyFileToSink(m_path, first, progress);
-            result = copied == 1 ? 0 : copied == -1 ? kStopped : copied == -2 ? kWriteFailed : kReadFailed;
+            result = copied == 1 ? 0 : copied == -1 ? USER_INTERRUPTED : copied == -2 ? WRITE_FILE_ERR : READ_OR_WRITE_FILE_ERR;
         }
     }
     // Closing flushes what the chain still holds; a failure there loses data.
     if (!first->Close() && result == 0)
-        result = kWriteFailed;
+        result = WRITE_FILE_ERR;
     return result;
 }
 
@@ -259,7 +257,7 @@ int CAudioSource::WriteToFile(LPCTSTR path, CProgressTask* progress)
 {
     CFileStreamSink file(path, false);
     const int result = WriteToSink(&file, progress);
-    if (m_header && result != kWriteFailed && !RewriteWaveSizes(path) && result == 0)
-        return kWriteFailed;
+    if (m_header && result != WRITE_FILE_ERR && !RewriteWaveSizes(path) && result == 0)
+        return WRITE_FILE_ERR;
     return result;
 }

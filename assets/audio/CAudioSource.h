@@ -55,10 +55,10 @@ public:
     CAudioSource(const CAudioSource&) = delete;
     CAudioSource& operator=(const CAudioSource&) = delete;
 
-    /// Prepares the stream `stream` of an audio capability; 0 or the asset
-    /// manager's code.
+    /// Prepares the stream `stream` of an audio capability; 0, the asset
+    /// manager's code, or 402 without a capability.
     int Open(CAudioInfo* audio, int stream, int flags);
-    /// Prepares the first video stream of an MPEG asset; 0 or the manager's code.
+    /// Prepares the first video stream of an MPEG asset; 0, the manager's code or 402.
     int OpenVideo(CMpegVideo* video);
     int WriteToSink(CStreamSink* sink, CProgressTask* progress);
     /// WriteToSink into a new file; a WAVE header's sizes are then set to

@@ -2,16 +2,13 @@
 
 #include "assets/core/CAssetManager.h"
 #include "core/files/CTextFile.h"
+#include "core/text/DvdErr.h"
 #include "core/state/CGlobal.h"
 #include "platform/dshow/DShowInterfaces.h"
 
 namespace {
 
 constexpr int kOk = 0;
-constexpr int kCannotCreateGraph = 501; // DS_CANNOT_CREATE_GRAPH
-constexpr int kCannotBuildGraph = 502;  // DS_CANNOT_BUILD_GRAPH
-constexpr int kCannotRunGraph = 503;    // DS_CANNOT_RUN_GRAPH
-constexpr int kGraphError = 508;        // DS_GRAPH_ERROR
 
 constexpr const char16_t* kDefaultAc3Decoder = u"{A753A1EC-973E-4718-AF8E-A3F554D45C44}";
 
@@ -103,7 +100,7 @@ int CDShowAudioGraph::Run()
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (m_control == nullptr)
         return kOk;
-    return FAILED(m_control->Run()) ? kCannotRunGraph : kOk;
+    return FAILED(m_control->Run()) ? DS_CANNOT_RUN_GRAPH : kOk;
 }
 
 void CDShowAudioGraph::Stop()
@@ -127,7 +124,7 @@ int CDShowAudioGraph::GetPosition(LONGLONG& position)
     position = 0;
     if (m_seeking == nullptr)
         return kOk;
-    return FAILED(m_seeking->GetCurrentPosition(&position)) ? kGraphError : kOk;
+    return FAILED(m_seeking->GetCurrentPosition(&position)) ? DS_GRAPH_ERROR : kOk;
 }
 
 int CDShowAudioGraph::GetDuration(LONGLONG& duration)
@@ -136,7 +133,7 @@ int CDShowAudioGraph::GetDuration(LONGLONG& duration)
     duration = 0;
     if (m_seeking == nullptr)
         return kOk;
-    return FAILED(m_seeking->GetDuration(&duration)) ? kGraphError : kOk;
+    return FAILED(m_seeking->GetDuration(&duration)) ? DS_GRAPH_ERROR : kOk;
 }
 
 CString CDShowAudioGraph::GetFile() const
@@ -159,7 +156,7 @@ int CDShowAudioGraph::CreateGraph()
                                 reinterpret_cast<void**>(&m_graph))) ||
         FAILED(m_graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_control))) ||
         FAILED(m_graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_seeking))))
-        return kCannotCreateGraph;
+        return DS_CANNOT_CREATE_GRAPH;
     return kOk;
 }
 
@@ -168,11 +165,11 @@ int CDShowAudioGraph::BuildGraph(const CString& path)
     ++m_builds;
     IBaseFilter* source = nullptr;
     if (FAILED(m_graph->AddSourceFilter(path.GetString(), u"Source", &source)))
-        return kCannotBuildGraph;
+        return DS_CANNOT_BUILD_GRAPH;
     IPin* current = DShowFirstPin(source, PINDIR_OUTPUT);
     source->Release();
     if (current == nullptr)
-        return kCannotBuildGraph;
+        return DS_CANNOT_BUILD_GRAPH;
 
     IBaseFilter* renderer = nullptr;
     IPin* rendererInput = nullptr;
@@ -184,7 +181,7 @@ int CDShowAudioGraph::BuildGraph(const CString& path)
     }
     if (rendererInput == nullptr) {
         current->Release();
-        return kCannotBuildGraph;
+        return DS_CANNOT_BUILD_GRAPH;
     }
 
     // AC-3 file: parser, then a decoder of the list; else on from the parser's output.
@@ -202,7 +199,7 @@ int CDShowAudioGraph::BuildGraph(const CString& path)
     const HRESULT hr = m_graph->ConnectDirect(current, rendererInput, nullptr);
     current->Release();
     rendererInput->Release();
-    return FAILED(hr) ? kCannotBuildGraph : kOk;
+    return FAILED(hr) ? DS_CANNOT_BUILD_GRAPH : kOk;
 }
 
 bool CDShowAudioGraph::AddFilterAndConnect(const GUID& clsid, IPin*& current, const char16_t* const* outputNames)

@@ -4,31 +4,25 @@
 #include "assets/audio/CAudioSource.h"
 #include "assets/audio/CResamplingSink.h"
 #include "assets/loaders/CAudioInfo.h"
+#include "core/text/DvdErr.h"
 
 #include <memory>
-
-namespace {
-
-constexpr int kUnimplemented = 103;
-constexpr int kWriteFailed = 201;
-
-} // namespace
 
 int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* progress, LPCTSTR path)
 {
     if (audio == nullptr || kind == 0)
-        return kUnimplemented;
+        return UNIMPLEMENTED;
     const int channels = audio->GetChannels(stream);
     const int bits = audio->GetBitsPerSample(stream);
     const int rate = audio->GetSampleRate(stream);
     // A rate of 0 or less cannot be resampled from.
     if (channels < 1 || channels > 2 || (bits != 0 && bits != 16) || rate <= 0)
-        return kUnimplemented;
+        return UNIMPLEMENTED;
 
     const int target = kind == 3 ? 96000 : 48000;
     // A rate the resampler cannot start from (a few hertz) is refused as early.
     if (rate != target && !CResampler(channels, rate, target).IsValid())
-        return kUnimplemented;
+        return UNIMPLEMENTED;
     CAudioSource source;
     int status = source.Open(audio, stream, CAudioSource::FLAG_DECODE);
     if (status != 0)
@@ -46,10 +40,10 @@ int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* p
         int size = 0;
         const auto header = MakeWaveHeader(target, channels, 16, static_cast<std::uint32_t>(expected), size);
         if (!headerFile.Open())
-            return kWriteFailed;
+            return WRITE_FILE_ERR;
         const bool written = headerFile.Write(header.get(), size);
         if (!headerFile.Close() || !written)
-            return kWriteFailed;
+            return WRITE_FILE_ERR;
         output = std::make_unique<CFileStreamSink>(path, true);
     }
     std::unique_ptr<CResamplingSink> resampler;
@@ -60,6 +54,6 @@ int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* p
     status = source.WriteToSink(first, progress);
     // The header says what was written, not what was expected.
     if (wave && !RewriteWaveSizes(path) && status == 0)
-        status = kWriteFailed;
+        status = WRITE_FILE_ERR;
     return status;
 }
