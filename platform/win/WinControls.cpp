@@ -97,6 +97,28 @@ protected:
             *result = m_control->isUndoAvailable();
             m_control->undo();
             return true;
+        // The clipboard messages act on the selection, as the platform's edit does.
+        case WM_CUT:
+            m_control->cut();
+            return true;
+        case WM_COPY:
+            m_control->copy();
+            return true;
+        case WM_PASTE:
+            m_control->paste();
+            return true;
+        case WM_CLEAR:
+            m_control->del();
+            return true;
+        case WM_CHAR:
+            // A backspace sent by code deletes as the typed key does; Qt
+            // takes only printable text from a key event without a key.
+            if (wParam == 8 && !(PendingEvent() && PendingEvent()->type() == QEvent::KeyPress)) {
+                if (!m_control->isReadOnly())
+                    m_control->backspace();
+                return true;
+            }
+            return false;
         default:
             return false;
         }
