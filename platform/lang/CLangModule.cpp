@@ -164,6 +164,12 @@ std::optional<LangAccelTable> CLangModule::GetAccelerators(UINT id) const
     return loaded ? Find(loaded->resource.accelerators, id) : std::nullopt;
 }
 
+std::optional<LangDialogTemplate> CLangModule::GetDialogTemplate(UINT id) const
+{
+    const auto loaded = Snapshot();
+    return loaded ? Find(loaded->resource.dialogTemplates, id) : std::nullopt;
+}
+
 std::optional<LangDialogSize> CLangModule::GetDialogSize(UINT id) const
 {
     const auto loaded = Snapshot();

@@ -51,6 +51,7 @@ public:
     std::optional<LangMenu> GetMenu(UINT id) const;
     std::optional<LangToolBar> GetToolBar(UINT id) const;
     std::optional<LangAccelTable> GetAccelerators(UINT id) const;
+    std::optional<LangDialogTemplate> GetDialogTemplate(UINT id) const;
     std::optional<LangDialogSize> GetDialogSize(UINT id) const;
 
     /// Full paths of the PNG files of a bitmap, an icon or a tool bar's image

@@ -1,5 +1,7 @@
 #include "platform/lang/LangResource.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cstdint>
 #include <utility>
@@ -162,7 +164,7 @@ bool IsSafeRelativeName(std::string_view name)
     return true;
 }
 
-enum class Section { None, Strings, DocStrings, Bitmaps, Icons, Dialogs, Menu, ToolBar, Accelerators };
+enum class Section { None, Strings, DocStrings, Bitmaps, Icons, Dialogs, Menu, ToolBar, Accelerators, Dialog };
 
 // Key names an accelerator may use beside letters, digits and F1-F24, with
 // their virtual-key codes.
@@ -230,6 +232,7 @@ private:
     bool MenuLine(std::string_view line);
     bool ToolBarLine(std::string_view line);
     bool AccelLine(std::string_view line);
+    bool DialogLine(std::string_view line);
     bool CloseSection();
     bool Text(std::string_view raw, CString& out);
     bool Fail(std::string why)
@@ -245,6 +248,7 @@ private:
     LangMenu* m_menu = nullptr;
     LangToolBar* m_toolBar = nullptr;
     LangAccelTable* m_accel = nullptr;
+    LangDialogTemplate* m_dialog = nullptr;
     // Open popups of the current menu: the entry list being filled and the
     // line that opened it. Entries are only appended to the innermost list,
     // so the pointers into outer lists stay valid.
@@ -298,6 +302,8 @@ bool Parser::Line(std::string_view line)
         return ToolBarLine(trimmed);
     case Section::Accelerators:
         return AccelLine(trimmed);
+    case Section::Dialog:
+        return DialogLine(trimmed);
     default:
         return KeyValue(line);
     }
@@ -313,6 +319,7 @@ bool Parser::CloseSection()
     m_menu = nullptr;
     m_toolBar = nullptr;
     m_accel = nullptr;
+    m_dialog = nullptr;
     m_section = Section::None;
     return true;
 }
@@ -337,6 +344,20 @@ bool Parser::SectionHeader(std::string_view header)
             m_section = section;
             return true;
         }
+    }
+    if (name == "dialog") {
+        unsigned id = 0;
+        if (!ParseNumber(rest, LANG_MAX_ID, id)) {
+            return Fail("bad id in [dialog ID] (0 to 65535, decimal or 0x-hex)");
+        }
+        auto [it, fresh] = m_out.dialogTemplates.try_emplace(id);
+        if (!fresh) {
+            return Fail("dialog " + std::to_string(id) + " is defined twice");
+        }
+        it->second.id = id;
+        m_dialog = &it->second;
+        m_section = Section::Dialog;
+        return true;
     }
     if (name == "accelerators") {
         unsigned id = 0;
@@ -378,7 +399,7 @@ bool Parser::SectionHeader(std::string_view header)
         return true;
     }
     return Fail("unknown section [" + std::string(header.substr(1, header.size() - 2)) +
-                "]; allowed: strings, docstrings, bitmaps, icons, dialogs, menu ID, toolbar ID, accelerators ID");
+                "]; allowed: strings, docstrings, bitmaps, icons, dialogs, menu ID, toolbar ID, accelerators ID, dialog ID");
 }
 
 bool Parser::Text(std::string_view raw, CString& out)
@@ -545,6 +566,64 @@ bool Parser::ToolBarLine(std::string_view line)
     }
     return Fail("unknown tool-bar entry '" + std::string(keyword) +
                 "'; allowed: bitmap, size, buttons");
+}
+
+bool Parser::DialogLine(std::string_view line)
+{
+    std::string_view rest = line;
+    const std::string_view keyword = NextWord(rest);
+    if (keyword == "caption") {
+        return Text(rest, m_dialog->caption);
+    }
+    if (keyword != "control") {
+        return Fail("unknown dialog entry '" + std::string(keyword) + "'; allowed: caption, control");
+    }
+    LangDialogControl control;
+    unsigned id = 0;
+    if (!ParseNumber(NextWord(rest), LANG_MAX_ID, id)) {
+        return Fail("expected control ID class x y width height style text");
+    }
+    const std::string_view className = NextWord(rest);
+    if (className.empty() || className.size() > 64 ||
+        !std::all_of(className.begin(), className.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '#';
+        })) {
+        return Fail("bad control class (letters, digits, '_' and '#', at most 64)");
+    }
+    unsigned box[4] = {};
+    for (unsigned& v : box) {
+        if (!ParseNumber(NextWord(rest), 4096, v)) {
+            return Fail("bad control rectangle (x y width height, 0 to 4096 dialog units)");
+        }
+    }
+    const std::string_view styleWord = NextWord(rest);
+    unsigned long long style = 0;
+    if (styleWord.size() < 3 || styleWord.size() > 10 || styleWord.substr(0, 2) != "0x") {
+        return Fail("bad control style (0x-hexadecimal)");
+    }
+    for (char c : styleWord.substr(2)) {
+        const int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (digit < 0) {
+            return Fail("bad control style (0x-hexadecimal)");
+        }
+        style = style * 16 + unsigned(digit);
+    }
+    if (m_dialog->controls.size() >= LANG_MAX_DIALOG_CONTROLS) {
+        return Fail("more than " + std::to_string(LANG_MAX_DIALOG_CONTROLS) + " controls");
+    }
+    control.id = id;
+    control.className = std::string(className);
+    control.x = int(box[0]);
+    control.y = int(box[1]);
+    control.width = int(box[2]);
+    control.height = int(box[3]);
+    control.style = DWORD(style);
+    if (!Text(rest, control.text)) {
+        return false;
+    }
+    m_dialog->controls.push_back(std::move(control));
+    return true;
 }
 
 bool Parser::AccelLine(std::string_view line)

@@ -12,6 +12,8 @@
 //   [menu ID]            popup text | item ID text | separator | end
 //   [toolbar ID]         bitmap file | size w h | buttons ID ID 0 ID
 //   [accelerators ID]    Ctrl+Shift+Z = ID    (key: A-Z, 0-9, F1-F24 or a key name)
+//   [dialog ID]          caption text | control ID class x y w h style text
+//                        (dialog units; style hexadecimal; class letters, digits, '_', '#')
 //
 // IDs are decimal or 0x-hex, 0 to 65535. A malformed file is refused as a
 // whole with the line and the reason, so a damaged file never shows half a
@@ -58,6 +60,19 @@ struct LangAccelTable {
     UINT id = 0;
     std::vector<LangAccelerator> entries;
 };
+/// One control of a dialog template.
+struct LangDialogControl {
+    UINT id = 0;
+    std::string className;  ///< "Button", "Static", "Edit", "ListBox" ...
+    int x = 0, y = 0, width = 0, height = 0;  ///< dialog units
+    DWORD style = 0;
+    CString text;
+};
+struct LangDialogTemplate {
+    UINT id = 0;
+    CString caption;
+    std::vector<LangDialogControl> controls;
+};
 struct LangDialogSize {
     int width = 0;   ///< dialog units
     int height = 0;
@@ -73,6 +88,7 @@ struct LangResource {
     std::map<UINT, LangMenu> menus;
     std::map<UINT, LangToolBar> toolBars;
     std::map<UINT, LangAccelTable> accelerators;
+    std::map<UINT, LangDialogTemplate> dialogTemplates;
 };
 
 /// Bounds that keep a damaged file from exhausting memory or the stack.
@@ -80,6 +96,7 @@ inline constexpr std::size_t LANG_MAX_FILE_BYTES = 16u << 20;
 inline constexpr int LANG_MAX_MENU_DEPTH = 16;
 inline constexpr std::size_t LANG_MAX_TOOLBAR_BUTTONS = 1024;
 inline constexpr std::size_t LANG_MAX_ACCELERATORS = 1024;
+inline constexpr std::size_t LANG_MAX_DIALOG_CONTROLS = 256;
 inline constexpr UINT LANG_MAX_ID = 0xFFFF;
 
 /// Parses the text of a resource file into out. On failure returns false,

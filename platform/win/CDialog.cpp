@@ -76,10 +76,25 @@ BOOL CDialog::CreateDialogWindow(CWnd* parent, bool modal)
     m_result = 0;
     const SIZE size = DialogSize();
     const QRect place = CentredOn(parent ? parent->GetTopLevelParent() : nullptr, QSize(size.cx, size.cy));
-    const CString caption = DialogCaption();
+    const auto layout = CLangModule::Get().GetDialogTemplate(m_nTemplateId);
+    CString caption = DialogCaption();
+    if (caption.IsEmpty() && layout)
+        caption = layout->caption;
     if (!CreateEx(WS_EX_DLGMODALFRAME, u"#32770", caption, WS_POPUP | WS_CAPTION | WS_SYSMENU,
                   RECT{place.left(), place.top(), place.left() + size.cx, place.top() + size.cy}, parent, 0))
         return FALSE;
+    m_templateControls.clear();
+    if (layout) {
+        for (const LangDialogControl& entry : layout->controls) {
+            RECT rect{entry.x, entry.y, entry.x + entry.width, entry.y + entry.height};
+            MapDialogRect(&rect);
+            auto control = std::make_unique<CWnd>();
+            const std::u16string className = QString::fromStdString(entry.className).toStdU16String();
+            if (control->CreateEx(0, className.c_str(), entry.text, entry.style | 0x40000000 /* WS_CHILD */, rect, this,
+                                  entry.id))
+                m_templateControls.push_back(std::move(control));
+        }
+    }
     CreateControls();
     const LRESULT focus = SendMessage(WM_INITDIALOG, 0, 0);
     if (focus && ::IsWindow(m_hWnd)) {
@@ -147,6 +162,7 @@ INT_PTR CDialog::DoModal()
     const int result = m_result;
     if (::IsWindow(m_hWnd))
         DestroyWindow();
+    m_templateControls.clear();
     return result;
 }
 

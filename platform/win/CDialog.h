@@ -11,6 +11,9 @@
 #include "platform/win/CModalResponder.h"
 #include "platform/win/WinMsgMap.h"
 
+#include <memory>
+#include <vector>
+
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDABORT = 3;
@@ -67,6 +70,8 @@ protected:
     virtual std::optional<CModalResponder::Answer> TakeScriptedAnswer();
 
 private:
+    // The controls a template of the language module lists, made with the dialog.
+    std::vector<std::unique_ptr<CWnd>> m_templateControls;
     bool m_modal = false;
     bool m_ended = false;
     int m_result = 0;

@@ -2,9 +2,12 @@
 // label draws through its override, anchors follow the dialog's size.
 
 #include "platform/kit/CExtControls.h"
+#include "platform/lang/CLangModule.h"
 #include "platform/win/WinHost.h"
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,6 +96,66 @@ TEST(KitControlsTest, AnchorsMoveByPercentOfTheGrowth)
         dialog.EndDialog(IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+}  // namespace
+
+
+namespace {
+
+// A wizard on a template with controls: the kit's buttons take over the
+// template's "Button" windows.
+class WizardDialog : public CExtResizableDialog {
+public:
+    WizardDialog() : CExtResizableDialog(384) {}
+    CExtButton back, next, cancel;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        back.SubclassWindow(GetDlgItem(388)->m_hWnd);
+        next.SubclassWindow(GetDlgItem(389)->m_hWnd);
+        cancel.SubclassWindow(GetDlgItem(IDCANCEL)->m_hWnd);
+        AddAnchor(389, SIZE{100, 100}, SIZE{100, 100});
+        return TRUE;
+    }
+};
+
+TEST(KitControlsTest, TemplateControlsAreMadeWithTheDialog)
+{
+    QTemporaryDir dir;
+    QFile res(dir.path() + QStringLiteral("/wizard.res"));
+    ASSERT_TRUE(res.open(QIODevice::WriteOnly));
+    res.write("[dialogs]\n384 = 300 200\n"
+              "[dialog 384]\ncaption New project\n"
+              "control 386 Static 100 10 190 150 0x50000000 \\s\n"
+              "control 388 Button 130 175 50 14 0x50010000 < &Back\n"
+              "control 389 Button 185 175 50 14 0x50010001 &Next >\n"
+              "control 2 Button 245 175 50 14 0x50010000 Cancel\n");
+    res.close();
+    ASSERT_TRUE(CLangModule::Get().LoadFile(res.fileName().toStdString()));
+    CModalResponder::Get().SetTestMode(true);
+    WizardDialog wizard;
+    CModalResponder::Get().LoadDriver(CModalResponder::Kind::Dialog, [&](CWnd* shown) {
+        CString caption;
+        shown->GetWindowText(caption);
+        EXPECT_EQ(caption, CString(u"New project"));
+        CWnd* next = shown->GetDlgItem(389);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next, &wizard.next) << "the kit button took the template's window over";
+        EXPECT_EQ(next->GetClassName(), CString(u"Button"));
+        RECT rect;
+        next->GetWindowRect(&rect);
+        shown->ScreenToClient(&rect);
+        EXPECT_EQ(rect.left, 185 * 6 / 4);
+        EXPECT_EQ(rect.top, 175 * 13 / 8);
+        CString text;
+        next->GetWindowText(text);
+        EXPECT_EQ(text, CString(u"&Next >"));
+        shown->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+    CLangModule::Get().Unload();
 }
 
 }  // namespace

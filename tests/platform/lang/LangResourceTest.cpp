@@ -135,6 +135,22 @@ TEST(LangResourceTest, AcceleratorsReadKeysWithModifiers)
     EXPECT_EQ(entries[4].key, 0x2Eu);
 }
 
+TEST(LangResourceTest, DialogTemplatesListTheirControls)
+{
+    LangResource res;
+    std::string error;
+    ASSERT_TRUE(ParseLangResource("[dialog 384]\ncaption New project\ncontrol 389 Button 185 175 50 14 0x50010001 &Next >\n",
+                                  res, error))
+        << error;
+    const LangDialogTemplate& dialog = res.dialogTemplates.at(384);
+    EXPECT_EQ(dialog.caption, CString(u"New project"));
+    ASSERT_EQ(dialog.controls.size(), 1u);
+    EXPECT_EQ(dialog.controls[0].className, "Button");
+    EXPECT_EQ(dialog.controls[0].x, 185);
+    EXPECT_EQ(dialog.controls[0].style, 0x50010001u);
+    EXPECT_EQ(dialog.controls[0].text, CString(u"&Next >"));
+}
+
 TEST(LangResourceTest, DeepestMenuAndFullestToolBarAreAccepted)
 {
     LangResource res;
@@ -181,6 +197,9 @@ TEST(LangResourceTest, RejectsMalformedFiles)
         {"accelerator without id", "[accelerators 22]\nCtrl+Z\n", "line 2: expected key = ID"},
         {"accelerator of an unknown key", "[accelerators 22]\nCtrl+Pause = 5\n", "line 2: bad key"},
         {"accelerator of command 0", "[accelerators 22]\nF25 = 5\n", "line 2: bad key"},
+        {"dialog control without a style", "[dialog 384]\ncontrol 388 Button 1 2 3 4 Back\n", "line 2: bad control style"},
+        {"dialog control of a strange class", "[dialog 384]\ncontrol 388 But/ton 1 2 3 4 0x1 Back\n", "line 2: bad control class"},
+        {"dialog control too large", "[dialog 384]\ncontrol 388 Button 1 2 5000 4 0x1 Back\n", "line 2: bad control rectangle"},
         {"accelerators twice", "[accelerators 2]\n[accelerators 2]\n", "line 2: accelerators 2 are defined twice"},
         {"dialog of zero width", "[dialogs]\n1 = 0 10\n", "line 2: expected ID = width height"},
         {"dialog with one number", "[dialogs]\n1 = 10\n", "line 2: expected ID = width height"},
