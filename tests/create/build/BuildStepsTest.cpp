@@ -9,6 +9,8 @@
 #include "core/text/CResString.h"
 #include "create/build/CBuildStep.h"
 #include "create/build/CEncodeCache.h"
+#include "create/build/CMenuBuildStep.h"
+#include "platform/imaging/PLDIBSection.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuBackgnd.h"
 #include "model/menus/CDvdMenuButton.h"
@@ -312,4 +314,63 @@ TEST_F(BuildStepsTest, MenuHighlightsAudioAndLayers)
     ExpectDone();
     EXPECT_EQ(Stamps(cache)["Menu1.mpv"], mpv);
     EXPECT_NE(Stamps(cache)["Menu1.vob"], vob);
+}
+
+TEST_F(BuildStepsTest, AudioStreamsOfOneFileSubtitleNamesAndRateConversionInsideMpeg)
+{
+    // Two AC-3 streams in one file; AC-3 at 44.1 kHz inside an MPEG file
+    // (the project took it at 48 kHz, then the file was replaced).
+    const std::string v = "-f lavfi -i testsrc=size=720x576:rate=25:duration=1 ";
+    ASSERT_TRUE(Ffmpeg(v + "-f lavfi -i sine=frequency=300:sample_rate=48000:duration=1 "
+                           "-f lavfi -i sine=frequency=900:sample_rate=48000:duration=1 -map 0 -map 1 -map 2 "
+                           "-c:v mpeg2video -g 12 -c:a ac3 -f vob " + Media("dual.mpg")));
+    const auto ac3 = [&](int rate) {
+        return Ffmpeg(v + "-f lavfi -i sine=frequency=300:sample_rate=" + std::to_string(rate) +
+                      ":duration=1 -c:v mpeg2video -g 12 -c:a ac3 -f vob " + Media("surround.mpg"));
+    };
+    ASSERT_TRUE(ac3(48000));
+    CDvdTrack* dual = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(dual->SetVideo(Token("dual.mpg"), TRUE), 0);
+    ASSERT_EQ(dual->SetAudio(Token("dual.mpg"), 0, 0), 0);
+    ASSERT_EQ(dual->SetAudio(Token("dual.mpg"), 1, 1), 0);
+    CDvdTrack* surround = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(surround->SetVideo(Token("surround.mpg"), TRUE), 0);
+    ASSERT_EQ(surround->SetAudio(Token("surround.mpg"), 0, 0), 0);
+    ASSERT_EQ(m_project.GetTrackAt(0)->ImportSubtitles(Token("b.srt"), 0, nullptr), 0);
+    CAssetManager::Instance().Purge(false, true);
+    ASSERT_TRUE(ac3(44100));
+    fs::last_write_time(Media("surround.mpg"), fs::last_write_time(Media("surround.mpg")) + std::chrono::seconds(3));
+
+    ASSERT_TRUE(Build());
+    ExpectDone();
+    const fs::path cache = CacheFolder();
+    EXPECT_TRUE(fs::is_regular_file(cache / "dual.ac3"));
+    EXPECT_TRUE(fs::is_regular_file(cache / "dual1.ac3")) << "the second stream of the file gets the next name";
+    EXPECT_TRUE(fs::is_regular_file(cache / "surround.mpa")) << "44.1 kHz AC-3 becomes MPEG audio";
+    EXPECT_FALSE(fs::exists(cache / "surround.ac3"));
+    const std::string streams = Capture("ffprobe -v error -show_entries stream=id,codec_name -of csv=p=0 '" +
+                                        (cache / "Track4.vob").string() + "'");
+    EXPECT_NE(streams.find("mp2,0x1c0"), std::string::npos) << streams;
+    const std::vector<std::string> done = m_owner.Lines(1);
+    const std::string single = (cache / "Track1-1.sup").string();
+    EXPECT_NE(std::find_if(done.begin(), done.end(),
+                           [&](const std::string& line) {
+                               return line.size() >= single.size() &&
+                                      line.compare(line.size() - single.size(), single.size(), single) == 0 &&
+                                      line.find('[') == std::string::npos;
+                           }),
+              done.end())
+        << "one subtitle stream is named without brackets";
+}
+
+TEST_F(BuildStepsTest, RenderingAMenuWithoutAJobReplacesABitmapOfAnotherSize)
+{
+    CMenuBuildStep step;
+    PLDIBSection bitmap;
+    bitmap.Create(10, 10, 32, false);
+    ASSERT_EQ(step.RenderMenuToBitmap(*m_project.GetMenuAt(0), 400, 300, bitmap), 0);
+    EXPECT_EQ(bitmap.GetWidth(), 400);
+    EXPECT_EQ(bitmap.GetHeight(), 300);
+    EXPECT_TRUE(bitmap.HasAlpha());
+    EXPECT_TRUE(step.CanContinue(0, nullptr)) << "a step without a job is never stopped";
 }

@@ -68,3 +68,52 @@ TEST_F(BuildTaskTest, TheSampleBuildsAndASecondBuildReusesEveryFile)
     unchanged.erase("cache.map");
     EXPECT_EQ(after, unchanged) << "no file of the cache changed";
 }
+
+TEST_F(BuildTaskTest, EditsOfTheLiveProjectDuringABuildDoNotReachIt)
+{
+    LoadSample();
+    const CString firstTrack = m_project.GetTrackAt(0)->GetName();
+    const CString secondTrack = m_project.GetTrackAt(1)->GetName();
+    const CString secondMenu = m_project.GetMenuAt(1)->GetName();
+    int round = 0;
+    m_owner.onMessage = [&](const Row& row) {
+        if (row.message != CProgressTask::WM_TASK_BEGINSTEP || row.text.empty())
+            return;
+        // Each heading: edit or delete something of the live project.
+        switch (round++) {
+        case 1:
+            m_project.DeleteTrack(m_project.GetTrackAt(1));
+            m_project.GetTrackAt(0)->SetName(u"Renamed while building");
+            break;
+        case 2:
+            m_project.DeleteMenu(m_project.GetMenuAt(1));
+            break;
+        case 3:
+            if (m_project.GetTrackCount() > 0)
+                m_project.DeleteTrack(m_project.GetTrackAt(0));
+            break;
+        default:
+            break;
+        }
+    };
+    ASSERT_TRUE(Build());
+    m_owner.onMessage = nullptr;
+    const Row* end = m_owner.End();
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
+    std::vector<std::string> headings;
+    for (const Row& row : m_owner.rows)
+        if (row.message == CProgressTask::WM_TASK_BEGINSTEP && !row.text.empty())
+            headings.push_back(row.text);
+    const auto heading = [](const CString& name) {
+        CString text;
+        text.Format(CResString(127), name.GetString());
+        return S(text);
+    };
+    for (const CString& name : {firstTrack, secondTrack, secondMenu})
+        EXPECT_NE(std::find(headings.begin(), headings.end(), heading(name)), headings.end()) << S(name);
+    for (const char* name : {"Track1.vob", "Track2.vob", "Menu1.vob", "Menu2.vob"})
+        EXPECT_TRUE(fs::is_regular_file(CacheFolder() / name)) << name;
+    EXPECT_EQ(m_project.GetTrackCount(), 0);
+    EXPECT_EQ(m_project.GetMenuCount(), 1);
+}
