@@ -6,6 +6,8 @@
 
 #include "core/text/CResString.h"
 #include "model/import/ProjectDescription.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/tracks/CDvdTrack.h"
 
 #include <algorithm>
 
