@@ -99,9 +99,14 @@ void CExtSplitWnd::RemoveChild(CWnd* child)
 
 RECT CExtSplitWnd::GetBarRect() const
 {
+    return BarRectAt(m_position);
+}
+
+RECT CExtSplitWnd::BarRectAt(int at) const
+{
     RECT rect;
     GetClientRect(&rect);
-    const int start = m_position - m_bar / 2;
+    const int start = at - m_bar / 2;
     if (m_orientation == 1) {
         rect.left = start;
         rect.right = start + m_bar;
@@ -126,16 +131,7 @@ void CExtSplitWnd::SetSizingCursor()
 
 void CExtSplitWnd::DrawBar(int at)
 {
-    RECT rect;
-    GetClientRect(&rect);
-    const int start = at - m_bar / 2;
-    if (m_orientation == 1) {
-        rect.left = start;
-        rect.right = start + m_bar;
-    } else {
-        rect.top = start;
-        rect.bottom = start + m_bar;
-    }
+    const RECT rect = BarRectAt(at);
     CClientDC dc(this);
     CBrush brush(::GetSysColor(COLOR_BTNFACE));
     CBrush* old = dc.SelectObject(&brush);

@@ -27,6 +27,8 @@ public:
     bool IsSideBySide() const { return m_orientation == 1; }
     bool IsDragging() const { return m_drag >= 0; }
     RECT GetBarRect() const;
+    /// The bar's rectangle with its centre at a position along the axis.
+    RECT BarRectAt(int at) const;
 
 protected:
     void OnSize(UINT type, int cx, int cy);
