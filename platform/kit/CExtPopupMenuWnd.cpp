@@ -39,12 +39,22 @@ BOOL CExtPopupMenuWnd::UpdateFromMenu(HWND receiver, CMenu* menu)
     CreatePopupMenu(receiver);
     for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
         const UINT id = menu->GetMenuItemID(i);
-        if (id == UINT(-1))
-            continue;  // nested popups are not carried over
         CString text;
         menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
+        if (id == UINT(-1)) {
+            if (CMenu* nested = menu->GetSubMenu(i)) {
+                CExtPopupMenuWnd* sub = ItemInsertSubmenu(text);
+                sub->UpdateFromMenu(receiver, nested);
+            }
+            continue;
+        }
         const UINT state = menu->GetMenuState(UINT(i), MF_BYPOSITION);
-        m_items.push_back(Item{id, text, (state & MF_CHECKED) != 0, !(state & (MF_GRAYED | MF_DISABLED))});
+        Item item;
+        item.id = id;
+        item.text = text;
+        item.checked = (state & MF_CHECKED) != 0;
+        item.enabled = !(state & (MF_GRAYED | MF_DISABLED));
+        m_items.push_back(item);
     }
     const UINT def = menu->GetDefaultItem(0, TRUE);
     m_default = def == UINT(-1) ? -1 : int(def);
@@ -100,22 +110,44 @@ UINT CExtPopupMenuWnd::TrackPopupMenu(UINT flags, int x, int y, bool returnOnly)
         ::SendMessage(m_receiver, g_nMsgPrepareMenu(), reinterpret_cast<WPARAM>(this), 0);
     CModalResponder& responder = CModalResponder::Get();
     CModalResponder::Seen seen;
-    for (const Item& item : m_items)
-        seen.items.emplace_back(item.text, (item.enabled ? 0u : MF_GRAYED) | (item.checked ? MF_CHECKED : 0u)
-                                               | (item.id == 0 ? MF_SEPARATOR : 0u));
+    RecordItems(seen.items);
     responder.Record(CModalResponder::Kind::PopupMenu, seen);
     UINT command = 0;
     if (responder.IsTestMode()) {
         if (auto answer = responder.Take(CModalResponder::Kind::PopupMenu, "kit popup menu"))
             command = answer->command;
-        const auto it = std::find_if(m_items.begin(), m_items.end(), [command](const Item& i) { return i.id == command; });
-        if (command && (it == m_items.end() || !it->enabled))
+        if (command && !FindCommand(command))
             command = 0;
     } else {
         QMenu menu;
-        const CString profile = g_CmdManager->ProfileNameFromWnd(m_receiver);
-        for (std::size_t i = 0; i < m_items.size(); ++i) {
-            const Item& item = m_items[i];
+        FillQMenu(menu, *this, g_CmdManager->ProfileNameFromWnd(m_receiver));
+        QPoint at(x, y);
+        const QSize size = menu.sizeHint();
+        if (flags & TPMX_RIGHTALIGN)
+            at.rx() -= size.width();
+        if (flags & TPMX_BOTTOMALIGN)
+            at.ry() -= size.height();
+        if (QAction* chosen = menu.exec(at))
+            command = chosen->data().toUInt();
+    }
+    const Item* chosen = command ? FindCommand(command) : nullptr;
+    const HWND to = chosen && chosen->target ? chosen->target : m_receiver;
+    if (command && !returnOnly && to)
+        ::PostMessage(to, WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
+    return command;
+}
+
+void CExtPopupMenuWnd::FillQMenu(QMenu& menu, const CExtPopupMenuWnd& popup, const CString& profile)
+{
+    {
+        const auto& items = popup.m_items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
+            if (item.sub) {
+                QMenu* sub = menu.addMenu(ToQString(item.text));
+                FillQMenu(*sub, *item.sub, profile);
+                continue;
+            }
             if (item.id == 0) {
                 menu.addSeparator();
                 continue;
@@ -127,19 +159,59 @@ UINT CExtPopupMenuWnd::TrackPopupMenu(UINT flags, int x, int y, bool returnOnly)
             action->setChecked(item.checked);
             if (CExtCmdItem* command = g_CmdManager->CmdGetPtr(profile, item.id); command && !command->m_icon.isNull())
                 action->setIcon(QIcon(QPixmap::fromImage(command->m_icon)));
-            if (int(i) == m_default)
+            if (int(i) == popup.m_default)
                 menu.setDefaultAction(action);
         }
-        QPoint at(x, y);
-        const QSize size = menu.sizeHint();
-        if (flags & TPMX_RIGHTALIGN)
-            at.rx() -= size.width();
-        if (flags & TPMX_BOTTOMALIGN)
-            at.ry() -= size.height();
-        if (QAction* chosen = menu.exec(at))
-            command = chosen->data().toUInt();
     }
-    if (command && !returnOnly && m_receiver)
-        ::PostMessage(m_receiver, WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
-    return command;
+}
+
+const CExtPopupMenuWnd::Item* CExtPopupMenuWnd::FindCommand(UINT id) const
+{
+    for (const Item& item : m_items) {
+        if (item.sub) {
+            if (const Item* found = item.sub->FindCommand(id))
+                return found;
+        } else if (item.id == id && id != 0) {
+            return item.enabled ? &item : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void CExtPopupMenuWnd::RecordItems(std::vector<std::pair<CString, UINT>>& out) const
+{
+    // A submenu shows as an MF_POPUP entry followed by its own entries.
+    for (const Item& item : m_items) {
+        out.emplace_back(item.text, (item.enabled ? 0u : MF_GRAYED) | (item.checked ? MF_CHECKED : 0u)
+                                        | (item.sub ? MF_POPUP : (item.id == 0 ? MF_SEPARATOR : 0u)));
+        if (item.sub)
+            item.sub->RecordItems(out);
+    }
+}
+
+CExtPopupMenuWnd* CExtPopupMenuWnd::ItemInsertSubmenu(LPCTSTR text, int index)
+{
+    Item item;
+    item.text = text ? text : u"";
+    item.sub = std::make_shared<CExtPopupMenuWnd>();
+    item.sub->m_receiver = m_receiver;
+    const std::size_t at = index < 0 || index > int(m_items.size()) ? m_items.size() : std::size_t(index);
+    m_items.insert(m_items.begin() + std::ptrdiff_t(at), item);
+    return m_items[at].sub.get();
+}
+
+CExtPopupMenuWnd* CExtPopupMenuWnd::ItemGetSubmenu(int index) const
+{
+    return index >= 0 && index < int(m_items.size()) ? m_items[std::size_t(index)].sub.get() : nullptr;
+}
+
+void CExtPopupMenuWnd::ItemSetTarget(int index, HWND target)
+{
+    if (index >= 0 && index < int(m_items.size()))
+        m_items[std::size_t(index)].target = target;
+}
+
+CString CExtPopupMenuWnd::ItemGetText(int index) const
+{
+    return index >= 0 && index < int(m_items.size()) ? m_items[std::size_t(index)].text : CString();
 }

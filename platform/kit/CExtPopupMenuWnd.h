@@ -9,7 +9,10 @@
 #include "platform/kit/CExtCmdManager.h"
 #include "platform/win/CMenu.h"
 
+#include <memory>
 #include <vector>
+
+class QMenu;
 
 class CExtPopupMenuWnd {
 public:
@@ -28,6 +31,15 @@ public:
     /// A command (text from the command manager's profile of the receiver
     /// when none is given), a separator (id 0) at an index (-1: the end).
     BOOL ItemInsert(UINT id, int index = -1, LPCTSTR text = nullptr);
+    /// A submenu item (at an index, -1: the end); answers the submenu, which
+    /// the item owns. Its commands go to the top menu's receiver unless an
+    /// item has a target of its own.
+    CExtPopupMenuWnd* ItemInsertSubmenu(LPCTSTR text, int index = -1);
+    /// The submenu of an item, or null.
+    CExtPopupMenuWnd* ItemGetSubmenu(int index) const;
+    /// Sends the item's command to this window instead of the receiver.
+    void ItemSetTarget(int index, HWND target);
+    CString ItemGetText(int index) const;
     int ItemGetCount() const { return int(m_items.size()); }
     UINT ItemGetCmdID(int index) const;
     void ItemSetCheck(int index, bool check);
@@ -45,7 +57,13 @@ private:
         CString text;
         bool checked = false;
         bool enabled = true;
+        std::shared_ptr<CExtPopupMenuWnd> sub;
+        HWND target = nullptr;
     };
+    // The enabled command item with this id, here or in a submenu.
+    const Item* FindCommand(UINT id) const;
+    void RecordItems(std::vector<std::pair<CString, UINT>>& out) const;
+    static void FillQMenu(QMenu& menu, const CExtPopupMenuWnd& popup, const CString& profile);
     HWND m_receiver = nullptr;
     std::vector<Item> m_items;
     int m_default = -1;
