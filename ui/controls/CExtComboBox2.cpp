@@ -1,5 +1,7 @@
 #include "ui/controls/CExtComboBox2.h"
 
+#include "platform/kit/CExtToolControlBar.h"
+
 CExtComboBox2::CExtComboBox2(const CString& caption) : m_caption(caption) {}
 
 void CExtComboBox2::SetCreateParams(int width, int dropHeight, UINT id, DWORD style)
@@ -46,15 +48,50 @@ BOOL CExtComboBox2::OnCommand(WPARAM wParam, LPARAM lParam)
     return CExtComboBox::OnCommand(wParam, lParam);
 }
 
+void CExtComboBox2::PutToPopupMenu(CExtPopupMenuWnd* popup)
+{
+    if (!popup)
+        return;
+    const int selected = GetCurSel();
+    CExtPopupMenuWnd* list = popup->ItemInsertSubmenu(m_caption);
+    const int count = GetCount();
+    for (int i = 0; i < count; ++i) {
+        CString text;
+        GetLBText(i, text);
+        list->ItemInsert(kFirstItemCommand + UINT(i), -1, text);
+        list->ItemSetCheck(i, i == selected);
+        list->ItemSetTarget(i, m_hWnd);
+    }
+}
+
+LRESULT CExtComboBox2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == CExtToolControlBar::g_nMsgPutToPopupMenu()) {
+        PutToPopupMenu(reinterpret_cast<CExtPopupMenuWnd*>(wParam));
+        return 1;
+    }
+    return CExtComboBox::WindowProc(message, wParam, lParam);
+}
+
 BOOL CExtPopupMenuWnd2::UpdateFromMenu(HWND receiver, CMenu* menu)
 {
     if (!CExtPopupMenuWnd::UpdateFromMenu(receiver, menu))
         return FALSE;
-    // Each kit item takes the check of the menu item with its command.
-    for (int i = 0; i < ItemGetCount(); ++i) {
-        const UINT state = menu->GetMenuState(ItemGetCmdID(i), MF_BYCOMMAND);
-        if (state != UINT(-1))
-            ItemSetCheck(i, (state & MF_CHECKED) != 0);
-    }
+    ApplyChecks(*this, *menu);
     return TRUE;
+}
+
+void CExtPopupMenuWnd2::ApplyChecks(CExtPopupMenuWnd& popup, CMenu& menu)
+{
+    // The kit items follow the menu's items position by position.
+    for (int i = 0; i < popup.ItemGetCount() && i < menu.GetMenuItemCount(); ++i) {
+        if (CExtPopupMenuWnd* sub = popup.ItemGetSubmenu(i)) {
+            if (CMenu* nested = menu.GetSubMenu(i))
+                ApplyChecks(*sub, *nested);
+            continue;
+        }
+        const UINT state = menu.GetMenuState(UINT(i), MF_BYPOSITION);
+        if (state != UINT(-1))
+            popup.ItemSetCheck(i, (state & MF_CHECKED) != 0);
+    }
 }

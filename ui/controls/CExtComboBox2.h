@@ -22,7 +22,12 @@ public:
     void SetKeyNotifyMessage(UINT message) { m_keyMessage = message; }
     const CString& GetCaption() const { return m_caption; }
 
+    /// The list as a submenu titled with the caption, appended to popup:
+    /// items 1024 + i, the selected one checked, each sent to this combo.
+    void PutToPopupMenu(CExtPopupMenuWnd* popup);
+
     BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -41,4 +46,6 @@ private:
 class CExtPopupMenuWnd2 : public CExtPopupMenuWnd {
 public:
     BOOL UpdateFromMenu(HWND receiver, CMenu* menu);
+    /// Gives every item, in submenus too, the check of its menu item.
+    static void ApplyChecks(CExtPopupMenuWnd& popup, CMenu& menu);
 };

@@ -5,6 +5,9 @@
 
 #include "ui/controls/CExtComboBox2.h"
 
+#include "platform/kit/CExtToolControlBar.h"
+#include "platform/win/CModalResponder.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,17 +76,56 @@ TEST_F(ComboFixture, KeysReachTheOwnerOnlyWithAMessage)
     EXPECT_EQ(keys[0].lParam, 77);
 }
 
-TEST(PopupMenu2, ShowsTheMenusChecks)
+TEST_F(ComboFixture, InAPopupMenuTheListIsASubmenuWhoseChoiceSelects)
+{
+    combo.SetCurSel(1);
+    CExtPopupMenuWnd popup;
+    popup.CreatePopupMenu(owner.m_hWnd);
+    EXPECT_EQ(combo.SendMessage(CExtToolControlBar::g_nMsgPutToPopupMenu(), reinterpret_cast<WPARAM>(&popup)), 1);
+    ASSERT_EQ(popup.ItemGetCount(), 1);
+    EXPECT_EQ(popup.ItemGetText(0), CString(u"Zoom"));
+    CExtPopupMenuWnd* list = popup.ItemGetSubmenu(0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->ItemGetCount(), 3);
+    EXPECT_EQ(list->ItemGetCmdID(2), 1026u);
+    EXPECT_TRUE(list->ItemGetCheck(1));
+    EXPECT_FALSE(list->ItemGetCheck(2));
+    CModalResponder::Get().LoadCommand(1026);
+    EXPECT_EQ(popup.TrackPopupMenu(0, 10, 10), 1026u);
+    PumpPendingMessages();
+    EXPECT_EQ(combo.GetCurSel(), 2);
+    const auto commands = Seen(WM_COMMAND);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(HIWORD(commands[0].wParam), CBN_SELCHANGE);
+    // An empty list gives only the submenu item.
+    combo.ResetContent();
+    CExtPopupMenuWnd empty;
+    empty.CreatePopupMenu(owner.m_hWnd);
+    combo.SendMessage(CExtToolControlBar::g_nMsgPutToPopupMenu(), reinterpret_cast<WPARAM>(&empty));
+    ASSERT_EQ(empty.ItemGetCount(), 1);
+    EXPECT_EQ(empty.ItemGetSubmenu(0)->ItemGetCount(), 0);
+}
+
+TEST(PopupMenu2, ShowsTheMenusChecksInSubmenusToo)
 {
     CMenu menu;
     ASSERT_TRUE(menu.CreatePopupMenu());
     menu.AppendMenu(MF_STRING, 100, u"One");
     menu.AppendMenu(MF_STRING | MF_CHECKED, 101, u"Two");
+    CMenu nested;
+    ASSERT_TRUE(nested.CreatePopupMenu());
+    nested.AppendMenu(MF_STRING | MF_CHECKED, 102, u"Three");
+    nested.AppendMenu(MF_STRING, 103, u"Four");
+    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(nested.Detach()), u"More");
     CExtPopupMenuWnd2 popup;
     ASSERT_TRUE(popup.UpdateFromMenu(nullptr, &menu));
-    ASSERT_EQ(popup.ItemGetCount(), 2);
+    ASSERT_EQ(popup.ItemGetCount(), 3);
     EXPECT_FALSE(popup.ItemGetCheck(0));
     EXPECT_TRUE(popup.ItemGetCheck(1));
+    CExtPopupMenuWnd* sub = popup.ItemGetSubmenu(2);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->ItemGetCheck(0));
+    EXPECT_FALSE(sub->ItemGetCheck(1));
 }
 
 }  // namespace
