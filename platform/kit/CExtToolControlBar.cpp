@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
+#include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -262,6 +263,80 @@ BOOL CExtToolControlBar::SetButtonCtrl(UINT id, CWnd* control)
         action->setVisible(false);
     control->ShowWindow(SW_SHOWNA);
     return TRUE;
+}
+
+void CExtBarSliderButton::ScrollPosSet(ULONG pos)
+{
+    m_pos = std::min(pos, m_range);
+    if (m_slider) {
+        const QSignalBlocker block(m_slider);
+        m_slider->setValue(int(m_pos));
+    }
+}
+
+void CExtBarSliderButton::ScrollTotalRangeSet(ULONG range)
+{
+    m_range = range;
+    if (m_slider) {
+        const QSignalBlocker block(m_slider);
+        m_slider->setRange(0, int(std::min<ULONG>(range, 0x7FFFFFFF)));
+    }
+    if (m_pos > range)
+        ScrollPosSet(range);
+}
+
+BOOL CExtToolControlBar::SetButtonSlider(UINT id, CExtBarSliderButton* slider, int width)
+{
+    const int index = CommandToIndex(id);
+    QToolBar* bar = BarOf(this);
+    if (index < 0 || !bar || !slider)
+        return FALSE;
+    auto* widget = new QSlider(Qt::Horizontal, bar);
+    widget->setFixedWidth(width);
+    slider->m_slider = widget;
+    slider->ScrollTotalRangeSet(slider->ScrollTotalRangeGet());
+    slider->ScrollPosSet(slider->ScrollPosGet());
+    QObject::connect(widget, &QSlider::valueChanged, widget, [slider](int value) { slider->ScrollPosSet(ULONG(value)); });
+    Button& entry = m_buttons[std::size_t(index)];
+    QAction* action = nullptr;
+    for (QAction* candidate : bar->actions()) {
+        if (bar->widgetForAction(candidate) == entry.button)
+            action = candidate;
+    }
+    bar->insertWidget(action, widget);
+    if (action)
+        action->setVisible(false);
+    return TRUE;
+}
+
+void CExtToolControlBar::BuildOverflowMenu(CExtPopupMenuWnd* popup)
+{
+    QToolBar* bar = BarOf(this);
+    if (!bar || !popup)
+        return;
+    for (const Button& entry : m_buttons) {
+        QWidget* shown = entry.button;
+        if (CWnd* control = CWnd::FromHandle(entry.control)) {
+            WinHost* host = WinHost::FromWnd(control);
+            shown = host ? host->Widget() : nullptr;
+            // Hidden by the bar's layout, or lying beyond the bar's edge.
+            if (shown && (!shown->isVisible() || !bar->rect().contains(shown->geometry()))) {
+                if (control->SendMessage(g_nMsgPutToPopupMenu(), reinterpret_cast<WPARAM>(popup), 0) == 0)
+                    popup->ItemInsert(entry.id);
+            }
+            continue;
+        }
+        if (shown && !shown->isVisible() && bar->actions().size() > 0) {
+            // A button that the bar had no room for.
+            bool placed = false;
+            for (QAction* action : bar->actions()) {
+                if (bar->widgetForAction(action) == shown && action->isVisible())
+                    placed = true;
+            }
+            if (placed)
+                popup->ItemInsert(entry.id);
+        }
+    }
 }
 
 SIZE CExtToolControlBar::CalcDefaultSize() const

@@ -17,6 +17,24 @@
 
 class QToolButton;
 
+class QSlider;
+
+/// A slider on a tool bar: the bar calls ScrollPosSet when the user moves
+/// it; a derived button may override it (and still call the base).
+class CExtBarSliderButton {
+public:
+    virtual ~CExtBarSliderButton() = default;
+    virtual void ScrollPosSet(ULONG pos);
+    ULONG ScrollPosGet() const { return m_pos; }
+    void ScrollTotalRangeSet(ULONG range);
+    ULONG ScrollTotalRangeGet() const { return m_range; }
+    QSlider* m_slider = nullptr;
+
+private:
+    ULONG m_pos = 0;
+    ULONG m_range = 100;
+};
+
 class CExtToolControlBar : public CWnd {
 public:
     static UINT g_nMsgPutToPopupMenu();
@@ -39,6 +57,12 @@ public:
     UINT TrackButtonMenu(UINT id);
     /// A control shown in place of the button.
     BOOL SetButtonCtrl(UINT id, CWnd* control);
+    /// A slider in place of the button (not owned).
+    BOOL SetButtonSlider(UINT id, CExtBarSliderButton* slider, int width = 100);
+    /// The popup of what does not fit: each hidden control is first sent
+    /// g_nMsgPutToPopupMenu (wParam the popup); a control answering 0, and
+    /// every hidden plain button, is added as its command.
+    void BuildOverflowMenu(CExtPopupMenuWnd* popup);
     /// The size the bar wants when docked horizontally.
     SIZE CalcDefaultSize() const;
     /// Update-UI of every button against target's handlers.

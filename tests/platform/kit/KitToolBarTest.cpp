@@ -4,10 +4,12 @@
 #include "platform/kit/CExtToolControlBar.h"
 #include "platform/lang/CLangModule.h"
 #include "platform/win/CModalResponder.h"
+#include "platform/win/WinControls.h"
 #include "platform/win/WinHost.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -90,6 +92,62 @@ TEST(KitToolBarTest, TextBesideIconsDropDownUpdateUiAndMenuBar)
     EXPECT_EQ(menuBar.TrackPopup(1), 0u) << "undo has no handler, so its item is greyed";
     EXPECT_EQ(CModalResponder::Get().Pending(), 0u);
     CLangModule::Get().Unload();
+}
+
+}  // namespace
+
+namespace {
+
+class PutAwareCombo : public CComboBox {
+public:
+    int asked = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CExtToolControlBar::g_nMsgPutToPopupMenu()) {
+            ++asked;
+            reinterpret_cast<CExtPopupMenuWnd*>(wParam)->ItemInsert(34000, -1, u"Single Layer");
+            return 1;
+        }
+        return CComboBox::WindowProc(message, wParam, lParam);
+    }
+};
+
+class CountingSlider : public CExtBarSliderButton {
+public:
+    std::vector<ULONG> positions;
+    void ScrollPosSet(ULONG pos) override
+    {
+        positions.push_back(pos);
+        CExtBarSliderButton::ScrollPosSet(pos);
+    }
+};
+
+TEST(KitToolBarTest, OverflowingControlsAreOfferedThePopupAndSlidersCallTheirOverride)
+{
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, u"f", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 600, 400}, nullptr, 0));
+    CExtToolControlBar bar;
+    ASSERT_TRUE(bar.Create(u"Toolbar", &frame, 0xE800));
+    const UINT ids[] = {100, 101, 102};
+    ASSERT_TRUE(bar.SetButtons(ids, 3));
+    CountingSlider slider;
+    slider.ScrollTotalRangeSet(50);
+    ASSERT_TRUE(bar.SetButtonSlider(101, &slider, 120));
+    PutAwareCombo combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | CBS_DROPDOWNLIST, RECT{0, 0, 150, 100}, &bar, 102));
+    ASSERT_TRUE(bar.SetButtonCtrl(102, &combo));
+    slider.m_slider->setValue(30);
+    ASSERT_FALSE(slider.positions.empty());
+    EXPECT_EQ(slider.positions.back(), 30u);
+    EXPECT_EQ(slider.ScrollPosGet(), 30u);
+    bar.MoveWindow(0, 0, 60, 26);  // too narrow for the combo
+    QCoreApplication::processEvents();
+    CExtPopupMenuWnd popup;
+    popup.CreatePopupMenu(frame.m_hWnd);
+    bar.BuildOverflowMenu(&popup);
+    EXPECT_EQ(combo.asked, 1);
+    ASSERT_GE(popup.ItemGetCount(), 1);
+    EXPECT_NE(popup.ItemGetCmdID(popup.ItemGetCount() - 1), 102u) << "the combo put its own entry in";
 }
 
 }  // namespace
