@@ -215,7 +215,7 @@ void CCtrlListFlatHeader::DrawItem(CDC* dc, int l, int t, int r, int b, const HD
             return 0;
         RECT box{l, t, r, b};
         dc->DrawText(item.pszText, -1, &box, align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-        return std::min(int(dc->GetTextExtent(item.pszText, -1).cx), r - l);
+        return std::min(int(dc->GetTextExtent(CString(item.pszText)).cx), r - l);
     };
     switch (item.fmt & 3) {
     case HDF_LEFT: {

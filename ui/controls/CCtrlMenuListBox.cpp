@@ -118,7 +118,9 @@ void CCtrlMenuListBox::MeasureItem(LPMEASUREITEMSTRUCT measure)
     int iconHeight = item && item->icon ? item->icon->GetHeight() : 0;
     int textHeight = 0;
     if (item && !item->text.IsEmpty()) {
-        CClientDC dc(this);
+        // A memory context measures: the box may be asked while it paints.
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
         CFont* old = dc.SelectObject(MenuPaintManager::Get().GetNormalFont());
         CRect box(0, 0, client.Width(), 0);
         textHeight = dc.DrawText(item->text, &box, DT_CALCRECT);
@@ -166,9 +168,15 @@ void CCtrlMenuListBox::DrawItem(LPDRAWITEMSTRUCT draw)
 void CCtrlMenuListBox::OnPaint()
 {
     CPaintDC paint(this);
+    COffscreenDC dc(&paint);
+    PaintTo(&dc);
+}
+
+void CCtrlMenuListBox::PaintTo(CDC* target)
+{
+    CDC& dc = *target;
     CRect client;
     GetClientRect(&client);
-    COffscreenDC dc(&paint);
     dc.FillSolidRect(&client, dc.GetBkColor());
     MenuPaintManager::Get().PaintMenuItem(&dc, client, BandWidth(), nullptr, TRUE, FALSE, FALSE);
     // The list box's own painting: every visible entry through DrawItem.

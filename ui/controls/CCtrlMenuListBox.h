@@ -51,6 +51,10 @@ public:
     /// Widest icon + 10 (10 without records).
     int BandWidth() const;
 
+    /// The whole box as WM_PAINT draws it: the menu background with its band,
+    /// then every visible entry through DrawItem.
+    void PaintTo(CDC* dc);
+
     virtual void MeasureItem(LPMEASUREITEMSTRUCT measure);
     virtual void DrawItem(LPDRAWITEMSTRUCT draw);
 
