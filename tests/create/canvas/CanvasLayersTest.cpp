@@ -16,6 +16,9 @@
 #include "model/menus/CMenuVisual.h"
 #include "platform/lang/CLangModule.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include <memory>
@@ -258,4 +261,133 @@ TEST_F(CanvasLayersTest, EmptyMenuShowsTheHintCentred)
     EXPECT_EQ(m_view.Render(FALSE, 0), 0);
     const std::vector<std::uint32_t> pixels = m_device->Pixels();
     EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != 0; }));
+}
+
+namespace {
+
+// The render target's pixels, rows top-down, 0xAARRGGBB.
+std::vector<std::uint32_t> ReadTarget(IDirect3DDevice8* device, int w, int h)
+{
+    std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h), 0);
+    IDirect3DSurface8* target = nullptr;
+    if (device->GetRenderTarget(&target) != D3D_OK || !target)
+        return pixels;
+    D3DLOCKED_RECT locked;
+    if (target->LockRect(&locked, nullptr, 0) == D3D_OK) {
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits)
+                                                                     + std::ptrdiff_t(y) * locked.Pitch);
+            std::copy_n(row, w, pixels.begin() + std::ptrdiff_t(y) * w);
+        }
+        target->UnlockRect();
+    }
+    target->Release();
+    return pixels;
+}
+
+// One channel of ONE / INVSRCALPHA blending of an overlay colour over dst.
+int Blend(std::uint32_t src, std::uint32_t dst, int shift)
+{
+    const int a = int(src >> 24);
+    const int s = int((src >> shift) & 0xFF);
+    const int d = int((dst >> shift) & 0xFF);
+    return std::min(255, int(std::lround((s * 255.0 + d * (255.0 - a)) / 255.0)));
+}
+
+bool Near(std::uint32_t pixel, std::uint32_t src, std::uint32_t dst)
+{
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((pixel >> shift) & 0xFF) - Blend(src, dst, shift)) > 2)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(CanvasLayersTest, ThreeLayersRenderAndAMoveChangesOnlyTheButtonsRectangles)
+{
+    // A PAL 4:3 menu of 768 x 576 on a device of that size.
+    m_view.SetDevice(nullptr, nullptr);
+    m_device.reset();
+    m_menu.SetPAL(TRUE);
+    ASSERT_EQ(m_menu.GetCanvasWidth(), 768);
+    ASSERT_EQ(m_menu.GetCanvasHeight(), 576);
+    m_device = std::make_unique<EngineDevice>(768, 576);
+    ASSERT_EQ(m_view.SetDevice(m_device->Get(), nullptr), 0);
+    const int oldSafe = CGlobal::Instance().GetSettingInt(19);
+    CGlobal::Instance().SetSetting(19, u"80");
+
+    m_menu.GetBackground()->GetVisual()->SetSource(Picture("-size 64x48 xc:'#285078'", "background.png"));
+    CDvdMenuButton* first = AddButton(RECT{100, 120, 196, 168}, "red");
+    AddButton(RECT{480, 360, 576, 408}, "lime");
+    MenuModel model(&m_menu);
+    CCanvasMediaScene picture;
+    picture.SetSource(&m_menu);
+    CCanvasHighlightScene highlight;
+    highlight.SetSource(&m_menu);
+    CCanvasOverlayScene overlay;
+    overlay.SetSource(&model);
+    ASSERT_EQ(m_view.AddScene(&picture), 0);
+    ASSERT_EQ(m_view.AddScene(&highlight), 0);
+    ASSERT_EQ(m_view.AddScene(&overlay), 0);
+    overlay.SetGuideLines(true, {384});
+    overlay.SetGuideLines(false, {288});
+    const std::vector<int> marker = {50};
+    overlay.SetMarkerLines(true, &marker);
+    overlay.ShowSafeArea(true);
+    overlay.SetSelection(model.GetObjectAt(0), false);
+
+    ASSERT_EQ(m_view.Render(FALSE, 0), 0);
+    const auto before = ReadTarget(m_device->Get(), 768, 576);
+    auto at = [](const std::vector<std::uint32_t>& p, int x, int y) { return p[std::size_t(y) * 768 + std::size_t(x)]; };
+
+    // The background is even inside the safe area, away from lines and buttons.
+    const std::uint32_t background = at(before, 300, 200);
+    EXPECT_EQ(at(before, 600, 150), background);
+    // Guide lines blend over what lies beside them.
+    EXPECT_TRUE(Near(at(before, 384, 200), CCanvasOverlayScene::kGuideColour, at(before, 380, 200)))
+        << std::hex << at(before, 384, 200);
+    EXPECT_TRUE(Near(at(before, 300, 288), CCanvasOverlayScene::kGuideColour, at(before, 300, 287)))
+        << std::hex << at(before, 300, 288) << " over " << at(before, 300, 287);
+    // The marker lies in the left margin (80 % safe: 38 px each side), so it
+    // blends over the margin's tint.
+    const std::uint32_t tint = at(before, 20, 200);
+    EXPECT_TRUE(Near(tint, CCanvasOverlayScene::kMarginColour, background)) << std::hex << tint;
+    EXPECT_TRUE(Near(at(before, 50, 200), CCanvasOverlayScene::kMarkerColour, at(before, 60, 200)) ||
+                Near(at(before, 50, 200), CCanvasOverlayScene::kMarkerColour, background))
+        << std::hex << at(before, 50, 200);
+    // The selected button's frame is drawn in its selection colour.
+    bool frameSeen = false;
+    for (int y = 118; y <= 122 && !frameSeen; ++y) {
+        for (int x = 120; x < 180 && !frameSeen; ++x)
+            frameSeen = at(before, x, y) != background && Near(at(before, x, y), CCanvasOverlayScene::kFirstSelected,
+                                                                at(before, x, y + 6));
+    }
+    EXPECT_TRUE(frameSeen);
+
+    // A 20-pixel move changes pixels only inside the old and new rectangles
+    // (with the frame, its handles and name around them).
+    first->SetButtonRect(RECT{120, 120, 216, 168});
+    ASSERT_EQ(picture.UpdateItem(first), 0);
+    ASSERT_EQ(highlight.UpdateItem(first), 0);
+    ASSERT_EQ(overlay.UpdateItem(model.GetObjectAt(0)), 0);
+    ASSERT_EQ(m_view.Render(FALSE, 0), 0);
+    const auto after = ReadTarget(m_device->Get(), 768, 576);
+    const RECT around{100 - 12, 120 - 30, 216 + 12, 168 + 30};
+    int changedInside = 0;
+    int changedOutside = 0;
+    for (int y = 0; y < 576; ++y) {
+        for (int x = 0; x < 768; ++x) {
+            if (at(before, x, y) == at(after, x, y))
+                continue;
+            if (x >= around.left && x < around.right && y >= around.top && y < around.bottom)
+                ++changedInside;
+            else
+                ++changedOutside;
+        }
+    }
+    EXPECT_GT(changedInside, 0);
+    EXPECT_EQ(changedOutside, 0);
+    CGlobal::Instance().SetSettingInt(19, oldSafe);
 }
