@@ -382,3 +382,28 @@ TEST(LayoutManager, SizerRowsWithoutNeighboursAreIgnored)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayoutManager, WindowTextExtentUsesTheWindowsFont)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP, RECT{0, 0, 200, 100}, nullptr, 0));
+    CWnd label;
+    ASSERT_TRUE(label.CreateEx(0, u"Static", u"Chapter title", WS_CHILD | WS_VISIBLE, RECT{0, 0, 50, 20}, &parent, 9));
+    CFont big;
+    ASSERT_TRUE(big.CreatePointFont(240, u"Arial"));
+    const CSize plain = GetWindowTextExtent(&label);
+    EXPECT_GT(plain.cx, 0);
+    label.SetFont(&big);
+    const CSize large = GetWindowTextExtent(&label);
+    EXPECT_GT(large.cx, plain.cx);
+    EXPECT_GT(large.cy, plain.cy);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectObject(&big);
+    EXPECT_EQ(large.cx, dc.GetTextExtent(CString(u"Chapter title")).cx);
+    EXPECT_EQ(GetWindowTextExtent(nullptr).cx, 0);
+}
+
+}  // namespace
