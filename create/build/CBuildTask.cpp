@@ -193,16 +193,6 @@ int CBuildTask::VerifyProject(CDvdProject& copy)
     return status;
 }
 
-int CBuildTask::AuthorDisc(CDvdProject& copy, const CString& outputFolder, CBuildPathMap& menuMap,
-                           CBuildPathMap& trackMap)
-{
-    (void)copy;
-    (void)outputFolder;
-    (void)menuMap;
-    (void)trackMap;
-    return 0;
-}
-
 bool CBuildTask::ClearCache()
 {
     CString folder;

@@ -50,8 +50,10 @@ public:
     /// Checks the project copy (rows 402, 403, then 404 or the errors and
     /// warnings); 0, 105 or 704 with message 407.
     int VerifyProject(CDvdProject& copy);
-    /// Writes the disc from the steps' files into the output folder; 0 or a
-    /// status. The authoring fills this in.
+    /// Writes the disc from the steps' files into the output folder's
+    /// VIDEO_TS (and an empty AUDIO_TS); 0 or a status (CBuildTaskAuthor.cpp).
+    /// Texts: 382 the disc is written, 383 the step, 384 the structure, 122
+    /// commands that do nothing.
     virtual int AuthorDisc(CDvdProject& copy, const CString& outputFolder, CBuildPathMap& menuMap,
                            CBuildPathMap& trackMap);
 

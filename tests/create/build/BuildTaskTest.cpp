@@ -56,14 +56,20 @@ TEST_F(BuildTaskTest, TheSampleBuildsAndASecondBuildReusesEveryFile)
     end = m_owner.End();
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
-    // What is being done: only the check and one "unchanged" line per track and menu.
+    // What is being done: only the check, one "unchanged" line per track and
+    // menu, and the disc structure.
     std::vector<std::string> doing = m_owner.Lines(0);
-    ASSERT_EQ(doing.size(), 5u);
+    ASSERT_EQ(doing.size(), 6u);
     EXPECT_EQ(doing[0], Text(CBuildTask::kVerifyingText));
-    for (std::size_t i = 1; i < doing.size(); ++i)
+    for (std::size_t i = 1; i + 1 < doing.size(); ++i)
         EXPECT_NE(doing[i].find(Text(386).substr(2)), std::string::npos) << doing[i];
+    EXPECT_EQ(doing.back(), Text(384));
     for (const std::string& line : m_owner.Lines(1))
-        EXPECT_TRUE(line == Text(CBuildTask::kVerifiedText) || StartsWith(line, Lead(387))) << line;
+        EXPECT_TRUE(line == Text(CBuildTask::kVerifiedText) || StartsWith(line, Lead(387)) ||
+                    StartsWith(line, Lead(382)))
+            << line;
+    EXPECT_TRUE(fs::is_regular_file(OutputFolder() / "VIDEO_TS" / "VIDEO_TS.IFO"));
+    EXPECT_TRUE(fs::is_directory(OutputFolder() / "AUDIO_TS"));
     auto after = Stamps(CacheFolder());
     after.erase("cache.map");
     auto unchanged = before;

@@ -1,0 +1,488 @@
+// The authoring passes on projects built in code, with VOBs from the stream
+// fixture in the path maps: commands compared by their bytes, buttons by the
+// records the library writes, and AuthorDisc's folders after a failure or a stop.
+
+#include "BuildTestSupport.h"
+
+#include "core/text/DvdErr.h"
+#include "create/build/DiscAuthoring.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuButton.h"
+#include "model/menus/CDvdMenuButtonTgt.h"
+#include "model/tracks/CDvdPlayList.h"
+#include "model/tracks/CDvdTrack.h"
+#include "model/tracks/CDvdTrackMark.h"
+#include "tests/fixtures/DvdStreamFixture.h"
+#include "varnel/VarnelButton.h"
+#include "varnel/VarnelCell.h"
+#include "varnel/VarnelCommand.h"
+#include "varnel/VarnelDisc.h"
+#include "varnel/VarnelLangUnit.h"
+#include "varnel/VarnelPgc.h"
+#include "varnel/VarnelTitleSet.h"
+#include "varnel/VarnelVob.h"
+
+#include <cstdio>
+
+using namespace buildtest;
+using namespace author;
+
+namespace {
+
+std::string Hex(const std::uint8_t* b)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2], b[3], b[4], b[5], b[6],
+                  b[7]);
+    return text;
+}
+
+std::string Bytes(const VarnelCommand* c)
+{
+    std::uint8_t b[8] = {};
+    return c && c->GetBytes(b) ? Hex(b) : "refused";
+}
+
+std::vector<std::string> List(const VarnelPgc* pgc, int list)
+{
+    std::vector<std::string> out;
+    if (pgc)
+        for (VarnelCommand* c : VarnelChain<VarnelCommand>(pgc->GetCommandList(list)))
+            out.push_back(Bytes(c));
+    return out;
+}
+
+// The bytes a command of `domain` gets from `set`: the expected rows.
+std::string Cmd(int domain, const std::function<bool(VarnelCommand&)>& set)
+{
+    VarnelCommand* c = VarnelCommand::Create(domain, VarnelCommand::PLACE_PRE);
+    const std::string bytes = set(*c) ? Bytes(c) : "unset";
+    delete c;
+    return bytes;
+}
+
+VarnelCondition Cond(int reg, int kind, int value, int compare)
+{
+    VarnelCondition c;
+    c.kind = kind;
+    c.reg = reg;
+    c.value = value;
+    c.compare = compare;
+    return c;
+}
+
+std::string Mov(int domain, int reg, int value, const VarnelCondition* cond = nullptr)
+{
+    return Cmd(domain, [&](VarnelCommand& c) { return c.SetGprm(reg, 0, 2, value, cond); });
+}
+
+std::vector<std::string> Prologue(int domain)
+{
+    const VarnelCondition a = Cond(8, 2, 7, 4);
+    const VarnelCondition s = Cond(9, 2, 95, 4);
+    return {Mov(domain, 8, 15, &a), Mov(domain, 9, 62, &s),
+            Cmd(domain, [](VarnelCommand& c) { return c.SetStreams(0, 8, 9, -1); }), Mov(domain, 8, 0),
+            Mov(domain, 9, 0)};
+}
+
+template <typename T>
+T* Key(CBuildMap* map, int key)
+{
+    std::intptr_t value = 0;
+    return map && map->Lookup(key, value) ? reinterpret_cast<T*>(value) : nullptr;
+}
+
+struct Rect4 {
+    int left, top, right, bottom, colourSet;
+    bool operator==(const Rect4&) const = default;
+};
+
+Rect4 Record(VarnelButton* button, int group)
+{
+    std::uint8_t r[VarnelButton::RECORD_SIZE] = {};
+    button->WriteRecord(r, group);
+    return {(r[0] & 0x3F) << 4 | r[1] >> 4, (r[3] & 0x3F) << 4 | r[4] >> 4, (r[1] & 3) << 8 | r[2],
+            (r[4] & 3) << 8 | r[5], r[0] >> 6};
+}
+
+class DiscAuthoringTest : public BuildTest {
+protected:
+    void SetUp() override
+    {
+        BuildTest::SetUp();
+        dvdfixture::Stream stream;
+        stream.vobuSeconds.assign(12, 0.5); // 6 s
+        stream.audio.push_back({});
+        for (const char* name : {"t1.vob", "t2.vob", "t3.vob", "m1.vob", "m2.vob"})
+            ASSERT_TRUE(dvdfixture::WriteStream(Media(name), stream));
+    }
+
+    CDvdTrack* AddTrack(const char* vob)
+    {
+        CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+        m_trackMap.SetAt(track, U(Media(vob)));
+        return track;
+    }
+    CDvdMenu* AddMenu(const char* vob)
+    {
+        CDvdMenu* menu = m_project.AddMenu(-1, nullptr);
+        m_menuMap.SetAt(menu, U(Media(vob)));
+        return menu;
+    }
+    CDvdMenuButton* AddButton(CDvdMenu* menu, RECT bounds)
+    {
+        CDvdMenuButton prototype;
+        auto* button = static_cast<CDvdMenuButton*>(menu->AddItem(&prototype, -1));
+        button->SetBounds(bounds);
+        return button;
+    }
+    int Author()
+    {
+        return AuthorDiscModel(m_project, m_disc, m_menuMap, m_trackMap,
+                               [this](const CString& row) { m_warnings.push_back(S(row)); });
+    }
+    VarnelLangUnit* Vmg() { return m_disc.GetFirstLangUnit(); }
+    VarnelPgc* VmgPgc(int number)
+    {
+        VarnelNode* n = Vmg()->GetFirstPgc();
+        for (int i = 1; n && i < number; ++i)
+            n = n->GetNext();
+        return static_cast<VarnelPgc*>(n);
+    }
+
+    CBuildPathMap m_trackMap;
+    CBuildPathMap m_menuMap;
+    VarnelDisc m_disc;
+    std::vector<std::string> m_warnings;
+    std::string m_message;
+};
+
+constexpr int kVmg = VARNEL_DOMAIN_VMG_MENU;
+constexpr int kTitle = VARNEL_DOMAIN_TITLE;
+constexpr int kVtsMenu = VARNEL_DOMAIN_VTS_MENU;
+
+} // namespace
+
+TEST_F(DiscAuthoringTest, TitleSetsCellsPlayListsAndMenusWithTheirCommands)
+{
+    CDvdTrack* t1 = AddTrack("t1.vob");
+    CDvdTrack* t2 = AddTrack("t2.vob");
+    const double rate = t1->GetFrameRate();
+    CDvdTrackMark* m0 = t1->AddMark(0, 0, u"A");
+    CDvdTrackMark* m2 = t1->AddMark(0, static_cast<int>(2 * rate), u"B");
+    CDvdTrackMark* m4 = t1->AddMark(0, static_cast<int>(4 * rate), u"C");
+    m2->SetStillTime(-1);
+    m4->SetStillTime(300); // above what a cell holds: 254, not 300 & 255
+    m4->SetProhibitedOps(0x12);
+    t1->SetProhibitedOps(0x5);
+    CDvdMenu* menu = AddMenu("m1.vob");
+    menu->SetStillTime(0);
+    CDvdPlayList* list = m_project.AddPlayList(-1, nullptr);
+    list->InsertAt(t2, -1);
+    list->InsertAt(m2, -1);
+    list->InsertAt(menu, -1); // no entry a list can play
+    ASSERT_EQ(Author(), 0);
+
+    // Title set 1: three cells, the stills held, the marks' maps.
+    VarnelTitleSet* ts1 = m_disc.GetFirstTitleSet();
+    ASSERT_NE(ts1, nullptr);
+    ASSERT_EQ(ts1->Count(), 2);
+    VarnelCell* cells = ts1->GetFirstVob()->GetCells();
+    ASSERT_EQ(cells->Count(), 3);
+    EXPECT_EQ(Key<VarnelCell>(m0->GetBuildMap(), KEY_CELL), cells);
+    auto* c2 = static_cast<VarnelCell*>(cells->GetNext());
+    auto* c4 = static_cast<VarnelCell*>(c2->GetNext());
+    EXPECT_EQ(Key<VarnelCell>(m2->GetBuildMap(), KEY_CELL), c2);
+    EXPECT_EQ(Key<VarnelTitleSet>(m4->GetBuildMap(), KEY_TITLE_SET), ts1);
+    EXPECT_NEAR(c2->GetStartTime(), 2.0, 0.05);
+    EXPECT_EQ(cells->GetStillTime(), 0);
+    EXPECT_EQ(c2->GetStillTime(), 255);
+    EXPECT_EQ(c4->GetStillTime(), 254);
+    EXPECT_EQ(c4->GetUserOps(), 0x12u);
+
+    // The title PGC: prologue, then the play-list hand-over.
+    auto* pgc1 = Key<VarnelPgc>(t1->GetBuildMap(), KEY_PGC);
+    ASSERT_NE(pgc1, nullptr);
+    EXPECT_EQ(pgc1->GetUserOps(), 0x5u);
+    std::vector<std::string> pre = Prologue(kTitle);
+    pre.push_back(Cmd(kTitle, [](VarnelCommand& c) { return c.SetGprm(13, 0, 0, 14); }));
+    pre.push_back(Mov(kTitle, 14, 0));
+    pre.push_back(Mov(kTitle, 11, 0));
+    EXPECT_EQ(List(pgc1, VarnelPgc::LIST_PRE), pre);
+    // The root menu: prologue, then the dispatch of the chapter the play list uses.
+    VarnelPgc* root = ts1->GetMenuDomain().GetFirstLangUnit()->GetFirstPgc();
+    std::vector<std::string> rootPre = Prologue(kVtsMenu);
+    const VarnelCondition dispatch = Cond(11, 0, 13, 1);
+    rootPre.push_back(Mov(kVtsMenu, 13, 1));
+    rootPre.push_back(Cmd(kVtsMenu, [&](VarnelCommand& c) { return c.SetJumpChapter(pgc1, c2, &dispatch); }));
+    EXPECT_EQ(List(root, VarnelPgc::LIST_PRE), rootPre);
+
+    // The play list: its entries by position; the menu entry skipped with a row.
+    auto* listPgc = Key<VarnelPgc>(list->GetBuildMap(), KEY_PGC);
+    ASSERT_EQ(listPgc, VmgPgc(1));
+    const VarnelCondition current = Cond(15, 0, 13, 1);
+    auto* title2 = Key<VarnelLangUnit>(t2->GetBuildMap(), KEY_TITLE);
+    const std::vector<std::string> listPre = {
+        Mov(kVmg, 14, 1),
+        Cmd(kVmg, [](VarnelCommand& c) { return c.SetGprm(15, 2, 2, 1); }),
+        Mov(kVmg, 13, 1),
+        Cmd(kVmg, [&](VarnelCommand& c) { return c.SetJumpTitle(title2, &current); }),
+        Mov(kVmg, 13, 2),
+        Mov(kVmg, 11, 1, &current),
+        Cmd(kVmg, [&](VarnelCommand& c) { return c.SetJumpMenu(2, ts1, nullptr, nullptr, nullptr, &current); }),
+    };
+    EXPECT_EQ(List(listPgc, VarnelPgc::LIST_PRE), listPre);
+    ASSERT_EQ(m_warnings.size(), 1u);
+    EXPECT_NE(m_warnings[0].find(S(menu->GetName())), std::string::npos);
+    EXPECT_NE(m_warnings[0].find(S(list->GetName())), std::string::npos);
+
+    // Both tracks are in the list (track 1 through its chapter): each returns
+    // through a dispatcher of its own when its title ends.
+    const VarnelCondition one = Cond(13, 2, 1, 1);
+    const VarnelCondition started = Cond(13, 0, 10, 4);
+    const std::string back = Cmd(kVmg, [&](VarnelCommand& c) { return c.SetLinkPgc(listPgc, &one); });
+    for (CDvdTrack* track : {t1, t2}) {
+        auto* pgc = Key<VarnelPgc>(track->GetBuildMap(), KEY_PGC);
+        VarnelPgc* dispatcher = nullptr;
+        for (VarnelPgc* p : VarnelChain<VarnelPgc>(Vmg()->GetFirstPgc()))
+            if (List(pgc, VarnelPgc::LIST_POST).size() == 2 &&
+                List(pgc, VarnelPgc::LIST_POST)[1] ==
+                    Cmd(kTitle, [&](VarnelCommand& c) { return c.SetJumpMenu(7, nullptr, nullptr, nullptr, p, &started); }))
+                dispatcher = p;
+        ASSERT_NE(dispatcher, nullptr);
+        EXPECT_EQ(List(pgc, VarnelPgc::LIST_POST)[0], Mov(kTitle, 10, 0));
+        EXPECT_EQ(List(dispatcher, VarnelPgc::LIST_PRE), std::vector<std::string>{back});
+    }
+
+    // The menu: button from GPRM12, its still 0 in the cell.
+    auto* menuPgc = Key<VarnelPgc>(menu->GetBuildMap(), KEY_PGC);
+    const VarnelCondition wanted = Cond(12, 0, 13, 4);
+    EXPECT_EQ(List(menuPgc, VarnelPgc::LIST_PRE),
+              (std::vector<std::string>{Mov(kVmg, 13, 0),
+                                        Cmd(kVmg, [&](VarnelCommand& c) { return c.SetButton(0, 12, &wanted); }),
+                                        Mov(kVmg, 12, 0)}));
+    EXPECT_EQ(m_disc.GetFirstMenuVob()->GetCells()->GetStillTime(), 0);
+    EXPECT_EQ(m_disc.GetDisplayMode(), 1);
+
+    // The whole model reaches the disc with every command resolved.
+    ASSERT_EQ(m_disc.Prepare(nullptr), 0);
+    ASSERT_EQ(m_disc.Write((m_root / "out").string(), nullptr), 0);
+    EXPECT_EQ(m_disc.GetUnresolvedCount(), 0);
+}
+
+TEST_F(DiscAuthoringTest, ButtonsGetRectanglesColourSetsAndTargetCommands)
+{
+    CDvdTrack* track = AddTrack("t1.vob");
+    CDvdTrackMark* mark = track->AddMark(0, static_cast<int>(2 * track->GetFrameRate()), u"B");
+    CDvdMenu* menu = AddMenu("m1.vob");
+    CDvdMenu* wide = AddMenu("m2.vob");
+    menu->SetPAL(TRUE);
+    wide->SetPAL(TRUE);
+    wide->SetDisplayMode(3); // 16:9, letterbox and pan-scan
+    ASSERT_EQ(menu->GetCanvasWidth(), 768);
+    ASSERT_EQ(wide->GetCanvasWidth(), 1024);
+    CDvdMenuButton* low = AddButton(menu, {10, 560, 100, 586}); // 10 px past the bottom
+    low->SetColorGroup(5);
+    low->SetTarget(track);
+    low->SetAudioStream(1); // an empty slot: no stream
+    low->SetSubpicStream(9, TRUE);
+    CDvdMenuButton* same = AddButton(menu, {200, 100, 300, 200});
+    same->SetTarget(track);
+    same->SetAudioStream(3);
+    same->SetColorGroup(2);
+    same->SetAutoAction(TRUE);
+    CDvdMenuButton* chapter = AddButton(menu, {400, 100, 500, 200});
+    chapter->SetTarget(mark);
+    CDvdMenuButton* w = AddButton(wide, {100, 100, 300, 200});
+    w->SetTarget(low->GetTargetProxy());
+    menu->SetForcedSelectButton(same);
+    ASSERT_EQ(Author(), 0);
+    EXPECT_TRUE(m_warnings.empty());
+    EXPECT_EQ(m_disc.GetDisplayMode(), 1);
+
+    auto* lowDisc = Key<VarnelButton>(low->GetBuildMap(), KEY_BUTTON);
+    auto* sameDisc = Key<VarnelButton>(same->GetBuildMap(), KEY_BUTTON);
+    auto* chapterDisc = Key<VarnelButton>(chapter->GetBuildMap(), KEY_BUTTON);
+    auto* wDisc = Key<VarnelButton>(w->GetBuildMap(), KEY_BUTTON);
+    ASSERT_TRUE(lowDisc && sameDisc && chapterDisc && wDisc);
+    EXPECT_EQ(Record(lowDisc, 0), (Rect4{9, 560, 93, 575, 1}));
+    EXPECT_EQ(Record(sameDisc, 0), (Rect4{187, 100, 281, 200, 3}));
+    EXPECT_EQ(lowDisc->GetGroupCount(), 1);
+    EXPECT_EQ(sameDisc->FindSelected(), sameDisc);
+    // Three groups on the wide menu: normal, letterbox moved down, pan-scan moved left.
+    ASSERT_EQ(wDisc->GetGroupCount(), 3);
+    EXPECT_EQ(wDisc->GetGroupType(0), 1);
+    EXPECT_EQ(wDisc->GetGroupType(1), 2);
+    EXPECT_EQ(wDisc->GetGroupType(2), 4);
+    EXPECT_EQ(Record(wDisc, 0), (Rect4{70, 100, 210, 200, 1}));
+    EXPECT_EQ(Record(wDisc, 1), (Rect4{70, 147, 210, 222, 1}));
+    EXPECT_EQ(Record(wDisc, 2), (Rect4{0, 100, 161, 200, 1}));
+
+    // Both track buttons share one entry PGC of (track, 8, 96).
+    auto* title = Key<VarnelLangUnit>(track->GetBuildMap(), KEY_TITLE);
+    VarnelPgc* entry = nullptr;
+    for (VarnelPgc* p : VarnelChain<VarnelPgc>(Vmg()->GetFirstPgc()))
+        if (List(p, VarnelPgc::LIST_PRE).size() == 3 && List(p, VarnelPgc::LIST_PRE)[0] == Mov(kVmg, 8, 8))
+            entry = p;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(List(entry, VarnelPgc::LIST_PRE),
+              (std::vector<std::string>{Mov(kVmg, 8, 8), Mov(kVmg, 9, 96),
+                                        Cmd(kVmg, [&](VarnelCommand& c) { return c.SetJumpTitle(title); })}));
+    const std::string toEntry = Cmd(kVmg, [&](VarnelCommand& c) { return c.SetLinkPgc(entry); });
+    EXPECT_EQ(Bytes(lowDisc->GetCommand()), toEntry);
+    EXPECT_EQ(Bytes(sameDisc->GetCommand()), toEntry);
+    // The chapter button: an entry PGC setting GPRM11 and jumping to the root menu.
+    std::string chapterBytes = Bytes(chapterDisc->GetCommand());
+    VarnelPgc* chapterEntry = nullptr;
+    for (VarnelPgc* p : VarnelChain<VarnelPgc>(Vmg()->GetFirstPgc()))
+        if (Cmd(kVmg, [&](VarnelCommand& c) { return c.SetLinkPgc(p); }) == chapterBytes)
+            chapterEntry = p;
+    ASSERT_NE(chapterEntry, nullptr);
+    VarnelTitleSet* ts = m_disc.GetFirstTitleSet();
+    EXPECT_EQ(List(chapterEntry, VarnelPgc::LIST_PRE),
+              (std::vector<std::string>{
+                  Mov(kVmg, 11, 1),
+                  Cmd(kVmg, [&](VarnelCommand& c) { return c.SetJumpMenu(2, ts, nullptr, nullptr, nullptr); })}));
+    // The button aimed at a button: GPRM12 and a link to the first menu.
+    std::string wBytes = Bytes(wDisc->GetCommand());
+    VarnelPgc* buttonEntry = nullptr;
+    for (VarnelPgc* p : VarnelChain<VarnelPgc>(Vmg()->GetFirstPgc()))
+        if (Cmd(kVmg, [&](VarnelCommand& c) { return c.SetLinkPgc(p); }) == wBytes)
+            buttonEntry = p;
+    ASSERT_NE(buttonEntry, nullptr);
+    auto* menuPgc = Key<VarnelPgc>(menu->GetBuildMap(), KEY_PGC);
+    EXPECT_EQ(List(buttonEntry, VarnelPgc::LIST_PRE),
+              (std::vector<std::string>{Mov(kVmg, 12, 1024),
+                                        Cmd(kVmg, [&](VarnelCommand& c) { return c.SetLinkPgc(menuPgc); })}));
+}
+
+TEST_F(DiscAuthoringTest, FirstPlayKeysAndLongPlayListsSplit)
+{
+    CDvdTrack* track = AddTrack("t1.vob");
+    AddTrack("t2.vob");
+    CDvdMenu* menu = AddMenu("m1.vob");
+    CDvdPlayList* list = m_project.AddPlayList(-1, nullptr);
+    for (int i = 0; i < 130; ++i)
+        list->InsertAt(track, -1);
+    m_project.SetFirstPlay(list);
+    m_project.GetRemoteCtrl().SetKeyTarget(0, menu);
+    track->GetRemoteCtrl().SetKeyTarget(1, menu);
+    ASSERT_EQ(Author(), 0);
+
+    // First play: eight registers cleared, then GPRM15 = 0 and JumpSS to the list.
+    VarnelPgc* first = m_disc.GetFirstPlayPgc();
+    auto* listPgc = VmgPgc(1);
+    std::vector<std::string> firstPre;
+    for (int reg = 8; reg <= 15; ++reg)
+        firstPre.push_back(Mov(VARNEL_DOMAIN_FIRST_PLAY, reg, 0));
+    firstPre.push_back(Mov(VARNEL_DOMAIN_FIRST_PLAY, 15, 0));
+    firstPre.push_back(Cmd(VARNEL_DOMAIN_FIRST_PLAY,
+                           [&](VarnelCommand& c) { return c.SetJumpMenu(7, nullptr, nullptr, nullptr, listPgc); }));
+    EXPECT_EQ(List(first, VarnelPgc::LIST_PRE), firstPre);
+
+    // 2 + 2 x 130 = 262 commands: 127 and a link, 127 and a link, then 8.
+    ASSERT_EQ(List(listPgc, VarnelPgc::LIST_PRE).size(), 128u);
+    VarnelPgc* second = nullptr;
+    VarnelPgc* third = nullptr;
+    for (VarnelPgc* p : VarnelChain<VarnelPgc>(Vmg()->GetFirstPgc())) {
+        if (List(listPgc, VarnelPgc::LIST_PRE)[127] == Cmd(kVmg, [&](VarnelCommand& c) { return c.SetLinkPgc(p); }))
+            second = p;
+    }
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(List(second, VarnelPgc::LIST_PRE).size(), 128u);
+    for (VarnelPgc* p : VarnelChain<VarnelPgc>(Vmg()->GetFirstPgc()))
+        if (List(second, VarnelPgc::LIST_PRE)[127] == Cmd(kVmg, [&](VarnelCommand& c) { return c.SetLinkPgc(p); }))
+            third = p;
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(List(third, VarnelPgc::LIST_PRE).size(), 8u);
+
+    // The title key: a title-menu PGC linking to the menu.
+    auto* menuPgc = Key<VarnelPgc>(menu->GetBuildMap(), KEY_PGC);
+    VarnelPgc* titleMenu = nullptr;
+    for (VarnelPgc* p : VarnelChain<VarnelPgc>(Vmg()->GetFirstPgc()))
+        if (p->GetMenuId() == 2)
+            titleMenu = p;
+    ASSERT_NE(titleMenu, nullptr);
+    EXPECT_EQ(List(titleMenu, VarnelPgc::LIST_PRE),
+              (std::vector<std::string>{Cmd(kVmg, [&](VarnelCommand& c) { return c.SetLinkPgc(menuPgc); })}));
+
+    // Track 1's root key: a PGC jumping to the menu, reached when GPRM11 is 0;
+    // track 2 has no key target and no extra PGC.
+    VarnelLangUnit* unit1 = m_disc.GetFirstTitleSet()->GetMenuDomain().GetFirstLangUnit();
+    ASSERT_EQ(unit1->GetFirstPgc()->Count(), 2);
+    auto* keyPgc = static_cast<VarnelPgc*>(unit1->GetFirstPgc()->GetNext());
+    EXPECT_EQ(List(keyPgc, VarnelPgc::LIST_PRE).size(), 0u);
+    const VarnelCondition none = Cond(11, 2, 0, 1);
+    EXPECT_EQ(List(unit1->GetFirstPgc(), VarnelPgc::LIST_PRE).back(),
+              Cmd(kVtsMenu, [&](VarnelCommand& c) { return c.SetLinkPgc(keyPgc, &none); }));
+    VarnelLangUnit* unit2 =
+        static_cast<VarnelTitleSet*>(m_disc.GetFirstTitleSet()->GetNext())->GetMenuDomain().GetFirstLangUnit();
+    EXPECT_EQ(unit2->GetFirstPgc()->Count(), 1);
+    EXPECT_EQ(List(unit2->GetFirstPgc(), VarnelPgc::LIST_PRE), Prologue(kVtsMenu));
+}
+
+TEST_F(DiscAuthoringTest, AuthorDiscKeepsTheLastDiscWhenChecksFailAndLeavesNoneAfterAStop)
+{
+    CDvdTrack* track = AddTrack("t1.vob");
+    track->AddMark(0, 0, u"A");
+    const fs::path out = m_root / "out";
+    const fs::path keep = out / "VIDEO_TS" / "VIDEO_TS.IFO";
+    fs::create_directories(keep.parent_path());
+    { std::FILE* f = std::fopen(keep.c_str(), "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
+
+    // AuthorDisc alone on the worker thread, reporting to the recorder.
+    struct AuthorTask : CBuildTask {
+        std::function<int()> body;
+        int result = -1;
+        int stopAbove = 1000;
+        int Run() override
+        {
+            result = body();
+            return 0;
+        }
+        BOOL SetProgress(int position) override
+        {
+            return position <= stopAbove ? CBuildTask::SetProgress(position) : FALSE;
+        }
+    };
+    CBuildPathMap menus;
+    auto run = [&](const CBuildPathMap& tracks, int stopAbove) {
+        AuthorTask task;
+        task.stopAbove = stopAbove;
+        task.body = [&] {
+            return task.AuthorDisc(m_project, U(out.string() + "/"), menus, const_cast<CBuildPathMap&>(tracks));
+        };
+        EXPECT_TRUE(Build(task));
+        m_message = S(task.GetMessageText());
+        return task.result;
+    };
+
+    // A VOB that is no program stream fails the checks before VIDEO_TS is touched.
+    CBuildPathMap broken;
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i anullsrc -t 0.1 " + Media("bad.wav")));
+    broken.SetAt(track, U(Media("bad.wav")));
+    EXPECT_EQ(run(broken, 1000), AUTHOR_VARNEL_ERROR);
+    EXPECT_TRUE(fs::exists(keep));
+    EXPECT_EQ(m_message.rfind("(Varnel:", 0), 0u) << m_message;
+
+    // A stop inside the write removes what was written.
+    EXPECT_EQ(run(m_trackMap, 50), 105);
+    EXPECT_FALSE(fs::exists(out / "VIDEO_TS"));
+
+    // A whole run writes both folders; the bar ends at 100 and the last row names VIDEO_TS.
+    EXPECT_EQ(run(m_trackMap, 1000), 0);
+    EXPECT_TRUE(fs::exists(out / "VIDEO_TS" / "VTS_01_1.VOB"));
+    EXPECT_TRUE(fs::is_directory(out / "AUDIO_TS"));
+    std::vector<long long> positions;
+    for (const Row& row : m_owner.rows)
+        if (row.message == CProgressTask::WM_TASK_PROGRESS)
+            positions.push_back(row.value);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), 100);
+    EXPECT_NE(std::find(positions.begin(), positions.end(), 50), positions.end());
+    EXPECT_TRUE(m_owner.Lines(1).back().find("VIDEO_TS") != std::string::npos);
+
+    // A track without a VOB.
+    CBuildPathMap none;
+    EXPECT_EQ(AuthorTitleSets(m_project, m_disc, none), AUTHOR_VOB_NOT_FOUND);
+}
