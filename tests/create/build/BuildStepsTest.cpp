@@ -63,8 +63,17 @@ std::string Capture(const std::string& command)
     return out;
 }
 
+// The steps alone: the project mixes PAL and NTSC menus to test both
+// encodings, which no disc can hold, so the authoring is left out here.
+class StepsOnlyTask : public CBuildTask {
+public:
+    int AuthorDisc(CDvdProject&, const CString&, CBuildPathMap&, CBuildPathMap&) override { return 0; }
+};
+
 class BuildStepsTest : public BuildTest {
 protected:
+    StepsOnlyTask m_stepsTask;
+    bool Build() { return BuildTest::Build(m_stepsTask); }
     void SetUp() override
     {
         BuildTest::SetUp();
@@ -251,7 +260,7 @@ TEST_F(BuildStepsTest, AStopInEveryKindOfWorkLeavesOnlyFinishedFiles)
                     Matches(row.text, kind.text) && ++lines == kind.occurrence)
                     seen = 0;
                 if (seen >= 0 && ++seen == nth)
-                    m_task.Stop(0);
+                    m_stepsTask.Stop(0);
             };
             ASSERT_TRUE(Build());
             m_owner.onMessage = nullptr;
