@@ -3,6 +3,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/win/WinControlHost.h"
 #include "platform/win/WinKeys.h"
+#include "platform/win/WinResources.h"
 #include "platform/win/WinWidget.h"
 
 #include <QAbstractScrollArea>
@@ -430,7 +431,12 @@ public:
                 const QRect cell = SubItemRect(i, 0);
                 const QRect icon(cell.center().x() - 16, cell.top() + 4, 32, 32);
                 RECT iconRect = ToRect(icon);
-                dc.FillSolidRect(&iconRect, selected ? kHighlight : RGB(200, 200, 200));
+                if (selected)
+                    dc.FillSolidRect(&iconRect, kHighlight);
+                if (m_normal && m_normal->Image(item.image))
+                    m_normal->Draw(&dc, item.image, POINT{icon.left(), icon.top()}, ILD_TRANSPARENT);
+                else if (!selected)
+                    dc.FillSolidRect(&iconRect, RGB(200, 200, 200));
                 RECT label = ToRect(QRect(cell.left() + 2, icon.bottom() + 3, cell.width() - 4, cell.bottom() - icon.bottom() - 3));
                 dc.SetTextColor(RGB(0, 0, 0));
                 dc.DrawText(item.texts.empty() ? CString() : item.texts[0], &label, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
@@ -452,6 +458,11 @@ public:
                 const std::size_t sub = std::size_t(m_columns[c].subItem);
                 const CString text = sub < item.texts.size() ? item.texts[sub] : CString();
                 RECT textRect{r.left + 6, r.top, r.right - 6, r.bottom};
+                if (c == 0 && m_small && m_small->Image(item.image)) {
+                    const SIZE size = m_small->GetImageSize();
+                    m_small->Draw(&dc, item.image, POINT{r.left + 2, r.top + (r.bottom - r.top - size.cy) / 2}, ILD_TRANSPARENT);
+                    textRect.left = r.left + 2 + size.cx + 4;
+                }
                 const UINT align = m_columns[c].fmt == LVCFMT_RIGHT ? DT_RIGHT : m_columns[c].fmt == LVCFMT_CENTER ? DT_CENTER : DT_LEFT;
                 dc.DrawText(text, &textRect, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
                 if (m_extended & LVS_EX_GRIDLINES) {
@@ -578,6 +589,9 @@ private:
     std::vector<ListItem> m_items;
     std::vector<ListColumn> m_columns;
     CHeaderCtrl m_header;
+    CImageList* m_normal = nullptr;  // not owned
+    CImageList* m_small = nullptr;
+    CImageList* m_state = nullptr;
     DWORD m_extended = 0;
     QPoint m_pressAt;
     int m_pressed = -1;
@@ -948,9 +962,13 @@ bool ListHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         *result = TRUE;
         return true;
     }
-    case LVM_SETIMAGELIST:
-        *result = 0;
+    case LVM_SETIMAGELIST: {
+        CImageList*& slot = wParam == LVSIL_NORMAL ? m_normal : wParam == LVSIL_SMALL ? m_small : m_state;
+        *result = reinterpret_cast<LRESULT>(slot);
+        slot = reinterpret_cast<CImageList*>(lParam);
+        m_area->viewport()->update();
         return true;
+    }
     case WM_NOTIFY: {
         // The header's column click becomes the list's LVN_COLUMNCLICK.
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -1043,6 +1061,11 @@ int CListCtrl::InsertColumn(int column, LPCTSTR heading, int format, int width, 
     info.cx = width;
     info.iSubItem = subItem;
     return int(SendMessage(LVM_INSERTCOLUMN, WPARAM(column), reinterpret_cast<LPARAM>(&info)));
+}
+
+CImageList* CListCtrl::SetImageList(CImageList* list, int which)
+{
+    return reinterpret_cast<CImageList*>(SendMessage(LVM_SETIMAGELIST, WPARAM(which), reinterpret_cast<LPARAM>(list)));
 }
 
 BOOL CListCtrl::DeleteColumn(int column) { return BOOL(SendMessage(LVM_DELETECOLUMN, WPARAM(column))); }

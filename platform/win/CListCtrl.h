@@ -182,9 +182,12 @@ using PFNLVCOMPARE = int (*)(LPARAM a, LPARAM b, LPARAM sortData);
 void RegisterListControls();
 
 class CHeaderCtrl;
+class CImageList;
 
 class CListCtrl : public CWnd {
 public:
+    /// LVSIL_NORMAL (icon view), LVSIL_SMALL (report view); not owned.
+    CImageList* SetImageList(CImageList* list, int which);
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int InsertColumn(int column, LPCTSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
     BOOL DeleteColumn(int column);

@@ -1,10 +1,14 @@
 #include "platform/win/CTreeCtrl.h"
 
 #include "platform/win/WinControlHost.h"
+#include "platform/win/WinResources.h"
 #include "platform/win/WinWidget.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -210,9 +214,37 @@ private:
             if ((mask & TVIS_STATEIMAGEMASK) && (DWORD(Wnd()->GetStyle()) & TVS_CHECKBOXES))
                 item->setCheckState(0, ((in.state & TVIS_STATEIMAGEMASK) >> 12) == 2 ? Qt::Checked : Qt::Unchecked);
         }
+        if (in.mask & (TVIF_IMAGE | TVIF_STATE))
+            RefreshIcon(item);
+    }
+
+    // The item's picture: its state image, then its image, side by side.
+    void RefreshIcon(QTreeWidgetItem* item)
+    {
+        const int stateIndex = int((item->data(0, kState).toUInt() & TVIS_STATEIMAGEMASK) >> 12);
+        const QImage* state = m_stateImages && stateIndex > 0 ? m_stateImages->Image(stateIndex - 1) : nullptr;
+        const QImage* image = m_images ? m_images->Image(item->data(0, kImage).toInt()) : nullptr;
+        if (!state && !image) {
+            item->setIcon(0, QIcon());
+            return;
+        }
+        const int width = (state ? state->width() : 0) + (image ? image->width() : 0);
+        const int height = std::max(state ? state->height() : 0, image ? image->height() : 0);
+        QImage both(width, height, QImage::Format_ARGB32);
+        both.fill(Qt::transparent);
+        QPainter painter(&both);
+        if (state)
+            painter.drawImage(0, 0, *state);
+        if (image)
+            painter.drawImage(state ? state->width() : 0, 0, *image);
+        painter.end();
+        item->setIcon(0, QIcon(QPixmap::fromImage(both)));
+        m_control->setIconSize(QSize(width, height));
     }
 
     std::unordered_set<QTreeWidgetItem*> m_live;
+    CImageList* m_images = nullptr;       // not owned
+    CImageList* m_stateImages = nullptr;  // not owned
     bool m_quiet = false;
     QTreeWidgetItem* m_editing = nullptr;
     QString m_textBeforeEdit;
@@ -496,6 +528,30 @@ bool TreeHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         }
         *result = TRUE;
         return true;
+    case TVM_SETIMAGELIST: {
+        CImageList*& slot = wParam == TVSIL_STATE ? m_stateImages : m_images;
+        *result = reinterpret_cast<LRESULT>(slot);
+        slot = reinterpret_cast<CImageList*>(lParam);
+        for (QTreeWidgetItem* item : m_live)
+            RefreshIcon(item);
+        return true;
+    }
+    case TVM_CREATEDRAGIMAGE: {
+        // The item as it shows, in a new list the caller owns.
+        QTreeWidgetItem* item = Item(reinterpret_cast<HTREEITEM>(lParam));
+        *result = 0;
+        if (!item)
+            return true;
+        const QRect area = m_control->visualItemRect(item);
+        if (area.isEmpty())
+            return true;
+        const QImage picture = m_control->viewport()->grab(area).toImage();
+        auto* list = new CImageList;
+        list->Create(picture.width(), picture.height(), ILC_COLOR32, 1, 0);
+        list->Add(picture);
+        *result = reinterpret_cast<LRESULT>(list);
+        return true;
+    }
     case WM_KEYDOWN: {
         NMTVKEYDOWN info;
         info.wVKey = WORD(wParam);
@@ -524,6 +580,16 @@ void RegisterTreeControl()
         wc.hbrBackground = reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_WINDOW + 1));
         RegisterClassWithMaker(wc, &MakeTree);
     });
+}
+
+CImageList* CTreeCtrl::SetImageList(CImageList* list, int which)
+{
+    return reinterpret_cast<CImageList*>(SendMessage(TVM_SETIMAGELIST, WPARAM(which), reinterpret_cast<LPARAM>(list)));
+}
+
+CImageList* CTreeCtrl::CreateDragImage(HTREEITEM item)
+{
+    return reinterpret_cast<CImageList*>(SendMessage(TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(item)));
 }
 
 BOOL CTreeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)

@@ -141,8 +141,14 @@ constexpr UINT TVM_EDITLABEL = 0x1141;
 /// Registers "SysTreeView32"; idempotent (WinHost::Install runs it).
 void RegisterTreeControl();
 
+class CImageList;
+
 class CTreeCtrl : public CWnd {
 public:
+    /// TVSIL_NORMAL or TVSIL_STATE (state image i is entry i - 1); not owned.
+    CImageList* SetImageList(CImageList* list, int which);
+    /// The item's picture as a new image list the caller deletes; null when not shown.
+    CImageList* CreateDragImage(HTREEITEM item);
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     HTREEITEM InsertItem(const TVINSERTSTRUCT* insert);
     HTREEITEM InsertItem(LPCTSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);

@@ -42,8 +42,18 @@ constexpr UINT ILC_COLOR32 = 0x0020;
 constexpr UINT ILD_NORMAL = 0x0000;
 constexpr UINT ILD_TRANSPARENT = 0x0001;
 
+class CImageList;
+using HIMAGELIST = CImageList*;
+constexpr int LVSIL_NORMAL = 0;
+constexpr int LVSIL_SMALL = 1;
+constexpr int LVSIL_STATE = 2;
+constexpr int TVSIL_NORMAL = 0;
+constexpr int TVSIL_STATE = 2;
+
 class CImageList {
 public:
+    HIMAGELIST GetSafeHandle() { return this; }
+    operator HIMAGELIST() { return this; }
     CImageList();
     ~CImageList();
     CImageList(const CImageList&) = delete;

@@ -4,6 +4,8 @@
 #include "tests/platform/win/WinTestWindow.h"
 
 #include "platform/lang/CLangModule.h"
+#include "platform/win/CListCtrl.h"
+#include "platform/win/CTreeCtrl.h"
 #include "platform/win/WinHost.h"
 #include "platform/win/WinResources.h"
 
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,52 @@ TEST(WinResourcesTest, RegionsAndOpacity)
     EXPECT_EQ(WinHost::FromWnd(&wnd)->Widget()->mask().boundingRect(), QRect(5, 5, 15, 25));
     EXPECT_TRUE(SetLayeredWindowAttributes(wnd.m_hWnd, 0, 128, LWA_ALPHA));
     EXPECT_NEAR(WinHost::FromWnd(&wnd)->Widget()->windowOpacity(), 128 / 255.0, 0.01);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST(WinResourcesTest, ListAndTreeDrawFromTheirImageLists)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0));
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 16, ILC_COLOR32, 2, 2));
+    QImage green(16, 16, QImage::Format_ARGB32);
+    green.fill(QColor(0, 255, 0));
+    QImage blue(16, 16, QImage::Format_ARGB32);
+    blue.fill(QColor(0, 0, 255));
+    images.Add(green);
+    images.Add(blue);
+
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, RECT{0, 0, 300, 100}, &parent, 1));
+    list.InsertColumn(0, u"Name", LVCFMT_LEFT, 120);
+    list.InsertItem(0, u"clip", 1);
+    list.SetImageList(&images, LVSIL_SMALL);
+    RECT cell;
+    list.GetSubItemRect(0, 0, LVIR_BOUNDS, &cell);
+    const QImage picture = WinHost::FromWnd(&list)->Widget()->grab().toImage();
+    EXPECT_EQ(picture.pixel(cell.left + 6, (cell.top + cell.bottom) / 2) & 0xFFFFFF, 0x0000FFu);
+
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, RECT{0, 100, 300, 200}, &parent, 2));
+    tree.SetImageList(&images, TVSIL_NORMAL);
+    TVINSERTSTRUCT insert;
+    insert.hParent = TVI_ROOT;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_IMAGE;
+    std::u16string text = u"Menu";
+    insert.item.pszText = text.data();
+    insert.item.iImage = 0;
+    const HTREEITEM item = tree.InsertItem(&insert);
+    auto* widget = static_cast<QTreeWidget*>(WinHost::FromWnd(&tree)->Widget());
+    EXPECT_FALSE(widget->topLevelItem(0)->icon(0).isNull());
+    std::unique_ptr<CImageList> drag(tree.CreateDragImage(item));
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->GetImageCount(), 1);
 }
 
 }  // namespace
