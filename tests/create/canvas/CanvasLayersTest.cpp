@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <tuple>
 
 #include <memory>
 #include <vector>
@@ -319,8 +320,11 @@ TEST_F(CanvasLayersTest, ThreeLayersRenderAndAMoveChangesOnlyTheButtonsRectangle
     CGlobal::Instance().SetSetting(19, u"80");
 
     m_menu.GetBackground()->GetVisual()->SetSource(Picture("-size 64x48 xc:'#285078'", "background.png"));
+    m_menu.GetButtonColor(0, 0)->SetRGB(0, RGB(0xFF, 0x80, 0x40));
     CDvdMenuButton* first = AddButton(RECT{100, 120, 196, 168}, "red");
-    AddButton(RECT{480, 360, 576, 408}, "lime");
+    CDvdMenuButton* second = AddButton(RECT{480, 360, 576, 408}, "lime");
+    first->SetHiliteMode(CDvdMenuButton::HILITE_BOX);
+    second->SetHiliteMode(CDvdMenuButton::HILITE_BOX);
     MenuModel model(&m_menu);
     CCanvasMediaScene picture;
     picture.SetSource(&m_menu);
@@ -357,6 +361,14 @@ TEST_F(CanvasLayersTest, ThreeLayersRenderAndAMoveChangesOnlyTheButtonsRectangle
     EXPECT_TRUE(Near(at(before, 50, 200), CCanvasOverlayScene::kMarkerColour, at(before, 60, 200)) ||
                 Near(at(before, 50, 200), CCanvasOverlayScene::kMarkerColour, background))
         << std::hex << at(before, 50, 200);
+    // Inside each button: its picture under the background highlight, the
+    // menu's first colour at fade 128 (premultiplied 0x807F4020).
+    auto* veil = dynamic_cast<CD3DHighlightQuad*>(highlight.GetItem(m_menu.GetBackground()));
+    ASSERT_NE(veil, nullptr);
+    EXPECT_EQ(veil->GetColour(), 0x807F4020u);
+    EXPECT_TRUE(Near(background, veil->GetColour(), 0xFF285078u)) << std::hex << background;
+    for (const auto& [x, y, picture] : {std::tuple{148, 144, 0xFFFF0000u}, std::tuple{528, 384, 0xFF00FF00u}})
+        EXPECT_TRUE(Near(at(before, x, y), veil->GetColour(), picture)) << std::hex << at(before, x, y);
     // The selected button's frame is drawn in its selection colour.
     bool frameSeen = false;
     for (int y = 118; y <= 122 && !frameSeen; ++y) {
