@@ -13,6 +13,16 @@ std::atomic<CDropHandler*>& TokenHandler()
 
 } // namespace
 
+BOOL CDropHandler::Accepts(DWORD)
+{
+    return FALSE;
+}
+
+BOOL CDropHandler::DropOnImageControl(CWnd*)
+{
+    return TRUE;
+}
+
 CMenu* CDropHandler::GetDropZoneMenu(void*, CDvdMenuDropZone*)
 {
     return nullptr;

@@ -498,6 +498,29 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* expected, UINT* sc
     return rc;
 }
 
+CObject* CArchive::ReadObject(const CRuntimeClass* const* accepted, int count, bool* backReference)
+{
+    UINT schema = 0;
+    CObject* backRef;
+    const CRuntimeClass* rc = ReadTagged(nullptr, schema, backRef);
+    if (backReference)
+        *backReference = backRef != nullptr;
+    const auto acceptedClass = [&](auto isOf) {
+        for (int i = 0; i < count; ++i)
+            if (accepted[i] && isOf(accepted[i]))
+                return true;
+        return false;
+    };
+    if (!rc) {
+        if (backRef && !acceptedClass([&](const CRuntimeClass* c) { return backRef->IsKindOf(c); }))
+            Throw(CArchiveException::badClass);
+        return backRef;
+    }
+    if (!acceptedClass([&](const CRuntimeClass* c) { return rc->IsDerivedFrom(c); }))
+        Throw(CArchiveException::badClass);
+    return CreateAndLoad(rc, schema);
+}
+
 CObject* CArchive::ReadObject(const CRuntimeClass* expected)
 {
     UINT schema = 0;
@@ -505,6 +528,11 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected)
     const CRuntimeClass* rc = ReadTagged(expected, schema, backRef);
     if (!rc)
         return backRef;
+    return CreateAndLoad(rc, schema);
+}
+
+CObject* CArchive::CreateAndLoad(const CRuntimeClass* rc, UINT schema)
+{
     if (!rc->m_pfnCreateObject)
         Throw(CArchiveException::badClass);
     if (m_nDepth >= kMaxObjectDepth)

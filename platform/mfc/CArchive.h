@@ -85,6 +85,11 @@ public:
     // caller once returned; when its Serialize throws, the archive deletes it
     // before passing the exception on.
     CObject* ReadObject(const CRuntimeClass* expected);
+    // The same for a reader that takes several unrelated classes: a class
+    // derived from none of the count classes throws badClass before any
+    // object is made. backReference (when given) tells whether the answer is
+    // an object read before rather than a new one.
+    CObject* ReadObject(const CRuntimeClass* const* accepted, int count, bool* backReference = nullptr);
     void WriteClass(const CRuntimeClass* rc);
     const CRuntimeClass* ReadClass(const CRuntimeClass* expected = nullptr, UINT* schema = nullptr);
     // Gives an object an index as if it had been written or read here, so
@@ -206,6 +211,7 @@ private:
     // Reads a tag and, for a new or known class, its class (checked against
     // expected); returns null for no object or a back-reference (backRef).
     const CRuntimeClass* ReadTagged(const CRuntimeClass* expected, UINT& schema, CObject*& backRef);
+    CObject* CreateAndLoad(const CRuntimeClass* rc, UINT schema);
     const CRuntimeClass* LoadClassRecord(UINT& schema);
     DWORD NextIndex();
 
