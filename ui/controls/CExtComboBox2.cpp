@@ -48,6 +48,15 @@ BOOL CExtComboBox2::OnCommand(WPARAM wParam, LPARAM lParam)
     return CExtComboBox::OnCommand(wParam, lParam);
 }
 
+BOOL CExtComboBox2::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
+{
+    if (id >= kFirstItemCommand && code == CN_UPDATE_COMMAND_UI && extra && !handlerInfo) {
+        static_cast<CCmdUI*>(extra)->Enable(TRUE);
+        return TRUE;
+    }
+    return CExtComboBox::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
 void CExtComboBox2::PutToPopupMenu(CExtPopupMenuWnd* popup)
 {
     if (!popup)

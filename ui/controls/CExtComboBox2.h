@@ -29,6 +29,8 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    /// Item commands are always enabled.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
 
 private:
     CWnd* NotifyTarget() const;

@@ -50,6 +50,11 @@ TEST_F(ComboFixture, ItemCommandSelectsAndNotifiesTheOwner)
     EXPECT_EQ(LOWORD(commands[0].wParam), 77);
     EXPECT_EQ(HIWORD(commands[0].wParam), CBN_SELCHANGE);
     EXPECT_EQ(commands[0].lParam, reinterpret_cast<LPARAM>(combo.m_hWnd));
+    // Item commands are always enabled.
+    CCmdUI ui;
+    ui.m_nID = 1024 + 7;
+    EXPECT_TRUE(ui.DoUpdate(&combo, TRUE));
+    EXPECT_TRUE(ui.m_bEnableChanged);
     // An index the combo refuses sends nothing.
     log.clear();
     combo.SendMessage(WM_COMMAND, 1024 + 9, 0);
