@@ -152,5 +152,11 @@ int CBuildStep::RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMa
     DropPart(file);
     if (rc == VARNEL_USER_INTERRUPT)
         return kUserInterrupted;
-    return rc == 0 ? kWriteFileErr : -1;
+    if (rc == 0)
+        return kWriteFileErr;
+    // The multiplexer's own reason goes into the row; the caller words the message.
+    const char* reason = VarnelGetLastMessage();
+    if (reason && *reason)
+        Log(1, u"%s", CString::FromUtf8(reason).GetString());
+    return -1;
 }

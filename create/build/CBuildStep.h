@@ -127,7 +127,7 @@ protected:
     /// Multiplexes job into file (through its part) with this step as the
     /// progress receiver. 0: the row is finished and map[object] is the file;
     /// 105 stopped; 201 the file could not be completed; -1 the multiplexer
-    /// failed with rc, which the caller words.
+    /// failed with rc (its reason logged), which the caller words.
     int RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMap& map, const void* object, int& rc);
 
 private:

@@ -184,3 +184,29 @@ TEST_F(BuildEdgeTest, ClearingTheCacheDeletesFilesAndReportsAMapThatStays)
     EXPECT_EQ(S(m_task.GetMessageText()), Text(CBuildTask::kClearCacheText));
     EXPECT_FALSE(fs::exists(cache / "Menu1.vob")) << "the other files go anyway";
 }
+
+TEST_F(BuildEdgeTest, ClearingTheCacheDuringABuildDeletesNothing)
+{
+    LoadSample();
+    bool cleared = true;
+    std::size_t files = 0;
+    m_owner.onMessage = [&](const Row& row) {
+        if (row.message == CProgressTask::WM_TASK_BEGINSTEP && row.text.find("Main menu") != std::string::npos) {
+            files = Stamps(CacheFolder()).size();
+            cleared = m_task.ClearCache();
+        }
+    };
+    ASSERT_TRUE(Build());
+    m_owner.onMessage = nullptr;
+    EXPECT_FALSE(cleared);
+    EXPECT_EQ(S(m_task.GetMessageText()), Text(CBuildTask::kClearCacheText));
+    EXPECT_GT(files, 0u);
+    EXPECT_TRUE(fs::is_regular_file(CacheFolder() / "Track1.vob")) << "nothing was deleted";
+    ASSERT_NE(m_owner.End(), nullptr);
+    EXPECT_EQ(m_owner.End()->value, CProgressTask::OUTCOME_DONE);
+
+    // Without a bound project nothing starts.
+    CGlobal::Instance().SetDocument(nullptr, nullptr);
+    EXPECT_FALSE(m_task.Start(m_owner));
+    EXPECT_FALSE(m_task.IsRunning());
+}

@@ -212,6 +212,13 @@ TEST_F(BuildStepsTest, StreamsMenusAndASecondBuildThatReEncodesNothing)
     after.erase("cache.map");
     EXPECT_EQ(after, before);
 
+    // An empty VOB is no cache hit: the track is made again.
+    fs::resize_file(cache / "Track2.vob", 0);
+    ASSERT_TRUE(Build());
+    ExpectDone();
+    EXPECT_EQ(Count(CBuildStep::kMultiplexingText), 1);
+    EXPECT_GT(fs::file_size(cache / "Track2.vob"), 0u);
+
     // A deleted VOB is made again from the streams in the cache.
     fs::remove(cache / "Track1.vob");
     ASSERT_TRUE(Build());
