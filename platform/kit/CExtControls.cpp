@@ -2,6 +2,9 @@
 
 #include "platform/kit/CExtPaintManager.h"
 #include "platform/win/WinDC.h"
+#include "platform/win/WinHost.h"
+
+#include <QWidget>
 
 BOOL CExtButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
@@ -16,6 +19,13 @@ BOOL CExtButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         return TRUE;
     }
     return CButton::OnChildNotify(message, wParam, lParam, result);
+}
+
+void CExtButton::SetDrawFocusRect(BOOL draw)
+{
+    m_drawFocusRect = draw;
+    if (WinHost* host = m_hWnd ? WinHost::FromWnd(this) : nullptr; host && host->Widget())
+        host->Widget()->setStyleSheet(draw ? QString() : QStringLiteral("QPushButton { outline: none; }"));
 }
 
 BOOL CExtLabel::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id)

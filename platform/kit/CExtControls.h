@@ -18,6 +18,13 @@ public:
     /// TPM_ alignment of the drop-down.
     UINT m_menuAlignment = TPM_LEFTALIGN;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    /// The focus frame of a focused button (on by default); applies to the
+    /// button's window when it exists.
+    void SetDrawFocusRect(BOOL draw);
+    BOOL GetDrawFocusRect() const { return m_drawFocusRect; }
+
+private:
+    BOOL m_drawFocusRect = TRUE;
 };
 
 class CExtCheckBox : public CExtButton {};

@@ -30,6 +30,8 @@ int CCtrlComboBtn::OnCreate(LPCREATESTRUCT cs)
     const RECT empty{0, 0, 0, 0};
     m_list.Create(WS_CHILD | CBS_DROPDOWNLIST | CBS_HASSTRINGS, empty, this, ID_LIST);
     m_button.Create(u"", WS_CHILD | WS_VISIBLE, empty, this, ID_BUTTON);
+    // A plain push-button look: no focus frame over the caption.
+    m_button.SetDrawFocusRect(FALSE);
     Rebuild();
     return 0;
 }

@@ -134,6 +134,7 @@ TEST_F(ComboBtnFixture, ButtonCoversTheClientArea)
     combo.ScreenToClient(&rect);
     EXPECT_EQ(rect, CRect(0, 0, 120, 30));
     EXPECT_FALSE(combo.m_list.IsWindowVisible());
+    EXPECT_FALSE(combo.m_button.GetDrawFocusRect());
 }
 
 }  // namespace
