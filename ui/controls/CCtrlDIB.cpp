@@ -26,7 +26,7 @@ HBITMAP BitmapOf(PLDIBBlock block)
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CCtrlDIB, CWnd)
+BEGIN_MESSAGE_MAP(CCtrlDIB, CWndDropGeneric)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
@@ -210,7 +210,13 @@ void CCtrlDIB::OnPaint()
     dc.DrawText(m_caption, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
-BOOL CCtrlDIB::OnDropItem(const CAssetToken& token)
+void CCtrlDIB::OnDropItem(CObject* item)
+{
+    if (auto* token = dynamic_cast<CAssetToken*>(item))
+        DropAssetToken(*token);
+}
+
+BOOL CCtrlDIB::DropAssetToken(const CAssetToken& token)
 {
     CString& path = DroppedPath();
     if (CAssetManager::Instance().GetFilePath(token, path, CAssetManager::PATH_FILE) != 0)

@@ -14,11 +14,11 @@
 #include "assets/core/CAssetToken.h"
 #include "platform/gdi/CDC.h"
 #include "platform/imaging/PLDIBSection.h"
-#include "platform/win/WinMsgMap.h"
+#include "ui/controls/CWndDrop.h"
 
 #include <memory>
 
-class CCtrlDIB : public CWnd {
+class CCtrlDIB : public CWndDropGeneric {
 public:
     static constexpr UINT BACKDROP_BITMAP = 380;
     /// The result of a failed backdrop or composition.
@@ -43,10 +43,13 @@ public:
     void ConvertImageToBitmap();
 
     // The drop window's operations.
-    virtual BOOL IsDropEnabled() { return m_dropMessage != 0; }
-    virtual DWORD GetDropKinds() { return DROP_KINDS; }
-    /// 0 when the token has no file path; else the path goes to the owner.
-    virtual BOOL OnDropItem(const CAssetToken& token);
+    BOOL IsDropEnabled() override { return m_dropMessage != 0; }
+    DWORD GetDropKinds() override { return DROP_KINDS; }
+    /// Takes a dropped asset token (other items are ignored).
+    void OnDropItem(CObject* item) override;
+    /// 0 when the token has no file path; else 1, and the path goes to the
+    /// owner (else the parent) with the drop message.
+    BOOL DropAssetToken(const CAssetToken& token);
 
     /// The path of the last dropped file (shared by every view).
     static CString& DroppedPath();

@@ -119,20 +119,22 @@ TEST_F(DIBFixture, DropsSendThePathAndShareOneString)
     EXPECT_TRUE(view.IsDropEnabled());
     EXPECT_EQ(view.GetDropKinds(), 0x200u);
 
-    EXPECT_TRUE(view.OnDropItem(a));
+    EXPECT_TRUE(view.DropAssetToken(a));
     ASSERT_EQ(Drops(), 1);
     const auto* sent = reinterpret_cast<LPCTSTR>(parent.log.back().wParam);
     EXPECT_EQ(CString(sent), CString(first.toStdU16String()));
     EXPECT_EQ(parent.log.back().lParam, 0);
-    EXPECT_TRUE(view.OnDropItem(b));
+    EXPECT_TRUE(view.DropAssetToken(b));
     ASSERT_EQ(Drops(), 2);
     sent = reinterpret_cast<LPCTSTR>(parent.log.back().wParam);
     EXPECT_EQ(CString(sent), CString(second.toStdU16String()));
     EXPECT_EQ(CCtrlDIB::DroppedPath(), CString(second.toStdU16String()));  // one string, overwritten
     EXPECT_EQ(sent, CCtrlDIB::DroppedPath().GetString());
 
-    EXPECT_FALSE(view.OnDropItem(CAssetToken(u"\\nowhere\\9\\missing.png")));
+    EXPECT_FALSE(view.DropAssetToken(CAssetToken(u"\\nowhere\\9\\missing.png")));
     EXPECT_EQ(Drops(), 2);
+    view.OnDropItem(&a);  // the drop window's call
+    EXPECT_EQ(Drops(), 3);
 
     CCtrlDIB refusing;
     ASSERT_TRUE(refusing.Create(u"", &parent, RECT{0, 0, 10, 10}, WS_CHILD, 71, 0));
