@@ -369,14 +369,54 @@ TEST_F(CanvasLayersTest, ThreeLayersRenderAndAMoveChangesOnlyTheButtonsRectangle
     EXPECT_TRUE(Near(background, veil->GetColour(), 0xFF285078u)) << std::hex << background;
     for (const auto& [x, y, picture] : {std::tuple{148, 144, 0xFFFF0000u}, std::tuple{528, 384, 0xFF00FF00u}})
         EXPECT_TRUE(Near(at(before, x, y), veil->GetColour(), picture)) << std::hex << at(before, x, y);
-    // The selected button's frame is drawn in its selection colour.
-    bool frameSeen = false;
-    for (int y = 118; y <= 122 && !frameSeen; ++y) {
-        for (int x = 120; x < 180 && !frameSeen; ++x)
-            frameSeen = at(before, x, y) != background && Near(at(before, x, y), CCanvasOverlayScene::kFirstSelected,
-                                                                at(before, x, y + 6));
+    // Each frame's four edges (within 1 px of the frame's rectangle, canvas
+    // coordinates centred with y up) in its colour: the selected one orange,
+    // the other grey. The top and left lines lie on the button's first row
+    // and column, the bottom and right ones just outside it, so each blends
+    // over what lies on its own side.
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        const CCanvasOverlayFrame* frame = overlay.GetFrame(model.GetObjectAt(index));
+        ASSERT_NE(frame, nullptr);
+        const DWORD colour = index == 0 ? CCanvasOverlayScene::kFirstSelected : CCanvasOverlayFrame::kGrey;
+        EXPECT_EQ(frame->GetColour(), colour);
+        const RECT r = frame->GetRect();
+        const int left = r.left + 384, right = r.right + 384;
+        const int top = 288 - std::max(r.top, r.bottom), bottom = 288 - std::min(r.top, r.bottom);
+        const int midX = (left + right) / 2 + 7, midY = (top + bottom) / 2 + 5;
+        auto edge = [&](int x0, int y0, int dx, int dy, int inX, int inY) {
+            for (int k = -1; k <= 1; ++k) {
+                const int x = x0 + k * dx, y = y0 + k * dy;
+                if (Near(at(before, x, y), colour, at(before, x + inX, y + inY)))
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(edge(midX, top, 0, 1, 0, 4)) << "top";
+        EXPECT_TRUE(edge(midX, bottom, 0, 1, 0, 4)) << "bottom";
+        EXPECT_TRUE(edge(left, midY, 1, 0, 4, 0)) << "left";
+        EXPECT_TRUE(edge(right, midY, 1, 0, 4, 0)) << "right";
     }
-    EXPECT_TRUE(frameSeen);
+
+    // The selected frame's handles: without the selection the pixels around
+    // its corner change beyond the outline itself.
+    {
+        overlay.SetSelection(nullptr, false);
+        ASSERT_EQ(m_view.Render(FALSE, 0), 0);
+        const auto plain = ReadTarget(m_device->Get(), 768, 576);
+        int handlePixels = 0;
+        for (int y = 120 - 6; y <= 120 + 6; ++y) {
+            for (int x = 100 - 6; x <= 100 + 6; ++x) {
+                const bool onOutline = std::abs(x - 100) <= 1 || std::abs(y - 120) <= 1;
+                if (!onOutline && at(before, x, y) != at(plain, x, y))
+                    ++handlePixels;
+            }
+        }
+        EXPECT_GT(handlePixels, 0);
+        overlay.SetSelection(model.GetObjectAt(0), false);
+        ASSERT_EQ(m_view.Render(FALSE, 0), 0);
+        EXPECT_EQ(ReadTarget(m_device->Get(), 768, 576), before);
+    }
 
     // A 20-pixel move changes pixels only inside the old and new rectangles
     // (with the frame, its handles and name around them).
