@@ -190,6 +190,36 @@ TEST_F(EditFixture, DigitsStopAtTheWholePartOrMoveOnToTheDecimals)
     EXPECT_EQ(moving.GetText(), CString(u"123.45"));
 }
 
+TEST_F(EditFixture, NumericTypingTable)
+{
+    struct Row {
+        const char* name;
+        int whole;
+        int places;
+        const char16_t* text;
+        int caret;
+        const char16_t* keys;
+        const char16_t* shown;
+    };
+    const Row rows[] = {
+        {"full whole part overwrites", 3, 2, u"123", 0, u"9", u"923"},
+        {"point jumps behind the existing one", 3, 2, u"12.5", 1, u".7", u"12.75"},
+        {"full decimals overwrite", 3, 2, u"1.25", 2, u"9", u"1.95"},
+        {"decimals past the places dropped", 3, 2, u"1.25", 4, u"9", u"1.25"},
+        {"letters dropped", 3, 2, u"12", 2, u"ab", u"12"},
+        {"backspace edits", 3, 2, u"12", 2, u"\b", u"1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CCtrlEditNumeric edit(row.whole, row.places);
+        Create(edit, 45);
+        edit.SetText(row.text);
+        edit.SetSel(row.caret, row.caret);
+        Type(edit, row.keys);
+        EXPECT_EQ(edit.GetText(), CString(row.shown));
+    }
+}
+
 TEST_F(EditFixture, NoDecimalsDropThePointAndCutAPaste)
 {
     CCtrlEditInteger edit(5);
