@@ -4,9 +4,11 @@
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/WinHost.h"
 
+#include <QAbstractScrollArea>
 #include <QString>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace wincontrol {
 
@@ -35,6 +37,8 @@ public:
     ControlHost(CWnd* wnd, const CREATESTRUCT& cs, QtClass* widget) : WinHost(wnd, cs, widget), m_control(widget)
     {
         widget->setFocusPolicy(Qt::StrongFocus);
+        if constexpr (std::is_base_of_v<QAbstractScrollArea, QtClass>)
+            WatchViewportPaint(widget->viewport());
     }
 
 protected:

@@ -440,6 +440,56 @@ void WinHost::HandlePaint(QEvent* event)
         painter.drawImage(r.topLeft(), m_backing, r);
 }
 
+namespace {
+
+class ViewportPaintFilter : public QObject {
+public:
+    ViewportPaintFilter(WinHost* host, QWidget* viewport) : QObject(viewport), m_host(host) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        return m_host->HandleViewportPaint(static_cast<QWidget*>(watched), event);
+    }
+
+private:
+    WinHost* m_host;
+};
+
+}  // namespace
+
+void WinHost::WatchViewportPaint(QWidget* viewport)
+{
+    if (viewport)
+        viewport->installEventFilter(new ViewportPaintFilter(this, viewport));
+}
+
+bool WinHost::HandleViewportPaint(QWidget* viewport, QEvent* event)
+{
+    if (!m_widget || m_viewportPaint)
+        return false;
+    const QRegion region = static_cast<QPaintEvent*>(event)->region();
+    const QPoint offset = viewport->mapTo(m_widget.data(), QPoint(0, 0));
+    m_invalid = region.translated(offset);
+    m_ownPaint = false;
+    m_viewportPaint = true;
+    m_viewportDefault = false;
+    std::weak_ptr<int> life = m_life;
+    ::SendMessage(m_hwnd, WM_PAINT, 0, 0);
+    if (life.expired())
+        return true;
+    m_viewportPaint = false;
+    m_invalid = QRegion();
+    const bool own = m_ownPaint && !m_viewportDefault;
+    m_ownPaint = false;
+    if (!own)
+        return false;
+    QPainter painter(viewport);
+    for (const QRect& r : region)
+        painter.drawImage(r.topLeft(), m_backing, r.translated(offset));
+    return true;
+}
+
 void WinHost::RunPaint(QEvent* event)
 {
     std::weak_ptr<int> life = m_life;
@@ -1017,7 +1067,10 @@ bool WinHost::DefaultProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam,
         return true;
     }
     case WM_PAINT:
-        if (PaintsItself() && m_pending && m_pending->type() == QEvent::Paint) {
+        if (m_viewportPaint) {
+            // The viewport paints itself once the message comes back.
+            m_viewportDefault = true;
+        } else if (PaintsItself() && m_pending && m_pending->type() == QEvent::Paint) {
             ApplyCtlColor();
             RunPendingDefault();
         } else if (!wParam) {

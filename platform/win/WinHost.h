@@ -78,6 +78,11 @@ public:
     /// Runs a Qt event through the window's messages; true when it was
     /// handled (the widget's own handling ran as the default or not at all).
     bool HandleEvent(QEvent* event);
+    /// A self-painting scroll area's viewport: its paints go through WM_PAINT
+    /// first, so a subclass that paints with BeginPaint replaces the picture.
+    void WatchViewportPaint(QWidget* viewport);
+    /// A viewport paint event; false leaves it to the widget.
+    bool HandleViewportPaint(QWidget* viewport, QEvent* event);
 
     // CWndHost.
     void OnHandleDestroyed(CWnd* wnd) override;
@@ -160,6 +165,8 @@ private:
     bool m_redraw = true;   // WM_SETREDRAW
     bool m_showBacking = false;  // a context drew over a self-painting control
     bool m_ownPaint = false;     // a self-painting control's subclass painted WM_PAINT itself
+    bool m_viewportPaint = false;    // WM_PAINT for a viewport paint is being sent
+    bool m_viewportDefault = false;  // ... and reached the default procedure
     bool m_syncingGeometry = false;
     bool m_toolTips = false;
     HFONT m_font = nullptr;
