@@ -180,6 +180,11 @@ TEST_F(HeaderFixture, SortArrowFollowsLeftTextOrSitsAtTheRightEnd)
     EXPECT_EQ(dc.GetPixel(99, 12), shadow);                   // a divider's dark line
     EXPECT_EQ(dc.GetPixel(100, 12), header.m_colorHighlight); // and its light one
     EXPECT_EQ(dc.GetPixel(50, 2), header.m_colorFace);
+    // The same picture is what the header shows.
+    header.Invalidate(FALSE);
+    const QImage image = Grab(&header);
+    EXPECT_EQ(PixelAt(image, 150, 0), header.m_colorHighlight);
+    EXPECT_EQ(PixelAt(image, 99, 12), shadow);
 }
 
 }  // namespace

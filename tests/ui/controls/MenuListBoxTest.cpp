@@ -92,6 +92,11 @@ TEST_F(MenuBoxFixture, EmptyBoxShowsOnlyTheTenPixelBand)
     EXPECT_EQ(dc.GetPixel(9, 70), GetSysColor(COLOR_3DFACE));
     EXPECT_EQ(dc.GetPixel(10, 70), GetSysColor(COLOR_WINDOW));
     EXPECT_EQ(dc.GetPixel(199, 149), GetSysColor(COLOR_WINDOW));
+    // The box shows that picture.
+    box.Invalidate(FALSE);
+    const QImage image = Grab(&box);
+    EXPECT_EQ(PixelAt(image, 5, 70), GetSysColor(COLOR_3DFACE));
+    EXPECT_EQ(PixelAt(image, 12, 70), GetSysColor(COLOR_WINDOW));
 }
 
 TEST_F(MenuBoxFixture, SelectedEntryIsHeavyInColour1005)
