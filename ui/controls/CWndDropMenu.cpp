@@ -1,0 +1,551 @@
+#include "ui/controls/CWndDropMenu.h"
+
+#include "core/state/CGlobal.h"
+#include "model/menus/CMenuItemDropSite.h"
+#include "platform/win/CFrameWnd.h"
+#include "platform/win/CMenu.h"
+#include "platform/win/CWinApp.h"
+#include "platform/win/WinHost.h"
+#include "platform/win/WinUser.h"
+#include "ui/controls/COffscreenDC.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr UINT_PTR kShowTimer = 1;
+
+// Whether the system draws layered windows; asked once per run.
+bool WantsTransparency()
+{
+    static const bool wanted = [] {
+        OSVERSIONINFO info;
+        if (!GetVersionEx(&info))
+            return true;
+        return !(info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMajorVersion >= 5 && info.dwMinorVersion == 0);
+    }();
+    return wanted;
+}
+
+}  // namespace
+
+void SetWindowTransparency(HWND hwnd, int percent)
+{
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    if (!wnd)
+        return;
+    OSVERSIONINFO info;
+    if (GetVersionEx(&info) && (info.dwPlatformId != VER_PLATFORM_WIN32_NT || info.dwMajorVersion < 5))
+        return;
+    wnd->ModifyStyleEx(0, WS_EX_LAYERED);
+    const int alpha = std::clamp(percent * 255 / 100, 0, 255);
+    if (WinHost* host = WinHost::FromWnd(wnd); host && host->Widget())
+        host->Widget()->window()->setWindowOpacity(alpha / 255.0);
+}
+
+// CWndDropMenu.
+
+BEGIN_MESSAGE_MAP(CWndDropMenu, CWndDrop)
+    ON_WM_CREATE()
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+CWndDropMenu::~CWndDropMenu()
+{
+    DeleteItems();
+}
+
+BOOL CWndDropMenu::Create(CWnd* parent, const RECT& rect, UINT message, DWORD style, int dropTarget)
+{
+    m_message = message;
+    m_useDropTarget = dropTarget;
+    if (!parent && (style & WS_CHILD))
+        style = (style & ~WS_CHILD) | WS_POPUP;
+    if (!CreateEx(WS_EX_TOOLWINDOW, nullptr, u"CWndDropMenu", style, rect, parent, UINT(-1)))
+        return FALSE;
+    if (WantsTransparency())
+        SetWindowTransparency(m_hWnd, 90);
+    return TRUE;
+}
+
+int CWndDropMenu::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWndDrop::OnCreate(cs) == -1)
+        return -1;
+    m_titleFont = CGlobal::Instance().GetFont(3, 10, true, false);
+    m_promptFont = CGlobal::Instance().GetFont(3, 8, false, false);
+    return 0;
+}
+
+void CWndDropMenu::DeleteItems()
+{
+    while (!m_items.IsEmpty())
+        delete m_items.RemoveHead();
+}
+
+int CWndDropMenu::LoadMenuItems(CMenu* menu)
+{
+    DeleteItems();
+    m_defaultCommand = 0;
+    m_hover = nullptr;
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->m_hWnd)
+        return 0;
+    const int count = menu ? menu->GetMenuItemCount() : 0;
+    if (count <= 0)
+        return 1;
+    const auto* frame = dynamic_cast<const CFrameWnd*>(main);
+    for (int i = 0; i < count; ++i) {
+        const int id = int(menu->GetMenuItemID(i));
+        if (id <= 0)
+            continue;
+        auto* item = new CWndDropMenuItem;
+        item->m_command = id;
+        menu->GetMenuString(UINT(id), item->m_title, MF_BYCOMMAND);
+        if (frame)
+            frame->GetMessageString(UINT(id), item->m_prompt);
+        m_items.AddTail(item);
+    }
+    if (count < 2) {
+        m_defaultCommand = int(menu->GetMenuItemID(0));
+    } else {
+        const UINT id = menu->GetDefaultItem(0, FALSE);
+        m_defaultCommand = id == UINT(-1) ? 0 : int(id);
+    }
+    Layout();
+    return 1;
+}
+
+void CWndDropMenu::Layout()
+{
+    int w = 0;
+    int h = 0;
+    if (CDC* dc = GetDC()) {
+        for (POSITION p = m_items.GetHeadPosition(); p;) {
+            const auto* item = static_cast<const CWndDropMenuItem*>(m_items.GetNext(p));
+            CFont* old = dc->SelectObject(m_titleFont);
+            const SIZE title = dc->GetTextExtent(item->m_title);
+            dc->SelectObject(m_promptFont);
+            const SIZE prompt = dc->GetTextExtent(item->m_prompt);
+            dc->SelectObject(old);
+            w = std::max({w, int(title.cx), int(prompt.cx)});
+            h = std::max({h, int(title.cy), int(prompt.cy)});
+        }
+        ReleaseDC(dc);
+    }
+    m_itemWidth = w + 8;
+    m_itemHeight = 2 * h + 8;
+    const int count = int(m_items.GetCount());
+    const int height = std::max(0, (2 * h + 14) * count - 6) + 16;
+    SetWindowPos(nullptr, 0, 0, w + 24, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT CWndDropMenu::ItemRect(int index) const
+{
+    const int top = 8 + index * (m_itemHeight + 6);
+    return RECT{8, top, m_itemWidth + 8, top + m_itemHeight};
+}
+
+POSITION CWndDropMenu::HitPosition(int x, int y) const
+{
+    int index = 0;
+    for (POSITION p = m_items.GetHeadPosition(); p; ++index) {
+        const POSITION at = p;
+        m_items.GetNext(p);
+        const RECT r = ItemRect(index);
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return at;
+    }
+    return nullptr;
+}
+
+int CWndDropMenu::IndexOf(POSITION position) const
+{
+    int index = 0;
+    for (POSITION p = m_items.GetHeadPosition(); p; ++index) {
+        if (p == position)
+            return index;
+        m_items.GetNext(p);
+    }
+    return -1;
+}
+
+int CWndDropMenu::HitTest(int x, int y) const
+{
+    return IndexOf(HitPosition(x, y));
+}
+
+int CWndDropMenu::GetHoverIndex() const
+{
+    return IndexOf(m_hover);
+}
+
+BOOL CWndDropMenu::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
+
+void CWndDropMenu::OnPaint()
+{
+    PAINTSTRUCT ps;
+    CDC* dc = BeginPaint(&ps);
+    if (!dc)
+        return;
+    {
+        COffscreenDC buffer(dc);
+        Paint(&buffer);
+    }
+    EndPaint(&ps);
+}
+
+void CWndDropMenu::Paint(CDC* dc)
+{
+    RECT client;
+    GetClientRect(&client);
+    dc->SetTextColor(RGB(0, 0, 0));
+    dc->SetBkMode(TRANSPARENT);
+    dc->FillSolidRect(&client, kBackground);
+    if (m_itemWidth <= 0 || m_itemHeight <= 0)
+        return;
+    int index = 0;
+    for (POSITION p = m_items.GetHeadPosition(); p; ++index) {
+        const POSITION at = p;
+        const auto* item = static_cast<const CWndDropMenuItem*>(m_items.GetNext(p));
+        RECT r = ItemRect(index);
+        dc->FillSolidRect(&r, at == m_hover ? m_highlight : kEntry);
+        r.left += 4;
+        r.top += 4;
+        r.right -= 4;
+        r.bottom -= 4;
+        CFont* old = dc->SelectObject(m_titleFont);
+        dc->TextOut(r.left, r.top, item->m_title);
+        dc->SelectObject(m_promptFont);
+        dc->TextOut(r.left, (r.top + r.bottom + 1) / 2, item->m_prompt);
+        dc->SelectObject(old);
+    }
+}
+
+void CWndDropMenu::Flash()
+{
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(s_flashPauseMs)); };
+    for (COLORREF color : {kFlash, kHighlight, kFlash}) {
+        m_highlight = color;
+        if (CDC* dc = GetDC()) {
+            Paint(dc);
+            ReleaseDC(dc);
+        }
+        pause();
+    }
+    pause();
+    m_highlight = kHighlight;
+}
+
+void CWndDropMenu::SetHover(POSITION hover)
+{
+    m_hover = hover;
+    Invalidate(FALSE);
+}
+
+CWnd* CWndDropMenu::Receiver() const
+{
+    CWnd* owner = GetOwner();
+    return owner ? owner : GetParent();
+}
+
+void CWndDropMenu::EnableMainChildren(BOOL enable)
+{
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->m_hWnd)
+        return;
+    for (CWnd* child = main->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        child->EnableWindow(enable);
+}
+
+void CWndDropMenu::ShowAt(BOOL show, int x, int y)
+{
+    EnableMainChildren(!show);
+    SetWindowPos(nullptr, x - 10, y - 10, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    ShowWindow(show ? SW_SHOWNORMAL : SW_HIDE);
+}
+
+DWORD CWndDropMenu::OnDragOver(COleDataObject*, DWORD, CPoint point)
+{
+    if (!IsNearLastDragPoint(point.x, point.y)) {
+        SetHover(HitPosition(point.x, point.y));
+        UpdateWindow();
+        m_lastDragX = point.x;
+        m_lastDragY = point.y;
+    }
+    return DROPEFFECT_COPY;
+}
+
+void CWndDropMenu::OnDragLeave()
+{
+    ForgetLastDragPoint();
+    SetHover(nullptr);
+    CWnd* owner = Receiver();
+    if (!owner || !IsWindowVisible())
+        return;
+    POINT cursor;
+    GetCursorPos(&cursor);
+    CRect ownerRect;
+    owner->GetWindowRect(&ownerRect);
+    CRect own;
+    GetWindowRect(&own);
+    if (!ownerRect.PtInRect(cursor) || own.PtInRect(cursor))
+        ShowWindow(SW_HIDE);
+}
+
+BOOL CWndDropMenu::OnDrop(COleDataObject* data, DWORD, CPoint point)
+{
+    ForgetLastDragPoint();
+    Flash();
+    ShowWindow(SW_HIDE);
+    if (data) {
+        CDropHandler* handler = m_factory.CreateHandler(data);
+        if (handler) {
+            POINT screen = point;
+            ClientToScreen(&screen);
+            handler->m_dropX = screen.x;
+            handler->m_dropY = screen.y;
+            CWnd* owner = Receiver();
+            if (owner && m_hover) {
+                const auto* item = static_cast<const CWndDropMenuItem*>(m_items.GetAt(m_hover));
+                owner->PostMessage(m_message, reinterpret_cast<WPARAM>(handler), LPARAM(item->m_command));
+            } else {
+                handler->DeleteChain();
+            }
+        }
+    }
+    m_hover = nullptr;
+    return TRUE;
+}
+
+void CWndDropMenu::PostDefaultDrop(COleDataObject* data, CPoint point)
+{
+    if (!data)
+        return;
+    CDropHandler* handler = m_factory.CreateHandler(data);
+    if (!handler)
+        return;
+    CWnd* owner = Receiver();
+    if (!owner) {
+        handler->DeleteChain();
+        return;
+    }
+    POINT screen = point;
+    owner->ClientToScreen(&screen);
+    handler->m_dropX = screen.x;
+    handler->m_dropY = screen.y;
+    owner->PostMessage(m_message, reinterpret_cast<WPARAM>(handler), LPARAM(m_defaultCommand));
+}
+
+void CWndDropMenu::OnMouseMove(UINT, CPoint point)
+{
+    if (m_useDropTarget) {
+        Default();
+        return;
+    }
+    if (IsNearLastDragPoint(point.x, point.y))
+        return;
+    m_lastDragX = point.x;
+    m_lastDragY = point.y;
+    SetHover(HitPosition(point.x, point.y));
+    SetFocus();
+}
+
+void CWndDropMenu::OnLButtonDown(UINT, CPoint)
+{
+    if (m_useDropTarget) {
+        Default();
+        return;
+    }
+    Flash();
+    ShowWindow(SW_HIDE);
+    EnableMainChildren(TRUE);
+    CWnd* owner = Receiver();
+    if (owner && m_hover) {
+        const auto* item = static_cast<const CWndDropMenuItem*>(m_items.GetAt(m_hover));
+        owner->PostMessage(m_message, 0, LPARAM(item->m_command));
+    }
+}
+
+BOOL CWndDropMenu::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
+        return TRUE;
+    return CWndDrop::PreTranslateMessage(msg);
+}
+
+// CWndDropWithMenu.
+
+BEGIN_MESSAGE_MAP(CWndDropWithMenu, CWndDrop)
+    ON_WM_CREATE()
+    ON_WM_TIMER()
+    ON_MESSAGE(WM_DROPMENUCOMMAND, OnDropMenuCommand)
+END_MESSAGE_MAP()
+
+CWndDropWithMenu::~CWndDropWithMenu()
+{
+    DeleteHandler();
+    if (m_popup.m_hWnd)
+        m_popup.DestroyWindow();
+}
+
+int CWndDropWithMenu::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWndDrop::OnCreate(cs) == -1)
+        return -1;
+    m_popup.Create(nullptr, RECT{0, 0, 200, 200}, WM_DROPMENUCOMMAND, WS_CHILD, 1);
+    m_popup.SetOwner(this);
+    return 0;
+}
+
+void CWndDropWithMenu::DeleteHandler()
+{
+    if (m_handler)
+        m_handler->DeleteChain();
+    m_handler = nullptr;
+}
+
+void CWndDropWithMenu::HidePopup()
+{
+    if (m_popup.IsWindowVisible()) {
+        m_popup.ShowWindow(SW_HIDE);
+        Invalidate(FALSE);
+    }
+}
+
+void CWndDropWithMenu::StartTimer(UINT delay)
+{
+    m_pendingDelay = delay;
+    SetTimer(kShowTimer, delay);
+}
+
+void CWndDropWithMenu::StopTimer()
+{
+    m_pendingDelay = 0;
+    KillTimer(kShowTimer);
+}
+
+DWORD CWndDropWithMenu::OnDragEnter(COleDataObject* data, DWORD, CPoint)
+{
+    DeleteHandler();
+    m_handler = m_factory.CreateHandler(data);
+    if (m_handler && !m_handler->Accepts(GetDropKinds()))
+        DeleteHandler();
+    m_accepts = m_handler ? 1 : 0;
+    return m_accepts ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
+DWORD CWndDropWithMenu::OnDragOver(COleDataObject*, DWORD, CPoint point)
+{
+    const auto answer = [this] { return m_accepts ? DROPEFFECT_COPY : DROPEFFECT_NONE; };
+    if (!m_handler || IsNearLastDragPoint(point.x, point.y))
+        return answer();
+    m_lastDragX = point.x;
+    m_lastDragY = point.y;
+    const int key = HitTest(point.x, point.y);
+    CMenu* menu = GetDropMenu(m_handler, key);
+    if (!menu) {
+        HidePopup();
+        m_accepts = 0;
+        return DROPEFFECT_NONE;
+    }
+    if (menu->GetMenuItemCount() > 0) {
+        UINT delay = 500;
+        if (key == m_menuKey) {
+            if (m_popup.IsWindowVisible()) {
+                CRect area;
+                m_popup.GetWindowRect(&area);
+                area.InflateRect(40, 40);
+                ScreenToClient(&area);
+                if (area.PtInRect(point)) {
+                    m_accepts = 1;
+                    return DROPEFFECT_COPY;
+                }
+                HidePopup();
+                delay = 250;
+            }
+        } else {
+            HidePopup();
+            m_menuKey = key;
+        }
+        m_popup.LoadMenuItems(menu);
+        StartTimer(delay);
+    } else {
+        HidePopup();
+    }
+    m_accepts = 1;
+    return DROPEFFECT_COPY;
+}
+
+void CWndDropWithMenu::OnTimer(UINT_PTR id)
+{
+    if (id != kShowTimer) {
+        CWndDrop::OnTimer(id);
+        return;
+    }
+    StopTimer();
+    if (m_popup.GetItemCount() == 0) {
+        m_popup.ShowWindow(SW_HIDE);
+        return;
+    }
+    POINT p{m_lastDragX, m_lastDragY};
+    ClientToScreen(&p);
+    RECT client;
+    m_popup.GetClientRect(&client);
+    const int w = client.right - client.left;
+    const int h = client.bottom - client.top;
+    const int x = p.x + w - 10 > GetSystemMetrics(SM_CXSCREEN) ? p.x - w + 10 : p.x - 10;
+    const int y = p.y + h - 10 > GetSystemMetrics(SM_CYSCREEN) ? p.y - h + 10 : p.y - 10;
+    m_popup.SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    m_popup.ShowWindow(SW_SHOWNA);
+}
+
+void CWndDropWithMenu::OnDragLeave()
+{
+    StopTimer();
+    if (m_popup.IsWindowVisible()) {
+        POINT cursor;
+        GetCursorPos(&cursor);
+        CRect own;
+        m_popup.GetWindowRect(&own);
+        if (own.PtInRect(cursor))
+            return;
+    }
+    HidePopup();
+    m_menuKey = 0;
+    ForgetLastDragPoint();
+}
+
+BOOL CWndDropWithMenu::OnDrop(COleDataObject* data, DWORD, CPoint point)
+{
+    ForgetLastDragPoint();
+    DeleteHandler();
+    StopTimer();
+    if (m_popup.IsWindowVisible()) {
+        HidePopup();
+        return FALSE;
+    }
+    m_popup.PostDefaultDrop(data, point);
+    return TRUE;
+}
+
+LRESULT CWndDropWithMenu::OnDropMenuCommand(WPARAM wParam, LPARAM lParam)
+{
+    auto* handler = reinterpret_cast<CDropHandler*>(wParam);
+    OnDropCommand(int(lParam), handler, m_menuKey);
+    if (handler)
+        handler->DeleteChain();
+    m_menuKey = 0;
+    Invalidate(FALSE);
+    return 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// Drop menus: when a drag can land on a spot in several ways, the window
+// waits a moment and pops up a strip of choices beside the pointer (a bold
+// title with the command's status-bar prompt below); the user drops onto a
+// choice. CWndDropMenu is the strip (also usable as a click menu);
+// CWndDropWithMenu the base of the windows that offer one.
+//
+// SetWindowTransparency makes a window layered at percent opacity.
+
+#include "ui/controls/CWndDrop.h"
+
+#include "platform/mfc/CObList.h"
+
+class CFont;
+class CMenu;
+
+/// Makes the window layered with opacity percent * 255 / 100.
+void SetWindowTransparency(HWND hwnd, int percent);
+
+class CWndDropMenuItem : public CObject {
+public:
+    CString m_title;
+    CString m_prompt;
+    int m_command = 0;
+};
+
+class CWndDropMenu : public CWndDrop {
+public:
+    static constexpr COLORREF kHighlight = RGB(255, 201, 156);
+    static constexpr COLORREF kFlash = RGB(255, 143, 51);
+    static constexpr COLORREF kBackground = RGB(122, 161, 230);
+    static constexpr COLORREF kEntry = RGB(204, 204, 204);
+
+    CWndDropMenu() = default;
+    ~CWndDropMenu() override;
+
+    /// A tool window of the default class named "CWndDropMenu", id -1. With
+    /// dropTarget clear it is a click menu. A child style without a parent
+    /// becomes a pop-up owned by no one.
+    BOOL Create(CWnd* parent, const RECT& rect, UINT message, DWORD style, int dropTarget);
+    /// 0 without a main window, else 1 (also for a null or empty menu).
+    int LoadMenuItems(CMenu* menu);
+    /// Shows the strip top-most with its corner at (x - 10, y - 10) without
+    /// activation (or hides it); the main window's children are disabled
+    /// while it shows.
+    void ShowAt(BOOL show, int x, int y);
+    /// Posts the default command with a handler for the data to the owner.
+    void PostDefaultDrop(COleDataObject* data, CPoint point);
+
+    DWORD OnDragOver(COleDataObject* data, DWORD keyState, CPoint point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(COleDataObject* data, DWORD effect, CPoint point) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    int GetItemCount() const { return int(m_items.GetCount()); }
+    int GetDefaultCommand() const { return m_defaultCommand; }
+    /// The index of the entry at the client point, or -1.
+    int HitTest(int x, int y) const;
+    int GetHoverIndex() const;
+    /// Entry i's rectangle in client coordinates.
+    RECT ItemRect(int index) const;
+    /// The flash's pauses (125 ms each); tests shorten them.
+    static inline int s_flashPauseMs = 125;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs);
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnPaint();
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+
+    void DeleteItems();
+    void Layout();
+    void Paint(CDC* dc);
+    void Flash();
+    void SetHover(POSITION hover);
+    void EnableMainChildren(BOOL enable);
+    CWnd* Receiver() const;
+    POSITION HitPosition(int x, int y) const;
+    /// The index of an item's position, -1 for none.
+    int IndexOf(POSITION position) const;
+
+    CObList m_items;  // of CWndDropMenuItem, owned
+    CDropHandlerFactory m_factory;
+    UINT m_message = 0;
+    int m_defaultCommand = 0;
+    POSITION m_hover = nullptr;
+    COLORREF m_highlight = kHighlight;
+    CFont* m_titleFont = nullptr;   // shared
+    CFont* m_promptFont = nullptr;  // shared
+    int m_itemWidth = 0;
+    int m_itemHeight = 0;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CWndDropWithMenu : public CWndDrop {
+public:
+    static constexpr UINT WM_DROPMENUCOMMAND = WM_USER + 10;
+
+    CWndDropWithMenu() = default;
+    ~CWndDropWithMenu() override;
+
+    DWORD OnDragEnter(COleDataObject* data, DWORD keyState, CPoint point) override;
+    DWORD OnDragOver(COleDataObject* data, DWORD keyState, CPoint point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(COleDataObject* data, DWORD effect, CPoint point) override;
+
+    virtual DWORD GetDropKinds() = 0;
+    /// A key for the spot under the pointer, 0 for none.
+    virtual int HitTest(int x, int y) = 0;
+    virtual CMenu* GetDropMenu(CDropHandler* handler, int key) = 0;
+    virtual void OnDropCommand(int command, CDropHandler* handler, int key) = 0;
+
+    CWndDropMenu& GetPopup() { return m_popup; }
+    int GetMenuKey() const { return m_menuKey; }
+    /// The delay timer 1 was last started with, 0 when none runs.
+    UINT GetPendingDelay() const { return m_pendingDelay; }
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnTimer(UINT_PTR id);
+    LRESULT OnDropMenuCommand(WPARAM wParam, LPARAM lParam);
+
+    void HidePopup();
+    void DeleteHandler();
+    void StartTimer(UINT delay);
+    void StopTimer();
+
+    CWndDropMenu m_popup;
+    CDropHandlerFactory m_factory;
+    CDropHandler* m_handler = nullptr;  // chain, owned
+    int m_menuKey = 0;
+    int m_accepts = 0;
+    UINT m_pendingDelay = 0;
+
+    DECLARE_MESSAGE_MAP()
+};
