@@ -14,6 +14,7 @@
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CMenuItemVisualHost.h"
 #include "model/menus/CMenuVisual.h"
+#include "model/menus/CWidget.h"
 #include "platform/lang/CLangModule.h"
 
 #include <algorithm>
@@ -320,11 +321,22 @@ TEST_F(CanvasLayersTest, ThreeLayersRenderAndAMoveChangesOnlyTheButtonsRectangle
     CGlobal::Instance().SetSetting(19, u"80");
 
     m_menu.GetBackground()->GetVisual()->SetSource(Picture("-size 64x48 xc:'#285078'", "background.png"));
-    m_menu.GetButtonColor(0, 0)->SetRGB(0, RGB(0xFF, 0x80, 0x40));
-    CDvdMenuButton* first = AddButton(RECT{100, 120, 196, 168}, "red");
-    CDvdMenuButton* second = AddButton(RECT{480, 360, 576, 408}, "lime");
-    first->SetHiliteMode(CDvdMenuButton::HILITE_BOX);
-    second->SetHiliteMode(CDvdMenuButton::HILITE_BOX);
+    // Highlight colours 0 (the fill) and 1 (the ring of the shapes).
+    const COLORREF colours[4] = {RGB(0xFF, 0x80, 0x40), RGB(0x00, 0xA0, 0xFF), RGB(0x80, 0x80, 0x00), RGB(0x30, 0, 0x30)};
+    for (int i = 0; i < 4; ++i)
+        m_menu.SetColorRGB(i, colours[i]);
+    // Two-colour highlight shapes: a red ring 8 px wide inside a transparent
+    // margin of 16, white inside, 160 x 144 so they map 1:1 on the buttons.
+    Picture("-size 160x144 xc:none -fill '#FF0000' -draw 'rectangle 16,16 143,127' -fill white "
+            "-draw 'rectangle 24,24 135,119'",
+            "ring.png");
+    assettest::WriteText(Media("ring.dsh"), "[SHAPEDEF]\nname=Ring\n[HIGHLIGHT]\nasset=ring.png\n");
+    CWidget ring;
+    ASSERT_EQ(ring.Load(Token("ring.dsh")), 0);
+    CDvdMenuButton* first = AddButton(RECT{100, 120, 260, 264}, "red");
+    CDvdMenuButton* second = AddButton(RECT{480, 300, 640, 444}, "lime");
+    first->SetWidget(&ring);
+    second->SetWidget(&ring);
     MenuModel model(&m_menu);
     CCanvasMediaScene picture;
     picture.SetSource(&m_menu);
@@ -361,14 +373,26 @@ TEST_F(CanvasLayersTest, ThreeLayersRenderAndAMoveChangesOnlyTheButtonsRectangle
     EXPECT_TRUE(Near(at(before, 50, 200), CCanvasOverlayScene::kMarkerColour, at(before, 60, 200)) ||
                 Near(at(before, 50, 200), CCanvasOverlayScene::kMarkerColour, background))
         << std::hex << at(before, 50, 200);
-    // Inside each button: its picture under the background highlight, the
-    // menu's first colour at fade 128 (premultiplied 0x807F4020).
+    // The background highlight: colour 0 at fade 128, premultiplied.
     auto* veil = dynamic_cast<CD3DHighlightQuad*>(highlight.GetItem(m_menu.GetBackground()));
     ASSERT_NE(veil, nullptr);
     EXPECT_EQ(veil->GetColour(), 0x807F4020u);
     EXPECT_TRUE(Near(background, veil->GetColour(), 0xFF285078u)) << std::hex << background;
-    for (const auto& [x, y, picture] : {std::tuple{148, 144, 0xFFFF0000u}, std::tuple{528, 384, 0xFF00FF00u}})
-        EXPECT_TRUE(Near(at(before, x, y), veil->GetColour(), picture)) << std::hex << at(before, x, y);
+    // Inside each shape: the ring in colour 1 at fade 128 over the button's
+    // picture under the background highlight; the inside, colour 0, is left
+    // to the background highlight, which already shows it at fade 128.
+    auto faded = [](COLORREF c) {
+        return 0x80000000u | (std::uint32_t(GetRValue(c) * 128 / 255) << 16) |
+               (std::uint32_t(GetGValue(c) * 128 / 255) << 8) | std::uint32_t(GetBValue(c) * 128 / 255);
+    };
+    for (const auto& [x0, y0, picture] : {std::tuple{100, 120, 0xFFFF0000u}, std::tuple{480, 300, 0xFF00FF00u}}) {
+        std::uint32_t veiled = 0xFF000000u;
+        for (int shift : {0, 8, 16})
+            veiled |= std::uint32_t(Blend(veil->GetColour(), picture, shift)) << shift;
+        EXPECT_TRUE(Near(at(before, x0 + 20, y0 + 70), faded(colours[1]), veiled))
+            << std::hex << at(before, x0 + 20, y0 + 70) << " over " << veiled;
+        EXPECT_TRUE(Near(at(before, x0 + 80, y0 + 70), 0, veiled)) << std::hex << at(before, x0 + 80, y0 + 70);
+    }
     // Each frame's four edges (within 1 px of the frame's rectangle, canvas
     // coordinates centred with y up) in its colour: the selected one orange,
     // the other grey. The top and left lines lie on the button's first row
@@ -420,13 +444,13 @@ TEST_F(CanvasLayersTest, ThreeLayersRenderAndAMoveChangesOnlyTheButtonsRectangle
 
     // A 20-pixel move changes pixels only inside the old and new rectangles
     // (with the frame, its handles and name around them).
-    first->SetButtonRect(RECT{120, 120, 216, 168});
+    first->SetButtonRect(RECT{120, 120, 280, 264});
     ASSERT_EQ(picture.UpdateItem(first), 0);
     ASSERT_EQ(highlight.UpdateItem(first), 0);
     ASSERT_EQ(overlay.UpdateItem(model.GetObjectAt(0)), 0);
     ASSERT_EQ(m_view.Render(FALSE, 0), 0);
     const auto after = ReadTarget(m_device->Get(), 768, 576);
-    const RECT around{100 - 12, 120 - 30, 216 + 12, 168 + 30};
+    const RECT around{100 - 12, 120 - 30, 280 + 12, 264 + 30};
     int changedInside = 0;
     int changedOutside = 0;
     for (int y = 0; y < 576; ++y) {
