@@ -50,18 +50,6 @@ bool Matches(const std::string& line, UINT id)
            line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-/// The output of a command.
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer{};
-    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()))
-        out += buffer.data();
-    return out;
-}
 
 // The steps alone: the project mixes PAL and NTSC menus to test both
 // encodings, which no disc can hold, so the authoring is left out here.

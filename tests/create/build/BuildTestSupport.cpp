@@ -4,6 +4,10 @@
 
 #include "model/import/ProjectDescription.h"
 
+#include <array>
+#include <cstdio>
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace buildtest {
@@ -101,6 +105,18 @@ fs::path BuildTest::CacheFolder() const
     CGlobal::Instance().GetProjectFolder(1, folder);
     const fs::path path(S(folder));
     return path.filename().empty() ? path.parent_path() : path;
+}
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer{};
+    while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()))
+        out += buffer.data();
+    return out;
 }
 
 } // namespace buildtest

@@ -99,6 +99,8 @@ struct Stamp {
     bool operator==(const Stamp&) const = default;
 };
 std::map<std::string, Stamp> Stamps(const fs::path& folder);
+/// The standard output of a shell command.
+std::string Capture(const std::string& command);
 
 class BuildTest : public ::testing::Test {
 protected:

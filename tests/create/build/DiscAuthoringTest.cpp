@@ -486,3 +486,78 @@ TEST_F(DiscAuthoringTest, AuthorDiscKeepsTheLastDiscWhenChecksFailAndLeavesNoneA
     CBuildPathMap none;
     EXPECT_EQ(AuthorTitleSets(m_project, m_disc, none), AUTHOR_VOB_NOT_FOUND);
 }
+
+TEST_F(DiscAuthoringTest, TitleTargetsMenuTargetsAndWideTracks)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=1 -aspect 16:9 -c:v mpeg2video "
+                       "-f mpeg2video " + Media("wide.m2v")));
+    dvdfixture::Stream wide;
+    wide.vobuSeconds.assign(12, 0.5);
+    wide.video.aspect = 3;
+    ASSERT_TRUE(dvdfixture::WriteStream(Media("w1.vob"), wide));
+    CDvdTrack* t1 = AddTrack("w1.vob");
+    CDvdTrack* t2 = AddTrack("t2.vob");
+    ASSERT_EQ(t1->SetVideo(Token("wide.m2v"), TRUE), 0);
+    ASSERT_EQ(t1->IsVideoWide(), 1);
+    t1->SetWideDisplayModes(TRUE, FALSE);
+    CDvdTrackMark* a = t1->GetMarkAt(t1->GetFirstMarkPosition()); // the locked mark at frame 0
+    CDvdTrackMark* b = t1->AddMark(0, 25, u"B");
+    CDvdTrackMark* c = t1->AddMark(0, 50, u"C");
+    CDvdMenu* menu = AddMenu("m1.vob");
+    t1->SetTarget(a);                          // its own chapter: LinkPTTN
+    b->SetTarget(menu);                        // a cell command: CallSS with resume cell
+    t2->SetTarget(b);                          // a chapter of another title set: its entry PGC
+    t1->SetStillTime(5);                       // the last mark takes it
+    t1->GetRemoteCtrl().SetKeyTarget(1, c);    // own chapter from a menu PGC: JumpVTS_PTT
+    menu->SetTarget(t1);
+    menu->SetReturnTarget(t2);
+    ASSERT_EQ(Author(), 0);
+    EXPECT_TRUE(m_warnings.empty());
+
+    VarnelTitleSet* ts1 = m_disc.GetFirstTitleSet();
+    EXPECT_EQ(ts1->GetDisplayMode(), 3);
+    auto* pgc1 = Key<VarnelPgc>(t1->GetBuildMap(), KEY_PGC);
+    auto* pgc2 = Key<VarnelPgc>(t2->GetBuildMap(), KEY_PGC);
+    auto* cellA = Key<VarnelCell>(a->GetBuildMap(), KEY_CELL);
+    auto* cellB = Key<VarnelCell>(b->GetBuildMap(), KEY_CELL);
+    auto* cellC = Key<VarnelCell>(c->GetBuildMap(), KEY_CELL);
+    auto* menuPgc = Key<VarnelPgc>(menu->GetBuildMap(), KEY_PGC);
+    EXPECT_EQ(cellC->GetStillTime(), 5);
+    EXPECT_EQ(List(pgc1, VarnelPgc::LIST_POST),
+              (std::vector<std::string>{Cmd(kTitle, [&](VarnelCommand& x) { return x.SetLinkChapter(pgc1, cellA, 0); })}));
+    EXPECT_EQ(Bytes(pgc1->FindCellCommand(cellB)),
+              Cmd(kTitle, [&](VarnelCommand& x) { return x.SetJumpMenu(7, nullptr, pgc1, cellB, menuPgc); }));
+
+    // Track 2 ends through the entry PGC of (mark B, 0, 0); the menu returns
+    // through the entry PGC of (track 2, 0, 0) and ends in track 1.
+    std::string post2 = List(pgc2, VarnelPgc::LIST_POST).at(0);
+    VarnelPgc* markEntry = nullptr;
+    for (VarnelPgc* p : VarnelChain<VarnelPgc>(Vmg()->GetFirstPgc()))
+        if (Cmd(kTitle, [&](VarnelCommand& x) { return x.SetJumpMenu(7, nullptr, nullptr, nullptr, p); }) == post2)
+            markEntry = p;
+    ASSERT_NE(markEntry, nullptr);
+    EXPECT_EQ(List(markEntry, VarnelPgc::LIST_PRE).size(), 2u);
+    VarnelPgc* up = menuPgc->GetLink(VarnelPgc::LINK_GO_UP);
+    ASSERT_NE(up, nullptr);
+    auto* title2 = Key<VarnelLangUnit>(t2->GetBuildMap(), KEY_TITLE);
+    EXPECT_EQ(List(up, VarnelPgc::LIST_PRE),
+              (std::vector<std::string>{Cmd(kVmg, [&](VarnelCommand& x) { return x.SetJumpTitle(title2); })}));
+    auto* title1 = Key<VarnelLangUnit>(t1->GetBuildMap(), KEY_TITLE);
+    EXPECT_EQ(List(menuPgc, VarnelPgc::LIST_POST),
+              (std::vector<std::string>{Cmd(kVmg, [&](VarnelCommand& x) { return x.SetJumpTitle(title1); })}));
+
+    // The root key PGC of title set 1 jumps to chapter C of its own title.
+    VarnelPgc* keyPgc = static_cast<VarnelPgc*>(ts1->GetMenuDomain().GetFirstLangUnit()->GetFirstPgc()->GetNext());
+    ASSERT_NE(keyPgc, nullptr);
+    EXPECT_EQ(List(keyPgc, VarnelPgc::LIST_POST),
+              (std::vector<std::string>{Cmd(kVtsMenu, [&](VarnelCommand& x) { return x.SetJumpChapter(pgc1, cellC); })}));
+
+    ASSERT_EQ(m_disc.Prepare(nullptr), 0);
+    ASSERT_EQ(m_disc.Write((m_root / "out").string(), nullptr), 0);
+    EXPECT_EQ(m_disc.GetUnresolvedCount(), 0);
+
+    // A 16:9 track that allows neither form cannot be authored.
+    t1->SetWideDisplayModes(FALSE, FALSE);
+    VarnelDisc other;
+    EXPECT_EQ(AuthorTitleSets(m_project, other, m_trackMap), AUTHOR_WIDESCR_INVALID);
+}
