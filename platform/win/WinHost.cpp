@@ -11,8 +11,6 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPixmap>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -540,19 +538,8 @@ bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
     QRect area = kind == WndDcKind::Window ? m_backing.rect() : ClientArea().intersected(m_backing.rect());
     if (area.isEmpty())
         area = QRect(0, 0, 1, 1);
-    // Without WS_CLIPCHILDREN a context outside WM_PAINT draws over the
-    // children too: over a picture of the window with its children, shown
-    // on top of them until the window repaints.
-    QImage* surface = &m_backing;
-    if (kind != WndDcKind::Paint && !PaintsItself() && !(Wnd()->GetStyle() & WS_CLIPCHILDREN) && HasVisibleChildren()) {
-        m_overlayImage = m_widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        if (m_overlayImage.size() == m_backing.size()) {
-            surface = &m_overlayImage;
-            m_overlayDcs.push_back(dc);
-        }
-    }
-    const auto stride = std::ptrdiff_t(surface->bytesPerLine());
-    BYTE* top = surface->bits() + area.top() * stride + area.left() * 4;
+    const auto stride = std::ptrdiff_t(m_backing.bytesPerLine());
+    BYTE* top = m_backing.bits() + area.top() * stride + area.left() * 4;
     if (!dc->CreateOnBits(top, area.width(), area.height(), stride))
         return false;
     if (kind == WndDcKind::Paint) {
@@ -584,40 +571,10 @@ bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
     return true;
 }
 
-bool WinHost::HasVisibleChildren() const
-{
-    for (QObject* object : m_widget->children()) {
-        auto* child = qobject_cast<QWidget*>(object);
-        if (child && child != m_overlay && child->isVisibleTo(m_widget) && !child->isWindow()
-            && dynamic_cast<WinWidgetBase*>(child))
-            return true;
-    }
-    return false;
-}
-
-void WinHost::DropOverlay()
-{
-    if (m_overlay && m_overlay->isVisible())
-        m_overlay->hide();
-}
-
-void WinHost::FinishDC(CDC* dc, WndDcKind kind)
+void WinHost::FinishDC(CDC*, WndDcKind kind)
 {
     if (kind == WndDcKind::Paint || !m_widget)
         return;
-    if (const auto it = std::find(m_overlayDcs.begin(), m_overlayDcs.end(), dc); it != m_overlayDcs.end()) {
-        m_overlayDcs.erase(it);
-        if (!m_overlay) {
-            auto* overlay = new QLabel(m_widget);
-            overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_overlay = overlay;
-        }
-        m_overlay->setGeometry(QRect(QPoint(0, 0), m_widget->size()));
-        static_cast<QLabel*>(m_overlay.data())->setPixmap(QPixmap::fromImage(m_overlayImage));
-        m_overlay->raise();
-        m_overlay->show();
-        return;
-    }
     // Outside WM_PAINT the drawing shows over the current picture at once.
     if (PaintsItself())
         m_showBacking = true;
@@ -652,7 +609,6 @@ void WinHost::OnInvalidate(CWnd*, const RECT* rect, bool erase)
     const QRect client = ClientArea();
     const QRect area = rect ? ToQRect(*rect).translated(client.topLeft()).intersected(client) : client;
     m_showBacking = false;
-    DropOverlay();
     if (PaintsItself()) {
         m_widget->update(area);
         return;

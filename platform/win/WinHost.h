@@ -149,8 +149,6 @@ private:
     void SyncScrollBars();
     void EraseBackground(CDC* dc, const QRect& area);
     void ShowDrawn(const QRect& area);
-    bool HasVisibleChildren() const;
-    void DropOverlay();
     LRESULT SendWithEvent(QEvent* event, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HitTest(POINT screen) const;
     int BorderWidth() const;
@@ -185,10 +183,6 @@ private:
     };
     std::vector<OpenDC> m_dcs;
     QPointer<QWidget> m_scrollBars[2];
-    // What a context outside WM_PAINT drew over the children (no WS_CLIPCHILDREN).
-    QPointer<QWidget> m_overlay;
-    QImage m_overlayImage;
-    std::vector<CDC*> m_overlayDcs;
     // Lets a caller see that a message it sent destroyed the window.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };
