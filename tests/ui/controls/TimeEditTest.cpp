@@ -165,6 +165,17 @@ TEST_F(TimeFixture, TwelveHourFormAndTheNoonAndMidnightSteps)
     edit.SetSel(6, 6);
     Type(edit, u"p");
     EXPECT_EQ(edit.GetText(), CString(u"04:10 PM"));
+    QApplication::processEvents();  // the posted right arrow steps past the first letter
+    EXPECT_EQ(Caret(edit), 7);
+    edit.SetSel(5, 5);
+    Type(edit, u"a");
+    QApplication::processEvents();
+    EXPECT_EQ(edit.GetText(), CString(u"04:10 AM"));
+    EXPECT_EQ(Caret(edit), 7);  // two steps from the space
+    Type(edit, u"m");
+    QApplication::processEvents();
+    EXPECT_EQ(Caret(edit), 8);  // typing the shown letter walks over it
+    EXPECT_EQ(edit.GetText(), CString(u"04:10 AM"));
 }
 
 TEST_F(TimeFixture, MinutesDoNotCarryAndDeleteOnlyTakesTheEnd)
