@@ -271,6 +271,13 @@ public:
         m_area->setFrameShape((cs.dwExStyle & WS_EX_CLIENTEDGE) || (DWORD(cs.style) & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
         QObject::connect(m_area->verticalScrollBar(), &QScrollBar::valueChanged, m_area, [this] { m_area->viewport()->update(); });
     }
+    // The area outlives this part of the host while the base destroys it:
+    // its viewport events must no longer reach the list.
+    ~ListHost() override
+    {
+        if (QWidget* area = Widget())
+            static_cast<ListArea*>(area)->list = nullptr;
+    }
 
     void MakeHeader()
     {
