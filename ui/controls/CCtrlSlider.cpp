@@ -309,23 +309,15 @@ void CCtrlSlider::OnMouseMove(UINT, CPoint point)
         const int dx = point.x - m_lastX;
         dragged.left += dx;
         dragged.right += dx;
-        int flags;
-        if (m_draggingStart) {
-            m_start = position;
-            flags = 1;
-            if (m_end < m_start) {
-                m_end = m_start;
-                m_endTriangle = m_startTriangle;
-                flags |= 2;
-            }
-        } else {
-            m_end = position;
-            flags = 2;
-            if (m_end < m_start) {
-                m_start = m_end;
-                m_startTriangle = m_endTriangle;
-                flags |= 1;
-            }
+        int& moved = m_draggingStart ? m_start : m_end;
+        int& other = m_draggingStart ? m_end : m_start;
+        RECT& otherTriangle = m_draggingStart ? m_endTriangle : m_startTriangle;
+        moved = position;
+        int flags = m_draggingStart ? 1 : 2;
+        if (m_end < m_start) {
+            other = moved;
+            otherTriangle = dragged;
+            flags |= m_draggingStart ? 2 : 1;
         }
         m_lastX = point.x;
         const int value = (flags & 1) ? m_start : m_end;
