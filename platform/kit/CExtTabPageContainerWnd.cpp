@@ -9,9 +9,30 @@
 
 namespace {
 
+// Tab sizes pass the window object, so a derived strip can set its widths.
+class ExtTabBar : public WinWidget<QTabBar> {
+public:
+    HWND owner = nullptr;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        if (auto* strip = dynamic_cast<CExtTabWnd*>(CWnd::FromHandle(owner))) {
+            const bool vertical = strip->OrientationGet() >= 2;
+            const int extent = strip->OnTabWndQueryItemExtent(index, vertical ? size.height() : size.width());
+            if (vertical)
+                size.setHeight(extent);
+            else
+                size.setWidth(extent);
+        }
+        return size;
+    }
+};
+
 class TabHost : public wincontrol::ControlHost<QTabBar> {
 public:
-    TabHost(CWnd* wnd, const CREATESTRUCT& cs) : ControlHost(wnd, cs, new WinWidget<QTabBar>)
+    TabHost(CWnd* wnd, const CREATESTRUCT& cs) : ControlHost(wnd, cs, MakeBar(wnd))
     {
         m_control->setFocusPolicy(Qt::NoFocus);
         m_control->setDrawBase(false);
@@ -41,6 +62,12 @@ public:
         });
     }
     QTabBar* Bar() { return m_control; }
+    static QTabBar* MakeBar(CWnd* wnd)
+    {
+        auto* bar = new ExtTabBar;
+        bar->owner = wnd->m_hWnd;
+        return bar;
+    }
     bool m_quiet = false;
     int m_last = -1;
 };

@@ -31,6 +31,13 @@ public:
     /// The strip's width (vertical) or height (horizontal) in pixels.
     int Thickness() const;
     int ItemHitTest(POINT client) const;
+    /// The extent (width, or height when vertical) of a tab; a derived strip
+    /// answers its own. The proposal is the strip's own measure.
+    virtual int OnTabWndQueryItemExtent(int index, int proposed) const
+    {
+        (void)index;
+        return proposed;
+    }
 
 private:
     int m_orientation = 0;
