@@ -23,6 +23,7 @@
 #include "varnel/VarnelVob.h"
 
 #include <cstdio>
+#include <fstream>
 
 using namespace buildtest;
 using namespace author;
@@ -560,4 +561,51 @@ TEST_F(DiscAuthoringTest, TitleTargetsMenuTargetsAndWideTracks)
     t1->SetWideDisplayModes(FALSE, FALSE);
     VarnelDisc other;
     EXPECT_EQ(AuthorTitleSets(m_project, other, m_trackMap), AUTHOR_WIDESCR_INVALID);
+}
+
+TEST_F(DiscAuthoringTest, StreamLanguagesControlsAndButtonStreamChoices)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a ac3 -b:a 192k " +
+                       Media("tone.ac3")));
+    std::ofstream(Media("a.srt")) << "1\n00:00:00,200 --> 00:00:01,000\nFirst\n\n";
+    CDvdTrack* track = AddTrack("t1.vob");
+    ASSERT_EQ(track->SetAudio(Token("tone.ac3"), 0, 1), 0);
+    ASSERT_EQ(track->SetAudio(Token("tone.ac3"), 0, 3), 0);
+    track->SetAudioLanguage(1, 29);  // "en"
+    track->SetAudioLanguage(3, 500); // outside the table: no language
+    ASSERT_EQ(track->ImportSubtitles(Token("a.srt"), 2, nullptr), 0);
+    ASSERT_EQ(track->ImportSubtitles(Token("a.srt"), 5, nullptr), 0);
+    track->SetSubpicLanguage(2, 39);  // "de"
+    track->SetSubpicLanguage(5, 137); // just past the table
+    CDvdMenu* menu = AddMenu("m1.vob");
+    CDvdMenuButton* button = AddButton(menu, {10, 10, 50, 50});
+    button->SetTarget(track);
+    button->SetAudioStream(3);      // the second stream in use
+    button->SetSubpicStream(5, TRUE); // the second subtitle stream, shown
+    ASSERT_EQ(Author(), 0);
+
+    VarnelTitleSet* ts = m_disc.GetFirstTitleSet();
+    VarnelTitleSet fresh;
+    EXPECT_STREQ(ts->GetAudioLanguage(0), "en");
+    EXPECT_STREQ(ts->GetAudioLanguage(1), fresh.GetAudioLanguage(1));
+    EXPECT_STREQ(ts->GetSubpictureLanguage(0), "de");
+    EXPECT_STREQ(ts->GetSubpictureLanguage(1), fresh.GetSubpictureLanguage(1));
+    // A 4:3 track: each counted stream in the 4:3 field only.
+    auto* pgc = Key<VarnelPgc>(track->GetBuildMap(), KEY_PGC);
+    VarnelPgc* probe = VarnelPgc::Create(2, nullptr);
+    probe->SetSubpictureControl(1, 1, 0, 0, 0);
+    EXPECT_EQ(pgc->GetSubpictureControl(1), probe->GetSubpictureControl(1));
+    delete probe;
+
+    // The button's entry PGC: GPRM8 = 1, GPRM9 = 64 + 1, then the title.
+    auto* disc = Key<VarnelButton>(button->GetBuildMap(), KEY_BUTTON);
+    VarnelPgc* entry = nullptr;
+    for (VarnelPgc* p : VarnelChain<VarnelPgc>(Vmg()->GetFirstPgc()))
+        if (Cmd(kVmg, [&](VarnelCommand& x) { return x.SetLinkPgc(p); }) == Bytes(disc->GetCommand()))
+            entry = p;
+    ASSERT_NE(entry, nullptr);
+    auto* title = Key<VarnelLangUnit>(track->GetBuildMap(), KEY_TITLE);
+    EXPECT_EQ(List(entry, VarnelPgc::LIST_PRE),
+              (std::vector<std::string>{Mov(kVmg, 8, 1), Mov(kVmg, 9, 65),
+                                        Cmd(kVmg, [&](VarnelCommand& x) { return x.SetJumpTitle(title); })}));
 }
