@@ -15,6 +15,8 @@
 #include "model/menus/CMenuItemVisualHost.h"
 #include "model/menus/CMenuVisual.h"
 #include "model/menus/CWidget.h"
+#include "platform/d3d8/D3D8Hooks.h"
+#include "platform/gdi/CDC.h"
 #include "platform/lang/CLangModule.h"
 
 #include <algorithm>
@@ -267,23 +269,27 @@ TEST_F(CanvasLayersTest, EmptyMenuShowsTheHintCentred)
 
 namespace {
 
-// The render target's pixels, rows top-down, 0xAARRGGBB.
-std::vector<std::uint32_t> ReadTarget(IDirect3DDevice8* device, int w, int h)
+// Renders and presents one frame, then reads what was presented (the headless
+// presenter keeps it) through a drawing context on the picture: rows top-down,
+// 0xFFRRGGBB.
+std::vector<std::uint32_t> PresentAndRead(CD3DView& view, int w, int h)
 {
     std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h), 0);
-    IDirect3DSurface8* target = nullptr;
-    if (device->GetRenderTarget(&target) != D3D_OK || !target)
+    D3DHeadlessClearFrames();
+    EXPECT_EQ(view.Render(TRUE, 0), 0);
+    QImage frame = D3DHeadlessLastFrame(nullptr);
+    EXPECT_EQ(frame.width(), w);
+    EXPECT_EQ(frame.height(), h);
+    CDC dc;
+    if (frame.isNull() || !dc.CreateOnImage(&frame))
         return pixels;
-    D3DLOCKED_RECT locked;
-    if (target->LockRect(&locked, nullptr, 0) == D3D_OK) {
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.pBits)
-                                                                     + std::ptrdiff_t(y) * locked.Pitch);
-            std::copy_n(row, w, pixels.begin() + std::ptrdiff_t(y) * w);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const COLORREF c = dc.GetPixel(x, y);
+            pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                0xFF000000u | std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 | GetBValue(c);
         }
-        target->UnlockRect();
     }
-    target->Release();
     return pixels;
 }
 
@@ -354,8 +360,7 @@ TEST_F(CanvasLayersTest, ThreeLayersRenderAndAMoveChangesOnlyTheButtonsRectangle
     overlay.ShowSafeArea(true);
     overlay.SetSelection(model.GetObjectAt(0), false);
 
-    ASSERT_EQ(m_view.Render(FALSE, 0), 0);
-    const auto before = ReadTarget(m_device->Get(), 768, 576);
+    const auto before = PresentAndRead(m_view, 768, 576);
     auto at = [](const std::vector<std::uint32_t>& p, int x, int y) { return p[std::size_t(y) * 768 + std::size_t(x)]; };
 
     // The background is even inside the safe area, away from lines and buttons.
@@ -426,8 +431,7 @@ TEST_F(CanvasLayersTest, ThreeLayersRenderAndAMoveChangesOnlyTheButtonsRectangle
     // its corner change beyond the outline itself.
     {
         overlay.SetSelection(nullptr, false);
-        ASSERT_EQ(m_view.Render(FALSE, 0), 0);
-        const auto plain = ReadTarget(m_device->Get(), 768, 576);
+        const auto plain = PresentAndRead(m_view, 768, 576);
         int handlePixels = 0;
         for (int y = 120 - 6; y <= 120 + 6; ++y) {
             for (int x = 100 - 6; x <= 100 + 6; ++x) {
@@ -438,8 +442,7 @@ TEST_F(CanvasLayersTest, ThreeLayersRenderAndAMoveChangesOnlyTheButtonsRectangle
         }
         EXPECT_GT(handlePixels, 0);
         overlay.SetSelection(model.GetObjectAt(0), false);
-        ASSERT_EQ(m_view.Render(FALSE, 0), 0);
-        EXPECT_EQ(ReadTarget(m_device->Get(), 768, 576), before);
+        EXPECT_EQ(PresentAndRead(m_view, 768, 576), before);
     }
 
     // A 20-pixel move changes pixels only inside the old and new rectangles
@@ -448,8 +451,7 @@ TEST_F(CanvasLayersTest, ThreeLayersRenderAndAMoveChangesOnlyTheButtonsRectangle
     ASSERT_EQ(picture.UpdateItem(first), 0);
     ASSERT_EQ(highlight.UpdateItem(first), 0);
     ASSERT_EQ(overlay.UpdateItem(model.GetObjectAt(0)), 0);
-    ASSERT_EQ(m_view.Render(FALSE, 0), 0);
-    const auto after = ReadTarget(m_device->Get(), 768, 576);
+    const auto after = PresentAndRead(m_view, 768, 576);
     const RECT around{100 - 12, 120 - 30, 280 + 12, 264 + 30};
     int changedInside = 0;
     int changedOutside = 0;
