@@ -1,62 +1,31 @@
 #include "ui/controls/CCtrlMenuListBox.h"
 
 #include "platform/win/WinDC.h"
-#include "ui/controls/COffscreenDC.h"
+#include "platform/kit/CExtMemoryDC.h"
+#include "platform/kit/CExtPaintManager.h"
 
 #include <QImage>
 
 #include <algorithm>
 
-MenuPaintManager& MenuPaintManager::Get()
+namespace {
+
+// One empty, enabled popup-menu entry with the icon centred in its band.
+void PaintEntry(CDC* dc, const RECT& rect, int band, const CBitmap* icon, bool selected)
 {
-    static MenuPaintManager manager;
-    return manager;
+    PaintManager().PaintMenuItem(*dc, rect, CString(), selected, true, band);
+    if (!icon || !icon->m_hObject)
+        return;
+    CDC source;
+    source.CreateCompatibleDC(dc);
+    CBitmap* old = source.SelectObject(const_cast<CBitmap*>(icon));
+    const int w = icon->GetWidth();
+    const int h = icon->GetHeight();
+    dc->BitBlt(rect.left + (band - w) / 2, rect.top + (rect.bottom - rect.top - h) / 2, w, h, &source, 0, 0, SRCCOPY);
+    source.SelectObject(old);
 }
 
-COLORREF MenuPaintManager::GetColor(int index) const
-{
-    switch (index) {
-    case COLOR_MENU_TEXT_SELECTED:
-        return GetSysColor(COLOR_HIGHLIGHTTEXT);
-    case COLOR_MENU_TEXT:
-        return GetSysColor(COLOR_MENUTEXT);
-    default:
-        return GetSysColor(COLOR_MENU);
-    }
-}
-
-CFont* MenuPaintManager::GetNormalFont()
-{
-    if (!m_font.m_hObject) {
-        LOGFONT log;
-        CFont::FromHandle(HFONT(GetStockObject(DEFAULT_GUI_FONT)))->GetLogFont(&log);
-        m_font.CreateFontIndirect(&log);
-    }
-    return &m_font;
-}
-
-void MenuPaintManager::PaintMenuItem(CDC* dc, const RECT& rect, int bandWidth, const CBitmap* icon, BOOL, BOOL selected,
-                                     BOOL)
-{
-    const CRect all(rect);
-    dc->FillSolidRect(&all, GetSysColor(COLOR_WINDOW));
-    const CRect band(all.left, all.top, std::min<LONG>(all.left + bandWidth, all.right), all.bottom);
-    dc->FillSolidRect(&band, GetSysColor(COLOR_3DFACE));
-    if (selected) {
-        CRect highlight = all;
-        highlight.DeflateRect(1, 1);
-        dc->FillSolidRect(&highlight, GetSysColor(COLOR_HIGHLIGHT));
-    }
-    if (icon && icon->m_hObject) {
-        CDC source;
-        source.CreateCompatibleDC(dc);
-        CBitmap* old = source.SelectObject(const_cast<CBitmap*>(icon));
-        const int w = icon->GetWidth();
-        const int h = icon->GetHeight();
-        dc->BitBlt(all.left + (bandWidth - w) / 2, all.top + (all.Height() - h) / 2, w, h, &source, 0, 0, SRCCOPY);
-        source.SelectObject(old);
-    }
-}
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CCtrlMenuListBox, CListBox)
 ON_WM_ERASEBKGND()
@@ -121,7 +90,7 @@ void CCtrlMenuListBox::MeasureItem(LPMEASUREITEMSTRUCT measure)
         // A memory context measures: the box may be asked while it paints.
         CDC dc;
         dc.CreateCompatibleDC(nullptr);
-        CFont* old = dc.SelectObject(MenuPaintManager::Get().GetNormalFont());
+        CFont* old = dc.SelectObject(&PaintManager().m_FontNormal);
         CRect box(0, 0, client.Width(), 0);
         textHeight = dc.DrawText(item->text, &box, DT_CALCRECT);
         dc.SelectObject(old);
@@ -133,18 +102,16 @@ void CCtrlMenuListBox::DrawItem(LPDRAWITEMSTRUCT draw)
 {
     if (int(draw->itemID) < 0 || !draw->hDC)
         return;
-    MenuPaintManager& paint = MenuPaintManager::Get();
+    CExtPaintManager& paint = PaintManager();
     const MenuListItem* item = GetItem(int(draw->itemID));
     const CRect rect(draw->rcItem);
     const BOOL selected = (draw->itemState & ODS_SELECTED) != 0;
     const int band = BandWidth();
-    COffscreenDC dc(draw->hDC, &draw->rcItem);
-    if (!dc.IsBuffering())
-        return;
-    paint.PaintMenuItem(&dc, rect, band, item ? item->icon.get() : nullptr, TRUE, selected, FALSE);
+    CExtMemoryDC dc(draw->hDC, &draw->rcItem);
+    PaintEntry(&dc, rect, band, item ? item->icon.get() : nullptr, selected);
     if (item && !item->text.IsEmpty()) {
         CFont heavy;
-        CFont* font = paint.GetNormalFont();
+        CFont* font = &paint.m_FontNormal;
         if (selected) {
             LOGFONT log;
             font->GetLogFont(&log);
@@ -157,8 +124,8 @@ void CCtrlMenuListBox::DrawItem(LPDRAWITEMSTRUCT draw)
         const int height = dc.DrawText(item->text, &measure, DT_CALCRECT | DT_SINGLELINE);
         CRect text(rect.left + band + 4, rect.top + (rect.Height() - height) / 2, rect.right,
                    rect.bottom + (rect.Height() - height) / 2);
-        dc.SetTextColor(paint.GetColor(selected ? MenuPaintManager::COLOR_MENU_TEXT_SELECTED
-                                                : MenuPaintManager::COLOR_MENU_TEXT));
+        dc.SetTextColor(paint.GetColor(selected ? CExtPaintManager::CLR_TEXT_SELECTED
+                                                : CExtPaintManager::CLR_TEXT_NORMAL));
         dc.SetBkMode(TRANSPARENT);
         dc.DrawText(item->text, &text, 0);
         dc.SelectObject(old);
@@ -168,7 +135,9 @@ void CCtrlMenuListBox::DrawItem(LPDRAWITEMSTRUCT draw)
 void CCtrlMenuListBox::OnPaint()
 {
     CPaintDC paint(this);
-    COffscreenDC dc(&paint);
+    CRect client;
+    GetClientRect(&client);
+    CExtMemoryDC dc(&paint, &client);
     PaintTo(&dc);
 }
 
@@ -178,7 +147,7 @@ void CCtrlMenuListBox::PaintTo(CDC* target)
     CRect client;
     GetClientRect(&client);
     dc.FillSolidRect(&client, dc.GetBkColor());
-    MenuPaintManager::Get().PaintMenuItem(&dc, client, BandWidth(), nullptr, TRUE, FALSE, FALSE);
+    PaintEntry(&dc, client, BandWidth(), nullptr, false);
     // The list box's own painting: every visible entry through DrawItem.
     const int count = GetCount();
     for (int i = std::max(0, GetTopIndex()); i < count; ++i) {

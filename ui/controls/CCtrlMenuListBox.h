@@ -5,32 +5,14 @@
 // record i; an entry without a record (added with LB_ADDSTRING directly)
 // draws and measures as an empty item.
 //
-// The looks come from MenuPaintManager: the menu background and icon band,
-// the highlight, the normal font and colours 1005 (selected text) and 1010
-// (text).
+// The looks come from the kit's paint manager: the menu entry with its icon
+// band and highlight, the normal font and colours 1005 (selected text) and
+// 1010 (text). Icons are bitmaps (the kit has no command icons of its own).
 
 #include "platform/win/WinCommonControls.h"
 
 #include <memory>
 #include <vector>
-
-/// The popup-menu painter the list box draws with.
-class MenuPaintManager {
-public:
-    static constexpr int COLOR_MENU_TEXT_SELECTED = 1005;
-    static constexpr int COLOR_MENU_TEXT = 1010;
-    static MenuPaintManager& Get();
-
-    COLORREF GetColor(int index) const;
-    CFont* GetNormalFont();
-    /// One popup-menu item: background, icon band of bandWidth, highlight when
-    /// selected, the icon centred in the band, no text.
-    void PaintMenuItem(CDC* dc, const RECT& rect, int bandWidth, const CBitmap* icon, BOOL enabled, BOOL selected,
-                       BOOL checked);
-
-private:
-    CFont m_font;
-};
 
 struct MenuListItem {
     CString text;
