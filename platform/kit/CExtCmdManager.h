@@ -32,6 +32,8 @@ public:
     BOOL ProfileSetup(LPCTSTR profile, HWND window = nullptr);
     BOOL ProfileWndAdd(LPCTSTR profile, HWND window);
     BOOL ProfileWndRemove(HWND window);
+    /// Whether a profile of that name was set up.
+    BOOL ProfileExists(LPCTSTR profile) { return Find(profile) != nullptr; }
     /// The profile a window belongs to; empty when none.
     CString ProfileNameFromWnd(HWND window) const;
 

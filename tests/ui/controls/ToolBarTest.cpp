@@ -1,0 +1,113 @@
+// The editors' tool bar: command texts from the language module, text
+// labels, combo boxes on buttons, right-click and the waiting list.
+
+#include "ControlsTestSupport.h"
+#include "platform/kit/CExtCmdManager.h"
+#include "platform/lang/CLangModule.h"
+#include "platform/win/CWinApp.h"
+#include "ui/controls/CCtrlToolBar.h"
+#include "ui/controls/CExtComboBox2.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct ToolBarFixture : ::testing::Test {
+    QTemporaryDir dir;
+    std::unique_ptr<CWinApp> app;
+    TestParent parent;
+
+    void SetUp() override
+    {
+        QFile res(dir.path() + QStringLiteral("/bar.res"));
+        ASSERT_TRUE(res.open(QIODevice::WriteOnly));
+        res.write("[strings]\n40001 = Open\\nOpens a file\n40002 = NoNewline\n40004 = Save\\nSaves\n"
+                  "[toolbar 500]\nbuttons 40001 0 40002 40003 40004\n");
+        res.close();
+        ASSERT_TRUE(CLangModule::Get().LoadFile(res.fileName().toStdString()));
+        // A profile of the test's own: the command manager lives as long as
+        // the process.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        app = std::make_unique<CWinApp>(CString(name.c_str()));
+        ASSERT_TRUE(parent.Make());
+    }
+    void TearDown() override
+    {
+        app.reset();
+        const char* source = std::getenv("TQ_SOURCE_DIR");
+        const std::string root = source ? source : TQ_TEST_SOURCE_DIR;
+        CLangModule::Get().LoadFile(root + "/resources/lang/thornquaileENU.res");
+    }
+    static CExtCmdItem* Command(UINT id) { return g_CmdManager->CmdGetPtr(CCtrlToolBar::ProfileName(), id); }
+};
+
+TEST_F(ToolBarFixture, CommandTextsLabelsCombosAndRightClick)
+{
+    g_CmdManager->ProfileSetup(CCtrlToolBar::ProfileName(), parent.m_hWnd);
+    CCtrlToolBar bar;
+    CExtComboBox2* combo = bar.AddComboBox(40003, CString(u"Pick"), CBS_DROPDOWNLIST, 120, 200);
+    ASSERT_NE(combo, nullptr);
+    bar.SetButtonTextMode(40001, 1);
+    bar.AddButton(40001);
+    bar.AddButton(40002);
+    ASSERT_TRUE(bar.Create(500, WS_VISIBLE, &parent, 0xE801, WM_USER + 60, 0));
+    EXPECT_EQ(bar.GetButtonCount(), 4);
+
+    // Two parts: the first one everywhere; with text mode on it is the label
+    // and the tip is empty.
+    CExtCmdItem* open = Command(40001);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->m_sMenuText, CString(u"Open"));
+    EXPECT_EQ(open->m_sTipStatus, CString(u"Open"));
+    EXPECT_TRUE(open->m_sTipTool.IsEmpty());
+    EXPECT_EQ(bar.GetButtonText(40001), CString(u"Open"));
+    EXPECT_EQ(bar.ButtonWidget(40001)->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_TRUE(bar.ButtonWidget(40001)->toolTip().isEmpty());
+    // No newline: empty texts.
+    CExtCmdItem* plain = Command(40002);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->m_sMenuText.IsEmpty());
+    EXPECT_TRUE(plain->m_sTipStatus.IsEmpty());
+    EXPECT_TRUE(plain->m_sTipTool.IsEmpty());
+
+    // The combo sits on its button; its CBN_SELENDOK reaches the owner.
+    ASSERT_NE(combo->m_hWnd, nullptr);
+    EXPECT_EQ(combo->GetParent(), &bar);
+    parent.log.clear();
+    const WPARAM selEndOk = MAKEWPARAM(40003, CBN_SELENDOK);
+    bar.SendMessage(WM_COMMAND, selEndOk, reinterpret_cast<LPARAM>(combo->m_hWnd));
+    ASSERT_EQ(parent.Count(WM_COMMAND), 1);
+    EXPECT_EQ(parent.log.back().wParam, selEndOk);
+    // Another control's notification is not passed on that way.
+    bar.SendMessage(WM_COMMAND, selEndOk, reinterpret_cast<LPARAM>(parent.m_hWnd));
+    EXPECT_EQ(parent.Count(WM_COMMAND), 1);
+
+    // Right-click shows nothing and asks nothing.
+    EXPECT_EQ(bar.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(5, 5)), 0);
+    EXPECT_EQ(parent.Count(WM_CONTEXTMENU), 0);
+}
+
+TEST_F(ToolBarFixture, BarsWaitForTheProfile)
+{
+    CCtrlToolBar bar;
+    bar.AddButton(40004);
+    ASSERT_TRUE(bar.Create(500, WS_VISIBLE, &parent, 0xE802, 0, 1));
+    EXPECT_EQ(Command(40004), nullptr);
+    g_CmdManager->ProfileSetup(CCtrlToolBar::ProfileName(), parent.m_hWnd);
+    EXPECT_EQ(CCtrlToolBar::RegisterCommands(nullptr), 4);
+    CExtCmdItem* save = Command(40004);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->m_sMenuText, CString(u"Save"));
+    EXPECT_EQ(bar.GetButtonText(40004), CString(u"Save"));
+    EXPECT_EQ(CCtrlToolBar::RegisterCommands(nullptr), 0);  // the list is empty now
+}
+
+}  // namespace
