@@ -53,6 +53,9 @@ bool InRange(std::int32_t v)
     return v >= -kMaxExtent && v <= kMaxExtent;
 }
 
+constexpr UINT kDockBarOfSide[5] = {AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_RIGHT,
+                                     AFX_IDW_DOCKBAR_BOTTOM, AFX_IDW_DOCKBAR_FLOAT};
+
 int SideOf(UINT dockBar)
 {
     switch (dockBar) {
@@ -445,4 +448,9 @@ bool CExtControlBar::ProfileBarStateSerialize(CArchive& archive, CFrameWnd* fram
         e.Delete();
         return false;
     }
+}
+
+UINT CExtControlBar::GetDockBarId() const
+{
+    return kDockBarOfSide[m_side >= 0 && m_side <= 4 ? m_side : 4];
 }

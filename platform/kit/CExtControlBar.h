@@ -85,6 +85,10 @@ public:
     BOOL AutoHideModeSet(bool autoHide);
     bool AutoHideModeGet() const { return m_autoHidden; }
     int DockSide() const { return m_side; }
+    /// The dock bar that holds the bar (AFX_IDW_DOCKBAR_*; the floating one when floating).
+    UINT GetDockBarId() const;
+    /// The frame the bar docks in (for a floating bar, the frame that owns it).
+    CFrameWnd* GetDockingFrame() const { return m_pFrame; }
 
     static CExtControlBar* FindBar(CFrameWnd* frame, UINT id);
     static void ShowControlBar(CFrameWnd* frame, UINT id, bool show);

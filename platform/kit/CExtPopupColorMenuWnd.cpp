@@ -130,6 +130,22 @@ void CExtPopupColorMenuWnd::Choose(COLORREF color)
         ::PostMessage(m_receiver, g_nMsgNotifyColorChangedFinally(), WPARAM(color), m_lParamCookie);
 }
 
+BOOL CExtPopupColorMenuWnd::TrackColorPickerMenu(HWND receiver, POINT screen, UINT flags, const RECT* exclude)
+{
+    m_trackFlags = flags;
+    if (exclude) {
+        // Opens beside the area, away from the edge its bar is docked to.
+        const SIZE size = MeasureSize();
+        switch (flags & 0xF) {
+        case 1: screen = POINT{exclude->right, exclude->top}; break;
+        case 3: screen = POINT{exclude->left - size.cx, exclude->top}; break;
+        case 6: screen = POINT{exclude->left, exclude->top - size.cy}; break;
+        default: screen = POINT{exclude->left, exclude->bottom}; break;
+        }
+    }
+    return TrackColorPickerMenu(receiver, screen);
+}
+
 BOOL CExtPopupColorMenuWnd::TrackColorPickerMenu(HWND receiver, POINT screen)
 {
     m_receiver = receiver;

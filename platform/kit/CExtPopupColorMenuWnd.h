@@ -33,6 +33,7 @@ public:
     static constexpr int HT_CUSTOM = -3;
 
     LPARAM m_lParamCookie = 0;
+    UINT m_trackFlags = 0;  // the flags of the last tracking
     COLORREF m_clrDefault = RGB(0, 0, 0);
     COLORREF m_clrInitial = RGB(0, 0, 0);
     /// Where the chosen colour is also stored (optional).
@@ -43,6 +44,11 @@ public:
     /// Shows the popup at a screen point (in test mode the responder's colour
     /// answer is the choice); answers whether a colour was chosen.
     virtual BOOL TrackColorPickerMenu(HWND receiver, POINT screen);
+    /// As above with the menu flags (the low four bits say where the popup opens
+    /// beside the excluded area: 1 right of it, 3 left of it, 6 above it, else below;
+    /// 0x20 and 0x40 are kept for the caller) and an area the popup must not cover.
+    BOOL TrackColorPickerMenu(HWND receiver, POINT screen, UINT flags, const RECT* exclude);
+    UINT GetTrackFlags() const { return m_trackFlags; }
 
     virtual SIZE MeasureSize() const;
     virtual int HitTest(POINT client) const;

@@ -1,9 +1,10 @@
 #pragma once
 // CExtCustomColorButton: the kit's colour button whose drop-down shows the
 // application's own grid of colours (CExtPopupColorMenuWnd2) instead of the
-// kit's 40. The popup's receiver is the first ancestor that is not a control
-// bar; the custom-colour notification reaching the button goes on, unchanged,
-// to its parent.
+// kit's 40. On a control bar the popup opens away from the bar's dock edge and
+// reports to the first ancestor that is not a control bar (for a floating bar,
+// its frame); elsewhere the button itself receives the notifications and
+// passes them on, unchanged, to its parent.
 
 #include "ui/controls/CExtPopupColorMenuWnd2.h"
 
@@ -22,17 +23,25 @@ public:
     void SetPopupOptions(DWORD options) { m_options = options; }
     DWORD GetPopupOptions() const { return m_options; }
 
-    /// Opens the drop-down; true when a choice was made.
-    bool OpenPopup();
+    /// The button's menu flags; on a control bar the low four bits become the
+    /// alignment of the bar's dock bar when the popup opens.
+    void SetMenuFlags(UINT flags) { m_menuFlags = flags; }
+    /// Opens the drop-down (selectAny: the select-any mode); true when a choice was made.
+    bool OpenPopup(bool selectAny = false);
+    /// The flags of the last opening, as passed to the popup.
+    UINT GetLastTrackFlags() const { return m_lastTrackFlags; }
 
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
-    /// The window that gets the popup's notifications.
-    CWnd* PopupOwner();
+    /// The window that gets the popup's notifications and the focus; bar is
+    /// set to the control bar the button sits on, or null.
+    CWnd* PopupOwner(class CExtControlBar** bar);
 
     DWORD m_options = 15;
+    UINT m_menuFlags = 0;
+    UINT m_lastTrackFlags = 0;
     int m_rows = 0;
     int m_columns = 0;
     std::vector<COLORREF> m_colors;

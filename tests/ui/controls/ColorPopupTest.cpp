@@ -6,6 +6,7 @@
 
 #include "ui/controls/CExtCustomColorButton.h"
 
+#include "platform/kit/CExtControlBar.h"
 #include "platform/win/CModalResponder.h"
 #include "platform/win/WinHost.h"
 
@@ -183,6 +184,38 @@ TEST(ColorPopup, ButtonKeepsItsGridAndLeavesTheKitTableAlone)
         EXPECT_EQ(ExtColorTable()[i].color, before[i].color);
         EXPECT_EQ(CString(ExtColorTable()[i].name), CString(before[i].name));
     }
+}
+
+TEST(ColorPopup, OnABarThePopupOpensAwayFromItsDockEdgeAndReportsPastTheBar)
+{
+    CModalResponder::Get().SetTestMode(true);
+    ColorReceiver parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0));
+    CExtControlBar bar;
+    ASSERT_TRUE(bar.Create(u"bar", &parent, 100, WS_CHILD | WS_VISIBLE));
+    CExtCustomColorButton button;
+    ASSERT_TRUE(button.Create(u"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 40, 20}, &bar, 9));
+    const auto colors = Grid(16);
+    button.SetColorGrid(4, 4, colors.data());
+    button.m_lParamCookie = 0x55;
+    // The low four bits of the button's menu flags give way to the dock bar's
+    // alignment (a bar not docked yet sits on the left one: 1); 0x20 always, 0x40
+    // for the select-any mode.
+    button.SetMenuFlags(0xF00F);
+    CModalResponder::Answer answer;
+    answer.kind = CModalResponder::Kind::Color;
+    answer.color = colors[3];
+    CModalResponder::Get().Load(answer);
+    EXPECT_TRUE(button.OpenPopup(true));
+    EXPECT_EQ(button.GetLastTrackFlags(), 0xF000u | 1u | 0x20u | 0x40u);
+    PumpPendingMessages();
+    ASSERT_FALSE(parent.seen.empty());
+    EXPECT_EQ(parent.seen.back().message, CExtPopupColorMenuWnd::g_nMsgNotifyColorChangedFinally());
+    EXPECT_EQ(parent.seen.back().lParam, 0x55);
+
+    CModalResponder::Get().Load(answer);
+    EXPECT_TRUE(button.OpenPopup(false));
+    EXPECT_EQ(button.GetLastTrackFlags(), 0xF000u | 1u | 0x20u);
 }
 
 }  // namespace
