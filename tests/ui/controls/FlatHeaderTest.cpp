@@ -84,6 +84,30 @@ TEST_F(HeaderFixture, DraggingAColumnReordersByGap)
     EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
 }
 
+TEST_F(HeaderFixture, DragWindowFollowsAndTheArrowMarksTheGap)
+{
+    Make(HDS_DRAGDROP);
+    header.SendMessage(WM_NCHITTEST, 0, Screen(50, 12));
+    header.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 12));
+    header.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(52, 13));  // inside the drag distance
+    EXPECT_FALSE(header.IsDragging());
+    header.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(80, 12));
+    ASSERT_NE(header.GetDragWindow(), nullptr);
+    header.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(170, 12));
+    EXPECT_EQ(header.GetHotDivider(), 2);
+    ASSERT_NE(header.GetDropWindow(), nullptr);
+    CRect drag;
+    header.GetDragWindow()->GetWindowRect(&drag);
+    CPoint cursor(170, 12);
+    header.ClientToScreen(&cursor);
+    EXPECT_EQ(drag.CenterPoint().x, cursor.x);
+    header.SendMessage(WM_CANCELMODE);
+    EXPECT_FALSE(header.IsDragging());
+    EXPECT_EQ(header.GetDragWindow(), nullptr);
+    EXPECT_EQ(header.GetDropWindow(), nullptr);
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
+}
+
 TEST_F(HeaderFixture, VetoedDragStillEndsAndReordersNothing)
 {
     Make(HDS_DRAGDROP);
@@ -93,6 +117,7 @@ TEST_F(HeaderFixture, VetoedDragStillEndsAndReordersNothing)
     header.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(90, 12));
     EXPECT_TRUE(header.IsDragging());
     EXPECT_EQ(header.GetDragWindow(), nullptr);
+    EXPECT_EQ(header.GetDropWindow(), nullptr);
     header.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(280, 12));
     header.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(280, 12));
     EXPECT_EQ(codes, (std::vector<UINT>{HDN_BEGINDRAG, HDN_ENDDRAG}));

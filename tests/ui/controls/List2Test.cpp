@@ -201,6 +201,51 @@ TEST_F(List2Fixture, CheckBoxCellsCentreAnEmptyBoxAndDrawTheMark)
     EXPECT_NE(PixelAt(image, boxed.left + 10 + 9, boxed.top + 3), black);
 }
 
+// Ink pixels (darker than mid grey) in a rectangle of the list's picture.
+int Ink(const QImage& image, const CRect& r, int* leftmost = nullptr)
+{
+    int n = 0;
+    int left = r.right;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++n;
+                left = std::min(left, x);
+            }
+    if (leftmost)
+        *leftmost = left;
+    return n;
+}
+
+TEST_F(List2Fixture, SelectionBoldAndHeaderAlignmentShapeTextCells)
+{
+    HDITEM item;
+    item.mask = HDI_FORMAT;
+    item.fmt = HDF_RIGHT;
+    list.GetHeaderCtrl()->SetItem(2, &item);
+    list.SetItemText(0, 2, u"right");
+    list.SetItemText(1, 2, u"right");
+    list.SetCellAttribute(1, 2, TRUE);
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    list.SetFocus();
+    const QImage image = Grab(&list);
+    // The selected row's first cell takes the highlight while the list has the focus; without
+    // full-row selection the other cells keep their colours.
+    const CRect first = Cell(0, 0);
+    EXPECT_EQ(PixelAt(image, first.left + 1, first.top + 1), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(PixelAt(image, Cell(0, 1).left + 1, first.top + 1), GetSysColor(COLOR_WINDOW));
+    // Right-aligned text ends 4 pixels inside the cell; the bold copy has more ink.
+    const CRect plain = Cell(0, 2);
+    const CRect bold = Cell(1, 2);
+    int plainLeft = 0, boldLeft = 0;
+    const int plainInk = Ink(image, plain, &plainLeft);
+    const int boldInk = Ink(image, bold, &boldLeft);
+    EXPECT_GT(plainLeft, plain.left + plain.Width() / 2);
+    EXPECT_EQ(Ink(image, CRect(plain.right - 4, plain.top, plain.right, plain.bottom)), 0);
+    EXPECT_GT(boldInk, plainInk);
+    EXPECT_LE(boldLeft, plainLeft);
+}
+
 TEST_F(List2Fixture, EditorsBeginOnTheirCellAndEndElsewhere)
 {
     RecordingEditor editor;
