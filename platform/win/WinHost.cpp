@@ -11,6 +11,8 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -538,6 +540,11 @@ bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
     QRect area = kind == WndDcKind::Window ? m_backing.rect() : ClientArea().intersected(m_backing.rect());
     if (area.isEmpty())
         area = QRect(0, 0, 1, 1);
+    // Without WS_CLIPCHILDREN a context outside WM_PAINT draws over the
+    // children too: what it changes in the picture is applied to them as well
+    // (see FinishDC).
+    if (kind != WndDcKind::Paint && !PaintsItself() && !(Wnd()->GetStyle() & WS_CLIPCHILDREN) && HasVisibleChildren())
+        m_beforeDc.push_back({dc, m_backing.copy()});
     const auto stride = std::ptrdiff_t(m_backing.bytesPerLine());
     BYTE* top = m_backing.bits() + area.top() * stride + area.left() * 4;
     if (!dc->CreateOnBits(top, area.width(), area.height(), stride))
@@ -571,10 +578,102 @@ bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
     return true;
 }
 
-void WinHost::FinishDC(CDC*, WndDcKind kind)
+bool WinHost::HasVisibleChildren() const
+{
+    return !ChildArea().isEmpty();
+}
+
+QRegion WinHost::ChildArea() const
+{
+    QRegion area;
+    for (QObject* object : m_widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && child != m_overlay && child->isVisibleTo(m_widget) && !child->isWindow()
+            && dynamic_cast<WinWidgetBase*>(child))
+            area += child->geometry();
+    }
+    return area;
+}
+
+void WinHost::DropOverlay()
+{
+    m_overlayMask = QImage();
+    if (m_overlay)
+        m_overlay->hide();
+}
+
+// The drawing changed the picture from `before` to now; over the children
+// the same change is kept as an exclusive-or mask (exact for the inverting
+// operations tracking lines use) and shown above them.
+void WinHost::ShowOverChildren(const QImage& before)
+{
+    const QRegion children = ChildArea();
+    if (m_overlayMask.size() != m_backing.size()) {
+        m_overlayMask = QImage(m_backing.size(), QImage::Format_RGB32);
+        m_overlayMask.fill(0);
+    }
+    bool any = false;
+    for (const QRect& r : children) {
+        const QRect rect = r.intersected(m_backing.rect());
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            const auto* now = reinterpret_cast<const QRgb*>(m_backing.constScanLine(y));
+            auto* mask = reinterpret_cast<QRgb*>(m_overlayMask.scanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                mask[x] ^= (was[x] ^ now[x]) & 0xFFFFFF;
+                any = any || (mask[x] & 0xFFFFFF);
+            }
+        }
+    }
+    if (!any) {
+        DropOverlay();
+        return;
+    }
+    // The children as they show now, changed by the mask; clear elsewhere.
+    QImage shown(m_backing.size(), QImage::Format_ARGB32);
+    shown.fill(Qt::transparent);
+    {
+        QPainter painter(&shown);
+        for (QObject* object : m_widget->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child && child != m_overlay && child->isVisibleTo(m_widget) && !child->isWindow()
+                && dynamic_cast<WinWidgetBase*>(child))
+                child->render(&painter, child->pos());
+        }
+    }
+    for (const QRect& r : children) {
+        const QRect rect = r.intersected(shown.rect());
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
+            const auto* mask = reinterpret_cast<const QRgb*>(m_overlayMask.constScanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                line[x] = 0xFF000000u | ((line[x] ^ mask[x]) & 0xFFFFFF);
+        }
+    }
+    if (!m_overlay) {
+        auto* overlay = new QLabel(m_widget);
+        overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_overlay = overlay;
+    }
+    m_overlay->setGeometry(QRect(QPoint(0, 0), m_widget->size()));
+    static_cast<QLabel*>(m_overlay.data())->setPixmap(QPixmap::fromImage(shown));
+    m_overlay->raise();
+    m_overlay->show();
+}
+
+void WinHost::FinishDC(CDC* dc, WndDcKind kind)
 {
     if (kind == WndDcKind::Paint || !m_widget)
         return;
+    for (auto it = m_beforeDc.begin(); it != m_beforeDc.end(); ++it) {
+        if (it->first == dc) {
+            const QImage before = std::move(it->second);
+            m_beforeDc.erase(it);
+            if (before.size() == m_backing.size())
+                ShowOverChildren(before);
+            break;
+        }
+    }
     // Outside WM_PAINT the drawing shows over the current picture at once.
     if (PaintsItself())
         m_showBacking = true;
@@ -609,6 +708,7 @@ void WinHost::OnInvalidate(CWnd*, const RECT* rect, bool erase)
     const QRect client = ClientArea();
     const QRect area = rect ? ToQRect(*rect).translated(client.topLeft()).intersected(client) : client;
     m_showBacking = false;
+    DropOverlay();
     if (PaintsItself()) {
         m_widget->update(area);
         return;

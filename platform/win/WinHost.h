@@ -149,6 +149,10 @@ private:
     void SyncScrollBars();
     void EraseBackground(CDC* dc, const QRect& area);
     void ShowDrawn(const QRect& area);
+    bool HasVisibleChildren() const;
+    QRegion ChildArea() const;
+    void DropOverlay();
+    void ShowOverChildren(const QImage& before);
     LRESULT SendWithEvent(QEvent* event, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HitTest(POINT screen) const;
     int BorderWidth() const;
@@ -183,6 +187,12 @@ private:
     };
     std::vector<OpenDC> m_dcs;
     QPointer<QWidget> m_scrollBars[2];
+    // Drawing outside WM_PAINT over the children (no WS_CLIPCHILDREN): the
+    // picture before each such context, and the exclusive-or change kept
+    // over the children, shown by an overlay above them until the next paint.
+    std::vector<std::pair<CDC*, QImage>> m_beforeDc;
+    QImage m_overlayMask;
+    QPointer<QWidget> m_overlay;
     // Lets a caller see that a message it sent destroyed the window.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

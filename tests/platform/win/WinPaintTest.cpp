@@ -160,3 +160,34 @@ TEST(WinPresenterTest, PresentedFrameShowsInTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// Without WS_CLIPCHILDREN the inversion covers the children as well, and a
+// second one gives back every pixel of the window with its children.
+TEST(WinOverlayTest, InversionOverChildrenRestoresTwice)
+{
+    PaintingWnd parent;
+    parent.color = RGB(255, 255, 255);
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 80, 60}, nullptr, 0));
+    PaintingWnd child;
+    child.color = RGB(255, 0, 0);
+    ASSERT_TRUE(child.CreateEx(0, nullptr, u"c", WS_CHILD | WS_VISIBLE, RECT{20, 20, 50, 40}, &parent, 1));
+    QWidget* widget = WinHost::FromWnd(&parent)->Widget();
+    const QImage before = widget->grab().toImage();
+    ASSERT_EQ(before.pixel(30, 30) & 0xFFFFFF, 0xFF0000u);
+    {
+        CClientDC dc(&parent);
+        dc.PatBlt(0, 0, 80, 60, DSTINVERT);
+    }
+    const QImage inverted = widget->grab().toImage();
+    EXPECT_EQ(inverted.pixel(30, 30) & 0xFFFFFF, 0x00FFFFu) << "the child is inverted too";
+    EXPECT_EQ(inverted.pixel(5, 5) & 0xFFFFFF, 0x000000u);
+    {
+        CClientDC dc(&parent);
+        dc.PatBlt(0, 0, 80, 60, DSTINVERT);
+    }
+    EXPECT_EQ(widget->grab().toImage(), before);
+}
+
+}  // namespace
