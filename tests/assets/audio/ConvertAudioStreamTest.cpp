@@ -93,6 +93,7 @@ TEST_F(ConvertAudioStreamTest, EveryKindFromEverySourceIsReadableAtTheRightRateA
         {"44.1 kHz stereo WAVE, LIST and odd chunk before the data",
          ToneWave("stereo.wav", 44100, 2, 3, {{"LIST", list}, {"junk", Bytes{1, 2, 3}}}), AUDIO_LPCM, 2},
         {"44.1 kHz mono WAVE", ToneWave("mono.wav", 44100, 1, 3), AUDIO_LPCM, 1},
+        {"96 kHz stereo WAVE", ToneWave("wave96.wav", 96000, 2, 3), AUDIO_LPCM, 2},
         {"44.1 kHz AC-3",
          Local(MakeMedia("tone44.ac3", "-f lavfi -i sine=f=1000:r=44100:d=3 -ac 2 -c:a ac3 -b:a 192k"), "tone44.ac3"),
          AUDIO_AC3, 2},
