@@ -179,14 +179,21 @@ void CCtrlListFlatHeader::DrawItem(CDC* dc, int l, int t, int r, int b, const HD
 {
     const int S = m_spacing;
     const int W = m_arrowSize.cx;
-    // The windowing layer's header keeps no image list: an item that asks for
-    // an image draws nothing more, as with a header that has none.
-    if ((item.mask & HDI_IMAGE) && (item.fmt & HDF_IMAGE))
-        return;
     auto advance = [&](int width) {
         if (width > 0)
             l += width + S;
     };
+    // The image part, at l; an item that asks for an image that cannot be
+    // drawn draws nothing more.
+    if ((item.mask & HDI_IMAGE) && (item.fmt & HDF_IMAGE)) {
+        if (r <= l || !m_imageList || !m_imageList->Image(item.iImage))
+            return;
+        dc->SaveDC();
+        dc->IntersectClipRect(l, t, r, b);
+        m_imageList->Draw(dc, item.iImage, POINT{l, (t + b) / 2 - m_imageSize.cy / 2}, ILD_NORMAL);
+        dc->RestoreDC(-1);
+        advance(m_imageSize.cx);
+    }
     auto drawArrow = [&](int x) {
         const int w = m_arrowSize.cx;
         const int h = m_arrowSize.cy;
@@ -495,9 +502,11 @@ void CCtrlListFlatHeader::OnCancelMode()
     EndDrag();
 }
 
-LRESULT CCtrlListFlatHeader::OnSetImageList(WPARAM, LPARAM)
+LRESULT CCtrlListFlatHeader::OnSetImageList(WPARAM, LPARAM lParam)
 {
-    // No image list of ours has an image 0 to take the size from.
+    m_imageList = reinterpret_cast<CImageList*>(lParam);
+    if (m_imageList && m_imageList->GetImageCount() > 0)
+        m_imageSize = CSize(m_imageList->GetImageSize());
     return Default();
 }
 

@@ -6,6 +6,7 @@
 // HDN_BEGINDRAG / HDN_ENDDRAG go to the parent, which may veto either.
 
 #include "platform/win/CListCtrl.h"
+#include "platform/win/WinResources.h"
 
 #include <memory>
 
@@ -57,6 +58,7 @@ public:
     CWnd* m_dropWnd = nullptr;
     BOOL m_sortAscending = FALSE;
     int m_sortColumn = -1;
+    CImageList* m_imageList = nullptr;  // from HDM_SETIMAGELIST; not owned
     COLORREF m_colorHighlight = 0;
     COLORREF m_colorShadow = 0;
     COLORREF m_colorFace = 0;

@@ -212,4 +212,38 @@ TEST_F(HeaderFixture, SortArrowFollowsLeftTextOrSitsAtTheRightEnd)
     EXPECT_EQ(PixelAt(image, 99, 12), shadow);
 }
 
+TEST_F(HeaderFixture, ImagesComeBeforeTheTextAndAMissingListDrawsNothing)
+{
+    Make(0);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, 300, 24);
+    dc.SelectObject(&bitmap);
+    HDITEM item;
+    item.mask = HDI_FORMAT | HDI_IMAGE;
+    item.fmt = HDF_LEFT | HDF_STRING | HDF_IMAGE;
+    item.iImage = 0;
+    header.SetItem(0, &item);
+    header.PaintTo(&dc);
+    // Without an image list the item shows nothing: no text ink.
+    bool ink = false;
+    for (int x = 2; x < 98; ++x)
+        for (int y = 3; y < 21; ++y)
+            ink = ink || dc.GetPixel(x, y) == GetSysColor(COLOR_BTNTEXT);
+    EXPECT_FALSE(ink);
+    CImageList images;
+    images.Create(10, 10, 0, 1, 1);
+    QImage red(10, 10, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    images.Add(red);
+    header.SendMessage(HDM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images));
+    EXPECT_EQ(header.m_imageSize, CSize(10, 10));
+    header.PaintTo(&dc);
+    EXPECT_EQ(dc.GetPixel(6, 12), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(15, 12), RGB(255, 0, 0));
+    EXPECT_NE(dc.GetPixel(16, 12), RGB(255, 0, 0));
+    header.SendMessage(HDM_SETIMAGELIST, 0, 0);
+}
+
 }  // namespace
