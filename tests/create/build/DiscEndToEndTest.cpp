@@ -15,6 +15,28 @@ using namespace buildtest;
 
 using DiscEndToEndTest = BuildTest;
 
+namespace {
+
+// The replay's own lines; the disc reader library writes notes of its own to the same output.
+std::string Arrivals(const std::string& output)
+{
+    std::string lines;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        const std::size_t end = output.find('\n', at);
+        const std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        for (const char* lead : {"FP ", "VMGM ", "VTSM ", "VTS ", "selected ", "refused ", "stop", "limit", "error"})
+            if (line.rfind(lead, 0) == 0) {
+                lines += line;
+                break;
+            }
+        at = end == std::string::npos ? output.size() : end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
 TEST_F(DiscEndToEndTest, TheSampleDiscReadsBackCleanly)
 {
     LoadSample();
@@ -70,4 +92,22 @@ TEST_F(DiscEndToEndTest, TheSampleDiscReadsBackCleanly)
         EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i '" + (videoTs / vob).string() + "' -f null - 2>&1"), "")
             << vob;
     }
+
+    // Played from a fresh start each time: first play runs title 1, its
+    // chapter 2 ends in the second menu (PGC 3 after the play list's and the
+    // first menu's); its first button leads to the first menu, its second to
+    // the first menu's second button.
+#ifdef TQ_NAV_REPLAY
+    const std::string replay = std::string(TQ_NAV_REPLAY) + " '" + out.string() + "' ";
+    const std::string start = "VTS title 1 chapter 1 pgc 1 button 1 audio 0 subpicture -128\n"
+                              "VTS title 1 chapter 2 pgc 1 button 1 audio 0 subpicture -128\n"
+                              "VMGM title 0 chapter 0 pgc 3 button 1 audio 0 subpicture 0\n";
+    EXPECT_EQ(Arrivals(Capture(replay + "2>/dev/null")), start);
+    EXPECT_EQ(Arrivals(Capture(replay + "activate 2>/dev/null")),
+              start + "VMGM title 0 chapter 0 pgc 2 button 1 audio 0 subpicture 0\n");
+    EXPECT_EQ(Arrivals(Capture(replay + "select 2 activate 2>/dev/null")),
+              start + "selected 2\nVMGM title 0 chapter 0 pgc 2 button 2 audio 0 subpicture 0\n");
+#else
+    ADD_FAILURE() << "the navigation replay program was not built (libdvdnav-dev missing)";
+#endif
 }

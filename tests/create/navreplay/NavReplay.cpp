@@ -1,0 +1,168 @@
+// Plays a written VIDEO_TS folder the way a player would and prints one line
+// per arrival, so the tests can compare a disc's navigation with a table.
+//
+// Usage: dvd_nav_replay <folder holding VIDEO_TS> [action ...]
+// Actions: "select N" highlights button N, "activate" presses the highlighted
+// button, "menu root" / "menu title" call that menu key, "end" plays on.
+// Playback runs block by block, skipping waits and the stills of titles; a
+// menu that holds its picture waits for the next action. Each line:
+//   <domain> title <t> chapter <c> pgc <p> button <b> audio <a> subpicture <s>
+// with domain FP, VMGM, VTSM or VTS. Exit status 0, or 1 when the folder
+// cannot be opened or an action is refused.
+
+#include <dvdnav/dvdnav.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Enough for any of the tests' discs; a disc that plays longer is reported.
+constexpr long kMaxBlocks = 4000000;
+
+struct State {
+    std::string domain;
+    int title = 0, chapter = 0, pgc = 0, button = 0, audio = 0, subpicture = 0;
+    bool operator==(const State&) const = default;
+};
+
+State Current(dvdnav_t* nav)
+{
+    State s;
+    s.domain = dvdnav_is_domain_fp(nav) ? "FP" : dvdnav_is_domain_vmgm(nav) ? "VMGM"
+               : dvdnav_is_domain_vtsm(nav)                                 ? "VTSM"
+                                                                            : "VTS";
+    int32_t title = 0, part = 0, pgcn = 0, pgn = 0;
+    dvdnav_current_title_info(nav, &title, &part);
+    s.title = title;
+    s.chapter = part;
+    if (dvdnav_current_title_program(nav, &title, &pgcn, &pgn) == DVDNAV_STATUS_OK)
+        s.pgc = pgcn;
+    int32_t button = 0;
+    dvdnav_get_current_highlight(nav, &button);
+    s.button = button;
+    s.audio = dvdnav_get_active_audio_stream(nav);
+    s.subpicture = dvdnav_get_active_spu_stream(nav);
+    return s;
+}
+
+class Replay {
+public:
+    explicit Replay(dvdnav_t* nav) : m_nav(nav) {}
+
+    // Plays until a menu waits or the disc stops; false at the stop.
+    bool Run()
+    {
+        std::vector<uint8_t> block(DVD_VIDEO_LB_LEN);
+        for (long n = 0; n < kMaxBlocks; ++n) {
+            int32_t event = 0, length = 0;
+            uint8_t* data = block.data();
+            if (dvdnav_get_next_block(m_nav, data, &event, &length) != DVDNAV_STATUS_OK) {
+                std::printf("error %s\n", dvdnav_err_to_string(m_nav));
+                return false;
+            }
+            switch (event) {
+            case DVDNAV_WAIT:
+                dvdnav_wait_skip(m_nav);
+                break;
+            case DVDNAV_CELL_CHANGE:
+                if (dvdnav_is_domain_vts(m_nav))
+                    Arrive();
+                break;
+            case DVDNAV_STILL_FRAME: {
+                const auto* still = reinterpret_cast<dvdnav_still_event_t*>(data);
+                const bool menu = dvdnav_is_domain_vmgm(m_nav) || dvdnav_is_domain_vtsm(m_nav);
+                if (menu && (still->length == 0xff || HasButtons())) {
+                    Arrive();
+                    return true;
+                }
+                dvdnav_still_skip(m_nav);
+                break;
+            }
+            case DVDNAV_STOP:
+                std::printf("stop\n");
+                return false;
+            default:
+                break;
+            }
+        }
+        std::printf("limit\n");
+        return false;
+    }
+
+    bool Act(const std::string& verb, const std::string& argument)
+    {
+        pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+        if (verb == "select")
+            return dvdnav_button_select(m_nav, pci, std::atoi(argument.c_str())) == DVDNAV_STATUS_OK;
+        if (verb == "activate")
+            return dvdnav_button_activate(m_nav, pci) == DVDNAV_STATUS_OK;
+        if (verb == "menu") {
+            const DVDMenuID_t id = argument == "title" ? DVD_MENU_Title : DVD_MENU_Root;
+            return dvdnav_menu_call(m_nav, id) == DVDNAV_STATUS_OK;
+        }
+        return verb == "end";
+    }
+
+private:
+    bool HasButtons()
+    {
+        const pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
+        return pci && pci->hli.hl_gi.btn_ns > 0;
+    }
+
+    void Arrive()
+    {
+        const State s = Current(m_nav);
+        if (m_printed && s == m_last)
+            return;
+        m_last = s;
+        m_printed = true;
+        std::printf("%s title %d chapter %d pgc %d button %d audio %d subpicture %d\n", s.domain.c_str(), s.title,
+                    s.chapter, s.pgc, s.button, s.audio, s.subpicture);
+    }
+
+    dvdnav_t* m_nav;
+    State m_last;
+    bool m_printed = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: dvd_nav_replay <folder> [select N|activate|menu root|menu title|end]...\n");
+        return 1;
+    }
+    dvdnav_t* nav = nullptr;
+    if (dvdnav_open(&nav, argv[1]) != DVDNAV_STATUS_OK) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    dvdnav_set_readahead_flag(nav, 0);
+    dvdnav_set_PGC_positioning_flag(nav, 1);
+    Replay replay(nav);
+    bool playing = replay.Run();
+    int status = 0;
+    for (int i = 2; i < argc && playing; ++i) {
+        const std::string verb = argv[i];
+        std::string argument;
+        if ((verb == "select" || verb == "menu") && i + 1 < argc)
+            argument = argv[++i];
+        if (!replay.Act(verb, argument)) {
+            std::printf("refused %s %s\n", verb.c_str(), argument.c_str());
+            status = 1;
+            break;
+        }
+        if (verb != "select")
+            playing = replay.Run();
+        else
+            std::printf("selected %s\n", argument.c_str());
+    }
+    dvdnav_close(nav);
+    return status;
+}
