@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QStandardItemModel>
 
@@ -56,6 +57,8 @@ public:
         m_control->setSectionsClickable(true);
         m_control->setStretchLastSection(false);
         m_control->setFocusPolicy(Qt::NoFocus);
+        m_dragFilter.host = this;
+        m_control->viewport()->installEventFilter(&m_dragFilter);
         const HWND hwnd = wnd->m_hWnd;
         QObject::connect(m_control, &QHeaderView::sectionClicked, m_control, [hwnd](int index) {
             NMHEADER info;
@@ -202,6 +205,10 @@ protected:
             *result = m_hotDivider;
             return true;
         case HDM_SETIMAGELIST:
+            *result = reinterpret_cast<LRESULT>(m_imageList);
+            m_imageList = reinterpret_cast<CImageList*>(lParam);
+            for (int i = 0; i < Count(); ++i)
+                RefreshImage(i);
             return true;
         default:
             return false;
@@ -227,12 +234,67 @@ private:
             m_params[std::size_t(index)] = item.lParam;
         if (item.mask & HDI_IMAGE)
             m_images[std::size_t(index)] = item.iImage;
+        if (item.mask & (HDI_IMAGE | HDI_FORMAT))
+            RefreshImage(index);
     }
+
+    // HDF_IMAGE sections show their image of the list beside the text.
+    void RefreshImage(int index)
+    {
+        const QImage* image = m_imageList && (m_formats[std::size_t(index)] & HDF_IMAGE)
+                                  ? m_imageList->Image(m_images[std::size_t(index)])
+                                  : nullptr;
+        m_model->setHeaderData(index, Qt::Horizontal, image ? QVariant(QPixmap::fromImage(*image)) : QVariant(),
+                               Qt::DecorationRole);
+    }
+
+    // A press on a section that moves past the drag distance: HDN_BEGINDRAG,
+    // then HDN_ENDDRAG at the release (the sections themselves stay put).
+    struct DragFilter : QObject {
+        HeaderHost* host = nullptr;
+        int pressed = -1;
+        QPoint pressAt;
+        bool dragging = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            auto* mouse = dynamic_cast<QMouseEvent*>(event);
+            if (!mouse)
+                return false;
+            if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+                pressAt = mouse->position().toPoint();
+                pressed = host->m_control->logicalIndexAt(pressAt);
+                dragging = false;
+            } else if (event->type() == QEvent::MouseMove && pressed >= 0 && !dragging
+                       && (mouse->buttons() & Qt::LeftButton)
+                       && std::abs(mouse->position().toPoint().x() - pressAt.x()) > ::GetSystemMetrics(SM_CXDRAG)) {
+                NMHEADER info;
+                info.iItem = pressed;
+                // A non-zero answer keeps the header from dragging.
+                dragging = NotifyOwner(host->Hwnd(), HDN_BEGINDRAG, &info.hdr) == 0;
+                if (!dragging)
+                    pressed = -1;
+                return dragging;
+            } else if (event->type() == QEvent::MouseButtonRelease && dragging) {
+                NMHEADER info;
+                info.iItem = pressed;
+                HDITEM item;
+                item.mask = HDI_ORDER;
+                item.iOrder = host->m_control->visualIndexAt(mouse->position().toPoint().x());
+                info.pitem = &item;
+                NotifyOwner(host->Hwnd(), HDN_ENDDRAG, &info.hdr);
+                dragging = false;
+                pressed = -1;
+                return true;
+            }
+            return false;
+        }
+    } m_dragFilter;
 
     QStandardItemModel* m_model;
     std::vector<int> m_formats;
     std::vector<LPARAM> m_params;
     std::vector<int> m_images;  // HDI_IMAGE: an image index, or any number a user keeps there
+    CImageList* m_imageList = nullptr;  // not owned
     int m_hotDivider = -1;
 };
 

@@ -3,8 +3,12 @@
 
 #include "platform/win/CListCtrl.h"
 #include "platform/win/WinHost.h"
+#include "platform/win/WinResources.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -136,6 +140,57 @@ TEST_F(ListFixture, SwitchesBetweenIconAndReportViews)
     ASSERT_TRUE(list.GetItemRect(0, &first, LVIR_BOUNDS));
     EXPECT_EQ(second.top - first.top, first.bottom - first.top) << "rows stand one below the other";
     EXPECT_TRUE(WinHost::FromWnd(list.GetHeaderCtrl())->Widget()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+class HeaderParent : public CWnd {
+public:
+    std::vector<UINT> codes;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NOTIFY)
+            codes.push_back(reinterpret_cast<NMHDR*>(lParam)->code);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(WinHeaderTest, ImagesAndDragNotifications)
+{
+    HeaderParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 100}, nullptr, 0));
+    CHeaderCtrl header;
+    ASSERT_TRUE(header.CreateEx(0, u"SysHeader32", nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 20}, &parent, 3));
+    for (int i = 0; i < 2; ++i) {
+        HDITEM item;
+        item.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_IMAGE;
+        item.cxy = 100;
+        std::u16string text = i ? u"Kind" : u"Name";
+        item.pszText = text.data();
+        item.fmt = HDF_STRING | (i == 0 ? HDF_IMAGE : 0);
+        item.iImage = 0;
+        header.SendMessage(HDM_INSERTITEM, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+    }
+    CImageList images;
+    images.Create(16, 16, ILC_COLOR32, 1, 1);
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    images.Add(red);
+    header.SendMessage(HDM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images));
+    auto* view = static_cast<QHeaderView*>(WinHost::FromWnd(&header)->Widget());
+    EXPECT_TRUE(view->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isValid());
+    EXPECT_FALSE(view->model()->headerData(1, Qt::Horizontal, Qt::DecorationRole).isValid());
+    QWidget* viewport = view->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(30, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(150, 10), viewport->mapToGlobal(QPointF(150, 10)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(150, 10));
+    const auto begin = std::find(parent.codes.begin(), parent.codes.end(), HDN_BEGINDRAG);
+    ASSERT_NE(begin, parent.codes.end());
+    EXPECT_NE(std::find(begin, parent.codes.end(), HDN_ENDDRAG), parent.codes.end());
 }
 
 }  // namespace
