@@ -191,6 +191,7 @@ BOOL CExtControlBar::DockControlBar(UINT side, UINT circle, CFrameWnd* frame, bo
     m_splitWith = 0;
     m_autoHidden = false;
     m_order = g_nextOrder++;
+    PlaceFloating();
     if (recalc && frame)
         frame->RecalcLayout();
     return TRUE;
@@ -213,9 +214,23 @@ BOOL CExtControlBar::FloatControlBar(POINT screen)
 {
     m_side = 4;
     m_floating = RECT{screen.x, screen.y, screen.x + m_sizeDockedV.cx, screen.y + m_sizeDockedV.cy};
+    PlaceFloating();
     if (m_pFrame)
         m_pFrame->RecalcLayout();
     return TRUE;
+}
+
+// A floating bar is a small window of its own at its floating rectangle; a
+// docked one is a child of its frame again.
+void CExtControlBar::PlaceFloating()
+{
+    if (m_side == 4) {
+        if (GetParent())
+            SetParent(nullptr);
+        MoveWindow(m_floating);
+    } else if (m_pFrame && GetParent() != m_pFrame) {
+        SetParent(m_pFrame);
+    }
 }
 
 BOOL CExtControlBar::AutoHideModeSet(bool autoHide)
@@ -387,6 +402,7 @@ void CExtControlBar::Apply(CFrameWnd* frame, const std::vector<ExtBarRecord>& re
         bar->m_sizeDockedV = record.dockedV;
         bar->m_floating = record.floating;
         bar->m_order = g_nextOrder++;
+        bar->PlaceFloating();
         bar->ShowWindow(record.visible ? SW_SHOWNA : SW_HIDE);
     }
     frame->RecalcLayout();

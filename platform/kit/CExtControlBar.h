@@ -107,6 +107,7 @@ private:
     static void Apply(CFrameWnd* frame, const std::vector<ExtBarRecord>& bars);
     static void Layout(CFrameWnd* frame, RECT* free);
     void PlaceChild();
+    void PlaceFloating();
 
     CFrameWnd* m_pFrame = nullptr;
     DWORD m_dockAlign = CBRS_ALIGN_ANY;

@@ -153,3 +153,29 @@ TEST_F(KitFixture, StatusPanesTabPagesAndInterfaceColours)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitFixture, FloatingBarIsAWindowOfItsOwnAndDocksBack)
+{
+    ShowcaseFrame shown;
+    ASSERT_TRUE(shown.Build());
+    const RECT docked = BarRect(shown.tabs);
+    ASSERT_TRUE(shown.tabs.FloatControlBar(POINT{400, 300}));
+    QWidget* widget = WinHost::FromWnd(&shown.tabs)->Widget();
+    EXPECT_TRUE(widget->isWindow());
+    const RECT floating = BarRect(shown.tabs);
+    EXPECT_EQ(floating.left, 400);
+    EXPECT_EQ(floating.top, 300);
+    RECT view;
+    shown.view.GetWindowRect(&view);
+    RECT frame;
+    shown.frame.GetClientRect(&frame);
+    shown.frame.ClientToScreen(&frame);
+    EXPECT_EQ(view.right, frame.right) << "the view takes the right side the bar left";
+    shown.tabs.DockControlBar(AFX_IDW_DOCKBAR_RIGHT, 1, &shown.frame);
+    EXPECT_FALSE(widget->isWindow());
+    EXPECT_TRUE(Same(BarRect(shown.tabs), docked));
+}
+
+}  // namespace
