@@ -1,0 +1,143 @@
+// One still menu's whole build: rendering the picture and its highlight
+// layers, encoding the picture, making the highlight subpictures and
+// multiplexing them with the menu sound into the menu's VOB (the menu build
+// step on the sample's first menu, cache emptied before each turn), against
+// the same work done with the command-line tools: ffmpeg encoding the same
+// picture with the same sound into a program stream, then spumux adding
+// highlight and select pictures with three buttons. Best of three turns each;
+// prints both times and their ratio (goal at most 0.5).
+//
+//   bench_create_still_menu [work folder, default /tmp/tq-bench-still-menu]
+
+#include "tests/fixtures/SampleDescription.h"
+
+#include "assets/core/CAssetManager.h"
+#include "assets/loaders/CAssetAudio.h"
+#include "assets/mpeg/CAssetMpeg.h"
+#include "core/state/CGlobal.h"
+#include "create/build/CBuildPathMap.h"
+#include "create/build/CEncodeCache.h"
+#include "create/build/CMenuBuildStep.h"
+#include "model/import/ProjectDescription.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/objects/CDvdProject.h"
+#include "model/objects/ModelClasses.h"
+#include "platform/lang/CLangModule.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Best(int turns, const std::function<bool()>& turn)
+{
+    double best = -1.0;
+    for (int i = 0; i < turns; ++i) {
+        const auto start = Clock::now();
+        if (!turn())
+            return -1.0;
+        const double s = std::chrono::duration<double>(Clock::now() - start).count();
+        best = best < 0 ? s : std::min(best, s);
+    }
+    return best;
+}
+
+bool Run(const std::string& command)
+{
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/tq-bench-still-menu");
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::create_directories(work / "media");
+    fs::create_directories(work / "cache");
+    fs::create_directories(work / "tools");
+    setenv("HOME", work.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    CLangModule::Get().LoadFile(TQ_SOURCE_DIR "/resources/lang/thornquaileENU.res");
+    RegisterModelClasses();
+    RegisterAudioAssetKind();
+    RegisterMpegAssetKind();
+
+    fixtures::SampleDescription sample;
+    if (!fixtures::MakeSampleDescription((work / "media").string(), sample)) {
+        std::fprintf(stderr, "the sample media could not be made (is ffmpeg installed?)\n");
+        return 1;
+    }
+    CDvdProject project;
+    if (!LoadProjectDescription(project, CString::FromUtf8(sample.path))) {
+        std::fprintf(stderr, "the sample description did not load\n");
+        return 1;
+    }
+    CGlobal::Instance().SetDocument(&project, nullptr);
+    project.DeleteMenu(project.GetMenuAt(1)); // the still menu alone
+
+    const std::string cacheFolder = (work / "cache").string() + "/";
+    const double ours = Best(3, [&] {
+        for (const auto& entry : fs::directory_iterator(work / "cache"))
+            fs::remove_all(entry.path());
+        CEncodeCache cache(CString::FromUtf8(cacheFolder));
+        CBuildPathMap map;
+        CMenuBuildStep step;
+        return step.Run(project, CString::FromUtf8(cacheFolder), map, cache) == 0;
+    });
+
+    // The tools: the same picture and sound, then three buttons' highlights.
+    const fs::path tools = work / "tools";
+    const std::string media = (work / "media").string();
+    const std::string box = "drawbox=x=%d:y=100:w=160:h=90:color=%s:t=fill";
+    auto overlay = [&](const char* colour, const char* name) {
+        std::string filters;
+        for (int x : {60, 280, 500}) {
+            char one[128];
+            std::snprintf(one, sizeof one, box.c_str(), x, colour);
+            filters += (filters.empty() ? "" : ",") + std::string(one);
+        }
+        return Run("ffmpeg -nostdin -v error -y -f lavfi -i color=c=black@0.0:s=720x576,format=rgba -vf " + filters +
+                   " -frames:v 1 '" + (tools / name).string() + "'");
+    };
+    if (!overlay("red", "highlight.png") || !overlay("yellow", "select.png")) {
+        std::fprintf(stderr, "the highlight pictures could not be made\n");
+        return 1;
+    }
+    std::ofstream(tools / "spu.xml") << "<subpictures><stream><spu force=\"yes\" start=\"00:00:00.00\" "
+                                        "highlight=\"" << (tools / "highlight.png").string() << "\" select=\""
+                                     << (tools / "select.png").string() << "\" autooutline=\"infer\" "
+                                        "autoorder=\"rows\"/></stream></subpictures>\n";
+    const double theirs = Best(3, [&] {
+        return Run("ffmpeg -nostdin -v error -y -loop 1 -i '" + media + "/pictures/menu1.png' -i '" + media +
+                   "/sound/menu.ac3' -frames:v 1 -c:v mpeg2video -b:v 6M -aspect 4:3 -r 25 -c:a copy -f vob '" +
+                   (tools / "menu.mpg").string() + "'") &&
+               Run("spumux -m dvd '" + (tools / "spu.xml").string() + "' < '" + (tools / "menu.mpg").string() +
+                   "' > '" + (tools / "menu.vob").string() + "' 2>/dev/null");
+    });
+    CGlobal::Instance().SetDocument(nullptr, nullptr);
+    if (ours < 0 || theirs < 0) {
+        std::fprintf(stderr, "a build failed (ours %.3f, tools %.3f)\n", ours, theirs);
+        return 1;
+    }
+    std::printf("still menu build     %8.3f s\n", ours);
+    std::printf("ffmpeg + spumux      %8.3f s\n", theirs);
+    std::printf("ratio                %8.3f (goal at most 0.5)\n", ours / theirs);
+    return 0;
+}
