@@ -3,7 +3,11 @@
 #include "platform/kit/CExtPaintManager.h"
 #include "platform/mfc/CException.h"
 #include "platform/win/CWinApp.h"
+#include "platform/mfc/CStringQt.h"
 #include "platform/win/WinDC.h"
+#include "platform/win/WinHost.h"
+
+#include <QPushButton>
 
 #include <algorithm>
 #include <map>
@@ -235,9 +239,62 @@ void CExtControlBar::PlaceFloating()
 
 BOOL CExtControlBar::AutoHideModeSet(bool autoHide)
 {
+    const bool was = m_autoHidden;
     m_autoHidden = autoHide;
+    m_slidOut = false;
+    if (was && !autoHide) {
+        if (WinHost* host = WinHost::FromWnd(this); host && host->Widget() && IsWindowVisible())
+            host->Widget()->show();
+    }
     if (m_pFrame)
         m_pFrame->RecalcLayout();
+    return TRUE;
+}
+
+QPushButton* CExtControlBar::AutoHideTab()
+{
+    WinHost* frameHost = WinHost::FromWnd(m_pFrame);
+    if (!frameHost || !frameHost->Widget())
+        return nullptr;
+    if (!m_tab) {
+        auto* tab = new QPushButton(frameHost->Widget());
+        tab->setFocusPolicy(Qt::NoFocus);
+        const HWND self = m_hWnd;
+        QObject::connect(tab, &QPushButton::clicked, tab, [self] {
+            if (auto* bar = dynamic_cast<CExtControlBar*>(CWnd::FromHandle(self)))
+                bar->AutoHideSlideOut();
+        });
+        m_tab = tab;
+    }
+    return m_tab;
+}
+
+QPushButton* CExtControlBar::AutoHideTabWidget() const
+{
+    return m_tab;
+}
+
+BOOL CExtControlBar::AutoHideSlideOut()
+{
+    WinHost* host = WinHost::FromWnd(this);
+    if (!m_autoHidden || !m_pFrame || !host || !host->Widget())
+        return FALSE;
+    // Out over the frame's client area, next to the tab strip.
+    RECT client;
+    m_pFrame->GetClientRect(&client);
+    const bool vertical = m_side == 0 || m_side == 2;
+    const int extent = vertical ? m_sizeDockedV.cx : m_sizeDockedH.cy;
+    RECT out = client;
+    switch (m_side) {
+    case 0: out.left += kAutoHideTab; out.right = out.left + extent; break;
+    case 1: out.top += kAutoHideTab; out.bottom = out.top + extent; break;
+    case 2: out.right -= kAutoHideTab; out.left = out.right - extent; break;
+    default: out.bottom -= kAutoHideTab; out.top = out.bottom - extent; break;
+    }
+    m_slidOut = true;
+    MoveWindow(out);
+    host->Widget()->show();
+    host->Widget()->raise();
     return TRUE;
 }
 
@@ -269,6 +326,53 @@ void CExtControlBar::Layout(CFrameWnd* frame, RECT* free)
     std::stable_sort(bars.begin(), bars.end(), [](const CExtControlBar* a, const CExtControlBar* b) {
         return a->m_circle != b->m_circle ? a->m_circle < b->m_circle : a->m_order < b->m_order;
     });
+    // Edge auto-hide: hidden bars leave their slot for a tab on their side;
+    // the tab slides the bar out over the frame, and docking back pins it.
+    for (int side = 0; side < 4; ++side) {
+        std::vector<CExtControlBar*> hidden;
+        for (CExtControlBar* bar : bars) {
+            if (bar->m_autoHidden && bar->m_side == side && bar->IsWindowVisible())
+                hidden.push_back(bar);
+        }
+        int offset = 0;
+        RECT strip = *free;
+        switch (side) {
+        case 0: strip.right = free->left + (hidden.empty() ? 0 : kAutoHideTab); break;
+        case 1: strip.bottom = free->top + (hidden.empty() ? 0 : kAutoHideTab); break;
+        case 2: strip.left = free->right - (hidden.empty() ? 0 : kAutoHideTab); break;
+        default: strip.top = free->bottom - (hidden.empty() ? 0 : kAutoHideTab); break;
+        }
+        for (CExtControlBar* bar : hidden) {
+            if (WinHost* host = WinHost::FromWnd(bar); host && host->Widget() && !bar->m_slidOut)
+                host->Widget()->hide();
+            QPushButton* tab = bar->AutoHideTab();
+            if (!tab)
+                continue;
+            CString caption;
+            bar->GetWindowText(caption);
+            tab->setText(ToQString(caption));
+            const bool vertical = side == 0 || side == 2;
+            const int length = vertical ? 80 : 100;
+            if (vertical)
+                tab->setGeometry(strip.left, strip.top + offset, kAutoHideTab, length);
+            else
+                tab->setGeometry(strip.left + offset, strip.top, length, kAutoHideTab);
+            tab->show();
+            offset += length + 2;
+        }
+        if (!hidden.empty()) {
+            switch (side) {
+            case 0: free->left += kAutoHideTab; break;
+            case 1: free->top += kAutoHideTab; break;
+            case 2: free->right -= kAutoHideTab; break;
+            default: free->bottom -= kAutoHideTab; break;
+            }
+        }
+    }
+    for (CExtControlBar* bar : bars) {
+        if (!bar->m_autoHidden && bar->m_tab)
+            bar->m_tab->hide();
+    }
     std::vector<CExtControlBar*> placed;
     for (CExtControlBar* bar : bars) {
         if (!bar->IsWindowVisible() || bar->m_autoHidden || bar->IsFloating())

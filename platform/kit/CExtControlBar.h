@@ -15,8 +15,12 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/win/CFrameWnd.h"
 
+#include <QPointer>
+
 #include <optional>
 #include <vector>
+
+class QPushButton;
 
 constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;
 constexpr DWORD CBRS_ALIGN_TOP = 0x2000;
@@ -84,6 +88,11 @@ public:
     /// Edge auto-hide: the bar leaves its slot for the frame's edge.
     BOOL AutoHideModeSet(bool autoHide);
     bool AutoHideModeGet() const { return m_autoHidden; }
+    /// The edge tab's action: shows an auto-hidden bar out over the frame.
+    BOOL AutoHideSlideOut();
+    /// The tab of an auto-hidden bar on its frame's edge (null when none yet).
+    QPushButton* AutoHideTabWidget() const;
+    static constexpr int kAutoHideTab = 22;
     int DockSide() const { return m_side; }
     /// The dock bar that holds the bar (AFX_IDW_DOCKBAR_*; the floating one when floating).
     UINT GetDockBarId() const;
@@ -108,6 +117,7 @@ private:
     static void Layout(CFrameWnd* frame, RECT* free);
     void PlaceChild();
     void PlaceFloating();
+    QPushButton* AutoHideTab();
 
     CFrameWnd* m_pFrame = nullptr;
     DWORD m_dockAlign = CBRS_ALIGN_ANY;
@@ -117,4 +127,6 @@ private:
     bool m_autoHidden = false;
     UINT m_splitWith = 0;
     RECT m_floating{0, 0, 200, 200};
+    bool m_slidOut = false;
+    QPointer<QPushButton> m_tab;
 };

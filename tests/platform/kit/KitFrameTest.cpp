@@ -9,6 +9,7 @@
 #include "platform/win/WinHost.h"
 
 #include <QImage>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,32 @@ TEST_F(KitFixture, FloatingBarIsAWindowOfItsOwnAndDocksBack)
     shown.tabs.DockControlBar(AFX_IDW_DOCKBAR_RIGHT, 1, &shown.frame);
     EXPECT_FALSE(widget->isWindow());
     EXPECT_TRUE(Same(BarRect(shown.tabs), docked));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitFixture, AutoHiddenBarLeavesATabOnItsEdgeAndDocksBack)
+{
+    ShowcaseFrame shown;
+    ASSERT_TRUE(shown.Build());
+    RECT before;
+    shown.view.GetWindowRect(&before);
+    const RECT tabsDocked = BarRect(shown.tabs);
+    ASSERT_TRUE(shown.tabs.AutoHideModeSet(true));
+    EXPECT_TRUE(shown.tabs.AutoHideModeGet());
+    RECT view;
+    shown.view.GetWindowRect(&view);
+    EXPECT_EQ(view.right, before.right + 200 - CExtControlBar::kAutoHideTab) << "the slot goes to the view";
+    ASSERT_NE(shown.tabs.AutoHideTabWidget(), nullptr);
+    EXPECT_TRUE(shown.tabs.AutoHideTabWidget()->isVisibleTo(WinHost::FromWnd(&shown.frame)->Widget()));
+    EXPECT_FALSE(WinHost::FromWnd(&shown.tabs)->Widget()->isVisibleTo(WinHost::FromWnd(&shown.frame)->Widget()));
+    ASSERT_TRUE(shown.tabs.AutoHideSlideOut());
+    EXPECT_TRUE(WinHost::FromWnd(&shown.tabs)->Widget()->isVisibleTo(WinHost::FromWnd(&shown.frame)->Widget()));
+    shown.tabs.AutoHideModeSet(false);
+    EXPECT_TRUE(Same(BarRect(shown.tabs), tabsDocked));
+    EXPECT_FALSE(shown.tabs.AutoHideTabWidget()->isVisibleTo(WinHost::FromWnd(&shown.frame)->Widget()));
 }
 
 }  // namespace
