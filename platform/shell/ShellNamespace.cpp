@@ -1,12 +1,17 @@
 #include "platform/shell/ShellNamespace.h"
 
+#include <QAbstractFileIconProvider>
 #include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QMimeDatabase>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -490,4 +495,91 @@ int CompareIDs(LPCITEMIDLIST a, LPCITEMIDLIST b)
     const std::vector<std::string> ia = ILItems(a);
     const std::vector<std::string> ib = ILItems(b);
     return CompareNatural(ia.empty() ? std::string() : ia.back(), ib.empty() ? std::string() : ib.back());
+}
+
+namespace {
+
+QMimeType MimeOf(const std::string& path)
+{
+    static QMimeDatabase database;
+    const QString name = QString::fromStdString(path);
+    if (QFileInfo(name).isDir())
+        return database.mimeTypeForName(QStringLiteral("inode/directory"));
+    const QMimeType byName = database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (!byName.isDefault())
+        return byName;
+    return database.mimeTypeForFile(name, QMimeDatabase::MatchDefault);
+}
+
+struct IconLists {
+    std::mutex lock;
+    std::map<QString, int> byName;
+    std::vector<QImage> small;
+    std::vector<QImage> large;
+};
+
+IconLists& Icons()
+{
+    static IconLists lists;
+    return lists;
+}
+
+}  // namespace
+
+CString ShellTypeName(const std::string& path)
+{
+    return CString(MimeOf(path).comment().toStdU16String().c_str());
+}
+
+int ShellIconIndex(const std::string& path)
+{
+    const QMimeType mime = MimeOf(path);
+    QString name = mime.iconName();
+    QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull()) {
+        name = mime.genericIconName();
+        icon = QIcon::fromTheme(name);
+    }
+    if (icon.isNull()) {
+        static QAbstractFileIconProvider provider;
+        const bool folder = QFileInfo(QString::fromStdString(path)).isDir();
+        name = folder ? QStringLiteral("provider:folder") : QStringLiteral("provider:file");
+        icon = provider.icon(folder ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+    }
+    IconLists& lists = Icons();
+    std::lock_guard guard(lists.lock);
+    const auto it = lists.byName.find(name);
+    if (it != lists.byName.end())
+        return it->second;
+    // A picture of the right size even when the theme offers none.
+    QImage small(16, 16, QImage::Format_ARGB32);
+    QImage large(32, 32, QImage::Format_ARGB32);
+    small.fill(Qt::transparent);
+    large.fill(Qt::transparent);
+    if (!icon.isNull()) {
+        small = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        large = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+    const int index = int(lists.small.size());
+    lists.small.push_back(small);
+    lists.large.push_back(large);
+    lists.byName[name] = index;
+    return index;
+}
+
+int ShellIconCount()
+{
+    IconLists& lists = Icons();
+    std::lock_guard guard(lists.lock);
+    return int(lists.small.size());
+}
+
+QImage ShellIcon(int index, bool large)
+{
+    IconLists& lists = Icons();
+    std::lock_guard guard(lists.lock);
+    const std::vector<QImage>& images = large ? lists.large : lists.small;
+    if (index < 0 || index >= int(images.size()))
+        return {};
+    return images[std::size_t(index)];
 }

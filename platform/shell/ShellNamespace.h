@@ -102,3 +102,16 @@ int CompareNatural(const std::string& a, const std::string& b);
 /// The order of two items of one folder: the desktop keeps its order; in
 /// other folders folders come first, then names (CompareNatural).
 int CompareIDs(LPCITEMIDLIST a, LPCITEMIDLIST b);
+
+class QImage;
+
+/// The type name of a path: its MIME type's comment (by name first, then by
+/// content); folders give the folder type's comment.
+CString ShellTypeName(const std::string& path);
+/// The icon index of a path in the two shared icon lists (one index per icon
+/// name): the MIME type's theme icon, else its generic icon, else the file
+/// icon provider's. -1 when no picture could be made.
+int ShellIconIndex(const std::string& path);
+/// The shared lists, 16 and 32 pixels, indexed by ShellIconIndex.
+int ShellIconCount();
+QImage ShellIcon(int index, bool large);

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -175,6 +177,25 @@ TEST(ShellNamespaceTest, AttributesAndOrder)
     const List home(ILFromItems({QDir::homePath().toStdString()}));
     const List fileSystem(ILFromItems({"/"}));
     EXPECT_EQ(CompareIDs(fileSystem.get(), home.get()), 1);  // the desktop keeps its order
+}
+
+TEST(ShellNamespaceTest, TypeNamesAndSharedIcons)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    for (const char* name : {"/a.mpg", "/b.mpg", "/c.txt"})
+        QFile(dir.path() + QString::fromLatin1(name)).open(QIODevice::WriteOnly);
+    EXPECT_EQ(ShellTypeName(root + "/a.mpg"),
+              CString(QMimeDatabase().mimeTypeForName(QStringLiteral("video/mpeg")).comment().toStdU16String().c_str()));
+    EXPECT_EQ(ShellTypeName(root + "/c.txt"),
+              CString(QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment().toStdU16String().c_str()));
+    EXPECT_FALSE(ShellTypeName(root).IsEmpty());
+    const int a = ShellIconIndex(root + "/a.mpg");
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(ShellIconIndex(root + "/b.mpg"), a);
+    EXPECT_EQ(ShellIcon(a, false).width(), 16);
+    EXPECT_EQ(ShellIcon(a, true).width(), 32);
+    EXPECT_TRUE(ShellIcon(ShellIconCount(), false).isNull());
 }
 
 }  // namespace
