@@ -4,8 +4,11 @@
 #include "platform/mfc/CStringQt.h"
 #include "platform/registry/CRegStore.h"
 #include "platform/win/CFileDialog.h"
+#include "platform/win/WinHost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFont>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -508,4 +511,19 @@ void CWinApp::RegisterShellFileTypes(BOOL)
         desktop.write(text.toUtf8());
         desktop.commit();
     }
+}
+
+int AfxWinMain(int argc, char** argv, CWinApp& app)
+{
+    QApplication qt(argc, argv);
+    WinHost::Install();
+    WinHost::InstallRenderingHooks();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);  // 8 points at 96 dpi
+    QApplication::setFont(font);
+    if (!app.InitInstance()) {
+        app.ExitInstance();
+        return 1;
+    }
+    return app.Run();
 }

@@ -116,6 +116,12 @@ private:
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 
+/// The program's start: makes the QApplication, installs the window host and
+/// the rendering hooks, sets the interface font (8-point Tahoma, which maps to
+/// DejaVu Sans), runs app.InitInstance and, when it succeeds, the event loop.
+/// Answers the exit code (ExitInstance's, or 1 when InitInstance failed).
+int AfxWinMain(int argc, char** argv, CWinApp& app);
+
 /// Hands command to the first instance listening under serverName; TRUE when
 /// it took it (this process should then end).
 BOOL AfxHandOverToRunningInstance(const CString& serverName, const CString& command);

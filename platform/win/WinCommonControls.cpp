@@ -95,6 +95,7 @@ public:
         m_sorted = style & LBS_SORT;
         m_ownerDraw = style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
         m_notify = style & LBS_NOTIFY;
+        m_ctlColor = WM_CTLCOLORLISTBOX;
         m_control->setSelectionMode((style & LBS_EXTENDEDSEL) ? QAbstractItemView::ExtendedSelection
                                     : (style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
                                                                 : QAbstractItemView::SingleSelection);
