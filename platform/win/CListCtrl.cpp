@@ -99,6 +99,7 @@ protected:
             m_formats.insert(m_formats.begin() + at, 0);
             m_params.insert(m_params.begin() + at, 0);
             m_images.insert(m_images.begin() + at, 0);
+            m_bitmaps.insert(m_bitmaps.begin() + at, nullptr);
             if (item)
                 Set(at, *item);
             *result = at;
@@ -113,6 +114,7 @@ protected:
             m_formats.erase(m_formats.begin() + index);
             m_params.erase(m_params.begin() + index);
             m_images.erase(m_images.begin() + index);
+            m_bitmaps.erase(m_bitmaps.begin() + index);
             *result = TRUE;
             return true;
         case HDM_GETITEM:
@@ -138,6 +140,8 @@ protected:
                     item->iOrder = m_control->visualIndex(index);
                 if (item->mask & HDI_IMAGE)
                     item->iImage = m_images[std::size_t(index)];
+                if (item->mask & HDI_BITMAP)
+                    item->hbm = m_bitmaps[std::size_t(index)];
             }
             *result = TRUE;
             return true;
@@ -234,6 +238,8 @@ private:
             m_params[std::size_t(index)] = item.lParam;
         if (item.mask & HDI_IMAGE)
             m_images[std::size_t(index)] = item.iImage;
+        if (item.mask & HDI_BITMAP)
+            m_bitmaps[std::size_t(index)] = item.hbm;
         if (item.mask & (HDI_IMAGE | HDI_FORMAT))
             RefreshImage(index);
     }
@@ -293,6 +299,7 @@ private:
     QStandardItemModel* m_model;
     std::vector<int> m_formats;
     std::vector<LPARAM> m_params;
+    std::vector<HBITMAP> m_bitmaps;  // HDI_BITMAP: not owned
     std::vector<int> m_images;  // HDI_IMAGE: an image index, or any number a user keeps there
     CImageList* m_imageList = nullptr;  // not owned
     int m_hotDivider = -1;

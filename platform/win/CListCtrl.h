@@ -223,6 +223,7 @@ constexpr UINT HDI_WIDTH = 0x0001;
 constexpr UINT HDI_TEXT = 0x0002;
 constexpr UINT HDI_FORMAT = 0x0004;
 constexpr UINT HDI_LPARAM = 0x0008;
+constexpr UINT HDI_BITMAP = 0x0010;
 constexpr UINT HDI_IMAGE = 0x0020;
 constexpr UINT HDI_ORDER = 0x0080;
 constexpr int HDF_LEFT = 0x0000;
@@ -259,6 +260,7 @@ struct HDITEM {
     LPTSTR pszText = nullptr;
     int cchTextMax = 0;
     int fmt = 0;
+    HBITMAP hbm = nullptr;  // HDI_BITMAP
     LPARAM lParam = 0;
     int iImage = 0;
     int iOrder = 0;
