@@ -183,17 +183,36 @@ void CCtrlListFlatHeader::DrawItem(CDC* dc, int l, int t, int r, int b, const HD
         if (width > 0)
             l += width + S;
     };
-    // The image part, at l; an item that asks for an image that cannot be
-    // drawn draws nothing more.
-    if ((item.mask & HDI_IMAGE) && (item.fmt & HDF_IMAGE)) {
+    // The image part, at l; false when the item asks for an image that cannot
+    // be drawn (the item then draws nothing more).
+    auto drawImage = [&]() {
+        if (!(item.mask & HDI_IMAGE) || !(item.fmt & HDF_IMAGE))
+            return true;
         if (r <= l || !m_imageList || !m_imageList->Image(item.iImage))
-            return;
+            return false;
         dc->SaveDC();
         dc->IntersectClipRect(l, t, r, b);
         m_imageList->Draw(dc, item.iImage, POINT{l, (t + b) / 2 - m_imageSize.cy / 2}, ILD_NORMAL);
         dc->RestoreDC(-1);
         advance(m_imageSize.cx);
-    }
+        return true;
+    };
+    // The bitmap part at l or right-aligned at r; its width, 0 when not drawn.
+    auto drawBitmap = [&](bool atRight) {
+        CBitmap* bitmap = (item.fmt & HDF_BITMAP) && (item.mask & HDI_BITMAP) ? CBitmap::FromHandle(item.hbm) : nullptr;
+        if (!bitmap || !bitmap->m_hObject)
+            return 0;
+        const int w = bitmap->GetWidth();
+        const int h = bitmap->GetHeight();
+        if (r - l < w)
+            return 0;
+        CDC source;
+        source.CreateCompatibleDC(dc);
+        CBitmap* old = source.SelectObject(bitmap);
+        dc->BitBlt(atRight ? r - w : l, (t + b) / 2 - h / 2, w, h, &source, 0, 0, SRCCOPY);
+        source.SelectObject(old);
+        return w;
+    };
     auto drawArrow = [&](int x) {
         const int w = m_arrowSize.cx;
         const int h = m_arrowSize.cy;
@@ -226,6 +245,8 @@ void CCtrlListFlatHeader::DrawItem(CDC* dc, int l, int t, int r, int b, const HD
     };
     switch (item.fmt & 3) {
     case HDF_LEFT: {
+        if (!drawImage())
+            return;
         if (sorted)
             r -= W + S;
         advance(drawText(DT_LEFT));
@@ -236,10 +257,18 @@ void CCtrlListFlatHeader::DrawItem(CDC* dc, int l, int t, int r, int b, const HD
                 l += W + S;
             }
         }
+        drawBitmap(true);
         break;
     }
     case HDF_RIGHT:
     case HDF_CENTER: {
+        const bool right = (item.fmt & 3) == HDF_RIGHT;
+        if (right && !(item.fmt & HDF_BITMAP_ON_RIGHT))
+            advance(drawBitmap(false));
+        if (!drawImage())
+            return;
+        if (!right || (item.fmt & HDF_BITMAP_ON_RIGHT))
+            r -= drawBitmap(true) + S;
         if (sorted) {
             int width = 0;
             if (r - l >= W) {
@@ -273,7 +302,7 @@ void CCtrlListFlatHeader::PaintTo(CDC* dc)
         const int index = OrderToIndex(i);
         TCHAR text[80] = {};
         HDITEM item;
-        item.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_IMAGE;
+        item.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_IMAGE | HDI_BITMAP;
         item.pszText = text;
         item.cchTextMax = 80;
         GetItem(index, &item);

@@ -10,7 +10,6 @@
 
 #include <memory>
 
-constexpr UINT HDI_BITMAP = 0x0010;
 constexpr int HDF_BITMAP_ON_RIGHT = 0x1000;
 constexpr int HDF_BITMAP = 0x2000;
 constexpr int HDF_OWNERDRAW = 0x8000;

@@ -244,6 +244,23 @@ TEST_F(HeaderFixture, ImagesComeBeforeTheTextAndAMissingListDrawsNothing)
     EXPECT_EQ(dc.GetPixel(15, 12), RGB(255, 0, 0));
     EXPECT_NE(dc.GetPixel(16, 12), RGB(255, 0, 0));
     header.SendMessage(HDM_SETIMAGELIST, 0, 0);
+
+    // A right-aligned item's bitmap sits at its left edge, or at its right end with
+    // HDF_BITMAP_ON_RIGHT.
+    CBitmap blue;
+    std::vector<DWORD> pixels(8 * 8, 0xFF0000FF);
+    blue.CreateBitmap(8, 8, 1, 32, pixels.data());
+    item.mask = HDI_FORMAT | HDI_BITMAP;
+    item.fmt = HDF_RIGHT | HDF_STRING | HDF_BITMAP;
+    item.hbm = blue.m_hObject;
+    header.SetItem(1, &item);
+    header.PaintTo(&dc);
+    EXPECT_EQ(dc.GetPixel(106, 12), RGB(0, 0, 255));
+    item.fmt |= HDF_BITMAP_ON_RIGHT;
+    header.SetItem(1, &item);
+    header.PaintTo(&dc);
+    EXPECT_NE(dc.GetPixel(106, 12), RGB(0, 0, 255));
+    EXPECT_EQ(dc.GetPixel(200 - 6 - 1, 12), RGB(0, 0, 255));
 }
 
 }  // namespace
