@@ -392,7 +392,7 @@ LPITEMIDLIST IDListFromPath(const std::string& path)
     return ILFromItems(items);
 }
 
-ULONG ShellAttributesOf(const std::string& path, bool askSubFolders)
+ULONG ShellAttributesOf(const std::string& path, bool askSubFolders, bool askRemovable)
 {
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0)
@@ -416,7 +416,7 @@ ULONG ShellAttributesOf(const std::string& path, bool askSubFolders)
             }
         }
     }
-    if (GetDriveType(path) == DRIVE_REMOVABLE)
+    if (askRemovable && GetDriveType(path) == DRIVE_REMOVABLE)
         attributes |= SFGAO_REMOVABLE;
     return attributes;
 }

@@ -92,7 +92,7 @@ constexpr ULONG SFGAO_FILESYSTEM = 0x40000000;
 constexpr ULONG SFGAO_HASSUBFOLDER = 0x80000000;
 /// The attributes of a path (HASSUBFOLDER only when asked: it reads the
 /// folder until its first sub-folder).
-ULONG ShellAttributesOf(const std::string& path, bool askSubFolders);
+ULONG ShellAttributesOf(const std::string& path, bool askSubFolders, bool askRemovable = true);
 /// Dot-files are hidden.
 bool IsHiddenName(const std::string& name);
 
