@@ -77,6 +77,14 @@ void CCtrlList2::SubclassHeader()
         m_headerSubclassed = TRUE;
 }
 
+BOOL CCtrlList2::SubclassWindow(HWND hwnd)
+{
+    if (!CListCtrl::SubclassWindow(hwnd))
+        return FALSE;
+    SubclassHeader();
+    return TRUE;
+}
+
 int CCtrlList2::OnCreate(LPCREATESTRUCT cs)
 {
     if (CListCtrl::OnCreate(cs) == -1)

@@ -57,6 +57,9 @@ public:
 
     /// The registered "WM_XLISTCTRL_CHECKBOX_CLICKED".
     static UINT CheckboxClickedMessage();
+    /// Takes over an existing list (a dialog's control) and its header; the
+    /// header is subclassed here when the list never sees WM_CREATE.
+    BOOL SubclassWindow(HWND hwnd);
 
     int InsertItemWithColors(int row, LPCTSTR text, COLORREF textColor, COLORREF backColor);
     int InsertItem(int row, LPCTSTR text);

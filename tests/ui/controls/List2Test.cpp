@@ -287,4 +287,19 @@ TEST_F(List2Fixture, ColumnsAddedLaterAndDeletedRowsStayInBounds)
     list.DestroyWindow();
 }
 
+TEST(List2AttachTest, AnExistingListGetsTheFlatHeaderWhenSubclassed)
+{
+    TestParent parent;
+    ASSERT_TRUE(parent.Make());
+    // As a dialog template makes it: a window of the list class behind a plain object.
+    CWnd control;
+    ASSERT_TRUE(control.CreateEx(0, u"SysListView32", nullptr, WS_CHILD | WS_VISIBLE | LVS_REPORT,
+                                 RECT{0, 0, 200, 100}, &parent, 12));
+    CCtrlList2 list;
+    ASSERT_TRUE(list.SubclassWindow(control.m_hWnd));
+    EXPECT_TRUE(list.m_headerSubclassed);
+    EXPECT_EQ(list.GetHeaderCtrl(), &list.m_header);
+    list.DestroyWindow();
+}
+
 }  // namespace
