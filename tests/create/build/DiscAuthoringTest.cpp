@@ -609,3 +609,46 @@ TEST_F(DiscAuthoringTest, StreamLanguagesControlsAndButtonStreamChoices)
               (std::vector<std::string>{Mov(kVmg, 8, 1), Mov(kVmg, 9, 65),
                                         Cmd(kVmg, [&](VarnelCommand& x) { return x.SetJumpTitle(title); })}));
 }
+
+TEST_F(DiscAuthoringTest, SmallerEdgeCases)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a ac3 -b:a 192k " +
+                       Media("tone.ac3")));
+    CDvdTrack* t1 = AddTrack("t1.vob");
+    CDvdTrack* t2 = AddTrack("t2.vob"); // no marks: the VOB's first cell is its only program
+    ASSERT_EQ(t1->SetAudio(Token("tone.ac3"), 0, 0), 0);
+    t1->AddMark(0, 0, u"A");
+    CDvdTrackMark* b = t1->AddMark(0, 50, u"B");
+    ASSERT_EQ(Author(), 0); // no menus yet
+    EXPECT_EQ(m_disc.GetDisplayMode(), VarnelDisc().GetDisplayMode());
+    EXPECT_EQ(m_disc.GetFirstMenuVob(), nullptr);
+    EXPECT_EQ(m_disc.GetFirstTitleSet()->GetFirstVob()->GetCells()->Count(), 2);
+    auto* ts2 = static_cast<VarnelTitleSet*>(m_disc.GetFirstTitleSet()->GetNext());
+    EXPECT_EQ(ts2->GetFirstVob()->GetCells()->Count(), 1);
+    // In no play list: no return dispatcher, no GPRM10 command.
+    EXPECT_TRUE(List(Key<VarnelPgc>(t2->GetBuildMap(), KEY_PGC), VarnelPgc::LIST_POST).empty());
+
+    // Two buttons on one chapter: one dispatch number and one dispatch pair;
+    // a button choosing the first audio stream: its entry PGC has no GPRM8 command.
+    CDvdMenu* menu = AddMenu("m1.vob");
+    AddButton(menu, {10, 10, 50, 50})->SetTarget(b);
+    AddButton(menu, {60, 10, 100, 50})->SetTarget(b);
+    CDvdMenuButton* first = AddButton(menu, {110, 10, 150, 50});
+    first->SetTarget(t1);
+    first->SetAudioStream(0);
+    VarnelDisc disc;
+    m_warnings.clear();
+    ASSERT_EQ(AuthorDiscModel(m_project, disc, m_menuMap, m_trackMap, nullptr), 0);
+    VarnelPgc* root = disc.GetFirstTitleSet()->GetMenuDomain().GetFirstLangUnit()->GetFirstPgc();
+    EXPECT_EQ(List(root, VarnelPgc::LIST_PRE).size(), Prologue(kVtsMenu).size() + 2);
+    auto* firstDisc = Key<VarnelButton>(first->GetBuildMap(), KEY_BUTTON);
+    VarnelPgc* entry = nullptr;
+    for (VarnelPgc* p : VarnelChain<VarnelPgc>(disc.GetFirstLangUnit()->GetFirstPgc()))
+        if (Cmd(kVmg, [&](VarnelCommand& x) { return x.SetLinkPgc(p); }) == Bytes(firstDisc->GetCommand()))
+            entry = p;
+    ASSERT_NE(entry, nullptr);
+    auto* title = Key<VarnelLangUnit>(t1->GetBuildMap(), KEY_TITLE);
+    EXPECT_EQ(List(entry, VarnelPgc::LIST_PRE),
+              (std::vector<std::string>{Mov(kVmg, 9, 96),
+                                        Cmd(kVmg, [&](VarnelCommand& x) { return x.SetJumpTitle(title); })}));
+}
