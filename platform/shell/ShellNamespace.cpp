@@ -488,8 +488,8 @@ int CompareIDs(LPCITEMIDLIST a, LPCITEMIDLIST b)
     }
     const std::string pa = PathFromIDList(a);
     const std::string pb = PathFromIDList(b);
-    const bool fa = (ShellAttributesOf(pa, false) & SFGAO_FOLDER) != 0;
-    const bool fb = (ShellAttributesOf(pb, false) & SFGAO_FOLDER) != 0;
+    const bool fa = (ShellAttributesOf(pa, false, false) & SFGAO_FOLDER) != 0;
+    const bool fb = (ShellAttributesOf(pb, false, false) & SFGAO_FOLDER) != 0;
     if (fa != fb)
         return fa ? -1 : 1;
     const std::vector<std::string> ia = ILItems(a);
@@ -514,6 +514,7 @@ QMimeType MimeOf(const std::string& path)
 struct IconLists {
     std::mutex lock;
     std::map<QString, int> byName;
+    std::map<QString, int> byMime;  // the answer for each MIME type, so the theme is asked once
     std::vector<QImage> small;
     std::vector<QImage> large;
 };
@@ -534,6 +535,15 @@ CString ShellTypeName(const std::string& path)
 int ShellIconIndex(const std::string& path)
 {
     const QMimeType mime = MimeOf(path);
+    const bool isFolder = mime.name() == QStringLiteral("inode/directory");
+    const QString mimeKey = mime.name() + (isFolder ? QStringLiteral("/d") : QString());
+    {
+        IconLists& lists = Icons();
+        std::lock_guard guard(lists.lock);
+        const auto known = lists.byMime.find(mimeKey);
+        if (known != lists.byMime.end())
+            return known->second;
+    }
     QString name = mime.iconName();
     QIcon icon = QIcon::fromTheme(name);
     if (icon.isNull()) {
@@ -549,8 +559,10 @@ int ShellIconIndex(const std::string& path)
     IconLists& lists = Icons();
     std::lock_guard guard(lists.lock);
     const auto it = lists.byName.find(name);
-    if (it != lists.byName.end())
+    if (it != lists.byName.end()) {
+        lists.byMime[mimeKey] = it->second;
         return it->second;
+    }
     // A picture of the right size even when the theme offers none.
     QImage small(16, 16, QImage::Format_ARGB32);
     QImage large(32, 32, QImage::Format_ARGB32);
@@ -564,6 +576,7 @@ int ShellIconIndex(const std::string& path)
     lists.small.push_back(small);
     lists.large.push_back(large);
     lists.byName[name] = index;
+    lists.byMime[mimeKey] = index;
     return index;
 }
 
