@@ -52,6 +52,24 @@ TEST_F(DiscEndToEndTest, TheSampleDiscReadsBackCleanly)
     list->InsertAt(t1, -1);
     list->SetTarget(m_project.GetMenuAt(0));
     m_project.GetRemoteCtrl().SetKeyTarget(2, list); // the subpicture key starts it
+    // Languages set through the model, and a third track: 16:9, letterbox
+    // only, with 44.1 kHz WAVE audio (which the build converts).
+    t1->SetAudioLanguage(0, 29);  // "en"
+    t1->SetSubpicLanguage(0, 29);
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=2 -aspect 16:9 -c:v mpeg2video -g 12 "
+                       "-f mpeg2video " + Media("wide.m2v")));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=500:sample_rate=48000:duration=2 -ac 2 -c:a pcm_s16le " +
+                       Media("wide.wav")));
+    CDvdTrack* t3 = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(t3->SetVideo(Token("wide.m2v"), TRUE), 0);
+    ASSERT_EQ(t3->SetAudio(Token("wide.wav"), 0, 0), 0);
+    // The checks take only 48 kHz; the file is then replaced by one of 44.1 kHz.
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=500:sample_rate=44100:duration=2 -ac 2 -c:a pcm_s16le " +
+                       Media("wide.wav")));
+    CAssetManager::Instance().Purge(false, true);
+    t3->SetWideDisplayModes(TRUE, FALSE);
+    t3->SetTarget(m_project.GetMenuAt(0));
+    list->InsertAt(t3, 0);
 
     ASSERT_TRUE(Build());
     const Row* end = m_owner.End();
@@ -68,7 +86,8 @@ TEST_F(DiscEndToEndTest, TheSampleDiscReadsBackCleanly)
 #ifdef TQ_IFO_CHECKER
     // The reader's own library notes come first; the checker's lines end the output.
     const std::string checked = Capture(std::string(TQ_IFO_CHECKER) + " '" + out.string() + "' 2>/dev/null; echo exit $?");
-    const std::string expected = "\ntitle sets 2\ntitle 1: title set 1, chapters 2\ntitle 2: title set 2, chapters 1\nOK\nexit 0\n";
+    const std::string expected = "\ntitle sets 3\ntitle 1: title set 1, chapters 2\ntitle 2: title set 2, chapters 1\n"
+                                 "title 3: title set 3, chapters 1\nOK\nexit 0\n";
     EXPECT_TRUE(checked.size() >= expected.size() &&
                 checked.compare(checked.size() - expected.size(), expected.size(), expected) == 0)
         << checked;
@@ -82,12 +101,23 @@ TEST_F(DiscEndToEndTest, TheSampleDiscReadsBackCleanly)
     std::vector<std::pair<int, int>> titles;
     for (auto it = std::sregex_iterator(lsdvd.begin(), lsdvd.end(), title); it != std::sregex_iterator(); ++it)
         titles.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
-    ASSERT_EQ(titles.size(), 2u) << lsdvd;
+    ASSERT_EQ(titles.size(), 3u) << lsdvd;
     EXPECT_EQ(titles[0].second, 2) << lsdvd;
     EXPECT_EQ(titles[1].second, 1) << lsdvd;
+    EXPECT_EQ(titles[2].second, 1) << lsdvd;
+    // Title 1: AC-3 "en" and a subpicture stream "en"; title 3: 16:9, letterbox.
+    const std::size_t title2At = lsdvd.find("Title: 02");
+    const std::size_t title3At = lsdvd.find("Title: 03");
+    ASSERT_NE(title3At, std::string::npos);
+    const std::string first = lsdvd.substr(0, title2At);
+    const std::string third = lsdvd.substr(title3At);
+    EXPECT_TRUE(std::regex_search(first, std::regex(R"(Audio: 1, Language: en - [^,]*, Format: ac3)"))) << first;
+    EXPECT_TRUE(std::regex_search(first, std::regex(R"(Subtitle: 01, Language: en)"))) << first;
+    EXPECT_NE(third.find("Aspect ratio: 16/9"), std::string::npos) << third;
+    EXPECT_NE(third.find("DF: Letterbox"), std::string::npos) << third;
 
     // The decoder has nothing to say about any VOB of the disc.
-    for (const char* vob : {"VIDEO_TS.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB"}) {
+    for (const char* vob : {"VIDEO_TS.VOB", "VTS_01_1.VOB", "VTS_02_1.VOB", "VTS_03_1.VOB"}) {
         ASSERT_TRUE(fs::is_regular_file(videoTs / vob)) << vob;
         EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i '" + (videoTs / vob).string() + "' -f null - 2>&1"), "")
             << vob;
