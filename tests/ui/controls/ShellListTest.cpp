@@ -2,7 +2,10 @@
 // sorting, type order and file names into short buffers.
 
 #include "ControlsTestSupport.h"
+#include "model/menus/CMenuItemDropSite.h"
+#include "platform/win/CModalResponder.h"
 #include "ui/controls/CCtrlShellList.h"
+#include "ui/controls/CWndDrop.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +170,60 @@ TEST_F(ShellListFixture, DesktopListsItsRoots)
     EXPECT_EQ(list.GetItemText(0, 0), CString(u"Home"));
     EXPECT_EQ(list.GetItemText(1, 0), CString(u"File System"));
     EXPECT_EQ(list.GetColumnWidth(0) + list.GetColumnWidth(1), 400);
+}
+
+// Rows dragged onto a generic drop window reach its handler's
+// DropOnImageControl with their paths in row order.
+class PathsHandler : public CDropHandler {
+public:
+    PathsHandler(std::vector<CString>* out, CStringList& files) : m_out(out)
+    {
+        for (POSITION p = files.GetHeadPosition(); p;)
+            m_paths.push_back(files.GetNext(p));
+    }
+    BOOL Accepts(DWORD kinds) override { return (kinds & 512) != 0; }
+    BOOL DropOnImageControl(CWnd*) override
+    {
+        *m_out = m_paths;
+        return TRUE;
+    }
+
+private:
+    std::vector<CString>* m_out;
+    std::vector<CString> m_paths;
+};
+
+class ImageTarget : public CWndDropGeneric {
+public:
+    void OnDropItem(CObject*) override {}
+    BOOL IsDropEnabled() override { return TRUE; }
+    DWORD GetDropKinds() override { return 512; }
+};
+
+TEST_F(ShellListFixture, RowsDroppedOnAGenericWindowReachTheHandler)
+{
+    for (const char* name : {"a.mpg", "b.png", "c.wav"})
+        MakeFile(name, 3);
+    Fill();
+    std::vector<CString> delivered;
+    CDropHandlerFactory::SetCreator([&delivered](COleDataObject* data) -> CDropHandler* {
+        CStringList files;
+        return GetDropFiles(data, files) ? new PathsHandler(&delivered, files) : nullptr;
+    });
+    ImageTarget target;
+    ASSERT_TRUE(target.CreateEx(0, nullptr, u"image", WS_CHILD | WS_VISIBLE, RECT{410, 0, 500, 90}, &parent, 9));
+    std::vector<CString> expected;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+        expected.push_back(CString(QString::fromStdString(root + "/").toStdU16String().c_str()) +
+                           list.GetItemText(row, 0));
+    }
+    POINT drop{20, 20};
+    target.ClientToScreen(&drop);
+    CModalResponder::Get().LoadDrop(target.m_hWnd, drop);
+    EXPECT_EQ(list.DoDragDrop(DROPEFFECT_COPY), DROPEFFECT_COPY);
+    CDropHandlerFactory::SetCreator(nullptr);
+    EXPECT_EQ(delivered, expected);
 }
 
 }  // namespace
