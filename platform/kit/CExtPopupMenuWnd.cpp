@@ -131,6 +131,14 @@ UINT CExtPopupMenuWnd::TrackPopupMenu(UINT flags, int x, int y, bool returnOnly)
             command = chosen->data().toUInt();
     }
     const Item* chosen = command ? FindCommand(command) : nullptr;
+    if (chosen && chosen->callback) {
+        // The menu is closed before the call, so the function may show another.
+        if (!returnOnly) {
+            const auto callback = chosen->callback;
+            callback(command);
+        }
+        return command;
+    }
     const HWND to = chosen && chosen->target ? chosen->target : m_receiver;
     if (command && !returnOnly && to)
         ::PostMessage(to, WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
@@ -209,6 +217,22 @@ void CExtPopupMenuWnd::ItemSetTarget(int index, HWND target)
 {
     if (index >= 0 && index < int(m_items.size()))
         m_items[std::size_t(index)].target = target;
+}
+
+void CExtPopupMenuWnd::ItemSetCallback(int index, std::function<void(UINT)> callback)
+{
+    if (index >= 0 && index < int(m_items.size()) && !m_items[std::size_t(index)].sub)
+        m_items[std::size_t(index)].callback = std::move(callback);
+}
+
+BOOL CExtPopupMenuWnd::ItemInsertCallback(UINT id, LPCTSTR text, std::function<void(UINT)> callback, int index)
+{
+    if (id == 0 || !callback)
+        return FALSE;
+    const int at = index < 0 || index > int(m_items.size()) ? int(m_items.size()) : index;
+    ItemInsert(id, at, text);
+    m_items[std::size_t(at)].callback = std::move(callback);
+    return TRUE;
 }
 
 CString CExtPopupMenuWnd::ItemGetText(int index) const

@@ -4,11 +4,13 @@
 // from the command manager; the chosen command goes to the receiver window
 // as WM_COMMAND. Before showing, the registered message
 // "CExtPopupMenuWnd::g_nMsgPrepareMenu" goes to the receiver (wParam the
-// menu), which may still change it.
+// menu), which may still change it. An item may instead carry a function
+// object that its choice calls (a callback item): no WM_COMMAND is sent.
 
 #include "platform/kit/CExtCmdManager.h"
 #include "platform/win/CMenu.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +41,12 @@ public:
     CExtPopupMenuWnd* ItemGetSubmenu(int index) const;
     /// Sends the item's command to this window instead of the receiver.
     void ItemSetTarget(int index, HWND target);
+    /// Makes the item a callback item: choosing it calls the function (with
+    /// the item's id) instead of sending the command; an empty function
+    /// makes it a command item again.
+    void ItemSetCallback(int index, std::function<void(UINT)> callback);
+    /// A callback item at an index (-1: the end).
+    BOOL ItemInsertCallback(UINT id, LPCTSTR text, std::function<void(UINT)> callback, int index = -1);
     CString ItemGetText(int index) const;
     int ItemGetCount() const { return int(m_items.size()); }
     UINT ItemGetCmdID(int index) const;
@@ -48,7 +56,8 @@ public:
     void ItemSetDefault(int index);
     int ItemGetDefault() const { return m_default; }
     /// Shows the menu at a screen point; answers the chosen command (0 when
-    /// dismissed), which has also gone to the receiver unless returnOnly.
+    /// dismissed), which has also gone to the receiver (or its callback has
+    /// been called) unless returnOnly.
     UINT TrackPopupMenu(UINT flags, int x, int y, bool returnOnly = false);
 
 private:
@@ -59,6 +68,7 @@ private:
         bool enabled = true;
         std::shared_ptr<CExtPopupMenuWnd> sub;
         HWND target = nullptr;
+        std::function<void(UINT)> callback;
     };
     // The enabled command item with this id, here or in a submenu.
     const Item* FindCommand(UINT id) const;

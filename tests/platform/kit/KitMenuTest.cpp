@@ -75,4 +75,57 @@ TEST(KitMenuTest, CommandsFromTheMenuAndAPopupThatReachesItsReceiver)
     CLangModule::Get().Unload();
 }
 
+TEST(KitMenuTest, CallbackItemsCallTheirFunctionInsteadOfSendingACommand)
+{
+    Receiver receiver;
+    ASSERT_TRUE(receiver.CreateEx(0, nullptr, u"frame", WS_POPUP, RECT{0, 0, 100, 100}, nullptr, 0));
+    CModalResponder::Get().SetTestMode(true);
+    CExtPopupMenuWnd popup;
+    ASSERT_TRUE(popup.CreatePopupMenu(receiver.m_hWnd));
+    std::vector<UINT> called;
+    popup.ItemInsert(100, -1, u"Plain");
+    ASSERT_TRUE(popup.ItemInsertCallback(101, u"Called", [&](UINT id) { called.push_back(id); }));
+    CExtPopupMenuWnd* sub = popup.ItemInsertSubmenu(u"More");
+    sub->ItemInsert(102, -1, u"Nested");
+    sub->ItemSetCallback(0, [&](UINT id) { called.push_back(id); });
+    EXPECT_FALSE(popup.ItemInsertCallback(0, u"Separator", [](UINT) {})) << "a separator cannot be chosen";
+    EXPECT_FALSE(popup.ItemInsertCallback(103, u"Nothing", {}));
+    ASSERT_EQ(popup.ItemGetCount(), 3);
+
+    struct Case {
+        UINT choice;
+        bool returnOnly;
+        std::vector<UINT> called;
+        std::vector<UINT> commands;
+    };
+    const Case cases[] = {
+        {101, false, {101}, {}},   // the callback, no command
+        {102, false, {102}, {}},   // in a submenu too
+        {100, false, {}, {100}},   // a command item still sends its command
+        {101, true, {}, {}},       // answer only: neither
+    };
+    for (const Case& c : cases) {
+        called.clear();
+        receiver.commands.clear();
+        CModalResponder::Get().LoadCommand(c.choice);
+        EXPECT_EQ(popup.TrackPopupMenu(0, 10, 10, c.returnOnly), c.choice);
+        PumpPendingMessages();
+        EXPECT_EQ(called, c.called) << c.choice;
+        EXPECT_EQ(receiver.commands, c.commands) << c.choice;
+    }
+    // A disabled callback item is refused; an empty function makes it a command item again.
+    popup.ItemSetEnabled(1, false);
+    called.clear();
+    CModalResponder::Get().LoadCommand(101);
+    EXPECT_EQ(popup.TrackPopupMenu(0, 10, 10), 0u);
+    popup.ItemSetEnabled(1, true);
+    popup.ItemSetCallback(1, {});
+    receiver.commands.clear();
+    CModalResponder::Get().LoadCommand(101);
+    EXPECT_EQ(popup.TrackPopupMenu(0, 10, 10), 101u);
+    PumpPendingMessages();
+    EXPECT_TRUE(called.empty());
+    EXPECT_EQ(receiver.commands, std::vector<UINT>{101});
+}
+
 }  // namespace
