@@ -5,6 +5,9 @@
 #include "tests/create/build/BuildTestSupport.h"
 
 #include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuBackgnd.h"
+#include "model/menus/CMenuVisual.h"
+#include "model/menus/CPart.h"
 #include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
@@ -60,6 +63,18 @@ TEST_F(DiscEndToEndTest, TheSampleDiscReadsBackCleanly)
                        "-f mpeg2video " + Media("wide.m2v")));
     ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=500:sample_rate=48000:duration=2 -ac 2 -c:a pcm_s16le " +
                        Media("wide.wav")));
+    // Track 1 gets MPEG audio "de" in slot 1; the second menu becomes a 3 s motion menu.
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=700:sample_rate=48000:duration=2 -ac 2 -c:a mp2 -b:a 192k " +
+                       Media("de.mp2")));
+    ASSERT_EQ(t1->SetAudio(Token("de.mp2"), 0, 1), 0);
+    t1->SetAudioLanguage(1, 39); // "de"
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i smptebars=size=720x576:rate=25:duration=3 -c:v mpeg2video -g 12 -f vob " +
+                       Media("loop.mpg")));
+    CDvdMenu* motion = m_project.GetMenuAt(1);
+    ASSERT_EQ(motion->GetBackground()->GetVisual()->SetSource(Token("loop.mpg")), 0);
+    motion->GetBackground()->OnPartChanged(CPart::kPartVisual);
+    motion->SetDuration(3.0);
+    ASSERT_FALSE(motion->IsStill());
     CDvdTrack* t3 = m_project.AddTrack(-1, nullptr);
     ASSERT_EQ(t3->SetVideo(Token("wide.m2v"), TRUE), 0);
     ASSERT_EQ(t3->SetAudio(Token("wide.wav"), 0, 0), 0);
@@ -112,6 +127,7 @@ TEST_F(DiscEndToEndTest, TheSampleDiscReadsBackCleanly)
     const std::string first = lsdvd.substr(0, title2At);
     const std::string third = lsdvd.substr(title3At);
     EXPECT_TRUE(std::regex_search(first, std::regex(R"(Audio: 1, Language: en - [^,]*, Format: ac3)"))) << first;
+    EXPECT_TRUE(std::regex_search(first, std::regex(R"(Audio: 2, Language: de - [^,]*, Format: mpeg1)"))) << first;
     EXPECT_TRUE(std::regex_search(first, std::regex(R"(Subtitle: 01, Language: en)"))) << first;
     EXPECT_NE(third.find("Aspect ratio: 16/9"), std::string::npos) << third;
     EXPECT_NE(third.find("DF: Letterbox"), std::string::npos) << third;
