@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -19,17 +21,28 @@ namespace {
 class CountingTree : public CCtrlShellTree {
 public:
     int populated = 0;
+    bool waitForTwoTicks = false;
     std::mutex lock;
+    std::condition_variable ticked;
     std::vector<int> ticks;  // timerFired of each tick
     BOOL PopulateChildren(HTREEITEM item) override
     {
         ++populated;
+        if (waitForTwoTicks) {
+            // The fill waits (bounded) until the worker has ticked twice, so the
+            // stop at its end cannot race the two starting ticks.
+            std::unique_lock guard(lock);
+            ticked.wait_for(guard, std::chrono::seconds(10), [this] { return ticks.size() >= 2; });
+        }
         return CCtrlShellTree::PopulateChildren(item);
     }
     void OnBusyTick(int timerFired, int, int) override
     {
-        std::lock_guard guard(lock);
-        ticks.push_back(timerFired);
+        {
+            std::lock_guard guard(lock);
+            ticks.push_back(timerFired);
+        }
+        ticked.notify_all();
     }
 };
 
@@ -127,11 +140,13 @@ TEST_F(ShellTreeFixture, WorkerTicksTwiceAtOnceWithoutATimer)
         std::lock_guard guard(tree.lock);
         tree.ticks.clear();
     }
+    tree.waitForTwoTicks = true;
     Open(tree.GetRootItem());
     EXPECT_FALSE(tree.m_timerStarted);
     std::lock_guard guard(tree.lock);
-    ASSERT_GE(tree.ticks.size(), 1u);
+    ASSERT_GE(tree.ticks.size(), 2u);
     EXPECT_EQ(tree.ticks[0], 1) << "the timer event starts signalled";
+    EXPECT_EQ(tree.ticks[1], 0) << "so does the progress event";
 }
 
 }  // namespace
