@@ -1,6 +1,7 @@
 #include "platform/gdi/CGdiObject.h"
 
 #include "platform/gdi/GdiObjectPrivate.h"
+#include "platform/gdi/GdiRegionQt.h"
 
 #include <QImage>
 #include <QPolygon>
@@ -417,4 +418,10 @@ BOOL CRgn::EqualRgn(const CRgn* other) const
     const GdiRegion* a = RegionOf(m_hObject);
     const GdiRegion* b = other ? RegionOf(other->m_hObject) : nullptr;
     return a && b && a->region == b->region;
+}
+
+QRegion QRegionFromHandle(HRGN region)
+{
+    const GdiRegion* object = RegionOf(region);
+    return object ? object->region : QRegion();
 }

@@ -434,10 +434,60 @@ void WinHost::HandlePaint(QEvent* event)
         RunPaint(event);
     if (!m_widget)
         return;
-    QPainter painter(m_widget);
-    const QRegion region = static_cast<QPaintEvent*>(event)->region();
-    for (const QRect& r : region)
-        painter.drawImage(r.topLeft(), m_backing, r);
+    {
+        QPainter painter(m_widget);
+        const QRegion region = static_cast<QPaintEvent*>(event)->region();
+        for (const QRect& r : region)
+            painter.drawImage(r.topLeft(), m_backing, r);
+    }
+    if (m_colorKey)
+        ApplyMask();
+}
+
+void WinHost::SetShape(std::optional<QRegion> shape)
+{
+    m_shape = std::move(shape);
+    ApplyMask();
+}
+
+void WinHost::SetColorKey(std::optional<QRgb> key)
+{
+    m_colorKey = key;
+    ApplyMask();
+}
+
+void WinHost::ApplyMask()
+{
+    if (!m_widget)
+        return;
+    QRegion mask;
+    bool masked = false;
+    if (m_shape) {
+        mask = *m_shape;
+        masked = true;
+    }
+    if (m_colorKey && !m_backing.isNull()) {
+        // The key's pixels follow the picture, so the mask is made again after each paint.
+        const QImage picture = m_backing.convertToFormat(QImage::Format_RGB32);
+        // A mask made "in" the key colour leaves every other pixel as colour 1,
+        // the pixels a region made of a bitmap covers.
+        const QRegion kept(QBitmap::fromImage(picture.createMaskFromColor(*m_colorKey | 0xff000000u, Qt::MaskInColor)));
+        mask = masked ? mask.intersected(kept) : kept;
+        masked = true;
+    }
+    if (!masked) {
+        if (!m_appliedMask.isNull())
+            m_widget->clearMask();
+        m_appliedMask = QRegion();
+        return;
+    }
+    // An empty mask would show the whole widget; a region of nothing hides it all.
+    if (mask.isEmpty())
+        mask = QRegion(-1, -1, 1, 1);
+    if (mask != m_appliedMask || m_widget->mask() != mask) {
+        m_appliedMask = mask;
+        m_widget->setMask(mask);
+    }
 }
 
 namespace {

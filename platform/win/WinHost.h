@@ -33,6 +33,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QEvent;
@@ -74,6 +75,11 @@ public:
     QRect ClientArea() const;
     /// The window's picture (plain windows); a copy is what a grab shows.
     const QImage& Backing() const { return m_backing; }
+    /// The window's shape (SetWindowRgn, window coordinates); none: the whole window.
+    void SetShape(std::optional<QRegion> shape);
+    /// A layered window's colour key: pixels of the picture in this colour
+    /// are left out of the window (seen through and clicked through).
+    void SetColorKey(std::optional<QRgb> key);
 
     /// Runs a Qt event through the window's messages; true when it was
     /// handled (the widget's own handling ran as the default or not at all).
@@ -152,6 +158,7 @@ private:
     bool HasVisibleChildren() const;
     QRegion ChildArea() const;
     void DropOverlay();
+    void ApplyMask();
     void ShowOverChildren(const QImage& before);
     LRESULT SendWithEvent(QEvent* event, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HitTest(POINT screen) const;
@@ -193,6 +200,9 @@ private:
     std::vector<std::pair<CDC*, QImage>> m_beforeDc;
     QImage m_overlayMask;
     QPointer<QWidget> m_overlay;
+    std::optional<QRegion> m_shape;
+    std::optional<QRgb> m_colorKey;
+    QRegion m_appliedMask;
     // Lets a caller see that a message it sent destroyed the window.
     std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

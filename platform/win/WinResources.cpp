@@ -2,6 +2,7 @@
 
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CStringQt.h"
+#include "platform/gdi/GdiRegionQt.h"
 #include "platform/win/WinHost.h"
 
 #include <QApplication>
@@ -150,28 +151,26 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL)
     if (!host || !host->Widget())
         return 0;
     if (!region) {
-        host->Widget()->clearMask();
+        host->SetShape(std::nullopt);
         return 1;
     }
-    // Borrow the handle to read it; it stays the caller's.
-    CRgn borrowed;
-    borrowed.Attach(region);
-    RECT box;
-    const int kind = borrowed.GetRgnBox(&box);
-    borrowed.Detach();
-    if (kind == 0)
+    if (GetObjectType(region) != OBJ_REGION)
         return 0;
-    host->Widget()->setMask(QRegion(box.left, box.top, box.right - box.left, box.bottom - box.top));
+    // The handle is only read; it stays the caller's.
+    host->SetShape(QRegionFromHandle(region));
     return 1;
 }
 
-BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags)
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags)
 {
     WinHost* host = WinHost::FromHwnd(hwnd);
     if (!host || !host->Widget())
         return FALSE;
-    if (flags & LWA_ALPHA)
-        host->Widget()->setWindowOpacity(alpha / 255.0);
+    host->Widget()->setWindowOpacity(flags & LWA_ALPHA ? alpha / 255.0 : 1.0);
+    if (flags & LWA_COLORKEY)
+        host->SetColorKey(qRgb(GetRValue(key), GetGValue(key), GetBValue(key)));
+    else
+        host->SetColorKey(std::nullopt);
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/lang/CLangModule.h"
 #include "platform/win/CListCtrl.h"
 #include "platform/win/CTreeCtrl.h"
+#include "platform/win/WinDC.h"
 #include "platform/win/WinHost.h"
 #include "platform/win/WinResources.h"
 
@@ -88,6 +89,59 @@ TEST(WinResourcesTest, RegionsAndOpacity)
     EXPECT_EQ(WinHost::FromWnd(&wnd)->Widget()->mask().boundingRect(), QRect(5, 5, 15, 25));
     EXPECT_TRUE(SetLayeredWindowAttributes(wnd.m_hWnd, 0, 128, LWA_ALPHA));
     EXPECT_NEAR(WinHost::FromWnd(&wnd)->Widget()->windowOpacity(), 128 / 255.0, 0.01);
+}
+
+// Paints its client area white with a key-coloured square at `key`.
+class KeyedWnd : public CWnd {
+public:
+    RECT key{10, 10, 20, 20};
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT) {
+            CPaintDC dc(this);
+            dc.FillSolidRect(0, 0, 60, 60, RGB(255, 255, 255));
+            dc.FillSolidRect(&key, RGB(255, 0, 255));
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(WinResourcesTest, TheShapeFollowsTheRegionAndTheColourKeyCutsThroughThePicture)
+{
+    KeyedWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"keyed", WS_POPUP | WS_VISIBLE, RECT{0, 0, 60, 60}, nullptr, 0));
+    QWidget* widget = WinHost::FromWnd(&wnd)->Widget();
+    widget->grab();  // the first paint
+    CRgn ellipse;
+    ASSERT_TRUE(ellipse.CreateEllipticRgn(0, 0, 60, 60));
+    ASSERT_TRUE(SetWindowRgn(wnd.m_hWnd, ellipse, TRUE));
+    EXPECT_TRUE(widget->mask().contains(QPoint(30, 30)));
+    EXPECT_FALSE(widget->mask().contains(QPoint(2, 2))) << "a corner of the box is outside the ellipse";
+    EXPECT_TRUE(ellipse.PtInRegion(30, 30)) << "the region stays the caller's";
+
+    ASSERT_TRUE(SetWindowRgn(wnd.m_hWnd, nullptr, TRUE));
+    ASSERT_TRUE(SetLayeredWindowAttributes(wnd.m_hWnd, RGB(255, 0, 255), 0, LWA_COLORKEY));
+    EXPECT_NEAR(widget->windowOpacity(), 1.0, 0.01) << "no LWA_ALPHA: fully opaque";
+    EXPECT_FALSE(widget->mask().contains(QPoint(15, 15))) << "the key colour is seen through";
+    EXPECT_TRUE(widget->mask().contains(QPoint(5, 5)));
+    EXPECT_TRUE(widget->mask().contains(QPoint(2, 2)));
+
+    // The cut follows the picture as it is painted again, and stays inside the shape.
+    ASSERT_TRUE(SetWindowRgn(wnd.m_hWnd, ellipse, TRUE));
+    wnd.key = RECT{30, 30, 40, 40};
+    wnd.Invalidate(FALSE);
+    widget->grab();
+    EXPECT_TRUE(widget->mask().contains(QPoint(15, 15)));
+    EXPECT_FALSE(widget->mask().contains(QPoint(35, 35)));
+    EXPECT_FALSE(widget->mask().contains(QPoint(2, 2)));
+    EXPECT_TRUE(widget->mask().contains(QPoint(25, 25)));
+
+    // Without the key the window is whole again (within its shape).
+    ASSERT_TRUE(SetLayeredWindowAttributes(wnd.m_hWnd, 0, 255, LWA_ALPHA));
+    EXPECT_TRUE(widget->mask().contains(QPoint(35, 35)));
+    ASSERT_TRUE(SetWindowRgn(wnd.m_hWnd, nullptr, TRUE));
+    EXPECT_TRUE(widget->mask().isEmpty());
 }
 
 }  // namespace
