@@ -242,7 +242,12 @@ int CExtTabPageContainerWnd::PageHitTest(POINT client) const
 
 void CExtTabPageContainerWnd::OrientationSet(int orientation)
 {
-    m_tabs.OrientationSet(orientation);
+    ModifyContainerStyle(ORIENTATION_MASK, DWORD(orientation) & ORIENTATION_MASK);
+}
+
+void CExtTabPageContainerWnd::ModifyContainerStyle(DWORD remove, DWORD add)
+{
+    m_dwContainerStyle = (m_dwContainerStyle & ~remove) | add;
     Reposition();
 }
 
@@ -256,6 +261,8 @@ void CExtTabPageContainerWnd::Renumber()
 
 void CExtTabPageContainerWnd::Reposition()
 {
+    // The strip takes its orientation from the container style each time.
+    m_tabs.OrientationSet(int(m_dwContainerStyle & ORIENTATION_MASK));
     RECT client;
     GetClientRect(&client);
     const int thickness = m_tabs.Thickness();

@@ -3,7 +3,10 @@
 // procedure first; before the selection changes the owner is asked
 // (TCN_SELCHANGING, non-zero keeps the tab). CExtTabPageContainerWnd: a tab
 // strip over pages; page i has the control id 257 + i, and the container
-// shows the page of the selected tab in the space the strip leaves.
+// shows the page of the selected tab in the space the strip leaves. The two
+// low bits of the container style are the strip's orientation; the style is
+// read each time the container lays itself out, so bits written directly take
+// effect with the next layout (UpdateContainer, a resize or a selection).
 
 #include "platform/win/WinMsgMap.h"
 
@@ -54,7 +57,13 @@ public:
     BOOL PageSelectionSet(int index);
     int PageSelectionGet() const;
     int PageHitTest(POINT client) const;
+    /// Sets the orientation bits of the container style and lays out again.
     void OrientationSet(int orientation);
+    static constexpr DWORD ORIENTATION_MASK = 0x3;
+    DWORD GetContainerStyle() const { return m_dwContainerStyle; }
+    void ModifyContainerStyle(DWORD remove, DWORD add);
+    /// Applies the container style to the strip and lays the pages out again.
+    void UpdateContainer() { Reposition(); }
     DWORD m_dwContainerStyle = 0;
     CExtTabWnd& GetSafeTabWindow() { return m_tabs; }
 

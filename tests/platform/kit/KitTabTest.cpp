@@ -49,4 +49,45 @@ TEST(KitTabTest, DerivedWidthsAndTheQueryBeforeAChange)
     EXPECT_EQ(parent.codes.back(), TCN_SELCHANGE);
 }
 
+TEST(KitTabTest, TheContainerStyleOrientationBitsPlaceTheStrip)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"tabs", WS_POPUP, RECT{0, 0, 300, 200}, nullptr, 0));
+    CExtTabPageContainerWnd container;
+    ASSERT_TRUE(container.Create(&parent, RECT{0, 0, 300, 200}));
+    CWnd page;
+    ASSERT_TRUE(page.CreateEx(0, nullptr, u"page", WS_CHILD, RECT{0, 0, 10, 10}, &parent, 0));
+    ASSERT_TRUE(container.PageInsert(&page, u"One"));
+
+    // Where the page sits (container client coordinates) for each orientation.
+    const auto pageRect = [&] {
+        RECT r;
+        page.GetWindowRect(&r);
+        container.ScreenToClient(&r);
+        return r;
+    };
+    const int thickness = container.GetSafeTabWindow().Thickness();
+    EXPECT_EQ(container.GetContainerStyle() & CExtTabPageContainerWnd::ORIENTATION_MASK, 0u);
+    EXPECT_EQ(pageRect().top, thickness);
+
+    // Bits set through the style call take effect at once; the other bits stay.
+    container.ModifyContainerStyle(0, 0x40 | 1);
+    EXPECT_EQ(container.GetSafeTabWindow().OrientationGet(), 1);
+    EXPECT_EQ(pageRect().top, 0);
+    EXPECT_EQ(pageRect().bottom, 200 - container.GetSafeTabWindow().Thickness());
+
+    // The orientation call writes the bits, keeping the others.
+    container.OrientationSet(2);
+    EXPECT_EQ(container.GetContainerStyle(), DWORD(0x40 | 2));
+    EXPECT_EQ(pageRect().left, container.GetSafeTabWindow().Thickness());
+    EXPECT_EQ(static_cast<QTabBar*>(WinHost::FromWnd(&container.GetSafeTabWindow())->Widget())->shape(), QTabBar::RoundedWest);
+
+    // Bits written directly take effect with the next layout.
+    container.m_dwContainerStyle = (container.m_dwContainerStyle & ~CExtTabPageContainerWnd::ORIENTATION_MASK) | 3;
+    container.MoveWindow(RECT{0, 0, 250, 200});
+    EXPECT_EQ(container.GetSafeTabWindow().OrientationGet(), 3);
+    EXPECT_EQ(pageRect().left, 0);
+    EXPECT_EQ(pageRect().right, 250 - container.GetSafeTabWindow().Thickness());
+}
+
 }  // namespace
