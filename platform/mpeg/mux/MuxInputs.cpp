@@ -5,9 +5,29 @@
 #include <numeric>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace tq::mpeg::mux {
 namespace {
+
+// Mapped input pages count as the process's memory while they stay mapped, so
+// what has been read is given back once the reading is well past it (a later
+// read of it maps it in again from the file). Keeps a multiplex of a
+// many-gigabyte stream within a few tens of megabytes.
+constexpr std::size_t kReleaseStep = std::size_t(4) << 20;
+
+void ReleaseBehind(const std::uint8_t* map, std::size_t& released, std::size_t position)
+{
+    if (map == nullptr || position < released + 2 * kReleaseStep)
+        return;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t end = (position - kReleaseStep) / page * page;
+    if (end <= released)
+        return;
+    madvise(const_cast<std::uint8_t*>(map) + released, end - released, MADV_DONTNEED);
+    released = end;
+}
+
 
 constexpr std::size_t kChunk = 1 << 22;
 constexpr int kLookahead = 12; // bytes after a start code the headers need
@@ -54,6 +74,7 @@ public:
                 }
                 offset = m_base + static_cast<std::int64_t>(at);
                 code = data[at + 3];
+                ReleaseBehind(m_map, m_released, at);
                 std::memset(after, 0, kLookahead);
                 std::memcpy(after, data + at + 4, std::min<std::size_t>(kLookahead, m_length - at - 4));
                 m_pos = at + 4;
@@ -77,6 +98,7 @@ private:
     std::FILE* m_file;
     std::vector<std::uint8_t> m_buffer;
     const std::uint8_t* m_map;
+    std::size_t m_released = 0; // mapped bytes before this were given back
     std::size_t m_length = 0;
     std::size_t m_pos = 0;
     std::int64_t m_base = 0;
@@ -244,7 +266,7 @@ bool InputStream::Load(const std::string& filePath, InputKind streamKind, bool i
     }
     // Large inputs are read through a mapping: no copy into a buffer first.
     if (m_fileSize > 0) {
-        void* map = mmap(nullptr, static_cast<std::size_t>(m_fileSize), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+        void* map = mmap(nullptr, static_cast<std::size_t>(m_fileSize), PROT_READ, MAP_PRIVATE,
                          fileno(m_file), 0);
         if (map != MAP_FAILED)
             m_map = static_cast<const std::uint8_t*>(map);
@@ -264,6 +286,11 @@ bool InputStream::Load(const std::string& filePath, InputKind streamKind, bool i
         return false;
     std::fseek(m_file, 0, SEEK_SET);
     m_filePos = 0;
+    if (m_map != nullptr) {
+        // The scan has read the whole file; the multiplex maps it in again as it goes.
+        madvise(const_cast<std::uint8_t*>(m_map), static_cast<std::size_t>(m_fileSize), MADV_DONTNEED);
+        m_mapReleased = 0;
+    }
     if (m_segments.empty())
         m_segments.push_back(Segment{0, kind == InputKind::Lpcm ? -2 : 0, totalBytes, {}});
     return true;
@@ -451,8 +478,10 @@ public:
     {
         if (offset < 0 || offset + static_cast<std::int64_t>(n) > m_size)
             return nullptr;
-        if (m_map != nullptr)
+        if (m_map != nullptr) {
+            ReleaseBehind(m_map, m_released, static_cast<std::size_t>(offset));
             return m_map + offset;
+        }
         if (offset < m_start || offset + static_cast<std::int64_t>(n) > m_start + static_cast<std::int64_t>(m_length)) {
             if (std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0)
                 return nullptr;
@@ -469,6 +498,7 @@ private:
     std::int64_t m_size;
     std::vector<std::uint8_t> m_buffer;
     const std::uint8_t* m_map;
+    std::size_t m_released = 0;
     std::int64_t m_start = 0;
     std::size_t m_length = 0;
 };
@@ -660,6 +690,10 @@ bool InputStream::ReadFile(std::int64_t offset, std::uint8_t* out, std::int64_t 
         if (offset < 0 || n < 0 || offset + n > m_fileSize)
             return false;
         std::memcpy(out, m_map + offset, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(offset) < m_mapReleased) {
+            m_mapReleased = 0; // a read went back: give back from the start again later
+        }
+        ReleaseBehind(m_map, m_mapReleased, static_cast<std::size_t>(offset));
         return true;
     }
     if (m_filePos != offset && std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0) {

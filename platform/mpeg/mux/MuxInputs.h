@@ -95,6 +95,7 @@ private:
     std::vector<char> m_ioBuffer; // outlives the file: the file is closed first
     std::FILE* m_file = nullptr;
     const std::uint8_t* m_map = nullptr; // the whole file, when it could be mapped
+    std::size_t m_mapReleased = 0;       // mapped bytes before this were given back
     std::int64_t m_fileSize = 0;
     std::vector<Segment> m_segments;
     std::size_t m_segment = 0;
