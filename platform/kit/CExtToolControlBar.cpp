@@ -108,6 +108,7 @@ BOOL CExtToolControlBar::SetButtons(const UINT* ids, int count)
     m_buttons.clear();
     const CString profile = g_CmdManager->ProfileNameFromWnd(Frame() ? Frame()->m_hWnd : nullptr);
     const HWND self = m_hWnd;
+    const SIZE buttonSize = CalcDefaultButtonSize();
     for (int i = 0; i < count; ++i) {
         if (ids[i] == 0) {
             bar->addSeparator();
@@ -117,6 +118,8 @@ BOOL CExtToolControlBar::SetButtons(const UINT* ids, int count)
         entry.id = ids[i];
         entry.button = new QToolButton(bar);
         entry.button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        if (buttonSize.cx > 0 && buttonSize.cy > 0)
+            entry.button->setMinimumSize(buttonSize.cx, buttonSize.cy);
         if (CExtCmdItem* command = g_CmdManager->CmdGetPtr(profile, ids[i])) {
             if (!command->m_icon.isNull())
                 entry.button->setIcon(QIcon(QPixmap::fromImage(command->m_icon)));

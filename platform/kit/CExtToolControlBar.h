@@ -65,6 +65,9 @@ public:
     void BuildOverflowMenu(CExtPopupMenuWnd* popup);
     /// The size the bar wants when docked horizontally.
     SIZE CalcDefaultSize() const;
+    /// The smallest size of a button, asked as the buttons are made; the
+    /// base answers 0 x 0 (the style decides). Derived bars may fix it.
+    virtual SIZE CalcDefaultButtonSize() const { return SIZE{0, 0}; }
     /// Update-UI of every button against target's handlers.
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler = TRUE);
     bool IsButtonEnabled(UINT id) const;

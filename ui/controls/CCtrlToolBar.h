@@ -35,6 +35,8 @@ public:
     static CString ProfileName();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// Buttons are at least 23 x 22 pixels, like the other editor bars.
+    SIZE CalcDefaultButtonSize() const override { return SIZE{23, 22}; }
 
 protected:
     int OnCreateBar();

@@ -60,6 +60,15 @@ TEST_F(ToolBarFixture, CommandTextsLabelsCombosAndRightClick)
     bar.AddButton(40002);
     ASSERT_TRUE(bar.Create(500, WS_VISIBLE, &parent, 0xE801, WM_USER + 60, 0));
     EXPECT_EQ(bar.GetButtonCount(), 4);
+    // The kit asks the bar for its buttons' size: at least 23 x 22 here,
+    // the style's own size on a plain kit bar.
+    const QToolButton* openButton = bar.ButtonWidget(40001);
+    ASSERT_NE(openButton, nullptr);
+    EXPECT_EQ(openButton->minimumSize(), QSize(23, 22));
+    const CExtToolControlBar& kitBar = bar;
+    EXPECT_EQ(kitBar.CalcDefaultButtonSize().cx, 23);
+    EXPECT_EQ(kitBar.CalcDefaultButtonSize().cy, 22);
+    EXPECT_EQ(CExtToolControlBar().CalcDefaultButtonSize().cx, 0);
 
     // Two parts: the first one everywhere; with text mode on it is the label
     // and the tip is empty.
