@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QIcon>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QTreeWidget>
 
@@ -116,7 +117,27 @@ public:
             state |= TVIS_EXPANDED;
         if (item->font(0).bold())
             state |= TVIS_BOLD;
+        if (item == m_dropHilite)
+            state |= TVIS_DROPHILITED;
         return state;
+    }
+
+    // The drop target of a drag is painted in the selection's colours; the
+    // caret keeps its own place.
+    void SetDropHilite(QTreeWidgetItem* item)
+    {
+        if (m_dropHilite == item)
+            return;
+        if (m_dropHilite) {
+            m_dropHilite->setData(0, Qt::BackgroundRole, QVariant());
+            m_dropHilite->setData(0, Qt::ForegroundRole, QVariant());
+        }
+        m_dropHilite = item;
+        if (item) {
+            const QPalette palette = m_control->palette();
+            item->setBackground(0, palette.brush(QPalette::Active, QPalette::Highlight));
+            item->setForeground(0, palette.brush(QPalette::Active, QPalette::HighlightedText));
+        }
     }
 
     // A drag from the viewport: TVN_BEGINDRAG once the pointer moved far enough.
@@ -182,6 +203,8 @@ private:
         NMTREEVIEW info;
         info.itemOld = ItemOf(item);
         Notify(TVN_DELETEITEMW, &info.hdr);
+        if (item == m_dropHilite)
+            m_dropHilite = nullptr;
         m_live.erase(item);
     }
 
@@ -247,6 +270,7 @@ private:
     CImageList* m_stateImages = nullptr;  // not owned
     bool m_quiet = false;
     QTreeWidgetItem* m_editing = nullptr;
+    QTreeWidgetItem* m_dropHilite = nullptr;
     QString m_textBeforeEdit;
 };
 
@@ -346,6 +370,9 @@ bool TreeHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         case TVGN_CARET:
             answer = m_control->currentItem();
             break;
+        case TVGN_DROPHILITE:
+            answer = m_dropHilite;
+            break;
         case TVGN_CHILD:
             answer = item ? item->child(0) : (lParam == 0 || reinterpret_cast<HTREEITEM>(lParam) == TVI_ROOT ? m_control->topLevelItem(0) : nullptr);
             break;
@@ -387,6 +414,8 @@ bool TreeHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
             m_control->setCurrentItem(item);
             if (item)
                 m_control->scrollToItem(item);
+        } else if (wParam == TVGN_DROPHILITE) {
+            SetDropHilite(item);
         }
         *result = TRUE;
         return true;

@@ -322,9 +322,34 @@ TEST(WinTreeTest, ExpandingComesBeforeExpandedAndStaleHandlesAreRefused)
     RECT rect;
     ASSERT_TRUE(tree.GetItemRect(first, &rect, FALSE));
     EXPECT_EQ(tree.HitTest(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}), first);
+
+    // A drag's drop target shows in the selection's colours; the caret stays.
+    const HTREEITEM chapters = tree.GetChildItem(menus);
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+    ASSERT_TRUE(tree.SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(chapters)));
+    EXPECT_EQ(tree.GetDropHilightItem(), chapters);
+    EXPECT_EQ(tree.GetSelectedItem(), first);
+    EXPECT_EQ(tree.GetItemState(chapters, TVIS_DROPHILITED), TVIS_DROPHILITED);
+    EXPECT_EQ(tree.GetItemState(first, TVIS_DROPHILITED), 0u);
+    RECT target;
+    ASSERT_TRUE(tree.GetItemRect(chapters, &target, FALSE));
+    const QColor highlight = widget->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor base = widget->palette().color(QPalette::Active, QPalette::Base);
+    ASSERT_NE(highlight, base);
+    const QPoint inRow(target.right - 4, (target.top + target.bottom) / 2);
+    EXPECT_EQ(widget->viewport()->grab().toImage().pixelColor(inRow), highlight);
+    ASSERT_TRUE(tree.SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, 0));
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+    EXPECT_EQ(tree.GetItemState(chapters, TVIS_DROPHILITED), 0u);
+    EXPECT_EQ(widget->viewport()->grab().toImage().pixelColor(inRow), base);
+    // Deleting the target ends the highlight.
+    tree.SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(chapters));
+    tree.DeleteItem(chapters);
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+
     parent.codes.clear();
     tree.DeleteItem(menus);
-    EXPECT_EQ(std::count(parent.codes.begin(), parent.codes.end(), TVN_DELETEITEMW), 3);
+    EXPECT_EQ(std::count(parent.codes.begin(), parent.codes.end(), TVN_DELETEITEMW), 2);
     EXPECT_EQ(tree.GetItemText(first), CString()) << "a deleted item's handle is refused";
     EXPECT_FALSE(tree.DeleteItem(first));
 }

@@ -98,8 +98,11 @@ TEST_F(DragTreeFixture, DropMovesTheWholeBranch)
     BeginDrag(a);
     Move(Centre(b));
     EXPECT_EQ(tree.GetDropTarget(), b);
+    EXPECT_EQ(tree.GetDropHilightItem(), b);
+    EXPECT_EQ(tree.GetItemState(b, TVIS_DROPHILITED), TVIS_DROPHILITED);
     Release(Centre(b));
     EXPECT_FALSE(tree.IsDragging());
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
     ASSERT_EQ(tree.GetCount(), 4u);
     EXPECT_EQ(tree.GetRootItem(), b);
     HTREEITEM copy = tree.GetChildItem(b);
@@ -127,6 +130,7 @@ TEST_F(DragTreeFixture, ReleaseOverNothingAndEscCancel)
     BeginDrag(b);
     Move(CPoint(100, 190));  // empty space below the items
     EXPECT_EQ(tree.GetDropTarget(), nullptr);
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
     Release(CPoint(100, 190));
     EXPECT_EQ(tree.GetCount(), 4u);
     EXPECT_EQ(tree.GetRootItem(), a);
