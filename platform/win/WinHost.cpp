@@ -575,8 +575,14 @@ bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
     if (!m_widget)
         return false;
     if (PaintsItself() && kind != WndDcKind::Paint && !m_showBacking) {
-        // Draw over the picture the control shows now.
+        // Draw over the picture the control shows now; a frozen control
+        // (WM_SETREDRAW off) still shows its last picture.
+        const bool frozen = !m_widget->updatesEnabled();
+        if (frozen)
+            m_widget->setUpdatesEnabled(true);
         m_backing = m_widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (frozen)
+            m_widget->setUpdatesEnabled(false);
     }
     if (PaintsItself() && kind == WndDcKind::Paint) {
         m_ownPaint = true;

@@ -1,6 +1,7 @@
 #include "ui/controls/CCtrlShellTree.h"
 
 #include "platform/msg/MMTimer.h"
+#include "platform/win/WinDC.h"
 
 #include <QString>
 
@@ -77,7 +78,7 @@ void CCtrlFolderTree::EndExpand(HTREEITEM item)
         return;
     StartBusy();
     SetRedraw(FALSE);
-    m_snapshotActive = 1;
+    TakeSnapshot();
     if (m_placeholder)
         DeleteItem(m_placeholder);
     m_placeholder = nullptr;
@@ -95,6 +96,7 @@ void CCtrlFolderTree::EndExpand(HTREEITEM item)
             SetItemState(item, 0, TVIS_EXPANDED);
         }
     }
+    m_snapshot.DeleteObject();
     m_snapshotActive = 0;
     m_expanding = nullptr;
     SetRedraw(TRUE);
@@ -171,10 +173,35 @@ void CCtrlFolderTree::StopBusy()
     OnBusyEnd();
 }
 
-BOOL CCtrlFolderTree::OnEraseBkgnd(CDC*)
+void CCtrlFolderTree::TakeSnapshot()
+{
+    m_snapshot.DeleteObject();
+    CRect client;
+    GetClientRect(&client);
+    CClientDC screen(this);
+    CDC memory;
+    if (client.Width() > 0 && client.Height() > 0 && memory.CreateCompatibleDC(&screen) &&
+        m_snapshot.CreateCompatibleBitmap(&screen, client.Width(), client.Height())) {
+        CBitmap* old = memory.SelectObject(&m_snapshot);
+        memory.BitBlt(0, 0, client.Width(), client.Height(), &screen, 0, 0, SRCCOPY);
+        memory.SelectObject(old);
+    }
+    m_snapshotActive = 1;
+}
+
+BOOL CCtrlFolderTree::OnEraseBkgnd(CDC* dc)
 {
     if (!m_snapshotActive)
         return BOOL(Default());
+    BITMAP info{};
+    if (dc && m_snapshot.GetSafeHandle() && m_snapshot.GetBitmap(&info)) {
+        CDC memory;
+        if (memory.CreateCompatibleDC(dc)) {
+            CBitmap* old = memory.SelectObject(&m_snapshot);
+            dc->BitBlt(0, 0, info.bmWidth, info.bmHeight, &memory, 0, 0, SRCCOPY);
+            memory.SelectObject(old);
+        }
+    }
     SignalProgress();
     return TRUE;
 }

@@ -48,6 +48,9 @@ protected:
     void ReloadRoot();
     void StartBusy();
     void StopBusy();
+    /// Keeps a picture of the client area that erasing shows while the tree
+    /// is frozen for a fill.
+    void TakeSnapshot();
     void SignalProgress();
     void Worker();
     static void TimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
@@ -59,6 +62,7 @@ protected:
     bool m_progressEvent = false;  // auto-reset, guarded by m_lock
     std::atomic<int> m_stop{0};
     int m_snapshotActive = 0;
+    CBitmap m_snapshot;
     UINT m_timerId = 0;
     std::atomic<int> m_inserted{0};
     std::atomic<int> m_done{1};

@@ -25,9 +25,31 @@ public:
     std::mutex lock;
     std::condition_variable ticked;
     std::vector<int> ticks;  // timerFired of each tick
+    // During a fill: the snapshot's size, and a pixel of it next to what
+    // erasing the frozen tree paints there.
+    SIZE snapshotSize{};
+    COLORREF snapshotPixel = 0;
+    COLORREF erasedPixel = 0;
     BOOL PopulateChildren(HTREEITEM item) override
     {
         ++populated;
+        BITMAP info{};
+        if (m_snapshotActive && m_snapshot.GetBitmap(&info) && snapshotSize.cx == 0) {
+            snapshotSize = SIZE{info.bmWidth, info.bmHeight};
+            CDC picture;
+            CDC erased;
+            CBitmap target;
+            picture.CreateCompatibleDC(nullptr);
+            erased.CreateCompatibleDC(nullptr);
+            target.CreateCompatibleBitmap(&erased, info.bmWidth, info.bmHeight);
+            CBitmap* oldErased = erased.SelectObject(&target);
+            EXPECT_TRUE(SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(erased.GetSafeHdc()), 0));
+            CBitmap* oldPicture = picture.SelectObject(&m_snapshot);
+            snapshotPixel = picture.GetPixel(info.bmWidth - 3, info.bmHeight - 3);
+            erasedPixel = erased.GetPixel(info.bmWidth - 3, info.bmHeight - 3);
+            picture.SelectObject(oldPicture);
+            erased.SelectObject(oldErased);
+        }
         if (waitForTwoTicks) {
             // The fill waits (bounded) until the worker has ticked twice, so the
             // stop at its end cannot race the two starting ticks.
@@ -96,6 +118,13 @@ TEST_F(ShellTreeFixture, DesktopRootOpensWithHomeSelected)
     EXPECT_TRUE(tree.GetItemState(computer, TVIS_EXPANDED) & TVIS_EXPANDED);
     ASSERT_NE(tree.GetSelectedItem(), nullptr);
     EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), CString(u"Home"));
+    // The fill showed a picture of the client area taken before it.
+    CRect client;
+    tree.GetClientRect(&client);
+    EXPECT_EQ(tree.snapshotSize.cx, client.Width());
+    EXPECT_EQ(tree.snapshotSize.cy, client.Height());
+    EXPECT_NE(tree.snapshotPixel, RGB(0, 0, 0)) << "the tree's background, not an empty bitmap";
+    EXPECT_EQ(tree.erasedPixel, tree.snapshotPixel);
 
     // An optical volume without a disc keeps its button and stays collapsed.
     HTREEITEM dvd = Child(computer, CString(u"dvd"));
