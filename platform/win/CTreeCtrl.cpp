@@ -557,6 +557,20 @@ bool TreeHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         }
         *result = TRUE;
         return true;
+    case TVM_GETIMAGELIST:
+        *result = reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? m_stateImages : m_images);
+        return true;
+    case TVM_ENSUREVISIBLE: {
+        QTreeWidgetItem* item = Item(reinterpret_cast<HTREEITEM>(lParam));
+        if (item) {
+            Quiet quiet(m_quiet);
+            for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+                up->setExpanded(true);
+            m_control->scrollToItem(item);
+        }
+        *result = item ? TRUE : FALSE;
+        return true;
+    }
     case TVM_SETIMAGELIST: {
         CImageList*& slot = wParam == TVSIL_STATE ? m_stateImages : m_images;
         *result = reinterpret_cast<LRESULT>(slot);

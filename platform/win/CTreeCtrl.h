@@ -125,7 +125,9 @@ constexpr UINT TVM_GETITEMRECT = 0x1104;
 constexpr UINT TVM_GETCOUNT = 0x1105;
 constexpr UINT TVM_GETINDENT = 0x1106;
 constexpr UINT TVM_SETINDENT = 0x1107;
+constexpr UINT TVM_GETIMAGELIST = 0x1108;
 constexpr UINT TVM_SETIMAGELIST = 0x1109;
+constexpr UINT TVM_ENSUREVISIBLE = 0x1114;
 constexpr UINT TVM_GETNEXTITEM = 0x110A;
 constexpr UINT TVM_SELECTITEM = 0x110B;
 constexpr UINT TVM_GETVISIBLECOUNT = 0x1110;
@@ -148,6 +150,12 @@ class CTreeCtrl : public CWnd {
 public:
     /// TVSIL_NORMAL or TVSIL_STATE (state image i is entry i - 1); not owned.
     CImageList* SetImageList(CImageList* list, int which);
+    CImageList* GetImageList(int which) const
+    {
+        return reinterpret_cast<CImageList*>(::SendMessage(m_hWnd, TVM_GETIMAGELIST, WPARAM(which), 0));
+    }
+    /// Opens the item's parents and scrolls it into view.
+    BOOL EnsureVisible(HTREEITEM item) { return BOOL(SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item))); }
     /// The item's picture as a new image list the caller deletes; null when not shown.
     CImageList* CreateDragImage(HTREEITEM item);
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);

@@ -76,7 +76,15 @@ void CCtrlFolderTree::EndExpand(HTREEITEM item)
 {
     if (!m_expanding)
         return;
+    if (m_showBusyIcon) {
+        SetRedraw(TRUE);
+        if (m_placeholder)
+            EnsureVisible(m_placeholder);
+        UpdateWindow();
+    }
     StartBusy();
+    if (m_showBusyIcon)
+        DrawBusyIcon();
     SetRedraw(FALSE);
     TakeSnapshot();
     if (m_placeholder)
@@ -171,6 +179,25 @@ void CCtrlFolderTree::StopBusy()
     if (m_thread.joinable())
         m_thread.join();
     OnBusyEnd();
+}
+
+void CCtrlFolderTree::DrawBusyIcon()
+{
+    RECT text;
+    if (!GetImageList(TVSIL_NORMAL) || !m_placeholder || !GetItemRect(m_placeholder, &text, TRUE))
+        return;
+    const int width = GetSystemMetrics(SM_CXSMICON);
+    const int height = GetSystemMetrics(SM_CYSMICON);
+    const int left = text.left - (width + 3);
+    const int top = text.top + (text.bottom - text.top - height) / 2;
+    CClientDC dc(this);
+    CBrush background(GetSysColor(COLOR_WINDOW));
+    if (m_busyIcon) {
+        DrawIconEx(dc.GetSafeHdc(), left, top, m_busyIcon, width, height, 0, HBRUSH(background.GetSafeHandle()), DI_NORMAL);
+    } else {
+        CRect place(left, top, left + width, top + height);
+        dc.FillRect(&place, &background);
+    }
 }
 
 void CCtrlFolderTree::TakeSnapshot()

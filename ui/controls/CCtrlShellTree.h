@@ -37,6 +37,8 @@ public:
     void EndExpand(HTREEITEM item);
 
     UINT m_timerPeriod = 0;  // milliseconds; 0: no timer
+    HICON m_busyIcon = nullptr;  // not owned; drawn left of the placeholder
+    int m_showBusyIcon = 0;
     CString m_placeholderText{u"Loading..."};
     /// Whether a multimedia timer ran during the last fill.
     bool m_timerStarted = false;
@@ -51,6 +53,9 @@ protected:
     /// Keeps a picture of the client area that erasing shows while the tree
     /// is frozen for a fill.
     void TakeSnapshot();
+    /// The busy icon left of the placeholder's text (its place filled with
+    /// the background without an icon).
+    void DrawBusyIcon();
     void SignalProgress();
     void Worker();
     static void TimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);

@@ -6,6 +6,7 @@
 #include "platform/win/CTreeCtrl.h"
 #include "platform/win/WinCommonControls.h"
 #include "platform/win/WinHost.h"
+#include "platform/win/WinResources.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -342,6 +343,11 @@ TEST(WinTreeTest, ExpandingComesBeforeExpandedAndStaleHandlesAreRefused)
     EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
     EXPECT_EQ(tree.GetItemState(chapters, TVIS_DROPHILITED), 0u);
     EXPECT_EQ(widget->viewport()->grab().toImage().pixelColor(inRow), base);
+    // Making an item visible opens its parents.
+    tree.Expand(menus, TVE_COLLAPSE);
+    EXPECT_TRUE(tree.EnsureVisible(chapters));
+    EXPECT_TRUE(tree.GetItemState(menus, TVIS_EXPANDED));
+    EXPECT_EQ(tree.GetImageList(TVSIL_NORMAL), nullptr);
     // Deleting the target ends the highlight.
     tree.SendMessage(TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(chapters));
     tree.DeleteItem(chapters);

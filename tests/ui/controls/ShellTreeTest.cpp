@@ -134,6 +134,14 @@ TEST_F(ShellTreeFixture, DesktopRootOpensWithHomeSelected)
     EXPECT_EQ(tree.GetChildItem(dvd), nullptr);
     EXPECT_FALSE(tree.GetItemState(dvd, TVIS_EXPANDED) & TVIS_EXPANDED);
     EXPECT_TRUE(tree.ItemHasChildren(dvd));
+    // With the busy icon shown (none set: its place is cleared) a fill ends
+    // the same way; the tree's image list is the small system list.
+    EXPECT_NE(tree.GetImageList(TVSIL_NORMAL), nullptr);
+    tree.m_showBusyIcon = 1;
+    HTREEITEM home = Child(computer, CString(u"Home"));
+    ASSERT_NE(home, nullptr);
+    Open(home);
+    EXPECT_EQ(Child(home, CString(u"Loading...")), nullptr) << "the placeholder is gone after the fill";
     // A removable volume shows a button before it is opened.
     HTREEITEM stick = Child(computer, CString(u"stick"));
     ASSERT_NE(stick, nullptr);
