@@ -580,6 +580,22 @@ int ShellIconIndex(const std::string& path)
     return index;
 }
 
+int ShellAppendIcon(const QImage& small)
+{
+    if (small.isNull())
+        return -1;
+    IconLists& lists = Icons();
+    std::lock_guard guard(lists.lock);
+    QImage large(32, 32, QImage::Format_ARGB32);
+    large.fill(Qt::transparent);
+    if (!lists.large.empty())
+        large = lists.large.front();
+    const int index = int(lists.small.size());
+    lists.small.push_back(small.scaled(16, 16).convertToFormat(QImage::Format_ARGB32));
+    lists.large.push_back(large);
+    return index;
+}
+
 int ShellIconCount()
 {
     IconLists& lists = Icons();

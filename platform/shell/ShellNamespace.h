@@ -114,4 +114,9 @@ CString ShellTypeName(const std::string& path);
 int ShellIconIndex(const std::string& path);
 /// The shared lists, 16 and 32 pixels, indexed by ShellIconIndex.
 int ShellIconCount();
+/// Appends a picture of the program's own to the small list and, only then, a copy
+/// of the large list's first picture to the large list, so both lists keep the same
+/// indices and the shell's own icons never take it; the new index, or -1 for a null
+/// picture.
+int ShellAppendIcon(const QImage& small);
 QImage ShellIcon(int index, bool large);

@@ -1,7 +1,11 @@
 #include "ui/controls/CCtrlShellTree.h"
 
 #include "platform/msg/MMTimer.h"
+#include "platform/shell/ShellNamespace.h"
 #include "platform/win/WinDC.h"
+#include "platform/win/WinResources.h"
+
+#include <QImage>
 
 #include <QString>
 
@@ -231,6 +235,17 @@ BOOL CCtrlFolderTree::OnEraseBkgnd(CDC* dc)
     }
     SignalProgress();
     return TRUE;
+}
+
+int CCtrlFolderTree::AppendIcon(HICON icon)
+{
+    const QImage* image = icon != nullptr ? IconImage(icon) : nullptr;
+    if (image == nullptr)
+        return -1;
+    const int index = ShellAppendIcon(*image);
+    if (index >= 0)
+        SmallIcons();  // the shared image lists take the new picture at that index
+    return index;
 }
 
 void CCtrlFolderTree::DeleteChildren(HTREEITEM item)

@@ -32,6 +32,9 @@ public:
     void Reload(HTREEITEM item);
     void RefillItem(HTREEITEM item);
     void DeleteChildren(HTREEITEM item);
+    /// Appends icon to the shared small list (and a copy of the large list's first
+    /// picture to the large one, so the indices stay equal); the new index or -1.
+    int AppendIcon(HICON icon);
     /// What expanding does (the tree's own expansion notifications call them).
     void BeginExpand(HTREEITEM item);
     void EndExpand(HTREEITEM item);

@@ -198,4 +198,25 @@ TEST(ShellNamespaceTest, TypeNamesAndSharedIcons)
     EXPECT_TRUE(ShellIcon(ShellIconCount(), false).isNull());
 }
 
+TEST(ShellNamespaceTest, AnAppendedIconKeepsBothListsInStep)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    QFile(dir.path() + QStringLiteral("/x.mpg")).open(QIODevice::WriteOnly);
+    ShellIconIndex(root + "/x.mpg");  // at least one shell icon exists
+    EXPECT_EQ(ShellAppendIcon(QImage()), -1);
+    const int count = ShellIconCount();
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    const int index = ShellAppendIcon(red);
+    EXPECT_EQ(index, count);
+    EXPECT_EQ(ShellIconCount(), count + 1);
+    EXPECT_EQ(ShellIcon(index, false).pixel(8, 8), QColor(255, 0, 0).rgb());
+    EXPECT_EQ(ShellIcon(index, true), ShellIcon(0, true));
+    // The next icon the shell hands out takes the index after it.
+    QFile(dir.path() + QStringLiteral("/y.odt")).open(QIODevice::WriteOnly);
+    const int next = ShellIconIndex(root + "/y.odt");
+    EXPECT_TRUE(next < index || next == index + 1) << next;
+}
+
 }  // namespace
