@@ -7,7 +7,7 @@
 //
 //   bench_create_rebuild [work folder, default /tmp/tq-bench-rebuild]
 
-#include "tests/fixtures/SampleDescription.h"
+#include "bench/create/BenchSampleProject.h"
 
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAssetAudio.h"
@@ -67,31 +67,11 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> Files(const
 int main(int argc, char** argv)
 {
     const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/tq-bench-rebuild");
-    std::error_code ec;
-    fs::remove_all(work, ec);
-    fs::create_directories(work / "media");
-    setenv("HOME", work.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CONFIG_HOME");
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    benchsample::PrepareHome(work);
     QGuiApplication app(argc, argv);
-    CLangModule::Get().LoadFile(TQ_SOURCE_DIR "/resources/lang/thornquaileENU.res");
-    RegisterModelClasses();
-    RegisterAudioAssetKind();
-    RegisterMpegAssetKind();
-
-    fixtures::SampleDescription sample;
-    if (!fixtures::MakeSampleDescription((work / "media").string(), sample)) {
-        std::fprintf(stderr, "the sample media could not be made (is ffmpeg installed?)\n");
-        return 1;
-    }
     CDvdProject project;
-    if (!LoadProjectDescription(project, CString::FromUtf8(sample.path))) {
-        std::fprintf(stderr, "the sample description did not load\n");
+    if (!benchsample::LoadSampleProject(work, project))
         return 1;
-    }
-    CGlobal::Instance().SetDocument(&project, nullptr);
     JobList owner;
     owner.CreateMessageWindow(u"job list");
     CBuildTask task;

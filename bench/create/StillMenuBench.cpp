@@ -9,7 +9,7 @@
 //
 //   bench_create_still_menu [work folder, default /tmp/tq-bench-still-menu]
 
-#include "tests/fixtures/SampleDescription.h"
+#include "bench/create/BenchSampleProject.h"
 
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAssetAudio.h"
@@ -63,33 +63,13 @@ bool Run(const std::string& command)
 int main(int argc, char** argv)
 {
     const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/tq-bench-still-menu");
-    std::error_code ec;
-    fs::remove_all(work, ec);
-    fs::create_directories(work / "media");
+    benchsample::PrepareHome(work);
     fs::create_directories(work / "cache");
     fs::create_directories(work / "tools");
-    setenv("HOME", work.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-    unsetenv("XDG_CONFIG_HOME");
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
-    CLangModule::Get().LoadFile(TQ_SOURCE_DIR "/resources/lang/thornquaileENU.res");
-    RegisterModelClasses();
-    RegisterAudioAssetKind();
-    RegisterMpegAssetKind();
-
-    fixtures::SampleDescription sample;
-    if (!fixtures::MakeSampleDescription((work / "media").string(), sample)) {
-        std::fprintf(stderr, "the sample media could not be made (is ffmpeg installed?)\n");
-        return 1;
-    }
     CDvdProject project;
-    if (!LoadProjectDescription(project, CString::FromUtf8(sample.path))) {
-        std::fprintf(stderr, "the sample description did not load\n");
+    if (!benchsample::LoadSampleProject(work, project))
         return 1;
-    }
-    CGlobal::Instance().SetDocument(&project, nullptr);
     project.DeleteMenu(project.GetMenuAt(1)); // the still menu alone
 
     const std::string cacheFolder = (work / "cache").string() + "/";

@@ -423,16 +423,8 @@ public:
         const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
         QObject::connect(m_control, &QAbstractSlider::actionTriggered, m_control, [this, hwnd, message](int action) {
             WORD code = SB_ENDSCROLL;
-            switch (action) {
-            case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-            case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-            case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-            case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-            case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-            case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-            case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-            default: return;
-            }
+            if (!ScrollCodeOfSliderAction(action, code))
+                return;
             const int track = m_control->sliderPosition();
             // The owner moves the bar; the request alone goes out.
             m_control->setSliderPosition(m_control->value());

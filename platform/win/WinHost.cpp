@@ -1073,16 +1073,8 @@ void WinHost::SyncScrollBars()
             const UINT message = bar == 0 ? WM_HSCROLL : WM_VSCROLL;
             QObject::connect(scrollBar, &QAbstractSlider::actionTriggered, scrollBar, [hwnd, message, scrollBar](int action) {
                 WORD code = SB_ENDSCROLL;
-                switch (action) {
-                case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-                case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-                case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-                case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-                case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-                case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-                case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-                default: return;
-                }
+                if (!ScrollCodeOfSliderAction(action, code))
+                    return;
                 const int position = code == SB_THUMBTRACK ? scrollBar->sliderPosition() : 0;
                 // The window moves its own position; Qt's slider only reports the request.
                 scrollBar->setSliderPosition(scrollBar->value());
@@ -1288,4 +1280,18 @@ bool WinHost::DefaultProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam,
         return true;
     }
     return false;
+}
+
+bool ScrollCodeOfSliderAction(int action, WORD& code)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; return true;
+    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; return true;
+    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; return true;
+    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; return true;
+    case QAbstractSlider::SliderToMinimum: code = SB_TOP; return true;
+    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; return true;
+    case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; return true;
+    default: return false;
+    }
 }

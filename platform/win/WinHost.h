@@ -47,6 +47,9 @@ public:
     WinHost* m_host = nullptr;
 };
 
+/// The scroll-bar code (SB_) of a Qt slider action; false for actions that send none.
+bool ScrollCodeOfSliderAction(int action, WORD& code);
+
 class WinHost : public CWndHost {
 public:
     /// Takes the widget (made by the class's maker, with no parent yet).
