@@ -192,6 +192,7 @@ void WinHost::ResizeBacking()
     const QSize size = m_widget->size().expandedTo(QSize(1, 1));
     if (m_backing.size() == size)
         return;
+    DropOverlay();
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     if (!m_backing.isNull()) {
@@ -597,10 +598,10 @@ bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
     if (area.isEmpty())
         area = QRect(0, 0, 1, 1);
     // Without WS_CLIPCHILDREN a context outside WM_PAINT draws over the
-    // children too: what it changes in the picture is applied to them as well
-    // (see FinishDC).
+    // children too, on what they show (see KeepOverChildren). This comes
+    // before the context takes the picture's bits: nothing may detach them later.
     if (kind != WndDcKind::Paint && !PaintsItself() && !(Wnd()->GetStyle() & WS_CLIPCHILDREN) && HasVisibleChildren())
-        m_beforeDc.push_back({dc, m_backing.copy()});
+        ComposeChildren(dc);
     const auto stride = std::ptrdiff_t(m_backing.bytesPerLine());
     BYTE* top = m_backing.bits() + area.top() * stride + area.left() * 4;
     if (!dc->CreateOnBits(top, area.width(), area.height(), stride))
@@ -639,72 +640,81 @@ bool WinHost::HasVisibleChildren() const
     return !ChildArea().isEmpty();
 }
 
-QRegion WinHost::ChildArea() const
+std::vector<QWidget*> WinHost::VisibleChildWidgets() const
 {
-    QRegion area;
+    std::vector<QWidget*> children;
     for (QObject* object : m_widget->children()) {
         auto* child = qobject_cast<QWidget*>(object);
         if (child && child != m_overlay && child->isVisibleTo(m_widget) && !child->isWindow()
             && dynamic_cast<WinWidgetBase*>(child))
-            area += child->geometry();
+            children.push_back(child);
     }
+    return children;
+}
+
+QRegion WinHost::ChildArea() const
+{
+    QRegion area;
+    for (QWidget* child : VisibleChildWidgets())
+        area += child->geometry();
     return area;
 }
 
 void WinHost::DropOverlay()
 {
-    m_overlayMask = QImage();
-    if (m_overlay)
-        m_overlay->hide();
+    ClearOverlay(QRegion(QRect(QPoint(0, 0), m_overlayShown.size())));
 }
 
-// The drawing changed the picture from `before` to now; over the children
-// the same change is kept as an exclusive-or mask (exact for the inverting
-// operations tracking lines use) and shown above them.
-void WinHost::ShowOverChildren(const QImage& before)
+void WinHost::ClearOverlay(const QRegion& area)
 {
-    const QRegion children = ChildArea();
-    if (m_overlayMask.size() != m_backing.size()) {
-        m_overlayMask = QImage(m_backing.size(), QImage::Format_RGB32);
-        m_overlayMask.fill(0);
-    }
-    bool any = false;
-    for (const QRect& r : children) {
-        const QRect rect = r.intersected(m_backing.rect());
+    if (m_overlayShown.isNull())
+        return;
+    bool changed = false;
+    for (const QRect& r : area) {
+        const QRect rect = r.intersected(m_overlayShown.rect()).intersected(m_backing.rect());
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            const auto* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-            const auto* now = reinterpret_cast<const QRgb*>(m_backing.constScanLine(y));
-            auto* mask = reinterpret_cast<QRgb*>(m_overlayMask.scanLine(y));
+            auto* shown = reinterpret_cast<QRgb*>(m_overlayShown.scanLine(y));
+            const auto* own = reinterpret_cast<const QRgb*>(m_ownUnder.constScanLine(y));
+            auto* picture = reinterpret_cast<QRgb*>(m_backing.scanLine(y));
             for (int x = rect.left(); x <= rect.right(); ++x) {
-                mask[x] ^= (was[x] ^ now[x]) & 0xFFFFFF;
-                any = any || (mask[x] & 0xFFFFFF);
+                if (qAlpha(shown[x]) == 0)
+                    continue;
+                shown[x] = 0;
+                picture[x] = own[x];
+                changed = true;
             }
         }
     }
+    if (changed)
+        ShowOverlay();
+}
+
+void WinHost::ClearAncestorOverlays(const QRegion& area)
+{
+    QRegion region = area;
+    for (QWidget* widget = m_widget; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        region.translate(widget->pos());
+        auto* parent = dynamic_cast<WinWidgetBase*>(widget->parentWidget());
+        if (parent && parent->m_host)
+            parent->m_host->ClearOverlay(region);
+    }
+}
+
+void WinHost::ShowOverlay()
+{
+    bool any = false;
+    for (int y = 0; y < m_overlayShown.height() && !any; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(m_overlayShown.constScanLine(y));
+        any = std::any_of(line, line + m_overlayShown.width(), [](QRgb p) { return qAlpha(p) != 0; });
+    }
     if (!any) {
-        DropOverlay();
+        if (m_overChildren.empty()) {
+            m_overlayShown = QImage();
+            m_ownUnder = QImage();
+        }
+        if (m_overlay)
+            m_overlay->hide();
         return;
-    }
-    // The children as they show now, changed by the mask; clear elsewhere.
-    QImage shown(m_backing.size(), QImage::Format_ARGB32);
-    shown.fill(Qt::transparent);
-    {
-        QPainter painter(&shown);
-        for (QObject* object : m_widget->children()) {
-            auto* child = qobject_cast<QWidget*>(object);
-            if (child && child != m_overlay && child->isVisibleTo(m_widget) && !child->isWindow()
-                && dynamic_cast<WinWidgetBase*>(child))
-                child->render(&painter, child->pos());
-        }
-    }
-    for (const QRect& r : children) {
-        const QRect rect = r.intersected(shown.rect());
-        for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
-            const auto* mask = reinterpret_cast<const QRgb*>(m_overlayMask.constScanLine(y));
-            for (int x = rect.left(); x <= rect.right(); ++x)
-                line[x] = 0xFF000000u | ((line[x] ^ mask[x]) & 0xFFFFFF);
-        }
     }
     if (!m_overlay) {
         auto* overlay = new QLabel(m_widget);
@@ -712,24 +722,87 @@ void WinHost::ShowOverChildren(const QImage& before)
         m_overlay = overlay;
     }
     m_overlay->setGeometry(QRect(QPoint(0, 0), m_widget->size()));
-    static_cast<QLabel*>(m_overlay.data())->setPixmap(QPixmap::fromImage(shown));
+    static_cast<QLabel*>(m_overlay.data())->setPixmap(QPixmap::fromImage(m_overlayShown));
     m_overlay->raise();
     m_overlay->show();
+}
+
+// The context is to draw on what the screen shows over the children: their
+// current look, except where earlier drawing still shows over them (the
+// picture already holds that drawing there). Contexts opened while another
+// one draws there find the picture composed already.
+void WinHost::ComposeChildren(CDC* dc)
+{
+    m_overChildren.push_back(dc);
+    if (m_overChildren.size() > 1)
+        return;
+    m_childrenArea = ChildArea().intersected(m_backing.rect());
+    m_childrenLook = m_backing.copy();
+    {
+        QPainter painter(&m_childrenLook);
+        for (QWidget* child : VisibleChildWidgets())
+            child->render(&painter, child->pos());
+    }
+    if (m_overlayShown.size() != m_backing.size()) {
+        m_overlayShown = QImage(m_backing.size(), QImage::Format_ARGB32);
+        m_overlayShown.fill(0);
+        m_ownUnder = QImage(m_backing.size(), QImage::Format_RGB32);
+        m_ownUnder.fill(0);
+    }
+    for (const QRect& rect : m_childrenArea) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* look = reinterpret_cast<const QRgb*>(m_childrenLook.constScanLine(y));
+            const auto* shown = reinterpret_cast<const QRgb*>(m_overlayShown.constScanLine(y));
+            auto* own = reinterpret_cast<QRgb*>(m_ownUnder.scanLine(y));
+            auto* picture = reinterpret_cast<QRgb*>(m_backing.scanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (qAlpha(shown[x]) != 0)
+                    continue;
+                own[x] = picture[x];
+                picture[x] = look[x];
+            }
+        }
+    }
+}
+
+// Over the children, what the drawing left different from their own look
+// shows above them; elsewhere under them the window's own picture comes back.
+void WinHost::KeepOverChildren(CDC* dc)
+{
+    const auto it = std::find(m_overChildren.begin(), m_overChildren.end(), dc);
+    if (it == m_overChildren.end())
+        return;
+    m_overChildren.erase(it);
+    if (!m_overChildren.empty())
+        return;
+    const QImage look = std::move(m_childrenLook);
+    m_childrenLook = QImage();
+    if (look.size() != m_backing.size() || m_overlayShown.size() != m_backing.size())
+        return;
+    for (const QRect& rect : m_childrenArea) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* was = reinterpret_cast<const QRgb*>(look.constScanLine(y));
+            auto* shown = reinterpret_cast<QRgb*>(m_overlayShown.scanLine(y));
+            const auto* own = reinterpret_cast<const QRgb*>(m_ownUnder.constScanLine(y));
+            auto* picture = reinterpret_cast<QRgb*>(m_backing.scanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (((picture[x] ^ was[x]) & 0xFFFFFF) == 0) {
+                    shown[x] = 0;
+                    picture[x] = own[x];
+                } else {
+                    shown[x] = 0xFF000000u | picture[x];
+                }
+            }
+        }
+    }
+    ShowOverlay();
 }
 
 void WinHost::FinishDC(CDC* dc, WndDcKind kind)
 {
     if (kind == WndDcKind::Paint || !m_widget)
         return;
-    for (auto it = m_beforeDc.begin(); it != m_beforeDc.end(); ++it) {
-        if (it->first == dc) {
-            const QImage before = std::move(it->second);
-            m_beforeDc.erase(it);
-            if (before.size() == m_backing.size())
-                ShowOverChildren(before);
-            break;
-        }
-    }
+    KeepOverChildren(dc);
     // Outside WM_PAINT the drawing shows over the current picture at once.
     if (PaintsItself())
         m_showBacking = true;
@@ -764,7 +837,10 @@ void WinHost::OnInvalidate(CWnd*, const RECT* rect, bool erase)
     const QRect client = ClientArea();
     const QRect area = rect ? ToQRect(*rect).translated(client.topLeft()).intersected(client) : client;
     m_showBacking = false;
-    DropOverlay();
+    // The area is painted again: drawing left over it (here or by an
+    // ancestor over this window) goes.
+    ClearOverlay(area);
+    ClearAncestorOverlays(area);
     if (PaintsItself()) {
         m_widget->update(area);
         return;
@@ -926,6 +1002,8 @@ void WinHost::OnShow(CWnd*, bool visible)
 {
     if (!m_widget)
         return;
+    if (m_widget->isHidden() == visible)
+        ClearAncestorOverlays(QRect(QPoint(0, 0), m_widget->size()));
     m_widget->setVisible(visible);
     ::SendMessage(m_hwnd, WM_SHOWWINDOW, visible ? TRUE : FALSE, 0);
 }
@@ -948,6 +1026,12 @@ void WinHost::OnMove(CWnd*, const RECT& rect)
         m_syncingGeometry = true;
         m_widget->setGeometry(now);
         m_syncingGeometry = false;
+    }
+    if (old != now) {
+        // What an ancestor drew over the old and the new place is painted over.
+        QRegion places(QRect(QPoint(0, 0), now.size()));
+        places += old.translated(-now.topLeft());
+        ClearAncestorOverlays(places);
     }
     ResizeBacking();
     SyncScrollBars();

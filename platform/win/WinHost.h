@@ -21,6 +21,18 @@
 // pixel. A window wrapping a Qt control lets the control paint itself unless
 // its procedure paints instead.
 //
+// Without WS_CLIPCHILDREN such a context draws over the children as well, on
+// what the screen shows there: before the context is handed out the
+// children's current look (and what earlier drawing left over them) is put
+// into the picture under them; when it is released, every pixel over a child
+// that now differs from the child's own look is shown above the child, and
+// the picture under the children goes back to the window's own wherever the
+// drawing left the child's look as it was. So Backing() holds the window's
+// own picture plus the drawing that still shows, and an inversion drawn twice
+// leaves it exactly as it was. As on the system, such drawing lasts until the
+// area is painted again: invalidating an area of the window or of a child
+// (and moving, showing or hiding a child) takes it away there.
+//
 // Default processing: what a window procedure passes on goes to the widget's
 // own Qt handling, also for messages that code sends or posts (a posted
 // WM_KEYDOWN with VK_LEFT moves an edit's caret).
@@ -160,9 +172,17 @@ private:
     void ShowDrawn(const QRect& area);
     bool HasVisibleChildren() const;
     QRegion ChildArea() const;
+    /// The children shown inside the window (not the drawing shown over them).
+    std::vector<QWidget*> VisibleChildWidgets() const;
     void DropOverlay();
+    /// Takes the drawing shown over the children away inside area (widget coordinates).
+    void ClearOverlay(const QRegion& area);
+    /// A repaint, move or show of this window takes its ancestors' drawing off area.
+    void ClearAncestorOverlays(const QRegion& area);
+    void ShowOverlay();
     void ApplyMask();
-    void ShowOverChildren(const QImage& before);
+    void ComposeChildren(CDC* dc);
+    void KeepOverChildren(CDC* dc);
     LRESULT SendWithEvent(QEvent* event, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HitTest(POINT screen) const;
     int BorderWidth() const;
@@ -198,10 +218,15 @@ private:
     std::vector<OpenDC> m_dcs;
     QPointer<QWidget> m_scrollBars[2];
     // Drawing outside WM_PAINT over the children (no WS_CLIPCHILDREN): the
-    // picture before each such context, and the exclusive-or change kept
-    // over the children, shown by an overlay above them until the next paint.
-    std::vector<std::pair<CDC*, QImage>> m_beforeDc;
-    QImage m_overlayMask;
+    // open contexts drawing there, the children's look and area the first of
+    // them started on, what shows over the children (opaque pixels, clear
+    // elsewhere), the window's own picture under them, and the widget
+    // showing the drawing.
+    std::vector<CDC*> m_overChildren;
+    QImage m_childrenLook;
+    QRegion m_childrenArea;
+    QImage m_overlayShown;
+    QImage m_ownUnder;
     QPointer<QWidget> m_overlay;
     std::optional<QRegion> m_shape;
     std::optional<QRgb> m_colorKey;

@@ -165,29 +165,105 @@ namespace {
 
 // Without WS_CLIPCHILDREN the inversion covers the children as well, and a
 // second one gives back every pixel of the window with its children.
-TEST(WinOverlayTest, InversionOverChildrenRestoresTwice)
-{
+// A white parent without WS_CLIPCHILDREN with a red child at (20,20)-(50,40).
+struct OverChildFixture : ::testing::Test {
     PaintingWnd parent;
-    parent.color = RGB(255, 255, 255);
-    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 80, 60}, nullptr, 0));
     PaintingWnd child;
-    child.color = RGB(255, 0, 0);
-    ASSERT_TRUE(child.CreateEx(0, nullptr, u"c", WS_CHILD | WS_VISIBLE, RECT{20, 20, 50, 40}, &parent, 1));
-    QWidget* widget = WinHost::FromWnd(&parent)->Widget();
-    const QImage before = widget->grab().toImage();
-    ASSERT_EQ(before.pixel(30, 30) & 0xFFFFFF, 0xFF0000u);
+    void SetUp() override
+    {
+        parent.color = RGB(255, 255, 255);
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 80, 60}, nullptr, 0));
+        child.color = RGB(255, 0, 0);
+        ASSERT_TRUE(child.CreateEx(0, nullptr, u"c", WS_CHILD | WS_VISIBLE, RECT{20, 20, 50, 40}, &parent, 1));
+        ASSERT_EQ(At(Grab(), 30, 30), 0xFF0000u);
+    }
+    QImage Grab() { return WinHost::FromWnd(&parent)->Widget()->grab().toImage(); }
+    const QImage& Backing() { return WinHost::FromWnd(&parent)->Backing(); }
+};
+
+TEST_F(OverChildFixture, InversionOverChildrenRestoresTwice)
+{
+    // DSTINVERT, and PATINVERT with a grey brush (a constant change that is
+    // not an inversion of every bit), as tracking bars draw.
+    CBrush grey;
+    grey.CreateSolidBrush(RGB(192, 192, 192));
+    for (const DWORD rop : {DSTINVERT, PATINVERT}) {
+        SCOPED_TRACE(rop);
+        const QImage before = Grab();
+        const QImage backing = Backing().copy();
+        {
+            CClientDC dc(&parent);
+            dc.SelectObject(&grey);
+            dc.PatBlt(0, 0, 80, 60, rop);
+        }
+        const QImage drawn = Grab();
+        const QRgb change = rop == DSTINVERT ? 0xFFFFFFu : 0xC0C0C0u;
+        EXPECT_EQ(At(drawn, 30, 30), 0xFF0000u ^ change) << "the child changes too";
+        EXPECT_EQ(At(drawn, 5, 5), 0xFFFFFFu ^ change);
+        EXPECT_NE(Backing(), backing);
+        {
+            CClientDC dc(&parent);
+            dc.SelectObject(&grey);
+            dc.PatBlt(0, 0, 80, 60, rop);
+        }
+        EXPECT_EQ(Grab(), before);
+        EXPECT_EQ(Backing(), backing) << "the window's own picture is back under the child";
+    }
+}
+
+TEST_F(OverChildFixture, OpaqueFillShowsOverTheChildUntilThatAreaRepaints)
+{
+    const QImage backing = Backing().copy();
     {
         CClientDC dc(&parent);
-        dc.PatBlt(0, 0, 80, 60, DSTINVERT);
+        dc.FillSolidRect(10, 10, 30, 25, RGB(0, 0, 255));
     }
-    const QImage inverted = widget->grab().toImage();
-    EXPECT_EQ(inverted.pixel(30, 30) & 0xFFFFFF, 0x00FFFFu) << "the child is inverted too";
-    EXPECT_EQ(inverted.pixel(5, 5) & 0xFFFFFF, 0x000000u);
+    QImage shown = Grab();
+    EXPECT_EQ(At(shown, 30, 30), 0x0000FFu) << "the fill covers the child";
+    EXPECT_EQ(At(shown, 15, 15), 0x0000FFu);
+    EXPECT_EQ(At(shown, 45, 30), 0xFF0000u) << "the child beside the fill";
+    EXPECT_EQ(At(shown, 60, 50), 0xFFFFFFu);
+    // The picture holds what shows of the drawing; beside it, under the
+    // child, the window's own picture.
+    EXPECT_EQ(At(Backing(), 30, 30), 0x0000FFu);
+    EXPECT_EQ(At(Backing(), 45, 30), 0xFFFFFFu);
+
+    // Drawing over the fill again draws on what shows: the fill, not the child.
     {
         CClientDC dc(&parent);
-        dc.PatBlt(0, 0, 80, 60, DSTINVERT);
+        dc.PatBlt(25, 25, 2, 2, DSTINVERT);
     }
-    EXPECT_EQ(widget->grab().toImage(), before);
+    EXPECT_EQ(At(Grab(), 25, 25), 0xFFFF00u);
+    {
+        CClientDC dc(&parent);
+        dc.PatBlt(25, 25, 2, 2, DSTINVERT);
+    }
+
+    // The child paints itself again: it shows whole; the parent keeps the fill.
+    child.Invalidate(FALSE);
+    child.UpdateWindow();
+    shown = Grab();
+    EXPECT_EQ(At(shown, 30, 30), 0xFF0000u);
+    EXPECT_EQ(At(shown, 25, 25), 0xFF0000u);
+    EXPECT_EQ(At(shown, 15, 15), 0x0000FFu);
+    EXPECT_EQ(At(Backing(), 30, 30), 0xFFFFFFu) << "the window's own picture under the child";
+
+    // A repaint of part of the parent takes the drawing away there only.
+    {
+        CClientDC dc(&parent);
+        dc.FillSolidRect(10, 10, 30, 25, RGB(0, 0, 255));
+    }
+    const RECT left{0, 0, 30, 60};
+    parent.InvalidateRect(&left, FALSE);
+    parent.UpdateWindow();
+    shown = Grab();
+    EXPECT_EQ(At(shown, 25, 25), 0xFF0000u);
+    EXPECT_EQ(At(shown, 15, 15), 0xFFFFFFu);
+    EXPECT_EQ(At(shown, 35, 30), 0x0000FFu) << "outside the repainted part the fill stays over the child";
+    parent.Invalidate(FALSE);
+    parent.UpdateWindow();
+    EXPECT_EQ(At(Grab(), 35, 30), 0xFF0000u);
+    EXPECT_EQ(Backing(), backing);
 }
 
 }  // namespace
