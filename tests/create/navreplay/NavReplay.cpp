@@ -3,7 +3,9 @@
 //
 // Usage: dvd_nav_replay <folder holding VIDEO_TS> [action ...]
 // Actions: "select N" highlights button N, "activate" presses the highlighted
-// button, "menu root" / "menu title" call that menu key, "end" plays on.
+// button, "menu root" / "menu title" call that menu key, "end" plays on,
+// "until N" makes the next action's playback stop on arriving in title N
+// (so that a key can be pressed while the title plays).
 // Playback runs block by block, skipping waits and the stills of titles; a
 // menu that holds its picture waits for the next action. Each line:
 //   <domain> title <t> chapter <c> pgc <p> button <b> audio <a> subpicture <s>
@@ -11,7 +13,10 @@
 // cannot be opened or an action is refused.
 
 #include <dvdnav/dvdnav.h>
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +34,24 @@ struct State {
     bool operator==(const State&) const = default;
 };
 
-State Current(dvdnav_t* nav)
+// The video manager's menu PGC whose cells hold `sector` of VIDEO_TS.VOB;
+// 0 when none does. The navigation library names the PGC of a video-manager
+// menu only after it has opened a title set.
+int VmgPgcAt(ifo_handle_t* vmg, std::uint32_t sector)
+{
+    if (!vmg || !vmg->pgci_ut || vmg->pgci_ut->nr_of_lus == 0)
+        return 0;
+    const pgcit_t* table = vmg->pgci_ut->lu[0].pgcit;
+    for (int n = 0; table && n < table->nr_of_pgci_srp; ++n) {
+        const pgc_t* pgc = table->pgci_srp[n].pgc;
+        for (int c = 0; pgc && pgc->cell_playback && c < pgc->nr_of_cells; ++c)
+            if (sector >= pgc->cell_playback[c].first_sector && sector <= pgc->cell_playback[c].last_sector)
+                return n + 1;
+    }
+    return 0;
+}
+
+State Current(dvdnav_t* nav, ifo_handle_t* vmg)
 {
     State s;
     s.domain = dvdnav_is_domain_fp(nav) ? "FP" : dvdnav_is_domain_vmgm(nav) ? "VMGM"
@@ -41,6 +63,9 @@ State Current(dvdnav_t* nav)
     s.chapter = part;
     if (dvdnav_current_title_program(nav, &title, &pgcn, &pgn) == DVDNAV_STATUS_OK)
         s.pgc = pgcn;
+    else if (s.domain == "VMGM")
+        if (const pci_t* pci = dvdnav_get_current_nav_pci(nav))
+            s.pgc = VmgPgcAt(vmg, pci->pci_gi.nv_pck_lbn);
     int32_t button = 0;
     dvdnav_get_current_highlight(nav, &button);
     s.button = button;
@@ -51,7 +76,10 @@ State Current(dvdnav_t* nav)
 
 class Replay {
 public:
-    explicit Replay(dvdnav_t* nav) : m_nav(nav) {}
+    Replay(dvdnav_t* nav, ifo_handle_t* vmg) : m_nav(nav), m_vmg(vmg) {}
+
+    /// The next Run stops on arriving in this title (0: it does not).
+    void StopInTitle(int title) { m_stopTitle = title; }
 
     // Plays until a menu waits or the disc stops; false at the stop.
     bool Run()
@@ -69,8 +97,13 @@ public:
                 dvdnav_wait_skip(m_nav);
                 break;
             case DVDNAV_CELL_CHANGE:
-                if (dvdnav_is_domain_vts(m_nav))
+                if (dvdnav_is_domain_vts(m_nav)) {
                     Arrive();
+                    if (m_stopTitle != 0 && m_last.title == m_stopTitle) {
+                        m_stopTitle = 0;
+                        return true;
+                    }
+                }
                 break;
             case DVDNAV_STILL_FRAME: {
                 const auto* still = reinterpret_cast<dvdnav_still_event_t*>(data);
@@ -104,6 +137,10 @@ public:
             const DVDMenuID_t id = argument == "title" ? DVD_MENU_Title : DVD_MENU_Root;
             return dvdnav_menu_call(m_nav, id) == DVDNAV_STATUS_OK;
         }
+        if (verb == "until") {
+            StopInTitle(std::atoi(argument.c_str()));
+            return true;
+        }
         return verb == "end";
     }
 
@@ -116,7 +153,7 @@ private:
 
     void Arrive()
     {
-        const State s = Current(m_nav);
+        const State s = Current(m_nav, m_vmg);
         if (m_printed && s == m_last)
             return;
         m_last = s;
@@ -126,6 +163,8 @@ private:
     }
 
     dvdnav_t* m_nav;
+    ifo_handle_t* m_vmg;
+    int m_stopTitle = 0;
     State m_last;
     bool m_printed = false;
 };
@@ -135,7 +174,8 @@ private:
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: dvd_nav_replay <folder> [select N|activate|menu root|menu title|end]...\n");
+        std::fprintf(stderr,
+                     "usage: dvd_nav_replay <folder> [select N|activate|menu root|menu title|end|until N]...\n");
         return 1;
     }
     dvdnav_t* nav = nullptr;
@@ -145,24 +185,30 @@ int main(int argc, char** argv)
     }
     dvdnav_set_readahead_flag(nav, 0);
     dvdnav_set_PGC_positioning_flag(nav, 1);
-    Replay replay(nav);
+    dvd_reader_t* reader = DVDOpen(argv[1]);
+    ifo_handle_t* vmg = reader ? ifoOpen(reader, 0) : nullptr;
+    Replay replay(nav, vmg);
     bool playing = replay.Run();
     int status = 0;
     for (int i = 2; i < argc && playing; ++i) {
         const std::string verb = argv[i];
         std::string argument;
-        if ((verb == "select" || verb == "menu") && i + 1 < argc)
+        if ((verb == "select" || verb == "menu" || verb == "until") && i + 1 < argc)
             argument = argv[++i];
         if (!replay.Act(verb, argument)) {
             std::printf("refused %s %s\n", verb.c_str(), argument.c_str());
             status = 1;
             break;
         }
-        if (verb != "select")
-            playing = replay.Run();
-        else
+        if (verb == "select")
             std::printf("selected %s\n", argument.c_str());
+        else if (verb != "until")
+            playing = replay.Run();
     }
+    if (vmg)
+        ifoClose(vmg);
+    if (reader)
+        DVDClose(reader);
     dvdnav_close(nav);
     return status;
 }
