@@ -28,6 +28,25 @@ protected:
         }
         return size;
     }
+    // Shrinking tabs may go down to their frame and an ellipsis, so that as
+    // many tabs as possible fit the strip.
+    QSize minimumTabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::minimumTabSizeHint(index);
+        if (elideMode() == Qt::ElideNone)
+            return size;
+        const QSize full = tabSizeHint(index);
+        const bool vertical = shape() == RoundedWest || shape() == RoundedEast || shape() == TriangularWest
+            || shape() == TriangularEast;
+        const int text = fontMetrics().horizontalAdvance(tabText(index));
+        const int extent = vertical ? full.height() : full.width();
+        const int least = std::max(extent - text, 0) + fontMetrics().horizontalAdvance(QChar(0x2026));
+        if (vertical)
+            size.setHeight(std::min(size.height(), least));
+        else
+            size.setWidth(std::min(size.width(), least));
+        return size;
+    }
 };
 
 class TabHost : public wincontrol::ControlHost<QTabBar> {
@@ -98,7 +117,10 @@ void RegisterExtTabClass()
 BOOL CExtTabWnd::Create(CWnd* parent, const RECT& rect, UINT id, DWORD style)
 {
     RegisterExtTabClass();
-    return CreateEx(0, u"ProfUIS-TabWnd", nullptr, style, rect, parent, id);
+    if (!CreateEx(0, u"ProfUIS-TabWnd", nullptr, style, rect, parent, id))
+        return FALSE;
+    UpdateStrip();
+    return TRUE;
 }
 
 int CExtTabWnd::ItemInsert(LPCTSTR text, int index)
@@ -149,14 +171,35 @@ BOOL CExtTabWnd::SelectionSet(int index)
     return TRUE;
 }
 
+DWORD CExtTabWnd::StripStyleModify(DWORD remove, DWORD add, bool update)
+{
+    const DWORD previous = m_style;
+    m_style = (m_style & ~remove) | add;
+    if (update)
+        UpdateStrip();
+    return previous;
+}
+
+void CExtTabWnd::UpdateStrip()
+{
+    TabHost* host = TabsOf(this);
+    if (!host)
+        return;
+    QTabBar* bar = host->Bar();
+    static const QTabBar::Shape shapes[] = {QTabBar::RoundedNorth, QTabBar::RoundedSouth, QTabBar::RoundedWest,
+                                            QTabBar::RoundedEast};
+    bar->setShape(shapes[m_style & STYLE_ORIENTATION_MASK]);
+    // Tabs that keep their width scroll; the others shrink, down to an
+    // ellipsis (see minimumTabSizeHint).
+    const bool scroll = (m_style & STYLE_SCROLL_TABS) != 0;
+    bar->setUsesScrollButtons(scroll);
+    bar->setElideMode(scroll ? Qt::ElideNone : Qt::ElideRight);
+    bar->setExpanding(false);
+}
+
 void CExtTabWnd::OrientationSet(int orientation)
 {
-    m_orientation = orientation;
-    if (TabHost* host = TabsOf(this)) {
-        static const QTabBar::Shape shapes[] = {QTabBar::RoundedNorth, QTabBar::RoundedSouth, QTabBar::RoundedWest,
-                                                QTabBar::RoundedEast};
-        host->Bar()->setShape(shapes[std::clamp(orientation, 0, 3)]);
-    }
+    StripStyleModify(STYLE_ORIENTATION_MASK, DWORD(orientation) & STYLE_ORIENTATION_MASK);
 }
 
 int CExtTabWnd::Thickness() const
@@ -165,7 +208,7 @@ int CExtTabWnd::Thickness() const
     if (!host)
         return 0;
     const QSize hint = host->Bar()->sizeHint();
-    return m_orientation >= 2 ? hint.width() : std::max(hint.height(), 22);
+    return OrientationGet() >= 2 ? hint.width() : std::max(hint.height(), 22);
 }
 
 int CExtTabWnd::ItemHitTest(POINT client) const
@@ -249,6 +292,15 @@ void CExtTabPageContainerWnd::ModifyContainerStyle(DWORD remove, DWORD add)
 {
     m_dwContainerStyle = (m_dwContainerStyle & ~remove) | add;
     Reposition();
+}
+
+DWORD CExtTabPageContainerWnd::TabStripStyleModify(DWORD remove, DWORD add)
+{
+    const DWORD previous = m_tabs.StripStyleModify(remove, add, false);
+    const DWORD orientation = CExtTabWnd::STYLE_ORIENTATION_MASK;
+    m_dwContainerStyle = (m_dwContainerStyle & ~(remove & orientation)) | (add & orientation);
+    Reposition();
+    return previous;
 }
 
 void CExtTabPageContainerWnd::Renumber()

@@ -7,6 +7,16 @@
 // low bits of the container style are the strip's orientation; the style is
 // read each time the container lays itself out, so bits written directly take
 // effect with the next layout (UpdateContainer, a resize or a selection).
+//
+// The strip has a style word of its own:
+//   bits 0-1  STYLE_ORIENTATION_MASK: 0 top, 1 bottom, 2 left, 3 right;
+//   0x40      STYLE_SCROLL_TABS: each tab keeps the width of its text, and
+//             when the tabs do not fit the strip shows scroll buttons and
+//             scrolls them; without it the tabs shrink to fit the strip, their
+//             texts cut short with an ellipsis.
+// Other bits are kept and mean nothing. Inside a container the container
+// style's orientation bits rule the strip's (the container copies them at
+// each layout); TabStripStyleModify on the container changes both.
 
 #include "platform/win/WinMsgMap.h"
 
@@ -28,9 +38,21 @@ public:
     int ItemGetCount() const;
     int SelectionGet() const;
     BOOL SelectionSet(int index);
-    /// 0 top, 1 bottom, 2 left, 3 right.
+    static constexpr DWORD STYLE_TOP = 0;
+    static constexpr DWORD STYLE_BOTTOM = 1;
+    static constexpr DWORD STYLE_LEFT = 2;
+    static constexpr DWORD STYLE_RIGHT = 3;
+    static constexpr DWORD STYLE_ORIENTATION_MASK = 0x3;
+    static constexpr DWORD STYLE_SCROLL_TABS = 0x40;
+    DWORD StripStyleGet() const { return m_style; }
+    /// Removes and adds style bits and answers the previous style; with
+    /// update the strip shows the new style at once (else at UpdateStrip).
+    DWORD StripStyleModify(DWORD remove, DWORD add, bool update = true);
+    /// Applies the style word to the strip.
+    void UpdateStrip();
+    /// 0 top, 1 bottom, 2 left, 3 right (the style's orientation bits).
     void OrientationSet(int orientation);
-    int OrientationGet() const { return m_orientation; }
+    int OrientationGet() const { return int(m_style & STYLE_ORIENTATION_MASK); }
     /// The strip's width (vertical) or height (horizontal) in pixels.
     int Thickness() const;
     int ItemHitTest(POINT client) const;
@@ -43,7 +65,7 @@ public:
     }
 
 private:
-    int m_orientation = 0;
+    DWORD m_style = STYLE_TOP;
 };
 
 class CExtTabPageContainerWnd : public CWnd {
@@ -62,6 +84,12 @@ public:
     static constexpr DWORD ORIENTATION_MASK = 0x3;
     DWORD GetContainerStyle() const { return m_dwContainerStyle; }
     void ModifyContainerStyle(DWORD remove, DWORD add);
+    /// The strip's style word (see CExtTabWnd).
+    DWORD TabStripStyleGet() const { return m_tabs.StripStyleGet(); }
+    /// Changes the strip's style (orientation bits in the container style
+    /// too), updates the strip and lays the pages out again; answers the
+    /// previous strip style.
+    DWORD TabStripStyleModify(DWORD remove, DWORD add);
     /// Applies the container style to the strip and lays the pages out again.
     void UpdateContainer() { Reposition(); }
     DWORD m_dwContainerStyle = 0;

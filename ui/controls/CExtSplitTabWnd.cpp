@@ -96,7 +96,8 @@ BOOL CExtTabPane::Create(CWnd* parent, CExtTabDragListener* listener)
         return FALSE;
     m_drag.Attach(&GetSafeTabWindow());
     SetTabOrientation(0);
-    m_dwContainerStyle |= 0x40;
+    // Tabs keep the width of their titles and scroll when they overflow.
+    TabStripStyleModify(0, CExtTabWnd::STYLE_SCROLL_TABS);
     return TRUE;
 }
 
@@ -110,9 +111,8 @@ BOOL CExtTabPane::AddPage(CWnd* page, const CString& title, bool select)
 
 int CExtTabPane::SetTabOrientation(int orientation)
 {
-    const int previous = GetSafeTabWindow().OrientationGet();
-    OrientationSet(orientation & 3);
-    return previous;
+    const DWORD previous = TabStripStyleModify(CExtTabWnd::STYLE_ORIENTATION_MASK, DWORD(orientation) & 3);
+    return int(previous & CExtTabWnd::STYLE_ORIENTATION_MASK);
 }
 
 void CExtTabPane::RemovePage(int index, int count, bool destroy)

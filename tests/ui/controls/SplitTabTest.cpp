@@ -174,12 +174,14 @@ TEST_F(ContainerFixture, ReorderFromZeroToTwo)
     EXPECT_EQ(pane->PageSelectionGet(), 2);
 }
 
-TEST_F(ContainerFixture, TabOrientationAnswersThePreviousOne)
+TEST_F(ContainerFixture, TabOrientationAnswersThePreviousOneAndTabsScroll)
 {
     CExtTabPane* pane = Root();
     EXPECT_EQ(pane->SetTabOrientation(1), 0);
     EXPECT_EQ(pane->SetTabOrientation(7), 1);
     EXPECT_EQ(pane->GetSafeTabWindow().OrientationGet(), 3);
+    EXPECT_EQ(pane->TabStripStyleGet(), CExtTabWnd::STYLE_SCROLL_TABS | CExtTabWnd::STYLE_RIGHT)
+        << "the orientation leaves the scrolling tabs as they were";
 }
 
 struct SplitFixture : ::testing::Test {
