@@ -630,13 +630,19 @@ int AuthorMenus(CDvdProject& project, VarnelDisc& disc, VarnelLangUnit* vmgUnit,
         COLORREF colours[CDvdColorPalette::kColors];
         menu->GetPalette(colours);
         CopyPalette(pgc, colours);
+        // Entry k of each group of four belongs to the pixel value 0, 2, 3, 1. The
+        // highlight picture draws the menu's colour slot p as pixel value p and its
+        // normal colours follow that, so the select and action colours must too:
+        // a pixel keeps its slot in every state.
+        static constexpr int kSlotOfEntry[4] = {0, 2, 3, 1};
         std::uint8_t* block = pgc->GetButtonColours();
         for (int set = 0; set < 3; ++set)
             for (int k = 0; k < 4; ++k) {
-                block[16 * set + k] = menu->GetButtonColorIndex(set, 1, k);
-                block[16 * set + 4 + k] = menu->GetButtonContrast(set, 1, k);
-                block[16 * set + 8 + k] = menu->GetButtonColorIndex(set, 2, k);
-                block[16 * set + 12 + k] = menu->GetButtonContrast(set, 2, k);
+                const int slot = kSlotOfEntry[k];
+                block[16 * set + k] = menu->GetButtonColorIndex(set, 1, slot);
+                block[16 * set + 4 + k] = menu->GetButtonContrast(set, 1, slot);
+                block[16 * set + 8 + k] = menu->GetButtonColorIndex(set, 2, slot);
+                block[16 * set + 12 + k] = menu->GetButtonContrast(set, 2, slot);
             }
         ++number;
     });

@@ -297,9 +297,33 @@ TEST_F(DiscAuthoringTest, ButtonsGetRectanglesColourSetsAndTargetCommands)
     CDvdMenuButton* w = AddButton(wide, {100, 100, 300, 200});
     w->SetTarget(low->GetTargetProxy());
     menu->SetForcedSelectButton(same);
+    // Distinct select and action colours and contrasts for every slot of the three sets.
+    for (int set = 0; set < 3; ++set)
+        for (int slot = 0; slot < 4; ++slot) {
+            menu->SetButtonColorIndex(set, 1, slot, static_cast<BYTE>(4 * set + slot));
+            menu->SetButtonContrast(set, 1, slot, static_cast<BYTE>(1 + slot));
+            menu->SetButtonColorIndex(set, 2, slot, static_cast<BYTE>(15 - 4 * set - slot));
+            menu->SetButtonContrast(set, 2, slot, static_cast<BYTE>(11 + slot));
+        }
     ASSERT_EQ(Author(), 0);
     EXPECT_TRUE(m_warnings.empty());
     EXPECT_EQ(m_disc.GetDisplayMode(), 1);
+    // The highlight picture draws slot p as pixel value p, and its normal
+    // colours follow that: in the highlight table pixel value p carries slot
+    // p's select and action colours too (nibble p of the colours and contrasts).
+    std::uint8_t hli[24] = {};
+    VarnelButtonColoursToHli(Key<VarnelPgc>(menu->GetBuildMap(), KEY_PGC)->GetButtonColours(), hli);
+    for (int set = 0; set < 3; ++set)
+        for (int state = 0; state < 2; ++state) {
+            const std::uint8_t* w = hli + 8 * set + 4 * state;
+            const std::uint32_t word = std::uint32_t{w[0]} << 24 | w[1] << 16 | w[2] << 8 | w[3];
+            for (int p = 0; p < 4; ++p) {
+                SCOPED_TRACE("set " + std::to_string(set) + " state " + std::to_string(state) + " pixel " +
+                             std::to_string(p));
+                EXPECT_EQ(word >> (16 + 4 * p) & 15, menu->GetButtonColorIndex(set, 1 + state, p));
+                EXPECT_EQ(word >> (4 * p) & 15, menu->GetButtonContrast(set, 1 + state, p));
+            }
+        }
 
     auto* lowDisc = Key<VarnelButton>(low->GetBuildMap(), KEY_BUTTON);
     auto* sameDisc = Key<VarnelButton>(same->GetBuildMap(), KEY_BUTTON);

@@ -1,0 +1,313 @@
+#include "tests/create/build/DiscSubpictures.h"
+
+#include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuButton.h"
+#include "model/objects/CDvdProject.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#ifdef TQ_HAS_DVDREAD
+#include <dvdread/nav_read.h>
+#include <dvdread/nav_types.h>
+#endif
+
+namespace disccheck {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "hh:mm:ss.cc" as the extractor writes times.
+double Seconds(const QString& text)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() != 3)
+        return -1;
+    return parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toDouble();
+}
+
+} // namespace
+
+bool ExtractUnits(const fs::path& vob, int stream, const COLORREF palette[16], const fs::path& scratch,
+                  std::vector<SpuUnit>& units, std::string& error)
+{
+    std::error_code ec;
+    fs::create_directories(scratch, ec);
+    {
+        // One "rrggbb" line per entry: the extractor reads a palette file ending in .rgb as RGB.
+        std::ofstream out(scratch / "palette.rgb");
+        char line[8];
+        for (int i = 0; i < 16; ++i) {
+            std::snprintf(line, sizeof line, "%02x%02x%02x", palette[i] & 0xFF, (palette[i] >> 8) & 0xFF,
+                          (palette[i] >> 16) & 0xFF);
+            out << line << '\n';
+        }
+    }
+    const fs::path log = scratch / "spuunmux.log";
+    const std::string command = "cd '" + scratch.string() + "' && spuunmux -F PAL -p palette.rgb -s " +
+                                std::to_string(stream) + " -o unit '" + vob.string() + "' > '" + log.string() +
+                                "' 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        std::ifstream in(log);
+        error = "spuunmux failed: " + std::string(std::istreambuf_iterator<char>(in), {});
+        return false;
+    }
+    QFile file(QString::fromStdString((scratch / "unit.xml").string()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "spuunmux wrote no unit.xml";
+        return false;
+    }
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"spu")
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        SpuUnit unit;
+        unit.start = a.hasAttribute("start") ? Seconds(a.value("start").toString()) : -1;
+        unit.end = a.hasAttribute("end") ? Seconds(a.value("end").toString()) : -1;
+        unit.forced = a.value("force") == u"yes";
+        unit.x = a.value("xoffset").toInt();
+        unit.y = a.value("yoffset").toInt();
+        if (a.hasAttribute("image")) {
+            const fs::path picture = scratch / a.value("image").toString().toStdString();
+            if (!unit.picture.load(QString::fromStdString(picture.string()))) {
+                error = "spuunmux's picture " + picture.string() + " does not load";
+                return false;
+            }
+            unit.picture = unit.picture.convertToFormat(QImage::Format_ARGB32);
+        }
+        units.push_back(std::move(unit));
+    }
+    if (xml.hasError()) {
+        error = "unit.xml: " + xml.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool ReadHighlights(const fs::path& vob, std::vector<NavHighlight>& highlights, std::string& error)
+{
+#ifdef TQ_HAS_DVDREAD
+    std::ifstream in(vob, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + vob.string();
+        return false;
+    }
+    std::vector<unsigned char> pack(2048);
+    const auto startCode = [&pack](std::size_t at, unsigned char id) {
+        return at + 6 <= pack.size() && pack[at] == 0 && pack[at + 1] == 0 && pack[at + 2] == 1 && pack[at + 3] == id;
+    };
+    const auto length = [&pack](std::size_t at) { return static_cast<std::size_t>(pack[at + 4] << 8 | pack[at + 5]); };
+    while (in.read(reinterpret_cast<char*>(pack.data()), static_cast<std::streamsize>(pack.size()))) {
+        if (!startCode(0, 0xBA))
+            continue;
+        std::size_t at = 14 + (pack[13] & 7);
+        if (startCode(at, 0xBB))
+            at += 6 + length(at);
+        // The first private stream 2 packet of a navigation pack carries the PCI after its substream byte.
+        if (!startCode(at, 0xBF) || at + 7 + 980 > pack.size() || pack[at + 6] != 0)
+            continue;
+        pci_t pci{};
+        navRead_PCI(&pci, pack.data() + at + 7);
+        if ((pci.hli.hl_gi.hli_ss & 3) != 1)
+            continue;
+        NavHighlight h;
+        for (int set = 0; set < 3; ++set)
+            for (int state = 0; state < 2; ++state)
+                h.colours[set][state] = pci.hli.btn_colit.btn_coli[set][state];
+        for (int i = 0; i < (pci.hli.hl_gi.btn_ns & 63) && i < 36; ++i) {
+            const btni_t& b = pci.hli.btnit[i];
+            h.buttons.push_back({static_cast<int>(b.x_start), static_cast<int>(b.y_start), static_cast<int>(b.x_end),
+                                 static_cast<int>(b.y_end), static_cast<int>(b.up), static_cast<int>(b.down),
+                                 static_cast<int>(b.left), static_cast<int>(b.right), static_cast<int>(b.btn_coln),
+                                 b.auto_action_mode == 1});
+        }
+        highlights.push_back(std::move(h));
+    }
+    return true;
+#else
+    (void)vob;
+    (void)highlights;
+    error = "libdvdread is missing: the highlights cannot be read";
+    return false;
+#endif
+}
+
+bool ReadSpuColours(const fs::path& vob, int stream, std::vector<SpuColours>& units, std::string& error)
+{
+    std::ifstream in(vob, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + vob.string();
+        return false;
+    }
+    std::vector<unsigned char> pack(2048);
+    std::vector<unsigned char> unit;
+    std::size_t size = 0;
+    while (in.read(reinterpret_cast<char*>(pack.data()), static_cast<std::streamsize>(pack.size()))) {
+        std::size_t at = 14 + (pack[13] & 7);
+        while (at + 9 <= pack.size() && pack[at] == 0 && pack[at + 1] == 0 && pack[at + 2] == 1) {
+            const std::size_t end = at + 6 + (pack[at + 4] << 8 | pack[at + 5]);
+            const std::size_t payload = at + 9 + pack[at + 8];
+            if (pack[at + 3] == 0xBD && end <= pack.size() && payload < end &&
+                pack[payload] == 0x20 + stream) {
+                unit.insert(unit.end(), pack.begin() + static_cast<std::ptrdiff_t>(payload) + 1,
+                            pack.begin() + static_cast<std::ptrdiff_t>(end));
+                if (size == 0 && unit.size() >= 2)
+                    size = static_cast<std::size_t>(unit[0] << 8 | unit[1]);
+            }
+            at = end;
+        }
+        if (size == 0 || unit.size() < size)
+            continue;
+        // The first control sequence: delay and next offset, then commands up to 0xFF.
+        SpuColours colours;
+        std::size_t c = static_cast<std::size_t>(unit[2] << 8 | unit[3]) + 4;
+        while (c < size && unit[c] != 0xFF) {
+            const int command = unit[c++];
+            if ((command == 3 || command == 4) && c + 2 <= size) {
+                int* out = command == 3 ? colours.colour : colours.contrast;
+                // Nibbles of pixel values 3, 2, 1, 0.
+                out[3] = unit[c] >> 4, out[2] = unit[c] & 15, out[1] = unit[c + 1] >> 4, out[0] = unit[c + 1] & 15;
+                c += 2;
+            } else if (command == 5) {
+                c += 6;
+            } else if (command == 6) {
+                c += 4;
+            } else if (command > 2) {
+                break;
+            }
+        }
+        units.push_back(colours);
+        unit.erase(unit.begin(), unit.begin() + static_cast<std::ptrdiff_t>(size));
+        size = unit.size() >= 2 ? static_cast<std::size_t>(unit[0] << 8 | unit[1]) : 0;
+    }
+    return true;
+}
+
+namespace {
+
+QRgb Shown(const COLORREF palette[16], int index, int contrast)
+{
+    const COLORREF c = palette[index & 15];
+    return qRgba(static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c >> 16 & 0xFF),
+                 (contrast & 15) * 17);
+}
+
+bool Same(QRgb a, QRgb b)
+{
+    // A transparent pixel's colour does not show.
+    return qAlpha(a) == qAlpha(b) && (qAlpha(a) == 0 || (a & 0xFFFFFF) == (b & 0xFFFFFF));
+}
+
+} // namespace
+
+void ExpectMenuHighlights(CDvdProject& project, const fs::path& videoTs, const fs::path& scratch)
+{
+    const fs::path vob = videoTs / "VIDEO_TS.VOB";
+    const int menus = project.GetMenuCount();
+    std::vector<NavHighlight> highlights;
+    std::vector<SpuColours> spus;
+    std::string error;
+    ASSERT_TRUE(ReadHighlights(vob, highlights, error)) << error;
+    ASSERT_TRUE(ReadSpuColours(vob, 0, spus, error)) << error;
+    ASSERT_EQ(highlights.size(), static_cast<std::size_t>(menus));
+    ASSERT_EQ(spus.size(), static_cast<std::size_t>(menus));
+    for (int m = 0; m < menus; ++m) {
+        SCOPED_TRACE("menu " + std::to_string(m + 1));
+        CDvdMenu* menu = project.GetMenuAt(m);
+        COLORREF palette[16];
+        menu->GetPalette(palette);
+        std::vector<SpuUnit> units;
+        ASSERT_TRUE(ExtractUnits(vob, 0, palette, scratch / ("menu" + std::to_string(m + 1)), units, error)) << error;
+        ASSERT_EQ(units.size(), static_cast<std::size_t>(menus));
+        const SpuUnit& unit = units[static_cast<std::size_t>(m)];
+        EXPECT_TRUE(unit.forced);
+        const NavHighlight& hl = highlights[static_cast<std::size_t>(m)];
+        const SpuColours& spu = spus[static_cast<std::size_t>(m)];
+        ASSERT_EQ(hl.buttons.size(), static_cast<std::size_t>(menu->GetButtonCount()));
+        const int frameHeight = menu->GetPAL() ? 576 : 480;
+        const int w = menu->GetCanvasWidth();
+        const int h = menu->GetCanvasHeight();
+        for (int b = 0; b < menu->GetButtonCount(); ++b) {
+            SCOPED_TRACE("button " + std::to_string(b + 1));
+            CDvdMenuButton* button = menu->GetButtonAt(b);
+            const NavButton& nav = hl.buttons[static_cast<std::size_t>(b)];
+            // The canvas scaled to the frame, each edge on it.
+            const RECT r = button->GetBounds();
+            EXPECT_EQ(nav.x0, std::clamp(static_cast<int>(720LL * r.left / w), 0, 719));
+            EXPECT_EQ(nav.x1, std::clamp(static_cast<int>(720LL * r.right / w), 0, 719));
+            EXPECT_EQ(nav.y0, std::clamp(static_cast<int>(1LL * frameHeight * r.top / h), 0, frameHeight - 1));
+            EXPECT_EQ(nav.y1, std::clamp(static_cast<int>(1LL * frameHeight * r.bottom / h), 0, frameHeight - 1));
+            int neighbours[4] = {};
+            for (int d = 0; d < CDvdMenuButton::DIR_COUNT; ++d) {
+                const CDvdMenuButton* n = button->GetNeighbour(d, !button->GetAutoNavigation());
+                neighbours[d] = n ? n->GetIndex() + 1 : 0;
+            }
+            EXPECT_EQ((std::vector<int>{nav.up, nav.down, nav.left, nav.right}),
+                      (std::vector<int>(neighbours, neighbours + 4)));
+            const int group = button->GetColorGroup() >= 0 && button->GetColorGroup() <= 2 ? button->GetColorGroup() : 0;
+            EXPECT_EQ(nav.colourSet, group + 1);
+            EXPECT_EQ(nav.autoAction, button->GetAutoAction() == 1);
+
+            // The three pictures inside the button. Pixel value p is drawn as the
+            // menu's colour slot p; the normal colours are colour group 0's.
+            int wrong = 0;
+            int visible[3] = {};
+            for (int y = nav.y0; y <= nav.y1; ++y)
+                for (int x = nav.x0; x <= nav.x1; ++x) {
+                    const int px = x - unit.x;
+                    const int py = y - unit.y;
+                    const QRgb normal = !unit.picture.isNull() && unit.picture.valid(px, py)
+                                            ? unit.picture.pixel(px, py)
+                                            : qRgba(0, 0, 0, 0);
+                    bool matched = false;
+                    for (int p = 0; p < 4 && !matched; ++p) {
+                        if (!Same(normal, Shown(palette, spu.colour[p], spu.contrast[p])))
+                            continue;
+                        const std::uint32_t select = hl.colours[nav.colourSet - 1][0];
+                        const std::uint32_t action = hl.colours[nav.colourSet - 1][1];
+                        const QRgb shown[3] = {normal,
+                                               Shown(palette, select >> (16 + 4 * p), select >> (4 * p)),
+                                               Shown(palette, action >> (16 + 4 * p), action >> (4 * p))};
+                        const QRgb wanted[3] = {
+                            Shown(palette, menu->GetButtonColorIndex(0, 0, p), menu->GetButtonContrast(0, 0, p)),
+                            Shown(palette, menu->GetButtonColorIndex(group, 1, p), menu->GetButtonContrast(group, 1, p)),
+                            Shown(palette, menu->GetButtonColorIndex(group, 2, p),
+                                  menu->GetButtonContrast(group, 2, p))};
+                        matched = Same(shown[0], wanted[0]) && Same(shown[1], wanted[1]) && Same(shown[2], wanted[2]);
+                        for (int state = 0; matched && state < 3; ++state)
+                            visible[state] += qAlpha(shown[state]) > 0 ? 1 : 0;
+                    }
+                    wrong += matched ? 0 : 1;
+                }
+            EXPECT_EQ(wrong, 0) << "pixels whose states do not show their slot's colours";
+            EXPECT_GT(visible[1], 0) << "the select state shows nothing";
+            EXPECT_GT(visible[2], 0) << "the action state shows nothing";
+        }
+    }
+}
+
+void ExpectSubtitleUnits(const fs::path& vob, int stream, const std::vector<std::pair<double, double>>& entries,
+                         double frame, const fs::path& scratch)
+{
+    COLORREF palette[16] = {0, 0xFFFFFF, 0x0000FF, 0xFF0000};
+    std::vector<SpuUnit> units;
+    std::string error;
+    ASSERT_TRUE(ExtractUnits(vob, stream, palette, scratch, units, error)) << error;
+    ASSERT_EQ(units.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i + 1));
+        EXPECT_LE(std::abs(units[i].start - entries[i].first), frame) << units[i].start;
+        EXPECT_LE(std::abs(units[i].end - entries[i].second), frame) << units[i].end;
+    }
+}
+
+} // namespace disccheck

@@ -1,0 +1,95 @@
+#pragma once
+// The subpictures and highlights of a written VOB as independent tools read
+// them: the subpicture units through the extractor spuunmux, the button
+// highlights of the navigation packs through libdvdread's packet parser.
+
+#include "platform/mfc/WinTypes.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace disccheck {
+
+/// One subpicture unit as spuunmux lists it. Times in seconds (-1: none);
+/// `picture` is null when the unit shows nothing (the extractor writes no
+/// picture for a unit whose every pixel is transparent).
+struct SpuUnit {
+    double start = -1;
+    double end = -1;
+    bool forced = false;
+    int x = 0;
+    int y = 0;
+    QImage picture;
+};
+
+/// Runs spuunmux (PAL) on subpicture stream `stream` of the VOB inside
+/// `scratch`, with `palette` (16 COLORREFs) written as its RGB palette file.
+bool ExtractUnits(const std::filesystem::path& vob, int stream, const COLORREF palette[16],
+                  const std::filesystem::path& scratch, std::vector<SpuUnit>& units, std::string& error);
+
+/// A button of a highlight; edges as stored, neighbours as button numbers from 1.
+struct NavButton {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    int up = 0;
+    int down = 0;
+    int left = 0;
+    int right = 0;
+    int colourSet = 0;
+    bool autoAction = false;
+};
+
+/// The highlight a navigation pack starts: its buttons and the select (0) and
+/// action (1) colour words of the three colour sets (colours e2 e1 p b in the
+/// high 16 bits, contrasts in the low 16).
+struct NavHighlight {
+    std::vector<NavButton> buttons;
+    std::uint32_t colours[3][2] = {};
+};
+
+/// Every highlight that a navigation pack of the VOB starts anew, in file
+/// order. False with `error` when libdvdread is not available or the file
+/// cannot be read.
+bool ReadHighlights(const std::filesystem::path& vob, std::vector<NavHighlight>& highlights, std::string& error);
+
+/// The colour and contrast commands of a subpicture unit: palette index and
+/// contrast of each pixel value 0..3.
+struct SpuColours {
+    int colour[4] = {};
+    int contrast[4] = {};
+};
+
+/// The colours of every unit of subpicture stream `stream` in the VOB, in
+/// file order, read from the units' control sequences.
+bool ReadSpuColours(const std::filesystem::path& vob, int stream, std::vector<SpuColours>& units,
+                    std::string& error);
+
+} // namespace disccheck
+
+class CDvdProject;
+
+namespace disccheck {
+
+/// The menu rows of the extractor check on VIDEO_TS.VOB (gtest expectations):
+/// one forced unit per menu; its buttons, read from the navigation packs, at
+/// the rectangles the menu's canvas scales to the frame, with the neighbours
+/// and colour sets the menu gives; and inside each button the three pictures
+/// of the states (normal as the extractor draws it with the menu's palette,
+/// select and action as the highlight table recolours the same pixels) in the
+/// menu's colours of that state for the slot each pixel was drawn as.
+void ExpectMenuHighlights(CDvdProject& project, const std::filesystem::path& videoTs,
+                          const std::filesystem::path& scratch);
+
+/// One unit per entry (start, end in seconds) in subpicture stream `stream`
+/// of the VOB, each time within `frame` seconds of the entry's.
+void ExpectSubtitleUnits(const std::filesystem::path& vob, int stream,
+                         const std::vector<std::pair<double, double>>& entries, double frame,
+                         const std::filesystem::path& scratch);
+
+} // namespace disccheck
