@@ -422,7 +422,7 @@ private:
     void Buttons()
     {
         Each<CDvdMenu>(0, m_project.GetFirstMenuPosition(), [&](CDvdMenu* menu) {
-            Pgc& pgc = m_vmg[m_menuPgc.at(menu) - 1];
+            const int pgc = m_menuPgc.at(menu);
             int number = 0;
             for (POSITION pos = menu->GetFirstItemPosition(); pos;) {
                 auto* button = dynamic_cast<CDvdMenuButton*>(menu->GetNextItem(pos));
@@ -437,7 +437,10 @@ private:
                 // A chapter carries no stream choice: its title resets the streams.
                 if (dynamic_cast<CDvdTrack*>(target))
                     Streams(button, TrackOf(target), audio, subpicture);
-                MenuTarget(target, pgc.buttons[number], true, audio, subpicture);
+                // Entry PGCs made on the way add to the list of PGCs: no reference into it is held.
+                std::vector<std::string> command;
+                MenuTarget(target, command, true, audio, subpicture);
+                m_vmg[pgc - 1].buttons[number] = command;
             }
         });
     }
@@ -445,8 +448,11 @@ private:
     void MenuEnds()
     {
         Each<CDvdMenu>(0, m_project.GetFirstMenuPosition(), [&](CDvdMenu* menu) {
-            if (CDvdTgtProjObj* end = menu->GetTarget())
-                MenuTarget(end, m_vmg[m_menuPgc.at(menu) - 1].post, false, -1, -1);
+            if (CDvdTgtProjObj* end = menu->GetTarget()) {
+                std::vector<std::string> post;
+                MenuTarget(end, post, false, -1, -1);
+                m_vmg[m_menuPgc.at(menu) - 1].post = post;
+            }
             // A return to anything but a menu goes up through an entry PGC.
             CDvdTgtProjObj* back = menu->GetReturnTarget();
             if (back && !dynamic_cast<CDvdMenu*>(back))
@@ -490,8 +496,12 @@ private:
     void PlayListEnds()
     {
         Each<CDvdPlayList>(2, m_project.GetFirstPlayListPosition(), [&](CDvdPlayList* list) {
-            if (CDvdTgtProjObj* end = list->GetTarget())
-                MenuTarget(end, m_vmg[m_listPgc.at(list) - 1].pre, false, -1, -1);
+            if (CDvdTgtProjObj* end = list->GetTarget()) {
+                std::vector<std::string> pre;
+                MenuTarget(end, pre, false, -1, -1);
+                std::vector<std::string>& entries = m_vmg[m_listPgc.at(list) - 1].pre;
+                entries.insert(entries.end(), pre.begin(), pre.end());
+            }
         });
     }
 

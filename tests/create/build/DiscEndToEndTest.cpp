@@ -4,6 +4,9 @@
 
 #include "tests/create/build/EndToEndProject.h"
 
+#include "tests/create/build/DiscCommandTable.h"
+#include "tests/create/build/DiscSubpictures.h"
+
 #include <regex>
 
 using namespace buildtest;
@@ -79,6 +82,24 @@ TEST_F(DiscEndToEndTest, ReadsBackWithTheCheckers)
         ASSERT_TRUE(fs::is_regular_file(VideoTs() / vob)) << vob;
         EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i '" + (VideoTs() / vob).string() + "' -f null - 2>&1"), "")
             << vob;
+    }
+
+    {
+        // First-play, pre, post, cell and button commands as dvdunauthor reads
+        // them, against the table our navigation rules write from the links.
+        SCOPED_TRACE("dvdunauthor");
+        disccheck::ExpectCommandTable(m_project, VideoTs(), m_root / "decompiled");
+    }
+    {
+        SCOPED_TRACE("spuunmux, menus");
+        disccheck::ExpectMenuHighlights(m_project, VideoTs(), m_root / "highlights");
+    }
+    {
+        SCOPED_TRACE("spuunmux, subtitles");
+        std::vector<std::pair<double, double>> entries;
+        for (const EndToEndProject::Subtitle& s : m_disc.subtitles)
+            entries.emplace_back(s.startMs / 1000.0, s.endMs / 1000.0);
+        disccheck::ExpectSubtitleUnits(VideoTs() / "VTS_01_1.VOB", 0, entries, 1.0 / 25, m_root / "subtitles");
     }
 }
 

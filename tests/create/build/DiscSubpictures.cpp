@@ -305,8 +305,10 @@ void ExpectSubtitleUnits(const fs::path& vob, int stream, const std::vector<std:
     ASSERT_EQ(units.size(), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         SCOPED_TRACE("entry " + std::to_string(i + 1));
-        EXPECT_LE(std::abs(units[i].start - entries[i].first), frame) << units[i].start;
-        EXPECT_LE(std::abs(units[i].end - entries[i].second), frame) << units[i].end;
+        // The extractor writes hundredths of a second; the margin only absorbs the
+        // binary rounding of a time exactly one frame away.
+        EXPECT_LE(std::abs(units[i].start - entries[i].first), frame + 1e-6) << units[i].start;
+        EXPECT_LE(std::abs(units[i].end - entries[i].second), frame + 1e-6) << units[i].end;
     }
 }
 
