@@ -8,6 +8,29 @@
 
 #include <memory>
 
+namespace {
+
+// Passes every block on and notes whether any arrived: a source whose
+// decoding gives nothing must not pass for converted.
+class CCountingSink final : public CStreamSink {
+public:
+    explicit CCountingSink(CStreamSink* next) : m_next(next) {}
+    bool Open() override { return m_next->Open(); }
+    bool Write(const void* data, int count) override
+    {
+        m_any = m_any || count > 0;
+        return m_next->Write(data, count);
+    }
+    bool Close() override { return m_next->Close(); }
+    bool Any() const { return m_any; }
+
+private:
+    CStreamSink* m_next;
+    bool m_any = false;
+};
+
+} // namespace
+
 int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* progress, LPCTSTR path)
 {
     if (audio == nullptr || kind == 0)
@@ -49,9 +72,13 @@ int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* p
     std::unique_ptr<CResamplingSink> resampler;
     if (rate != target)
         resampler = std::make_unique<CResamplingSink>(channels, rate, target, output.get());
-    CStreamSink* first = resampler ? static_cast<CStreamSink*>(resampler.get()) : output.get();
+    CCountingSink first(resampler ? static_cast<CStreamSink*>(resampler.get()) : output.get());
 
-    status = source.WriteToSink(first, progress);
+    status = source.WriteToSink(&first, progress);
+    // Nothing decoded (a stream its decoder cannot read): an empty output
+    // would only fail later, in the multiplexer.
+    if (status == 0 && !first.Any())
+        status = READ_OR_WRITE_FILE_ERR;
     // The header says what was written, not what was expected.
     if (wave && !RewriteWaveSizes(path) && status == 0)
         status = WRITE_FILE_ERR;

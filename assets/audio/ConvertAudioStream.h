@@ -7,7 +7,8 @@
 // Codes: 0; 103 kind 0, a stream of other than 1 or 2 channels, of stated bits
 // other than 16, or of an unknown sample rate or one the resampler cannot take
 // (below 1/256 of the target; nothing is written then); 201
-// the output cannot be written; 105 stopped through the progress task; the
+// the output cannot be written; 202 the source gave no samples (its decoder
+// could read nothing of it); 105 stopped through the progress task; the
 // source's codes.
 //
 // A WAVE file's header is set at the end to the samples written, which are

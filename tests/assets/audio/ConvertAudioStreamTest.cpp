@@ -231,3 +231,29 @@ TEST_F(ConvertAudioStreamTest, AStopEndsTheConversionWithAConsistentFile)
 }
 
 } // namespace
+
+namespace {
+
+// MPEG-1 layer III frames (128 kbit/s, 44100 Hz, 417 bytes) whose side
+// information states more values than a granule holds: the headers pass
+// for MPEG audio, the decoder can read nothing of them.
+TEST_F(ConvertAudioStreamTest, AStreamThatDecodesToNothingFails)
+{
+    Bytes frames;
+    for (int i = 0; i < 40; ++i) {
+        const std::uint8_t header[] = {0xFF, 0xFB, 0x90, 0x44};
+        frames.insert(frames.end(), std::begin(header), std::end(header));
+        frames.insert(frames.end(), 413, 0xF7);
+    }
+    WriteBytes(Media("unreadable.mpa"), frames);
+    int stream = 0;
+    CAudioInfo* info = Info(Media("unreadable.mpa"), stream);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->GetType(stream), AUDIO_MPEG_L3);
+    for (const int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(ConvertAudioStream(info, stream, kind, nullptr, U(Media("out.any"))), 202);
+    }
+}
+
+} // namespace
