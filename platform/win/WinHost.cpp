@@ -876,6 +876,8 @@ void WinHost::OnScrollWindow(CWnd* wnd, int dx, int dy, const RECT* scroll, cons
     const QRect client = ClientArea();
     const QRect area = (scroll ? ToQRect(*scroll).translated(client.topLeft()) : client).intersected(client);
     const QRect bounds = (clip ? ToQRect(*clip).translated(client.topLeft()) : client).intersected(client);
+    // Drawing shown over the children does not travel with the picture.
+    DropOverlay();
     if (!m_backing.isNull() && !area.isEmpty()) {
         const QImage copy = m_backing.copy(area);
         QPainter painter(&m_backing);
