@@ -22,7 +22,8 @@
 // Play list [track 3, track 2], ending in the still menu. First play and the
 // title key (with the disc's root key) lead to the still menu. Both menus use
 // the first colour group, whose normal, select and action colours differ in
-// every slot, over a palette of 16 different colours.
+// every slot, over a palette of 16 different colours; every button has an
+// outline highlight.
 
 #include "tests/create/build/BuildTestSupport.h"
 
