@@ -1,5 +1,6 @@
 #include "platform/mpeg/input/MpegInputEngine.h"
 
+#include "platform/mpeg/input/MpegPsScan.h"
 #include "platform/mpeg/input/MpegVideoHeaders.h"
 
 #include <algorithm>
@@ -76,8 +77,8 @@ struct ScanState {
 
 // Keeps the position of a picture packet and how many picture packets
 // before it (second fields included) share that position.
-void CountSamePosition(ScanState& scan, const AVPacket& packet) {
-    const int64_t position = scan.positions.Of(packet);
+void CountSamePosition(ScanState& scan, int64_t packetPosition) {
+    const int64_t position = scan.positions.Of(packetPosition);
     if (position == scan.lastPosition) {
         ++scan.samePosition;
     } else {
@@ -85,6 +86,109 @@ void CountSamePosition(ScanState& scan, const AVPacket& packet) {
         scan.samePosition = 0;
     }
 }
+
+// A packet of the video stream, from the demuxer or from our own program-stream reader.
+struct ScanPacket {
+    const uint8_t* data = nullptr;
+    int size = 0;
+    int64_t position = -1;
+    int64_t dts = AV_NOPTS_VALUE;
+    int64_t pts = AV_NOPTS_VALUE;
+    bool key = false;
+    bool timed = true;  ///< false: the time stamp is not known (our reader gives way)
+};
+
+constexpr int kPacketQuickEnd = -1000;  // a quick open has its pictures
+constexpr int kPacketUntimed = -1001;   // our reader cannot tell this picture's time stamp
+
+// Adds what one video packet holds to the index: MPEGIN_OK, kPacketQuickEnd,
+// kPacketUntimed, or the open's result (stopped, too many pictures).
+int TakePacket(MpegInputEngine& engine, const MpegStreamRecord& record, ScanState& scan, const ScanPacket& packet) {
+    std::vector<MpegIndexPicture>& pictures = engine.pictures;
+    MpegIndexPicture picture;
+    MpegPacketHeaders headers;
+    if (engine.mpegVideo) {
+        headers = ParseMpegPacketHeaders(packet.data, static_cast<std::size_t>(packet.size));
+        if (headers.hasSequence && !scan.sawSequence) {
+            scan.sawSequence = true;
+            scan.sequence = headers.sequence;
+        }
+        if (!headers.hasPicture) return MPEGIN_OK;  // the tail of a picture cut off at the start
+        CountSamePosition(scan, packet.position);
+        if (headers.pictureStructure != 3 && scan.awaitingSecondField) {
+            // The second field of the picture before: one picture, two packets.
+            scan.awaitingSecondField = false;
+            pictures.back().packets = 2;
+            return MPEGIN_OK;
+        }
+        scan.awaitingSecondField = headers.pictureStructure != 3 && headers.pictureCount < 2;
+        picture.type = static_cast<uint8_t>(headers.pictureType);
+        picture.key = headers.pictureType == PICTURE_I ? 1 : 0;
+        const bool progressive = scan.sawSequence && scan.sequence.progressive;
+        if (headers.pictureStructure != 3)
+            picture.fields = 2;
+        else if (progressive && headers.repeatFirstField)
+            picture.fields = headers.topFieldFirst ? 6 : 4;  // repeated frames, in fields
+        else
+            picture.fields = headers.repeatFirstField ? 3 : 2;
+    } else {
+        picture.key = packet.key ? 1 : 0;
+        CountSamePosition(scan, packet.position);
+    }
+    if (pictures.size() >= static_cast<std::size_t>(kMaxIndexPictures)) return MPEGIN_OPEN_ERROR;
+    if (!packet.timed) return kPacketUntimed;
+
+    picture.position = scan.lastPosition;
+    picture.sub = static_cast<uint16_t>(std::min(scan.samePosition, 0xFFFF));
+    picture.packetSize = packet.size;
+    picture.timestamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+    if (headers.hasGop) {
+        scan.sawGop = true;
+        scan.longestGopByHeader = std::max(scan.longestGopByHeader, scan.gopRun);
+        scan.gopRun = 0;
+    }
+    if (picture.key) {
+        scan.longestGopByKey = std::max(scan.longestGopByKey, scan.keyRun);
+        scan.keyRun = 0;
+    }
+    ++scan.gopRun;
+    ++scan.keyRun;
+    scan.fields += picture.fields;
+    scan.presentation.push_back(packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts);
+    pictures.push_back(picture);
+    if (pictures.size() % kProgressPictures == 0 &&
+        !ReportProgress(record, static_cast<unsigned>(pictures.size())))
+        return MPEGIN_STOPPED;
+    if (record.quickOpen != 0 && pictures.size() >= static_cast<std::size_t>(kQuickPictures)) return kPacketQuickEnd;
+    return MPEGIN_OK;
+}
+
+// Hands our program-stream reader's packets to the index.
+class PacketTaker final : public PsVideoSink {
+public:
+    PacketTaker(MpegInputEngine& engine, const MpegStreamRecord& record, ScanState& scan)
+        : m_engine(engine), m_record(record), m_scan(scan) {}
+    int Packet(const PsVideoPacket& packet) override {
+        if (packet.size > static_cast<std::size_t>(INT32_MAX)) return PS_SCAN_DECLINED;
+        if (++m_packets % kProgressPackets == 0 &&
+            !ReportProgress(m_record, static_cast<unsigned>(m_engine.pictures.size())))
+            return MPEGIN_STOPPED;
+        ScanPacket view;
+        view.data = packet.data;
+        view.size = static_cast<int>(packet.size);
+        view.position = packet.position;
+        view.dts = view.pts = packet.timestamp;
+        view.timed = packet.timed;
+        const int taken = TakePacket(m_engine, m_record, m_scan, view);
+        return taken == kPacketUntimed ? PS_SCAN_DECLINED : taken;
+    }
+
+private:
+    MpegInputEngine& m_engine;
+    const MpegStreamRecord& m_record;
+    ScanState& m_scan;
+    unsigned m_packets = 0;
+};
 
 }  // namespace
 
@@ -215,9 +319,26 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
     const bool quick = record.quickOpen != 0;
     ScanState scan;
     bool reachedEnd = false;
-    unsigned packetsRead = 0;
+    bool scanned = false;
+    fastIndexed = false;
+    // A whole MPEG program stream from a file goes through our own reader, which gives
+    // the demuxer's packets in one quick pass; where it gives way, the demuxer reads.
+    if (!quick && mpegVideo && programStream && std::strcmp(name, "mpeg") == 0 && record.useFileCallbacks == 0 &&
+        stream->id >= 0x1E0 && stream->id <= 0x1EF && GetPsIndexMode() == PsIndexMode::Auto) {
+        PacketTaker taker(*this, record, scan);
+        const int result = ScanProgramStreamVideo(record.fileName, stream->id, taker);
+        if (result == MPEGIN_STOPPED || result == MPEGIN_OPEN_ERROR) return result;
+        if (result == 0) {
+            scanned = true;
+            reachedEnd = true;
+            fastIndexed = true;
+        } else {
+            pictures.clear();
+            scan = ScanState{};
+        }
+    }
     AVPacket* packet = m_session->packet.get();
-    for (;;) {
+    for (unsigned packetsRead = 0; !scanned;) {
         av_packet_unref(packet);
         const int result = av_read_frame(format, packet);
         if (result < 0) {
@@ -229,61 +350,16 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
             !ReportProgress(record, static_cast<unsigned>(pictures.size())))
             return MPEGIN_STOPPED;
         if (packet->stream_index != video) continue;
-
-        MpegIndexPicture picture;
-        MpegPacketHeaders headers;
-        if (mpegVideo) {
-            headers = ParseMpegPacketHeaders(packet->data, static_cast<std::size_t>(packet->size));
-            if (headers.hasSequence && !scan.sawSequence) {
-                scan.sawSequence = true;
-                scan.sequence = headers.sequence;
-            }
-            if (!headers.hasPicture) continue;  // the tail of a picture cut off at the start
-            CountSamePosition(scan, *packet);
-            if (headers.pictureStructure != 3 && scan.awaitingSecondField) {
-                // The second field of the picture before: one picture, two packets.
-                scan.awaitingSecondField = false;
-                pictures.back().packets = 2;
-                continue;
-            }
-            scan.awaitingSecondField = headers.pictureStructure != 3 && headers.pictureCount < 2;
-            picture.type = static_cast<uint8_t>(headers.pictureType);
-            picture.key = headers.pictureType == PICTURE_I ? 1 : 0;
-            const bool progressive = scan.sawSequence && scan.sequence.progressive;
-            if (headers.pictureStructure != 3)
-                picture.fields = 2;
-            else if (progressive && headers.repeatFirstField)
-                picture.fields = headers.topFieldFirst ? 6 : 4;  // repeated frames, in fields
-            else
-                picture.fields = headers.repeatFirstField ? 3 : 2;
-        } else {
-            picture.key = (packet->flags & AV_PKT_FLAG_KEY) != 0 ? 1 : 0;
-            CountSamePosition(scan, *packet);
-        }
-        if (pictures.size() >= static_cast<std::size_t>(kMaxIndexPictures)) return MPEGIN_OPEN_ERROR;
-
-        picture.position = scan.lastPosition;
-        picture.sub = static_cast<uint16_t>(std::min(scan.samePosition, 0xFFFF));
-        picture.packetSize = packet->size;
-        picture.timestamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-        if (headers.hasGop) {
-            scan.sawGop = true;
-            scan.longestGopByHeader = std::max(scan.longestGopByHeader, scan.gopRun);
-            scan.gopRun = 0;
-        }
-        if (picture.key) {
-            scan.longestGopByKey = std::max(scan.longestGopByKey, scan.keyRun);
-            scan.keyRun = 0;
-        }
-        ++scan.gopRun;
-        ++scan.keyRun;
-        scan.fields += picture.fields;
-        scan.presentation.push_back(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts);
-        pictures.push_back(picture);
-        if (pictures.size() % kProgressPictures == 0 &&
-            !ReportProgress(record, static_cast<unsigned>(pictures.size())))
-            return MPEGIN_STOPPED;
-        if (quick && pictures.size() >= static_cast<std::size_t>(kQuickPictures)) break;
+        ScanPacket view;
+        view.data = packet->data;
+        view.size = packet->size;
+        view.position = packet->pos;
+        view.dts = packet->dts;
+        view.pts = packet->pts;
+        view.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        const int taken = TakePacket(*this, record, scan, view);
+        if (taken == kPacketQuickEnd) break;
+        if (taken != MPEGIN_OK) return taken;
     }
     av_packet_unref(packet);
     if (!ReportProgress(record, static_cast<unsigned>(pictures.size()))) return MPEGIN_STOPPED;

@@ -38,8 +38,9 @@ enum MpegSeekMode : uint8_t { SEEK_BY_BYTE = 0, SEEK_BY_TIME = 1 };
 /// the pictures counted since it find it again after a seek.
 struct PacketPositions {
     int64_t last = -1;
-    int64_t Of(const AVPacket& packet) {
-        if (packet.pos >= 0) last = packet.pos;
+    int64_t Of(const AVPacket& packet) { return Of(packet.pos); }
+    int64_t Of(int64_t position) {
+        if (position >= 0) last = position;
         return last;
     }
 };
@@ -66,6 +67,7 @@ public:
     bool indexed = false;
     MpegSeekMode seekMode = SEEK_BY_BYTE;
     bool mpegVideo = false;  ///< packets are MPEG-1/2 pictures read with our header parser
+    bool fastIndexed = false;  ///< the last index came from our own program-stream reader
 
     /// Builds displayToDecode from the pictures; false when the display
     /// indexes are not a permutation.
