@@ -232,6 +232,8 @@ void ExpectMenuHighlights(CDvdProject& project, const fs::path& videoTs, const f
         EXPECT_TRUE(unit.forced);
         const NavHighlight& hl = highlights[static_cast<std::size_t>(m)];
         const SpuColours& spu = spus[static_cast<std::size_t>(m)];
+        // A wide menu's highlight holds a group of buttons per display type; these rows read one.
+        ASSERT_EQ(menu->GetSubpicStreamCount(), 1) << "only 4:3 menus are read";
         ASSERT_EQ(hl.buttons.size(), static_cast<std::size_t>(menu->GetButtonCount()));
         const int frameHeight = menu->GetPAL() ? 576 : 480;
         const int w = menu->GetCanvasWidth();

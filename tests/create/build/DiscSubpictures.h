@@ -82,7 +82,8 @@ namespace disccheck {
 /// and colour sets the menu gives; and inside each button the three pictures
 /// of the states (normal as the extractor draws it with the menu's palette,
 /// select and action as the highlight table recolours the same pixels) in the
-/// menu's colours of that state for the slot each pixel was drawn as.
+/// menu's colours of that state for the slot each pixel was drawn as. For
+/// 4:3 menus (one button group).
 void ExpectMenuHighlights(CDvdProject& project, const std::filesystem::path& videoTs,
                           const std::filesystem::path& scratch);
 
