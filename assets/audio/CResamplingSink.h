@@ -35,6 +35,14 @@ struct CResampleTaps {
 };
 const std::array<CResampleTaps, 256>& ResampleTaps();
 
+/// Forms of the inner loop: the plain one and the vector ones a processor may
+/// have. Every form gives the same samples.
+enum class ResampleKernel { Plain, Sse2, Avx2 };
+bool ResampleKernelAvailable(ResampleKernel kernel);
+/// The form resamplers made from now on use (by default the widest this
+/// processor has; one it lacks means that default). For tests and benches.
+void SetResampleKernel(ResampleKernel kernel);
+
 /// The streaming interpolator behind both the sink and ResampleBuffer. The
 /// inner loop uses integers only.
 class CResampler {
@@ -54,7 +62,6 @@ public:
 
 private:
     void Produce(bool finishing, std::vector<std::int16_t>& out);
-    template <int Channels>
     void ProduceUp(bool finishing, std::vector<std::int16_t>& out);
     void ProduceStretched(bool finishing, std::vector<std::int16_t>& out);
     std::int64_t OutputLimit(bool finishing) const;
@@ -64,6 +71,7 @@ private:
     std::int64_t m_out;
     bool m_valid = false;
     int m_scale = kResampleScale;
+    ResampleKernel m_kernel = ResampleKernel::Plain;
     int m_step = 32768;           // wing position per input sample, in 1/128 of a coefficient
     int m_reach = 0;              // input samples either wing reaches
     std::vector<std::int16_t> m_planes[2]; // input from frame m_windowStart on, one plane a channel
@@ -103,5 +111,5 @@ private:
     std::vector<BYTE> m_pending;         // a partial frame held back
     std::vector<std::int16_t> m_input;   // whole frames of one write
     std::vector<std::int16_t> m_output;
-    std::vector<BYTE> m_bytes;           // the output as little-endian bytes
+    std::vector<BYTE> m_bytes;           // the output as little-endian bytes (big-endian hosts)
 };

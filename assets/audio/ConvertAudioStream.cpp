@@ -7,6 +7,7 @@
 #include "core/text/DvdErr.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,51 @@ public:
 private:
     CStreamSink* m_next;
     bool m_any = false;
+};
+
+// Gathers the small blocks of the conversion chain into large writes: a
+// write to the file costs a system call whatever its size. What it holds goes
+// out at close; a refused block then fails the close.
+class CGatheringSink final : public CStreamSink {
+public:
+    explicit CGatheringSink(CStreamSink* next) : m_next(next) { m_block.reserve(kBlock); }
+    bool Open() override
+    {
+        m_block.clear();
+        return m_next->Open();
+    }
+    bool Write(const void* data, int count) override
+    {
+        if (count <= 0)
+            return true;
+        if (data == nullptr)
+            return false;
+        const auto* bytes = static_cast<const BYTE*>(data);
+        if (m_block.size() + static_cast<std::size_t>(count) > kBlock && !Flush())
+            return false;
+        if (static_cast<std::size_t>(count) >= kBlock)
+            return m_next->Write(bytes, count);
+        m_block.insert(m_block.end(), bytes, bytes + count);
+        return true;
+    }
+    bool Close() override
+    {
+        const bool flushed = Flush();
+        return m_next->Close() && flushed;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 256 * 1024;
+
+    bool Flush()
+    {
+        const bool taken = m_block.empty() || m_next->Write(m_block.data(), static_cast<int>(m_block.size()));
+        m_block.clear();
+        return taken;
+    }
+
+    CStreamSink* m_next;
+    std::vector<BYTE> m_block;
 };
 
 } // namespace
@@ -69,10 +115,11 @@ int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* p
             return WRITE_FILE_ERR;
         output = std::make_unique<CFileStreamSink>(path, true);
     }
+    CGatheringSink gathered(output.get());
     std::unique_ptr<CResamplingSink> resampler;
     if (rate != target)
-        resampler = std::make_unique<CResamplingSink>(channels, rate, target, output.get());
-    CCountingSink first(resampler ? static_cast<CStreamSink*>(resampler.get()) : output.get());
+        resampler = std::make_unique<CResamplingSink>(channels, rate, target, &gathered);
+    CCountingSink first(resampler ? static_cast<CStreamSink*>(resampler.get()) : &gathered);
 
     status = source.WriteToSink(&first, progress);
     // Nothing decoded (a stream its decoder cannot read): an empty output

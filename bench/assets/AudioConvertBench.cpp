@@ -4,36 +4,147 @@
 // (`-ar 48000` to pcm_s16le; to mp2 at 224 kbit/s), and prints ffmpeg's time
 // divided by ours (above 1: we are faster).
 //
-//   bench_assets_audio_convert [minutes, default 10] [work folder, default /tmp/tq-bench-audio]
+// Fairness: the input is read once before timing, so both start from a warm
+// page cache; each side converts once untimed (libraries loaded, tables
+// built); then the two take turns, run for run, so a busy machine slows both
+// alike. ffmpeg runs with one thread, as our conversion does. Every figure is
+// the median of the runs, with the spread beside it; CPU time (user + system)
+// is reported as well as wall time, since wall time swings with the load.
+//
+//   bench_assets_audio_convert [minutes, default 10] [work folder, default /tmp/tq-bench-audio] [runs, default 7]
 
 #include "assets/audio/ConvertAudioStream.h"
+#include "assets/audio/CResamplingSink.h"
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAssetAudio.h"
 #include "assets/loaders/CAudioInfo.h"
 #include "core/state/CGlobal.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since)
+struct Timing {
+    double wall = 0;
+    double cpu = 0; // user + system
+};
+
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+double CpuSeconds(const rusage& usage)
+{
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+double OwnCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return CpuSeconds(usage);
+}
+
+double WallSince(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-double TimeCommand(const std::string& command)
+// Runs a program without a shell; its wall and CPU time, or a negative wall
+// time when it failed.
+Timing RunProgram(const std::vector<std::string>& arguments)
 {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    Timing timing;
     const auto start = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0)
-        return -1.0;
-    return Seconds(start);
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        timing.wall = -1;
+        return timing;
+    }
+    timing.wall = WallSince(start);
+    timing.cpu = CpuSeconds(usage);
+    return timing;
+}
+
+Timing RunOurs(CAudioInfo* audio, int kind, const fs::path& output, int& status)
+{
+    const double cpu = OwnCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    status = ConvertAudioStream(audio, 0, kind, nullptr, CString::FromUtf8(output.string()));
+    Timing timing;
+    timing.wall = WallSince(start);
+    timing.cpu = OwnCpuSeconds() - cpu;
+    return timing;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string Spread(const std::vector<double>& values)
+{
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f-%.2f", *low, *high);
+    return text;
+}
+
+// The whole file once, so that every timed run reads it from memory.
+std::vector<char> ReadWhole(const fs::path& path)
+{
+    std::error_code error;
+    std::vector<char> bytes(static_cast<std::size_t>(fs::file_size(path, error)));
+    std::ifstream in(path, std::ios::binary);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// The samples of a WAVE file's "data" chunk.
+std::vector<std::int16_t> WaveSamples(const std::vector<char>& file)
+{
+    std::size_t at = 12;
+    while (at + 8 <= file.size()) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (std::memcmp(file.data() + at, "data", 4) == 0) {
+            const std::size_t bytes = std::min<std::size_t>(size, file.size() - at - 8) / 2 * 2;
+            std::vector<std::int16_t> samples(bytes / 2);
+            std::memcpy(samples.data(), file.data() + at + 8, bytes);
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
 }
 
 } // namespace
@@ -42,6 +153,7 @@ int main(int argc, char** argv)
 {
     const int minutes = argc > 1 ? std::atoi(argv[1]) : 10;
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/tq-bench-audio");
+    const int runs = std::max(1, argc > 3 ? std::atoi(argv[3]) : 7);
     std::error_code error;
     fs::create_directories(folder / "program", error);
     setenv("HOME", folder.c_str(), 1);
@@ -57,7 +169,30 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("file: %s (%ju bytes)\n", wave.c_str(), static_cast<std::uintmax_t>(fs::file_size(wave)));
+    const std::vector<char> whole = ReadWhole(wave);
+    std::printf("file: %s (%zu bytes), %d runs each\n", wave.c_str(), whole.size(), runs);
+
+    // The resampler alone, in memory, one second a push: what the conversion
+    // cannot go below.
+    {
+        const std::vector<std::int16_t> samples = WaveSamples(whole);
+        const std::int64_t frames = static_cast<std::int64_t>(samples.size() / 2);
+        std::vector<double> times;
+        std::vector<std::int16_t> out;
+        for (int run = 0; run < runs; ++run) {
+            const double cpu = OwnCpuSeconds();
+            CResampler resampler(2, 44100, 48000);
+            for (std::int64_t at = 0; at < frames; at += 44100) {
+                out.clear();
+                resampler.Push(samples.data() + 2 * at, std::min<std::int64_t>(44100, frames - at), out);
+            }
+            out.clear();
+            resampler.Finish(out);
+            times.push_back(OwnCpuSeconds() - cpu);
+        }
+        std::printf("resampler alone (44.1 -> 48 kHz stereo, in memory): CPU %.3f s (%s)\n", Median(times),
+                    Spread(times).c_str());
+    }
 
     RegisterAudioAssetKind();
     CAssetManager& manager = CAssetManager::Instance();
@@ -73,38 +208,50 @@ int main(int argc, char** argv)
         int kind;
         const char* ours;
         const char* theirs;
-        const char* arguments;
+        std::vector<std::string> arguments;
         double goal;
     };
     const Case cases[] = {
-        {"kind 2 (48 kHz WAVE)", 2, "ours.wav", "ffmpeg.wav", "-ar 48000 -c:a pcm_s16le", 1.0},
-        {"kind 1 (MPEG audio)", 1, "ours.mpa", "ffmpeg.mp2", "-ar 48000 -c:a mp2 -b:a 224k -f mp2", 0.9},
+        {"kind 2 (48 kHz WAVE)", 2, "ours.wav", "ffmpeg.wav", {"-ar", "48000", "-c:a", "pcm_s16le"}, 1.0},
+        {"kind 1 (MPEG audio)", 1, "ours.mpa", "ffmpeg.mp2", {"-ar", "48000", "-c:a", "mp2", "-b:a", "224k", "-f", "mp2"},
+         0.9},
     };
-    // Best of three runs each, ours and ffmpeg's taking turns, so a busy machine
-    // slows both alike.
-    constexpr int kRuns = 3;
     int failures = 0;
     for (const Case& c : cases) {
         const fs::path ours = folder / c.ours;
-        double oursBest = 1e30;
-        double theirsBest = 1e30;
-        for (int run = 0; run < kRuns; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            const int status = ConvertAudioStream(audio, 0, c.kind, nullptr, CString::FromUtf8(ours.string()));
-            const double oursSeconds = Seconds(start);
-            const double theirs = TimeCommand("ffmpeg -nostdin -v error -y -i '" + wave.string() + "' " +
-                                              c.arguments + " '" + (folder / c.theirs).string() + "'");
-            if (status != 0 || theirs < 0) {
-                std::fprintf(stderr, "%s: conversion %d, ffmpeg %s\n", c.name, status, theirs < 0 ? "failed" : "ok");
+        std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-threads", "1", "-i",
+                                           wave.string(), "-threads", "1"};
+        ffmpeg.insert(ffmpeg.end(), c.arguments.begin(), c.arguments.end());
+        ffmpeg.push_back((folder / c.theirs).string());
+        std::vector<double> oursWall, oursCpu, theirsWall, theirsCpu, ratios;
+        // Run 0 is the untimed warm-up of both.
+        for (int run = 0; run <= runs; ++run) {
+            int status = 0;
+            const Timing mine = RunOurs(audio, c.kind, ours, status);
+            const Timing theirs = RunProgram(ffmpeg);
+            if (status != 0 || theirs.wall < 0) {
+                std::fprintf(stderr, "%s: conversion %d, ffmpeg %s\n", c.name, status, theirs.wall < 0 ? "failed" : "ok");
                 ++failures;
                 break;
             }
-            oursBest = std::min(oursBest, oursSeconds);
-            theirsBest = std::min(theirsBest, theirs);
+            if (run == 0)
+                continue;
+            oursWall.push_back(mine.wall);
+            oursCpu.push_back(mine.cpu);
+            theirsWall.push_back(theirs.wall);
+            theirsCpu.push_back(theirs.cpu);
+            ratios.push_back(theirs.wall / mine.wall);
         }
-        if (oursBest < 1e30)
-            std::printf("%s: ours %.2f s, ffmpeg %.2f s (best of %d), ffmpeg / ours %.2f (goal at least %.1f)\n",
-                        c.name, oursBest, theirsBest, kRuns, theirsBest / oursBest, c.goal);
+        if (oursWall.size() != static_cast<std::size_t>(runs))
+            continue;
+        std::printf("%s, median of %d (spread):\n", c.name, runs);
+        std::printf("  ours   wall %.3f s (%s), CPU %.3f s (%s)\n", Median(oursWall), Spread(oursWall).c_str(),
+                    Median(oursCpu), Spread(oursCpu).c_str());
+        std::printf("  ffmpeg wall %.3f s (%s), CPU %.3f s (%s)\n", Median(theirsWall), Spread(theirsWall).c_str(),
+                    Median(theirsCpu), Spread(theirsCpu).c_str());
+        std::printf("  ffmpeg / ours: wall %.2f (runs %s), CPU %.2f (goal at least %.1f)\n",
+                    Median(theirsWall) / Median(oursWall), Spread(ratios).c_str(), Median(theirsCpu) / Median(oursCpu),
+                    c.goal);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -145,6 +145,40 @@ TEST(CResamplingSinkTest, WritesOfAnySizeEqualOneBlock)
     }
 }
 
+TEST(CResamplingSinkTest, VectorFormsGiveThePlainLoopsSamples)
+{
+    // Noise over the whole 16-bit range with runs of both extremes (the
+    // largest products and sums), through every phase of several ratios.
+    std::mt19937 random(77);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    std::vector<std::int16_t> input(2 * 30011);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<std::int16_t>(i % 4000 < 300 ? (i % 2 == 0 ? 32767 : -32768)
+                                             : i % 4000 < 600 ? -32768
+                                             : i % 4000 < 900 ? 32767
+                                                              : sample(random));
+    const std::pair<int, int> ratios[] = {{44100, 48000}, {32000, 48000}, {48000, 96000}, {22050, 48000},
+                                          {48000, 48000}, {44100, 96000}, {1000, 255999}};
+    const ResampleKernel forms[] = {ResampleKernel::Sse2, ResampleKernel::Avx2};
+    for (const auto& [in, out] : ratios) {
+        for (const int channels : {1, 2}) {
+            SetResampleKernel(ResampleKernel::Plain);
+            // A frame count that leaves a remainder after whole groups of four outputs.
+            const std::vector<std::int16_t> part(input.begin(), input.begin() + channels * (30011 - channels));
+            const std::vector<std::int16_t> plain = Resample(channels, part, in, out);
+            for (const ResampleKernel form : forms) {
+                if (!ResampleKernelAvailable(form))
+                    continue;
+                SCOPED_TRACE(std::to_string(in) + " -> " + std::to_string(out) + " ch" + std::to_string(channels) +
+                             " form " + std::to_string(static_cast<int>(form)));
+                SetResampleKernel(form);
+                EXPECT_TRUE(Resample(channels, part, in, out) == plain);
+            }
+        }
+    }
+    SetResampleKernel(ResampleKernel::Avx2); // back to the widest available
+}
+
 TEST(CResamplingSinkTest, CloseWritesTheRestAndRefusalsReachTheCaller)
 {
     // Everything pending comes out at close, then the next sink closes.
