@@ -322,6 +322,8 @@ struct TestHooks {
     std::atomic<bool> anyArmed{false};
     std::atomic<bool> pow2{false};
     std::atomic<long> textures{0};
+    std::atomic<bool> generalOnly{false};
+    std::atomic<long> fastTriangles{0};
 };
 
 TestHooks& Hooks()
@@ -355,6 +357,16 @@ void d3d8_detail::CountTextureCreated()
     ++Hooks().textures;
 }
 
+bool d3d8_detail::TestGeneralPathOnly()
+{
+    return Hooks().generalOnly.load(std::memory_order_relaxed);
+}
+
+void d3d8_detail::CountFastTriangle()
+{
+    Hooks().fastTriangles.fetch_add(1, std::memory_order_relaxed);
+}
+
 void D3DTestFailNext(D3DTestCall call, HRESULT hr)
 {
     TestHooks& hooks = Hooks();
@@ -375,6 +387,16 @@ void D3DTestRoundTexturesToPow2(bool on)
     Hooks().pow2 = on;
 }
 
+void D3DTestGeneralPathOnly(bool on)
+{
+    Hooks().generalOnly = on;
+}
+
+long D3DTestFastTriangles()
+{
+    return Hooks().fastTriangles.load();
+}
+
 long D3DTestTexturesCreated()
 {
     return Hooks().textures.load();
@@ -389,4 +411,6 @@ void D3DTestReset()
     hooks.anyArmed = false;
     hooks.pow2 = false;
     hooks.textures = 0;
+    hooks.generalOnly = false;
+    hooks.fastTriangles = 0;
 }

@@ -83,6 +83,8 @@ struct DeviceState {
 HRESULT TakeTestFailure(D3DTestCall call);
 bool TestRoundsToPow2();
 void CountTextureCreated();
+bool TestGeneralPathOnly();
+void CountFastTriangle();
 
 /// Draws count primitives of the device's current state into its target.
 HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace d3d8_detail {
 namespace {
@@ -135,47 +136,77 @@ inline double HoldTexel(double t)
     return t;
 }
 
-void Sample(const Stage& st, double u, double v, int out[4])
+// The first tap and the weight of the second along one axis of a linear
+// sample at texel coordinate t (already held).
+inline void LinearTap(double t, long long& i0, int& w)
 {
-    if (!st.linear) {
-        const long long x = FloorTexel(HoldTexel(u * st.width));
-        const long long y = FloorTexel(HoldTexel(v * st.height));
-        Unpack(Texel(st, Address(x, st.width, st.addressU), Address(y, st.height, st.addressV)), out);
-        return;
+    i0 = FloorTexel(t);
+    w = Weight(t - static_cast<double>(i0));
+    if (w == 256) {
+        ++i0;
+        w = 0;
     }
-    const double tx = HoldTexel(u * st.width - 0.5);
-    const double ty = HoldTexel(v * st.height - 0.5);
-    long long x0 = FloorTexel(tx);
-    long long y0 = FloorTexel(ty);
-    int wx = Weight(tx - static_cast<double>(x0));
-    int wy = Weight(ty - static_cast<double>(y0));
-    if (wx == 256) {
-        ++x0;
-        wx = 0;
-    }
-    if (wy == 256) {
-        ++y0;
-        wy = 0;
-    }
-    int c00[4], c10[4], c01[4], c11[4];
+}
+
+inline std::uint32_t PointSample(const Stage& st, long long x, long long y)
+{
+    return Texel(st, Address(x, st.width, st.addressU), Address(y, st.height, st.addressV));
+}
+
+// Two channels of a pixel (shift 0: blue and red, 8: green and alpha) in
+// the low halves of two 32-bit lanes.
+inline std::uint64_t Lanes(std::uint32_t c, int shift)
+{
+    c >>= shift;
+    return (c & 0xFFu) | (static_cast<std::uint64_t>((c >> 16) & 0xFFu) << 32);
+}
+
+// The weighted sum (c00 x w00 + ... + 32768) >> 16 of each channel, two
+// channels at once: every lane stays below 255 x 65536 + 32768, so none
+// carries into the next.
+inline std::uint32_t Blend4(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11, int wx,
+                            int wy)
+{
+    const std::uint64_t w00 = static_cast<std::uint64_t>((256 - wx) * (256 - wy));
+    const std::uint64_t w10 = static_cast<std::uint64_t>(wx * (256 - wy));
+    const std::uint64_t w01 = static_cast<std::uint64_t>((256 - wx) * wy);
+    const std::uint64_t w11 = static_cast<std::uint64_t>(wx * wy);
+    constexpr std::uint64_t kHalf = 0x0000800000008000ull;
+    const std::uint64_t br = Lanes(c00, 0) * w00 + Lanes(c10, 0) * w10 + Lanes(c01, 0) * w01 + Lanes(c11, 0) * w11 + kHalf;
+    const std::uint64_t ga = Lanes(c00, 8) * w00 + Lanes(c10, 8) * w10 + Lanes(c01, 8) * w01 + Lanes(c11, 8) * w11 + kHalf;
+    // Each lane's result sits 16 bits up in it: blue at bit 16, red at 48.
+    const auto both = [](std::uint64_t lanes) {
+        return static_cast<std::uint32_t>(((lanes >> 16) & 0xFFu) | ((lanes >> 32) & 0xFF0000u));
+    };
+    return both(br) | (both(ga) << 8);
+}
+
+// The bilinear sample with first taps (x0, y0) and weights wx, wy of the
+// second ones, packed.
+inline std::uint32_t LinearSample(const Stage& st, long long x0, long long y0, int wx, int wy)
+{
     if (x0 >= 0 && y0 >= 0 && x0 + 1 < st.width && y0 + 1 < st.height) {
         // All four texels inside: no addressing.
         const std::uint32_t* row = st.pixels->data() + static_cast<std::size_t>(y0) * st.width + x0;
-        Unpack(row[0] | st.alphaOr, c00);
-        Unpack(row[1] | st.alphaOr, c10);
-        Unpack(row[st.width] | st.alphaOr, c01);
-        Unpack(row[st.width + 1] | st.alphaOr, c11);
-    } else {
-        const int ax0 = Address(x0, st.width, st.addressU), ax1 = Address(x0 + 1, st.width, st.addressU);
-        const int ay0 = Address(y0, st.height, st.addressV), ay1 = Address(y0 + 1, st.height, st.addressV);
-        Unpack(Texel(st, ax0, ay0), c00);
-        Unpack(Texel(st, ax1, ay0), c10);
-        Unpack(Texel(st, ax0, ay1), c01);
-        Unpack(Texel(st, ax1, ay1), c11);
+        return Blend4(row[0] | st.alphaOr, row[1] | st.alphaOr, row[st.width] | st.alphaOr,
+                      row[st.width + 1] | st.alphaOr, wx, wy);
     }
-    const int w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
-    for (int i = 0; i < 4; ++i)
-        out[i] = (c00[i] * w00 + c10[i] * w10 + c01[i] * w01 + c11[i] * w11 + 32768) >> 16;
+    const int ax0 = Address(x0, st.width, st.addressU), ax1 = Address(x0 + 1, st.width, st.addressU);
+    const int ay0 = Address(y0, st.height, st.addressV), ay1 = Address(y0 + 1, st.height, st.addressV);
+    return Blend4(Texel(st, ax0, ay0), Texel(st, ax1, ay0), Texel(st, ax0, ay1), Texel(st, ax1, ay1), wx, wy);
+}
+
+void Sample(const Stage& st, double u, double v, int out[4])
+{
+    if (!st.linear) {
+        Unpack(PointSample(st, FloorTexel(HoldTexel(u * st.width)), FloorTexel(HoldTexel(v * st.height))), out);
+        return;
+    }
+    long long x0, y0;
+    int wx, wy;
+    LinearTap(HoldTexel(u * st.width - 0.5), x0, wx);
+    LinearTap(HoldTexel(v * st.height - 0.5), y0, wy);
+    Unpack(LinearSample(st, x0, y0, wx, wy), out);
 }
 
 // ---- Stages --------------------------------------------------------------------
@@ -212,6 +243,15 @@ inline bool KnownOp(DWORD op)
     return op >= D3DTOP_SELECTARG1 && op <= D3DTOP_ADDSMOOTH;
 }
 
+// The usual stage: the texel over the current colour by the texel's alpha.
+inline void PlainStage(const int texel[4], int current[4])
+{
+    const int t = texel[3];
+    for (int i = 0; i < 3; ++i)
+        current[i] = (texel[i] * t + current[i] * (255 - t) + 127) / 255;
+    current[3] = std::min(255, t + Mul255(current[3], 255 - t));
+}
+
 // The stage cascade; with stage0 given (the 1:1 path) that is stage 0's
 // texel instead of a sample.
 std::uint32_t Shade(const Context& ctx, const int diffuse[4], const double (*uv)[2], const int* stage0 = nullptr)
@@ -229,10 +269,7 @@ std::uint32_t Shade(const Context& ctx, const int diffuse[4], const double (*uv)
             continue;
         }
         if (st.kind == StageKind::Plain) {
-            const int t = texel[3];
-            for (int i = 0; i < 3; ++i)
-                current[i] = (texel[i] * t + current[i] * (255 - t) + 127) / 255;
-            current[3] = std::min(255, t + Mul255(current[3], 255 - t));
+            PlainStage(texel, current);
             continue;
         }
         int a1[4], a2[4], result[4];
@@ -250,6 +287,29 @@ std::uint32_t Shade(const Context& ctx, const int diffuse[4], const double (*uv)
         std::memcpy(current, result, sizeof current);
     }
     return Pack(current);
+}
+
+// A single stage over a flat diffuse colour with its texel given: what Shade
+// gives, without the cascade's set-up for the two usual stages. A plain
+// stage over an opaque texel gives the texel, over a transparent one the
+// diffuse colour, exactly.
+inline std::uint32_t ShadeTexel(const Context& ctx, const int diffuse[4], std::uint32_t t)
+{
+    const Stage& st = ctx.stages[0];
+    if (st.kind == StageKind::SelectTexture)
+        return t;
+    int texel[4];
+    Unpack(t, texel);
+    if (st.kind == StageKind::Plain) {
+        if ((t >> 24) == 0xFFu)
+            return t;
+        if ((t >> 24) == 0)
+            return Pack(diffuse);
+        int current[4] = {diffuse[0], diffuse[1], diffuse[2], diffuse[3]};
+        PlainStage(texel, current);
+        return Pack(current);
+    }
+    return Shade(ctx, diffuse, nullptr, texel);
 }
 
 inline int Factor(DWORD blend, int srcAlpha, int fallback)
@@ -394,6 +454,38 @@ bool ToScreen(const Context& ctx, const Vertex& v, ScreenVertex& out)
 
 // ---- Triangles ---------------------------------------------------------------------------
 
+// Edge i of a triangle lies opposite vertex i; its function, at a pixel
+// centre, weighs that vertex. A pixel is covered while every e - bias >= 0.
+struct Edge {
+    long long dx, dy, ox, oy, bias;
+
+    long long At(long long x, long long y) const
+    {
+        const long long cx = x * kSubPixel + kSubPixel / 2, cy = y * kSubPixel + kSubPixel / 2;
+        return dx * (cy - oy) - dy * (cx - ox);
+    }
+};
+
+// The covered pixels of a row within [x0, x1], from the same edge tests
+// solved for x: edge i holds at x0 + k while e - bias - k x step >= 0, e
+// given at x0. An empty row gives hi < lo.
+inline void CoveredSpan(const Edge edges[3], const long long e[3], long long x0, long long x1, long long& lo,
+                        long long& hi)
+{
+    lo = x0;
+    hi = x1;
+    for (int i = 0; i < 3; ++i) {
+        const long long step = edges[i].dy * kSubPixel;
+        const long long have = e[i] - edges[i].bias;
+        if (step > 0)
+            hi = have < 0 ? lo - 1 : std::min(hi, x0 + have / step);
+        else if (step < 0 && have < 0)
+            lo = std::max(lo, x0 + CeilDiv(-have, -step));
+        else if (step == 0 && have < 0)
+            hi = lo - 1;
+    }
+}
+
 // A triangle whose only stage maps texels 1:1 onto pixels (one texel per
 // pixel, axis-aligned, pixel centres on texel centres, every texel of the
 // bounding box inside the texture): the texel of each pixel is read
@@ -405,8 +497,26 @@ struct DirectMap {
     int sx = 1, sy = 1;          // texel step per pixel right and down
 };
 
-DirectMap FindDirectMap(const Context& ctx, double (*uvAt)(const void*, long long, long long, int),
-                        const void* tri, long long minX, long long maxX, long long minY, long long maxY)
+// The geometry the fast paths read: edges, vertices (in the general path's
+// order) and the reciprocal of the doubled area, as the general path has them.
+struct Tri {
+    const Edge* edges;
+    const Vertex* const* verts;
+    long long area;
+    double inv;
+
+    // The general path's barycentric weight of vertex i at a pixel whose
+    // edge function is e, and its coordinate (set, axis) there.
+    double Weight(long long e) const { return static_cast<double>(e) * inv; }
+    double Coord(const long long e[3], int set, int axis) const
+    {
+        return verts[0]->uv[set][axis] * Weight(e[0]) + verts[1]->uv[set][axis] * Weight(e[1]) +
+               verts[2]->uv[set][axis] * Weight(e[2]);
+    }
+};
+
+DirectMap FindDirectMap(const Context& ctx, const Tri& tri, long long minX, long long maxX, long long minY,
+                        long long maxY)
 {
     DirectMap map;
     if (ctx.stageCount != 1 || !ctx.stages[0].pixels)
@@ -417,9 +527,10 @@ DirectMap FindDirectMap(const Context& ctx, double (*uvAt)(const void*, long lon
         return map;
     // Texel positions as the general path computes them, at three pixel centres.
     auto texel = [&](long long x, long long y, int axis) {
+        const long long e[3] = {tri.edges[0].At(x, y), tri.edges[1].At(x, y), tri.edges[2].At(x, y)};
         // Linear sampling centres taps at t - 0.5; point sampling floors t,
         // which is the same texel when t - 0.5 is whole.
-        return uvAt(tri, x, y, set * 2 + axis) * (axis == 0 ? st.width : st.height) - 0.5;
+        return tri.Coord(e, set, axis) * (axis == 0 ? st.width : st.height) - 0.5;
     };
     const double t00x = texel(minX, minY, 0), t00y = texel(minX, minY, 1);
     const double dxx = texel(minX + 1, minY, 0) - t00x, dxy = texel(minX + 1, minY, 1) - t00y;
@@ -443,6 +554,177 @@ DirectMap FindDirectMap(const Context& ctx, double (*uvAt)(const void*, long lon
     return map;
 }
 
+// ---- Scaled quads --------------------------------------------------------------------------
+//
+// Across an axis-aligned quad a texture coordinate changes along one screen
+// axis alone, so the tap and weight the general path takes are the same on
+// every row of a column (for u) or every column of a row (for v); the fast
+// path finds them once per column and row. It takes one only where that is
+// certain: the coordinate's exact value (in long double, from the same
+// integer edge functions) must lie farther from every point where the
+// general path's floor or weight would change than the general path's
+// rounding error plus the coordinate's change across the other axis. Where
+// it does not, that column or row is computed per pixel as the general path
+// does.
+
+struct Tap {
+    long long i0 = 0;
+    int w = 0;
+    bool known = false;
+};
+
+// The general path's tap and weight for the value c of a coordinate at a pixel.
+inline void TapOf(const Stage& st, int axis, double c, long long& i0, int& w)
+{
+    const int size = axis == 0 ? st.width : st.height;
+    if (!st.linear) {
+        i0 = FloorTexel(HoldTexel(c * size));
+        w = 0;
+        return;
+    }
+    LinearTap(HoldTexel(c * size - 0.5), i0, w);
+}
+
+// The taps of coordinate axis (0 u, 1 v) for every column (axis 0) or row
+// (axis 1) of the box, known where certain as above.
+void AxisTaps(const Stage& st, int axis, const Tri& tri, long long x0, long long x1, long long y0, long long y1,
+              std::vector<Tap>& taps)
+{
+    using Real = long double;
+    static_assert(std::numeric_limits<Real>::digits >= 64, "the exact coordinates need 64-bit mantissas");
+    const int set = st.coordSet;
+    const Real size = axis == 0 ? st.width : st.height;
+    const Real shift = st.linear ? 0.5L : 0.0L;
+    const Real area = static_cast<Real>(tri.area);
+    Real maxV = 0, across = 0, acrossAbs = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Real v = tri.verts[i]->uv[set][axis];
+        maxV = std::max(maxV, std::fabs(v));
+        // The edge function's step along the other screen axis.
+        const Real d = axis == 0 ? static_cast<Real>(tri.edges[i].dx) : -static_cast<Real>(tri.edges[i].dy);
+        across += v * d;
+        acrossAbs += std::fabs(v * d);
+    }
+    const long long from = axis == 0 ? x0 : y0, to = axis == 0 ? x1 : y1;
+    const long long otherSpan = axis == 0 ? y1 - y0 : x1 - x0;
+    // The coordinate's largest change over the box along the other axis, in texels.
+    const Real drift = (std::fabs(across) + acrossAbs * 0x1p-60L) * kSubPixel * static_cast<Real>(otherSpan) / area * size;
+    taps.assign(static_cast<std::size_t>(to - from + 1), Tap{});
+    for (long long k = from; k <= to; ++k) {
+        const long long x = axis == 0 ? k : x0, y = axis == 0 ? y0 : k;
+        Real sum = 0, sumAbs = 0;
+        for (int i = 0; i < 3; ++i) {
+            const Real term = static_cast<Real>(tri.verts[i]->uv[set][axis]) * static_cast<Real>(tri.edges[i].At(x, y));
+            sum += term;
+            sumAbs += std::fabs(term);
+        }
+        const Real t = sum / area * size - shift;
+        // The general path's error bound (a few units in the last place of
+        // doubles, taken 512 times over), this value's own and the drift.
+        const Real error =
+            0x1p-44L * (maxV * size + std::fabs(t) + 1) + 0x1p-56L * (sumAbs / area * size) + drift;
+        if (!(std::fabs(t) + error < 0x1p22L))
+            continue;
+        // A point sample changes at whole texels. A linear one changes only
+        // where the weight's rounding does, at odd multiples of 1/512: across
+        // a whole texel it stays (i, 0), as a weight of 256 moves to the next tap.
+        const Real r = t * 512;
+        const Real distance = st.linear ? std::fabs(r - (2 * std::floor(r / 2) + 1))
+                                        : std::fabs(r - 512 * std::floor(r / 512 + 0.5L));
+        if (!(distance / 512 > error))
+            continue;
+        Tap& tap = taps[static_cast<std::size_t>(k - from)];
+        tap.i0 = static_cast<long long>(std::floor(t));
+        tap.w = st.linear ? static_cast<int>(std::floor((t - static_cast<Real>(tap.i0)) * 256 + 0.5L)) : 0;
+        if (tap.w == 256) {
+            ++tap.i0;
+            tap.w = 0;
+        }
+        tap.known = true;
+    }
+}
+
+// Draws the box's covered pixels of a flat-coloured triangle whose single
+// stage is sampled through per-column and per-row taps; false (nothing
+// drawn) when the triangle does not fit.
+bool ScaledTriangle(const Context& ctx, const Tri& tri, const int diffuse[4], long long x0, long long x1,
+                    long long y0, long long y1)
+{
+    if (ctx.stageCount != 1 || !ctx.stages[0].pixels || ctx.stages[0].coordSet >= ctx.coordSets)
+        return false;
+    const Stage& st = ctx.stages[0];
+    std::vector<Tap> columns, rows;
+    AxisTaps(st, 0, tri, x0, x1, y0, y1, columns);
+    AxisTaps(st, 1, tri, x0, x1, y0, y1, rows);
+    const Edge* edges = tri.edges;
+    const int set = st.coordSet;
+    for (long long py = y0; py <= y1; ++py) {
+        long long start[3] = {edges[0].At(x0, py), edges[1].At(x0, py), edges[2].At(x0, py)};
+        long long lo, hi;
+        CoveredSpan(edges, start, x0, x1, lo, hi);
+        const Tap& row = rows[static_cast<std::size_t>(py - y0)];
+        for (long long px = lo; px <= hi; ++px) {
+            const Tap& column = columns[static_cast<std::size_t>(px - x0)];
+            long long tx = column.i0, ty = row.i0;
+            int wx = column.w, wy = row.w;
+            if (!column.known || !row.known) {
+                long long e[3];
+                for (int i = 0; i < 3; ++i)
+                    e[i] = start[i] - (px - x0) * edges[i].dy * kSubPixel;
+                if (!column.known)
+                    TapOf(st, 0, tri.Coord(e, set, 0), tx, wx);
+                if (!row.known)
+                    TapOf(st, 1, tri.Coord(e, set, 1), ty, wy);
+            }
+            const std::uint32_t texel = st.linear ? LinearSample(st, tx, ty, wx, wy) : PointSample(st, tx, ty);
+            Write(ctx, px, py, ShadeTexel(ctx, diffuse, texel));
+        }
+    }
+    return true;
+}
+
+// Draws the box's covered pixels of a flat-coloured triangle that maps texels
+// 1:1 (see DirectMap).
+void DirectTriangle(const Context& ctx, const Edge edges[3], const DirectMap& direct, const int diffuse[4],
+                    long long x0, long long x1, long long y0, long long y1)
+{
+    const Stage& st = ctx.stages[0];
+    // A select stage gives the texel; a plain one an opaque texel. Written
+    // without blending, or blended over by its premultiplied alpha, an
+    // opaque colour replaces the pixel.
+    const bool copiesOpaque = (st.kind == StageKind::SelectTexture || st.kind == StageKind::Plain) &&
+                              (!ctx.blend || (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_INVSRCALPHA));
+    for (long long py = y0; py <= y1; ++py) {
+        const long long e[3] = {edges[0].At(x0, py), edges[1].At(x0, py), edges[2].At(x0, py)};
+        const std::uint32_t* row =
+            st.pixels->data() + static_cast<std::size_t>(direct.ty0 + (py - y0) * direct.sy) * st.width;
+        long long lo, hi;
+        CoveredSpan(edges, e, x0, x1, lo, hi);
+        if (lo > hi)
+            continue;
+        if (copiesOpaque && direct.sx == 1) {
+            const std::uint32_t* src = row + direct.tx0 + (lo - x0);
+            const std::size_t n = static_cast<std::size_t>(hi - lo + 1);
+            std::uint32_t all = st.alphaOr;
+            if (all != 0xFF000000u) {
+                all = 0xFF000000u;
+                for (std::size_t i = 0; i < n; ++i)
+                    all &= src[i];
+            }
+            if ((all >> 24) == 0xFFu) {
+                std::uint32_t* dst = ctx.target + py * ctx.targetWidth + lo;
+                for (std::size_t i = 0; i < n; ++i)
+                    dst[i] = src[i] | st.alphaOr;
+                continue;
+            }
+        }
+        for (long long px = lo; px <= hi; ++px) {
+            const std::uint32_t t = row[direct.tx0 + (px - x0) * direct.sx] | st.alphaOr;
+            Write(ctx, px, py, ShadeTexel(ctx, diffuse, t));
+        }
+    }
+}
+
 void Triangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c, int coordSets)
 {
     long long area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
@@ -462,18 +744,15 @@ void Triangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c
     if (minX > maxX || minY > maxY)
         return;
 
-    struct Edge {
-        long long dx, dy, ox, oy, bias;
-    };
     auto makeEdge = [](const ScreenVertex& p, const ScreenVertex& q) {
         const long long dx = q.x - p.x, dy = q.y - p.y;
         const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
         return Edge{dx, dy, p.x, p.y, topLeft ? 0 : 1};
     };
-    // Edge i lies opposite vertex i; its function weighs that vertex.
     const Edge edges[3] = {makeEdge(b, c), makeEdge(c, a), makeEdge(a, b)};
     const Vertex* verts[3] = {a.v, b.v, c.v};
     const double inv = 1.0 / static_cast<double>(area);
+    const Tri tri{edges, verts, area, inv};
     // Quads carry one colour at every corner: round it once.
     bool flat = true;
     for (int i = 0; i < 4; ++i)
@@ -481,82 +760,29 @@ void Triangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c
     int flatDiffuse[4];
     RoundColour(verts[0]->colour, flatDiffuse);
 
-    // The coordinate (set x 2 + axis) at a pixel centre, as below.
-    struct Tri {
-        const Edge* edges;
-        const Vertex* const* verts;
-        double inv;
-    } tri{edges, verts, inv};
-    auto uvAt = [](const void* p, long long x, long long y, int which) {
-        const Tri& t = *static_cast<const Tri*>(p);
-        const long long cx = x * kSubPixel + kSubPixel / 2, cy = y * kSubPixel + kSubPixel / 2;
-        double value = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            const long long e = t.edges[i].dx * (cy - t.edges[i].oy) - t.edges[i].dy * (cx - t.edges[i].ox);
-            value += t.verts[i]->uv[which / 2][which % 2] * (static_cast<double>(e) * t.inv);
+    if (flat && !TestGeneralPathOnly()) {
+        // Only pixels whose centres lie within the vertices' extent can be
+        // covered: the fast paths walk that box alone.
+        const long long boxX0 = std::max(minX, CeilDiv(std::min({a.x, b.x, c.x}) - kSubPixel / 2, kSubPixel));
+        const long long boxX1 = std::min(maxX, FloorDiv(std::max({a.x, b.x, c.x}) - kSubPixel / 2, kSubPixel));
+        const long long boxY0 = std::max(minY, CeilDiv(std::min({a.y, b.y, c.y}) - kSubPixel / 2, kSubPixel));
+        const long long boxY1 = std::min(maxY, FloorDiv(std::max({a.y, b.y, c.y}) - kSubPixel / 2, kSubPixel));
+        if (boxX0 > boxX1 || boxY0 > boxY1)
+            return;
+        const DirectMap direct = FindDirectMap(ctx, tri, boxX0, boxX1, boxY0, boxY1);
+        if (direct.on) {
+            CountFastTriangle();
+            DirectTriangle(ctx, edges, direct, flatDiffuse, boxX0, boxX1, boxY0, boxY1);
+            return;
         }
-        return value;
-    };
-    // Only pixels whose centres lie within the vertices' extent can be
-    // covered: the 1:1 path walks that box alone.
-    const long long boxX0 = std::max(minX, CeilDiv(std::min({a.x, b.x, c.x}) - kSubPixel / 2, kSubPixel));
-    const long long boxX1 = std::min(maxX, FloorDiv(std::max({a.x, b.x, c.x}) - kSubPixel / 2, kSubPixel));
-    const long long boxY0 = std::max(minY, CeilDiv(std::min({a.y, b.y, c.y}) - kSubPixel / 2, kSubPixel));
-    const long long boxY1 = std::min(maxY, FloorDiv(std::max({a.y, b.y, c.y}) - kSubPixel / 2, kSubPixel));
-    if (boxX0 > boxX1 || boxY0 > boxY1)
-        return;
-    // The edge functions at the centre of pixel (x, y).
-    auto rowStart = [&edges](long long x, long long y, long long e[3]) {
-        const long long cx = x * kSubPixel + kSubPixel / 2, cy = y * kSubPixel + kSubPixel / 2;
-        for (int i = 0; i < 3; ++i)
-            e[i] = edges[i].dx * (cy - edges[i].oy) - edges[i].dy * (cx - edges[i].ox);
-    };
-    const DirectMap direct =
-        flat ? FindDirectMap(ctx, +uvAt, &tri, boxX0, boxX1, boxY0, boxY1) : DirectMap{};
-    if (direct.on) {
-        const Stage& st = ctx.stages[0];
-        for (long long py = boxY0; py <= boxY1; ++py) {
-            long long e[3];
-            rowStart(boxX0, py, e);
-            const std::uint32_t* row =
-                st.pixels->data() + static_cast<std::size_t>(direct.ty0 + (py - boxY0) * direct.sy) * st.width;
-            // The covered span of the row, from the same edge tests solved
-            // for x: edge i holds at boxX0 + k while e - bias - k x step >= 0.
-            long long lo = boxX0, hi = boxX1;
-            for (int i = 0; i < 3; ++i) {
-                const long long step = edges[i].dy * kSubPixel;
-                const long long have = e[i] - edges[i].bias;
-                if (step > 0)
-                    hi = have < 0 ? lo - 1 : std::min(hi, boxX0 + have / step);
-                else if (step < 0 && have < 0)
-                    lo = std::max(lo, boxX0 + CeilDiv(-have, -step));
-                else if (step == 0 && have < 0)
-                    hi = lo - 1;
-            }
-            for (long long px = lo; px <= hi; ++px) {
-                {
-                    const std::uint32_t t = row[direct.tx0 + (px - boxX0) * direct.sx] | st.alphaOr;
-                    std::uint32_t colour = t;
-                    // A plain stage over an opaque texel gives the texel, over
-                    // a transparent one the diffuse colour, exactly.
-                    if (st.kind == StageKind::Plain && (t >> 24) == 0)
-                        colour = Pack(flatDiffuse);
-                    else if (st.kind == StageKind::General ||
-                             (st.kind == StageKind::Plain && (t >> 24) != 0xFFu)) {
-                        int texel[4];
-                        Unpack(t, texel);
-                        colour = Shade(ctx, flatDiffuse, nullptr, texel);
-                    }
-                    Write(ctx, px, py, colour);
-                }
-            }
+        if (ScaledTriangle(ctx, tri, flatDiffuse, boxX0, boxX1, boxY0, boxY1)) {
+            CountFastTriangle();
+            return;
         }
-        return;
     }
 
     for (long long py = minY; py <= maxY; ++py) {
-        long long e[3];
-        rowStart(minX, py, e);
+        long long e[3] = {edges[0].At(minX, py), edges[1].At(minX, py), edges[2].At(minX, py)};
         for (long long px = minX; px <= maxX; ++px) {
             if (e[0] - edges[0].bias >= 0 && e[1] - edges[1].bias >= 0 && e[2] - edges[2].bias >= 0) {
                 const double l0 = static_cast<double>(e[0]) * inv;

@@ -28,7 +28,12 @@ void D3DTestLoseDevice(IDirect3DDevice8* device);
 /// Textures are created with sides rounded up to powers of two (as some
 /// drivers do); off by default.
 void D3DTestRoundTexturesToPow2(bool on);
+/// Triangles are drawn by the general per-pixel path alone, never by the
+/// fast paths for quads (for comparing the two); off by default.
+void D3DTestGeneralPathOnly(bool on);
+/// Triangles the fast paths drew since the start or the last D3DTestReset.
+long D3DTestFastTriangles();
 /// Textures created since the start or the last D3DTestReset.
 long D3DTestTexturesCreated();
-/// Clears every pending failure, the rounding switch and the texture count.
+/// Clears every pending failure, the switches and the counts.
 void D3DTestReset();

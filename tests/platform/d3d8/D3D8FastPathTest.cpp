@@ -1,0 +1,263 @@
+// The fast paths for flat-coloured single-stage quads (texels read 1:1, and
+// scaled quads sampled through per-column and per-row taps) must give the
+// general per-pixel path's pixels exactly. Each case is drawn twice, once
+// as the device chooses and once with the fast paths switched off.
+
+#include "tests/platform/d3d8/D3D8TestDevice.h"
+
+#include <cmath>
+#include <random>
+#include <string>
+
+namespace {
+
+// Texels of every kind the stages treat apart: opaque, transparent, between.
+std::vector<std::uint32_t> MixedTexels(int w, int h, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::uint32_t> texels(static_cast<std::size_t>(w) * h);
+    for (std::uint32_t& t : texels) {
+        const unsigned kind = random() % 4;
+        const std::uint32_t a = kind == 0 ? 255 : kind == 1 ? 0 : random() % 256;
+        t = (a << 24) | (random() & 0xFFFFFFu);
+    }
+    return texels;
+}
+
+enum class Op { Select, Plain, Modulate };
+enum class Blend { Off, Premultiplied, SrcAlpha };
+
+struct Case {
+    const char* name;
+    float x0, y0, x1, y1;  // screen corners
+    float u0, v0, u1, v1;  // texture coordinates at the upper left and lower right
+    int texW, texH;
+    Op op = Op::Plain;
+    DWORD filter = D3DTEXF_LINEAR;
+    Blend blend = Blend::Premultiplied;
+    DWORD diffuse = 0;
+    DWORD address = D3DTADDRESS_BORDER;
+    D3DFORMAT format = D3DFMT_A8R8G8B8;
+    float turn = 0;  // radians about the quad's centre
+    bool fast = true;  // a fast path takes it
+};
+
+void SetStates(D3D8TestDevice& dev, const Case& c)
+{
+    switch (c.op) {
+    case Op::Select:
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        break;
+    case Op::Plain:
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BLENDTEXTUREALPHA);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_ADDSMOOTH);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+        break;
+    case Op::Modulate:
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        break;
+    }
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, c.filter);
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, c.filter);
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSU, c.address);
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSV, c.address);
+    dev->SetTextureStageState(0, D3DTSS_BORDERCOLOR, 0x80102030);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend != Blend::Off);
+    dev->SetRenderState(D3DRS_SRCBLEND, c.blend == Blend::SrcAlpha ? D3DBLEND_SRCALPHA : D3DBLEND_ONE);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
+IDirect3DTexture8* MakeTexture(D3D8TestDevice& dev, const Case& c, const std::vector<std::uint32_t>& texels)
+{
+    IDirect3DTexture8* texture = nullptr;
+    EXPECT_EQ(dev->CreateTexture(c.texW, c.texH, 1, 0, c.format, D3DPOOL_MANAGED, &texture), D3D_OK);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < c.texH; ++y)
+        for (int x = 0; x < c.texW; ++x)
+            static_cast<std::uint32_t*>(locked.pBits)[y * (locked.Pitch / 4) + x] =
+                texels[static_cast<std::size_t>(y) * c.texW + x];
+    texture->UnlockRect(0);
+    return texture;
+}
+
+void DrawCase(D3D8TestDevice& dev, const Case& c)
+{
+    const float cx = (c.x0 + c.x1) / 2, cy = (c.y0 + c.y1) / 2;
+    const float cs = std::cos(c.turn), sn = std::sin(c.turn);
+    const float xs[4] = {c.x0, c.x1, c.x1, c.x0}, ys[4] = {c.y0, c.y0, c.y1, c.y1};
+    const float us[4] = {c.u0, c.u1, c.u1, c.u0}, vs[4] = {c.v0, c.v0, c.v1, c.v1};
+    TestVertex fan[4];
+    for (int i = 0; i < 4; ++i) {
+        const float x = cx + (xs[i] - cx) * cs - (ys[i] - cy) * sn;
+        const float y = cy + (xs[i] - cx) * sn + (ys[i] - cy) * cs;
+        fan[i] = TestVertex{dev.X(x), dev.Y(y), 1.0f, c.diffuse, us[i], vs[i]};
+    }
+    dev->SetVertexShader(0x142);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, fan, sizeof(TestVertex)), D3D_OK);
+}
+
+}  // namespace
+
+TEST(D3D8FastPath, QuadsGiveTheGeneralPathsPixels)
+{
+    constexpr float kCanvas = 15.0f / 16.0f;  // a 768-wide canvas on 720 pixels
+    const Case cases[] = {
+        {"1:1 plain", 7, 5, 47, 35, 0, 0, 1, 1, 40, 30},
+        {"1:1 select, blending off", 7, 5, 47, 35, 0, 0, 1, 1, 40, 30, Op::Select, D3DTEXF_LINEAR, Blend::Off},
+        {"1:1 modulate, point", 7, 5, 47, 35, 0, 0, 1, 1, 40, 30, Op::Modulate, D3DTEXF_POINT,
+         Blend::Premultiplied, 0xC0FFA040},
+        {"1:1 flipped, opaque format", 3, 2, 60, 41, 0, 1, 1, 0, 57, 39, Op::Plain, D3DTEXF_LINEAR,
+         Blend::Premultiplied, 0, D3DTADDRESS_BORDER, D3DFMT_X8R8G8B8},
+        {"1:1 mirrored, clipped on every side", -5, -4, 70, 52, 1, 0, 0, 1, 75, 56},
+        {"button 160x96 on 150x96", 60, 10, 60 + 160 * kCanvas, 106, 0, 0, 1, 1, 160, 96},
+        {"caption 143x37 on 134x37, odd corner", 68.0625f, 7, 68.0625f + 143 * kCanvas, 44, 0, 0, 1, 1, 143, 37},
+        {"button, blending off", 3, 3, 3 + 160 * kCanvas, 99, 0, 0, 1, 1, 160, 96, Op::Plain, D3DTEXF_LINEAR,
+         Blend::Off},
+        {"button, source alpha blending", 3, 3, 3 + 160 * kCanvas, 99, 0, 0, 1, 1, 160, 96, Op::Plain,
+         D3DTEXF_LINEAR, Blend::SrcAlpha},
+        {"button, diffuse under the texels", 3, 3, 3 + 160 * kCanvas, 99, 0, 0, 1, 1, 160, 96, Op::Plain,
+         D3DTEXF_LINEAR, Blend::Premultiplied, 0x80204060},
+        {"select, point, scaled", 4.5f, 6.25f, 91.75f, 77.5f, 0, 0, 1, 1, 33, 21, Op::Select, D3DTEXF_POINT},
+        {"modulate (mask), scaled", 4, 6, 90, 78, 0, 0, 1, 1, 45, 61, Op::Modulate, D3DTEXF_LINEAR,
+         Blend::Premultiplied, 0xFF30C0F0},
+        {"magnified 17x13 on 83x70", 2.3f, 3.7f, 85.3f, 73.7f, 0, 0, 1, 1, 17, 13},
+        {"reduced 127x93 on 41x37", 9, 9, 50, 46, 0, 0, 1, 1, 127, 93},
+        {"flipped and scaled", 10, 8, 81, 60, 1, 1, 0, 0, 64, 48},
+        {"clipped scaled", -20, -13, 110, 97, 0, 0, 1, 1, 91, 77},
+        {"zoomed part, wrapping", 1, 1, 95, 79, -0.3f, -0.2f, 1.4f, 1.25f, 31, 29, Op::Plain, D3DTEXF_LINEAR,
+         Blend::Premultiplied, 0, D3DTADDRESS_WRAP},
+        {"zoomed part, clamped", 1, 1, 95, 79, -0.3f, -0.2f, 1.4f, 1.25f, 31, 29, Op::Plain, D3DTEXF_LINEAR,
+         Blend::Premultiplied, 0, D3DTADDRESS_CLAMP},
+        {"zoomed part, border, point", 1, 1, 95, 79, -0.3f, -0.2f, 1.4f, 1.25f, 31, 29, Op::Plain, D3DTEXF_POINT},
+        {"one pixel", 40.25f, 30.5f, 41.25f, 31.5f, 0, 0, 1, 1, 3, 3},
+        {"one row", 5, 30, 90, 31, 0, 0, 1, 1, 50, 1},
+        // Turned quads: the coordinates change along both axes, so the taps
+        // are computed per pixel.
+        {"turned a little", 20, 15, 76, 65, 0, 0, 1, 1, 40, 35, Op::Plain, D3DTEXF_LINEAR, Blend::Premultiplied,
+         0, D3DTADDRESS_BORDER, D3DFMT_A8R8G8B8, 0.01f},
+        {"turned", 20, 15, 76, 65, 0, 0, 1, 1, 40, 35, Op::Select, D3DTEXF_LINEAR, Blend::Premultiplied, 0,
+         D3DTADDRESS_BORDER, D3DFMT_A8R8G8B8, 0.7f},
+    };
+    unsigned seed = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3D8TestDevice dev(96, 80);
+        IDirect3DTexture8* texture = MakeTexture(dev, c, MixedTexels(c.texW, c.texH, seed++));
+        dev->SetTexture(0, texture);
+        SetStates(dev, c);
+        auto draw = [&](bool general) {
+            D3DTestGeneralPathOnly(general);
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x90405060, 1.0f, 0);
+            const long before = D3DTestFastTriangles();
+            dev->BeginScene();
+            DrawCase(dev, c);
+            dev->EndScene();
+            EXPECT_EQ(D3DTestFastTriangles() > before, !general && c.fast);
+            D3DTestGeneralPathOnly(false);
+            return dev.Pixels();
+        };
+        const std::vector<std::uint32_t> fast = draw(false);
+        const std::vector<std::uint32_t> general = draw(true);
+        ASSERT_EQ(fast.size(), general.size());
+        std::size_t differing = 0, first = 0;
+        for (std::size_t i = 0; i < fast.size(); ++i)
+            if (fast[i] != general[i] && differing++ == 0)
+                first = i;
+        EXPECT_EQ(differing, 0u) << "first at (" << first % 96 << ", " << first / 96 << "): " << std::hex
+                                 << fast[first] << " against " << general[first];
+        // The case draws something besides the clear colour.
+        std::size_t drawn = 0;
+        for (std::uint32_t p : general)
+            drawn += p != 0x90405060u;
+        EXPECT_GT(drawn, 0u);
+        dev->SetTexture(0, nullptr);
+        texture->Release();
+    }
+}
+
+TEST(D3D8FastPath, QuadsOfSeveralColoursOrStagesTakeTheGeneralPath)
+{
+    D3D8TestDevice dev(32, 32);
+    IDirect3DTexture8* texture = dev.Texture(8, 8, MixedTexels(8, 8, 3));
+    dev->SetTexture(0, texture);
+    Case c{"", 2, 2, 30, 30, 0, 0, 1, 1, 8, 8};
+    SetStates(dev, c);
+    const long before = D3DTestFastTriangles();
+    dev->BeginScene();
+    const TestVertex fan[4] = {{dev.X(2), dev.Y(2), 1, 0xFF000000, 0, 0},
+                               {dev.X(30), dev.Y(2), 1, 0xFFFFFFFF, 1, 0},
+                               {dev.X(30), dev.Y(30), 1, 0xFF000000, 1, 1},
+                               {dev.X(2), dev.Y(30), 1, 0xFFFFFFFF, 0, 1}};
+    dev->SetVertexShader(0x142);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, fan, sizeof(TestVertex)), D3D_OK);
+    // A second stage after the first.
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    dev.Quad(2, 2, 30, 30, 0);
+    dev->EndScene();
+    EXPECT_EQ(D3DTestFastTriangles(), before);
+    dev->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST(D3D8FastPath, ManyPlacementsGiveTheGeneralPathsPixels)
+{
+    // Corners on 1/16 pixel and coordinates on 1/64 texel: exact fractions
+    // that put many samples on the weights' rounding points.
+    std::mt19937 random(5);
+    long fastTriangles = 0;
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 150; ++round) {
+        Case c{"", 0, 0, 0, 0, 0, 0, 1, 1, 1 + pick(70), 1 + pick(50)};
+        c.x0 = static_cast<float>(pick(60 * 16) - 10 * 16) / 16;
+        c.y0 = static_cast<float>(pick(50 * 16) - 10 * 16) / 16;
+        c.x1 = c.x0 + static_cast<float>(1 + pick(80 * 16)) / 16;
+        c.y1 = c.y0 + static_cast<float>(1 + pick(60 * 16)) / 16;
+        if (pick(2)) {
+            c.u0 = static_cast<float>(pick(64) - 16) / 64;
+            c.v0 = static_cast<float>(pick(64) - 16) / 64;
+            c.u1 = static_cast<float>(pick(96) + 16) / 64;
+            c.v1 = static_cast<float>(pick(96) + 16) / 64;
+        }
+        c.op = static_cast<Op>(pick(3));
+        c.filter = pick(3) ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+        c.blend = static_cast<Blend>(pick(3));
+        c.diffuse = pick(2) ? 0u : static_cast<DWORD>(random());
+        const DWORD addresses[3] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER};
+        c.address = addresses[pick(3)];
+        SCOPED_TRACE(round);
+        D3D8TestDevice dev(96, 80);
+        IDirect3DTexture8* texture = MakeTexture(dev, c, MixedTexels(c.texW, c.texH, static_cast<unsigned>(round)));
+        dev->SetTexture(0, texture);
+        SetStates(dev, c);
+        auto draw = [&](bool general) {
+            D3DTestGeneralPathOnly(general);
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x90405060, 1.0f, 0);
+            dev->BeginScene();
+            DrawCase(dev, c);
+            dev->EndScene();
+            D3DTestGeneralPathOnly(false);
+            return dev.Pixels();
+        };
+        const std::vector<std::uint32_t> fast = draw(false);
+        fastTriangles += D3DTestFastTriangles();
+        EXPECT_EQ(fast, draw(true));
+        dev->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    EXPECT_GT(fastTriangles, 150);
+}
