@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -103,11 +104,13 @@ int64_t MediaFileSize(const MpegStreamRecord& record) {
 
 }  // namespace
 
+// Pictures read or written at a time: the index file may be far larger.
+constexpr std::size_t kRecordsPerChunk = 4096;
+
 int SaveIndexFile(const MpegStreamRecord& record, const MpegInputEngine& engine, const char* path) {
     if (!engine.indexed || engine.pictures.empty()) return MPEGIN_NO_INDEX;
     const std::size_t count = engine.pictures.size();
-    std::vector<uint8_t> bytes(VNF_HEADER_SIZE + count * VNF_PICTURE_SIZE, 0);
-    uint8_t* header = bytes.data();
+    uint8_t header[VNF_HEADER_SIZE] = {};
     std::memcpy(header, kIndexMagic, sizeof kIndexMagic);
     PutLe32(header + 8, kVersion);
     PutLe32(header + 12, VNF_HEADER_SIZE);
@@ -116,24 +119,32 @@ int SaveIndexFile(const MpegStreamRecord& record, const MpegInputEngine& engine,
     PutLe64(header + kIndexFileSizeAt, static_cast<uint64_t>(MediaFileSize(record)));
     header[kIndexSeekModeAt] = engine.seekMode;
     header[kIndexMpegVideoAt] = engine.mpegVideo ? 1 : 0;
-    for (std::size_t display = 0; display < count; ++display) {
-        const int32_t decode = engine.displayToDecode[display];
-        const MpegIndexPicture& p = engine.pictures[static_cast<std::size_t>(decode)];
-        uint8_t* out = header + VNF_HEADER_SIZE + display * VNF_PICTURE_SIZE;
-        PutLe64(out + 0, static_cast<uint64_t>(p.position));           // position
-        out[8] = p.type;                                                // picture type
-        out[9] = p.key;                                                 // key picture
-        out[10] = p.fields;                                             // fields shown
-        out[11] = p.packets;                                            // packets
-        PutLe32(out + 12, static_cast<uint32_t>(decode));               // decode order
-        PutLe64(out + 16, static_cast<uint64_t>(p.timestamp));          // time stamp
-        PutLe32(out + 24, static_cast<uint32_t>(p.packetSize));         // first packet size
-        out[28] = static_cast<uint8_t>(p.sub);                          // same-position ordinal
-        out[29] = static_cast<uint8_t>(p.sub >> 8);
-    }
     FilePtr file(std::fopen(path, "wb"));
     if (!file) return MPEGIN_WRITE_ERROR;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    bool written = std::fwrite(header, 1, sizeof header, file.get()) == sizeof header;
+    std::vector<uint8_t> chunk(kRecordsPerChunk * VNF_PICTURE_SIZE);
+    for (std::size_t first = 0; written && first < count; first += kRecordsPerChunk) {
+        const std::size_t n = std::min(kRecordsPerChunk, count - first);
+        std::fill(chunk.begin(), chunk.end(), 0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const int32_t decode = engine.displayToDecode[first + k];
+            const MpegIndexPicture p = engine.pictures[static_cast<std::size_t>(decode)];
+            uint8_t* out = chunk.data() + k * VNF_PICTURE_SIZE;
+            PutLe64(out + 0, static_cast<uint64_t>(p.position));           // position
+            out[8] = p.type;                                                // picture type
+            out[9] = p.key;                                                 // key picture
+            out[10] = p.fields;                                             // fields shown
+            out[11] = p.packets;                                            // packets
+            PutLe32(out + 12, static_cast<uint32_t>(decode));               // decode order
+            PutLe64(out + 16, static_cast<uint64_t>(p.timestamp));          // time stamp
+            PutLe32(out + 24, static_cast<uint32_t>(p.packetSize));         // first packet size
+            out[28] = static_cast<uint8_t>(p.sub);                          // same-position ordinal
+            out[29] = static_cast<uint8_t>(p.sub >> 8);
+        }
+        const std::size_t bytes = n * VNF_PICTURE_SIZE;
+        written = std::fwrite(chunk.data(), 1, bytes, file.get()) == bytes;
+    }
+    written = written && !engine.pictures.Failed() && !engine.displayToDecode.Failed();
     return (std::fclose(file.release()) == 0 && written) ? MPEGIN_OK : MPEGIN_WRITE_ERROR;
 }
 
@@ -159,27 +170,33 @@ int LoadIndexFile(MpegStreamRecord& record, MpegInputEngine& engine, const char*
     if (mediaSize >= 0 && static_cast<int64_t>(GetLe64(header + kIndexFileSizeAt)) != mediaSize)
         return MPEGIN_BAD_INDEX;
 
-    std::vector<uint8_t> bytes(count * VNF_PICTURE_SIZE);
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return MPEGIN_BAD_INDEX;
-    std::vector<MpegIndexPicture> pictures(count);
+    SpillTable<MpegIndexPicture> pictures;
+    pictures.resize(count);
     std::vector<bool> seen(count, false);
-    for (std::size_t display = 0; display < count; ++display) {
-        const uint8_t* in = bytes.data() + display * VNF_PICTURE_SIZE;
-        const uint32_t decode = GetLe32(in + 12);
-        if (decode >= count || seen[decode] || in[8] > 3 || in[9] > 1 || in[11] < 1 || in[11] > 2)
+    std::vector<uint8_t> chunk(kRecordsPerChunk * VNF_PICTURE_SIZE);
+    for (std::size_t first = 0; first < count; first += kRecordsPerChunk) {
+        const std::size_t n = std::min(kRecordsPerChunk, count - first);
+        if (std::fread(chunk.data(), 1, n * VNF_PICTURE_SIZE, file.get()) != n * VNF_PICTURE_SIZE)
             return MPEGIN_BAD_INDEX;
-        seen[decode] = true;
-        MpegIndexPicture& p = pictures[decode];
-        p.position = static_cast<int64_t>(GetLe64(in + 0));
-        p.type = in[8];
-        p.key = in[9];
-        p.fields = in[10];
-        p.packets = in[11];
-        p.displayIndex = static_cast<int32_t>(display);
-        p.timestamp = static_cast<int64_t>(GetLe64(in + 16));
-        p.packetSize = GetLeInt(in + 24);
-        p.sub = static_cast<uint16_t>(in[28] | (in[29] << 8));
-        if (p.position < -1 || p.packetSize < 0) return MPEGIN_BAD_INDEX;
+        for (std::size_t k = 0; k < n; ++k) {
+            const uint8_t* in = chunk.data() + k * VNF_PICTURE_SIZE;
+            const uint32_t decode = GetLe32(in + 12);
+            if (decode >= count || seen[decode] || in[8] > 3 || in[9] > 1 || in[11] < 1 || in[11] > 2)
+                return MPEGIN_BAD_INDEX;
+            seen[decode] = true;
+            MpegIndexPicture p;
+            p.position = static_cast<int64_t>(GetLe64(in + 0));
+            p.type = in[8];
+            p.key = in[9];
+            p.fields = in[10];
+            p.packets = in[11];
+            p.displayIndex = static_cast<int32_t>(first + k);
+            p.timestamp = static_cast<int64_t>(GetLe64(in + 16));
+            p.packetSize = GetLeInt(in + 24);
+            p.sub = static_cast<uint16_t>(in[28] | (in[29] << 8));
+            if (p.position < -1 || p.packetSize < 0) return MPEGIN_BAD_INDEX;
+            pictures.Set(decode, p);
+        }
     }
     engine.CloseSession();
     engine.pictures = std::move(pictures);

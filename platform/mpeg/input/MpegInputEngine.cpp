@@ -72,7 +72,7 @@ struct ScanState {
     int64_t lastPosition = INT64_MIN;
     int samePosition = 0;
     bool awaitingSecondField = false;
-    std::vector<int64_t> presentation;  // per picture, for codecs ordered by time stamp
+    std::vector<int64_t> presentation;  // per picture, for codecs ordered by time stamp (not MPEG video)
 };
 
 // Keeps the position of a picture packet and how many picture packets
@@ -104,7 +104,7 @@ constexpr int kPacketUntimed = -1001;   // our reader cannot tell this picture's
 // Adds what one video packet holds to the index: MPEGIN_OK, kPacketQuickEnd,
 // kPacketUntimed, or the open's result (stopped, too many pictures).
 int TakePacket(MpegInputEngine& engine, const MpegStreamRecord& record, ScanState& scan, const ScanPacket& packet) {
-    std::vector<MpegIndexPicture>& pictures = engine.pictures;
+    SpillTable<MpegIndexPicture>& pictures = engine.pictures;
     MpegIndexPicture picture;
     MpegPacketHeaders headers;
     if (engine.mpegVideo) {
@@ -118,7 +118,7 @@ int TakePacket(MpegInputEngine& engine, const MpegStreamRecord& record, ScanStat
         if (headers.pictureStructure != 3 && scan.awaitingSecondField) {
             // The second field of the picture before: one picture, two packets.
             scan.awaitingSecondField = false;
-            pictures.back().packets = 2;
+            pictures.Edit(pictures.size() - 1).packets = 2;
             return MPEGIN_OK;
         }
         scan.awaitingSecondField = headers.pictureStructure != 3 && headers.pictureCount < 2;
@@ -154,7 +154,7 @@ int TakePacket(MpegInputEngine& engine, const MpegStreamRecord& record, ScanStat
     ++scan.gopRun;
     ++scan.keyRun;
     scan.fields += picture.fields;
-    scan.presentation.push_back(packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts);
+    if (!engine.mpegVideo) scan.presentation.push_back(packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts);
     pictures.push_back(picture);
     if (pictures.size() % kProgressPictures == 0 &&
         !ReportProgress(record, static_cast<unsigned>(pictures.size())))
@@ -395,13 +395,13 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
         int pending = -1;
         for (int i = 0; i < count; ++i) {
             if (pictures[i].type == PICTURE_B) {
-                pictures[i].displayIndex = next++;
+                pictures.Edit(i).displayIndex = next++;
             } else {
-                if (pending >= 0) pictures[pending].displayIndex = next++;
+                if (pending >= 0) pictures.Edit(pending).displayIndex = next++;
                 pending = i;
             }
         }
-        if (pending >= 0) pictures[pending].displayIndex = next++;
+        if (pending >= 0) pictures.Edit(pending).displayIndex = next++;
     } else {
         std::vector<int32_t> order(count);
         std::iota(order.begin(), order.end(), 0);
@@ -411,7 +411,10 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
             std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
                 return scan.presentation[a] < scan.presentation[b];
             });
-        for (int i = 0; i < count; ++i) pictures[order[i]].displayIndex = i;
+        // Through a plain list first: the index is written in order, not at random.
+        std::vector<int32_t> display(count);
+        for (int i = 0; i < count; ++i) display[order[i]] = i;
+        for (int i = 0; i < count; ++i) pictures.Edit(i).displayIndex = display[i];
     }
 
     if (!quick || reachedEnd) {
@@ -438,14 +441,19 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
 
 bool MpegInputEngine::BuildDisplayMap() {
     const int count = static_cast<int>(pictures.size());
-    displayToDecode.assign(count, -1);
+    displayToDecode.clear();
+    for (int i = 0; i < count; ++i) displayToDecode.push_back(-1);
     for (int i = 0; i < count; ++i) {
         const int display = pictures[i].displayIndex;
         if (display < 0 || display >= count || displayToDecode[display] >= 0) {
             displayToDecode.clear();
             return false;
         }
-        displayToDecode[display] = i;
+        displayToDecode.Set(display, i);
+    }
+    if (pictures.Failed() || displayToDecode.Failed()) {
+        displayToDecode.clear();
+        return false;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // Folder-private.
 
 #include "platform/mpeg/FfmpegHandles.h"
+#include "platform/mpeg/SpillTable.h"
 #include "platform/mpeg/input/MpegByteSource.h"
 #include "platform/mpeg/input/MpegInput.h"
 
@@ -61,9 +62,10 @@ public:
     /// Drops the open file and the decoder.
     void CloseSession();
 
-    // The index (decode order) and how it was made.
-    std::vector<MpegIndexPicture> pictures;
-    std::vector<int32_t> displayToDecode;
+    // The index (decode order) and how it was made. Long videos keep most of
+    // it in a temporary file (see SpillTable).
+    SpillTable<MpegIndexPicture> pictures;
+    SpillTable<int32_t> displayToDecode;
     bool indexed = false;
     MpegSeekMode seekMode = SEEK_BY_BYTE;
     bool mpegVideo = false;  ///< packets are MPEG-1/2 pictures read with our header parser

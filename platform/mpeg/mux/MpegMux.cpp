@@ -129,7 +129,7 @@ struct Track {
     std::size_t gop = 0; // video: the GOP holding the next byte
 
     bool Done() const { return sent >= input->totalBytes; }
-    const AccessUnit& Unit(std::size_t i) const { return input->units[i]; }
+    AccessUnit Unit(std::size_t i) const { return input->units[i]; }
     std::int64_t UnitEnd(std::size_t i) const { return Unit(i).pos + Unit(i).size; }
     // When the decoder takes unit i out of its buffer.
     std::int64_t Removal(std::size_t i) const { return role == Role::Video ? Unit(i).dts : Unit(i).pts; }
@@ -138,7 +138,7 @@ struct Track {
         const std::int64_t removedEnd = removed == 0 ? input->units.front().pos : UnitEnd(removed - 1);
         return sent - removedEnd;
     }
-    const VideoGop& Gop()
+    VideoGop Gop()
     {
         while (gop + 1 < input->gops.size() && input->gops[gop].end <= sent)
             ++gop;
@@ -435,7 +435,7 @@ int MpegMux::BuildPack(Track& track, std::int64_t scr)
         track.lastUnitSector = fileSectors + packInVobu;
     if (track.role == Role::Video) {
         const VideoGop& gop = track.Gop();
-        for (std::size_t k = 0; k < gop.referenceEnds.size(); ++k)
+        for (int k = 0; k < gop.referenceCount; ++k)
             if (gop.referenceEnds[k] > a && gop.referenceEnds[k] <= a + n)
                 vobu.referenceEnd[k] = packInVobu;
         if (a + n == gop.end && gop.sequenceEnd)
@@ -475,8 +475,8 @@ int MpegMux::Run()
     const std::int64_t start = std::max<std::int64_t>(kTicksPerSecond * 3 / 10, deliver + 2 * video->input->fieldTicks);
     for (Track& track : tracks) {
         track.input->Shift(start);
-        for (const AccessUnit& unit : track.input->units)
-            if (unit.size > track.buffer)
+        for (std::size_t i = 0; i < track.input->units.size(); ++i)
+            if (track.Unit(i).size > track.buffer)
                 return Fail("MPEG multiplexer: an access unit of %s is larger than its decoder buffer.", track.input->path);
         track.sent = track.input->units.front().pos;
     }
@@ -599,6 +599,9 @@ int MpegMux::Run()
                               packs) != 0)
             return MPEGMUX_STOPPED;
     }
+    for (const Track& track : tracks)
+        if (track.input->TablesFailed())
+            return Fail("MPEG multiplexer: cannot read %s.", track.input->path);
     std::int64_t end = lastAudioEnd;
     if (inVobu && !WriteVobu(end))
         return Fail("MPEG multiplexer: %s.", error);

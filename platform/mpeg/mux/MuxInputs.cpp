@@ -14,7 +14,7 @@ namespace {
 // what has been read is given back once the reading is well past it (a later
 // read of it maps it in again from the file). Keeps a multiplex of a
 // many-gigabyte stream within a few tens of megabytes.
-constexpr std::size_t kReleaseStep = std::size_t(4) << 20;
+constexpr std::size_t kReleaseStep = std::size_t(1) << 20;
 
 void ReleaseBehind(const std::uint8_t* map, std::size_t& released, std::size_t position)
 {
@@ -119,6 +119,11 @@ std::int64_t FieldTicks(int code)
     default: return 0;
     }
 }
+
+struct ByteRange {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
 
 struct Picture {
     std::int64_t start = 0; // first byte of the unit (its headers)
@@ -292,14 +297,14 @@ bool InputStream::Load(const std::string& filePath, InputKind streamKind, bool i
         m_mapReleased = 0;
     }
     if (m_segments.empty())
-        m_segments.push_back(Segment{0, kind == InputKind::Lpcm ? -2 : 0, totalBytes, {}});
+        m_segments.push_back(Segment{0, kind == InputKind::Lpcm ? -2 : 0, totalBytes, -1});
     return true;
 }
 
 bool InputStream::LoadVideo(std::string& error)
 {
     StartCodeScanner scanner(m_file, m_map, static_cast<std::size_t>(m_fileSize));
-    std::vector<Picture> pictures;
+    SpillTable<Picture> pictures;
     std::int64_t offset = 0;
     std::uint8_t code = 0;
     std::uint8_t after[kLookahead];
@@ -311,7 +316,7 @@ bool InputStream::LoadVideo(std::string& error)
     std::int64_t sequenceEnd = -1;
     bool inSequence = false;
     std::int64_t endCode = -1;
-    std::vector<std::pair<std::int64_t, std::int64_t>> sequences; // (start, end) per GOP that has one
+    SpillTable<ByteRange> sequences; // per GOP that has one
     while (scanner.Next(offset, code, after)) {
         if (inSequence && !(code == 0xB5 && ((after[0] >> 4) == 1 || (after[0] >> 4) == 2))) {
             sequenceEnd = offset;
@@ -330,7 +335,7 @@ bool InputStream::LoadVideo(std::string& error)
                 mpeg2 = true;
                 progressiveSequence = (after[1] & 0x08) != 0;
             } else if (id == 8 && !pictures.empty()) {
-                Picture& picture = pictures.back();
+                Picture& picture = pictures.Edit(pictures.size() - 1);
                 const int structure = after[2] & 3;
                 const bool topFirst = (after[3] & 0x80) != 0;
                 const bool repeat = (after[3] & 0x02) != 0;
@@ -358,7 +363,7 @@ bool InputStream::LoadVideo(std::string& error)
             picture.gopStart = pictures.empty() || pendingGop || (pendingSequence && picture.type == 1);
             picture.hasSequence = pendingSequence;
             if (picture.gopStart && pendingSequence)
-                sequences.emplace_back(sequenceStart, sequenceEnd);
+                sequences.push_back(ByteRange{sequenceStart, sequenceEnd});
             pictures.push_back(picture);
             pendingStart = -1;
             pendingGop = pendingSequence = false;
@@ -366,7 +371,7 @@ bool InputStream::LoadVideo(std::string& error)
             endCode = offset;
         }
     }
-    if (ferror(m_file)) {
+    if (ferror(m_file) || pictures.Failed() || sequences.Failed()) {
         error = "cannot read " + path;
         return false;
     }
@@ -384,15 +389,15 @@ bool InputStream::LoadVideo(std::string& error)
     std::int64_t outPos = 0;
     const auto copyFile = [&](std::int64_t upTo) {
         if (upTo > filePos) {
-            m_segments.push_back(Segment{outPos, filePos, upTo - filePos, {}});
+            AddFileSegment(outPos, filePos, upTo - filePos);
             outPos += upTo - filePos;
             filePos = upTo;
         }
     };
     units.resize(pictures.size());
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const Picture& picture = pictures[i];
-        AccessUnit& unit = units[i];
+        const Picture picture = pictures[i];
+        AccessUnit unit = units[i];
         if (picture.gopStart && picture.hasSequence) {
             const auto [s, e] = sequences[sequenceIndex++];
             const std::int64_t length = std::clamp<std::int64_t>(e - s, 0, 4096);
@@ -405,10 +410,14 @@ bool InputStream::LoadVideo(std::string& error)
         copyFile(picture.start);
         unit.pos = outPos;
         if (picture.gopStart && !picture.hasSequence) {
-            m_segments.push_back(Segment{outPos, -1, static_cast<std::int64_t>(lastSequence.size()), lastSequence});
+            if (m_headers.empty() || m_headers.back() != lastSequence)
+                m_headers.push_back(lastSequence);
+            m_segments.push_back(Segment{outPos, -1, static_cast<std::int64_t>(lastSequence.size()),
+                                         static_cast<int>(m_headers.size()) - 1});
             outPos += static_cast<std::int64_t>(lastSequence.size());
         }
         unit.stamp = picture.stamp - filePos + outPos;
+        units.Set(i, unit);
     }
     copyFile(m_fileSize);
     totalBytes = outPos;
@@ -429,9 +438,11 @@ bool InputStream::LoadVideo(std::string& error)
         gop.unitCount = e - g;
         gop.startPts = fieldsBefore * fieldTicks;
         for (std::size_t k : order) {
-            units[k].pts = fieldsBefore * fieldTicks;
-            units[k].duration = pictures[k].fields * fieldTicks;
-            fieldsBefore += pictures[k].fields;
+            const int fields = pictures[k].fields;
+            AccessUnit& unit = units.Edit(k);
+            unit.pts = fieldsBefore * fieldTicks;
+            unit.duration = fields * fieldTicks;
+            fieldsBefore += fields;
         }
         gop.endPts = fieldsBefore * fieldTicks;
         gops.push_back(gop);
@@ -441,8 +452,8 @@ bool InputStream::LoadVideo(std::string& error)
     // before it is shown (the first one frame before it is shown).
     std::int64_t previousAnchor = -2 * fieldTicks;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        AccessUnit& unit = units[i];
-        const Picture& picture = pictures[i];
+        const Picture picture = pictures[i];
+        AccessUnit& unit = units.Edit(i);
         unit.type = static_cast<std::uint8_t>(picture.type);
         if (picture.type == 3) {
             unit.dts = unit.pts;
@@ -451,18 +462,29 @@ bool InputStream::LoadVideo(std::string& error)
             previousAnchor = unit.pts;
         }
     }
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i].size = (i + 1 < units.size() ? units[i + 1].pos : totalBytes) - units[i].pos;
-    for (VideoGop& gop : gops) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::int64_t end = i + 1 < units.size() ? units[i + 1].pos : totalBytes;
+        AccessUnit& unit = units.Edit(i);
+        unit.size = end - unit.pos;
+    }
+    for (std::size_t g = 0; g < gops.size(); ++g) {
+        VideoGop gop = gops[g];
         gop.start = units[gop.firstUnit].pos;
-        const AccessUnit& last = units[gop.firstUnit + gop.unitCount - 1];
+        const AccessUnit last = units[gop.firstUnit + gop.unitCount - 1];
         gop.end = last.pos + last.size;
-        for (std::size_t k = gop.firstUnit; k < gop.firstUnit + gop.unitCount && gop.referenceEnds.size() < 3; ++k)
-            if (units[k].type != 3)
-                gop.referenceEnds.push_back(units[k].pos + units[k].size);
+        for (std::size_t k = gop.firstUnit; k < gop.firstUnit + gop.unitCount && gop.referenceCount < 3; ++k) {
+            const AccessUnit unit = units[k];
+            if (unit.type != 3)
+                gop.referenceEnds[gop.referenceCount++] = unit.pos + unit.size;
+        }
+        gops.Set(g, gop);
     }
     if (endCode >= 0)
-        gops.back().sequenceEnd = true;
+        gops.Edit(gops.size() - 1).sequenceEnd = true;
+    if (TablesFailed()) {
+        error = "cannot read " + path;
+        return false;
+    }
     return true;
 }
 
@@ -515,7 +537,7 @@ bool InputStream::LoadFramed(std::string& error)
     std::int64_t expected = -1; // where the frame after the last one would start
     const auto closeRun = [&]() {
         if (runStart >= 0 && expected > runStart)
-            m_segments.push_back(Segment{runOut, runStart, expected - runStart, {}});
+            AddFileSegment(runOut, runStart, expected - runStart);
         runStart = -1;
     };
     constexpr std::int64_t kHeader = 16;
@@ -664,7 +686,7 @@ bool InputStream::LoadSubpictures(std::string& error)
         unit.size = size;
         unit.pts = unit.dts = ticks;
         units.push_back(unit);
-        m_segments.push_back(Segment{outPos, p + prefix, size, {}});
+        AddFileSegment(outPos, p + prefix, size);
         outPos += size;
         p += prefix + size;
     }
@@ -672,13 +694,27 @@ bool InputStream::LoadSubpictures(std::string& error)
     return true;
 }
 
+void InputStream::AddFileSegment(std::int64_t start, std::int64_t fileOffset, std::int64_t length)
+{
+    if (!m_segments.empty()) {
+        Segment& last = m_segments.back();
+        if (last.fileOffset >= 0 && last.start + last.length == start && last.fileOffset + last.length == fileOffset) {
+            last.length += length;
+            return;
+        }
+    }
+    m_segments.push_back(Segment{start, fileOffset, length, -1});
+}
+
 void InputStream::Shift(std::int64_t ticks)
 {
-    for (AccessUnit& unit : units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        AccessUnit& unit = units.Edit(i);
         unit.pts += ticks;
         unit.dts += ticks;
     }
-    for (VideoGop& gop : gops) {
+    for (std::size_t g = 0; g < gops.size(); ++g) {
+        VideoGop& gop = gops.Edit(g);
         gop.startPts += ticks;
         gop.endPts += ticks;
     }
@@ -752,7 +788,7 @@ bool InputStream::Read(std::int64_t pos, std::uint8_t* out, std::int64_t n)
         const std::int64_t within = pos - s.start;
         const std::int64_t take = std::min(n, s.length - within);
         if (s.fileOffset == -1)
-            std::memcpy(out, s.bytes.data() + within, static_cast<std::size_t>(take));
+            std::memcpy(out, m_headers[static_cast<std::size_t>(s.header)].data() + within, static_cast<std::size_t>(take));
         else if (!ReadFile(s.fileOffset + within, out, take))
             return false;
         out += take;

@@ -6,6 +6,8 @@
 // stream's bytes are read in order through ReadNext; the video stream may carry
 // copies of its sequence header in front of GOPs that lack one.
 
+#include "platform/mpeg/SpillTable.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -37,15 +39,16 @@ struct VideoGop {
     std::int64_t startPts = 0; ///< first picture shown
     std::int64_t endPts = 0;   ///< end of the last picture shown
     bool sequenceEnd = false;
-    std::vector<std::int64_t> referenceEnds; ///< ends of the first three I/P pictures
+    int referenceCount = 0;
+    std::int64_t referenceEnds[3] = {0, 0, 0}; ///< ends of the first three I/P pictures
 };
 
-/// A stretch of the stream's bytes: from the file, or held in memory.
+/// A stretch of the stream's bytes: from the file, or a copied sequence header.
 struct Segment {
     std::int64_t start = 0; ///< in the stream's byte order
-    std::int64_t fileOffset = -1;
+    std::int64_t fileOffset = -1; ///< -1: the bytes of header `header`
     std::int64_t length = 0;
-    std::vector<std::uint8_t> bytes;
+    int header = -1;
 };
 
 class InputStream {
@@ -70,8 +73,11 @@ public:
     InputKind kind = InputKind::Video;
     bool timed = false;
     std::string path;
-    std::vector<AccessUnit> units;
-    std::vector<VideoGop> gops;
+    /// True when the unit tables lost a block (their temporary file failed).
+    bool TablesFailed() const { return units.Failed() || gops.Failed(); }
+
+    SpillTable<AccessUnit> units;
+    SpillTable<VideoGop> gops;
     std::int64_t totalBytes = 0;
     std::int64_t fieldTicks = 0; ///< video: one field
     int frameRateCode = 0;
@@ -97,7 +103,11 @@ private:
     const std::uint8_t* m_map = nullptr; // the whole file, when it could be mapped
     std::size_t m_mapReleased = 0;       // mapped bytes before this were given back
     std::int64_t m_fileSize = 0;
+    // Adds a stretch of file bytes, joining it to the stretch before when they meet.
+    void AddFileSegment(std::int64_t start, std::int64_t fileOffset, std::int64_t length);
+
     std::vector<Segment> m_segments;
+    std::vector<std::vector<std::uint8_t>> m_headers; // the distinct copied sequence headers
     std::size_t m_segment = 0;
     std::int64_t m_filePos = -1;
     std::vector<std::uint8_t> m_convert;
