@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +162,35 @@ TEST(CMuxSessionAudio, WritesLayerTwoAt48kHz)
         // 1 s of audio: 42 frames of 1152 samples (the last one padded).
         const auto size = std::filesystem::file_size(path);
         EXPECT_EQ(size, (row.stereo ? 672u : 384u) * 42u);
+    }
+}
+
+TEST(CMuxSessionAudio, TheFileDoesNotDependOnHowThePcmIsCut)
+{
+    // Whole frames are coded straight from the caller's block, a frame split
+    // across calls from the held bytes: every cut gives the same file (mono
+    // frames, 2304 bytes, fit one call; stereo ones, 4608 bytes, never do).
+    for (const int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const auto pcm = muxmedia::Tone(channels, 0.5);
+        std::string first;
+        for (const std::size_t cut : {std::size_t{1}, std::size_t{2303}, std::size_t{2304}, std::size_t{4096}}) {
+            SCOPED_TRACE(cut);
+            TempDir dir;
+            CMuxSession session;
+            const std::string path = dir / "a.mpa";
+            ASSERT_EQ(session.OpenAudioEncoder(path.c_str(), channels == 2), VARNEL_OK);
+            for (std::size_t at = 0; at < pcm.size(); at += cut)
+                ASSERT_EQ(session.EncodeAudio(pcm.data() + at, static_cast<int>(std::min(cut, pcm.size() - at))),
+                          VARNEL_OK);
+            ASSERT_EQ(session.CloseAudioEncoder(), VARNEL_OK);
+            std::ifstream file(path, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            ASSERT_FALSE(bytes.empty());
+            if (first.empty())
+                first = bytes;
+            EXPECT_TRUE(bytes == first);
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/mpeg/FfmpegHandles.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -52,12 +54,17 @@ struct MpegAudioEncoder {
     {
         if (av_frame_make_writable(frame.get()) < 0)
             return false;
-        const int frameBytes = codec->frame_size * channels * 2;
-        std::memset(frame->data[0], 0, static_cast<std::size_t>(frameBytes));
+        const auto frameBytes = static_cast<std::size_t>(codec->frame_size * channels * 2);
+        const auto bytes = static_cast<std::size_t>(samples * channels * 2);
         // Input is little-endian; the codec takes native 16-bit samples.
         auto* out = reinterpret_cast<std::int16_t*>(frame->data[0]);
-        for (int i = 0; i < samples * channels; ++i)
-            out[i] = static_cast<std::int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, pcm, bytes);
+        } else {
+            for (int i = 0; i < samples * channels; ++i)
+                out[i] = static_cast<std::int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+        }
+        std::memset(frame->data[0] + bytes, 0, frameBytes - bytes);
         frame->pts = samplesIn;
         samplesIn += codec->frame_size;
         if (avcodec_send_frame(codec.get(), frame.get()) < 0) {
@@ -136,17 +143,27 @@ int MpegAudioEncEncode(MpegAudioEncoder* encoder, const std::uint8_t* data, int 
     if (encoder == nullptr || encoder->stream == nullptr || encoder->failed || count < 0 ||
         count > kAudioEncoderMaxBlock || (data == nullptr && count > 0))
         return MPEGAUDIOENC_ERROR;
-    encoder->pending.insert(encoder->pending.end(), data, data + count);
     const std::size_t frameBytes = static_cast<std::size_t>(encoder->codec->frame_size * encoder->channels * 2);
     std::size_t used = 0;
-    while (encoder->pending.size() - used >= frameBytes) {
-        if (!encoder->Code(encoder->pending.data() + used, encoder->codec->frame_size)) {
-            encoder->failed = true;
+    const auto code = [encoder](const std::uint8_t* pcm) {
+        encoder->failed = !encoder->Code(pcm, encoder->codec->frame_size);
+        return !encoder->failed;
+    };
+    // A frame begun by earlier calls is completed first; whole frames are then
+    // coded straight from the caller's block, and the rest waits.
+    if (!encoder->pending.empty()) {
+        used = std::min(frameBytes - encoder->pending.size(), static_cast<std::size_t>(count));
+        encoder->pending.insert(encoder->pending.end(), data, data + used);
+        if (encoder->pending.size() < frameBytes)
+            return MPEGAUDIOENC_OK;
+        if (!code(encoder->pending.data()))
             return MPEGAUDIOENC_ERROR;
-        }
-        used += frameBytes;
+        encoder->pending.clear();
     }
-    encoder->pending.erase(encoder->pending.begin(), encoder->pending.begin() + static_cast<std::ptrdiff_t>(used));
+    for (; static_cast<std::size_t>(count) - used >= frameBytes; used += frameBytes)
+        if (!code(data + used))
+            return MPEGAUDIOENC_ERROR;
+    encoder->pending.assign(data + used, data + count);
     return MPEGAUDIOENC_OK;
 }
 
