@@ -44,15 +44,18 @@ int CD3DTextureSource::Fill(const BYTE* bits, int width, int height, int stride)
 {
     if (!m_pTexture)
         return D3D_CANNOT_GET_LOCK;
+    const int rows = std::min(m_texHeight, height);
+    const int rowBytes = 4 * std::min(m_texWidth, width);
+    const bool shifted = m_mask || m_tint;
+    // A picture that covers the whole texture replaces every texel: the old
+    // ones need not be kept for the lock.
+    const bool whole = rows == m_texHeight && rowBytes == 4 * m_texWidth && !shifted;
     D3DLOCKED_RECT locked;
-    const HRESULT hr = m_pTexture->LockRect(0, &locked, nullptr, 0);
+    const HRESULT hr = m_pTexture->LockRect(0, &locked, nullptr, whole ? D3DLOCK_DISCARD : 0);
     if (FAILED(hr)) {
         DXTraceW(".\\create\\D3DMediaObjTexture", 178, hr, u"Could not lock D3DX texture", TRUE);
         return D3D_CANNOT_GET_LOCK;
     }
-    const int rows = std::min(m_texHeight, height);
-    const int rowBytes = 4 * std::min(m_texWidth, width);
-    const bool shifted = m_mask || m_tint;
     auto* dst = static_cast<BYTE*>(locked.pBits);
     for (int y = 0; y < rows && rowBytes > 0; ++y) {
         const BYTE* src = bits + static_cast<std::ptrdiff_t>(y) * stride;

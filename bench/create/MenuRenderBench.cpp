@@ -163,7 +163,7 @@ void UploadAndReadBack(int frames, double& upload, double& readBack)
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
         D3DLOCKED_RECT locked;
-        texture->LockRect(0, &locked, nullptr, 0);
+        texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD);
         for (int y = 0; y < kHeight; ++y)
             std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, &picture[y * kWidth],
                         kWidth * 4);

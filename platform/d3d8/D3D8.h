@@ -87,7 +87,10 @@ private:
 class IDirect3DSurface8 : public D3DUnknown {
 public:
     HRESULT GetDesc(D3DSURFACE_DESC* desc);
-    /// rect null locks the whole surface; D3DLOCK_READONLY publishes nothing.
+    /// rect null locks the whole surface. D3DLOCK_READONLY publishes nothing
+    /// and hands out the pixels drawing sees, not a copy: never write them.
+    /// D3DLOCK_DISCARD: the locked pixels start undefined (the caller writes
+    /// every one).
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT UnlockRect();
 

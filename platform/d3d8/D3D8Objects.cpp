@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 using namespace d3d8_detail;
 
@@ -72,10 +73,21 @@ HRESULT PixelStore::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
     std::lock_guard<std::mutex> guard(m_mutex);
     if (m_locked)
         return D3DERR_INVALIDCALL;
-    m_staging = std::make_unique<Pixels>(*m_pixels);
     m_locked = true;
     m_readOnly = (flags & D3DLOCK_READONLY) != 0;
-    std::uint32_t* bits = m_staging->data();
+    std::uint32_t* bits = nullptr;
+    if (m_readOnly) {
+        // Drawing meanwhile copies before it writes (Modify), so these stay as they are.
+        m_reading = m_pixels;
+        bits = m_reading->data();
+    } else {
+        m_staging = std::move(m_spare);
+        if (!m_staging)
+            m_staging = std::make_unique<Pixels>(m_pixels->size());
+        if (!(flags & D3DLOCK_DISCARD))
+            *m_staging = *m_pixels;
+        bits = m_staging->data();
+    }
     if (rect)
         bits += static_cast<std::size_t>(rect->top) * m_width + rect->left;
     locked->pBits = bits;
@@ -90,9 +102,14 @@ HRESULT PixelStore::Unlock()
     std::lock_guard<std::mutex> guard(m_mutex);
     if (!m_locked)
         return D3DERR_INVALIDCALL;
-    if (!m_readOnly)
-        m_pixels = std::shared_ptr<Pixels>(std::move(m_staging));
+    if (!m_readOnly) {
+        std::shared_ptr<Pixels> old = std::exchange(m_pixels, std::shared_ptr<Pixels>(std::move(m_staging)));
+        // Unreachable now; when no snapshot holds it either, the next lock writes into it.
+        if (old.use_count() == 1)
+            m_spare = std::make_unique<Pixels>(std::move(*old));
+    }
     m_staging.reset();
+    m_reading.reset();
     m_locked = false;
     return D3D_OK;
 }

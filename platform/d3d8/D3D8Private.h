@@ -50,9 +50,11 @@ private:
     const D3DRESOURCETYPE m_type;
     const DWORD m_usage;
     const D3DPOOL m_pool;
-    mutable std::mutex m_mutex;       // guards the four fields below
+    mutable std::mutex m_mutex;       // guards the fields below
     std::shared_ptr<Pixels> m_pixels;  // what readers see
     std::unique_ptr<Pixels> m_staging; // the copy a lock writes into
+    std::shared_ptr<Pixels> m_reading; // the pixels a read-only lock hands out
+    std::unique_ptr<Pixels> m_spare;   // pixels nobody sees any more, for the next lock
     bool m_locked = false;
     bool m_readOnly = false;
 };

@@ -51,6 +51,7 @@ struct Context {
     int tfactor[4] = {};
     bool blend = false;
     DWORD srcBlend = D3DBLEND_ONE, destBlend = D3DBLEND_ZERO;
+    bool premultiplied = false;  // blending ONE, INVSRCALPHA
     DWORD cull = D3DCULL_NONE;
     // Viewport and target, pixels.
     long long clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
@@ -323,26 +324,14 @@ inline int Factor(DWORD blend, int srcAlpha, int fallback)
     }
 }
 
-inline void Write(const Context& ctx, long long x, long long y, std::uint32_t colour)
+// The blending arithmetic of Write for a colour that is neither skipped nor
+// stored as it is.
+void Blend(const Context& ctx, std::uint32_t& dst, std::uint32_t colour)
 {
-    std::uint32_t& dst = ctx.target[y * ctx.targetWidth + x];
-    if (!ctx.blend) {
-        dst = colour;
-        return;
-    }
-    if (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_INVSRCALPHA) {
-        // Opaque: s + round(d x 0 / 255) is s; nothing: 0 + round(d x 255 / 255) is d.
-        if ((colour >> 24) == 0xFFu) {
-            dst = colour;
-            return;
-        }
-        if (colour == 0)
-            return;
-    }
     int s[4], d[4], out[4];
     Unpack(colour, s);
     Unpack(dst, d);
-    if (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_INVSRCALPHA) {
+    if (ctx.premultiplied) {
         // The engine's premultiplied blend: round((s x 255 + d x k) / 255)
         // is s + round(d x k / 255) exactly.
         const unsigned k = 255u - static_cast<unsigned>(s[3]);
@@ -359,6 +348,25 @@ inline void Write(const Context& ctx, long long x, long long y, std::uint32_t co
     for (int i = 0; i < 4; ++i)
         out[i] = std::min(255, (s[i] * fs + d[i] * fd + 127) / 255);
     dst = Pack(out);
+}
+
+inline void Write(const Context& ctx, long long x, long long y, std::uint32_t colour)
+{
+    std::uint32_t& dst = ctx.target[y * ctx.targetWidth + x];
+    if (!ctx.blend) {
+        dst = colour;
+        return;
+    }
+    if (ctx.premultiplied) {
+        // Opaque: s + round(d x 0 / 255) is s; nothing: 0 + round(d x 255 / 255) is d.
+        if ((colour >> 24) == 0xFFu) {
+            dst = colour;
+            return;
+        }
+        if (colour == 0)
+            return;
+    }
+    Blend(ctx, dst, colour);
 }
 
 inline void RoundColour(const double c[4], int out[4])
@@ -609,6 +617,12 @@ void AxisTaps(const Stage& st, int axis, const Tri& tri, long long x0, long long
     const long long otherSpan = axis == 0 ? y1 - y0 : x1 - x0;
     // The coordinate's largest change over the box along the other axis, in texels.
     const Real drift = (std::fabs(across) + acrossAbs * 0x1p-60L) * kSubPixel * static_cast<Real>(otherSpan) / area * size;
+    const Real perArea = size / area;
+    // floor() for values held far inside 64 bits, without the library call.
+    const auto floorOf = [](Real v) {
+        const long long i = static_cast<long long>(v);
+        return static_cast<Real>(i) > v ? i - 1 : i;
+    };
     taps.assign(static_cast<std::size_t>(to - from + 1), Tap{});
     for (long long k = from; k <= to; ++k) {
         const long long x = axis == 0 ? k : x0, y = axis == 0 ? y0 : k;
@@ -618,24 +632,23 @@ void AxisTaps(const Stage& st, int axis, const Tri& tri, long long x0, long long
             sum += term;
             sumAbs += std::fabs(term);
         }
-        const Real t = sum / area * size - shift;
+        const Real t = sum * perArea - shift;
         // The general path's error bound (a few units in the last place of
         // doubles, taken 512 times over), this value's own and the drift.
-        const Real error =
-            0x1p-44L * (maxV * size + std::fabs(t) + 1) + 0x1p-56L * (sumAbs / area * size) + drift;
+        const Real error = 0x1p-44L * (maxV * size + std::fabs(t) + 1) + 0x1p-56L * (sumAbs * perArea) + drift;
         if (!(std::fabs(t) + error < 0x1p22L))
             continue;
         // A point sample changes at whole texels. A linear one changes only
         // where the weight's rounding does, at odd multiples of 1/512: across
         // a whole texel it stays (i, 0), as a weight of 256 moves to the next tap.
         const Real r = t * 512;
-        const Real distance = st.linear ? std::fabs(r - (2 * std::floor(r / 2) + 1))
-                                        : std::fabs(r - 512 * std::floor(r / 512 + 0.5L));
+        const Real distance = st.linear ? std::fabs(r - static_cast<Real>(2 * floorOf(r / 2) + 1))
+                                        : std::fabs(r - static_cast<Real>(512 * floorOf(r / 512 + 0.5L)));
         if (!(distance / 512 > error))
             continue;
         Tap& tap = taps[static_cast<std::size_t>(k - from)];
-        tap.i0 = static_cast<long long>(std::floor(t));
-        tap.w = st.linear ? static_cast<int>(std::floor((t - static_cast<Real>(tap.i0)) * 256 + 0.5L)) : 0;
+        tap.i0 = floorOf(t);
+        tap.w = st.linear ? static_cast<int>(floorOf((t - static_cast<Real>(tap.i0)) * 256 + 0.5L)) : 0;
         if (tap.w == 256) {
             ++tap.i0;
             tap.w = 0;
@@ -656,6 +669,15 @@ bool ScaledTriangle(const Context& ctx, const Tri& tri, const int diffuse[4], lo
     std::vector<Tap> columns, rows;
     AxisTaps(st, 0, tri, x0, x1, y0, y1, columns);
     AxisTaps(st, 1, tri, x0, x1, y0, y1, rows);
+    // The known taps after addressing (-1: the border colour), as Sample reads them.
+    struct Addressed {
+        int a0, a1;
+    };
+    std::vector<Addressed> across(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        across[i] = {Address(columns[i].i0, st.width, st.addressU), Address(columns[i].i0 + 1, st.width, st.addressU)};
+    const std::uint32_t* pixels = st.pixels->data();
+    auto fetch = [&st](const std::uint32_t* row, int a) { return row && a >= 0 ? row[a] | st.alphaOr : st.border; };
     const Edge* edges = tri.edges;
     const int set = st.coordSet;
     for (long long py = y0; py <= y1; ++py) {
@@ -663,23 +685,55 @@ bool ScaledTriangle(const Context& ctx, const Tri& tri, const int diffuse[4], lo
         long long lo, hi;
         CoveredSpan(edges, start, x0, x1, lo, hi);
         const Tap& row = rows[static_cast<std::size_t>(py - y0)];
+        const int ay0 = Address(row.i0, st.height, st.addressV), ay1 = Address(row.i0 + 1, st.height, st.addressV);
+        const std::uint32_t* r0 = ay0 >= 0 ? pixels + static_cast<std::size_t>(ay0) * st.width : nullptr;
+        const std::uint32_t* r1 = ay1 >= 0 ? pixels + static_cast<std::size_t>(ay1) * st.width : nullptr;
         for (long long px = lo; px <= hi; ++px) {
-            const Tap& column = columns[static_cast<std::size_t>(px - x0)];
-            long long tx = column.i0, ty = row.i0;
-            int wx = column.w, wy = row.w;
-            if (!column.known || !row.known) {
+            const std::size_t k = static_cast<std::size_t>(px - x0);
+            const Tap& column = columns[k];
+            std::uint32_t texel;
+            if (column.known && row.known) {
+                const std::uint32_t c00 = fetch(r0, across[k].a0);
+                if (!st.linear)
+                    texel = c00;
+                else if (row.w == 0) {
+                    // The second row weighs 0: its taps add nothing to the sums.
+                    // Equal taps weigh up to 65536 times the texel: it again.
+                    const std::uint32_t c10 = fetch(r0, across[k].a1);
+                    texel = c10 == c00 ? c00 : Blend4(c00, c10, 0, 0, column.w, 0);
+                } else
+                    texel = Blend4(c00, fetch(r0, across[k].a1), fetch(r1, across[k].a0), fetch(r1, across[k].a1),
+                                   column.w, row.w);
+            } else {
                 long long e[3];
                 for (int i = 0; i < 3; ++i)
-                    e[i] = start[i] - (px - x0) * edges[i].dy * kSubPixel;
+                    e[i] = start[i] - static_cast<long long>(k) * edges[i].dy * kSubPixel;
+                long long tx = column.i0, ty = row.i0;
+                int wx = column.w, wy = row.w;
                 if (!column.known)
                     TapOf(st, 0, tri.Coord(e, set, 0), tx, wx);
                 if (!row.known)
                     TapOf(st, 1, tri.Coord(e, set, 1), ty, wy);
+                texel = st.linear ? LinearSample(st, tx, ty, wx, wy) : PointSample(st, tx, ty);
             }
-            const std::uint32_t texel = st.linear ? LinearSample(st, tx, ty, wx, wy) : PointSample(st, tx, ty);
             Write(ctx, px, py, ShadeTexel(ctx, diffuse, texel));
         }
     }
+    return true;
+}
+
+// Copies n texels (with alphaOr) when every one is opaque; false, copying
+// nothing, otherwise.
+bool CopyOpaque(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, std::size_t n,
+                std::uint32_t alphaOr)
+{
+    std::uint32_t missing = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        missing |= ~(src[i] | alphaOr);
+    if ((missing >> 24) != 0)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = src[i] | alphaOr;
     return true;
 }
 
@@ -693,7 +747,7 @@ void DirectTriangle(const Context& ctx, const Edge edges[3], const DirectMap& di
     // without blending, or blended over by its premultiplied alpha, an
     // opaque colour replaces the pixel.
     const bool copiesOpaque = (st.kind == StageKind::SelectTexture || st.kind == StageKind::Plain) &&
-                              (!ctx.blend || (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_INVSRCALPHA));
+                              (!ctx.blend || ctx.premultiplied);
     for (long long py = y0; py <= y1; ++py) {
         const long long e[3] = {edges[0].At(x0, py), edges[1].At(x0, py), edges[2].At(x0, py)};
         const std::uint32_t* row =
@@ -703,19 +757,16 @@ void DirectTriangle(const Context& ctx, const Edge edges[3], const DirectMap& di
         if (lo > hi)
             continue;
         if (copiesOpaque && direct.sx == 1) {
+            // Chunk by chunk while the texels are opaque; the rest pixel by pixel.
             const std::uint32_t* src = row + direct.tx0 + (lo - x0);
-            const std::size_t n = static_cast<std::size_t>(hi - lo + 1);
-            std::uint32_t all = st.alphaOr;
-            if (all != 0xFF000000u) {
-                all = 0xFF000000u;
-                for (std::size_t i = 0; i < n; ++i)
-                    all &= src[i];
-            }
-            if ((all >> 24) == 0xFFu) {
-                std::uint32_t* dst = ctx.target + py * ctx.targetWidth + lo;
-                for (std::size_t i = 0; i < n; ++i)
-                    dst[i] = src[i] | st.alphaOr;
-                continue;
+            std::uint32_t* dst = ctx.target + py * ctx.targetWidth + lo;
+            while (lo <= hi) {
+                const std::size_t n = static_cast<std::size_t>(std::min(hi - lo + 1, 256LL));
+                if (!CopyOpaque(dst, src, n, st.alphaOr))
+                    break;
+                lo += static_cast<long long>(n);
+                src += n;
+                dst += n;
             }
         }
         for (long long px = lo; px <= hi; ++px) {
@@ -975,6 +1026,7 @@ HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const s
     ctx.blend = state.renderStates[D3DRS_ALPHABLENDENABLE] != 0;
     ctx.srcBlend = state.renderStates[D3DRS_SRCBLEND];
     ctx.destBlend = state.renderStates[D3DRS_DESTBLEND];
+    ctx.premultiplied = ctx.blend && ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_INVSRCALPHA;
     ctx.cull = state.renderStates[D3DRS_CULLMODE];
     PixelStore& target = state.target->Store();
     const D3DVIEWPORT8& vp = state.viewport;

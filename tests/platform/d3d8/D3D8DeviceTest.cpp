@@ -213,3 +213,40 @@ TEST(D3D8Device, RegisteredPresenterTakesTheFramesAndMayPresentAgain)
     EXPECT_EQ(presenter.m_last.pixel(2, 1), 0xFF0000FFu);
     EXPECT_TRUE(D3DHeadlessLastFrame(nullptr).isNull()) << "the headless presenter saw nothing";
 }
+
+TEST(D3D8Device, ReadOnlyLocksSeeNoLaterDrawingAndDiscardingLocksPublishWhatIsWritten)
+{
+    D3D8TestDevice dev(4, 3);
+    IDirect3DSurface8* surface = nullptr;
+    dev->GetRenderTarget(&surface);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF112233, 1.0f, 0);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    // Drawing while the read-only lock is held leaves the locked pixels as they were.
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF445566, 1.0f, 0);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[11], 0xFF112233u);
+    surface->UnlockRect();
+    EXPECT_EQ(dev.At(3, 2), 0xFF445566u);
+    surface->Release();
+
+    IDirect3DTexture8* texture = dev.Texture(2, 2, {1, 2, 3, 4});
+    for (std::uint32_t round = 0; round < 3; ++round) {
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
+        for (std::uint32_t i = 0; i < 4; ++i)
+            static_cast<std::uint32_t*>(locked.pBits)[i] = 10 * round + i;
+        texture->UnlockRect(0);
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        for (std::uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[i], 10 * round + i);
+        texture->UnlockRect(0);
+    }
+    // A lock without discarding starts from the published texels.
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<std::uint32_t*>(locked.pBits)[0] = 99;
+    texture->UnlockRect(0);
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[0], 99u);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[3], 23u);
+    texture->UnlockRect(0);
+    texture->Release();
+}
