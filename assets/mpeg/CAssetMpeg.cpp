@@ -5,6 +5,7 @@
 #include "assets/filters/CFilterResizeStretch.h"
 #include "assets/mpeg/CMpegIndexRunner.h"
 #include "assets/mpeg/ExtractedCopy.h"
+#include "assets/mpeg/MpegIndexPass.h"
 #include "core/files/CPathString.h"
 #include "core/md5/MD5.h"
 #include "core/state/CGlobal.h"
@@ -87,14 +88,10 @@ public:
 protected:
     int Run() override
     {
-        if (record != nullptr) {
-            result = MpegInOpen(record, record->fileName.c_str());
-            if (result != 0) {
-                SetOutcome(OUTCOME_DONE);
-                return 0;
-            }
-        }
-        if (list != nullptr)
+        // The audio scan reads the bytes the index reads where it can (see MpegIndexPass).
+        if (record != nullptr)
+            result = IndexWithAudioScan(record, path, list, this, nullptr, nullptr);
+        else if (list != nullptr)
             ScanAudioStreams(path, 0, *list, this);
         SetOutcome(OUTCOME_DONE);
         return 0;

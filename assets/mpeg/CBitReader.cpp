@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-CBitReader::CBitReader() : m_buffer(std::make_unique<BYTE[]>(kBufferSize)) {}
+CBitReader::CBitReader() : m_buffer(std::make_unique<BYTE[]>(kBufferSize)), m_data(m_buffer.get()) {}
 
 CBitReader::~CBitReader() { Close(); }
 
@@ -27,9 +27,23 @@ bool CBitReader::Open(LPCTSTR path, ULONGLONG limit, CProgressTask* progress)
     return m_count > 0 || !m_end;
 }
 
+bool CBitReader::Open(CByteFeed* feed, ULONGLONG length)
+{
+    Close();
+    m_feed = feed;
+    m_limit = 0;
+    m_progress = nullptr;
+    m_total = 0;
+    m_end = false;
+    m_fileLength = length;
+    Fill();
+    return m_count > 0 || !m_end;
+}
+
 void CBitReader::Close()
 {
     m_file.Abort();
+    m_feed = nullptr;
     m_pos = 0;
     m_bitsLeft = 8;
     m_count = 0;
@@ -54,7 +68,15 @@ void CBitReader::Fill()
     }
     UINT got = 0;
     try {
-        got = m_file.Read(m_buffer.get(), kBufferSize);
+        m_data = m_buffer.get();
+        if (m_feed == nullptr) {
+            got = m_file.Read(m_buffer.get(), kBufferSize);
+        } else if (const BYTE* view = m_feed->Map(kBufferSize)) {
+            m_data = view; // the feed's bytes in place
+            got = kBufferSize;
+        } else {
+            got = m_feed->Read(m_buffer.get(), kBufferSize);
+        }
     } catch (const CFileException&) {
         got = 0;
     }
@@ -86,7 +108,7 @@ UINT CBitReader::ReadBit()
 {
     if (m_end)
         throw CExceptionEOBS();
-    const UINT bit = (m_buffer[m_pos] >> (m_bitsLeft - 1)) & 1u;
+    const UINT bit = (m_data[m_pos] >> (m_bitsLeft - 1)) & 1u;
     if (--m_bitsLeft == 0)
         NextByte();
     return bit;
@@ -98,16 +120,34 @@ UINT CBitReader::ReadBits(int n)
         throw CExceptionEOBS();
     UINT value = 0;
     if (m_bitsLeft == 8 && n % 8 == 0) {
+        const UINT bytes = static_cast<UINT>(n / 8);
+        if (m_pos + bytes < m_count) {
+            // All in the buffer, with a byte left after them: no refill on the way.
+            for (UINT i = 0; i < bytes; ++i)
+                value = (value << 8) | m_data[m_pos + i];
+            m_pos += bytes;
+            return value;
+        }
         for (int i = 0; i < n; i += 8) {
             if (m_end)
                 throw CExceptionEOBS();
-            value = (value << 8) | m_buffer[m_pos];
+            value = (value << 8) | m_data[m_pos];
             NextByte();
         }
         return value;
     }
-    for (int i = 0; i < n; ++i)
-        value = (value << 1) | ReadBit();
+    // Off a byte boundary: the bits of each byte at once.
+    while (n > 0) {
+        if (m_end)
+            throw CExceptionEOBS();
+        const int take = std::min(n, m_bitsLeft);
+        const UINT bits = (static_cast<UINT>(m_data[m_pos]) >> (m_bitsLeft - take)) & ((1u << take) - 1u);
+        value = (value << take) | bits;
+        n -= take;
+        m_bitsLeft -= take;
+        if (m_bitsLeft == 0)
+            NextByte();
+    }
     return value;
 }
 
@@ -118,7 +158,7 @@ UINT CBitReader::PeekBits(int n)
     // Up to 40 bits of look-ahead: the rest of the current byte plus four more bytes.
     BYTE window[5] = {};
     UINT have = std::min<UINT>(5, m_count - m_pos);
-    std::memcpy(window, m_buffer.get() + m_pos, have);
+    std::memcpy(window, m_data + m_pos, have);
     const int needBits = n + (8 - m_bitsLeft);
     const UINT needBytes = static_cast<UINT>((needBits + 7) / 8);
     if (have < needBytes) {
@@ -128,8 +168,13 @@ UINT CBitReader::PeekBits(int n)
         if (!more)
             return 0;
         try {
-            const UINT extra = m_file.Read(window + have, needBytes - have);
-            m_file.Seek(-static_cast<LONGLONG>(extra), CFile::current);
+            UINT extra = 0;
+            if (m_feed != nullptr) {
+                extra = m_feed->Peek(window + have, needBytes - have);
+            } else {
+                extra = m_file.Read(window + have, needBytes - have);
+                m_file.Seek(-static_cast<LONGLONG>(extra), CFile::current);
+            }
             have += extra;
         } catch (const CFileException&) {
             return 0;
@@ -175,7 +220,7 @@ UINT CBitReader::ReadInto(BYTE* dest, UINT count)
     }
     while (done < count && !m_end) {
         const UINT step = std::min(count - done, m_count - m_pos);
-        std::memcpy(dest + done, m_buffer.get() + m_pos, step);
+        std::memcpy(dest + done, m_data + m_pos, step);
         done += step;
         m_pos += step - 1;
         NextByte();

@@ -10,6 +10,20 @@
 
 class CProgressTask;
 
+/// Bytes of a file in order, handed over by another reader of the same file in place of
+/// reading it again.
+class CByteFeed {
+public:
+    virtual ~CByteFeed() = default;
+    /// Takes up to `count` bytes; fewer only where the data ends. Waits for them.
+    virtual UINT Read(BYTE* dest, UINT count) = 0;
+    /// The same without taking them.
+    virtual UINT Peek(BYTE* dest, UINT count) = 0;
+    /// Takes exactly `count` bytes in place when they lie together (valid until the next
+    /// call); else null, and nothing is taken.
+    virtual const BYTE* Map(UINT count) = 0;
+};
+
 /// The reader ran out of data.
 class CExceptionEOBS {};
 /// The progress receiver asked the scan to stop.
@@ -28,6 +42,8 @@ public:
     /// else reading stops once that many bytes have been read. False when the file cannot
     /// be opened or holds no data. May throw CExceptionInterrupt from the progress report.
     bool Open(LPCTSTR path, ULONGLONG limit, CProgressTask* progress);
+    /// Reads the whole of a file of `length` bytes from a feed instead; no progress reports.
+    bool Open(CByteFeed* feed, ULONGLONG length);
     void Close();
 
     UINT ReadBit();
@@ -51,11 +67,13 @@ private:
     void NextByte();
 
     std::unique_ptr<BYTE[]> m_buffer;
+    const BYTE* m_data; // the current bytes: m_buffer, or a feed's bytes in place
     UINT m_pos = 0;       // index of the current byte
     int m_bitsLeft = 8;   // unread bits of the current byte, 8 down to 1
     UINT m_count = 0;     // bytes in the buffer
     bool m_end = true;
     CFile m_file;
+    CByteFeed* m_feed = nullptr;
     ULONGLONG m_total = 0;
     ULONGLONG m_limit = 0;
     ULONGLONG m_fileLength = 0;

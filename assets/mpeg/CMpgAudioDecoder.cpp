@@ -108,9 +108,19 @@ bool CMpgAudioDecoder::ParseHeader(const BYTE* bytes, int length, int& position,
     position = 0;
     if (bytes == nullptr || length < 4)
         return false;
+    // The first sync word that leaves room for a header; memchr finds the candidates.
     int i = 0;
-    while (i + 4 <= length && !(bytes[i] == 0xFF && (bytes[i + 1] & 0xE0) == 0xE0))
+    while (i + 4 <= length) {
+        const void* candidate = std::memchr(bytes + i, 0xFF, static_cast<std::size_t>(length - 3 - i));
+        if (candidate == nullptr) {
+            i = length - 3;
+            break;
+        }
+        i = static_cast<int>(static_cast<const BYTE*>(candidate) - bytes);
+        if ((bytes[i + 1] & 0xE0) == 0xE0)
+            break;
         ++i;
+    }
     if (i + 4 > length) {
         position = length - 3; // the last bytes may begin a header of the next block
         return false;

@@ -224,10 +224,11 @@ void CAudioStreamCollector::Recognise(CMpgAudioInfo& info, const BYTE*, int)
     }
 }
 
-int ScanAudioStreams(LPCTSTR path, ULONGLONG limit, CMpgAudioInfoList& list, CProgressTask* progress)
+namespace {
+
+// Keeps the recognised streams of a finished scan.
+int FinishAudioScan(int code, CMpgAudioInfoList& list)
 {
-    CAudioStreamCollector collector(&list);
-    const int code = ScanStream(path, limit, &collector, progress);
     if (code != 0)
         return code;
     std::erase_if(list, [](const std::unique_ptr<CMpgAudioInfo>& info) { return !info->m_recognised; });
@@ -236,4 +237,18 @@ int ScanAudioStreams(LPCTSTR path, ULONGLONG limit, CMpgAudioInfoList& list, CPr
         info->m_carry = 0;
     }
     return 0;
+}
+
+} // namespace
+
+int ScanAudioStreams(LPCTSTR path, ULONGLONG limit, CMpgAudioInfoList& list, CProgressTask* progress)
+{
+    CAudioStreamCollector collector(&list);
+    return FinishAudioScan(ScanStream(path, limit, &collector, progress), list);
+}
+
+int ScanFedAudioStreams(LPCTSTR path, CByteFeed& feed, ULONGLONG length, CMpgAudioInfoList& list)
+{
+    CAudioStreamCollector collector(&list);
+    return FinishAudioScan(ScanFedStream(path, feed, length, &collector), list);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class CByteFeed;
 class CProgressTask;
 
 /// Audio type codes; the 0x800 bit marks every audio type.
@@ -88,3 +89,6 @@ private:
 /// success entries whose header was never recognised are removed and 0 is returned; on a
 /// failure the list keeps what was gathered and the scanner's code is returned.
 int ScanAudioStreams(LPCTSTR path, ULONGLONG limit, CMpgAudioInfoList& list, CProgressTask* progress);
+
+/// The same over the whole file of `length` bytes, whose bytes come from `feed`.
+int ScanFedAudioStreams(LPCTSTR path, CByteFeed& feed, ULONGLONG length, CMpgAudioInfoList& list);

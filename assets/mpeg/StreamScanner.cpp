@@ -327,18 +327,12 @@ bool EndsWithVob(LPCTSTR path)
 
 } // namespace
 
-int ScanStream(LPCTSTR path, ULONGLONG limit, CDemuxSink* sink, CProgressTask* progress)
+namespace {
+
+// Scans what the opened reader gives.
+int ScanOpened(CBitReader& reader, LPCTSTR path, CDemuxSink* sink)
 {
-    if (path == nullptr || sink == nullptr)
-        return BAD_PARAM;
-    CBitReader reader;
     int result = 0;
-    try {
-        if (!reader.Open(path, limit, progress))
-            return READ_FILE_ERR;
-    } catch (const CExceptionInterrupt&) {
-        return USER_INTERRUPTED;
-    }
     const bool substreams = EndsWithVob(path) || sink->WantsSubstreams();
     Scanner scanner(reader, *sink, substreams);
     try {
@@ -353,6 +347,32 @@ int ScanStream(LPCTSTR path, ULONGLONG limit, CDemuxSink* sink, CProgressTask* p
     reader.Close();
     const int flushed = scanner.FlushStaging();
     return result != 0 ? result : flushed;
+}
+
+} // namespace
+
+int ScanStream(LPCTSTR path, ULONGLONG limit, CDemuxSink* sink, CProgressTask* progress)
+{
+    if (path == nullptr || sink == nullptr)
+        return BAD_PARAM;
+    CBitReader reader;
+    try {
+        if (!reader.Open(path, limit, progress))
+            return READ_FILE_ERR;
+    } catch (const CExceptionInterrupt&) {
+        return USER_INTERRUPTED;
+    }
+    return ScanOpened(reader, path, sink);
+}
+
+int ScanFedStream(LPCTSTR path, CByteFeed& feed, ULONGLONG length, CDemuxSink* sink)
+{
+    if (path == nullptr || sink == nullptr)
+        return BAD_PARAM;
+    CBitReader reader;
+    if (!reader.Open(&feed, length))
+        return READ_FILE_ERR;
+    return ScanOpened(reader, path, sink);
 }
 
 CStreamExtractSink::CStreamExtractSink(int streamId, int subId, CStreamSink* output)

@@ -5,6 +5,7 @@
 
 #include "platform/mfc/WinTypes.h"
 
+class CByteFeed;
 class CDemuxSink;
 class CProgressTask;
 class CStreamSink;
@@ -16,6 +17,10 @@ constexpr int kScanBlockSize = 32768;
 /// opened or empty), 206 (not a program stream), 316 (invalid packet header), or the first
 /// non-zero code of the sink's Data.
 int ScanStream(LPCTSTR path, ULONGLONG limit, CDemuxSink* sink, CProgressTask* progress);
+
+/// The same over the whole file of `length` bytes at `path`, whose bytes come from `feed`
+/// (another reader of the file hands them over); no progress reports.
+int ScanFedStream(LPCTSTR path, CByteFeed& feed, ULONGLONG length, CDemuxSink* sink);
 
 /// Writes the payload of one stream (stream id -1: the first video stream) to `output`,
 /// which the caller has opened. 201 when the output refuses a block; else as ScanStream.

@@ -14,6 +14,7 @@
 // repeated until the size is reached, and kept for later runs.
 
 #include "assets/mpeg/CMpgAudioInfo.h"
+#include "assets/mpeg/MpegIndexPass.h"
 #include "platform/mpeg/input/MpegInput.h"
 
 #include <chrono>
@@ -120,22 +121,25 @@ void PrepareCache(const fs::path& file, bool warm)
 }
 
 // Our indexing, in a process of its own (this program run again with --ours), so its peak
-// memory is its own: index, then audio scan; prints five figures on stdout.
+// memory is its own: index and audio scan; prints five figures on stdout.
 int IndexHere(const char* path)
 {
+    // As the asset's indexing job does it: the audio scan reads the index's bytes where
+    // the index reads the file in one pass of its own; the second figure says which way
+    // it went (0 one pass, -1 the audio scan read the file again after the index).
     const auto indexStart = std::chrono::steady_clock::now();
     MpegStreamRecord* record = MpegInCreate(0, 0);
     record->quickOpen = 0;
     record->fileName = path;
-    const int opened = MpegInOpen(record, record->fileName.c_str());
-    const double indexSeconds = Seconds(indexStart);
+    CMpgAudioInfoList streams;
+    int scanned = 0;
+    bool sideBySide = false;
+    const int opened = IndexWithAudioScan(record, CString(path), &streams, nullptr, &scanned, &sideBySide);
+    const double totalSeconds = Seconds(indexStart);
     const int pictures = record->pictureCount;
     MpegInClose(record);
     MpegInFree(record);
-    const auto audioStart = std::chrono::steady_clock::now();
-    CMpgAudioInfoList streams;
-    const int scanned = ScanAudioStreams(CString(path), 0, streams, nullptr);
-    std::printf("%f %f %d %zu %d\n", indexSeconds, Seconds(audioStart), pictures, streams.size(),
+    std::printf("%f %f %d %zu %d\n", totalSeconds, sideBySide ? 0.0 : -1.0, pictures, streams.size(),
                 opened != 0 ? opened : scanned);
     return opened == 0 && scanned == 0 ? 0 : 1;
 }
@@ -199,10 +203,10 @@ int main(int argc, char** argv)
     auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
     const double base = read.seconds > 0 ? read.seconds : 1.0;
     std::printf("read (cat)       %6.2f s  1.00x  peak %6.1f MB\n", read.seconds, mb(read.peakKb));
-    std::printf("ours             %6.2f s  %.2fx  peak %6.1f MB  (index %.2f s, %d pictures; audio scan %.2f s, %d "
-                "streams; status %d)\n",
-                ours.seconds, ours.seconds / base, mb(ours.peakKb), stages[0], figures[0], stages[1], figures[1],
-                figures[2]);
+    std::printf("ours             %6.2f s  %.2fx  peak %6.1f MB  (index and audio scan %.2f s in %s, %d pictures, %d "
+                "audio streams; status %d)\n",
+                ours.seconds, ours.seconds / base, mb(ours.peakKb), stages[0],
+                stages[1] == 0.0 ? "one pass" : "two passes", figures[0], figures[1], figures[2]);
     if (probe.status < 0)
         std::printf("ffprobe          not run (missing)\n");
     else

@@ -102,6 +102,20 @@ struct MpegInputEngineDeleter {
 };
 }  // namespace tq::mpeg
 
+/// Sees the bytes of the file while MpegInOpen indexes it in one pass of its own, so that
+/// a caller can scan the same bytes without reading the file again. Bytes come once each,
+/// in file order from the start, on the thread of MpegInOpen; they stay valid as long as
+/// the observer holds `keep` (it may keep it beyond the call, and must let go of it in
+/// time: the pass reads ahead into a few buffers and waits while all are held). End comes
+/// exactly once before MpegInOpen returns: `whole` true when every byte of the file came
+/// by, false when the index was made another way or stopped (what came by is then a part).
+class MpegByteObserver {
+public:
+    virtual ~MpegByteObserver() = default;
+    virtual void Bytes(std::shared_ptr<const void> keep, const uint8_t* data, std::size_t size) = 0;
+    virtual void End(bool whole) = 0;
+};
+
 /// The stream record: inputs, the information found, and the library's state.
 struct MpegStreamRecord : MpegStreamInfo {
     // Inputs (live: applying a ".inf" image keeps them).
@@ -118,6 +132,7 @@ struct MpegStreamRecord : MpegStreamInfo {
     MpegFileSeekCallback seekFile = nullptr;
     MpegFileReadCallback readFile = nullptr;
     MpegFileCloseCallback closeFile = nullptr;
+    MpegByteObserver* byteObserver = nullptr;  ///< optional; see MpegByteObserver
 
     /// The index, the open file and the decoder (library-internal).
     std::unique_ptr<tq::mpeg::MpegInputEngine, tq::mpeg::MpegInputEngineDeleter> engine;

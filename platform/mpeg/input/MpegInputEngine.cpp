@@ -247,7 +247,21 @@ int MpegInputEngine::ReadVideoPacket() {
     }
 }
 
+void MpegInputEngine::EndObserver(const MpegStreamRecord& record, bool whole) {
+    if (record.byteObserver != nullptr && !m_observerEnded) {
+        m_observerEnded = true;
+        record.byteObserver->End(whole);
+    }
+}
+
 int MpegInputEngine::Open(MpegStreamRecord& record) {
+    m_observerEnded = false;
+    const int result = OpenAndScan(record);
+    EndObserver(record, false);
+    return result;
+}
+
+int MpegInputEngine::OpenAndScan(MpegStreamRecord& record) {
     CloseSession();
     pictures.clear();
     displayToDecode.clear();
@@ -326,7 +340,8 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
     if (!quick && mpegVideo && programStream && std::strcmp(name, "mpeg") == 0 && record.useFileCallbacks == 0 &&
         stream->id >= 0x1E0 && stream->id <= 0x1EF && GetPsIndexMode() == PsIndexMode::Auto) {
         PacketTaker taker(*this, record, scan);
-        const int result = ScanProgramStreamVideo(record.fileName, stream->id, taker);
+        const int result = ScanProgramStreamVideo(record.fileName, stream->id, taker, record.byteObserver);
+        EndObserver(record, result == 0);
         if (result == MPEGIN_STOPPED || result == MPEGIN_OPEN_ERROR) return result;
         if (result == 0) {
             scanned = true;

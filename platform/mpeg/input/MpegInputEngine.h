@@ -87,6 +87,9 @@ private:
         int videoStream = -1;
     };
 
+    int OpenAndScan(MpegStreamRecord& record);
+    /// Tells the record's byte observer, once per open, that the pass is over.
+    void EndObserver(const MpegStreamRecord& record, bool whole);
     int OpenSession(const MpegStreamRecord& record, bool withDecoder);
     int Scan(MpegStreamRecord& record);
     int DecodeIndexed(MpegStreamRecord& record, int picture);
@@ -107,6 +110,7 @@ private:
     int64_t m_lastOutput = -1;  // display index of the last picture out of the decoder
     PacketPositions m_positions;  // of the packets read since the last seek
     int m_packVersion = 0;      // pack header of the file: 2 MPEG-2, 1 MPEG-1, 0 none
+    bool m_observerEnded = false;
 };
 
 }  // namespace tq::mpeg

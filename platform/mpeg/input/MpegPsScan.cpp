@@ -6,13 +6,22 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace tq::mpeg {
 namespace {
 
 constexpr int64_t kNoTime = INT64_MIN;          // the demuxer's "no time stamp"
-constexpr std::size_t kWindow = 4u << 20;       // bytes read at a time
+constexpr std::size_t kWindow = 1u << 20;       // bytes read at a time: kept in the cache while scanned
 constexpr int64_t kSyncLimit = 100000;          // bytes the demuxer searches for a start code at once
 constexpr int64_t kWrapGuard = 60 * 90000;      // the demuxer's wrap reference lies 60 s before the first stamp
 constexpr int64_t kWrapLimit = (int64_t{1} << 33) - (int64_t{1} << 30);
@@ -25,6 +34,125 @@ uint32_t ReadBe32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
+// The first 00 00 01 lying wholly in [p, end), or null; 32 or 16 places at a time where
+// the processor allows.
+const uint8_t* FindPrefixBytewise(const uint8_t* p, const uint8_t* end) {
+    for (; end - p >= 3; ++p)
+        if (p[0] == 0 && p[1] == 0 && p[2] == 1) return p;
+    return nullptr;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) const uint8_t* FindPrefixAvx2(const uint8_t* p, const uint8_t* end) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi8(1);
+    while (end - p >= 34) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero)), _mm256_cmpeq_epi8(c, one))));
+        if (mask != 0) return p + __builtin_ctz(mask);
+        p += 32;
+    }
+    return FindPrefixBytewise(p, end);
+}
+#endif
+
+const uint8_t* FindPrefixSse2(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    while (end - p >= 18) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+        const int mask = _mm_movemask_epi8(
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)), _mm_cmpeq_epi8(c, one)));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    return FindPrefixBytewise(p, end);
+}
+
+// The first 00 00 01 xx lying wholly in [p, end) whose xx is not a slice (0x01-0xAF).
+const uint8_t* FindOtherThanSliceBytewise(const uint8_t* p, const uint8_t* end) {
+    for (; end - p >= 4; ++p)
+        if (p[0] == 0 && p[1] == 0 && p[2] == 1 && (p[3] == 0 || p[3] > 0xAF)) return p;
+    return nullptr;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) const uint8_t* FindOtherThanSliceAvx2(const uint8_t* p, const uint8_t* end) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i lastSlice = _mm256_set1_epi8(static_cast<char>(0xAE));  // slice code - 1
+    while (end - p >= 35) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+        const auto prefix = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero)), _mm256_cmpeq_epi8(c, one))));
+        if (prefix != 0) {
+            // A code byte minus one at most 0xAE (unsigned) is a slice.
+            const __m256i d = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 3)), one);
+            const auto slice = static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, lastSlice), d)));
+            const unsigned other = prefix & ~slice;
+            if (other != 0) return p + __builtin_ctz(other);
+        }
+        p += 32;
+    }
+    return FindOtherThanSliceBytewise(p, end);
+}
+#endif
+
+using PrefixFinder = const uint8_t* (*)(const uint8_t*, const uint8_t*);
+
+PrefixFinder ChoosePrefixFinder() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();  // this runs while static objects are made
+    if (__builtin_cpu_supports("avx2")) return FindPrefixAvx2;
+#endif
+    return FindPrefixSse2;
+}
+
+const PrefixFinder FindPrefix = ChoosePrefixFinder();
+
+PrefixFinder ChooseOtherThanSliceFinder() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return FindOtherThanSliceAvx2;
+#endif
+    return FindOtherThanSliceBytewise;
+}
+
+const PrefixFinder FindOtherThanSlice = ChooseOtherThanSliceFinder();
+
+// As FindStartCode, passing over slice start codes (what the parser does while inside a
+// picture's slices). `state` comes back as FindStartCode would leave it at the code found
+// or, where there is none, at `end`.
+const uint8_t* FindStartCodeAfterSlices(const uint8_t* p, const uint8_t* end, uint32_t* state) {
+    if (p >= end) return end;
+    const uint8_t* start = p;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t shifted = *state << 8;
+        *state = shifted + *p++;
+        if ((shifted == 0x100 && (*state & 0xFF) != 0 && (*state & 0xFF) <= 0xAF) ) {
+            if (p == end) return p;
+            continue;  // a slice
+        }
+        if (shifted == 0x100 || p == end) return p;
+    }
+    if (const uint8_t* code = FindOtherThanSlice(start, end)) {
+        *state = ReadBe32(code);
+        return code + 4;
+    }
+    *state = ReadBe32(end - 4);
+    return end;
+}
+
 // The first start code at or after `p` in the way the parser's search goes: `state` holds
 // the last four bytes before `p` (its first three steps still look at them), later steps
 // look at memory from `p` on. Returns the byte after the code's last byte, or `end`.
@@ -35,56 +163,182 @@ const uint8_t* FindStartCode(const uint8_t* p, const uint8_t* end, uint32_t* sta
         *state = shifted + *p++;
         if (shifted == 0x100 || p == end) return p;
     }
-    // The 01 of a code may lie from p - 1 on, with its stream byte before `end`.
-    const uint8_t* at = p - 1;
-    const uint8_t* last = end - 1;  // the 01 must lie before this
-    while (at < last) {
-        const void* hit = std::memchr(at, 1, static_cast<std::size_t>(last - at));
-        if (hit == nullptr) break;
-        const auto* one = static_cast<const uint8_t*>(hit);
-        if (one[-1] == 0 && one[-2] == 0) {
-            *state = ReadBe32(one - 2);
-            return one + 2;
-        }
-        at = one + 1;
+    // A code starting at p - 3 or later, with its last byte before `end`.
+    if (const uint8_t* prefix = FindPrefix(p - 3, end - 1)) {
+        *state = ReadBe32(prefix);
+        return prefix + 4;
     }
     *state = ReadBe32(end - 4);
     return end;
 }
 
-// The file through one large window.
+// Blocks of the file read ahead on a thread of their own, so reading overlaps the scan.
+// A block's buffer has room in front for the end of the block before, which the window
+// copies there so that a packet across the seam lies in one piece. Buffers go back to the
+// pool when the last holder (the window or the byte observer) lets go of them.
+class BlockReader {
+public:
+    struct Block {
+        std::shared_ptr<uint8_t> buffer;  // kHeadroom bytes, then the block's bytes
+        int64_t offset = 0;
+        std::size_t size = 0;
+    };
+    static constexpr std::size_t kHeadroom = 128u << 10;
+    static constexpr int kBuffers = 8;
+
+    explicit BlockReader(fileio::RawFile& file, int64_t size) : m_file(file), m_size(size), m_shared(std::make_shared<Shared>()) {
+        m_thread = std::thread([this] { ReadAll(); });
+    }
+    ~BlockReader() {
+        {
+            std::lock_guard<std::mutex> lock(m_shared->lock);
+            m_shared->stop = true;
+        }
+        m_shared->changed.notify_all();
+        m_thread.join();
+    }
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+
+    /// The next block in file order; false at the end of the file or on a read failure.
+    bool Next(Block* block) {
+        std::unique_lock<std::mutex> lock(m_shared->lock);
+        m_shared->changed.wait(lock, [&] { return !m_shared->ready.empty() || m_shared->finished; });
+        if (m_shared->ready.empty()) return false;
+        *block = std::move(m_shared->ready.front());
+        m_shared->ready.pop_front();
+        m_shared->changed.notify_all();
+        return true;
+    }
+
+private:
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<uint8_t*> spare;
+        int lent = 0;  // buffers out of the pool
+        std::deque<Block> ready;
+        bool stop = false;
+        bool finished = false;  // no more blocks will come
+        ~Shared() {
+            for (uint8_t* buffer : spare) delete[] buffer;
+        }
+    };
+
+    // A buffer from the pool, waiting while all are lent; null when told to stop.
+    std::shared_ptr<uint8_t> Lend() {
+        std::unique_lock<std::mutex> lock(m_shared->lock);
+        m_shared->changed.wait(lock, [&] { return m_shared->stop || m_shared->lent < kBuffers; });
+        if (m_shared->stop) return nullptr;
+        uint8_t* raw = nullptr;
+        if (!m_shared->spare.empty()) {
+            raw = m_shared->spare.back();
+            m_shared->spare.pop_back();
+        } else {
+            raw = new uint8_t[kHeadroom + kWindow];
+        }
+        ++m_shared->lent;
+        std::shared_ptr<Shared> shared = m_shared;
+        return std::shared_ptr<uint8_t>(raw, [shared](uint8_t* buffer) {
+            {
+                std::lock_guard<std::mutex> back(shared->lock);
+                shared->spare.push_back(buffer);
+                --shared->lent;
+            }
+            shared->changed.notify_all();
+        });
+    }
+
+    void ReadAll() {
+        for (int64_t offset = 0; offset < m_size;) {
+            std::shared_ptr<uint8_t> buffer;
+            try {
+                buffer = Lend();
+            } catch (...) {
+                break;  // no memory: the scan ends as on a read failure
+            }
+            if (!buffer) break;
+            const auto size = static_cast<std::size_t>(std::min<int64_t>(kWindow, m_size - offset));
+            if (!m_file.ReadAt(buffer.get() + kHeadroom, size, static_cast<uint64_t>(offset))) break;
+            {
+                std::lock_guard<std::mutex> lock(m_shared->lock);
+                m_shared->ready.push_back(Block{std::move(buffer), offset, size});
+            }
+            m_shared->changed.notify_all();
+            offset += static_cast<int64_t>(size);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_shared->lock);
+            m_shared->finished = true;
+        }
+        m_shared->changed.notify_all();
+    }
+
+    fileio::RawFile& m_file;
+    int64_t m_size;
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+};
+
+// The file through a window moving forwards over the read-ahead blocks; every block goes
+// once, in order, to the byte observer.
 class Window {
 public:
+    explicit Window(MpegByteObserver* observer) : m_observer(observer) {}
+
     bool Open(const std::string& path) {
         if (!m_file.OpenRead(path)) return false;
         fileio::FileStamp stamp;
         if (!m_file.Stamp(&stamp)) return false;
         m_size = static_cast<int64_t>(stamp.size);
-        m_data.resize(kWindow);
+        m_reader = std::make_unique<BlockReader>(m_file, m_size);
         return true;
     }
     int64_t Size() const { return m_size; }
-    /// Bytes [pos, pos + count) clipped to the file; null on a read failure. `got` tells
-    /// how many are there.
+    /// Bytes [pos, pos + count) clipped to the file, count at most kHeadroom; null on a read
+    /// failure or for bytes behind the window. `got` tells how many are there.
     const uint8_t* At(int64_t pos, std::size_t count, std::size_t* got) {
-        const int64_t end = std::min<int64_t>(pos + static_cast<int64_t>(count), m_size);
+        const int64_t end = std::min<int64_t>(pos + static_cast<int64_t>(std::min(count, BlockReader::kHeadroom)), m_size);
         *got = end > pos ? static_cast<std::size_t>(end - pos) : 0;
-        if (*got == 0) return m_data.data();
-        if (pos < m_start || end > m_start + static_cast<int64_t>(m_length)) {
-            const auto length = static_cast<std::size_t>(std::min<int64_t>(kWindow, m_size - pos));
-            if (!m_file.ReadAt(m_data.data(), length, static_cast<uint64_t>(pos))) return nullptr;
-            m_start = pos;
-            m_length = length;
-        }
-        return m_data.data() + (pos - m_start);
+        if (*got == 0) return m_empty;
+        if (pos < m_start) return nullptr;
+        while (end > m_start + static_cast<int64_t>(m_length))
+            if (!Advance(pos)) return nullptr;
+        return m_data + (pos - m_start);
+    }
+    /// Takes the rest of the file, for the observer.
+    bool ReadToEnd() {
+        while (m_start + static_cast<int64_t>(m_length) < m_size)
+            if (!Advance(m_size)) return false;
+        return true;
     }
 
 private:
+    // Moves to the next block, keeping the bytes from `keepFrom` on in front of it.
+    bool Advance(int64_t keepFrom) {
+        BlockReader::Block next;
+        if (!m_reader->Next(&next)) return false;
+        const int64_t oldEnd = m_start + static_cast<int64_t>(m_length);
+        const std::size_t tail = keepFrom < oldEnd ? static_cast<std::size_t>(oldEnd - keepFrom) : 0;
+        uint8_t* data = next.buffer.get() + BlockReader::kHeadroom;
+        if (tail > 0) std::memcpy(data - tail, m_data + (keepFrom - m_start), tail);
+        if (m_observer != nullptr) m_observer->Bytes(next.buffer, data, next.size);
+        m_block = std::move(next.buffer);
+        m_data = data - tail;
+        m_start = next.offset - static_cast<int64_t>(tail);
+        m_length = tail + next.size;
+        return true;
+    }
+
+    MpegByteObserver* m_observer;
     fileio::RawFile m_file;
     int64_t m_size = 0;
-    std::vector<uint8_t> m_data;
+    std::unique_ptr<BlockReader> m_reader;
+    std::shared_ptr<uint8_t> m_block;  // the window's block
+    const uint8_t* m_data = nullptr;   // file byte m_start
     int64_t m_start = 0;
     std::size_t m_length = 0;
+    uint8_t m_empty[1] = {};
 };
 
 // The demuxer's fill-in of time stamps for MPEG video packets, followed as far as this
@@ -276,7 +530,10 @@ private:
                 }
                 ++state;
             } else {
-                i = static_cast<int>(FindStartCode(buf + i, buf + size, &state) - buf) - 1;
+                const uint8_t* from = buf + i;
+                const uint8_t* next = m_found == 4 ? FindStartCodeAfterSlices(from, buf + size, &state)
+                                                   : FindStartCode(from, buf + size, &state);
+                i = static_cast<int>(next - buf) - 1;
                 if (m_found == 0 && state >= 0x101 && state <= 0x1AF) {
                     ++i;
                     m_found = 4;
@@ -456,17 +713,12 @@ private:
                 *after = pos + 4;
                 return 0;
             }
-            std::size_t at = 2;
-            while (at + 1 < got) {
-                const void* hit = std::memchr(d + at, 1, got - 1 - at);
-                if (hit == nullptr) break;
-                const auto k = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - d);
-                if (d[k - 1] == 0 && d[k - 2] == 0) {
-                    *code = 0x100 | d[k + 1];
-                    *after = pos + static_cast<int64_t>(k) + 2;
+            if (got >= 4) {
+                if (const uint8_t* prefix = FindPrefix(d, d + got - 1)) {
+                    *code = 0x100 | prefix[3];
+                    *after = pos + (prefix - d) + 4;
                     return 0;
                 }
-                at = k + 1;
             }
             if (got < static_cast<std::size_t>(kSyncLimit)) return 1;
             pos += kSyncLimit;  // the demuxer starts a new search there
@@ -486,10 +738,9 @@ private:
             const uint8_t* d = m_window.At(after, 2, &got);
             if (d == nullptr || got < 2) return PS_SCAN_DECLINED;
             const int length = (d[0] << 8) | d[1];
-            if (after + 2 + length > size) {
-                if (code == 0x1BF) return PS_SCAN_DECLINED;
-                return 1;  // padding cut off at the end
-            }
+            // The demuxer's skip over the end of the file leaves it reading on from
+            // inside the packet: not followed here.
+            if (after + 2 + length > size) return PS_SCAN_DECLINED;
             if (code == 0x1BF && !m_sawPrivate2) {
                 // The demuxer looks at the first such packet for another maker's mark.
                 m_sawPrivate2 = true;
@@ -512,10 +763,11 @@ private:
         }
         // The PES header: length, stuffing, time stamps, extension.
         const int64_t packetStart = after - 4;
-        const uint8_t* d = m_window.At(after, 2 + 65535, &got);
-        if (d == nullptr) return PS_SCAN_DECLINED;
-        if (got < 2) return PS_SCAN_DECLINED;
+        const uint8_t* d = m_window.At(after, 2, &got);
+        if (d == nullptr || got < 2) return PS_SCAN_DECLINED;
         int len = (d[0] << 8) | d[1];
+        d = m_window.At(after, 2 + static_cast<std::size_t>(len), &got);
+        if (d == nullptr) return PS_SCAN_DECLINED;
         std::size_t at = 2;
         auto byte = [&](int* out) {
             if (at >= got) return false;
@@ -613,9 +865,7 @@ private:
         }
         const int64_t payloadStart = after + static_cast<int64_t>(at);
         *pos = payloadStart + len;
-        if (streamCode != m_streamId) {
-            return *pos > size ? 1 : 0;
-        }
+        if (streamCode != m_streamId) return *pos > size ? PS_SCAN_DECLINED : 0;
         if (pts != kNoTime) m_lowestVideoStamp = std::min(m_lowestVideoStamp, pts);
         if (dts != kNoTime) m_lowestVideoStamp = std::min(m_lowestVideoStamp, dts);
         const std::size_t available = std::min<std::size_t>(static_cast<std::size_t>(len), got - at);
@@ -637,12 +887,14 @@ private:
 
 }  // namespace
 
-int ScanProgramStreamVideo(const std::string& path, int streamId, PsVideoSink& sink) {
-    Window window;
+int ScanProgramStreamVideo(const std::string& path, int streamId, PsVideoSink& sink, MpegByteObserver* observer) {
+    Window window(observer);
     if (!window.Open(path)) return PS_SCAN_DECLINED;
     PictureCutter cutter(sink);
     ProgramStreamWalk walk(window, 0x100 | (streamId & 0xFF), cutter);
-    return walk.Run();
+    const int result = walk.Run();
+    if (result == 0 && observer != nullptr && !window.ReadToEnd()) return PS_SCAN_DECLINED;
+    return result;
 }
 
 void SetPsIndexMode(PsIndexMode mode) { g_mode.store(mode); }

@@ -8,6 +8,8 @@
 // packet headers, pictures without time stamps, stream maps, time stamps near a wrap...),
 // the scan declines and the caller takes the demuxer's way. Folder-private.
 
+#include "platform/mpeg/input/MpegInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,7 +38,10 @@ inline constexpr int PS_SCAN_DECLINED = -1;
 /// Reads the program stream at `path` and hands the packets of the video stream with PES
 /// stream id `streamId` (0xE0-0xEF) to `sink`. 0 at the end of the file, PS_SCAN_DECLINED,
 /// or the sink's value. A sink that saw packets of a declined scan must forget them.
-int ScanProgramStreamVideo(const std::string& path, int streamId, PsVideoSink& sink);
+/// `observer` (may be null) is shown every byte read, once and in order from the start;
+/// after a result of 0 it has seen the whole file.
+int ScanProgramStreamVideo(const std::string& path, int streamId, PsVideoSink& sink,
+                           MpegByteObserver* observer = nullptr);
 
 /// Which way the index reads program streams (tests compare the two).
 enum class PsIndexMode { Auto, DemuxerOnly };
