@@ -520,7 +520,8 @@ bool CResamplingSink::Write(const void* data, int count)
     const std::size_t held = m_input.size();
     m_input.resize(held + whole / 2);
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(m_input.data() + held, bytes + used, whole);
+        if (whole > 0)
+            std::memcpy(m_input.data() + held, bytes + used, whole);
     } else {
         for (std::size_t i = 0; i < whole / 2; ++i) // little-endian
             m_input[held + i] = static_cast<std::int16_t>(bytes[used + 2 * i] | bytes[used + 2 * i + 1] << 8);

@@ -172,26 +172,34 @@ int main(int argc, char** argv)
     const std::vector<char> whole = ReadWhole(wave);
     std::printf("file: %s (%zu bytes), %d runs each\n", wave.c_str(), whole.size(), runs);
 
-    // The resampler alone, in memory, one second a push: what the conversion
-    // cannot go below.
+    // The resampler alone, in memory, one second a push, in each form of its
+    // inner loop this processor has: what the conversion cannot go below.
     {
         const std::vector<std::int16_t> samples = WaveSamples(whole);
         const std::int64_t frames = static_cast<std::int64_t>(samples.size() / 2);
-        std::vector<double> times;
+        const std::pair<ResampleKernel, const char*> forms[] = {
+            {ResampleKernel::Plain, "plain"}, {ResampleKernel::Sse2, "SSE2"}, {ResampleKernel::Avx2, "AVX2"}};
         std::vector<std::int16_t> out;
-        for (int run = 0; run < runs; ++run) {
-            const double cpu = OwnCpuSeconds();
-            CResampler resampler(2, 44100, 48000);
-            for (std::int64_t at = 0; at < frames; at += 44100) {
+        for (const auto& [form, name] : forms) {
+            if (!ResampleKernelAvailable(form))
+                continue;
+            SetResampleKernel(form);
+            std::vector<double> times;
+            for (int run = 0; run < runs; ++run) {
+                const double cpu = OwnCpuSeconds();
+                CResampler resampler(2, 44100, 48000);
+                for (std::int64_t at = 0; at < frames; at += 44100) {
+                    out.clear();
+                    resampler.Push(samples.data() + 2 * at, std::min<std::int64_t>(44100, frames - at), out);
+                }
                 out.clear();
-                resampler.Push(samples.data() + 2 * at, std::min<std::int64_t>(44100, frames - at), out);
+                resampler.Finish(out);
+                times.push_back(OwnCpuSeconds() - cpu);
             }
-            out.clear();
-            resampler.Finish(out);
-            times.push_back(OwnCpuSeconds() - cpu);
+            std::printf("resampler alone (44.1 -> 48 kHz stereo, in memory, %s): CPU %.3f s (%s)\n", name,
+                        Median(times), Spread(times).c_str());
         }
-        std::printf("resampler alone (44.1 -> 48 kHz stereo, in memory): CPU %.3f s (%s)\n", Median(times),
-                    Spread(times).c_str());
+        SetResampleKernel(ResampleKernel::Avx2); // the widest this processor has
     }
 
     RegisterAudioAssetKind();

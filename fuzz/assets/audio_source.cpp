@@ -1,7 +1,8 @@
 // Runs fuzzed bytes as a WAVE, AC-3, MPEG audio or VOB file through CAudioSource
 // (copy, decode, byte swap, 20/24-bit regrouping, WAVE data chunk) into a
-// resampling sink; the stream's stated layout, the rates and the write sizes
-// come from the input too.
+// resampling sink; the stream's stated layout, the rates, the write sizes and
+// the form of the resampler's inner loop come from the input too. What the
+// sink produced must equal one pass of the plain loop over the same samples.
 #include "assets/audio/CAudioSource.h"
 #include "assets/audio/CResamplingSink.h"
 #include "assets/core/CAssetManager.h"
@@ -77,11 +78,31 @@ private:
     std::size_t m_at = 0;
 };
 
-class NullSink : public CStreamSink {
+// Keeps what it is written (up to 16 MB) and passes it on.
+class KeepingSink : public CStreamSink {
 public:
-    bool Open() override { return true; }
-    bool Write(const void*, int) override { return true; }
-    bool Close() override { return true; }
+    explicit KeepingSink(CStreamSink* next = nullptr) : m_next(next) {}
+    bool Open() override { return m_next == nullptr || m_next->Open(); }
+    bool Write(const void* data, int count) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        full = full || kept.size() + static_cast<std::size_t>(count) > (16u << 20);
+        if (!full)
+            kept.insert(kept.end(), bytes, bytes + count);
+        return m_next == nullptr || m_next->Write(data, count);
+    }
+    bool Close() override
+    {
+        closed = true;
+        return m_next == nullptr || m_next->Close();
+    }
+
+    std::vector<std::uint8_t> kept;
+    bool full = false;
+    bool closed = false;
+
+private:
+    CStreamSink* m_next;
 };
 
 CAssetManager& Manager()
@@ -136,9 +157,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CAudioSource source;
     if (source.Open(&info, 0, data[1] & 3) != 0)
         return 0;
-    NullSink end;
-    CResamplingSink resampler(std::clamp(info.channels, 1, 2), info.rate, outRate, &end);
-    SplittingSink splitter(&resampler, sizes);
+    const int channels = std::clamp(info.channels, 1, 2);
+    SetResampleKernel((data[7] & 2) != 0 ? ResampleKernel::Sse2 : ResampleKernel::Avx2);
+    KeepingSink end;
+    CResamplingSink resampler(channels, info.rate, outRate, &end);
+    KeepingSink input(&resampler);
+    SplittingSink splitter(&input, sizes);
     source.WriteToSink(&splitter, nullptr);
+    if (!end.closed || end.full || input.full)
+        return 0;
+    // The whole frames written, resampled at once by the plain loop.
+    SetResampleKernel(ResampleKernel::Plain);
+    const std::size_t frames = input.kept.size() / (2 * channels);
+    std::vector<std::int16_t> samples(frames * channels);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(input.kept[2 * i] | input.kept[2 * i + 1] << 8);
+    std::int64_t produced = 0;
+    const auto plain = ResampleBuffer(channels, samples.data(), info.rate, static_cast<std::int64_t>(frames), outRate,
+                                      produced);
+    if (produced < 0)
+        return 0;
+    const std::size_t bytes = static_cast<std::size_t>(produced) * channels * 2;
+    if (end.kept.size() != bytes)
+        __builtin_trap();
+    for (std::size_t i = 0; i < bytes / 2; ++i)
+        if (static_cast<std::int16_t>(end.kept[2 * i] | end.kept[2 * i + 1] << 8) != plain[i])
+            __builtin_trap();
     return 0;
 }
