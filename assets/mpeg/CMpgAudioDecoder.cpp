@@ -111,6 +111,8 @@ bool CMpgAudioDecoder::ParseHeader(const BYTE* bytes, int length, int& position,
     // The first sync word that leaves room for a header; memchr finds the candidates.
     int i = 0;
     while (i + 4 <= length) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] & 0xE0) == 0xE0)
+            break; // mostly a frame follows the last one directly
         const void* candidate = std::memchr(bytes + i, 0xFF, static_cast<std::size_t>(length - 3 - i));
         if (candidate == nullptr) {
             i = length - 3;
