@@ -5,6 +5,7 @@
 #include "create/CD3DClock.h"
 
 #include <cmath>
+#include <utility>
 #include <system_error>
 
 CD3DMediaObjTexture::CD3DMediaObjTexture(IDirect3DDevice8* device, CD3DClock* clock)
@@ -15,6 +16,15 @@ CD3DMediaObjTexture::CD3DMediaObjTexture(IDirect3DDevice8* device, CD3DClock* cl
 CD3DMediaObjTexture::~CD3DMediaObjTexture()
 {
     StopThread();
+    ReleaseAheadTexture();
+}
+
+void CD3DMediaObjTexture::ReleaseAheadTexture()
+{
+    if (m_pAheadTexture)
+        m_pAheadTexture->Release();
+    m_pAheadTexture = nullptr;
+    m_aheadTextureFrame = -1;
 }
 
 int CD3DMediaObjTexture::Load(CMpegVideo* video, int start, int end, int loopOffset, double duration_s, SIZE dest,
@@ -31,8 +41,19 @@ int CD3DMediaObjTexture::Load(CMpegVideo* video, int start, int end, int loopOff
     m_zoom = zoom;
     m_offset = offset;
     m_whole = 0;
+    ReleaseAheadTexture();
     if (int r = CreateTexture(w, h))
         return r;
+    if (m_pClock && m_pClock->GetWait()) {
+        // A second texture for the frame ahead; without it every frame is
+        // uploaded on its tick.
+        IDirect3DTexture8* shown = std::exchange(m_pTexture, nullptr);
+        if (CreateTexture(w, h) == 0)
+            m_pAheadTexture = m_pTexture;
+        else if (m_pTexture)
+            m_pTexture->Release();
+        m_pTexture = shown;
+    }
     SetRange(start, end, loopOffset, duration_s);
     if (int r = Update())
         return r;
@@ -109,6 +130,12 @@ int CD3DMediaObjTexture::Update()
         return 0;
     // A failed frame is not retried until the frame changes.
     m_lastFrame = frame;
+    if (frame == m_aheadTextureFrame) {
+        // Uploaded ahead: show that texture; the other takes the next frame.
+        std::swap(m_pTexture, m_pAheadTexture);
+        m_aheadTextureFrame = -1;
+        return 0;
+    }
     if (frame != m_aheadFrame) {
         m_aheadFrame = -1;
         if (int r = m_pVideo->DecodeFrame(frame, m_ahead))
@@ -135,11 +162,20 @@ int CD3DMediaObjTexture::NextFrame()
 void CD3DMediaObjTexture::DecodeAhead(int frame)
 {
     std::lock_guard<std::mutex> decode(m_decodeLock);
-    if (frame < 0 || frame == m_lastFrame || frame == m_aheadFrame || !m_pVideo)
+    if (frame < 0 || frame == m_lastFrame || !m_pVideo)
         return;
-    m_aheadFrame = -1;
-    if (m_pVideo->DecodeFrame(frame, m_ahead) == 0)
+    if (frame != m_aheadFrame) {
+        m_aheadFrame = -1;
+        if (m_pVideo->DecodeFrame(frame, m_ahead) != 0)
+            return;
         m_aheadFrame = frame;
+    }
+    if (!m_pAheadTexture || frame == m_aheadTextureFrame)
+        return;
+    m_aheadTextureFrame = -1;
+    if (FillTexture(m_pAheadTexture, m_ahead.GetBits(), m_ahead.GetWidth(), m_ahead.GetHeight(),
+                    m_ahead.GetWidth() * 4) == 0)
+        m_aheadTextureFrame = frame;
 }
 
 int CD3DMediaObjTexture::StartThread()

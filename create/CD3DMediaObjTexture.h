@@ -8,8 +8,9 @@
 // clock that waits for its clients returns only once the texture shows the
 // new frame. Under such a clock (the off-screen renderer's) the thread then
 // decodes the following frame ahead, while the owner draws: it is the next
-// one the clock will ask for. Without a clock the texture shows one frame and
-// has no thread.
+// one the clock will ask for. It uploads that frame into a second texture as
+// well, and the tick that asks for it only exchanges the two. Without a clock
+// the texture shows one frame and has no thread.
 //
 // Frame of clock frame t: ((t x rate + 0.5, truncated) + loop offset) modulo
 // length + start, with rate video frames per clock frame. A clock without a
@@ -62,8 +63,10 @@ private:
     /// The video frame the clock's next frame maps to under a clock that
     /// waits for its clients; -1 otherwise.
     int NextFrame();
-    /// Decodes frame ahead into the spare bitmap unless it is shown or there.
+    /// Decodes frame ahead into the spare bitmap and uploads it into the
+    /// ahead texture, unless it is shown or there.
     void DecodeAhead(int frame);
+    void ReleaseAheadTexture();
 
     CD3DClock* m_pClock;
     CMpegVideo* m_pVideo = nullptr;
@@ -77,6 +80,10 @@ private:
     std::mutex m_decodeLock;  // orders Update and the decode ahead
     PLDIBSection m_ahead;     // the frame decoded ahead
     int m_aheadFrame = -1;    // its number; -1 for none
+    // Under a waiting clock: the texture the frame ahead is uploaded into
+    // while the other is drawn, and the frame it holds (-1 for none).
+    IDirect3DTexture8* m_pAheadTexture = nullptr;
+    int m_aheadTextureFrame = -1;
 
     std::thread m_thread;
     std::unique_ptr<CEvent> m_quit;     // manual reset

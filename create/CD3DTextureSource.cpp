@@ -42,7 +42,12 @@ int CD3DTextureSource::CreateTexture(int width, int height)
 
 int CD3DTextureSource::Fill(const BYTE* bits, int width, int height, int stride)
 {
-    if (!m_pTexture)
+    return FillTexture(m_pTexture, bits, width, height, stride);
+}
+
+int CD3DTextureSource::FillTexture(IDirect3DTexture8* texture, const BYTE* bits, int width, int height, int stride)
+{
+    if (!texture)
         return D3D_CANNOT_GET_LOCK;
     const int rows = std::min(m_texHeight, height);
     const int rowBytes = 4 * std::min(m_texWidth, width);
@@ -51,7 +56,7 @@ int CD3DTextureSource::Fill(const BYTE* bits, int width, int height, int stride)
     // ones need not be kept for the lock.
     const bool whole = rows == m_texHeight && rowBytes == 4 * m_texWidth && !shifted;
     D3DLOCKED_RECT locked;
-    const HRESULT hr = m_pTexture->LockRect(0, &locked, nullptr, whole ? D3DLOCK_DISCARD : 0);
+    const HRESULT hr = texture->LockRect(0, &locked, nullptr, whole ? D3DLOCK_DISCARD : 0);
     if (FAILED(hr)) {
         DXTraceW(".\\create\\D3DMediaObjTexture", 178, hr, u"Could not lock D3DX texture", TRUE);
         return D3D_CANNOT_GET_LOCK;
@@ -65,7 +70,7 @@ int CD3DTextureSource::Fill(const BYTE* bits, int width, int height, int stride)
         else
             std::memcpy(out, src, static_cast<std::size_t>(rowBytes));
     }
-    if (FAILED(m_pTexture->UnlockRect(0)))
+    if (FAILED(texture->UnlockRect(0)))
         return D3D_CANNOT_UNLOCK;
     return 0;
 }

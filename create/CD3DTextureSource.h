@@ -52,6 +52,9 @@ public:
     void SetTint(int tint) { m_tint = tint; }
 
 protected:
+    /// Fill into another texture of this source's size.
+    int FillTexture(IDirect3DTexture8* texture, const BYTE* bits, int width, int height, int stride);
+
     float m_uMin = 0.0f;
     float m_vMax = 1.0f;
     float m_uMax = 1.0f;

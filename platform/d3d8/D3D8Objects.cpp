@@ -13,7 +13,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <utility>
 
 using namespace d3d8_detail;
 
@@ -81,11 +80,11 @@ HRESULT PixelStore::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
         m_reading = m_pixels;
         bits = m_reading->data();
     } else {
-        m_staging = std::move(m_spare);
-        if (!m_staging)
-            m_staging = std::make_unique<Pixels>(m_pixels->size());
-        if (!(flags & D3DLOCK_DISCARD))
-            *m_staging = *m_pixels;
+        // A discarding lock skips the copy. (The old pixels are not reused:
+        // whether a draw on another thread still reads them cannot be told
+        // from here without a lock of its own.)
+        m_staging = (flags & D3DLOCK_DISCARD) ? std::make_unique<Pixels>(m_pixels->size())
+                                              : std::make_unique<Pixels>(*m_pixels);
         bits = m_staging->data();
     }
     if (rect)
@@ -102,12 +101,8 @@ HRESULT PixelStore::Unlock()
     std::lock_guard<std::mutex> guard(m_mutex);
     if (!m_locked)
         return D3DERR_INVALIDCALL;
-    if (!m_readOnly) {
-        std::shared_ptr<Pixels> old = std::exchange(m_pixels, std::shared_ptr<Pixels>(std::move(m_staging)));
-        // Unreachable now; when no snapshot holds it either, the next lock writes into it.
-        if (old.use_count() == 1)
-            m_spare = std::make_unique<Pixels>(std::move(*old));
-    }
+    if (!m_readOnly)
+        m_pixels = std::shared_ptr<Pixels>(std::move(m_staging));
     m_staging.reset();
     m_reading.reset();
     m_locked = false;

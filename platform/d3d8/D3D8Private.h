@@ -54,7 +54,6 @@ private:
     std::shared_ptr<Pixels> m_pixels;  // what readers see
     std::unique_ptr<Pixels> m_staging; // the copy a lock writes into
     std::shared_ptr<Pixels> m_reading; // the pixels a read-only lock hands out
-    std::unique_ptr<Pixels> m_spare;   // pixels nobody sees any more, for the next lock
     bool m_locked = false;
     bool m_readOnly = false;
 };
