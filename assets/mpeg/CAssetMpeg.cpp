@@ -377,7 +377,13 @@ bool CAssetMpeg::WriteSideFiles(const CString& vnf, const CString& anf, const CS
 {
     bool ok = true;
     if (!videoFromSide && m_record->hasVideo) {
-        if (MpegInSaveIndex(m_record, 0, vnf.ToUtf8().c_str()) != 0) {
+        int saved = 0;
+        {
+            // Reading the index moves its cached blocks: not beside a decode of the same record.
+            std::lock_guard<std::mutex> decode(m_decodeLock);
+            saved = MpegInSaveIndex(m_record, 0, vnf.ToUtf8().c_str());
+        }
+        if (saved != 0) {
             DeleteFileQuietly(vnf);
             ok = false;
         } else if (!inf.IsEmpty()) {

@@ -10,7 +10,7 @@
 // reference holds only until the next call on the table. When no temporary
 // file can be made or written, the table simply keeps every block; a block
 // that cannot be read back reads as zeros and marks the table Failed.
-// Not safe for concurrent use.
+// Not safe for concurrent use, not even by readers only (a read may move blocks).
 
 #include <algorithm>
 #include <bit>

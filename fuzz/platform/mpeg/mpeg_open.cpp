@@ -1,5 +1,6 @@
 // Arbitrary bytes as a media file: open (quick or full index), decode the first pictures,
-// and read the bytes as a ".inf" record image. Failures are results, never crashes or hangs.
+// and read the bytes as a ".inf" record image and as a ".vnf" picture index (an index that
+// loads is written and must load again). Failures are results, never crashes or hangs.
 #include "platform/mpeg/input/MpegInput.h"
 
 #include <unistd.h>
@@ -54,5 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     MpegInClose(record);
     MpegInFree(record);
+
+    // The same bytes as the picture index of a media file that is not there (so no size to match).
+    MpegStreamRecord* indexed = MpegInCreate(0, 0);
+    if (indexed == nullptr)
+        return 0;
+    indexed->fileName = path + ".missing";
+    if (MpegInLoadIndex(indexed, 0, path.c_str(), 0) == 0) {
+        const int pictures = indexed->pictureCount;
+        const std::string saved = path + ".vnf";
+        if (MpegInSaveIndex(indexed, 0, saved.c_str()) == 0 &&
+            (MpegInLoadIndex(indexed, 0, saved.c_str(), 0) != 0 || indexed->pictureCount != pictures))
+            __builtin_trap(); // what was written must read back
+        std::remove(saved.c_str());
+    }
+    MpegInFree(indexed);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "platform/mpeg/input/MpegVideoHeaders.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace tq::mpeg {
 namespace {
@@ -220,8 +221,13 @@ int MpegInputEngine::WriteFrame(const MpegStreamRecord& record, const AVFrame& f
     if (scaler == nullptr) return MPEGIN_READ_ERROR;
     // High-definition pictures use other colour equations, and some codecs
     // mark full-range pictures only in the frame: tell the converter.
-    const bool hd = frame.colorspace == AVCOL_SPC_BT709;
-    const bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
+    // Damaged streams leave numbers outside the enumerations in these fields: read them as ints.
+    int colorspace = 0;
+    int colorRange = 0;
+    std::memcpy(&colorspace, &frame.colorspace, sizeof colorspace);
+    std::memcpy(&colorRange, &frame.color_range, sizeof colorRange);
+    const bool hd = colorspace == AVCOL_SPC_BT709;
+    const bool fullRange = colorRange == AVCOL_RANGE_JPEG;
     if (hd || fullRange) {
         sws_setColorspaceDetails(scaler, sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_DEFAULT),
                                  fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
