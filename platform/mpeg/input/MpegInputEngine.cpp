@@ -87,6 +87,14 @@ void CountSamePosition(ScanState& scan, int64_t packetPosition) {
     }
 }
 
+// Bits per second of the first sequence header; 0 where it gives no usable figure (none
+// seen, 0, or 0x3FFFF, which marks a variable-rate MPEG-1 stream).
+double SequenceBitRate(const ScanState& scan) {
+    const MpegSequenceHeader& s = scan.sequence;
+    if (!scan.sawSequence || s.bitRateValue <= 0 || (s.bitRateValue == 0x3FFFF && !s.hasExtension)) return 0.0;
+    return static_cast<double>(s.bitRateValue) * 400.0;
+}
+
 // A packet of the video stream, from the demuxer or from our own program-stream reader.
 struct ScanPacket {
     const uint8_t* data = nullptr;
@@ -343,7 +351,9 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
         const int result = ScanProgramStreamVideo(record.fileName, stream->id, taker, record.byteObserver);
         EndObserver(record, result == 0);
         if (result == MPEGIN_STOPPED || result == MPEGIN_OPEN_ERROR) return result;
-        if (result == 0) {
+        // Without a bit rate in the first sequence header the record takes the demuxer's
+        // figure, which its parser revises while it reads: only its own pass gives that.
+        if (result == 0 && SequenceBitRate(scan) > 0.0) {
             scanned = true;
             reachedEnd = true;
             fastIndexed = true;
@@ -386,6 +396,7 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
     record.hasGopHeader = scan.sawGop ? 1 : 0;
     if (scan.sawSequence) {
         const MpegSequenceHeader& s = scan.sequence;
+        record.bitRate = SequenceBitRate(scan);
         record.hasSequenceHeader = 1;
         record.width = s.width;
         record.height = s.height;
@@ -393,9 +404,6 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
         record.vbvSize = s.vbvSize;
         record.mpeg2 = s.hasExtension ? 1 : 0;
         if (s.FrameRate() > 0.0) record.frameRate = s.FrameRate();
-        // 0x3FFFF marks a variable-rate MPEG-1 stream: no usable figure.
-        if (s.bitRateValue > 0 && !(s.bitRateValue == 0x3FFFF && !s.hasExtension))
-            record.bitRate = static_cast<double>(s.bitRateValue) * 400.0;
     }
     if (record.bitRate <= 0.0)
         record.bitRate = static_cast<double>(par->bit_rate > 0 ? par->bit_rate : format->bit_rate);

@@ -95,7 +95,10 @@ const Case kCases[] = {
     {"interlaced.vob", "-f lavfi -i testsrc=s=720x576:r=25:d=3 -f lavfi -i sine=r=48000:d=3 "
                        "-c:v mpeg2video -flags +ildct+ilme -top 1 -g 12 -bf 2 -b:v 6M -c:a ac3 -f dvd", true},
     {"mpeg1_system.mpg", "-f lavfi -i testsrc=s=352x288:r=25:d=3 -f lavfi -i sine=r=44100:d=3 "
-                         "-c:v mpeg1video -g 12 -bf 2 -b:v 1.1M -c:a mp2 -f mpeg", true},
+                         "-c:v mpeg1video -g 12 -bf 2 -b:v 1.1M -maxrate 1.1M -minrate 1.1M -bufsize 320k "
+                         "-c:a mp2 -f mpeg", true},
+    // No bit rate in the sequence header (variable rate): the record takes the demuxer's.
+    {"mpeg1_variable.mpg", "-f lavfi -i testsrc=s=352x288:r=25:d=3 -c:v mpeg1video -g 12 -bf 2 -f mpeg", false},
     {"mpeg1_ip_only.mpg", "-f lavfi -i testsrc=s=352x288:r=25:d=3 -c:v mpeg1video -g 12 -bf 0 -f mpeg", false},
     {"mpeg2_ip_only.vob", "-f lavfi -i testsrc=s=720x576:r=25:d=3 -c:v mpeg2video -g 12 -bf 0 -f vob", false},
     {"intra_only.vob", "-f lavfi -i testsrc=s=352x288:r=25:d=2 -c:v mpeg2video -g 1 -f vob", false},
