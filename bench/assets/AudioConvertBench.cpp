@@ -9,7 +9,8 @@
 // built); then the two take turns, run for run, so a busy machine slows both
 // alike. ffmpeg runs with one thread, as our conversion does. Every figure is
 // the median of the runs, with the spread beside it; CPU time (user + system)
-// is reported as well as wall time, since wall time swings with the load.
+// is reported as well as wall time, since wall time swings with the load, and
+// the wall ratio once more without ffmpeg's start-up, which ours does not pay.
 //
 //   bench_assets_audio_convert [minutes, default 10] [work folder, default /tmp/tq-bench-audio] [runs, default 7]
 
@@ -169,6 +170,17 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // A 10 ms file of the same layout: ffmpeg converting it is ffmpeg's own
+    // start-up (loading its libraries, opening the codecs), which counts in its
+    // time while ours has none in the loop.
+    const fs::path tiny = folder / "tiny.wav";
+    if (!fs::exists(tiny, error) &&
+        std::system(("ffmpeg -nostdin -v error -y -f lavfi -i \"sine=f=440:r=44100:d=0.01\" -ac 2 -c:a pcm_s16le '" +
+                     tiny.string() + "'")
+                        .c_str()) != 0) {
+        std::fprintf(stderr, "could not make %s\n", tiny.c_str());
+        return 1;
+    }
     const std::vector<char> whole = ReadWhole(wave);
     std::printf("file: %s (%zu bytes), %d runs each\n", wave.c_str(), whole.size(), runs);
 
@@ -227,10 +239,21 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const Case& c : cases) {
         const fs::path ours = folder / c.ours;
-        std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-threads", "1", "-i",
-                                           wave.string(), "-threads", "1"};
-        ffmpeg.insert(ffmpeg.end(), c.arguments.begin(), c.arguments.end());
-        ffmpeg.push_back((folder / c.theirs).string());
+        const auto command = [&](const fs::path& input, const fs::path& output) {
+            std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-threads", "1",
+                                                  "-i", input.string(), "-threads", "1"};
+            arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+            arguments.push_back(output.string());
+            return arguments;
+        };
+        const std::vector<std::string> ffmpeg = command(wave, folder / c.theirs);
+        std::vector<double> startups;
+        for (int run = 0; run <= runs; ++run) {
+            const Timing startup = RunProgram(command(tiny, folder / (std::string("tiny-") + c.theirs)));
+            if (run > 0 && startup.wall >= 0)
+                startups.push_back(startup.wall);
+        }
+        const double startup = Median(startups);
         std::vector<double> oursWall, oursCpu, theirsWall, theirsCpu, ratios;
         // Run 0 is the untimed warm-up of both.
         for (int run = 0; run <= runs; ++run) {
@@ -255,11 +278,13 @@ int main(int argc, char** argv)
         std::printf("%s, median of %d (spread):\n", c.name, runs);
         std::printf("  ours   wall %.3f s (%s), CPU %.3f s (%s)\n", Median(oursWall), Spread(oursWall).c_str(),
                     Median(oursCpu), Spread(oursCpu).c_str());
-        std::printf("  ffmpeg wall %.3f s (%s), CPU %.3f s (%s)\n", Median(theirsWall), Spread(theirsWall).c_str(),
-                    Median(theirsCpu), Spread(theirsCpu).c_str());
-        std::printf("  ffmpeg / ours: wall %.2f (runs %s), CPU %.2f (goal at least %.1f)\n",
+        std::printf("  ffmpeg wall %.3f s (%s), CPU %.3f s (%s); start-up (10 ms file) wall %.3f s\n",
+                    Median(theirsWall), Spread(theirsWall).c_str(), Median(theirsCpu), Spread(theirsCpu).c_str(),
+                    startup);
+        std::printf("  ffmpeg / ours: wall %.2f (runs %s), CPU %.2f, wall without ffmpeg's start-up %.2f "
+                    "(goal at least %.1f)\n",
                     Median(theirsWall) / Median(oursWall), Spread(ratios).c_str(), Median(theirsCpu) / Median(oursCpu),
-                    c.goal);
+                    (Median(theirsWall) - startup) / Median(oursWall), c.goal);
     }
     return failures == 0 ? 0 : 1;
 }
