@@ -299,13 +299,13 @@ inline std::uint32_t ShadeTexel(const Context& ctx, const int diffuse[4], std::u
     const Stage& st = ctx.stages[0];
     if (st.kind == StageKind::SelectTexture)
         return t;
+    if (st.kind == StageKind::Plain && (t >> 24) == 0xFFu)
+        return t;
+    if (st.kind == StageKind::Plain && (t >> 24) == 0)
+        return Pack(diffuse);
     int texel[4];
     Unpack(t, texel);
     if (st.kind == StageKind::Plain) {
-        if ((t >> 24) == 0xFFu)
-            return t;
-        if ((t >> 24) == 0)
-            return Pack(diffuse);
         int current[4] = {diffuse[0], diffuse[1], diffuse[2], diffuse[3]};
         PlainStage(texel, current);
         return Pack(current);
@@ -324,25 +324,46 @@ inline int Factor(DWORD blend, int srcAlpha, int fallback)
     }
 }
 
+// Four channels in the low bytes of four 16-bit lanes, and back.
+constexpr std::uint64_t kLaneLow = 0x00FF00FF00FF00FFull, kLaneOne = 0x0001000100010001ull;
+
+inline std::uint64_t Spread(std::uint32_t c)
+{
+    std::uint64_t x = c;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & kLaneLow;
+}
+
+inline std::uint32_t Gather(std::uint64_t x)
+{
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    return static_cast<std::uint32_t>((x | (x >> 16)) & 0xFFFFFFFFull);
+}
+
+// v / 255 (truncated) in every lane, for lane values up to 65152: (v + 1 +
+// v / 256) / 256 is that quotient there (checked over the whole range).
+inline std::uint64_t Div255(std::uint64_t v)
+{
+    return ((v + kLaneOne + ((v >> 8) & kLaneLow)) >> 8) & kLaneLow;
+}
+
 // The blending arithmetic of Write for a colour that is neither skipped nor
 // stored as it is.
 void Blend(const Context& ctx, std::uint32_t& dst, std::uint32_t colour)
 {
+    if (ctx.premultiplied) {
+        // The engine's premultiplied blend: round((s x 255 + d x k) / 255)
+        // is s + round(d x k / 255) exactly, held at 255; here in all four
+        // channels at once (no lane passes 16 bits; one past 255 sets bit 8).
+        const std::uint64_t k = 255u - (colour >> 24);
+        const std::uint64_t sum = Spread(colour) + Div255(Spread(dst) * k + 127 * kLaneOne);
+        const std::uint64_t over = (sum >> 8) & kLaneOne;
+        dst = Gather((sum | (over * 0xFF)) & kLaneLow);
+        return;
+    }
     int s[4], d[4], out[4];
     Unpack(colour, s);
     Unpack(dst, d);
-    if (ctx.premultiplied) {
-        // The engine's premultiplied blend: round((s x 255 + d x k) / 255)
-        // is s + round(d x k / 255) exactly.
-        const unsigned k = 255u - static_cast<unsigned>(s[3]);
-        std::uint32_t packed = 0;
-        for (int i = 0; i < 4; ++i) {
-            const unsigned v = static_cast<unsigned>(s[i]) + (static_cast<unsigned>(d[i]) * k + 127u) / 255u;
-            packed |= (v > 255u ? 255u : v) << (8 * i);
-        }
-        dst = packed;
-        return;
-    }
     const int fs = Factor(ctx.srcBlend, s[3], 255);
     const int fd = Factor(ctx.destBlend, s[3], 0);
     for (int i = 0; i < 4; ++i)
@@ -544,11 +565,14 @@ DirectMap FindDirectMap(const Context& ctx, const Tri& tri, long long minX, long
     const double dxx = texel(minX + 1, minY, 0) - t00x, dxy = texel(minX + 1, minY, 1) - t00y;
     const double dyx = texel(minX, minY + 1, 0) - t00x, dyy = texel(minX, minY + 1, 1) - t00y;
     constexpr double kSlope = 1e-9, kOffset = 1e-6;
-    if (std::fabs(dxy) > kSlope || std::fabs(dyx) > kSlope || std::fabs(std::fabs(dxx) - 1.0) > kSlope ||
-        std::fabs(std::fabs(dyy) - 1.0) > kSlope)
+    // Coordinates that are no numbers (NaN, infinite) count as too far.
+    const auto beyond = [](double v, double limit) { return !(std::fabs(v) <= limit); };
+    if (beyond(dxy, kSlope) || beyond(dyx, kSlope) || beyond(std::fabs(dxx) - 1.0, kSlope) ||
+        beyond(std::fabs(dyy) - 1.0, kSlope))
         return map;
     const double rx = std::nearbyint(t00x), ry = std::nearbyint(t00y);
-    if (std::fabs(t00x - rx) > kOffset || std::fabs(t00y - ry) > kOffset)
+    if (beyond(t00x - rx, kOffset) || beyond(t00y - ry, kOffset) || beyond(rx, kTexelLimit) ||
+        beyond(ry, kTexelLimit))
         return map;
     map.sx = dxx > 0 ? 1 : -1;
     map.sy = dyy > 0 ? 1 : -1;

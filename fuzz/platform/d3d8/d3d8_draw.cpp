@@ -1,7 +1,10 @@
 // Random states, vertex formats, matrices and vertices (NaN, +-1e30 among
-// them) drawn into a 64 x 64 target: nothing may be written outside it.
+// them) drawn into a 64 x 64 target: nothing may be written outside it, and
+// every draw gives the same pixels with the fast paths for quads as with the
+// general path alone.
 
 #include "platform/d3d8/D3D8.h"
+#include "platform/d3d8/D3D8Testing.h"
 #include "platform/d3d8/D3DX8.h"
 
 #include <cmath>
@@ -67,6 +70,26 @@ struct Fixture {
         d3d->Release();
     }
 };
+
+std::vector<std::uint32_t> TargetPixels(IDirect3DSurface8* target)
+{
+    std::vector<std::uint32_t> pixels(64 * 64);
+    D3DLOCKED_RECT locked;
+    if (target->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+        std::memcpy(pixels.data(), locked.pBits, pixels.size() * 4);
+        target->UnlockRect();
+    }
+    return pixels;
+}
+
+void SetTargetPixels(IDirect3DSurface8* target, const std::vector<std::uint32_t>& pixels)
+{
+    D3DLOCKED_RECT locked;
+    if (target->LockRect(&locked, nullptr, 0) == D3D_OK) {
+        std::memcpy(locked.pBits, pixels.data(), pixels.size() * 4);
+        target->UnlockRect();
+    }
+}
 
 }  // namespace
 
@@ -139,7 +162,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::memcpy(p + 16 + 4 * i, &c, 4);
                 }
             }
-            d->DrawPrimitiveUP(type, count, buffer.data(), stride);
+            IDirect3DSurface8* target = nullptr;
+            d->GetRenderTarget(&target);
+            const std::vector<std::uint32_t> before = TargetPixels(target);
+            const HRESULT fast = d->DrawPrimitiveUP(type, count, buffer.data(), stride);
+            const std::vector<std::uint32_t> drawn = TargetPixels(target);
+            SetTargetPixels(target, before);
+            D3DTestGeneralPathOnly(true);
+            const HRESULT general = d->DrawPrimitiveUP(type, count, buffer.data(), stride);
+            D3DTestGeneralPathOnly(false);
+            if (fast != general || TargetPixels(target) != drawn)
+                __builtin_trap();
+            target->Release();
             break;
         }
         }

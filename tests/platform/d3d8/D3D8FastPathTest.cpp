@@ -5,6 +5,7 @@
 
 #include "tests/platform/d3d8/D3D8TestDevice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -260,4 +261,52 @@ TEST(D3D8FastPath, ManyPlacementsGiveTheGeneralPathsPixels)
         texture->Release();
     }
     EXPECT_GT(fastTriangles, 150);
+}
+
+TEST(D3D8FastPath, PremultipliedBlendingOfEveryAlphaAndChannelPair)
+{
+    // Each channel of the blend runs on its own: s + round(d x (255 - a) / 255),
+    // held at 255. Every source alpha with every pair of source and
+    // destination values, in every channel.
+    D3D8TestDevice dev(256, 256);
+    IDirect3DSurface8* target = nullptr;
+    dev->GetRenderTarget(&target);
+    auto destination = [](std::uint32_t x, std::uint32_t y) {
+        return (y << 24) | (y << 16) | (x << 8) | ((x * 7) & 255);
+    };
+    std::vector<std::uint32_t> texels(256 * 256);
+    Case c{"", 0, 0, 256, 256, 0, 0, 1, 1, 256, 256, Op::Select};
+    SetStates(dev, c);
+    std::size_t wrong = 0;
+    for (std::uint32_t a = 0; a < 256; ++a) {
+        for (std::uint32_t y = 0; y < 256; ++y)
+            for (std::uint32_t x = 0; x < 256; ++x)
+                texels[y * 256 + x] = (a << 24) | (x << 16) | (y << 8) | ((x + y) & 255);
+        IDirect3DTexture8* texture = dev.Texture(256, 256, texels);
+        dev->SetTexture(0, texture);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(target->LockRect(&locked, nullptr, 0), D3D_OK);
+        for (std::uint32_t y = 0; y < 256; ++y)
+            for (std::uint32_t x = 0; x < 256; ++x)
+                static_cast<std::uint32_t*>(locked.pBits)[y * 256 + x] = destination(x, y);
+        target->UnlockRect();
+        dev->BeginScene();
+        DrawCase(dev, c);
+        dev->EndScene();
+        const std::vector<std::uint32_t> out = dev.Pixels();
+        for (std::uint32_t y = 0; y < 256; ++y)
+            for (std::uint32_t x = 0; x < 256; ++x) {
+                const std::uint32_t s = texels[y * 256 + x], d = destination(x, y);
+                std::uint32_t expected = 0;
+                for (int i = 0; i < 32; i += 8) {
+                    const std::uint32_t v = ((s >> i) & 255) + (((d >> i) & 255) * (255 - a) + 127) / 255;
+                    expected |= std::min(v, 255u) << i;
+                }
+                wrong += out[y * 256 + x] != expected;
+            }
+        dev->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    EXPECT_EQ(wrong, 0u);
+    target->Release();
 }
