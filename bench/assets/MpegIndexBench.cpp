@@ -203,9 +203,11 @@ int main(int argc, char** argv)
     auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
     const double base = read.seconds > 0 ? read.seconds : 1.0;
     std::printf("read (cat)       %6.2f s  1.00x  peak %6.1f MB\n", read.seconds, mb(read.peakKb));
-    std::printf("ours             %6.2f s  %.2fx  peak %6.1f MB  (index and audio scan %.2f s in %s, %d pictures, %d "
-                "audio streams; status %d)\n",
-                ours.seconds, ours.seconds / base, mb(ours.peakKb), stages[0],
+    // The process figure includes starting a program linked to the whole asset layer; the
+    // work itself is the index and audio scan inside it.
+    std::printf("ours             %6.2f s  %.2fx  peak %6.1f MB  (index and audio scan %.2f s = %.2fx in %s, %d "
+                "pictures, %d audio streams; status %d)\n",
+                ours.seconds, ours.seconds / base, mb(ours.peakKb), stages[0], stages[0] / base,
                 stages[1] == 0.0 ? "one pass" : "two passes", figures[0], figures[1], figures[2]);
     if (probe.status < 0)
         std::printf("ffprobe          not run (missing)\n");
