@@ -133,8 +133,12 @@ bool CMpgAudioDecoder::ParseHeader(const BYTE* bytes, int length, int& position,
     UINT frames = 0;
     UINT byteTotal = 0;
     int quality = -1;
-    // A Xing frame without a frame total is counted as the ordinary frame it also is.
-    if (ParseXingHeader(h, length - i, frames, byteTotal, quality) && frames > 0) {
+    // A Xing frame without a frame total is counted as the ordinary frame it also is. Most
+    // candidates carry no tag: it is looked for here before the full read.
+    const int xingAt = (h[1] & 0x08) != 0 ? ((h[3] >> 6) == kSingleChannel ? 21 : 36)
+                                          : ((h[3] >> 6) == kSingleChannel ? 13 : 21);
+    const bool tagged = xingAt + 8 <= length - i && std::memcmp(h + xingAt, "Xing", 4) == 0;
+    if (tagged && ParseXingHeader(h, length - i, frames, byteTotal, quality) && frames > 0) {
         const bool mpeg1 = (h[1] & 0x08) != 0;
         m_version = mpeg1 ? kMpeg1 : kMpeg2;
         m_layer = kLayer3;
