@@ -74,6 +74,29 @@ inline std::uint32_t Pack(const int c[4])
            (static_cast<std::uint32_t>(c[2]) << 16) | (static_cast<std::uint32_t>(c[3]) << 24);
 }
 
+// Four channels in the low bytes of four 16-bit lanes, and back.
+constexpr std::uint64_t kLaneLow = 0x00FF00FF00FF00FFull, kLaneOne = 0x0001000100010001ull;
+
+inline std::uint64_t Spread(std::uint32_t c)
+{
+    std::uint64_t x = c;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & kLaneLow;
+}
+
+inline std::uint32_t Gather(std::uint64_t x)
+{
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+    return static_cast<std::uint32_t>((x | (x >> 16)) & 0xFFFFFFFFull);
+}
+
+// v / 255 (truncated) in every lane, for lane values up to 65152: (v + 1 +
+// v / 256) / 256 is that quotient there (checked over the whole range).
+inline std::uint64_t Div255(std::uint64_t v)
+{
+    return ((v + kLaneOne + ((v >> 8) & kLaneLow)) >> 8) & kLaneLow;
+}
+
 inline int Mul255(int a, int b)
 {
     return (a * b + 127) / 255;
@@ -180,6 +203,16 @@ inline std::uint32_t Blend4(std::uint32_t c00, std::uint32_t c10, std::uint32_t 
         return static_cast<std::uint32_t>(((lanes >> 16) & 0xFFu) | ((lanes >> 32) & 0xFF0000u));
     };
     return both(br) | (both(ga) << 8);
+}
+
+// Blend4 (c00, c10, 0, 0, w, 0) in four 16-bit lanes: there each channel's
+// (c00 x (256 - w) x 256 + c10 x w x 256 + 32768) >> 16 is
+// (c00 x (256 - w) + c10 x w + 128) >> 8, below 65409.
+inline std::uint32_t Lerp2(std::uint32_t c00, std::uint32_t c10, int w)
+{
+    const std::uint64_t sum = Spread(c00) * static_cast<std::uint64_t>(256 - w) +
+                              Spread(c10) * static_cast<std::uint64_t>(w) + 0x0080008000800080ull;
+    return Gather((sum >> 8) & kLaneLow);
 }
 
 // The bilinear sample with first taps (x0, y0) and weights wx, wy of the
@@ -303,13 +336,17 @@ inline std::uint32_t ShadeTexel(const Context& ctx, const int diffuse[4], std::u
         return t;
     if (st.kind == StageKind::Plain && (t >> 24) == 0)
         return Pack(diffuse);
+    if (st.kind == StageKind::Plain) {
+        // PlainStage in four lanes: (texel x t + current x (255 - t) + 127) / 255
+        // stays below 65153 in each; the alpha lane is worked out apart.
+        const std::uint32_t a = t >> 24;
+        const std::uint32_t current = Pack(diffuse);
+        const std::uint64_t mixed = Div255(Spread(t) * a + Spread(current) * (255 - a) + 127 * kLaneOne);
+        const std::uint32_t alpha = a + (static_cast<std::uint32_t>(diffuse[3]) * (255 - a) + 127) / 255;
+        return (Gather(mixed) & 0x00FFFFFFu) | (std::min(alpha, 255u) << 24);
+    }
     int texel[4];
     Unpack(t, texel);
-    if (st.kind == StageKind::Plain) {
-        int current[4] = {diffuse[0], diffuse[1], diffuse[2], diffuse[3]};
-        PlainStage(texel, current);
-        return Pack(current);
-    }
     return Shade(ctx, diffuse, nullptr, texel);
 }
 
@@ -322,29 +359,6 @@ inline int Factor(DWORD blend, int srcAlpha, int fallback)
     case D3DBLEND_INVSRCALPHA: return 255 - srcAlpha;
     default: return fallback;
     }
-}
-
-// Four channels in the low bytes of four 16-bit lanes, and back.
-constexpr std::uint64_t kLaneLow = 0x00FF00FF00FF00FFull, kLaneOne = 0x0001000100010001ull;
-
-inline std::uint64_t Spread(std::uint32_t c)
-{
-    std::uint64_t x = c;
-    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-    return (x | (x << 8)) & kLaneLow;
-}
-
-inline std::uint32_t Gather(std::uint64_t x)
-{
-    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
-    return static_cast<std::uint32_t>((x | (x >> 16)) & 0xFFFFFFFFull);
-}
-
-// v / 255 (truncated) in every lane, for lane values up to 65152: (v + 1 +
-// v / 256) / 256 is that quotient there (checked over the whole range).
-inline std::uint64_t Div255(std::uint64_t v)
-{
-    return ((v + kLaneOne + ((v >> 8) & kLaneLow)) >> 8) & kLaneLow;
 }
 
 // The blending arithmetic of Write for a colour that is neither skipped nor
@@ -724,7 +738,7 @@ bool ScaledTriangle(const Context& ctx, const Tri& tri, const int diffuse[4], lo
                     // The second row weighs 0: its taps add nothing to the sums.
                     // Equal taps weigh up to 65536 times the texel: it again.
                     const std::uint32_t c10 = fetch(r0, across[k].a1);
-                    texel = c10 == c00 ? c00 : Blend4(c00, c10, 0, 0, column.w, 0);
+                    texel = c10 == c00 ? c00 : Lerp2(c00, c10, column.w);
                 } else
                     texel = Blend4(c00, fetch(r0, across[k].a1), fetch(r1, across[k].a0), fetch(r1, across[k].a1),
                                    column.w, row.w);
