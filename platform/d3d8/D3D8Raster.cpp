@@ -323,6 +323,16 @@ std::uint32_t Shade(const Context& ctx, const int diffuse[4], const double (*uv)
     return Pack(current);
 }
 
+// PlainStage in four lanes: (texel x t + current x (255 - t) + 127) / 255
+// stays below 65153 in each; the alpha lane is worked out apart.
+inline std::uint32_t PlainOver(std::uint32_t t, std::uint32_t current)
+{
+    const std::uint32_t a = t >> 24;
+    const std::uint64_t mixed = Div255(Spread(t) * a + Spread(current) * (255 - a) + 127 * kLaneOne);
+    const std::uint32_t alpha = a + ((current >> 24) * (255 - a) + 127) / 255;
+    return (Gather(mixed) & 0x00FFFFFFu) | (std::min(alpha, 255u) << 24);
+}
+
 // A single stage over a flat diffuse colour with its texel given: what Shade
 // gives, without the cascade's set-up for the two usual stages. A plain
 // stage over an opaque texel gives the texel, over a transparent one the
@@ -336,15 +346,8 @@ inline std::uint32_t ShadeTexel(const Context& ctx, const int diffuse[4], std::u
         return t;
     if (st.kind == StageKind::Plain && (t >> 24) == 0)
         return Pack(diffuse);
-    if (st.kind == StageKind::Plain) {
-        // PlainStage in four lanes: (texel x t + current x (255 - t) + 127) / 255
-        // stays below 65153 in each; the alpha lane is worked out apart.
-        const std::uint32_t a = t >> 24;
-        const std::uint32_t current = Pack(diffuse);
-        const std::uint64_t mixed = Div255(Spread(t) * a + Spread(current) * (255 - a) + 127 * kLaneOne);
-        const std::uint32_t alpha = a + (static_cast<std::uint32_t>(diffuse[3]) * (255 - a) + 127) / 255;
-        return (Gather(mixed) & 0x00FFFFFFu) | (std::min(alpha, 255u) << 24);
-    }
+    if (st.kind == StageKind::Plain)
+        return PlainOver(t, Pack(diffuse));
     int texel[4];
     Unpack(t, texel);
     return Shade(ctx, diffuse, nullptr, texel);
@@ -361,18 +364,23 @@ inline int Factor(DWORD blend, int srcAlpha, int fallback)
     }
 }
 
+// The engine's premultiplied blend: round((s x 255 + d x k) / 255) is s +
+// round(d x k / 255) exactly, held at 255; here in all four channels at once
+// (no lane passes 16 bits; one past 255 sets bit 8).
+inline void BlendPremultiplied(std::uint32_t& dst, std::uint32_t colour)
+{
+    const std::uint64_t k = 255u - (colour >> 24);
+    const std::uint64_t sum = Spread(colour) + Div255(Spread(dst) * k + 127 * kLaneOne);
+    const std::uint64_t over = (sum >> 8) & kLaneOne;
+    dst = Gather((sum | (over * 0xFF)) & kLaneLow);
+}
+
 // The blending arithmetic of Write for a colour that is neither skipped nor
 // stored as it is.
 void Blend(const Context& ctx, std::uint32_t& dst, std::uint32_t colour)
 {
     if (ctx.premultiplied) {
-        // The engine's premultiplied blend: round((s x 255 + d x k) / 255)
-        // is s + round(d x k / 255) exactly, held at 255; here in all four
-        // channels at once (no lane passes 16 bits; one past 255 sets bit 8).
-        const std::uint64_t k = 255u - (colour >> 24);
-        const std::uint64_t sum = Spread(colour) + Div255(Spread(dst) * k + 127 * kLaneOne);
-        const std::uint64_t over = (sum >> 8) & kLaneOne;
-        dst = Gather((sum | (over * 0xFF)) & kLaneLow);
+        BlendPremultiplied(dst, colour);
         return;
     }
     int s[4], d[4], out[4];
@@ -696,13 +704,13 @@ void AxisTaps(const Stage& st, int axis, const Tri& tri, long long x0, long long
 }
 
 // Draws the box's covered pixels of a flat-coloured triangle whose single
-// stage is sampled through per-column and per-row taps; false (nothing
-// drawn) when the triangle does not fit.
-bool ScaledTriangle(const Context& ctx, const Tri& tri, const int diffuse[4], long long x0, long long x1,
-                    long long y0, long long y1)
+// stage is sampled through per-column and per-row taps. PlainOverNothing:
+// the renderer's usual state (a plain stage over a diffuse colour of 0,
+// blended by premultiplied alpha), whose pixels are written here directly.
+template <bool PlainOverNothing>
+void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long long x0, long long x1,
+                  long long y0, long long y1)
 {
-    if (ctx.stageCount != 1 || !ctx.stages[0].pixels || ctx.stages[0].coordSet >= ctx.coordSets)
-        return false;
     const Stage& st = ctx.stages[0];
     std::vector<Tap> columns, rows;
     AxisTaps(st, 0, tri, x0, x1, y0, y1, columns);
@@ -754,9 +762,34 @@ bool ScaledTriangle(const Context& ctx, const Tri& tri, const int diffuse[4], lo
                     TapOf(st, 1, tri.Coord(e, set, 1), ty, wy);
                 texel = st.linear ? LinearSample(st, tx, ty, wx, wy) : PointSample(st, tx, ty);
             }
-            Write(ctx, px, py, ShadeTexel(ctx, diffuse, texel));
+            if constexpr (PlainOverNothing) {
+                // As ShadeTexel and Write would: opaque texels replace the
+                // pixel, transparent ones leave it.
+                std::uint32_t& dst = ctx.target[py * ctx.targetWidth + px];
+                const std::uint32_t a = texel >> 24;
+                if (a == 0xFFu)
+                    dst = texel;
+                else if (a != 0)
+                    BlendPremultiplied(dst, PlainOver(texel, 0));
+            } else {
+                Write(ctx, px, py, ShadeTexel(ctx, diffuse, texel));
+            }
         }
     }
+}
+
+// Draws a flat-coloured triangle with one textured stage through
+// ScaledPixels; false (nothing drawn) when it does not fit.
+bool ScaledTriangle(const Context& ctx, const Tri& tri, const int diffuse[4], long long x0, long long x1,
+                    long long y0, long long y1)
+{
+    if (ctx.stageCount != 1 || !ctx.stages[0].pixels || ctx.stages[0].coordSet >= ctx.coordSets)
+        return false;
+    if (ctx.stages[0].kind == StageKind::Plain && ctx.premultiplied &&
+        (diffuse[0] | diffuse[1] | diffuse[2] | diffuse[3]) == 0)
+        ScaledPixels<true>(ctx, tri, diffuse, x0, x1, y0, y1);
+    else
+        ScaledPixels<false>(ctx, tri, diffuse, x0, x1, y0, y1);
     return true;
 }
 
