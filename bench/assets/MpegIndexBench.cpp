@@ -5,13 +5,16 @@
 // a child process of its own).
 //
 //   bench_assets_mpeg_index [size in MB, default 1024] [work folder, default /tmp/tq-bench-assets]
-//                           [warm|cold, default warm]
+//                           [warm|cold, default warm] [stereo|mono, default stereo]
 //
 // warm: every contender starts with the file read once into the page cache; cold: with its
 // pages dropped (posix_fadvise), so every contender reads from the disk.
 //
 // The file is made once from a ten-second DVD program stream encoded by the ffmpeg tool,
-// repeated until the size is reached, and kept for later runs.
+// repeated until the size is reached, and kept for later runs. Its AC-3 and MP2 tracks are
+// stereo; `mono` makes the earlier stream instead, whose MP2 track is one channel at
+// 384 kb/s, a rate Layer II allows only for two: the audio scan finds no valid frame header
+// in it and searches its whole payload for sync words.
 
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "assets/mpeg/MpegIndexPass.h"
@@ -42,18 +45,18 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-bool MakeStream(const fs::path& folder, const fs::path& big, std::uintmax_t bytes)
+bool MakeStream(const fs::path& folder, const fs::path& big, std::uintmax_t bytes, bool stereo)
 {
     std::error_code error;
     if (fs::exists(big, error) && fs::file_size(big, error) >= bytes)
         return true;
     fs::create_directories(folder, error);
-    const fs::path piece = folder / "piece.vob";
+    const fs::path piece = folder / (stereo ? "piece_stereo.vob" : "piece.vob");
     const std::string command =
-        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=s=720x576:r=25:d=10 "
-        "-f lavfi -i sine=r=48000:d=10 -f lavfi -i sine=r=48000:d=10 -map 0:v -map 1:a -map 2:a "
-        "-c:v mpeg2video -g 12 -bf 2 -b:v 8M -maxrate 9.8M -bufsize 1835008 -c:a:0 ac3 -c:a:1 mp2 "
-        "-f dvd '" + piece.string() + "'";
+        std::string("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=s=720x576:r=25:d=10 "
+                    "-f lavfi -i sine=r=48000:d=10 -f lavfi -i sine=r=48000:d=10 -map 0:v -map 1:a -map 2:a "
+                    "-c:v mpeg2video -g 12 -bf 2 -b:v 8M -maxrate 9.8M -bufsize 1835008 -c:a:0 ac3 -c:a:1 mp2 ") +
+        (stereo ? "-ac 2 " : "") + "-f dvd '" + piece.string() + "'";
     if (std::system(command.c_str()) != 0)
         return false;
     std::ifstream in(piece, std::ios::binary);
@@ -165,19 +168,20 @@ int main(int argc, char** argv)
     const std::uintmax_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/tq-bench-assets");
     const bool warm = argc <= 3 || std::string(argv[3]) != "cold";
-    const fs::path big = folder / ("stream_" + std::to_string(megabytes) + "mb.vob");
+    const bool stereo = argc <= 4 || std::string(argv[4]) != "mono";
+    const fs::path big = folder / ("stream_" + std::to_string(megabytes) + (stereo ? "mb_stereo.vob" : "mb.vob"));
     // Made in a child process, so this one stays small: a program started from it counts
     // this process's memory into its own peak until it replaces its image.
     const pid_t maker = fork();
     if (maker == 0)
-        _exit(MakeStream(folder, big, megabytes << 20) ? 0 : 1);
+        _exit(MakeStream(folder, big, megabytes << 20, stereo) ? 0 : 1);
     int made = -1;
     if (maker < 0 || waitpid(maker, &made, 0) != maker || !WIFEXITED(made) || WEXITSTATUS(made) != 0) {
         std::fprintf(stderr, "could not make %s\n", big.c_str());
         return 1;
     }
-    std::printf("file: %s (%ju bytes), page cache %s before every contender\n", big.c_str(),
-                static_cast<std::uintmax_t>(fs::file_size(big)), warm ? "warm" : "cold");
+    std::printf("file: %s (%ju bytes, %s audio), page cache %s before every contender\n", big.c_str(),
+                static_cast<std::uintmax_t>(fs::file_size(big)), stereo ? "stereo" : "mono", warm ? "warm" : "cold");
 
     PrepareCache(big, warm);
     const Result read = Spawn({"cat", big.string()}, "/dev/null");
