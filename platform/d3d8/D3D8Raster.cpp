@@ -687,14 +687,20 @@ void AxisTaps(const Stage& st, int axis, const Tri& tri, long long x0, long long
         // A point sample changes at whole texels. A linear one changes only
         // where the weight's rounding does, at odd multiples of 1/512: across
         // a whole texel it stays (i, 0), as a weight of 256 moves to the next tap.
+        // Everything follows from R = floor(t x 512), as floor(x / n) is
+        // floor(floor(x) / n): the texel floor(t) is R >> 9, the weight
+        // floor(frac x 256 + 0.5) is ((R + 1) >> 1) - 256 x (R >> 9), the odd
+        // number nearest r is 2 x (R >> 1) + 1, the nearest multiple of 512
+        // 512 x ((R + 256) >> 9).
         const Real r = t * 512;
-        const Real distance = st.linear ? std::fabs(r - static_cast<Real>(2 * floorOf(r / 2) + 1))
-                                        : std::fabs(r - static_cast<Real>(512 * floorOf(r / 512 + 0.5L)));
+        const long long R = floorOf(r);
+        const Real distance = st.linear ? std::fabs(r - static_cast<Real>(2 * (R >> 1) + 1))
+                                        : std::fabs(r - static_cast<Real>(512 * ((R + 256) >> 9)));
         if (!(distance / 512 > error))
             continue;
         Tap& tap = taps[static_cast<std::size_t>(k - from)];
-        tap.i0 = floorOf(t);
-        tap.w = st.linear ? static_cast<int>(floorOf((t - static_cast<Real>(tap.i0)) * 256 + 0.5L)) : 0;
+        tap.i0 = R >> 9;
+        tap.w = st.linear ? static_cast<int>(((R + 1) >> 1) - 256 * tap.i0) : 0;
         if (tap.w == 256) {
             ++tap.i0;
             tap.w = 0;
