@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -138,7 +139,7 @@ private:
 } // namespace
 
 int IndexWithAudioScan(MpegStreamRecord* record, LPCTSTR path, CMpgAudioInfoList* list, CProgressTask* progress,
-                       int* audioResult, bool* onePass)
+                       int* audioResult, bool* onePass, bool sideBySideAllowed)
 {
     if (audioResult != nullptr)
         *audioResult = 0;
@@ -147,8 +148,8 @@ int IndexWithAudioScan(MpegStreamRecord* record, LPCTSTR path, CMpgAudioInfoList
     if (record == nullptr)
         return MPEGIN_BAD_ARGUMENT;
     struct stat info {};
-    const bool sideBySide = list != nullptr && path != nullptr && record->useFileCallbacks == 0 &&
-                            stat(record->fileName.c_str(), &info) == 0;
+    const bool sideBySide = sideBySideAllowed && list != nullptr && path != nullptr &&
+                            record->useFileCallbacks == 0 && stat(record->fileName.c_str(), &info) == 0;
     if (!sideBySide) {
         const int result = MpegInOpen(record, record->fileName.c_str());
         if (result == MPEGIN_OK && list != nullptr) {
@@ -164,14 +165,20 @@ int IndexWithAudioScan(MpegStreamRecord* record, LPCTSTR path, CMpgAudioInfoList
     int fedResult = 0;
     bool fedFailed = false;
     const CString fedPath(path);
-    std::thread scan([&] {
-        try {
-            fedResult = ScanFedAudioStreams(fedPath, feed, static_cast<ULONGLONG>(info.st_size), fed);
-        } catch (...) {
-            fedFailed = true; // memory ran out: the scan below reads the file itself
-        }
-        feed.ReaderDone();
-    });
+    std::thread scan;
+    try {
+        scan = std::thread([&] {
+            try {
+                fedResult = ScanFedAudioStreams(fedPath, feed, static_cast<ULONGLONG>(info.st_size), fed);
+            } catch (...) {
+                fedFailed = true; // memory ran out: the scan below reads the file itself
+            }
+            feed.ReaderDone();
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: index, then scan the file.
+        return IndexWithAudioScan(record, path, list, progress, audioResult, onePass, false);
+    }
     record->byteObserver = &feed;
     const int result = MpegInOpen(record, record->fileName.c_str());
     record->byteObserver = nullptr;

@@ -16,5 +16,6 @@ class CProgressTask;
 /// the index's result; `audioResult` (may be null) gets the audio scan's (0 when not run).
 /// `progress` receives the audio scan's progress when that reads the file itself;
 /// `onePass` (may be null) tells whether the audio scan took the index's bytes.
+/// `sideBySideAllowed` false makes it index, then scan the file.
 int IndexWithAudioScan(MpegStreamRecord* record, LPCTSTR path, CMpgAudioInfoList* list, CProgressTask* progress,
-                       int* audioResult, bool* onePass);
+                       int* audioResult, bool* onePass, bool sideBySideAllowed = true);

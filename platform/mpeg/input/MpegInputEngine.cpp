@@ -264,9 +264,19 @@ void MpegInputEngine::EndObserver(const MpegStreamRecord& record, bool whole) {
 
 int MpegInputEngine::Open(MpegStreamRecord& record) {
     m_observerEnded = false;
-    const int result = OpenAndScan(record);
-    EndObserver(record, false);
-    return result;
+    // The observer hears the end however the open ends, a throw (no memory) included: a
+    // caller may be waiting on another thread for it.
+    struct EndGuard {
+        MpegInputEngine& engine;
+        const MpegStreamRecord& record;
+        ~EndGuard() {
+            try {
+                engine.EndObserver(record, false);
+            } catch (...) {
+            }
+        }
+    } guard{*this, record};
+    return OpenAndScan(record);
 }
 
 int MpegInputEngine::OpenAndScan(MpegStreamRecord& record) {

@@ -889,7 +889,11 @@ private:
 
 int ScanProgramStreamVideo(const std::string& path, int streamId, PsVideoSink& sink, MpegByteObserver* observer) {
     Window window(observer);
-    if (!window.Open(path)) return PS_SCAN_DECLINED;
+    try {
+        if (!window.Open(path)) return PS_SCAN_DECLINED;
+    } catch (...) {
+        return PS_SCAN_DECLINED;  // no thread or memory for reading ahead: the demuxer reads
+    }
     PictureCutter cutter(sink);
     ProgramStreamWalk walk(window, 0x100 | (streamId & 0xFF), cutter);
     const int result = walk.Run();
