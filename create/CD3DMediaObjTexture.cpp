@@ -164,6 +164,8 @@ void CD3DMediaObjTexture::DecodeAhead(int frame)
     std::lock_guard<std::mutex> decode(m_decodeLock);
     if (frame < 0 || frame == m_lastFrame || !m_pVideo)
         return;
+    if (m_pAheadTexture && frame != m_aheadTextureFrame && frame != m_aheadFrame && DecodeIntoAheadTexture(frame))
+        return;
     if (frame != m_aheadFrame) {
         m_aheadFrame = -1;
         if (m_pVideo->DecodeFrame(frame, m_ahead) != 0)
@@ -176,6 +178,27 @@ void CD3DMediaObjTexture::DecodeAhead(int frame)
     if (FillTexture(m_pAheadTexture, m_ahead.GetBits(), m_ahead.GetWidth(), m_ahead.GetHeight(),
                     m_ahead.GetWidth() * 4) == 0)
         m_aheadTextureFrame = frame;
+}
+
+bool CD3DMediaObjTexture::DecodeIntoAheadTexture(int frame)
+{
+    // A texture of exactly the picture's size, copied as it is, holds the
+    // picture's bitmap byte for byte (texture row 0 is the bitmap's first
+    // memory row): the picture can be decoded into it without a bitmap.
+    if (m_mask || m_tint || m_texWidth != m_imageSize.cx || m_texHeight != m_imageSize.cy)
+        return false;
+    D3DLOCKED_RECT locked;
+    if (FAILED(m_pAheadTexture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD)))
+        return false;
+    m_aheadTextureFrame = -1;
+    const bool fits = locked.Pitch == 4 * m_texWidth;
+    const bool decoded =
+        fits && m_pVideo->DecodeFrameInto(frame, static_cast<BYTE*>(locked.pBits), m_texWidth, m_texHeight) == 0;
+    if (FAILED(m_pAheadTexture->UnlockRect(0)) || !fits)
+        return false;
+    if (decoded)
+        m_aheadTextureFrame = frame;
+    return true;
 }
 
 int CD3DMediaObjTexture::StartThread()

@@ -67,6 +67,9 @@ private:
     /// ahead texture, unless it is shown or there.
     void DecodeAhead(int frame);
     void ReleaseAheadTexture();
+    /// Decodes frame straight into the ahead texture when its layout is the
+    /// bitmap's; false when it is not (nothing done then).
+    bool DecodeIntoAheadTexture(int frame);
 
     CD3DClock* m_pClock;
     CMpegVideo* m_pVideo = nullptr;

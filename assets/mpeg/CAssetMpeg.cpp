@@ -805,7 +805,8 @@ int CMpegVideo::GetKeyFrames(std::vector<int>& list)
     return 0;
 }
 
-int CMpegVideo::DecodeFrame(int index, PLBmp& bitmap)
+template <class TopRow>
+int CMpegVideo::Decode(int index, TopRow topRow)
 {
     CAssetLock lock(&m_asset);
     if (!lock.IsLocked())
@@ -814,12 +815,11 @@ int CMpegVideo::DecodeFrame(int index, PLBmp& bitmap)
     MpegStreamRecord* record = m_asset.m_record;
     if (record == nullptr || !record->hasVideo || !m_asset.m_target)
         return MPEG_NO_VIDEO;
-    const int width = record->width;
-    const int height = record->height;
-    if (bitmap.GetWidth() != width || bitmap.GetHeight() != height || bitmap.GetBitsPerPixel() != 32)
-        bitmap.Create(width, height, 32, true);
-    // The top row of the bottom-up bitmap; the layer's rows go upwards in memory from it.
-    m_asset.m_target->destination = bitmap.GetLineArray()[0];
+    // The top row of the bottom-up rows; the layer's rows go upwards in memory from it.
+    BYTE* top = topRow(record->width, record->height);
+    if (!top)
+        return MPEG_READ_FAIL;
+    m_asset.m_target->destination = top;
     switch (MpegInDecodeFrame(record, index)) {
     case 0:
         return 0;
@@ -828,6 +828,24 @@ int CMpegVideo::DecodeFrame(int index, PLBmp& bitmap)
     default:
         return MPEG_READ_FAIL;
     }
+}
+
+int CMpegVideo::DecodeFrame(int index, PLBmp& bitmap)
+{
+    return Decode(index, [&bitmap](int width, int height) {
+        if (bitmap.GetWidth() != width || bitmap.GetHeight() != height || bitmap.GetBitsPerPixel() != 32)
+            bitmap.Create(width, height, 32, true);
+        return bitmap.GetLineArray()[0];
+    });
+}
+
+int CMpegVideo::DecodeFrameInto(int index, BYTE* bits, int width, int height)
+{
+    return Decode(index, [=](int videoWidth, int videoHeight) -> BYTE* {
+        if (!bits || width != videoWidth || height != videoHeight || width <= 0 || height <= 0)
+            return nullptr;
+        return bits + static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(width) * 4;
+    });
 }
 
 int CMpegVideo::GetDisplaySize(int& width, int& height)

@@ -11,6 +11,7 @@
 #include "tests/assets/mpeg/MpegTestMedia.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 using namespace assettest;
@@ -124,6 +125,12 @@ TEST_F(CAssetMpegTest, IndexSideFilesKeyFramesAndDecoding)
         const PLBYTE* pixel = picture.GetLineArray()[y] + 4 * x;
         EXPECT_NEAR(expected, pixel[1], 6) << x << "," << y;
     }
+    // Into outside memory in the bitmap's layout: the same bytes; a size other than the video's fails.
+    std::vector<BYTE> raw(static_cast<std::size_t>(720) * 576 * 4);
+    ASSERT_EQ(0, again->DecodeFrameInto(37, raw.data(), 720, 576));
+    EXPECT_EQ(0, std::memcmp(raw.data(), picture.GetLineArray()[575], raw.size()));
+    EXPECT_EQ(MPEG_READ_FAIL, again->DecodeFrameInto(37, raw.data(), 720, 480));
+    EXPECT_EQ(MPEG_READ_FAIL, again->DecodeFrameInto(37, nullptr, 720, 576));
     auto* secondAudio = dynamic_cast<CAudioInfo*>(again->GetAsset()->GetInterface(ASSET_CAP_AUDIO_INFO));
     int types = 0;
     for (int i = 0; i < secondAudio->GetStreamCount(); ++i)
