@@ -6,6 +6,7 @@
 #include "platform/msg/MsgCore.h"
 
 #include <algorithm>
+#include <thread>
 
 // ---- Client ----------------------------------------------------------------
 
@@ -210,6 +211,9 @@ int CD3DClock::NotifyClients(int wait)
 // again. Clients that leave meanwhile set their done event as they go.
 int CD3DClock::WaitForAll(std::vector<std::shared_ptr<CEvent>> events)
 {
+    // Clients that decode ahead answer within moments: the first of them are
+    // polled, which spares a sleep and a wake-up on every frame.
+    const auto pollUntil = std::chrono::steady_clock::now() + kPoll;
     std::size_t next = 0;
     while (next < events.size()) {
         if (m_stopping)
@@ -218,9 +222,12 @@ int CD3DClock::WaitForAll(std::vector<std::shared_ptr<CEvent>> events)
         CSyncObject* batch[MAXIMUM_WAIT_OBJECTS];
         for (std::size_t i = 0; i < n; ++i)
             batch[i] = events[next + i].get();
-        const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(n), batch, TRUE, kWaitSlice_ms);
+        const bool poll = std::chrono::steady_clock::now() < pollUntil;
+        const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(n), batch, TRUE, poll ? 0 : kWaitSlice_ms);
         if (r < WAIT_OBJECT_0 + n)
             next += n;
+        else if (poll)
+            std::this_thread::yield();
     }
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "platform/msg/MsgTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,8 @@ public:
     /// One wait for the clients lasts at most this long before the stopping
     /// flag is checked again.
     static constexpr DWORD kWaitSlice_ms = 100;
+    /// How long a waiting clock polls its clients before it sleeps.
+    static constexpr std::chrono::microseconds kPoll{500};
 
     virtual ~CD3DClock() = 0;
     CD3DClock(const CD3DClock&) = delete;

@@ -4,9 +4,17 @@
 #include "core/text/DvdErr.h"
 #include "create/CD3DClock.h"
 
+#include <chrono>
 #include <cmath>
 #include <utility>
 #include <system_error>
+
+namespace {
+
+// How long the decoder thread polls for the next tick before it sleeps.
+constexpr std::chrono::microseconds kPollForTick{1000};
+
+}  // namespace
 
 CD3DMediaObjTexture::CD3DMediaObjTexture(IDirect3DDevice8* device, CD3DClock* clock)
     : CD3DTextureSource(device), m_pClock(clock)
@@ -258,7 +266,17 @@ void CD3DMediaObjTexture::ThreadProc()
     m_started->SetEvent();
     DecodeAhead(ahead);
     for (;;) {
-        const DWORD woke = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        DWORD woke = WAIT_TIMEOUT;
+        if (m_pAheadTexture) {
+            // Under a waiting clock the next tick follows the owner's drawing
+            // closely: polled for a moment, it spares a sleep and a wake-up.
+            const auto until = std::chrono::steady_clock::now() + kPollForTick;
+            while ((woke = WaitForMultipleObjects(2, events, FALSE, 0)) == WAIT_TIMEOUT &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        }
+        if (woke == WAIT_TIMEOUT)
+            woke = WaitForMultipleObjects(2, events, FALSE, INFINITE);
         if (woke == WAIT_OBJECT_0)
             break;
         if (woke != WAIT_OBJECT_0 + 1)
