@@ -7,8 +7,9 @@
 #include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
+#include "tests/fixtures/TestMedia.h"
 
-#include <fstream>
+#include <cstdio>
 
 namespace buildtest {
 
@@ -130,50 +131,38 @@ std::string SrtText()
     return text;
 }
 
-bool WriteFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
-
 // The ffmpeg runs, started together (each is short) and all awaited.
 bool MakeMedia(const fs::path& folder)
 {
-    const auto q = [&](const char* name) { return " '" + (folder / name).string() + "'"; };
-    const auto picture = [&](const char* source, const char* name) {
-        return "ffmpeg -nostdin -loglevel error -y -f lavfi -i " + std::string(source) + " -frames:v 1" + q(name);
-    };
-    const std::string ffmpeg = "ffmpeg -nostdin -loglevel error -y ";
+    const auto in = [&](const char* name) { return (folder / name).string(); };
     const std::string video = " -c:v mpeg2video -g 10 -bf 2 -b:v 4M -maxrate 9M -bufsize 1835k";
-    const std::string commands[] = {
-        picture("color=c=navy:s=720x576", "pictures/still.png"),
-        picture("color=c=orange:s=160x90", "pictures/thumb.png"),
-        picture("color=c=white:s=64x32", "shapes/button.png"),
-        picture("color=c=black:s=64x32", "shapes/button_mask.png"),
-        ffmpeg + "-f lavfi -i smptebars=size=720x576:rate=25:duration=3" + video + " -f vob" + q("movies/loop.mpg"),
-        ffmpeg + "-f lavfi -i testsrc=size=720x576:rate=25:duration=5" + video + " -aspect 4:3 -f mpeg2video" +
-            q("movies/film.m2v"),
-        ffmpeg + "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=5 -ac 2 -c:a ac3 -b:a 192k" +
-            q("movies/film.ac3"),
-        ffmpeg + "-f lavfi -i sine=frequency=660:sample_rate=48000:duration=5 -ac 2 -c:a mp2 -b:a 192k" +
-            q("movies/film-de.mp2"),
-        ffmpeg + "-f lavfi -i smptebars=size=720x576:rate=25:duration=2 -f lavfi -i "
-                 "sine=frequency=550:sample_rate=48000:duration=2" +
-            video + " -ac 2 -c:a mp2 -b:a 192k -f vob" + q("movies/extra.mpg"),
-        ffmpeg + "-f lavfi -i testsrc=size=720x576:rate=25:duration=2" + video + " -aspect 16:9 -f mpeg2video" +
-            q("movies/wide.m2v"),
+    return fixtures::RunCommandsTogether({
+        fixtures::PictureCommand("color=c=navy:s=720x576", in("pictures/still.png")),
+        fixtures::PictureCommand("color=c=orange:s=160x90", in("pictures/thumb.png")),
+        fixtures::PictureCommand("color=c=white:s=64x32", in("shapes/button.png")),
+        fixtures::PictureCommand("color=c=black:s=64x32", in("shapes/button_mask.png")),
+        fixtures::FfmpegCommand("-f lavfi -i smptebars=size=720x576:rate=25:duration=3" + video + " -f vob",
+                                in("movies/loop.mpg")),
+        fixtures::FfmpegCommand("-f lavfi -i testsrc=size=720x576:rate=25:duration=5" + video +
+                                    " -aspect 4:3 -f mpeg2video",
+                                in("movies/film.m2v")),
+        fixtures::FfmpegCommand("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=5 -ac 2 -c:a ac3 -b:a 192k",
+                                in("movies/film.ac3")),
+        fixtures::FfmpegCommand("-f lavfi -i sine=frequency=660:sample_rate=48000:duration=5 -ac 2 -c:a mp2 -b:a 192k",
+                                in("movies/film-de.mp2")),
+        fixtures::FfmpegCommand("-f lavfi -i smptebars=size=720x576:rate=25:duration=2 -f lavfi -i "
+                                "sine=frequency=550:sample_rate=48000:duration=2" +
+                                    video + " -ac 2 -c:a mp2 -b:a 192k -f vob",
+                                in("movies/extra.mpg")),
+        fixtures::FfmpegCommand("-f lavfi -i testsrc=size=720x576:rate=25:duration=2" + video +
+                                    " -aspect 16:9 -f mpeg2video",
+                                in("movies/wide.m2v")),
         // 48 kHz while the project is loaded; see CompleteInCode.
-        ffmpeg + "-f lavfi -i sine=frequency=500:sample_rate=48000:duration=2 -ac 2 -c:a pcm_s16le" +
-            q("movies/wide.wav"),
-        ffmpeg + "-f lavfi -i sine=frequency=500:sample_rate=44100:duration=2 -ac 2 -c:a pcm_s16le" +
-            q("movies/wide-44100.wav"),
-    };
-    std::string script;
-    for (const std::string& command : commands)
-        script += "(" + command + ") & pids=\"$pids $!\"\n";
-    script += "status=0\nfor p in $pids; do wait $p || status=1; done\nexit $status\n";
-    return std::system(script.c_str()) == 0;
+        fixtures::FfmpegCommand("-f lavfi -i sine=frequency=500:sample_rate=48000:duration=2 -ac 2 -c:a pcm_s16le",
+                                in("movies/wide.wav")),
+        fixtures::FfmpegCommand("-f lavfi -i sine=frequency=500:sample_rate=44100:duration=2 -ac 2 -c:a pcm_s16le",
+                                in("movies/wide-44100.wav")),
+    });
 }
 
 CDvdMenuButton* Button(CDvdMenu* menu, int index)
@@ -214,9 +203,9 @@ void EndToEndTest::BuildEndToEndDisc()
     for (const char* sub : {"pictures", "shapes", "movies"})
         fs::create_directories(folder / sub);
     ASSERT_TRUE(MakeMedia(folder));
-    ASSERT_TRUE(WriteFile(folder / "movies/film.srt", SrtText()));
-    ASSERT_TRUE(WriteFile(folder / "shapes/button.dsh", kShape));
-    ASSERT_TRUE(WriteFile(folder / "disc.xml", kDescription));
+    ASSERT_TRUE(fixtures::WriteTextFile((folder / "movies/film.srt").string(), SrtText()));
+    ASSERT_TRUE(fixtures::WriteTextFile((folder / "shapes/button.dsh").string(), kShape));
+    ASSERT_TRUE(fixtures::WriteTextFile((folder / "disc.xml").string(), kDescription));
     ASSERT_TRUE(LoadProjectDescription(m_project, U((folder / "disc.xml").string())));
     ASSERT_EQ(m_project.GetMenuCount(), 2);
     ASSERT_EQ(m_project.GetTrackCount(), 3);
