@@ -4,45 +4,30 @@
 // the folder aliases ("\templates\", "\buttons\", ...) lead somewhere; fonts
 // for measuring texts; the model's classes registered.
 
+#include "ModelFuzzSupport.h"
+
 #include "assets/core/CAssetManager.h"
 #include "core/state/CGlobal.h"
-#include "model/objects/ModelClasses.h"
 #include "platform/mfc/CString.h"
 
 #include <QColor>
-#include <QGuiApplication>
 #include <QImage>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace stylefuzz {
 
 inline void WriteFile(const std::string& path, const std::string& text)
 {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
+    modelfuzz::WriteFile(path, text.data(), text.size());
 }
 
 /// Sets up the process; returns the program folder.
 inline std::string Start(const char* name, int* argc, char*** argv)
 {
-    static std::string home = std::string("/tmp/") + name + "_" + std::to_string(::getpid());
-    ::mkdir(home.c_str(), 0700);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_DATA_HOME");
-    static QGuiApplication app(*argc, *argv);
-    RegisterModelClasses();
-
+    const std::string& home = modelfuzz::Start(name, argc, argv);
     const std::string program = home + "/program";
     ::mkdir(program.c_str(), 0700);
     for (const char* folder : {"shapes", "buttons", "dropzones", "templates"}) {

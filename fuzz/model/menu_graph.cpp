@@ -7,71 +7,46 @@
 //
 // With TQ_FUZZ_WRITE_SEEDS=<folder> the program writes a few well-formed
 // menus there and exits (the seeds of fuzz/corpus/menu_graph).
+#include "ModelFuzzSupport.h"
+
 #include "core/md5/MD5.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuDropZone.h"
 #include "model/menus/CDvdMenuText.h"
 #include "model/objects/CProjLoadScope.h"
-#include "model/objects/ModelClasses.h"
-#include "platform/mfc/CArchive.h"
-#include "platform/mfc/CFile.h"
-
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 std::vector<std::uint8_t> Store(CDvdMenu& menu)
 {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    ar << static_cast<CObject*>(&menu);
-    ar.Close();
-    const auto n = static_cast<std::size_t>(file.GetLength());
-    return std::vector<std::uint8_t>(file.GetBufferPtr(), file.GetBufferPtr() + n);
+    return modelfuzz::StoreBytes([&](CArchive& ar) { ar << static_cast<CObject*>(&menu); });
 }
 
 // The menu read, or null; cause receives the archive exception's cause, -1
 // when the graph read whole.
 std::unique_ptr<CDvdMenu> Load(const std::uint8_t* data, std::size_t size, int& cause)
 {
-    cause = CArchiveException::none;
-    CMemFile file(const_cast<BYTE*>(data), static_cast<UINT>(size));
-    try {
-        CProjLoadScope scope;
-        CArchive ar(&file, CArchive::load);
+    std::unique_ptr<CDvdMenu> menu;
+    cause = modelfuzz::LoadBytes<CProjLoadScope>(data, size, CArchiveException::none, [&](CArchive& ar) {
         // The root is read by the caller's hand, so the scope (which sweeps
         // what no list owns when it ends) leaves it to the caller.
-        std::unique_ptr<CDvdMenu> menu(static_cast<CDvdMenu*>(ar.ReadObject(RUNTIME_CLASS(CDvdMenu))));
-        cause = -1;
-        return menu;
-    } catch (CArchiveException& e) {
-        cause = e.m_cause;
-    } catch (CFileException&) {
-    } catch (CMemoryException&) {
-    } catch (CInvalidArgException&) {
-    }
-    return nullptr;
+        menu.reset(static_cast<CDvdMenu*>(ar.ReadObject(RUNTIME_CLASS(CDvdMenu))));
+    });
+    if (cause != -1)
+        menu.reset();
+    return menu;
 }
 
 void WriteSeed(const std::string& folder, const char* name, CDvdMenu& menu)
 {
-    const std::vector<std::uint8_t> bytes = Store(menu);
-    if (FILE* f = std::fopen((folder + "/" + name).c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    modelfuzz::WriteSeedFile(folder, name, Store(menu));
 }
 
 void WriteSeeds(const std::string& folder)
@@ -121,21 +96,9 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Settings and asset look-ups go to a private, empty home.
-    static std::string home = "/tmp/fuzz_menu_graph_" + std::to_string(::getpid());
-    ::mkdir(home.c_str(), 0700);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_DATA_HOME");
     // Texts are measured through the drawing layer, which needs fonts.
-    static QGuiApplication app(*argc, *argv);
-    RegisterModelClasses();
-    if (const char* folder = std::getenv("TQ_FUZZ_WRITE_SEEDS")) {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    modelfuzz::Start("fuzz_menu_graph", argc, argv);
+    modelfuzz::WriteSeedsWhenAsked(WriteSeeds);
     return 0;
 }
 

@@ -7,28 +7,22 @@
 //
 // With TQ_FUZZ_WRITE_SEEDS=<folder> the program writes a few well-formed
 // graphs there and exits (the seeds of fuzz/corpus/model_graph).
+#include "ModelFuzzSupport.h"
+
 #include "model/menus/CDvdColor.h"
 #include "model/menus/CDvdColorPalette.h"
 #include "model/menus/CDvdText.h"
 #include "model/objects/CDvdRemoteCtrl.h"
 #include "model/objects/CDvdTgtProjObj.h"
 #include "model/objects/CProjLoadScope.h"
-#include "model/objects/ModelClasses.h"
 #include "model/objects/ProjArchive.h"
 #include "model/tracks/CDvdPlayList.h"
-#include "platform/mfc/CArchive.h"
-#include "platform/mfc/CFile.h"
 #include "platform/mfc/CObList.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -66,39 +60,19 @@ IMPLEMENT_SERIAL(CFuzzOwner, CDvdTgtProjObj, 0)
 
 std::vector<std::uint8_t> Store(CFuzzOwner& root)
 {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    root.Serialize(ar);
-    ar.Close();
-    const auto n = static_cast<std::size_t>(file.GetLength());
-    return std::vector<std::uint8_t>(file.GetBufferPtr(), file.GetBufferPtr() + n);
+    return modelfuzz::StoreBytes([&](CArchive& ar) { root.Serialize(ar); });
 }
 
 // The archive exception's cause, or -1 when the whole graph read.
 int Load(CFuzzOwner& root, const std::uint8_t* data, std::size_t size)
 {
-    CMemFile file(const_cast<BYTE*>(data), static_cast<UINT>(size));
-    try {
-        CProjLoadScope scope;
-        CArchive ar(&file, CArchive::load);
-        root.Serialize(ar);
-        return -1;
-    } catch (CArchiveException& e) {
-        return e.m_cause;
-    } catch (CFileException&) {
-    } catch (CMemoryException&) {
-    } catch (CInvalidArgException&) {
-    }
-    return CArchiveException::none;
+    return modelfuzz::LoadBytes<CProjLoadScope>(data, size, CArchiveException::none,
+                                                [&](CArchive& ar) { root.Serialize(ar); });
 }
 
 void WriteSeed(const std::string& folder, const char* name, CFuzzOwner& root)
 {
-    const std::vector<std::uint8_t> bytes = Store(root);
-    if (FILE* f = std::fopen((folder + "/" + name).c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    modelfuzz::WriteSeedFile(folder, name, Store(root));
 }
 
 void WriteSeeds(const std::string& folder)
@@ -143,15 +117,8 @@ void WriteSeeds(const std::string& folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Settings read by new styled texts go to a private, empty store.
-    static std::string home = "/tmp/fuzz_model_graph_" + std::to_string(::getpid());
-    ::mkdir(home.c_str(), 0700);
-    ::setenv("HOME", home.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    RegisterModelClasses();
-    if (const char* folder = std::getenv("TQ_FUZZ_WRITE_SEEDS")) {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    modelfuzz::Start("fuzz_model_graph");
+    modelfuzz::WriteSeedsWhenAsked(WriteSeeds);
     return 0;
 }
 

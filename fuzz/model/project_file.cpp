@@ -8,27 +8,17 @@
 //
 // With TQ_FUZZ_WRITE_SEEDS=<folder> the program writes a few well-formed
 // project files there and exits (the seeds of fuzz/corpus/project_file).
+#include "ModelFuzzSupport.h"
 #include "tests/model/objects/ProjectFixture.h"
 
 #include "model/objects/CDvdProject.h"
-#include "model/objects/ModelClasses.h"
 #include "model/objects/ProjectFile.h"
-#include "platform/mfc/CArchive.h"
-#include "platform/mfc/CException.h"
-#include "platform/mfc/CFile.h"
-
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,50 +27,29 @@ int g_document = 0;
 
 std::vector<std::uint8_t> Save(CDvdProject& project)
 {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    ar.m_pDocument = reinterpret_cast<CDocument*>(&g_document);
-    SerializeProjectFile(ar, project);
-    ar.Close();
-    const auto n = static_cast<std::size_t>(file.GetLength());
-    return std::vector<std::uint8_t>(file.GetBufferPtr(), file.GetBufferPtr() + n);
+    return modelfuzz::StoreBytes([&](CArchive& ar) {
+        ar.m_pDocument = reinterpret_cast<CDocument*>(&g_document);
+        SerializeProjectFile(ar, project);
+    });
 }
 
 std::vector<std::uint8_t> Graph(CDvdProject& project)
 {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    project.Serialize(ar);
-    ar.Close();
-    const auto n = static_cast<std::size_t>(file.GetLength());
-    return std::vector<std::uint8_t>(file.GetBufferPtr(), file.GetBufferPtr() + n);
+    return modelfuzz::StoreBytes([&](CArchive& ar) { project.Serialize(ar); });
 }
 
 // -1 when the file read whole, else the archive exception's cause (or -2).
 int Open(const std::uint8_t* data, std::size_t size, CDvdProject& project)
 {
-    CMemFile file(const_cast<BYTE*>(data), static_cast<UINT>(size));
-    try {
-        CArchive ar(&file, CArchive::load);
+    return modelfuzz::LoadBytes(data, size, -2, [&](CArchive& ar) {
         ar.m_pDocument = reinterpret_cast<CDocument*>(&g_document);
         LoadProjectFile(ar, project);
-        return -1;
-    } catch (CArchiveException& e) {
-        return e.m_cause;
-    } catch (CFileException&) {
-    } catch (CMemoryException&) {
-    } catch (CInvalidArgException&) {
-    }
-    return -2;
+    });
 }
 
 void WriteSeed(const std::string& folder, const char* name, CDvdProject& project)
 {
-    const std::vector<std::uint8_t> bytes = Save(project);
-    if (FILE* f = std::fopen((folder + "/" + name).c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    modelfuzz::WriteSeedFile(folder, name, Save(project));
 }
 
 void WriteSeeds(const std::string& folder)
@@ -114,20 +83,8 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Settings and asset look-ups go to a private, empty home.
-    static std::string home = "/tmp/fuzz_project_file_" + std::to_string(::getpid());
-    ::mkdir(home.c_str(), 0700);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_DATA_HOME");
-    static QGuiApplication app(*argc, *argv);
-    RegisterModelClasses();
-    if (const char* folder = std::getenv("TQ_FUZZ_WRITE_SEEDS")) {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    modelfuzz::Start("fuzz_project_file", argc, argv);
+    modelfuzz::WriteSeedsWhenAsked(WriteSeeds);
     return 0;
 }
 

@@ -4,12 +4,10 @@
 //
 // With TQ_FUZZ_WRITE_SEEDS=<folder> the program writes a small tools file
 // there and exits (the seed of fuzz/corpus/tools_cfg).
-#include "model/objects/ModelClasses.h"
+#include "ModelFuzzSupport.h"
+
 #include "model/tools/CTool.h"
 #include "model/tools/CToolList.h"
-#include "platform/mfc/CArchive.h"
-#include "platform/mfc/CException.h"
-#include "platform/mfc/CFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,19 +15,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 std::vector<std::uint8_t> Store(CToolList& list)
 {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    list.Serialize(ar);
-    ar.Close();
-    const auto n = static_cast<std::size_t>(file.GetLength());
-    return std::vector<std::uint8_t>(file.GetBufferPtr(), file.GetBufferPtr() + n);
+    return modelfuzz::StoreBytes([&](CArchive& ar) { list.Serialize(ar); });
 }
 
 void Load(CToolList& list, const std::uint8_t* data, std::size_t size)
@@ -47,13 +37,8 @@ void Load(CToolList& list, const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static std::string home = "/tmp/fuzz_tools_cfg_" + std::to_string(::getpid());
-    ::mkdir(home.c_str(), 0700);
-    ::setenv("HOME", home.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_DATA_HOME");
-    RegisterModelClasses();
-    if (const char* folder = std::getenv("TQ_FUZZ_WRITE_SEEDS")) {
+    modelfuzz::Start("fuzz_tools_cfg");
+    modelfuzz::WriteSeedsWhenAsked([](const std::string& folder) {
         CToolList list;
         for (const char16_t* name : {u"Burn", u"Check"}) {
             auto* tool = new CTool;
@@ -62,11 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             tool->SetArguments(u"/d \"$VIDEO_TS\" $OUTDIR");
             list.AddTail(tool);
         }
-        const std::vector<std::uint8_t> bytes = Store(list);
-        CFile out(CString::FromUtf8(std::string(folder) + "/two_tools"), CFile::modeCreate | CFile::modeWrite);
-        out.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        std::exit(0);
-    }
+        modelfuzz::WriteSeedFile(folder, "two_tools", Store(list));
+    });
     return 0;
 }
 

@@ -6,6 +6,8 @@
 //
 // With TQ_FUZZ_WRITE_SEEDS=<folder> the program writes a small description
 // there and exits (the seed of fuzz/corpus/xml_description).
+#include "ModelFuzzSupport.h"
+
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAssetAudio.h"
 #include "assets/mpeg/CAssetMpeg.h"
@@ -13,18 +15,12 @@
 #include "core/files/CXmlFile.h"
 #include "model/import/CProjXmlNode.h"
 #include "model/objects/CDvdProject.h"
-#include "model/objects/ModelClasses.h"
-#include "platform/mfc/CException.h"
-
-#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -73,27 +69,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Settings and assets go to a private, empty home, and relative paths in the
     // descriptions name nothing there.
-    g_home = "/tmp/fuzz_xml_description_" + std::to_string(::getpid());
-    ::mkdir(g_home.c_str(), 0700);
+    g_home = modelfuzz::Start("fuzz_xml_description", argc, argv);
     if (::chdir(g_home.c_str()) != 0)
         return 1;
-    ::setenv("HOME", g_home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", g_home.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_DATA_HOME");
-    static QGuiApplication app(*argc, *argv);
-    RegisterModelClasses();
     RegisterAudioAssetKind();
     RegisterMpegAssetKind();
-    if (const char* folder = std::getenv("TQ_FUZZ_WRITE_SEEDS")) {
-        FILE* out = std::fopen((std::string(folder) + "/sample").c_str(), "wb");
-        if (out != nullptr) {
-            std::fputs(kSeed, out);
-            std::fclose(out);
-        }
-        std::exit(0);
-    }
+    modelfuzz::WriteSeedsWhenAsked([](const std::string& folder) {
+        modelfuzz::WriteFile(folder + "/sample", kSeed, std::strlen(kSeed));
+    });
     return 0;
 }
 
