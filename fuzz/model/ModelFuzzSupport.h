@@ -26,6 +26,13 @@ namespace modelfuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
+/// Leak suppressions for the targets that measure texts: the font libraries
+/// (and Qt's font database and cache over them) keep what they loaded until
+/// the process ends.
+inline constexpr const char* kFontCacheLeaks =
+    "leak:libfontconfig\nleak:libfreetype\nleak:libharfbuzz\nleak:QFontDatabase\nleak:QFontEngine\n"
+    "leak:QFontCache\nleak:QFontconfigDatabase\nleak:libQt6Gui\n";
+
 /// Points settings and asset look-ups at a private, empty home
 /// (/tmp/<name>_<pid>) and registers the model's classes. Given argc and argv
 /// it first starts a Qt application on the offscreen platform, for the

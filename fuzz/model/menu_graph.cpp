@@ -88,10 +88,9 @@ void WriteSeeds(const std::string& folder)
 
 } // namespace
 
-// The font library keeps its caches until the process ends.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig\n";
+    return modelfuzz::kFontCacheLeaks;
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

@@ -73,12 +73,9 @@ void WriteSeeds(const std::string& folder)
 
 } // namespace
 
-// The font libraries (and Qt's font database over them) keep their caches
-// until the process ends.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig\nleak:libfreetype\nleak:libharfbuzz\nleak:QFontDatabase\nleak:QFontEngine\n"
-           "leak:QFontCache\nleak:QFontconfigDatabase\nleak:libQt6Gui\n";
+    return modelfuzz::kFontCacheLeaks;
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
