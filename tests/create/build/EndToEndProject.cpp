@@ -157,7 +157,7 @@ bool MakeMedia(const fs::path& folder)
         fixtures::FfmpegCommand("-f lavfi -i testsrc=size=720x576:rate=25:duration=2" + video +
                                     " -aspect 16:9 -f mpeg2video",
                                 in("movies/wide.m2v")),
-        // 48 kHz while the project is loaded; see CompleteInCode.
+        // 48 kHz while the project is loaded; BuildEndToEndDisc puts the 44.1 kHz file in its place after loading.
         fixtures::FfmpegCommand("-f lavfi -i sine=frequency=500:sample_rate=48000:duration=2 -ac 2 -c:a pcm_s16le",
                                 in("movies/wide.wav")),
         fixtures::FfmpegCommand("-f lavfi -i sine=frequency=500:sample_rate=44100:duration=2 -ac 2 -c:a pcm_s16le",
