@@ -99,6 +99,41 @@ BOOL CExtToolControlBar::LoadToolBar(UINT id)
     return SetButtons(bar->buttons.data(), int(bar->buttons.size()));
 }
 
+void CExtToolControlBar::AddButtonWidget(QToolBar* bar, UINT id)
+{
+    const CString profile = g_CmdManager->ProfileNameFromWnd(Frame() ? Frame()->m_hWnd : nullptr);
+    const HWND self = m_hWnd;
+    const SIZE buttonSize = CalcDefaultButtonSize();
+    Button entry;
+    entry.id = id;
+    entry.button = new QToolButton(bar);
+    entry.button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    if (buttonSize.cx > 0 && buttonSize.cy > 0)
+        entry.button->setMinimumSize(buttonSize.cx, buttonSize.cy);
+    if (CExtCmdItem* command = g_CmdManager->CmdGetPtr(profile, id)) {
+        if (!command->m_icon.isNull())
+            entry.button->setIcon(QIcon(QPixmap::fromImage(command->m_icon)));
+        entry.button->setToolTip(ToQString(command->m_sTipTool));
+        entry.button->setText(ToQString(command->m_sTipTool));
+    }
+    const UINT command = id;
+    QObject::connect(entry.button, &QToolButton::clicked, entry.button, [self, command] {
+        if (auto* toolBar = dynamic_cast<CExtToolControlBar*>(CWnd::FromHandle(self)))
+            toolBar->DeliverButtonCommand(command);
+    });
+    bar->addWidget(entry.button);
+    m_buttons.push_back(entry);
+}
+
+BOOL CExtToolControlBar::AppendButton(UINT id)
+{
+    QToolBar* bar = BarOf(this);
+    if (!bar || id == 0)
+        return FALSE;
+    AddButtonWidget(bar, id);
+    return TRUE;
+}
+
 BOOL CExtToolControlBar::SetButtons(const UINT* ids, int count)
 {
     QToolBar* bar = BarOf(this);
@@ -106,35 +141,12 @@ BOOL CExtToolControlBar::SetButtons(const UINT* ids, int count)
         return FALSE;
     bar->clear();
     m_buttons.clear();
-    const CString profile = g_CmdManager->ProfileNameFromWnd(Frame() ? Frame()->m_hWnd : nullptr);
-    const HWND self = m_hWnd;
-    const SIZE buttonSize = CalcDefaultButtonSize();
     for (int i = 0; i < count; ++i) {
         if (ids[i] == 0) {
             bar->addSeparator();
             continue;
         }
-        Button entry;
-        entry.id = ids[i];
-        entry.button = new QToolButton(bar);
-        entry.button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        if (buttonSize.cx > 0 && buttonSize.cy > 0)
-            entry.button->setMinimumSize(buttonSize.cx, buttonSize.cy);
-        if (CExtCmdItem* command = g_CmdManager->CmdGetPtr(profile, ids[i])) {
-            if (!command->m_icon.isNull())
-                entry.button->setIcon(QIcon(QPixmap::fromImage(command->m_icon)));
-            entry.button->setToolTip(ToQString(command->m_sTipTool));
-            entry.button->setText(ToQString(command->m_sTipTool));
-        }
-        const UINT command = ids[i];
-        QObject::connect(entry.button, &QToolButton::clicked, entry.button, [self, command] {
-            CWnd* wnd = CWnd::FromHandle(self);
-            auto* toolBar = dynamic_cast<CExtToolControlBar*>(wnd);
-            if (CFrameWnd* frame = toolBar ? toolBar->Frame() : nullptr)
-                frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
-        });
-        bar->addWidget(entry.button);
-        m_buttons.push_back(entry);
+        AddButtonWidget(bar, ids[i]);
     }
     return TRUE;
 }
@@ -193,6 +205,36 @@ BOOL CExtToolControlBar::SetButtonCheckStyle(UINT id, bool checkBox)
         return FALSE;
     button->setCheckable(checkBox);
     return TRUE;
+}
+
+namespace {
+
+QAction* ActionOf(QToolBar* bar, const QWidget* widget)
+{
+    if (!bar || !widget)
+        return nullptr;
+    for (QAction* action : bar->actions()) {
+        if (bar->widgetForAction(action) == widget)
+            return action;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+BOOL CExtToolControlBar::SetButtonVisible(UINT id, bool visible)
+{
+    QAction* action = ActionOf(BarOf(this), ButtonWidget(id));
+    if (!action)
+        return FALSE;
+    action->setVisible(visible);
+    return TRUE;
+}
+
+bool CExtToolControlBar::IsButtonVisible(UINT id) const
+{
+    const QAction* action = ActionOf(BarOf(this), ButtonWidget(id));
+    return action && action->isVisible();
 }
 
 BOOL CExtToolControlBar::SetButtonMenu(UINT id, CMenu* menu)
@@ -359,6 +401,12 @@ void CExtToolControlBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandle
         state.button = entry.button;
         state.DoUpdate(target, disableIfNoHandler);
     }
+}
+
+void CExtToolControlBar::DeliverButtonCommand(UINT id)
+{
+    if (CFrameWnd* frame = Frame())
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
 }
 
 bool CExtToolControlBar::IsButtonEnabled(UINT id) const

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+class QToolBar;
 class QToolButton;
 
 class QSlider;
@@ -43,6 +44,8 @@ public:
     /// The buttons of a tool bar of the language module (0: a separator).
     BOOL LoadToolBar(UINT id);
     BOOL SetButtons(const UINT* ids, int count);
+    /// One more button at the end, the others (and their controls) kept.
+    BOOL AppendButton(UINT id);
     int GetButtonCount() const;
     UINT GetButtonID(int index) const;
     int CommandToIndex(UINT id) const;
@@ -51,6 +54,9 @@ public:
     CString GetButtonText(UINT id) const;
     /// The check-box style: the button stays down while checked.
     BOOL SetButtonCheckStyle(UINT id, bool checkBox = true);
+    /// Shows or hides a button; the others close up.
+    BOOL SetButtonVisible(UINT id, bool visible);
+    bool IsButtonVisible(UINT id) const;
     /// A separated drop-down part showing menu (owned by the caller).
     BOOL SetButtonMenu(UINT id, CMenu* menu);
     /// What pressing the drop-down part does; answers the command chosen.
@@ -70,6 +76,10 @@ public:
     virtual SIZE CalcDefaultButtonSize() const { return SIZE{0, 0}; }
     /// Update-UI of every button against target's handlers.
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler = TRUE);
+    /// Where a pressed button's command goes: WM_COMMAND sent to the frame
+    /// that holds the bar. Bars of windows that route their own commands
+    /// send it elsewhere.
+    virtual void DeliverButtonCommand(UINT id);
     bool IsButtonEnabled(UINT id) const;
     bool IsButtonChecked(UINT id) const;
     QToolButton* ButtonWidget(UINT id) const;
@@ -79,6 +89,8 @@ public:
 
 protected:
     CFrameWnd* Frame() const;
+    /// Makes the button of a command and adds it at the bar's end.
+    void AddButtonWidget(QToolBar* bar, UINT id);
     /// Tracks a popup under the bar; its command goes to the frame.
     UINT TrackMenuBelow(CMenu* popup);
     struct Button {

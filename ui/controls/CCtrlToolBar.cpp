@@ -167,6 +167,15 @@ int CCtrlToolBar::OnCreateBar()
     return 0;
 }
 
+void CCtrlToolBar::DeliverButtonCommand(UINT id)
+{
+    CWnd* owner = GetOwner();
+    if (!owner)
+        owner = GetParent();
+    if (owner)
+        owner->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
+}
+
 LRESULT CCtrlToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {

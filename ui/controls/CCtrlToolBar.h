@@ -35,6 +35,9 @@ public:
     static CString ProfileName();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// A button's command goes to the window that holds the bar (its owner,
+    /// else its parent), which routes the editor's commands.
+    void DeliverButtonCommand(UINT id) override;
     /// Buttons are at least 23 x 22 pixels, like the other editor bars.
     SIZE CalcDefaultButtonSize() const override { return SIZE{23, 22}; }
 

@@ -109,6 +109,9 @@ const std::map<UINT, std::string>& NamedTexts()
         {403, ""},     {404, ""},     {407, ""},
         // disc authoring
         {122, "d"},    {382, "s"},    {383, ""},     {384, ""},     {385, "ss"},
+        // text editor panel, widget palette and asset explorer
+        {154, ""},     {156, ""},     {157, ""},     {234, ""},     {236, ""},     {238, ""},
+        {585, ""},     {586, ""},     {587, ""},
     };
     return texts;
 }

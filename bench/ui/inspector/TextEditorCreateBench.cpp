@@ -1,0 +1,66 @@
+// Creates and shows the text editor panel N times (each fills its face combo
+// with every installed family and its size list) and, in the same run, a
+// QFontComboBox with a QTextEdit below it, shown. Prints the median time of
+// each and their ratio (panel / Qt). Run offscreen:
+//   QT_QPA_PLATFORM=offscreen build/bin/bench_text_editor_create [runs]
+
+#include "bench/ui/UiBenchUtil.h"
+#include "platform/lang/CLangModule.h"
+#include "platform/win/WinHost.h"
+#include "ui/inspector/CWndTextEditor.h"
+
+#include <QApplication>
+#include <QFontComboBox>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using uibench::Clock;
+using uibench::Median;
+using uibench::Ms;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    WinHost::Install();
+    CLangModule::Get().Load();
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    CWnd parent;
+    parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, RECT{0, 0, 500, 300}, nullptr, 0);
+    QApplication::processEvents();
+
+    std::vector<double> panel;
+    std::vector<double> qt;
+    int faces = 0;
+    for (int i = 0; i < runs; ++i) {
+        // Taking turns keeps the machine's state alike for both.
+        {
+            const auto start = Clock::now();
+            CWndTextEditor editor;
+            editor.Create(&parent, RECT{0, 0, 480, 200}, 3, WS_CHILD | WS_VISIBLE, WM_USER + 10, 100);
+            QApplication::processEvents();
+            panel.push_back(Ms(Clock::now() - start));
+            faces = editor.GetFaceCombo()->GetCount();
+        }
+        {
+            const auto start = Clock::now();
+            QWidget box;
+            auto* layout = new QVBoxLayout(&box);
+            layout->addWidget(new QFontComboBox(&box));
+            layout->addWidget(new QTextEdit(&box));
+            box.resize(480, 200);
+            box.show();
+            QApplication::processEvents();
+            qt.push_back(Ms(Clock::now() - start));
+        }
+    }
+    const double ours = Median(panel);
+    const double theirs = Median(qt);
+    std::printf("faces %d, runs %d\ntext editor panel %.2f ms, QFontComboBox + QTextEdit %.2f ms (medians)\nratio %.2f\n",
+                faces, runs, ours, theirs, ours / theirs);
+    return 0;
+}
