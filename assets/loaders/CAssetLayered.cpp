@@ -6,7 +6,10 @@
 #include "platform/imaging/PLPSDDecoder.h"
 #include "platform/imaging/PLTextException.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,26 @@ int CLayeredImage::GetLayerNames(CStringArray& names)
         m_asset.m_names.GetNextAssoc(pos, name, index);
         names.Add(name);
     }
+    return 0;
+}
+
+int CLayeredImage::GetLayerNamesInFileOrder(CStringArray& names)
+{
+    CAssetLock lock(&m_asset);
+    if (!lock.IsLocked())
+        return lock.GetStatus();
+    std::vector<std::pair<int, CString>> ordered;
+    POSITION pos = m_asset.m_names.GetStartPosition();
+    while (pos) {
+        CString name;
+        int index = 0;
+        m_asset.m_names.GetNextAssoc(pos, name, index);
+        ordered.emplace_back(index, name);
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    names.SetSize(0);
+    for (const auto& entry : ordered)
+        names.Add(entry.second);
     return 0;
 }
 

@@ -23,6 +23,9 @@ public:
     CAsset* GetAsset() const override;
     /// 0; names holds each distinct layer name once.
     virtual int GetLayerNames(CStringArray& names);
+    /// The same in the order of the layers in the file (a name that several
+    /// layers share stands where its last layer stands).
+    int GetLayerNamesInFileOrder(CStringArray& names);
     /// 0; 416 ASSET_NO_SUCH_PSD_LAYER for a name no layer has (dst is left
     /// untouched); 104 when the kit fails. Names match with case.
     virtual int GetLayer(PLBmp& dst, LPCTSTR name, const PLFilter* filter = nullptr);

@@ -705,10 +705,10 @@ int CDvdMenu::GetLinkSlotSource(int slot) const
 
 CMenu* CDvdMenu::GetDropMenu(void* argument, CDropHandler* handler)
 {
-    return handler ? handler->GetMenuMenu(argument, this) : nullptr;
+    return handler ? handler->GetMenuOnMenu(static_cast<CWnd*>(argument), this) : nullptr;
 }
 
 int CDvdMenu::DoDropCommand(void* argument, CDropHandler* handler, UINT command)
 {
-    return handler ? handler->DoMenuCommand(argument, this, command) : 0;
+    return handler ? handler->DropOnMenu(static_cast<CWnd*>(argument), this, command) : 0;
 }

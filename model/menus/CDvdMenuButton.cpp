@@ -327,12 +327,12 @@ void CDvdMenuButton::SetFrameRect(const RECT& rect)
 
 CMenu* CDvdMenuButton::GetDropMenu(void* argument, CDropHandler* handler)
 {
-    return handler ? handler->GetButtonMenu(argument, this) : nullptr;
+    return handler ? handler->GetMenuOnButton(static_cast<CWnd*>(argument), this) : nullptr;
 }
 
 int CDvdMenuButton::DoDropCommand(void* argument, CDropHandler* handler, UINT command)
 {
-    return handler ? handler->DoButtonCommand(argument, this, command) : 0;
+    return handler ? handler->DropOnButton(static_cast<CWnd*>(argument), this, command) : 0;
 }
 
 // ---- Links --------------------------------------------------------------------

@@ -107,10 +107,10 @@ CWidget* CDvdMenuDropZone::GetWidget()
 
 CMenu* CDvdMenuDropZone::GetDropMenu(void* argument, CDropHandler* handler)
 {
-    return handler ? handler->GetDropZoneMenu(argument, this) : nullptr;
+    return handler ? handler->GetMenuOnDropZone(static_cast<CWnd*>(argument), this) : nullptr;
 }
 
 int CDvdMenuDropZone::DoDropCommand(void* argument, CDropHandler* handler, UINT command)
 {
-    return handler ? handler->DoDropZoneCommand(argument, this, command) : 0;
+    return handler ? handler->DropOnDropZone(static_cast<CWnd*>(argument), this, command) : 0;
 }

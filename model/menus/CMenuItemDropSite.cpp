@@ -1,5 +1,7 @@
 #include "model/menus/CMenuItemDropSite.h"
 
+#include "core/text/DvdErr.h"
+
 #include <atomic>
 
 namespace {
@@ -18,39 +20,64 @@ BOOL CDropHandler::Accepts(DWORD)
     return FALSE;
 }
 
+CMenu* CDropHandler::GetMenuOnMenu(CWnd*, CDvdMenu*)
+{
+    return nullptr;
+}
+
+CMenu* CDropHandler::GetMenuOnDropZone(CWnd*, CDvdMenuDropZone*)
+{
+    return nullptr;
+}
+
+CMenu* CDropHandler::GetMenuOnButton(CWnd*, CDvdMenuButton*)
+{
+    return nullptr;
+}
+
+CMenu* CDropHandler::GetMenuOnTimeline(DWORD, int, int, CDvdTrack*)
+{
+    return nullptr;
+}
+
+BOOL CDropHandler::DropOnMenu(CWnd*, CDvdMenu*, UINT)
+{
+    return TRUE;
+}
+
+BOOL CDropHandler::DropOnDropZone(CWnd*, CDvdMenuDropZone*, UINT)
+{
+    return TRUE;
+}
+
+BOOL CDropHandler::DropOnButton(CWnd*, CDvdMenuButton*, UINT)
+{
+    return TRUE;
+}
+
+BOOL CDropHandler::DropOnTimeline(DWORD, int, int, CDvdTrack*, UINT)
+{
+    return TRUE;
+}
+
 BOOL CDropHandler::DropOnImageControl(CWnd*)
 {
     return TRUE;
 }
 
-CMenu* CDropHandler::GetDropZoneMenu(void*, CDvdMenuDropZone*)
+CDvdTrack* CDropHandler::GetCreatedTrack()
 {
     return nullptr;
 }
 
-CMenu* CDropHandler::GetButtonMenu(void*, CDvdMenuButton*)
+int CDropHandler::ApplyToButton(CDvdMenuButton*)
 {
-    return nullptr;
+    return UNIMPLEMENTED;
 }
 
-int CDropHandler::DoDropZoneCommand(void*, CDvdMenuDropZone*, UINT)
+int CDropHandler::ApplyToDropZone(CDvdMenuDropZone*)
 {
-    return 1;
-}
-
-int CDropHandler::DoButtonCommand(void*, CDvdMenuButton*, UINT)
-{
-    return 1;
-}
-
-CMenu* CDropHandler::GetMenuMenu(void*, CDvdMenu*)
-{
-    return nullptr;
-}
-
-int CDropHandler::DoMenuCommand(void*, CDvdMenu*, UINT)
-{
-    return 1;
+    return UNIMPLEMENTED;
 }
 
 CDropHandler* CDropHandler::GetTokenHandler()

@@ -11,28 +11,43 @@
 class CDvdMenu;
 class CDvdMenuButton;
 class CDvdMenuDropZone;
+class CDvdTrack;
 class CMenu;
 class CWnd;
 
 /// The operations of a drop handler, per kind of target. The base offers no
-/// popup menu and answers 1 to every command. Handlers chain as list nodes;
+/// popup menu and answers TRUE to every drop. Handlers chain as list nodes;
 /// whoever holds a chain frees it with DeleteChain.
+///
+/// A "menu" operation answers the popup to show (owned by the handler, valid
+/// until its next menu request), null when the part refuses the drop; a
+/// "drop" operation answers TRUE when it did something.
 class CDropHandler : public CLinkNode {
 public:
     CDropHandler() = default;
     ~CDropHandler() override = default;
-    /// Non-zero when the handler's items are among the window's kinds (a
+    /// Non-zero when the handler can land on a window of these kinds (a
     /// mask of target kinds). The base takes none.
     virtual BOOL Accepts(DWORD kinds);
-    /// Delivers the items to an image control; the base succeeds doing
-    /// nothing.
+    virtual CMenu* GetMenuOnMenu(CWnd* window, CDvdMenu* menu);
+    virtual CMenu* GetMenuOnDropZone(CWnd* window, CDvdMenuDropZone* item);
+    virtual CMenu* GetMenuOnButton(CWnd* window, CDvdMenuButton* item);
+    /// kinds is the bar's mask, bar its stream within its kind (0-7),
+    /// compact the track editor's compact-view answer, track the bar's track
+    /// or null.
+    virtual CMenu* GetMenuOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track);
+    virtual BOOL DropOnMenu(CWnd* window, CDvdMenu* menu, UINT command);
+    virtual BOOL DropOnDropZone(CWnd* window, CDvdMenuDropZone* item, UINT command);
+    virtual BOOL DropOnButton(CWnd* window, CDvdMenuButton* item, UINT command);
+    virtual BOOL DropOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track, UINT command);
+    /// Delivers the payload to an image control.
     virtual BOOL DropOnImageControl(CWnd* window);
-    virtual CMenu* GetDropZoneMenu(void* argument, CDvdMenuDropZone* item);
-    virtual CMenu* GetButtonMenu(void* argument, CDvdMenuButton* item);
-    virtual int DoDropZoneCommand(void* argument, CDvdMenuDropZone* item, UINT command);
-    virtual int DoButtonCommand(void* argument, CDvdMenuButton* item, UINT command);
-    virtual CMenu* GetMenuMenu(void* argument, CDvdMenu* menu);
-    virtual int DoMenuCommand(void* argument, CDvdMenu* menu, UINT command);
+    /// The track the last drop made, or null; the project owns it.
+    virtual CDvdTrack* GetCreatedTrack();
+    /// The style handlers apply their style to an item; a status code (0
+    /// for success). The base applies nothing.
+    virtual int ApplyToButton(CDvdMenuButton* button);
+    virtual int ApplyToDropZone(CDvdMenuDropZone* dropZone);
 
     /// The handler the shell made for dropped media tokens; null until the
     /// shell registers one at start-up. Not owned.

@@ -3,9 +3,13 @@
 
 #include "CDvdMenuTestSupport.h"
 
+#include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuBackgnd.h"
+#include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuDropZone.h"
 #include "model/menus/CDvdMenuText.h"
+
+#include <string>
 
 namespace {
 
@@ -159,16 +163,39 @@ TEST(CDvdMenuObjTest, BackgroundOverlayAndDropSites)
     EXPECT_EQ(background.GetWidget(), nullptr);
     EXPECT_TRUE(background.IsMaskUsable());
 
-    // The background takes no drop; a drop zone asks the handler's zone
-    // operations.
+    // The background takes no drop; each other site asks the handler's
+    // operation for its own kind, passing the window and the command on.
     struct Handler : CDropHandler {
-        int DoDropZoneCommand(void*, CDvdMenuDropZone*, UINT command) override { return static_cast<int>(command) + 1; }
+        std::string calls;
+        CWnd* window = nullptr;
+        BOOL DropOnMenu(CWnd* w, CDvdMenu*, UINT c) override { return Note(w, "menu", c); }
+        BOOL DropOnDropZone(CWnd* w, CDvdMenuDropZone*, UINT c) override { return Note(w, "zone", c); }
+        BOOL DropOnButton(CWnd* w, CDvdMenuButton*, UINT c) override { return Note(w, "button", c); }
+        BOOL Note(CWnd* w, const char* what, UINT command)
+        {
+            window = w;
+            calls += std::string(what) + std::to_string(command) + ";";
+            return command == 7;
+        }
     } handler;
-    EXPECT_EQ(background.DoDropCommand(nullptr, &handler, 7), 0);
+    auto* window = reinterpret_cast<CWnd*>(&handler);  // only passed through, never used
+    EXPECT_EQ(background.DoDropCommand(window, &handler, 7), 0);
     CDvdMenuDropZone zone;
-    EXPECT_EQ(zone.DoDropCommand(nullptr, &handler, 7), 8);
-    EXPECT_EQ(zone.DoDropCommand(nullptr, nullptr, 7), 0);
-    EXPECT_EQ(zone.GetDropMenu(nullptr, &handler), nullptr);
+    CDvdMenuButton button;
+    CDvdMenu menu;
+    EXPECT_EQ(zone.DoDropCommand(window, &handler, 7), 1);
+    EXPECT_EQ(button.DoDropCommand(window, &handler, 8), 0);
+    EXPECT_EQ(menu.DoDropCommand(window, &handler, 7), 1);
+    EXPECT_EQ(handler.calls, "zone7;button8;menu7;");
+    EXPECT_EQ(handler.window, window);
+    EXPECT_EQ(zone.DoDropCommand(window, nullptr, 7), 0);
+    EXPECT_EQ(zone.GetDropMenu(window, &handler), nullptr);
+    // The base handler offers no menu and takes every drop doing nothing.
+    CDropHandler plain;
+    EXPECT_EQ(button.GetDropMenu(window, &plain), nullptr);
+    EXPECT_EQ(button.DoDropCommand(window, &plain, 1), 1);
+    EXPECT_EQ(plain.GetCreatedTrack(), nullptr);
+    EXPECT_NE(plain.ApplyToButton(&button), 0);
 }
 
 TEST(CDvdMenuObjTest, DropZoneRecordRoundTripsAndClones)

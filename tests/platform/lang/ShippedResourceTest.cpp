@@ -93,6 +93,7 @@ const std::map<UINT, std::string>& NamedTexts()
     static const std::map<UINT, std::string> texts = {
         {0xE000, ""},  {0xE001, ""},  // application title, idle message
         {0xF100, ""},  {0xF101, "s"}, {0xF102, "s"}, {0xF103, "s"}, {0xF107, ""},  // documents
+        {266, "d"},  // drops on menus and timeline bars
         {69, "d"},     {70, "d"},     {71, ""},      {103, ""},     {107, "d"},    {114, ""},
         {115, ""},     {116, ""},     {117, ""},     {118, ""},     {119, ""},     {144, ""},
         {152, ""},     {155, ""},     {161, "d"},    {188, ""},     {192, ""},     {210, ""},

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -76,6 +77,21 @@ TEST(DragSrcTest, NothingToCarryGivesNoSourceAndNoDrag)
     source.objects = {&plain};
     EXPECT_EQ(source.CreateDataSource(), nullptr);
     EXPECT_EQ(source.copied, 0);
+
+    // Objects that cannot be written leave no object payload, but the files
+    // and pointers beside them still travel.
+    int anchor = 0;
+    source.files = {CString(u"/a/b")};
+    source.pointers = {&anchor};
+    std::unique_ptr<COleDataSource> made(source.CreateDataSource());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(source.copied, 0);
+    std::unique_ptr<QMimeData> mime(made->MakeMimeData());
+    COleDataObject data;
+    data.Attach(mime.get());
+    EXPECT_FALSE(data.IsDataAvailable(CDragSrc::ObjectsFormat()));
+    EXPECT_TRUE(data.IsDataAvailable(CF_HDROP));
+    EXPECT_TRUE(data.IsDataAvailable(CDragSrc::PointersFormat()));
 }
 
 TEST(DragSrcTest, PayloadsCarryTheProcessIdAndTheFileBlockItsLength)

@@ -1,0 +1,233 @@
+// The drop-handler factory (which payload gives which handler), the windows
+// each handler accepts and the menus it offers on each part.
+
+#include "DropTestSupport.h"
+
+#include "model/menus/CDvdMenuButton.h"
+#include "model/menus/CDvdMenuDropZone.h"
+#include "ui/controls/DropPayloads.h"
+
+namespace {
+
+using droptest::SuiteMedia;
+
+PLPixel32 White(int, int)
+{
+    return PLPixel32(255, 255, 255, 255);
+}
+
+void WritePsd(const std::string& name, const std::vector<std::string>& layerNames)
+{
+    std::vector<imagingtest::PsdLayer> layers;
+    for (const std::string& layer : layerNames)
+        layers.push_back({layer, 0, 0, 8, 8, true, true, &White});
+    const imagingtest::Bytes bytes = imagingtest::WritePsd(16, 16, layers, &White, false);
+    fixtures::WriteTextFile(SuiteMedia::Path(name), std::string(bytes.begin(), bytes.end()));
+}
+
+class DropFactoryTest : public droptest::DropTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(fixtures::RunCommandsTogether({
+            SuiteMedia::PictureCommand("-size 40x30 xc:red", "still.png"),
+            SuiteMedia::VideoCommand(1, "clip.mpg"),
+            fixtures::FfmpegCommand("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a mp2 -b:a 128k",
+                                    SuiteMedia::Path("tone.mp2")),
+        }));
+        WritePsd("widget.psd", {"Icon", "Highlight", "Mask", "Shape"});
+        WritePsd("foreign.psd", {"Icon", "Background"});
+        fixtures::WriteTextFile(SuiteMedia::Path("notes.xyz"), "not media");
+        fixtures::WriteTextFile(SuiteMedia::Path("lines.srt"), "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+    }
+
+    // The handler made for the data, owned here.
+    CDropHandler* Make(droptest::DataObject& data)
+    {
+        m_chain.reset(CDropHandlerFactory().CreateHandler(data.get()));
+        return m_chain.get();
+    }
+    int ChainLength() const { return m_chain ? m_chain->Count() : 0; }
+
+    struct ChainDeleter {
+        void operator()(CDropHandler* h) const { h->DeleteChain(); }
+    };
+    std::unique_ptr<CDropHandler, ChainDeleter> m_chain;
+};
+
+// Counts the handlers its payload class makes.
+class OwnPayload : public CDropObjCObject {
+    DECLARE_SERIAL(OwnPayload)
+public:
+    static inline int made = 0;
+    CDropHandler* CreateDropHandler() override
+    {
+        ++made;
+        return new CDropHandlerWidget(CWidget());
+    }
+};
+IMPLEMENT_SERIAL(OwnPayload, CDropObjCObject, 1)
+
+struct Registered {
+    Registered() { RegisterDropHandlers(); }
+    ~Registered() { CDropHandlerFactory::SetCreator(nullptr); }
+};
+
+TEST_F(DropFactoryTest, DroppedFilesGiveOneHandlerEachInDropOrder)
+{
+    Registered creator;
+    // Unknown files give nothing; the first known file heads the chain.
+    auto data = droptest::DroppedFiles({SuiteMedia::Path("notes.xyz"), SuiteMedia::Path("still.png"),
+                                        SuiteMedia::Path("clip.mpg"), SuiteMedia::Path("tone.mp2"),
+                                        SuiteMedia::Path("lines.srt"), SuiteMedia::Path("widget.psd")});
+    CDropHandler* head = Make(*data);
+    ASSERT_NE(head, nullptr);
+    EXPECT_NE(dynamic_cast<CDropHandlerImage*>(head), nullptr);
+    ASSERT_EQ(ChainLength(), 5);
+    EXPECT_NE(dynamic_cast<CDropHandlerVideo*>(head->GetAt(1)), nullptr);
+    EXPECT_NE(dynamic_cast<CDropHandlerAudio*>(head->GetAt(2)), nullptr);
+    EXPECT_NE(dynamic_cast<CDropHandlerTextList*>(head->GetAt(3)), nullptr);
+    EXPECT_NE(dynamic_cast<CDropHandlerLayered*>(head->GetAt(4)), nullptr);
+
+    EXPECT_EQ(Make(*droptest::DroppedFiles({SuiteMedia::Path("notes.xyz")})), nullptr);
+    EXPECT_EQ(Make(*droptest::DroppedFiles({})), nullptr);
+    // Without the creator no window takes anything.
+    CDropHandlerFactory::SetCreator(nullptr);
+    EXPECT_EQ(Make(*droptest::DroppedFiles({SuiteMedia::Path("still.png")})), nullptr);
+}
+
+TEST_F(DropFactoryTest, DraggedObjectsGiveTheirHandlerAndAreFreed)
+{
+    Registered creator;
+    CStyleButton button;
+    CStyleDropZone zone;
+    CStyleMenu menuStyle;
+    CWidget widget;
+    OwnPayload own;
+    OwnPayload::made = 0;
+
+    // The button style derives from the drop-zone style and must stay one.
+    CDropHandler* handler = Make(*droptest::Dragged({&button, &zone}));
+    ASSERT_NE(dynamic_cast<CDropHandlerButtonStyle*>(handler), nullptr);
+    EXPECT_EQ(ChainLength(), 1);
+    EXPECT_EQ(typeid(*Make(*droptest::Dragged({&zone}))), typeid(CDropHandlerZoneStyle));
+    EXPECT_EQ(typeid(*Make(*droptest::Dragged({&menuStyle}))), typeid(CDropHandlerMenuStyle));
+    EXPECT_EQ(typeid(*Make(*droptest::Dragged({&widget}))), typeid(CDropHandlerWidget));
+    EXPECT_EQ(typeid(*Make(*droptest::Dragged({&own, &button}))), typeid(CDropHandlerWidget));
+    EXPECT_EQ(OwnPayload::made, 1);
+    // The base payload class makes none.
+    CDropObjCObject plain;
+    EXPECT_EQ(Make(*droptest::Dragged({&plain})), nullptr);
+}
+
+TEST_F(DropFactoryTest, DraggedTokensOfLayeredPicturesBecomeWidgetsThatLoad)
+{
+    Registered creator;
+    CAssetToken layered = SuiteToken("widget.psd");
+    CDropHandler* handler = Make(*droptest::Dragged({&layered}));
+    auto* widget = dynamic_cast<CDropHandlerWidget*>(handler);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(widget->GetWidget().IsEmpty());
+    EXPECT_NE(widget->GetWidget().GetShape(), nullptr);
+
+    // A layered picture whose layers name no widget roles gives nothing,
+    // never a widget handler with an empty shape.
+    CAssetToken foreign = SuiteToken("foreign.psd");
+    EXPECT_EQ(Make(*droptest::Dragged({&foreign})), nullptr);
+    // A dragged token of any other kind gives nothing either.
+    CAssetToken still = SuiteToken("still.png");
+    EXPECT_EQ(Make(*droptest::Dragged({&still})), nullptr);
+}
+
+// One handler of every class, over a file that need not exist.
+struct EveryHandler {
+    const CAssetToken token{u"\\x\\file"};
+    CDropHandlerAudio audio{token};
+    CDropHandlerImage image{token};
+    CDropHandlerLayered layered{token};
+    CDropHandlerVideo video{token};
+    CDropHandlerTextList list{token};
+    CDropHandlerMenuStyle menuStyle{CStyleMenu()};
+    CDropHandlerZoneStyle zoneStyle{CStyleDropZone()};
+    CDropHandlerButtonStyle buttonStyle{CStyleButton()};
+    CDropHandlerWidget widget{CWidget()};
+};
+
+TEST_F(DropFactoryTest, EachHandlerAcceptsItsWindows)
+{
+    EveryHandler h;
+    const DWORD masks[] = {7, 8, 16, 32, 128, 256, 512, 0};
+    struct Row {
+        CDropHandler* handler;
+        const char* accepted;  // one letter per mask above
+    } rows[] = {
+        {&h.audio, "10100000"},     {&h.image, "10000010"},       {&h.layered, "10000010"},
+        {&h.video, "11100010"},     {&h.list, "00010000"},        {&h.menuStyle, "10000000"},
+        {&h.zoneStyle, "10000000"}, {&h.buttonStyle, "10000000"}, {&h.widget, "10000000"},
+    };
+    for (const Row& row : rows) {
+        std::string got;
+        for (DWORD mask : masks)
+            got += row.handler->Accepts(mask) ? '1' : '0';
+        EXPECT_EQ(got, row.accepted) << typeid(*row.handler).name();
+    }
+    // Each part of the canvas alone is a menu-canvas window too.
+    EXPECT_TRUE(h.widget.Accepts(DROP_ON_BUTTON));
+}
+
+TEST_F(DropFactoryTest, MenusOfEachPartWithTheirDefaults)
+{
+    EveryHandler h;
+    CDvdMenuButton button;
+    CDvdMenuDropZone zone;
+    enum Part { BACKGROUND, DROPZONE, BUTTON };
+    struct Row {
+        CDropHandler* handler;
+        Part part;
+        std::vector<UINT> items;  // empty: no menu
+        UINT byDefault;
+    } rows[] = {
+        {&h.audio, BACKGROUND, {DropCmd::AUDIO}, UINT(-1)},
+        {&h.audio, DROPZONE, {}, 0},
+        {&h.audio, BUTTON, {}, 0},
+        {&h.image, BACKGROUND, {32852, 32853, 32855}, 32855},
+        {&h.image, DROPZONE, {32857}, 32857},
+        {&h.layered, BACKGROUND, {33983, 33984, 33985, 33986, 33987}, 33985},
+        {&h.layered, BUTTON, {34025, 34028}, 34028},
+        {&h.video, BACKGROUND, {32867, 32868, 32870, 32871, 33989, 33990}, 33990},
+        {&h.video, DROPZONE, {32857}, 32857},
+        {&h.video, BUTTON, {32873, 32874, 32876}, 32874},
+        {&h.menuStyle, BACKGROUND, {32863}, 32863},
+        {&h.menuStyle, BUTTON, {}, 0},
+        {&h.zoneStyle, BACKGROUND, {32859, 32860}, 32860},
+        {&h.zoneStyle, DROPZONE, {32862}, 32862},
+        {&h.zoneStyle, BUTTON, {32861}, 32861},
+        {&h.buttonStyle, BACKGROUND, {32859}, 32859},
+        {&h.buttonStyle, DROPZONE, {}, 0},
+        {&h.buttonStyle, BUTTON, {32861}, 32861},
+        {&h.widget, BACKGROUND, {}, 0},
+        {&h.widget, DROPZONE, {34044}, UINT(-1)},
+        {&h.widget, BUTTON, {32906}, UINT(-1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(typeid(*row.handler).name()) + " part " + std::to_string(row.part));
+        CMenu* shown = row.part == BACKGROUND ? row.handler->GetMenuOnMenu(&canvas, menu)
+                       : row.part == DROPZONE ? row.handler->GetMenuOnDropZone(&canvas, &zone)
+                                              : row.handler->GetMenuOnButton(&canvas, &button);
+        if (row.items.empty()) {
+            EXPECT_EQ(shown, nullptr);
+            continue;
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(droptest::Items(shown), row.items);
+        if (row.byDefault) {
+            EXPECT_EQ(shown->GetDefaultItem(0), row.byDefault);
+        }
+    }
+    // Asking again gives a fresh menu; the old one is gone with the request.
+    CMenu* first = h.image.GetMenuOnMenu(&canvas, menu);
+    first->DeleteMenu(32852, MF_BYCOMMAND);
+    EXPECT_EQ(droptest::Items(h.image.GetMenuOnMenu(&canvas, menu)).size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// The program's recurring failure and limit messages. Every window reports
+// these conditions through these functions only, so one condition always
+// reads the same. Each shows the application's message box with no owner.
+
+#include "platform/mfc/CString.h"
+
+void ShowButtonLimitMsg();
+void ShowObjectLimitMsg();
+void ShowTrackLimitMsg();
+void ShowStyleAudioMsg();
+void ShowWindowCreateErrorMsg();
+void ShowMpegIndexFailMsg();
+void ShowSideFileErrorMsg();
+
+/// Text 398, a colon and the code's symbolic name.
+void ShowErrorCode(int code);
+/// Text 431 (reading) or 432 (creating) with a colon, a line break and the path.
+void ShowFileOpenErrorMsg(LPCTSTR path);
+void ShowFileCreateErrorMsg(LPCTSTR path);
+/// Why a file could not become a medium of the project.
+void ShowMediaLoadError(int code);
+/// Why a video does not suit a disc; `fileName` (or null) names it in the header.
+void ShowVideoCompatError(int code, LPCTSTR fileName);
+/// Why an audio file does not suit a disc or this menu.
+void ShowAudioCompatError(int code);
