@@ -8,6 +8,7 @@
 #include "varnel/VarnelError.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -90,7 +91,12 @@ bool CBuildStep::FileHasData(LPCTSTR path)
     if (!std::filesystem::is_regular_file(file, ec))
         return false;
     const auto size = std::filesystem::file_size(file, ec);
-    return !ec && size != 0;
+    if (ec || size == 0)
+        return false;
+    // A cached file the build cannot read is no hit: it would fail much later,
+    // when the disc is written, instead of being made again now.
+    std::ifstream in(file, std::ios::binary);
+    return in.is_open();
 }
 
 CString CBuildStep::PartName(const CString& path)

@@ -43,13 +43,13 @@ int CMenuBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuild
         CString heading;
         heading.Format(CResString(kHeadingText), menu->GetName());
         if (!BeginRow(heading))
-            return kUserInterrupted;
+            return Fail(kUserInterrupted);
         const CString digest = MenuDigest(*menu, true);
         CString file;
         if (CacheHit(cache, digest, 0, file)) {
             map.SetAt(menu, file);
             if (!BeginRow(nullptr))
-                return kUserInterrupted;
+                return Fail(kUserInterrupted);
             LogText(0, kUnchangedText, menu->GetName());
             LogText(1, kReusingText, file.GetString());
             EndRow();

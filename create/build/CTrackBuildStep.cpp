@@ -57,13 +57,13 @@ int CTrackBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuil
         CString heading;
         heading.Format(CResString(kHeadingText), track->GetName());
         if (!BeginRow(heading))
-            return kUserInterrupted;
+            return Fail(kUserInterrupted);
         const CString digest = TrackDigest(*track);
         CString file;
         if (CacheHit(cache, digest, 0, file)) {
             map.SetAt(track, file);
             if (!BeginRow(nullptr))
-                return kUserInterrupted;
+                return Fail(kUserInterrupted);
             LogText(0, kUnchangedText, track->GetName());
             LogText(1, kReusingText, file.GetString());
             EndRow();

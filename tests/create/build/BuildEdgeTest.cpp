@@ -8,11 +8,15 @@
 #include "assets/core/CAssetKinds.h"
 #include "assets/loaders/CAudioInfo.h"
 #include "core/text/CResString.h"
+#include "create/build/CBuildStep.h"
 #include "create/build/CEncodeCache.h"
 #include "model/import/ProjectDescription.h"
 #include "model/tracks/CDvdTrack.h"
 
 #include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace buildtest;
 
@@ -91,6 +95,28 @@ TEST_F(BuildEdgeTest, OutcomesMessagesAndRowsOfTheEdgeCases)
              ASSERT_FALSE(m_owner.rows.empty());
              EXPECT_EQ(m_owner.rows.front().text, Text(CBuildTask::kVerifyHeadingText));
          }},
+        // A stop seen as a track's or a menu's heading row begins gives the
+        // same message as a stop anywhere else.
+        {"a stop at the first track's heading: cancelled, USER_INTERRUPTED",
+         [&] {
+             LoadSample();
+             m_owner.onMessage = [&](const Row& row) {
+                 if (row.message == CProgressTask::WM_TASK_BEGINSTEP && row.text == "Building Film")
+                     m_task.Stop(0);
+             };
+         },
+         CProgressTask::OUTCOME_CANCELLED, [] { return std::string("USER_INTERRUPTED"); },
+         [&] { EXPECT_FALSE(fs::exists(CacheFolder() / "Track1.vob")); }},
+        {"a stop at the second menu's heading: cancelled, USER_INTERRUPTED",
+         [&] {
+             LoadSample();
+             m_owner.onMessage = [&](const Row& row) {
+                 if (row.message == CProgressTask::WM_TASK_BEGINSTEP && row.text == "Building Second menu")
+                     m_task.Stop(0);
+             };
+         },
+         CProgressTask::OUTCOME_CANCELLED, [] { return std::string("USER_INTERRUPTED"); },
+         [&] { EXPECT_FALSE(fs::exists(CacheFolder() / "Menu2.vob")); }},
         {"a project that does not validate: errors before warnings, no folder",
          [&] {
              m_project.Reset(); // no tracks (an error) and no first play (a warning)
@@ -209,4 +235,43 @@ TEST_F(BuildEdgeTest, ClearingTheCacheDuringABuildDeletesNothing)
     CGlobal::Instance().SetDocument(nullptr, nullptr);
     EXPECT_FALSE(m_task.Start(m_owner));
     EXPECT_FALSE(m_task.IsRunning());
+}
+
+TEST(FileHasDataTest, OnlyAReadableFileWithDataCounts)
+{
+    char pattern[] = "/tmp/tq-filehasdata-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder(pattern);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    std::ofstream((folder / "data.vob").string()) << "vob";
+    std::ofstream((folder / "empty.vob").string());
+    std::ofstream((folder / "locked.vob").string()) << "vob";
+    fs::permissions(folder / "locked.vob", fs::perms::owner_write);
+    fs::create_directories(folder / "folder.vob");
+    const auto has = [&](const char* name) { return CBuildStep::FileHasData(U((folder / name).string())); };
+    EXPECT_TRUE(has("data.vob"));
+    EXPECT_FALSE(has("empty.vob"));
+    EXPECT_FALSE(has("missing.vob"));
+    EXPECT_FALSE(has("folder.vob"));
+
+    // A file with data that cannot be opened for reading. Root opens any
+    // file, so the check runs in a child that has given up root.
+    if (geteuid() != 0) {
+        EXPECT_FALSE(has("locked.vob"));
+    } else {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            _exit(has("locked.vob") ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: taken as a hit; 2: could not give up root";
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }
