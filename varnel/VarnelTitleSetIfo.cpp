@@ -58,8 +58,9 @@ std::vector<TimelineUnit> PgcTimeline(const VarnelPgc& pgc)
 
 // Appends one time map: an entry every u seconds of the PGC, u chosen so that there are
 // at most 2000 entries. The entry for time t names the VOBU playing at t (the last one
-// starting at or before it); an entry whose VOBU plays in another cell than the
-// previous entry's is marked as a discontinuity.
+// starting at or before it). A player searching by time reads the discontinuity bit as
+// "the next entry lies in another cell": it is set on the entry before the cell
+// changes, judged on the VOBUs the two entries name, and on the map's last entry.
 int AppendTimeMap(const VarnelPgc& pgc, VarnelSectorBuffer& out)
 {
     if (!pgc.GetVob())
@@ -69,19 +70,20 @@ int AppendTimeMap(const VarnelPgc& pgc, VarnelSectorBuffer& out)
     const std::uint64_t unit = seconds <= 1 ? 1 : (seconds + MAX_TIME_MAP_ENTRIES - 1) / MAX_TIME_MAP_ENTRIES;
     const std::uint64_t count = units.empty() ? 0 : seconds / unit;
     std::vector<std::uint32_t> entries;
+    std::vector<const VarnelCell*> cells;
     entries.reserve(static_cast<size_t>(count));
-    const VarnelCell* previousCell = nullptr;
+    cells.reserve(static_cast<size_t>(count));
     std::size_t at = 0;
     for (std::uint64_t i = 1; i <= count; ++i) {
         const std::uint64_t t = i * unit * 90000;
         while (at + 1 < units.size() && units[at + 1].start <= t)
             ++at;
-        std::uint32_t entry = units[at].sector;
-        if (i > 1 && units[at].cell != previousCell)
-            entry |= DISCONTINUITY;
-        previousCell = units[at].cell;
-        entries.push_back(entry);
+        entries.push_back(units[at].sector);
+        cells.push_back(units[at].cell);
     }
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        if (k + 1 == entries.size() || cells[k + 1] != cells[k])
+            entries[k] |= DISCONTINUITY;
     int rc = out.PutBigEndian(static_cast<std::uint32_t>(unit), 1); // time unit, seconds
     rc |= out.PutFill(0, 1);
     rc |= out.PutBigEndian(static_cast<std::uint32_t>(entries.size()), 2); // entries

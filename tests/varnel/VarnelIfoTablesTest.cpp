@@ -173,8 +173,9 @@ TEST_F(TitleTables, TimeMapUnitAndEntryCount)
         EXPECT_EQ(map[0], row.unit);
         EXPECT_EQ(Be(map + 2, 2), row.entries);
         EXPECT_EQ(Be(t + 4, 4), 12u + 4 + 4 * row.entries - 1);
+        // One cell: only the last entry is marked.
         for (std::uint32_t k = 0; k < row.entries; ++k)
-            EXPECT_EQ(Be(map + 4 + 4 * k, 4) & 0x80000000u, 0u); // one cell: no discontinuity
+            EXPECT_EQ((Be(map + 4 + 4 * k, 4) & 0x80000000u) != 0, k + 1 == row.entries) << k;
     }
 }
 
@@ -191,12 +192,13 @@ TEST_F(TitleTables, TimeMapMarksCellChangesAndPointsAtVobus)
     for (const VarnelVobu* v = ts.GetFirstVob()->GetVobus(); v; v = v->Next())
         starts.push_back(v->m_startSector);
     // Entry k (k + 1 seconds in) points at the VOBU playing then, the last one for 5 s;
-    // the entry at 3 s is the first whose VOBU plays in the second cell.
+    // the entry at 3 s is the first whose VOBU plays in the second cell, so the one
+    // before it is marked, and so is the last.
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
         const std::uint32_t entry = Be(map + 4 + 4 * k, 4);
         EXPECT_EQ(entry & 0x7FFFFFFFu, starts[k < 4 ? k + 1 : 4]);
-        EXPECT_EQ((entry & 0x80000000u) != 0, k == 2);
+        EXPECT_EQ((entry & 0x80000000u) != 0, k == 1 || k == 4);
     }
 }
 

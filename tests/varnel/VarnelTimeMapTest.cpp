@@ -84,8 +84,8 @@ std::vector<std::vector<CellRange>> ReadPgcCells(const Bytes& ifo)
     return pgcs;
 }
 
-// What a player's time search needs: for every unit of time the VOBU playing then, and
-// a mark where that VOBU lies in another cell than the previous entry's.
+// What a player's time search needs: for every unit of time the VOBU playing then, a
+// mark on the entry whose next entry's VOBU lies in another cell, and one on the last.
 std::vector<std::uint32_t> ExpectedMap(const std::vector<CellRange>& cells, const std::vector<NavPack>& packs,
                                        std::uint32_t& unit)
 {
@@ -106,24 +106,20 @@ std::vector<std::uint32_t> ExpectedMap(const std::vector<CellRange>& cells, cons
     }
     const std::uint64_t seconds = time / 90000;
     unit = seconds <= 1 ? 1 : static_cast<std::uint32_t>((seconds + 1999) / 2000);
-    std::vector<std::uint32_t> entries;
+    std::vector<std::size_t> playing;
     for (std::uint64_t i = 1; i <= seconds / unit; ++i) {
         const std::uint64_t t = i * unit * 90000;
-        std::size_t playing = 0;
-        for (std::size_t k = 0; k < units.size(); ++k)
-            if (units[k].start <= t)
-                playing = k;
-        std::uint32_t entry = units[playing].sector;
-        if (!entries.empty()) {
-            std::size_t before = 0;
-            const std::uint64_t previous = (i - 1) * unit * 90000;
-            for (std::size_t k = 0; k < units.size(); ++k)
-                if (units[k].start <= previous)
-                    before = k;
-            if (units[before].cell != units[playing].cell)
-                entry |= 0x80000000u;
-        }
-        entries.push_back(entry);
+        std::size_t k = 0;
+        for (std::size_t j = 0; j < units.size(); ++j)
+            if (units[j].start <= t)
+                k = j;
+        playing.push_back(k);
+    }
+    std::vector<std::uint32_t> entries;
+    for (std::size_t e = 0; e < playing.size(); ++e) {
+        const bool last = e + 1 == playing.size();
+        const bool changes = !last && units[playing[e + 1]].cell != units[playing[e]].cell;
+        entries.push_back(units[playing[e]].sector | (last || changes ? 0x80000000u : 0u));
     }
     return entries;
 }
@@ -155,8 +151,9 @@ public:
     }
 
 protected:
-    /// Writes the disc and checks every map of its title set; answers the maps' sizes.
-    std::vector<std::size_t> CheckMaps(VarnelDisc& disc)
+    /// Writes the disc and checks every map of its title set; answers each map's
+    /// marks, one character an entry ('x' marked, '-' not).
+    std::vector<std::string> CheckMaps(VarnelDisc& disc)
     {
         const std::string folder = m_dir / "VIDEO_TS";
         EXPECT_EQ(disc.Prepare(nullptr), VARNEL_OK);
@@ -166,7 +163,7 @@ protected:
         const std::vector<std::vector<CellRange>> pgcs = ReadPgcCells(ifo);
         const std::uint8_t* table = ifo.data() + Be(ifo.data() + 0xD4, 4) * PACK;
         EXPECT_EQ(Be(table, 2), pgcs.size());
-        std::vector<std::size_t> sizes;
+        std::vector<std::string> marks;
         for (std::size_t k = 0; k < pgcs.size(); ++k) {
             SCOPED_TRACE("PGC " + std::to_string(k + 1));
             const std::uint8_t* map = table + Be(table + 8 + 4 * k, 4);
@@ -177,9 +174,12 @@ protected:
             for (std::uint32_t e = 0; e < Be(map + 2, 2); ++e)
                 written.push_back(Be(map + 4 + 4 * e, 4));
             EXPECT_EQ(written, expected);
-            sizes.push_back(written.size());
+            std::string mark;
+            for (std::uint32_t e : written)
+                mark += (e & 0x80000000u) ? 'x' : '-';
+            marks.push_back(mark);
         }
-        return sizes;
+        return marks;
     }
 
     TempDir m_dir;
@@ -194,7 +194,7 @@ TEST_F(TimeMapTest, EntriesNameTheVobuPlayingAndMarkCellChanges)
         const char* name;
         bool ntsc;
         std::function<void(TimeMapTest&, VarnelTitleSet*)> build;
-        std::vector<std::size_t> sizes;
+        std::vector<std::string> marks;
     };
     const Row rows[] = {
         {"one file, two cells, PAL", false,
@@ -202,13 +202,13 @@ TEST_F(TimeMapTest, EntriesNameTheVobuPlayingAndMarkCellChanges)
              VarnelVob* vob = t.AddVob(ts, {1, 0.8, 0.8, 1, 1.2, 0.7}, {2.6}, false);
              ts->AddTitle()->AddPgc(2)->AddCells(vob->GetCells(), true);
          },
-         {5}},
+         {"-x--x"}},
         {"one file, NTSC", true,
          [](TimeMapTest& t, VarnelTitleSet* ts) {
              VarnelVob* vob = t.AddVob(ts, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, {1.5}, true);
              ts->AddTitle()->AddPgc(2)->AddCells(vob->GetCells(), true);
          },
-         {3}},
+         {"x-x"}},
         {"a title of two PGCs", false,
          [](TimeMapTest& t, VarnelTitleSet* ts) {
              VarnelVob* a = t.AddVob(ts, {1, 1, 1}, {}, false);
@@ -217,7 +217,7 @@ TEST_F(TimeMapTest, EntriesNameTheVobuPlayingAndMarkCellChanges)
              title->AddPgc(2)->AddCells(a->GetCells(), true);
              title->AddPgc(2)->AddCells(b->GetCells(), true);
          },
-         {3, 2}},
+         {"--x", "-x"}},
         {"cells of two files in reverse order", false,
          [](TimeMapTest& t, VarnelTitleSet* ts) {
              VarnelVob* a = t.AddVob(ts, {1, 1, 1.5}, {}, false);
@@ -226,18 +226,34 @@ TEST_F(TimeMapTest, EntriesNameTheVobuPlayingAndMarkCellChanges)
              pgc->AddCells(b->GetCells(), true);
              pgc->AddCells(a->GetCells(), true);
          },
-         {5}},
+         {"-x--x"}},
         {"a whole number of time units", false,
          [](TimeMapTest& t, VarnelTitleSet* ts) {
              VarnelVob* vob = t.AddVob(ts, {1, 1, 1}, {}, false);
              ts->AddTitle()->AddPgc(2)->AddCells(vob->GetCells(), true);
          },
-         {3}},
+         {"--x"}},
+        // Entry 1 (in the second cell) and entry 2 (in the third) differ: entry 1 is marked.
+        {"a first cell shorter than one time unit", false,
+         [](TimeMapTest& t, VarnelTitleSet* ts) {
+             VarnelVob* vob = t.AddVob(ts, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.2}, {0.5, 1.5}, false);
+             ts->AddTitle()->AddPgc(2)->AddCells(vob->GetCells(), true);
+         },
+         {"x-x"}},
+        {"a play list over two files, each with two cells", false,
+         [](TimeMapTest& t, VarnelTitleSet* ts) {
+             VarnelVob* a = t.AddVob(ts, {1, 1, 1, 1.2}, {2}, false);
+             VarnelVob* b = t.AddVob(ts, {0.8, 0.8, 0.8, 0.8}, {1.6}, false);
+             VarnelPgc* pgc = ts->AddTitle()->AddPgc(2);
+             pgc->AddCells(b->GetCells(), true);
+             pgc->AddCells(a->GetCells(), true);
+         },
+         {"x-x-x-x"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         VarnelDisc disc;
         row.build(*this, disc.AddTitleSet());
-        EXPECT_EQ(CheckMaps(disc), row.sizes);
+        EXPECT_EQ(CheckMaps(disc), row.marks);
     }
 }
