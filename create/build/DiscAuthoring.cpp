@@ -794,8 +794,10 @@ int AuthorButtonNavigation(CDvdProject& project, CAuthorContext& context)
             for (int direction = 0; direction < CDvdMenuButton::DIR_COUNT; ++direction) {
                 CDvdMenuButton* neighbour = button->GetNeighbour(direction, !button->GetAutoNavigation());
                 auto* other = neighbour ? MapObject<VarnelButton>(neighbour->GetBuildMap(), KEY_BUTTON) : nullptr;
-                if (other)
-                    disc->SetNeighbour(direction, other->GetName());
+                // Where there is no button that way the highlight stays where it is:
+                // the record names the button itself (0 is no button number, and
+                // players disagree on what it does).
+                disc->SetNeighbour(direction, other ? other->GetName() : disc->GetName());
             }
         });
         auto discButton = [](CDvdMenuButton* b) {

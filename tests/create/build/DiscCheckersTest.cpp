@@ -13,6 +13,8 @@
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 
+#include <sstream>
+
 using namespace buildtest;
 
 using DiscCheckersTest = BuildTest;
@@ -85,4 +87,85 @@ TEST_F(DiscCheckersTest, EveryKindOfLinkReadsBackThroughTheDecompilerAndTheExtra
         disccheck::ExpectSubtitleUnits(videoTs / "VTS_01_1.VOB", 0, {{0.2, 0.9}, {1.0, 1.6}, {2.0, 2.5}}, 0.04,
                                        m_root / "subtitles");
     }
+}
+
+// A 2 x 3 grid of buttons with their neighbours set by hand and none past the
+// edges: libdvdread reads each edge direction as the button itself, and the
+// arrow keys of libdvdnav keep the highlight there.
+TEST_F(DiscCheckersTest, AnEdgeOfAButtonGridNamesTheButtonItself)
+{
+    LoadSample();
+    CDvdMenu* main = m_project.GetMenuAt(0);
+    CDvdTrack* film = m_project.GetTrackAt(0);
+    while (main->GetButtonCount() < 6) {
+        CDvdMenuButton prototype;
+        static_cast<CDvdMenuButton*>(main->AddItem(&prototype, -1))->SetTarget(film);
+    }
+    ASSERT_EQ(main->GetButtonCount(), 6);
+    // Buttons 1-3 on the top row, 4-6 below, left to right.
+    for (int b = 0; b < 6; ++b) {
+        const int left = 90 + 210 * (b % 3);
+        const int top = 100 + 200 * (b / 3);
+        main->GetButtonAt(b)->SetButtonRect({left, top, left + 120, top + 60});
+    }
+    for (int b = 0; b < 6; ++b) {
+        CDvdMenuButton* button = main->GetButtonAt(b);
+        button->SetAutoNavigation(FALSE);
+        for (int d = 0; d < 4; ++d)
+            button->SetNeighbour(d, nullptr);
+        if (b >= 3)
+            button->SetNeighbour(0, main->GetButtonAt(b - 3));
+        if (b < 3)
+            button->SetNeighbour(1, main->GetButtonAt(b + 3));
+        if (b % 3 != 0)
+            button->SetNeighbour(2, main->GetButtonAt(b - 1));
+        if (b % 3 != 2)
+            button->SetNeighbour(3, main->GetButtonAt(b + 1));
+    }
+    ASSERT_TRUE(Build());
+    const Row* end = m_owner.End();
+    ASSERT_NE(end, nullptr);
+    ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
+    const fs::path videoTs = OutputFolder() / "VIDEO_TS";
+
+    std::vector<disccheck::NavHighlight> highlights;
+    std::string error;
+    ASSERT_TRUE(disccheck::ReadHighlights(videoTs / "VIDEO_TS.VOB", highlights, error)) << error;
+    ASSERT_FALSE(highlights.empty());
+    ASSERT_EQ(highlights.front().buttons.size(), 6u);
+    for (int b = 0; b < 6; ++b) {
+        SCOPED_TRACE("button " + std::to_string(b + 1));
+        const disccheck::NavButton& nav = highlights.front().buttons[static_cast<std::size_t>(b)];
+        const int self = b + 1;
+        EXPECT_EQ(nav.up, b >= 3 ? self - 3 : self);
+        EXPECT_EQ(nav.down, b < 3 ? self + 3 : self);
+        EXPECT_EQ(nav.left, b % 3 != 0 ? self - 1 : self);
+        EXPECT_EQ(nav.right, b % 3 != 2 ? self + 1 : self);
+    }
+
+#ifdef TQ_NAV_REPLAY
+    // First play runs the film, whose end leads to this menu.
+    const std::string replay = std::string(TQ_NAV_REPLAY) + " '" + OutputFolder().string() + "' ";
+    const struct {
+        const char* keys;
+        const char* highlights;
+    } rows[] = {
+        {"select 1 up left right down", "1 1 2 5"},
+        {"select 6 down right left up", "6 6 5 2"},
+        {"select 3 right up", "3 3"},
+        {"select 4 left down", "4 4"},
+    };
+    for (const auto& row : rows) {
+        std::string lit;
+        std::istringstream lines(Capture(replay + row.keys + " 2>/dev/null"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("highlight ", 0) == 0)
+                lit += (lit.empty() ? "" : " ") + line.substr(10);
+            EXPECT_EQ(line.rfind("refused", 0), std::string::npos) << line;
+        }
+        EXPECT_EQ(lit, row.highlights) << row.keys;
+    }
+#else
+    GTEST_FAIL() << "the navigation replay program was not built (libdvdnav-dev missing)";
+#endif
 }

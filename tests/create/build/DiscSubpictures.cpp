@@ -251,7 +251,7 @@ void ExpectMenuHighlights(CDvdProject& project, const fs::path& videoTs, const f
             int neighbours[4] = {};
             for (int d = 0; d < CDvdMenuButton::DIR_COUNT; ++d) {
                 const CDvdMenuButton* n = button->GetNeighbour(d, !button->GetAutoNavigation());
-                neighbours[d] = n ? n->GetIndex() + 1 : 0;
+                neighbours[d] = n ? n->GetIndex() + 1 : b + 1; // none: the button itself
             }
             EXPECT_EQ((std::vector<int>{nav.up, nav.down, nav.left, nav.right}),
                       (std::vector<int>(neighbours, neighbours + 4)));

@@ -5,7 +5,9 @@
 // Actions: "select N" highlights button N, "activate" presses the highlighted
 // button, "menu root" / "menu title" call that menu key, "end" plays on,
 // "until N" makes the next action's playback stop on arriving in title N
-// (so that a key can be pressed while the title plays).
+// (so that a key can be pressed while the title plays), "up", "down", "left"
+// and "right" move the highlight as the arrow keys do and print
+// "highlight N" with the button lit afterwards.
 // Playback runs block by block, skipping waits and the stills of titles; a
 // menu that holds its picture waits for the next action. Each line:
 //   <domain> title <t> chapter <c> pgc <p> button <b> audio <a> subpicture <s>
@@ -137,6 +139,14 @@ public:
             const DVDMenuID_t id = argument == "title" ? DVD_MENU_Title : DVD_MENU_Root;
             return dvdnav_menu_call(m_nav, id) == DVDNAV_STATUS_OK;
         }
+        if (verb == "up")
+            return dvdnav_upper_button_select(m_nav, pci) == DVDNAV_STATUS_OK;
+        if (verb == "down")
+            return dvdnav_lower_button_select(m_nav, pci) == DVDNAV_STATUS_OK;
+        if (verb == "left")
+            return dvdnav_left_button_select(m_nav, pci) == DVDNAV_STATUS_OK;
+        if (verb == "right")
+            return dvdnav_right_button_select(m_nav, pci) == DVDNAV_STATUS_OK;
         if (verb == "until") {
             StopInTitle(std::atoi(argument.c_str()));
             return true;
@@ -175,7 +185,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: dvd_nav_replay <folder> [select N|activate|menu root|menu title|end|until N]...\n");
+                     "usage: dvd_nav_replay <folder> [select N|activate|menu root|menu title|end|until N|up|down|left|right]...\n");
         return 1;
     }
     dvdnav_t* nav = nullptr;
@@ -200,10 +210,16 @@ int main(int argc, char** argv)
             status = 1;
             break;
         }
-        if (verb == "select")
+        const bool arrow = verb == "up" || verb == "down" || verb == "left" || verb == "right";
+        if (verb == "select") {
             std::printf("selected %s\n", argument.c_str());
-        else if (verb != "until")
+        } else if (arrow) {
+            int32_t button = 0;
+            dvdnav_get_current_highlight(nav, &button);
+            std::printf("highlight %d\n", button);
+        } else if (verb != "until") {
             playing = replay.Run();
+        }
     }
     if (vmg)
         ifoClose(vmg);
