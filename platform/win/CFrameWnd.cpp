@@ -77,6 +77,10 @@ IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
 CFrameWnd::~CFrameWnd()
 {
+    // A frame deleted with its window still open would leave the application
+    // pointing at freed memory.
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
     DestroyAcceleratorTable(m_hAccelTable);
 }
 
@@ -329,4 +333,6 @@ void CFrameWnd::PostNcDestroy()
     m_pActiveView = nullptr;
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
         app->m_pMainWnd = nullptr;
+    if (m_bAutoDelete)
+        delete this;
 }

@@ -4,7 +4,9 @@
 // status text and the window placement; routes commands view -> document ->
 // frame -> application; updates menu items as they open and registered
 // controls at idle (CCmdUI); and translates accelerators in its
-// pre-translation, passing over commands that are disabled.
+// pre-translation, passing over commands that are disabled. A frame made by
+// the document template deletes itself once its window is gone
+// (m_bAutoDelete); one made by hand belongs to whoever made it.
 
 #include "platform/win/CDocument.h"
 
@@ -88,6 +90,10 @@ public:
     void AddIdleUpdateControl(CWnd* control, UINT id);
     /// Updates the registered controls now (what WM_IDLEUPDATECMDUI does).
     void OnIdleUpdateCmdUI();
+
+    /// Deletes the object after WM_NCDESTROY, so that closing the window
+    /// (WM_CLOSE, DestroyWindow, the application's end) also frees it.
+    bool m_bAutoDelete = false;
 
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     BOOL PreTranslateMessage(MSG* msg) override;

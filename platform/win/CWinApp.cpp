@@ -54,9 +54,14 @@ CDocTemplate::CDocTemplate(UINT id, const CRuntimeClass* docClass, const CRuntim
 
 CDocTemplate::~CDocTemplate()
 {
-    if (m_pFrame && ::IsWindow(m_pFrame->m_hWnd))
-        m_pFrame->DestroyWindow();
+    if (CFrameWnd* frame = LiveFrame())
+        frame->DestroyWindow();
     delete m_pOnlyDoc;
+}
+
+CFrameWnd* CDocTemplate::LiveFrame() const
+{
+    return m_hFrame && ::IsWindow(m_hFrame) ? m_pFrame : nullptr;
 }
 
 BOOL CDocTemplate::GetDocString(CString& text, DocStringIndex index) const
@@ -81,10 +86,12 @@ CDocument* CDocTemplate::OpenDocumentFile(LPCTSTR path, BOOL makeVisible)
         m_pOnlyDoc->m_pDocTemplate = this;
         fresh = true;
     }
-    if (!m_pFrame && m_pFrameClass) {
+    if (!LiveFrame() && m_pFrameClass) {
+        m_pFrame = nullptr;
+        m_hFrame = nullptr;
         CObject* object = m_pFrameClass->CreateObject();
-        m_pFrame = dynamic_cast<CFrameWnd*>(object);
-        if (!m_pFrame) {
+        auto* frame = dynamic_cast<CFrameWnd*>(object);
+        if (!frame) {
             delete object;
             return nullptr;
         }
@@ -92,11 +99,15 @@ CDocument* CDocTemplate::OpenDocumentFile(LPCTSTR path, BOOL makeVisible)
         context.m_pCurrentDoc = m_pOnlyDoc;
         context.m_pNewViewClass = m_pViewClass;
         context.m_pNewDocTemplate = this;
-        if (!m_pFrame->LoadFrame(m_nIDResource, 0x00CF0000, nullptr, &context)) {
-            delete m_pFrame;
-            m_pFrame = nullptr;
+        // Owned here until its window stands: a failed creation has already
+        // destroyed the window, and the object is deleted below.
+        if (!frame->LoadFrame(m_nIDResource, 0x00CF0000, nullptr, &context)) {
+            delete frame;
             return nullptr;
         }
+        frame->m_bAutoDelete = true;
+        m_pFrame = frame;
+        m_hFrame = frame->m_hWnd;
         if (CWinApp* app = AfxGetApp(); app && !app->m_pMainWnd)
             app->m_pMainWnd = m_pFrame;
     }
@@ -118,8 +129,8 @@ CDocument* CDocTemplate::OpenDocumentFile(LPCTSTR path, BOOL makeVisible)
         }
         m_pOnlyDoc->SetPathName(path);
     }
-    if (m_pFrame)
-        m_pFrame->InitialUpdateFrame(m_pOnlyDoc, makeVisible);
+    if (CFrameWnd* frame = LiveFrame())
+        frame->InitialUpdateFrame(m_pOnlyDoc, makeVisible);
     return m_pOnlyDoc;
 }
 
@@ -171,9 +182,17 @@ CWinApp::CWinApp(LPCTSTR appName)
 
 CWinApp::~CWinApp()
 {
+    DestroyMainWindow();
     m_pDocTemplate.reset();
     if (TheApp() == this)
         TheApp() = nullptr;
+}
+
+void CWinApp::DestroyMainWindow()
+{
+    // The views of the frame point at the template's document: they go first.
+    if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd))
+        m_pMainWnd->DestroyWindow();
 }
 
 int CWinApp::ExitInstance()
@@ -521,9 +540,14 @@ int AfxWinMain(int argc, char** argv, CWinApp& app)
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);  // 8 points at 96 dpi
     QApplication::setFont(font);
+    // Windows are Qt widgets: whatever is still open must go while the
+    // QApplication lives.
     if (!app.InitInstance()) {
+        app.DestroyMainWindow();
         app.ExitInstance();
         return 1;
     }
-    return app.Run();
+    const int code = app.Run();
+    app.DestroyMainWindow();
+    return code;
 }

@@ -32,8 +32,16 @@ private:
     const CRuntimeClass* m_pDocClass;
     const CRuntimeClass* m_pFrameClass;
     const CRuntimeClass* m_pViewClass;
+    /// The frame while its window lives; null once it closed (it then
+    /// deleted itself) or before the first document.
+    CFrameWnd* LiveFrame() const;
+
     CDocument* m_pOnlyDoc = nullptr;
+    // The frame deletes itself when its window goes, so it is known by its
+    // handle (handles are never reused) and the pointer is used only while
+    // the handle names a window.
     CFrameWnd* m_pFrame = nullptr;
+    HWND m_hFrame = nullptr;
 };
 using CSingleDocTemplate = CDocTemplate;
 
@@ -50,6 +58,8 @@ class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)
 public:
     explicit CWinApp(LPCTSTR appName = nullptr);
+    /// Destroys a main window still open (the program's end closes it like
+    /// any other way out), then the document template and its document.
     ~CWinApp() override;
 
     virtual BOOL InitInstance() { return TRUE; }
@@ -58,6 +68,9 @@ public:
     virtual int Run();
     /// Idle work: update-UI of the main frame (count 0); TRUE for more.
     virtual BOOL OnIdle(LONG count);
+    /// Destroys the main window if it is still open (DestroyWindow, so a
+    /// frame that deletes itself does).
+    void DestroyMainWindow();
 
     /// Settings live under "Software\<maker>\<application name>".
     void SetRegistryKey(LPCTSTR maker);
@@ -119,7 +132,9 @@ CWnd* AfxGetMainWnd();
 /// The program's start: makes the QApplication, installs the window host and
 /// the rendering hooks, sets the interface font (8-point Tahoma, which maps to
 /// DejaVu Sans), runs app.InitInstance and, when it succeeds, the event loop.
-/// Answers the exit code (ExitInstance's, or 1 when InitInstance failed).
+/// A main window still open at the end (a failed start) is destroyed before
+/// the QApplication goes. Answers the exit code (ExitInstance's, or 1 when
+/// InitInstance failed).
 int AfxWinMain(int argc, char** argv, CWinApp& app);
 
 /// Hands command to the first instance listening under serverName; TRUE when

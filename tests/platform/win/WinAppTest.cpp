@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 constexpr UINT kDocOnly = 300;
@@ -55,11 +57,20 @@ END_MESSAGE_MAP()
 
 class TestView : public CView {
     DECLARE_DYNCREATE(TestView)
+public:
+    static inline int live = 0;
+    TestView() { ++live; }
+    ~TestView() override { --live; }
 };
 IMPLEMENT_DYNCREATE(TestView, CView)
 
 class TestFrame : public CFrameWnd {
     DECLARE_DYNCREATE(TestFrame)
+public:
+    static inline int live = 0;
+    TestFrame() { ++live; }
+    ~TestFrame() override { --live; }
+
 protected:
     void OnGreyed() {}
     void OnUpdateGreyed(CCmdUI* ui) { ui->Enable(FALSE); }
@@ -108,7 +119,12 @@ struct AppFixture : ::testing::Test {
     {
         EXPECT_EQ(CModalResponder::Get().Clear(), 0u);
         CModalResponder::Get().SetFailureHook(nullptr);
+        // As the program ends: the frame is destroyed before the application.
+        if (app && app->m_pMainWnd)
+            app->m_pMainWnd->DestroyWindow();
         app.reset();
+        EXPECT_EQ(TestFrame::live, 0) << "every frame the template made is freed";
+        EXPECT_EQ(TestView::live, 0);
         CLangModule::Get().Unload();
     }
     TestFrame* Frame() { return static_cast<TestFrame*>(app->m_pMainWnd); }
@@ -183,6 +199,40 @@ TEST_F(AppFixture, NewOpenAndSaveAsRoundTrip)
     CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
     EXPECT_EQ(app->OpenDocumentFile(PathIn("bad.tqp")), nullptr);
     EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(AppFixture, ClosingTheFrameFreesItAndTheNextDocumentGetsANewOne)
+{
+    struct Way {
+        const char* name;
+        std::function<void(AppFixture&)> close;
+    };
+    const Way ways[] = {
+        {"close box", [](AppFixture& f) { f.Frame()->SendMessage(WM_CLOSE); }},
+        {"DestroyWindow", [](AppFixture& f) { f.Frame()->DestroyWindow(); }},
+        {"File Exit", [](AppFixture& f) { f.Frame()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_APP_EXIT, 0), 0); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_NE(Frame(), nullptr);
+        ASSERT_EQ(TestFrame::live, 1);
+        way.close(*this);
+        EXPECT_EQ(app->m_pMainWnd, nullptr);
+        EXPECT_EQ(TestFrame::live, 0);
+        EXPECT_EQ(TestView::live, 0);
+        EXPECT_EQ(Doc()->GetViews().size(), 0u);
+        // The template must not reuse the frame that freed itself.
+        app->OnFileNew();
+        ASSERT_NE(Frame(), nullptr);
+        EXPECT_TRUE(::IsWindow(Frame()->m_hWnd));
+        Frame()->SendMessage(WM_COMMAND, MAKEWPARAM(kDocOnly, 0), 0);
+        EXPECT_EQ(Doc()->docCommands, 1);
+        Doc()->docCommands = 0;
+    }
+    // The application ending with the frame open closes it too.
+    app.reset();
+    EXPECT_EQ(TestFrame::live, 0);
+    EXPECT_EQ(TestView::live, 0);
 }
 
 TEST_F(AppFixture, FourRecentFilesNewestFirstAndKeptInTheStore)
