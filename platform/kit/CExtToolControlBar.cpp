@@ -391,7 +391,7 @@ SIZE CExtToolControlBar::CalcDefaultSize() const
     return SIZE{hint.width(), std::max(hint.height(), kBarHeight)};
 }
 
-void CExtToolControlBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler)
+void CExtToolControlBar::OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler)
 {
     if (!target)
         return;

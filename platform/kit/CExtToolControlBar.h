@@ -75,7 +75,7 @@ public:
     /// base answers 0 x 0 (the style decides). Derived bars may fix it.
     virtual SIZE CalcDefaultButtonSize() const { return SIZE{0, 0}; }
     /// Update-UI of every button against target's handlers.
-    void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler = TRUE);
+    void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler = TRUE);
     /// Where a pressed button's command goes: WM_COMMAND sent to the frame
     /// that holds the bar. Bars of windows that route their own commands
     /// send it elsewhere.

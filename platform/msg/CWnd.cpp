@@ -277,6 +277,10 @@ BOOL CWnd::CreateHandle(CREATESTRUCT& cs, bool withHost)
         ::DestroyWindow(hwnd);
         return FALSE;
     }
+    // The host hears of the created window's place: one made at its final
+    // size lays itself out (WM_SIZE) before it first shows.
+    if (m_pHost && ::IsWindow(hwnd))
+        m_pHost->OnMove(this, m_rect);
     // WS_VISIBLE: the window shows once created.
     if (::IsWindow(hwnd) && (m_style & 0x10000000u))
         ShowWindow(SW_SHOWNA);

@@ -943,7 +943,9 @@ bool ListHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         HDITEM header;
         header.mask = HDI_WIDTH | HDI_FORMAT | (in->mask & LVCF_TEXT ? HDI_TEXT : 0);
         header.cxy = column.width;
-        header.fmt = column.fmt;
+        // A titled column's header item carries its text as a string item,
+        // which is what header drawing (ours and owner-drawn) looks for.
+        header.fmt = column.fmt | (in->mask & LVCF_TEXT ? HDF_STRING : 0);
         header.pszText = in->pszText;
         m_header.SendMessage(HDM_INSERTITEM, WPARAM(at), reinterpret_cast<LPARAM>(&header));
         Layout();
@@ -980,7 +982,16 @@ bool ListHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
             if (in->mask & LVCF_SUBITEM)
                 column.subItem = in->iSubItem;
             header.cxy = column.width;
-            header.fmt = column.fmt;
+            if (in->mask & (LVCF_FMT | LVCF_TEXT)) {
+                // The item's other format bits (sort marks, owner drawing) stay.
+                HDITEM now;
+                now.mask = HDI_FORMAT;
+                m_header.SendMessage(HDM_GETITEM, WPARAM(index), reinterpret_cast<LPARAM>(&now));
+                header.fmt = (in->mask & LVCF_FMT) ? (now.fmt & ~3) | column.fmt : now.fmt;
+                if (in->mask & LVCF_TEXT)
+                    header.fmt |= HDF_STRING;
+                header.mask |= HDI_FORMAT;
+            }
             m_header.SendMessage(HDM_SETITEM, WPARAM(index), reinterpret_cast<LPARAM>(&header));
             Layout();
         } else {

@@ -354,10 +354,26 @@ bool TreeHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
             *result = FALSE;
             return true;
         }
-        Quiet quiet(m_quiet);
         const UINT code = UINT(wParam) & 0x3;
-        item->setExpanded(code == TVE_TOGGLE ? !item->isExpanded() : code == TVE_EXPAND);
+        const bool expand = code == TVE_TOGGLE ? !item->isExpanded() : code == TVE_EXPAND;
         *result = TRUE;
+        if (expand == item->isExpanded())
+            return true;
+        // The owner hears of an expansion by code as of one by click, and
+        // may refuse it (or fill the item's children first).
+        NMTREEVIEW info;
+        info.action = expand ? TVE_EXPAND : TVE_COLLAPSE;
+        info.itemNew = ItemOf(item);
+        if (Notify(TVN_ITEMEXPANDINGW, &info.hdr) || !m_live.count(item)) {
+            *result = FALSE;
+            return true;
+        }
+        {
+            Quiet quiet(m_quiet);
+            item->setExpanded(expand);
+        }
+        info.itemNew = ItemOf(item);
+        Notify(TVN_ITEMEXPANDEDW, &info.hdr);
         return true;
     }
     case TVM_GETNEXTITEM: {

@@ -7,7 +7,13 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,15 +23,72 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 using namespace wincontrol;
 
 namespace {
 
+// The line edit's own ways of cutting and pasting (its context menu, a
+// middle click) become the window's clipboard messages, so a window that
+// filters WM_PASTE sees every paste.
+class EditWidget : public WinWidget<QLineEdit> {
+public:
+    /// WM_PASTE is for the mouse selection (a middle click), not the clipboard.
+    bool m_pasteSelection = false;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu());
+        const struct {
+            const char* name;
+            UINT message;
+        } commands[] = {{"edit-cut", WM_CUT}, {"edit-copy", WM_COPY}, {"edit-paste", WM_PASTE}, {"edit-delete", WM_CLEAR}};
+        for (const auto& command : commands) {
+            QAction* action = menu->findChild<QAction*>(QLatin1String(command.name));
+            if (!action)
+                continue;
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            const HWND hwnd = m_host ? m_host->Hwnd() : nullptr;
+            QObject::connect(action, &QAction::triggered, action, [hwnd, message = command.message] {
+                if (::IsWindow(hwnd))
+                    ::SendMessage(hwnd, message, 0, 0);
+            });
+        }
+        menu->exec(event->globalPos());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+            if (m_host && !isReadOnly()) {
+                const HWND hwnd = m_host->Hwnd();
+                m_pasteSelection = true;
+                ::SendMessage(hwnd, WM_PASTE, 0, 0);
+                m_pasteSelection = false;
+            }
+            return;
+        }
+        WinWidget<QLineEdit>::mouseReleaseEvent(event);
+    }
+};
+
+// The clipboard message a cut, copy or paste key stands for; 0 for other keys.
+UINT ClipboardMessageOfKey(const QKeyEvent& key)
+{
+    if (key.matches(QKeySequence::Paste))
+        return WM_PASTE;
+    if (key.matches(QKeySequence::Cut))
+        return WM_CUT;
+    if (key.matches(QKeySequence::Copy))
+        return WM_COPY;
+    return 0;
+}
+
 class EditHost : public ControlHost<QLineEdit> {
 public:
-    EditHost(CWnd* wnd, const CREATESTRUCT& cs) : ControlHost(wnd, cs, new WinWidget<QLineEdit>)
+    EditHost(CWnd* wnd, const CREATESTRUCT& cs) : ControlHost(wnd, cs, new EditWidget)
     {
         const DWORD style = DWORD(cs.style);
         m_control->setReadOnly(style & ES_READONLY);
@@ -97,20 +160,42 @@ protected:
             *result = m_control->isUndoAvailable();
             m_control->undo();
             return true;
-        // The clipboard messages act on the selection, as the platform's edit does.
+        // The clipboard messages act on the selection, as the platform's edit
+        // does; a read-only edit only copies.
         case WM_CUT:
-            m_control->cut();
+            if (!m_control->isReadOnly())
+                m_control->cut();
             return true;
         case WM_COPY:
             m_control->copy();
             return true;
         case WM_PASTE:
-            m_control->paste();
+            if (!m_control->isReadOnly()) {
+                if (static_cast<EditWidget*>(m_control)->m_pasteSelection)
+                    m_control->insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
+                else
+                    m_control->paste();
+            }
             return true;
         case WM_CLEAR:
-            m_control->del();
+            if (!m_control->isReadOnly())
+                m_control->del();
             return true;
+        case WM_KEYDOWN:
         case WM_CHAR:
+            if (PendingEvent() && PendingEvent()->type() == QEvent::KeyPress) {
+                // A cut, copy or paste key becomes its message, sent once: with
+                // WM_CHAR for a key that makes a control character, else with
+                // WM_KEYDOWN. The widget's own handling runs for neither.
+                const auto& key = *static_cast<QKeyEvent*>(PendingEvent());
+                if (const UINT command = ClipboardMessageOfKey(key)) {
+                    if ((message == WM_CHAR) == !key.text().isEmpty())
+                        ::SendMessage(Hwnd(), command, 0, 0);
+                    return true;
+                }
+            }
+            if (message == WM_KEYDOWN)
+                return false;
             // A backspace sent by code deletes as the typed key does; Qt
             // takes only printable text from a key event without a key.
             if (wParam == 8 && !(PendingEvent() && PendingEvent()->type() == QEvent::KeyPress)) {
@@ -358,6 +443,29 @@ public:
             QObject::connect(m_control->lineEdit(), &QLineEdit::textEdited, m_control,
                              [this] { NotifyParent(CBN_EDITCHANGE); });
         }
+        // A drop-down combo is one line high; the height it was made with is
+        // how far its list drops. The window is not yet its host's here, so
+        // the move only sets the rectangle the window answers.
+        m_dropDown = (style & 0x3) == CBS_DROPDOWN || (style & 0x3) == CBS_DROPDOWNLIST;
+        m_dropHeight = std::max(cs.cy, 0);
+        if (m_dropDown) {
+            m_control->resize(m_control->width(), BoxHeight());
+            wnd->MoveWindow(cs.x, cs.y, cs.cx, BoxHeight());
+            FitList();
+        }
+    }
+
+    void OnMove(CWnd* wnd, const RECT& rect) override
+    {
+        // A height other than the box's is the list's new drop height; the
+        // window itself stays one line high.
+        if (m_dropDown && rect.bottom - rect.top != BoxHeight()) {
+            m_dropHeight = std::max<int>(rect.bottom - rect.top, 0);
+            FitList();
+            wnd->MoveWindow(RECT{rect.left, rect.top, rect.right, rect.top + BoxHeight()});
+            return;
+        }
+        WinHost::OnMove(wnd, rect);
     }
 
 protected:
@@ -463,14 +571,41 @@ protected:
             *result = std::max(m_droppedWidth, m_control->width());
             return true;
         case CB_SETITEMHEIGHT:
-            if (index == -1)
-                m_control->setMinimumHeight(int(lParam) + 6);
-            else
+            if (int(lParam) <= 0 || int(lParam) > 255) {
+                *result = CB_ERR;
+                return true;
+            }
+            if (index == -1) {
+                m_fieldHeight = int(lParam);
+                if (m_dropDown) {
+                    RECT rect;
+                    Wnd()->GetWindowRect(&rect);
+                    // Same width, new box: the drop height stays.
+                    Wnd()->SetWindowPos(nullptr, 0, 0, rect.right - rect.left, BoxHeight(),
+                                        SWP_NOMOVE | SWP_NOZORDER);
+                } else {
+                    m_control->setMinimumHeight(BoxHeight());
+                }
+            } else {
                 m_itemHeight = int(lParam);
+            }
+            FitList();
             return true;
         case CB_GETITEMHEIGHT:
-            *result = m_itemHeight;
+            *result = index == -1 ? m_fieldHeight : m_itemHeight;
             return true;
+        case CB_GETDROPPEDCONTROLRECT: {
+            auto* out = reinterpret_cast<RECT*>(lParam);
+            if (!out) {
+                *result = CB_ERR;
+                return true;
+            }
+            Wnd()->GetWindowRect(out);
+            if (m_dropDown)
+                out->bottom = out->top + std::max(m_dropHeight, BoxHeight());
+            *result = TRUE;
+            return true;
+        }
         case CB_SETEDITSEL:
             if (QLineEdit* edit = m_control->lineEdit()) {
                 const int start = SHORT(LOWORD(DWORD_PTR(lParam)));
@@ -509,9 +644,21 @@ protected:
     }
 
 private:
+    // The selection field's line and the frame around it.
+    int BoxHeight() const { return m_fieldHeight + 6; }
+    // The list shows as many items as the drop height leaves room for.
+    void FitList()
+    {
+        if (m_dropDown)
+            m_control->setMaxVisibleItems(std::max(1, (m_dropHeight - BoxHeight()) / std::max(m_itemHeight, 1)));
+    }
+
     bool m_sorted = false;
+    bool m_dropDown = false;
     int m_droppedWidth = 0;
     int m_itemHeight = 16;
+    int m_fieldHeight = 16;
+    int m_dropHeight = 0;
 };
 
 WinHost* MakeEdit(CWnd* wnd, const CREATESTRUCT& cs)

@@ -1042,7 +1042,11 @@ void WinHost::OnMove(CWnd*, const RECT& rect)
         const QPoint origin = now.topLeft() + ClientArea().topLeft();
         ::SendMessage(m_hwnd, WM_MOVE, 0, PointParam(origin.x(), origin.y()));
     }
-    if (!life.expired() && old.size() != now.size()) {
+    // The first call after WM_CREATE sends the first WM_SIZE of a window made
+    // at a size; a WM_CREATE handler that resized it has had its own.
+    const bool firstSize = !m_sizeSent && (now.width() > 0 || now.height() > 0);
+    if (!life.expired() && (old.size() != now.size() || firstSize)) {
+        m_sizeSent = true;
         const QRect client = ClientArea();
         ::SendMessage(m_hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.width()), WORD(client.height())));
         if (!life.expired() && (m_class.style & (CS_HREDRAW | CS_VREDRAW) || !PaintsItself()))
@@ -1082,7 +1086,9 @@ void WinHost::OnParentChanged(CWnd* wnd)
     if (!m_widget)
         return;
     WinHost* parent = FromWnd(wnd->GetParent());
-    const bool visible = m_widget->isVisible();
+    // The window's own shown state, not whether it shows now: under a top
+    // level that is not shown yet a visible child must show with it later.
+    const bool visible = !m_widget->isHidden();
     if (parent && parent->m_widget)
         m_widget->setParent(parent->m_widget, (wnd->GetStyle() & WS_CHILD) ? Qt::Widget : Qt::Window);
     else

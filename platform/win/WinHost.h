@@ -200,6 +200,7 @@ private:
     bool m_viewportPaint = false;    // WM_PAINT for a viewport paint is being sent
     bool m_viewportDefault = false;  // ... and reached the default procedure
     bool m_syncingGeometry = false;
+    bool m_sizeSent = false;  // the window has had its first WM_SIZE
     bool m_toolTips = false;
     HFONT m_font = nullptr;
     QEvent* m_pending = nullptr;

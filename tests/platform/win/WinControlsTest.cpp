@@ -309,6 +309,22 @@ TEST(WinTreeTest, ExpandingComesBeforeExpandedAndStaleHandlesAreRefused)
     parent.refuse = true;
     widget->collapseItem(widget->topLevelItem(0));
     EXPECT_TRUE(tree.GetItemState(menus, TVIS_EXPANDED)) << "a refused collapse leaves the item open";
+    // Code expands and collapses as a click does: the owner hears of each
+    // change, once, and may refuse it.
+    parent.codes.clear();
+    EXPECT_FALSE(tree.Expand(menus, TVE_COLLAPSE));
+    EXPECT_TRUE(tree.GetItemState(menus, TVIS_EXPANDED));
+    EXPECT_EQ(parent.codes, std::vector<UINT>{TVN_ITEMEXPANDINGW});
+    parent.refuse = false;
+    for (const UINT code : {UINT(TVE_COLLAPSE), UINT(TVE_TOGGLE)}) {
+        parent.codes.clear();
+        EXPECT_TRUE(tree.Expand(menus, code));
+        EXPECT_EQ(parent.codes, (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+    }
+    EXPECT_TRUE(tree.GetItemState(menus, TVIS_EXPANDED));
+    parent.codes.clear();
+    EXPECT_TRUE(tree.Expand(menus, TVE_EXPAND));
+    EXPECT_TRUE(parent.codes.empty()) << "no change, no notification";
     tree.SetItemData(tree.GetChildItem(menus), 9);
     TVSORTCB sort;
     sort.hParent = menus;
