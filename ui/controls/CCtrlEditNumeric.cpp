@@ -2,6 +2,7 @@
 
 #include "platform/win/CDialog.h"
 #include "platform/win/WinUser.h"
+#include "ui/controls/CMsgBoxHook.h"
 
 #include <cstdio>
 
@@ -116,7 +117,7 @@ CString CCtrlEditNumericBehavior::BehaviorValidText() const
 
 void CCtrlEditNumericBehavior::ShowErrorMessage() const
 {
-    ::MessageBox(m_pEdit->m_hWnd, CString(editrules::NumericRangeMessage(Settings())), nullptr, MB_ICONEXCLAMATION);
+    AppMessageBox(CString(editrules::NumericRangeMessage(Settings())), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CCtrlEditNumericBehavior::AdjustSeparators(int oldSeparators)

@@ -2,6 +2,7 @@
 
 #include "platform/win/CDialog.h"
 #include "platform/win/WinUser.h"
+#include "ui/controls/CMsgBoxHook.h"
 
 #include <QTime>
 
@@ -122,7 +123,7 @@ CString CCtrlEditTimeBehavior::BehaviorValidText() const
 
 void CCtrlEditTimeBehavior::ShowErrorMessage() const
 {
-    ::MessageBox(m_pEdit->m_hWnd, CString(editrules::TimeRangeMessage(Settings())), nullptr, MB_ICONEXCLAMATION);
+    AppMessageBox(CString(editrules::TimeRangeMessage(Settings())), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // Field setters.

@@ -2,6 +2,7 @@
 
 #include "platform/win/WinClass.h"
 #include "platform/win/WinDC.h"
+#include "platform/win/WinResources.h"
 #include "ui/controls/COffscreenDC.h"
 
 #include <algorithm>
@@ -122,7 +123,9 @@ CCtrlListFlatHeader::CCtrlListFlatHeader()
 {
     ReadColors();
     RegisterOnce(kDragClass, HBRUSH(std::uintptr_t(COLOR_3DFACE + 1)));
-    RegisterOnce(kDropClass, GetSysColorBrush(COLOR_HIGHLIGHT));
+    // The class keeps its brush for the program's life: one per process.
+    static const HBRUSH dropBrush = CreateSolidBrush(m_dropColor);
+    RegisterOnce(kDropClass, dropBrush);
     m_dragItem.pszText = m_dragText;
     m_dragItem.cchTextMax = 80;
 }
@@ -569,6 +572,8 @@ int CCtrlListFlatHeader::SetHotDivider(int divider)
             delete drop;
             return divider;
         }
+        // Only the two arrows belong to the window; the header shows between them.
+        ::SetWindowRgn(drop->m_hWnd, drop->m_region.GetSafeHandle(), FALSE);
         m_dropWnd = drop;
     }
     m_hotDivider = divider;

@@ -332,9 +332,6 @@ void CCtrlShellTree::SetRootFolder(LPCITEMIDLIST folder, int includeFiles)
         HTREEITEM first = GetRootItem();
         if (first) {
             Expand(first, TVE_EXPAND);
-            BeginExpand(first);
-            EndExpand(first);
-            Expand(first, TVE_EXPAND);
             if (HTREEITEM child = GetChildItem(first))
                 SelectItem(child);
         }
@@ -451,11 +448,12 @@ void CCtrlShellTree::SelectChildByPidl(LPCITEMIDLIST list, HTREEITEM item)
         item = GetSelectedItem();
     if (!item || !ItemHasChildren(item))
         return;
+    Expand(item, TVE_EXPAND);
+    // Already open but empty: expanding changed nothing, so fill it here.
     if (!GetChildItem(item)) {
         BeginExpand(item);
         EndExpand(item);
     }
-    Expand(item, TVE_EXPAND);
     for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
         if (CompareIDs(list, reinterpret_cast<LPCITEMIDLIST>(GetItemData(child))) == 0 &&
             PathFromIDList(list) == PathFromIDList(reinterpret_cast<LPCITEMIDLIST>(GetItemData(child)))) {

@@ -203,8 +203,9 @@ LRESULT CCtrlToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return CExtToolControlBar::WindowProc(message, wParam, lParam);
     case WM_IDLEUPDATECMDUI:
         if (IsWindowVisible())
-            OnUpdateCmdUI(dynamic_cast<CFrameWnd*>(GetParent()) ? static_cast<CFrameWnd*>(GetParent()) : Frame(),
-                          BOOL(wParam));
+            // The window holding the bar answers for its buttons, a frame or
+            // an editor pane alike.
+            OnUpdateCmdUI(GetParent() ? static_cast<CCmdTarget*>(GetParent()) : Frame(), BOOL(wParam));
         return 0;
     default:
         return CExtToolControlBar::WindowProc(message, wParam, lParam);

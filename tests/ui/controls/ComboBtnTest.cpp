@@ -128,8 +128,12 @@ TEST_F(ComboBtnFixture, OverridesSurviveResetContent)
 
 TEST_F(ComboBtnFixture, ButtonCoversTheClientArea)
 {
-    combo.MoveWindow(0, 0, 120, 30, TRUE);
+    // Made at its size, then resized: the button follows both times.
     CRect rect;
+    combo.m_button.GetWindowRect(&rect);
+    combo.ScreenToClient(&rect);
+    EXPECT_EQ(rect, CRect(0, 0, 160, 24));
+    combo.MoveWindow(0, 0, 120, 30, TRUE);
     combo.m_button.GetWindowRect(&rect);
     combo.ScreenToClient(&rect);
     EXPECT_EQ(rect, CRect(0, 0, 120, 30));

@@ -37,9 +37,7 @@ struct PageFixture : ::testing::Test {
 
 TEST_F(PageFixture, RowOfTitleAndChooserOverTheFrame)
 {
-    // The windowing layer sends WM_SIZE only on a change of size.
-    container.MoveWindow(0, 0, 100, 100, TRUE);
-    container.MoveWindow(0, 0, 300, 200, TRUE);
+    // Laid out at creation: no resize needed.
     const CSize text = GetWindowTextExtent(&container.m_title);
     EXPECT_EQ(Placed(container.m_title, container), Text(CRect(0, 0, text.cx + 4, 20)));
     EXPECT_EQ(Placed(container.m_chooser, container), Text(CRect(text.cx + 8, 0, 300, 20)));

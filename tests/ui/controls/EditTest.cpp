@@ -4,6 +4,7 @@
 
 #include "ControlsTestSupport.h"
 #include "platform/win/CModalResponder.h"
+#include "ui/controls/CMsgBoxHook.h"
 #include "ui/controls/CCtrlEditNumeric.h"
 
 #include <QClipboard>
@@ -352,6 +353,9 @@ TEST_F(EditFixture, TheFourRangeMessages)
         const auto seen = CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox);
         EXPECT_EQ(seen.text, CString(row.text));
         EXPECT_EQ(seen.type & MB_ICONEXCLAMATION, MB_ICONEXCLAMATION);
+        // The application's box: its title and the kit's buttons.
+        EXPECT_EQ(seen.caption, CString(u"Thornquaile"));
+        EXPECT_EQ(LastMessageBoxButtonCount(), 1);
     }
     // With both options of the pair the focus loss shows it.
     edit.SetRange(1, 10);

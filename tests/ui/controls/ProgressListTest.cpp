@@ -15,9 +15,8 @@ struct JobListFixture : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(parent.Make());
-        ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, &parent, 0xFFFF, WM_USER));
+        ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 200}, &parent, 0xFFFF, WM_USER));
         list.SetOwner(&parent);
-        list.MoveWindow(0, 0, 400, 200);
         list.Clear();
     }
     LRESULT Send(UINT message, WPARAM wParam, LPCTSTR text = nullptr)

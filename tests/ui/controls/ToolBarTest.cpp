@@ -119,4 +119,29 @@ TEST_F(ToolBarFixture, BarsWaitForTheProfile)
     EXPECT_EQ(CCtrlToolBar::RegisterCommands(nullptr), 0);  // the list is empty now
 }
 
+// An editor pane (no frame) holding its own bar: it answers for the buttons.
+class EditorPane : public CWnd {
+public:
+    void OnUpdateOpen(CCmdUI* ui) { ui->Enable(FALSE); }
+    void OnSave() {}
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(EditorPane, CWnd)
+    ON_UPDATE_COMMAND_UI(40001, OnUpdateOpen)
+    ON_COMMAND(40004, OnSave)
+END_MESSAGE_MAP()
+
+TEST_F(ToolBarFixture, ButtonsUpdateAgainstTheWindowHoldingTheBar)
+{
+    EditorPane pane;
+    ASSERT_TRUE(pane.CreateEx(0, nullptr, u"pane", WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &parent, 1));
+    CCtrlToolBar bar;
+    ASSERT_TRUE(bar.Create(500, WS_VISIBLE, &pane, 0xE803, 0, 0));
+    bar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    EXPECT_FALSE(bar.IsButtonEnabled(40001)) << "the pane's update handler";
+    EXPECT_FALSE(bar.IsButtonEnabled(40002)) << "no handler anywhere";
+    EXPECT_TRUE(bar.IsButtonEnabled(40004)) << "the pane's command handler";
+}
+
 }  // namespace
