@@ -228,6 +228,7 @@ TEST_F(MsgMapTest, HostFactoryAttachesTheVisibleSide)
         visible.ShowWindow(SW_HIDE);
     }
     CWnd::SetHostFactory(nullptr);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"show", "move 30", "invalidate part here", "invalidate all here",
-                                               "hide", "released"}));
+    // The host hears the created window's place before it first shows.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"move 10", "show", "move 30", "invalidate part here",
+                                               "invalidate all here", "hide", "released"}));
 }
