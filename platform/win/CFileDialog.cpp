@@ -54,47 +54,74 @@ CString CFileDialog::WithDefaultExtension(const CString& path) const
 
 INT_PTR CFileDialog::DoModal()
 {
-    m_paths.clear();
     CModalResponder& responder = CModalResponder::Get();
-    CModalResponder::Seen seen;
-    seen.text = m_fileName;
-    seen.caption = m_ofn.lpstrTitle;
-    seen.type = m_ofn.Flags;
-    responder.Record(CModalResponder::Kind::File, seen);
-    std::vector<CString> chosen;
-    if (responder.IsTestMode()) {
-        if (auto answer = responder.Take(CModalResponder::Kind::File, m_bOpenFileDialog ? "open dialog" : "save dialog"))
-            chosen = answer->paths;
-    } else {
-        const QString filter = QtFilter(m_filters);
-        const QString start = ToQString(m_fileName);
-        if (m_bOpenFileDialog && (m_ofn.Flags & OFN_ALLOWMULTISELECT)) {
-            for (const QString& path : QFileDialog::getOpenFileNames(WidgetOf(m_pParentWnd), ToQString(m_ofn.lpstrTitle), start, filter))
-                chosen.push_back(FromQString(path));
-        } else {
-            const QString path = m_bOpenFileDialog
-                                     ? QFileDialog::getOpenFileName(WidgetOf(m_pParentWnd), ToQString(m_ofn.lpstrTitle), start, filter)
-                                     : QFileDialog::getSaveFileName(WidgetOf(m_pParentWnd), ToQString(m_ofn.lpstrTitle), start, filter);
-            if (!path.isEmpty())
-                chosen.push_back(FromQString(path));
-        }
-    }
-    if (chosen.empty())
-        return IDCANCEL;
-    if (!(m_ofn.Flags & OFN_ALLOWMULTISELECT))
-        chosen.resize(1);
-    for (CString& path : chosen) {
-        if (!m_bOpenFileDialog)
-            path = WithDefaultExtension(path);
-        if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && !QFileInfo::exists(ToQString(path)))
-            return IDCANCEL;
-    }
-    m_paths = chosen;
-    if (OnFileNameOK()) {
+    // A name that OnFileNameOK refuses keeps the dialog open with the name it
+    // left; in test mode that is the next loaded answer.
+    for (;;) {
         m_paths.clear();
-        return IDCANCEL;
+        CModalResponder::Seen seen;
+        seen.text = m_fileName;
+        seen.caption = m_ofn.lpstrTitle;
+        seen.type = m_ofn.Flags;
+        responder.Record(CModalResponder::Kind::File, seen);
+        std::vector<CString> chosen;
+        if (responder.IsTestMode()) {
+            if (auto answer = responder.Take(CModalResponder::Kind::File, m_bOpenFileDialog ? "open dialog" : "save dialog")) {
+                chosen = answer->paths;
+                if (answer->filterIndex)
+                    m_ofn.nFilterIndex = answer->filterIndex;
+            }
+        } else {
+            chosen = RunQtDialog();
+        }
+        if (chosen.empty())
+            return IDCANCEL;
+        if (!(m_ofn.Flags & OFN_ALLOWMULTISELECT))
+            chosen.resize(1);
+        for (CString& path : chosen) {
+            if (!m_bOpenFileDialog)
+                path = WithDefaultExtension(path);
+            if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && !QFileInfo::exists(ToQString(path)))
+                return IDCANCEL;
+        }
+        m_paths = chosen;
+        if (!OnFileNameOK())
+            return IDOK;
+        m_fileName = GetPathName();
     }
-    return IDOK;
+}
+
+std::vector<CString> CFileDialog::RunQtDialog()
+{
+    std::vector<CString> chosen;
+    QFileDialog dialog(WidgetOf(m_pParentWnd), ToQString(m_ofn.lpstrTitle));
+    dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (m_bOpenFileDialog)
+        dialog.setFileMode((m_ofn.Flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!m_bOpenFileDialog && !(m_ofn.Flags & OFN_OVERWRITEPROMPT))
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = QtFilter(m_filters).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    dialog.setNameFilters(filters);
+    if (m_ofn.nFilterIndex >= 1 && int(m_ofn.nFilterIndex) <= filters.size())
+        dialog.selectNameFilter(filters[int(m_ofn.nFilterIndex) - 1]);
+    if (!m_fileName.IsEmpty())
+        dialog.selectFile(ToQString(m_fileName));
+    if (dialog.exec() != QDialog::Accepted)
+        return chosen;
+    const int index = int(filters.indexOf(dialog.selectedNameFilter()));
+    if (index >= 0)
+        m_ofn.nFilterIndex = DWORD(index + 1);
+    for (const QString& path : dialog.selectedFiles())
+        chosen.push_back(FromQString(path));
+    return chosen;
+}
+
+void CFileDialog::SetPathName(const CString& path)
+{
+    if (m_paths.empty())
+        m_paths.push_back(path);
+    else
+        m_paths.front() = path;
 }
 
 CString CFileDialog::GetPathName() const

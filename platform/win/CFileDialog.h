@@ -40,12 +40,16 @@ public:
     OPENFILENAME m_ofn;
 
 protected:
-    /// FALSE accepts the chosen name; TRUE refuses it (the dialog stays open,
-    /// or in test mode returns cancel).
+    /// FALSE accepts the chosen name; TRUE refuses it: the dialog stays open
+    /// with the name as it then stands (in test mode the next loaded answer
+    /// is the user's next choice). m_ofn.nFilterIndex is the chosen filter.
     virtual BOOL OnFileNameOK() { return FALSE; }
+    /// Replaces the chosen (first) path, as OnFileNameOK may.
+    void SetPathName(const CString& path);
 
 private:
     CString WithDefaultExtension(const CString& path) const;
+    std::vector<CString> RunQtDialog();
     BOOL m_bOpenFileDialog;
     CString m_defaultExt;
     CString m_fileName;

@@ -32,6 +32,8 @@ public:
         Kind kind = Kind::MessageBox;
         int button = 0;
         std::vector<CString> paths;
+        /// File: the filter entry chosen (from 1); 0 keeps the dialog's.
+        DWORD filterIndex = 0;
         CString folder;
         UINT command = 0;
         COLORREF color = 0;

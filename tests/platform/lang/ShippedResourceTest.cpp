@@ -113,6 +113,8 @@ const std::map<UINT, std::string>& NamedTexts()
         // text editor panel, widget palette and asset explorer
         {154, ""},     {156, ""},     {157, ""},     {234, ""},     {236, ""},     {238, ""},
         {585, ""},     {586, ""},     {587, ""},
+        // shell services
+        {560, "s"},    {130, "s"},
     };
     return texts;
 }

@@ -1,0 +1,130 @@
+#include "ui/shell/MessageHelpers.h"
+
+#include "core/text/CResString.h"
+#include "platform/win/CDialog.h"
+#include "platform/win/CModalResponder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr UINT kWarning = MB_OK | MB_ICONEXCLAMATION;
+
+CString Text(UINT id, UINT flags = 0)
+{
+    return CResString(id, flags);
+}
+
+const CString kBreak(u"\r\n");
+
+// Shows one box (answered OK) and answers what it showed.
+CModalResponder::Seen Shown(const std::function<void()>& show)
+{
+    CModalResponder& responder = CModalResponder::Get();
+    responder.LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    show();
+    EXPECT_EQ(responder.Pending(), 0u);
+    responder.Clear();
+    return responder.LastSeen(CModalResponder::Kind::MessageBox);
+}
+
+struct BoxRow {
+    const char* name;
+    std::function<void()> show;
+    CString text;
+    UINT type;
+};
+
+void ExpectRows(const std::vector<BoxRow>& rows)
+{
+    for (const BoxRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CModalResponder::Seen seen = Shown(row.show);
+        EXPECT_EQ(seen.text.ToUtf8(), row.text.ToUtf8());
+        EXPECT_EQ(seen.caption.ToUtf8(), Text(0xE000).ToUtf8());
+        EXPECT_EQ(seen.type, row.type);
+    }
+}
+
+}  // namespace
+
+TEST(MessageHelpersTest, FixedBoxes)
+{
+    // Every text must exist, else two boxes could read alike.
+    for (const UINT id : {324u, 325u, 326u, 548u, 554u, 358u, 377u})
+        EXPECT_FALSE(Text(id).IsEmpty()) << id;
+    ExpectRows({
+        {"button limit", ShowButtonLimitMsg, Text(324), MB_OK},
+        {"object limit", ShowObjectLimitMsg, Text(325), MB_OK},
+        {"track limit", ShowTrackLimitMsg, Text(326), MB_OK},
+        {"style audio", ShowStyleAudioMsg, Text(548), kWarning},
+        {"window", ShowWindowCreateErrorMsg, Text(554), kWarning},
+        {"index", ShowMpegIndexFailMsg, Text(358), kWarning},
+        {"side files", ShowSideFileErrorMsg, Text(377), kWarning},
+    });
+}
+
+TEST(MessageHelpersTest, CodesAndPaths)
+{
+    const CString path(u"/tmp/Fête.mpg");
+    ExpectRows({
+        {"105", [] { ShowErrorCode(105); }, Text(398) + u":USER_INTERRUPTED", kWarning},
+        {"409", [] { ShowErrorCode(409); }, Text(398) + u":ASSET_TMPL_BAD", kWarning},
+        {"unnamed", [] { ShowErrorCode(99999); }, Text(398) + u":Some error string (99999) here.. unimplemented (DvdErr)",
+         kWarning},
+        {"open", [&] { ShowFileOpenErrorMsg(path); }, Text(431) + u":\r\n" + path, kWarning},
+        {"create", [&] { ShowFileCreateErrorMsg(path); }, Text(432) + u":\r\n" + path, kWarning},
+    });
+}
+
+TEST(MessageHelpersTest, MediaLoadTable)
+{
+    const std::pair<int, UINT> known[] = {{101, 505}, {206, 506}, {214, 509}, {402, 508}, {404, 506}, {406, 507}};
+    std::vector<BoxRow> rows;
+    for (const auto& [code, text] : known)
+        rows.push_back({"known", [code = code] { ShowMediaLoadError(code); },
+                        Text(504, RESSTR_COLON) + kBreak + Text(text, RESSTR_PERIOD), kWarning});
+    rows.push_back({"unknown", [] { ShowMediaLoadError(213); }, Text(504, RESSTR_PERIOD), kWarning});
+    ExpectRows(rows);
+    // 404 reads as 206 does.
+    EXPECT_EQ(rows[4].text, rows[1].text);
+}
+
+TEST(MessageHelpersTest, VideoTable)
+{
+    const std::pair<int, UINT> known[] = {{318, 366}, {319, 367}, {320, 368}, {321, 369}, {322, 370}, {323, 371},
+                                          {324, 376}, {325, 372}, {326, 375}, {327, 373}, {328, 374}};
+    std::vector<BoxRow> rows;
+    for (const auto& [code, text] : known) {
+        rows.push_back({"no name", [code = code] { ShowVideoCompatError(code, nullptr); },
+                        Text(363, RESSTR_COLON) + kBreak + Text(text), kWarning});
+    }
+    CString named;
+    named.Format(Text(560), u"clip.mpg");
+    EXPECT_NE(named.Find(u"clip.mpg"), -1);
+    rows.push_back({"named", [] { ShowVideoCompatError(325, u"clip.mpg"); }, named + kBreak + Text(372), kWarning});
+    rows.push_back({"unknown named", [] { ShowVideoCompatError(317, u"clip.mpg"); }, Text(363, RESSTR_PERIOD), kWarning});
+    rows.push_back({"index", [] { ShowVideoCompatError(313, u"clip.mpg"); }, Text(358), kWarning});
+    ExpectRows(rows);
+}
+
+TEST(MessageHelpersTest, AudioTable)
+{
+    struct Row {
+        int code;
+        UINT header;
+        UINT detail;
+    };
+    const Row known[] = {{330, 362, 364}, {331, 362, 365}, {332, 362, 378}, {407, 0, 499}, {411, 498, 493},
+                         {412, 498, 494}, {413, 498, 495}, {414, 498, 496}, {415, 498, 497}};
+    std::vector<BoxRow> rows;
+    for (const Row& row : known) {
+        const CString text = row.header ? Text(row.header, RESSTR_COLON) + kBreak + Text(row.detail) : Text(row.detail);
+        rows.push_back({"known", [code = row.code] { ShowAudioCompatError(code); }, text, kWarning});
+    }
+    rows.push_back({"index", [] { ShowAudioCompatError(313); }, Text(358), kWarning});
+    rows.push_back({"unknown", [] { ShowAudioCompatError(406); }, Text(362, RESSTR_PERIOD), kWarning});
+    ExpectRows(rows);
+}

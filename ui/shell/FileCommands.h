@@ -1,0 +1,97 @@
+#pragma once
+// Work on files and chapter marks that editors, inspector pages and the
+// project wizard share: time codes, evenly spaced chapter marks, chapter-list
+// import and export, a video frame saved as a picture, the open dialogs for
+// media, duplicating a menu, track or play list, and menus built from a menu
+// style for a list of jump targets. Nothing here keeps state between calls.
+
+#include "platform/mfc/CObList.h"
+#include "platform/mfc/CString.h"
+
+#include <memory>
+#include <vector>
+
+class CDvdMenu;
+class CDvdProjObj;
+class CDvdTgtProjObj;
+class CDvdTrack;
+class CDvdTrackMark;
+class CMenuVisual;
+class CStyleMenu;
+class CWnd;
+
+/// The open dialogs' extension lists (';'-separated, without dots).
+extern const char16_t* const kVideoExtensions;
+extern const char16_t* const kImageExtensions;
+extern const char16_t* const kAudioExtensions;
+extern const char16_t* const kShapeExtensions;
+
+/// Splits `frames` at `rate` frames a second into a time code. A rate that
+/// is not a positive number gives all zeros.
+void FramesToTimeCode(double rate, int frames, int& hours, int& minutes, int& seconds, int& frameRest);
+
+/// Replaces the track's marks by at most `count` marks `interval` seconds
+/// apart from frame 0 (interval 0: the video's length over count). 0 when
+/// the track has no video length, leaving the marks; else 1.
+int FillChapterMarks(CDvdTrack* track, int count, double interval);
+/// Asks for count or interval and fills the marks; 0 without a video or on Cancel.
+int CreateChapterMarksDlg(CDvdTrack* track);
+/// Replaces the marks after the first with a chapter list's entries, once
+/// the list has been read; 0 on Cancel, for a file no importer reads, or
+/// when the list gave no entry.
+int ImportChapterMarks(CDvdTrack* track, CWnd* parent);
+/// Writes the marks as a chapter list; 0 on Cancel or when it cannot be written.
+int ExportChapterMarks(CDvdTrack* track, CWnd* parent);
+/// Saves the mark's video frame as a BMP (extension exactly "bmp") or JPEG file.
+int ExportStillImage(CDvdTrackMark* mark, CWnd* parent);
+
+/// The open dialog's filter for (extension list, description) pairs; empty
+/// when any list is empty.
+CString BuildOpenFilter(int count, const LPCTSTR* lists, const LPCTSTR* descriptions);
+/// One file of the given kinds; false (path empty) on Cancel or when any list is empty.
+bool BrowseFilesSingle(CString& path, int count, const LPCTSTR* lists, const LPCTSTR* descriptions);
+/// Several files: the list is emptied, then holds every chosen path; their number.
+int BrowseFilesMulti(int count, const LPCTSTR* lists, const LPCTSTR* descriptions, CStringList& paths);
+bool BrowseVideoOrImageFile(CString& path);
+bool BrowseFileOfType(CString& path, LPCTSTR list, LPCTSTR description);
+int BrowseFilesOfType(LPCTSTR list, LPCTSTR description, CStringList& paths);
+bool BrowseShapeFile(CString& path);
+bool BrowseAudioFile(CString& path);
+
+/// Appends a copy of a menu, track or play list to the open project and
+/// announces it; shows the limit box when the copy cannot be made.
+void DuplicateProjObj(CDvdProjObj* object);
+
+/// Gives a button's or drop zone's visual the video and frame of a jump
+/// target (track, play list, chapter mark); other targets change nothing.
+void SetButtonVisualFromTarget(CDvdTgtProjObj* target, CMenuVisual* visual, BOOL range);
+
+/// Builds linked menus from a style for the targets; the number of menus,
+/// or 0 after it reported a failure. `menus` (when given) holds every menu
+/// added to the project, also when a later step failed.
+int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjObj*>& targets, BOOL range,
+                        BOOL linkBack, LPCTSTR title, CDvdTgtProjObj* returnTarget, CDvdTgtProjObj* secondTarget,
+                        std::vector<CDvdMenu*>* menus);
+
+/// What the menu-style dialog answered for chapter menus.
+struct ChapterMenuChoice {
+    std::unique_ptr<CStyleMenu> style;
+    BOOL range = FALSE;
+    CDvdTgtProjObj* returnTarget = nullptr;
+};
+
+/// Opens the menu-style dialog in its chapter-menu form. The dialog lives in
+/// a higher window layer, which registers its runner at start-up.
+class CChapterMenuRunner {
+public:
+    virtual ~CChapterMenuRunner() = default;
+    /// True on OK, with the choice filled in.
+    virtual bool RunMenuStyleDialog(CDvdTrack& track, ChapterMenuChoice& choice) = 0;
+};
+/// Not owned; null removes it.
+void SetChapterMenuRunner(CChapterMenuRunner* runner);
+CChapterMenuRunner* GetChapterMenuRunner();
+
+/// Chapter menus for the track's marks from a style the user picks; the
+/// number of menus made (0 on Cancel or without a registered dialog).
+int CreateChapterMenus(CDvdTrack* track);
