@@ -53,32 +53,49 @@ CString TrackDigest(const CDvdTrack& track)
     return digest.GetHexDigest();
 }
 
-CString MenuDigest(const CDvdMenu& menu, bool withHighlights)
+namespace {
+
+// The identities of the media files an item's picture is made of.
+void AddHostIdentities(MD5& digest, CDvdMenuObj* item)
+{
+    CMenuItemVisualHost* host = item ? item->GetVisualHost() : nullptr;
+    if (!host)
+        return;
+    if (CMenuVisual* visual = host->GetVisual())
+        AddMediaIdentity(digest, visual->GetToken());
+    if (CWidget* widget = host->GetWidget())
+        AddMediaIdentity(digest, widget->GetToken());
+}
+
+} // namespace
+
+CString MenuDigest(const CDvdMenu& menu)
 {
     MD5 digest(0);
     menu.AddToDigest(digest);
     AddMediaIdentity(digest, menu.GetAudio());
     AddMediaIdentity(digest, const_cast<CDvdMenu&>(menu).GetWidget().GetToken());
-    const auto addHost = [&digest](CDvdMenuObj* item) {
-        CMenuItemVisualHost* host = item ? item->GetVisualHost() : nullptr;
-        if (!host)
-            return;
-        if (CMenuVisual* visual = host->GetVisual())
-            AddMediaIdentity(digest, visual->GetToken());
-        if (CWidget* widget = host->GetWidget())
-            AddMediaIdentity(digest, widget->GetToken());
-    };
-    addHost(const_cast<CDvdMenuBackgnd*>(menu.GetBackground()));
+    AddHostIdentities(digest, const_cast<CDvdMenuBackgnd*>(menu.GetBackground()));
     for (POSITION pos = menu.GetFirstItemPosition(); pos;) {
         CDvdMenuObj* item = menu.GetNextItem(pos);
-        addHost(item);
-        auto* button = dynamic_cast<CDvdMenuButton*>(item);
-        if (withHighlights && button) {
+        AddHostIdentities(digest, item);
+        if (auto* button = dynamic_cast<CDvdMenuButton*>(item)) {
             digest.AddInt(button->GetHiliteMode());
             digest.AddInt(button->GetHiliteWidth());
             if (CVisualSource* shape = button->GetHiliteShape())
                 shape->AddToDigest(digest);
         }
     }
+    return digest.GetHexDigest();
+}
+
+CString MenuVideoDigest(const CDvdMenu& menu)
+{
+    MD5 digest(0);
+    menu.AddVideoToDigest(digest);
+    AddMediaIdentity(digest, const_cast<CDvdMenu&>(menu).GetWidget().GetToken());
+    AddHostIdentities(digest, const_cast<CDvdMenuBackgnd*>(menu.GetBackground()));
+    for (POSITION pos = menu.GetFirstItemPosition(); pos;)
+        AddHostIdentities(digest, menu.GetNextItem(pos));
     return digest.GetHexDigest();
 }

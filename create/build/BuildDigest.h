@@ -20,7 +20,10 @@ void AddMediaIdentity(MD5& digest, const CAssetToken& token);
 CString MediaIdentity(const CAssetToken& token);
 /// The track: video, audio slots and picture subtitles.
 CString TrackDigest(const CDvdTrack& track);
-/// The menu: audio, visual and widget sources; with highlights, the buttons'
-/// highlight mode, width and shape too (the final VOB depends on them, the
-/// encoded picture does not).
-CString MenuDigest(const CDvdMenu& menu, bool withHighlights);
+/// The whole menu VOB: everything the menu feeds through AddToDigest, its
+/// audio, visual and widget sources and the buttons' highlight mode, width
+/// and shape.
+CString MenuDigest(const CDvdMenu& menu);
+/// The menu's encoded video alone: what its pictures are drawn from, so a
+/// change to the audio, the colours or the highlights keeps the encoding.
+CString MenuVideoDigest(const CDvdMenu& menu);

@@ -44,7 +44,7 @@ int CMenuBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuild
         heading.Format(CResString(kHeadingText), menu->GetName());
         if (!BeginRow(heading))
             return Fail(kUserInterrupted);
-        const CString digest = MenuDigest(*menu, true);
+        const CString digest = MenuDigest(*menu);
         CString file;
         if (CacheHit(cache, digest, 0, file)) {
             map.SetAt(menu, file);
@@ -68,9 +68,9 @@ int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int
                                  CEncodeCache& cache)
 {
     const int m = index + 1;
-    // The picture's name leaves the highlights out: a changed highlight
-    // keeps the encoded video.
-    const CString digest = MenuDigest(menu, false);
+    // The picture's name covers only what is drawn into it: changed audio,
+    // colours, highlights or targets keep the encoded video.
+    const CString digest = MenuVideoDigest(menu);
 
     CString video;
     if (CacheHit(cache, digest, 2, video)) {

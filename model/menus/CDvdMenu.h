@@ -64,6 +64,11 @@ public:
     /// an existing one).
     void CopyFrom(const CDvdMenu& source);
     virtual void AddToDigest(MD5& digest) const;
+    /// Only what reaches the menu's video pictures: format, canvas, duration,
+    /// the background picture and every item as drawn in its normal state.
+    /// Audio, palette, colour sets and the background's highlight overlay are
+    /// left out, so a change to them keeps the encoded video.
+    void AddVideoToDigest(MD5& digest) const;
 
     // ---- Mode, standard, size ---------------------------------------------
     int GetDisplayMode() const { return m_nDisplayMode; }
@@ -182,6 +187,8 @@ public:
     CDvdKindTag* GetKindTag() { return &m_kindTag; }
 
 private:
+    /// Format, canvas, duration and colour; the audio's path with withAudio.
+    void AddFrameToDigest(MD5& digest, bool withAudio) const;
     void UpdateCanvasSize();
     void BindColors();
     /// Takes a live item out of the list, its proxy out of the proxy list and

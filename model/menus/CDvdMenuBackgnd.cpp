@@ -46,6 +46,12 @@ void CDvdMenuBackgnd::AddToDigest(MD5& digest) const
     digest.AddDouble(m_dVisualLength);
 }
 
+void CDvdMenuBackgnd::AddVideoToDigest(MD5& digest) const
+{
+    m_visual.AddToDigest(digest);
+    digest.AddDouble(m_dVisualLength);
+}
+
 void CDvdMenuBackgnd::OnPartChanged(UINT partId)
 {
     if (partId == CPart::kPartVisual)

@@ -20,6 +20,8 @@ public:
     CMenuItemVisualHost* GetVisualHost() override { return this; }
     /// The visual's digest, the overlay's, then the visual length.
     void AddToDigest(MD5& digest) const override;
+    /// The picture the menu's video shows: the visual and its length, not the overlay.
+    void AddVideoToDigest(MD5& digest) const;
 
     void OnPartChanged(UINT partId) override;
     void SetVisual(const CMenuVisual* visual) override;

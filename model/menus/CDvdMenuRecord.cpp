@@ -89,21 +89,35 @@ void CDvdMenu::CopyFrom(const CDvdMenu& source)
     }
 }
 
-void CDvdMenu::AddToDigest(MD5& digest) const
+void CDvdMenu::AddFrameToDigest(MD5& digest, bool withAudio) const
 {
     digest.AddInt(m_nDisplayMode);
     digest.AddBool(m_bPAL != FALSE);
-    digest.AddString(m_audio.GetPath());
+    if (withAudio)
+        digest.AddString(m_audio.GetPath());
     digest.AddDouble(m_dDuration);
     digest.AddInt(m_nCanvasWidth);
     digest.AddInt(m_nCanvasHeight);
     digest.AddInt(static_cast<std::int32_t>(m_color));
+}
+
+void CDvdMenu::AddToDigest(MD5& digest) const
+{
+    AddFrameToDigest(digest, true);
     m_background.AddToDigest(digest);
     for (POSITION pos = m_items.GetHeadPosition(); pos;)
         GetNextItem(pos)->AddToDigest(digest);
     m_palette.AddToDigest(digest);
     for (const CDvdColor& set : m_colors)
         set.AddToDigest(digest);
+}
+
+void CDvdMenu::AddVideoToDigest(MD5& digest) const
+{
+    AddFrameToDigest(digest, false);
+    m_background.AddVideoToDigest(digest);
+    for (POSITION pos = m_items.GetHeadPosition(); pos;)
+        GetNextItem(pos)->AddToDigest(digest);
 }
 
 void CDvdMenu::Serialize(CArchive& ar)

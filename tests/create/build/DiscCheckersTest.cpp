@@ -13,18 +13,45 @@
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 
+#include <functional>
 #include <sstream>
 
 using namespace buildtest;
 
 using DiscCheckersTest = BuildTest;
 
+namespace {
+
+// Outline and box highlights in turn, the buttons in the three colour sets,
+// with every slot of every state a colour and contrast of its own.
+void DrawHighlightsInEveryColour(CDvdMenu* menu)
+{
+    for (int b = 0; b < menu->GetButtonCount(); ++b) {
+        CDvdMenuButton* button = menu->GetButtonAt(b);
+        button->SetHiliteMode(b % 2 ? CDvdMenuButton::HILITE_BOX : CDvdMenuButton::HILITE_OUTLINE);
+        button->SetColorGroup(b % 3);
+    }
+    for (int group = 0; group < 3; ++group)
+        for (int state = 0; state < 3; ++state)
+            for (int slot = 0; slot < 4; ++slot) {
+                menu->SetButtonColorIndex(group, state, slot, static_cast<BYTE>((5 * group + 4 * state + slot) % 16));
+                menu->SetButtonContrast(group, state, slot, static_cast<BYTE>(slot == 0 ? 0 : 15 - 3 * state - slot));
+            }
+}
+
+// The outline and box highlights are drawn with the program's shape picture.
+void CopyShapePicture(const fs::path& root)
+{
+    fs::create_directories(root / "program" / "shapes");
+    fs::copy_file(fs::path(TQ_TEST_SOURCE_DIR) / "resources" / "shapes" / "GenericBlack.bmp",
+                  root / "program" / "shapes" / "GenericBlack.bmp");
+}
+
+} // namespace
+
 TEST_F(DiscCheckersTest, EveryKindOfLinkReadsBackThroughTheDecompilerAndTheExtractor)
 {
-    // The outline and box highlights are drawn with the program's shape picture.
-    fs::create_directories(m_root / "program" / "shapes");
-    fs::copy_file(fs::path(TQ_TEST_SOURCE_DIR) / "resources" / "shapes" / "GenericBlack.bmp",
-                  m_root / "program" / "shapes" / "GenericBlack.bmp");
+    CopyShapePicture(m_root);
     LoadSample();
     CDvdTrack* t1 = m_project.GetTrackAt(0);
     CDvdTrack* t2 = m_project.GetTrackAt(1);
@@ -51,21 +78,8 @@ TEST_F(DiscCheckersTest, EveryKindOfLinkReadsBackThroughTheDecompilerAndTheExtra
     t2->GetRemoteCtrl().SetKeyTarget(3, m3);
     t1->GetRemoteCtrl().SetKeyTarget(4, m3);
     second->GetButtonAt(0)->SetTarget(m3);
-    // Outline and box highlights, the buttons in the three colour sets, with
-    // every slot of every state a colour and contrast of its own.
-    for (CDvdMenu* menu : {main, second}) {
-        for (int b = 0; b < menu->GetButtonCount(); ++b) {
-            CDvdMenuButton* button = menu->GetButtonAt(b);
-            button->SetHiliteMode(b % 2 ? CDvdMenuButton::HILITE_BOX : CDvdMenuButton::HILITE_OUTLINE);
-            button->SetColorGroup(b % 3);
-        }
-        for (int group = 0; group < 3; ++group)
-            for (int state = 0; state < 3; ++state)
-                for (int slot = 0; slot < 4; ++slot) {
-                    menu->SetButtonColorIndex(group, state, slot, static_cast<BYTE>((5 * group + 4 * state + slot) % 16));
-                    menu->SetButtonContrast(group, state, slot, static_cast<BYTE>(slot == 0 ? 0 : 15 - 3 * state - slot));
-                }
-    }
+    for (CDvdMenu* menu : {main, second})
+        DrawHighlightsInEveryColour(menu);
 
     ASSERT_TRUE(Build());
     const Row* end = m_owner.End();
@@ -86,6 +100,58 @@ TEST_F(DiscCheckersTest, EveryKindOfLinkReadsBackThroughTheDecompilerAndTheExtra
         SCOPED_TRACE("spuunmux, subtitles");
         disccheck::ExpectSubtitleUnits(videoTs / "VTS_01_1.VOB", 0, {{0.2, 0.9}, {1.0, 1.6}, {2.0, 2.5}}, 0.04,
                                        m_root / "subtitles");
+    }
+}
+
+// The menu's encoded video is made again only for a change to what is drawn
+// into it; a change to its audio, colours or targets rebuilds the menu's VOB
+// from the video in the cache, and the disc reads back right.
+TEST_F(DiscCheckersTest, AMenuKeepsItsEncodedVideoUnlessItsPicturesChange)
+{
+    CopyShapePicture(m_root);
+    LoadSample();
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=300:sample_rate=48000:duration=2 -c:a ac3 -b:a 192k " +
+                       Media("other.ac3")));
+    CDvdMenu* main = m_project.GetMenuAt(0);
+    for (int m = 0; m < m_project.GetMenuCount(); ++m)
+        DrawHighlightsInEveryColour(m_project.GetMenuAt(m));
+    ASSERT_TRUE(Build());
+    ASSERT_NE(m_owner.End(), nullptr);
+    ASSERT_EQ(m_owner.End()->value, CProgressTask::OUTCOME_DONE) << m_owner.End()->text;
+
+    const auto lines = [&](const std::string& lead) {
+        int n = 0;
+        for (const std::string& line : m_owner.Lines(0))
+            n += line == lead + "Main menu";
+        return n;
+    };
+    CDvdMenuButton* first = main->GetButtonAt(0);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool encodes;
+        bool multiplexes; // a target lives in the navigation only: the VOB stays
+    } cases[] = {
+        {"the audio", [&] { ASSERT_EQ(main->SetAudio(Token("other.ac3")), 0); }, false, true},
+        {"one select colour", [&] { main->SetButtonColorIndex(1, 1, 2, 13); }, false, true},
+        {"a button's target", [&] { first->SetTarget(m_project.GetTrackAt(1)); }, false, false},
+        {"a button moved", [&] { first->Offset(16, 8); }, true, true},
+        {"a button's text", [&] { first->GetText().SetText(u"Play the film"); }, true, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ASSERT_TRUE(Build());
+        const Row* end = m_owner.End();
+        ASSERT_NE(end, nullptr);
+        ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
+        EXPECT_EQ(lines("Encoding the picture of "), c.encodes ? 1 : 0);
+        EXPECT_EQ(lines("Multiplexing "), c.multiplexes ? 1 : 0);
+        ++n;
+        disccheck::ExpectMenuHighlights(m_project, OutputFolder() / "VIDEO_TS",
+                                        m_root / ("highlights" + std::to_string(n)));
+        disccheck::ExpectCommandTable(m_project, OutputFolder() / "VIDEO_TS", m_root / ("decompiled" + std::to_string(n)));
     }
 }
 
