@@ -102,6 +102,48 @@ bool CLpcmRegroupSink::Close()
     return m_next != nullptr && m_next->Close();
 }
 
+CPcmNarrowSink::CPcmNarrowSink(CStreamSink* next) : m_next(next) {}
+
+bool CPcmNarrowSink::Open()
+{
+    m_have = 0;
+    return m_next != nullptr && m_next->Open();
+}
+
+bool CPcmNarrowSink::Write(const void* data, int count)
+{
+    if (count <= 0)
+        return true;
+    if (data == nullptr)
+        return false;
+    const auto* bytes = static_cast<const BYTE*>(data);
+    m_out.resize(static_cast<std::size_t>((m_have + count) / 3 * 2));
+    BYTE* out = m_out.data();
+    int i = 0;
+    while (m_have > 0 && i < count) {
+        m_partial[m_have++] = bytes[i++];
+        if (m_have == 3) {
+            *out++ = m_partial[1];
+            *out++ = m_partial[2];
+            m_have = 0;
+        }
+    }
+    for (; i + 3 <= count; i += 3) {
+        *out++ = bytes[i + 1];
+        *out++ = bytes[i + 2];
+    }
+    while (i < count)
+        m_partial[m_have++] = bytes[i++];
+    const int written = static_cast<int>(out - m_out.data());
+    return written == 0 || m_next->Write(m_out.data(), written);
+}
+
+bool CPcmNarrowSink::Close()
+{
+    m_have = 0;
+    return m_next != nullptr && m_next->Close();
+}
+
 CMpaEncodeSink::CMpaEncodeSink(LPCTSTR path, bool stereo) : m_path(path), m_stereo(stereo) {}
 
 CMpaEncodeSink::~CMpaEncodeSink() = default;

@@ -56,6 +56,26 @@ private:
     std::vector<BYTE> m_out;
 };
 
+/// Keeps the high 16 bits of 24-bit little-endian samples (20-bit samples
+/// sit left-aligned in the same three bytes), for the steps that take 16-bit
+/// PCM only. A sample split between two writes is joined.
+class CPcmNarrowSink : public CStreamSink {
+public:
+    /// `next` not owned.
+    explicit CPcmNarrowSink(CStreamSink* next);
+
+    bool Open() override;
+    bool Write(const void* data, int count) override;
+    /// An unfinished sample is dropped; closes the next sink.
+    bool Close() override;
+
+private:
+    CStreamSink* m_next;
+    BYTE m_partial[3] = {};
+    int m_have = 0; // bytes of the unfinished sample
+    std::vector<BYTE> m_out;
+};
+
 /// Encodes 16-bit PCM at 48000 Hz into an MPEG audio file through the
 /// multiplex job's audio encoder.
 class CMpaEncodeSink : public CStreamSink {

@@ -84,8 +84,9 @@ int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* p
     const int channels = audio->GetChannels(stream);
     const int bits = audio->GetBitsPerSample(stream);
     const int rate = audio->GetSampleRate(stream);
-    // A rate of 0 or less cannot be resampled from.
-    if (channels < 1 || channels > 2 || (bits != 0 && bits != 16) || rate <= 0)
+    // A rate of 0 or less cannot be resampled from. PCM of 20 and 24 bits
+    // (a WAVE file's samples, or DVD LPCM regrouped) is cut to 16 bits first.
+    if (channels < 1 || channels > 2 || (bits != 0 && bits != 16 && bits != 20 && bits != 24) || rate <= 0)
         return UNIMPLEMENTED;
 
     const int target = kind == 3 ? 96000 : 48000;
@@ -119,12 +120,16 @@ int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* p
     std::unique_ptr<CResamplingSink> resampler;
     if (rate != target)
         resampler = std::make_unique<CResamplingSink>(channels, rate, target, &gathered);
-    CCountingSink first(resampler ? static_cast<CStreamSink*>(resampler.get()) : &gathered);
+    CCountingSink counted(resampler ? static_cast<CStreamSink*>(resampler.get()) : &gathered);
+    std::unique_ptr<CPcmNarrowSink> narrow;
+    if (bits == 20 || bits == 24)
+        narrow = std::make_unique<CPcmNarrowSink>(&counted);
+    CStreamSink& first = narrow ? static_cast<CStreamSink&>(*narrow) : counted;
 
     status = source.WriteToSink(&first, progress);
     // Nothing decoded (a stream its decoder cannot read): an empty output
     // would only fail later, in the multiplexer.
-    if (status == 0 && !first.Any())
+    if (status == 0 && !counted.Any())
         status = READ_OR_WRITE_FILE_ERR;
     // The header says what was written, not what was expected.
     if (wave && !RewriteWaveSizes(path) && status == 0)

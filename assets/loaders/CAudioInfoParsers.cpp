@@ -13,6 +13,14 @@ UINT LE16(const BYTE* p) { return p[0] | (UINT(p[1]) << 8); }
 UINT LE32(const BYTE* p) { return LE16(p) | (LE16(p + 2) << 16); }
 
 constexpr UINT kFmtSize = 16;
+// The extensible form: the plain 16 bytes, the size of the extension, valid
+// bits, channel mask and the sub-format.
+constexpr UINT kExtensibleSize = 40;
+constexpr UINT kTagPcm = 1;
+constexpr UINT kTagExtensible = 0xFFFE;
+// The sub-format of PCM, 00000001-0000-0010-8000-00AA00389B71, as stored.
+constexpr BYTE kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                    0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 } // namespace
 
@@ -63,18 +71,39 @@ int ParseWaveFile(LPCTSTR path, CAudioFileFacts& facts)
             const UINT size = LE32(chunk + 4);
             UINT consumed = 0;
             if (!haveFormat && std::memcmp(chunk, "fmt ", 4) == 0) {
-                BYTE fmt[kFmtSize];
+                BYTE fmt[kExtensibleSize];
                 if (size < kFmtSize || file.Read(fmt, kFmtSize) < kFmtSize)
                     return FILE_WRONG_TYPE;
                 consumed = kFmtSize;
                 const UINT tag = LE16(fmt);
                 const UINT channels = LE16(fmt + 2);
                 const UINT bits = LE16(fmt + 14);
-                if (tag != 1 || channels < 1 || channels > 8 || (bits != 16 && bits != 20 && bits != 24))
+                UINT validBits = bits;
+                DWORD channelMask = 0;
+                // Recorders and converters write PCM of more than 16 bits, above
+                // 48 kHz or with more than two channels in the extensible form:
+                // it is PCM when its sub-format says so, and refused like any
+                // other tag when it does not.
+                if (tag == kTagExtensible) {
+                    if (size < kExtensibleSize ||
+                        file.Read(fmt + kFmtSize, kExtensibleSize - kFmtSize) < kExtensibleSize - kFmtSize)
+                        return FILE_WRONG_TYPE;
+                    consumed = kExtensibleSize;
+                    if (LE16(fmt + 16) < kExtensibleSize - kFmtSize - 2 ||
+                        std::memcmp(fmt + 24, kPcmSubFormat, sizeof kPcmSubFormat) != 0)
+                        return FILE_WRONG_TYPE;
+                    validBits = LE16(fmt + 18) != 0 ? LE16(fmt + 18) : bits;
+                    channelMask = LE32(fmt + 20);
+                } else if (tag != kTagPcm) {
+                    return FILE_WRONG_TYPE;
+                }
+                if (channels < 1 || channels > 8 || (bits != 16 && bits != 20 && bits != 24) || validBits > bits)
                     return FILE_WRONG_TYPE;
                 found.rate = static_cast<int>(LE32(fmt + 4));
                 found.channels = static_cast<int>(channels);
                 found.bits = static_cast<int>(bits);
+                found.validBits = static_cast<int>(validBits);
+                found.channelMask = channelMask;
                 // Shown in whole kbit/s, as the format has always reported it.
                 found.kbps = static_cast<double>(static_cast<long long>(channels * static_cast<double>(found.rate) *
                                                                         bits * 0.001));

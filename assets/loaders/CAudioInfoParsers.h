@@ -13,7 +13,9 @@ struct CAudioFileFacts {
     int rate = 0;
     double kbps = 0.0;
     int channels = 0;
-    int bits = 0;
+    int bits = 0;       // bits of a sample's container (as the format's bits-per-sample field says)
+    int validBits = 0;  // bits that carry the sample (WAVE only; the container's unless stated)
+    DWORD channelMask = 0; // speaker positions of the channels (extensible WAVE only)
     int surround = 0; // AC-3 channel mode shifted right by 2
 };
 

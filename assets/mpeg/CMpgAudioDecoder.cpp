@@ -301,6 +301,10 @@ bool CMpgAudioDecoder::ReadFileHeader(LPCTSTR path)
     try {
         std::vector<BYTE> buffer(kBlock);
         UINT count = file.Read(buffer.data(), kBlock);
+        // PCM samples can hold anything, a frame header too: a WAVE file is
+        // never taken for MPEG audio, whatever its format tag.
+        if (count >= 12 && std::memcmp(buffer.data(), "RIFF", 4) == 0 && std::memcmp(buffer.data() + 8, "WAVE", 4) == 0)
+            return false;
         if (count >= 11) {
             if (const int tag = GetId3Size(buffer.data()); tag > 0) {
                 file.Seek(tag, CFile::begin);
@@ -309,27 +313,59 @@ bool CMpgAudioDecoder::ReadFileHeader(LPCTSTR path)
         }
         bool exhausted = count < kBlock;
         int pos = 0;
+        bool skipped = false; // bytes before the header found: it has to be confirmed
+        // Moves the unread bytes from `from` to the front and reads on; false when nothing came.
+        const auto refill = [&](int from) {
+            const UINT keep = count - static_cast<UINT>(from);
+            std::memmove(buffer.data(), buffer.data() + from, keep);
+            const UINT got = file.Read(buffer.data() + keep, kBlock - keep);
+            exhausted = got < kBlock - keep;
+            count = keep + got;
+            pos = 0;
+            return got > 0;
+        };
         while (count > 0) {
             int at = 0;
             const int remaining = static_cast<int>(count) - pos;
-            if (ParseHeader(buffer.data() + pos, remaining, at)) {
-                found = true;
-                break;
+            UINT xing = 0;
+            if (ParseHeader(buffer.data() + pos, remaining, at, &xing)) {
+                pos += at;
+                skipped = skipped || at > 0;
+                // A header at the start of the data, or one with a Xing tag, is taken
+                // as it is. One found further in is taken only when the frame it
+                // describes is followed by another header of the same stream: a
+                // single sync pattern inside other data is chance.
+                if (!skipped || xing > 0) {
+                    found = true;
+                    break;
+                }
+                const int next = pos + m_frameLength;
+                if (m_frameLength > 0 && next + 4 > static_cast<int>(count) && !exhausted)
+                    refill(pos);
+                const int second = pos + m_frameLength;
+                if (m_frameLength > 0 && second + 4 <= static_cast<int>(count)) {
+                    CMpgAudioDecoder following;
+                    int at2 = 0;
+                    if (following.ParseHeader(buffer.data() + second, 4, at2) && at2 == 0 &&
+                        following.m_version == m_version && following.m_layer == m_layer &&
+                        following.m_rate == m_rate) {
+                        found = true;
+                        break;
+                    }
+                }
+                pos += 1;
+                continue;
             }
             if (at < remaining - 3) {
+                skipped = skipped || at > 0;
                 pos += at;
                 continue;
             }
             if (exhausted)
                 break;
-            const UINT keep = static_cast<UINT>(remaining - at);
-            std::memmove(buffer.data(), buffer.data() + pos + at, keep);
-            const UINT got = file.Read(buffer.data() + keep, kBlock - keep);
-            exhausted = got < kBlock - keep;
-            if (got == 0)
+            skipped = true;
+            if (!refill(pos + at))
                 break;
-            count = keep + got;
-            pos = 0;
         }
     } catch (const CFileException&) {
         found = false;

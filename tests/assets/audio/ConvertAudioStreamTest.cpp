@@ -106,6 +106,15 @@ TEST_F(ConvertAudioStreamTest, EveryKindFromEverySourceIsReadableAtTheRightRateA
          Local(MakeMedia("tone32.mp2", "-f lavfi -i sine=f=1000:r=32000:d=3 -ac 2 -c:a mp2 -b:a 192k -f mp2"),
                "tone32.mp2"),
          AUDIO_MPEG_L2, 2},
+        // More than 16 bits are cut to 16 on the way.
+        {"24-bit LPCM in a VOB",
+         Local(MakeMedia("lpcm24c.vob", "-f lavfi -i sine=f=1000:r=48000:d=3 " + std::string(kVobVideo) +
+                                            "-c:a pcm_dvd -sample_fmt s32 -ac 2"),
+               "lpcm24.vob"),
+         AUDIO_LPCM, 2},
+        {"24-bit WAVE in the extensible form",
+         Local(MakeMedia("tone24.wav", "-f lavfi -i sine=f=1000:r=48000:d=3 -ac 2 -c:a pcm_s24le"), "tone24.wav"),
+         AUDIO_LPCM, 2},
     };
     for (const Source& source : sources) {
         SCOPED_TRACE(source.name);
@@ -167,10 +176,6 @@ TEST_F(ConvertAudioStreamTest, UnsupportedLayoutsAreRefusedBeforeAnyFileIsTouche
     const std::string surround = Local(
         MakeMedia("three.ac3", "-f lavfi -i sine=f=1000:r=48000:d=1 -af 'pan=3.0|c0=c0|c1=c0|c2=c0' -c:a ac3"),
         "three.ac3");
-    const std::string lpcm24 =
-        Local(MakeMedia("lpcm24c.vob", "-f lavfi -i sine=f=1000:r=48000:d=3 " + std::string(kVobVideo) +
-                                           "-c:a pcm_dvd -sample_fmt s32 -ac 2"),
-              "lpcm24.vob");
     const std::string wave = ToneWave("fine.wav", 44100, 2, 1);
     struct Row {
         const char* name;
@@ -180,7 +185,6 @@ TEST_F(ConvertAudioStreamTest, UnsupportedLayoutsAreRefusedBeforeAnyFileIsTouche
     };
     const Row rows[] = {
         {"3.0 AC-3", surround, 0, 2},
-        {"24-bit LPCM in a VOB", lpcm24, AUDIO_LPCM, 3},
         {"kind 0", wave, 0, 0},
     };
     for (const Row& row : rows) {

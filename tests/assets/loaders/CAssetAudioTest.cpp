@@ -2,6 +2,7 @@
 
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAssetAudio.h"
+#include "assets/loaders/CAudioInfoParsers.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "core/text/DvdErr.h"
 
@@ -168,6 +169,68 @@ TEST_F(CAssetAudioTest, EncodedStreamsAndDvdChecks)
     int code = 0;
     EXPECT_EQ(nullptr, Info("half.mp2", &code));
     EXPECT_EQ(FILE_WRONG_TYPE, code) << "MPEG-2 audio is not taken";
+}
+
+// WAVE files as audio programs write them: above 16 bits, above 48 kHz or
+// with more than two channels in the extensible form (format tag 0xFFFE).
+TEST_F(CAssetAudioTest, ExtensibleWaveFiles)
+{
+    const std::string tone = "-f lavfi -i sine=r=48000:d=1.5 ";
+    ASSERT_TRUE(Ffmpeg(tone + "-ac 2 -c:a pcm_s24le '" + Media("deep.wav") + "'"));
+    ASSERT_TRUE(Ffmpeg(tone + "-ac 2 -c:a pcm_s16le -ar 96000 '" + Media("high.wav") + "'"));
+    ASSERT_TRUE(Ffmpeg(tone + "-ac 6 -c:a pcm_s16le '" + Media("six.wav") + "'"));
+    struct Row {
+        const char* file;
+        int rate, channels, bits, channelBits;
+    } rows[] = {
+        {"deep.wav", 48000, 2, 24, 2},
+        {"high.wav", 96000, 2, 16, 2},
+        {"six.wav", 48000, 6, 16, 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        ASSERT_EQ(std::string(ReadText(Media(row.file)), 20, 2), LE(0xFFFE, 2)) << "not the extensible form";
+        CAudioFileFacts facts;
+        ASSERT_EQ(0, ParseWaveFile(U(Media(row.file)), facts));
+        EXPECT_EQ(row.bits, facts.validBits);
+        EXPECT_EQ(row.channelBits, __builtin_popcount(facts.channelMask));
+        CAudioInfo* info = Info(row.file);
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(AUDIO_LPCM, info->GetType(0));
+        EXPECT_EQ(row.rate, info->GetSampleRate(0));
+        EXPECT_EQ(row.channels, info->GetChannels(0));
+        EXPECT_EQ(row.bits, info->GetBitsPerSample(0));
+        EXPECT_EQ(row.rate * 3 / 2, info->GetSampleCount(0)) << "1.5 s";
+        // LPCM at 48 and 96 kHz is disc audio, whatever its channels.
+        EXPECT_EQ(0, info->CheckDvdAudio(0));
+    }
+
+    // Extensible, but not PCM (float samples), or claiming more valid bits than
+    // its container: not WAVE audio, and never MPEG audio either.
+    const std::string floatFormat = std::string("\x03\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 16);
+    const std::string pcmFormat = std::string("\x01\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 16);
+    const auto extensible = [](int bits, int validBits, const std::string& subFormat) {
+        return "fmt " + LE(40, 4) + LE(0xFFFE, 2) + LE(2, 2) + LE(48000, 4) + LE(48000 * 2 * bits / 8, 4) +
+               LE(2 * bits / 8, 2) + LE(bits, 2) + LE(22, 2) + LE(validBits, 2) + LE(3, 4) + subFormat;
+    };
+    // Data that hold a frame header of MPEG audio: a scan of the samples would find it.
+    const std::string frame = std::string("\xFF\xFD\xA4\x00", 4) + std::string(572, '\0');
+    const std::string samples = std::string(100, '\x11') + frame + frame;
+    WriteText(Media("float.wav"), Riff(extensible(32, 32, floatFormat) + DataChunk(samples)));
+    WriteText(Media("valid.wav"), Riff(extensible(16, 20, pcmFormat) + DataChunk(samples)));
+    WriteText(Media("pcm.wav"), Riff(extensible(16, 0, pcmFormat) + DataChunk(samples)));
+    WriteText(Media("text.mp2"), "Not audio at all, only a line of text that someone renamed.\n");
+    for (const char* file : {"float.wav", "valid.wav", "text.mp2"}) {
+        SCOPED_TRACE(file);
+        int code = 0;
+        EXPECT_EQ(nullptr, Info(file, &code));
+        EXPECT_EQ(FILE_WRONG_TYPE, code);
+    }
+    // No valid-bits figure means the container's.
+    CAudioInfo* pcm = Info("pcm.wav");
+    ASSERT_NE(nullptr, pcm);
+    EXPECT_EQ(AUDIO_LPCM, pcm->GetType(0));
+    EXPECT_EQ(16, pcm->GetBitsPerSample(0));
 }
 
 TEST_F(CAssetAudioTest, ParsersRunInTheExtensionsCyclicOrder)

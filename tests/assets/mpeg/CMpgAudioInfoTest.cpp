@@ -149,6 +149,15 @@ TEST(CMpgAudioDecoder, FileSampleCounts)
     EXPECT_EQ(48000, reader.m_rate);
     EXPECT_EQ(CMpgAudioDecoder::kLayer2, reader.m_layer);
     EXPECT_FALSE(reader.ReadFileHeader(write("h.mp2", {{0x00, 0x01, 0x02, 0x03, 0x04}})));
+    // A header further in is taken only when the next frame's header follows
+    // it; one at the very start stands alone.
+    const Bytes one = Frame({0xFF, 0xFD, 0xA4, 0x00}, 576);
+    EXPECT_FALSE(reader.ReadFileHeader(write("j.mp2", {Pattern(10, 3), one, Pattern(600, 5)})));
+    EXPECT_TRUE(reader.ReadFileHeader(write("k.mp2", {one, Pattern(600, 5)})));
+    EXPECT_FALSE(reader.ReadFileHeader(write("l.mp2", {Id3Tag(200, false), Pattern(10, 3), one})));
+    // Frames inside a WAVE file are its samples.
+    const Bytes riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    EXPECT_FALSE(reader.ReadFileHeader(write("m.mp2", {riff, layer2})));
     EXPECT_FALSE(reader.ReadFileHeader(write("i.mp2", {})));
 }
 

@@ -14,6 +14,7 @@
 #include "model/tracks/CDvdTrackMark.h"
 
 #include <functional>
+#include <regex>
 #include <sstream>
 
 using namespace buildtest;
@@ -101,6 +102,40 @@ TEST_F(DiscCheckersTest, EveryKindOfLinkReadsBackThroughTheDecompilerAndTheExtra
         disccheck::ExpectSubtitleUnits(videoTs / "VTS_01_1.VOB", 0, {{0.2, 0.9}, {1.0, 1.6}, {2.0, 2.5}}, 0.04,
                                        m_root / "subtitles");
     }
+}
+
+// WAVE files as audio programs write them (the extensible form) reach the
+// disc: 24-bit and 96 kHz PCM converted to 48 kHz MPEG audio, as the build
+// does for every PCM that is not 16-bit 48 kHz, and six 16-bit channels at
+// 48 kHz as they are.
+TEST_F(DiscCheckersTest, ExtensibleWaveFilesReachTheDisc)
+{
+    LoadSample();
+    const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 ";
+    ASSERT_TRUE(Ffmpeg(tone + "-ac 2 -c:a pcm_s24le " + Media("deep.wav")));
+    ASSERT_TRUE(Ffmpeg(tone + "-ac 2 -c:a pcm_s16le -ar 96000 " + Media("high.wav")));
+    ASSERT_TRUE(Ffmpeg(tone + "-ac 6 -c:a pcm_s16le " + Media("six.wav")));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=2 -c:v mpeg2video -b:v 1500k -maxrate 3M "
+                       "-bufsize 1835k -g 12 -f mpeg2video " + Media("low.m2v")));
+    CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(track->SetVideo(Token("low.m2v"), TRUE), 0);
+    const char* const files[] = {"deep.wav", "high.wav", "six.wav"};
+    for (int slot = 0; slot < 3; ++slot)
+        ASSERT_EQ(track->SetAudio(Token(files[slot]), 0, slot), 0) << files[slot];
+    ASSERT_TRUE(Build());
+    const Row* end = m_owner.End();
+    ASSERT_NE(end, nullptr);
+    ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
+
+    const std::string listing = Capture("lsdvd -x '" + OutputFolder().string() + "' 2>/dev/null");
+    const std::size_t title = listing.find("Title: 03");
+    ASSERT_NE(title, std::string::npos) << listing;
+    const std::string third = listing.substr(title, listing.find("Title: 04", title) - title);
+    for (const char* expected : {R"(Length: 00:00:02)", R"(Audio streams: 03)",
+                                 R"(Audio: 1, [^\n]*Format: mpeg1, Frequency: 48000)",
+                                 R"(Audio: 2, [^\n]*Format: mpeg1, Frequency: 48000)",
+                                 R"(Audio: 3, [^\n]*Format: lpcm , Frequency: 48000, Quantization: 16bit, Channels: 6)"})
+        EXPECT_TRUE(std::regex_search(third, std::regex(expected))) << expected << "\n" << third;
 }
 
 // The menu's encoded video is made again only for a change to what is drawn
