@@ -2,6 +2,7 @@
 // arrow window, the sort arrow's place, painting.
 
 #include "ControlsTestSupport.h"
+#include "platform/win/WinHost.h"
 #include "ui/controls/CCtrlListFlatHeader.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,17 @@ TEST_F(HeaderFixture, HotDividerTakesGapsZeroToCountOnly)
     EXPECT_EQ(arrow.left, gap.x - 6);
     EXPECT_EQ(arrow.Width(), 12);
     EXPECT_EQ(arrow.Height(), 24 + 20);
+    // Only the two arrows are the window's, filled in the drop colour; the
+    // header shows between them.
+    WinHost* drop = WinHost::FromWnd(header.GetDropWindow());
+    const QRegion shape = drop->Widget()->mask();
+    EXPECT_TRUE(shape.contains(QPoint(6, 6)));
+    EXPECT_TRUE(shape.contains(QPoint(6, 44 - 6)));
+    EXPECT_FALSE(shape.contains(QPoint(6, 22)));
+    EXPECT_FALSE(shape.contains(QPoint(1, 1)));
+    const QImage look = drop->Widget()->grab().toImage();
+    EXPECT_EQ(look.pixel(6, 6), qRgb(255, 0, 0));
+    EXPECT_EQ(look.pixel(6, 44 - 6), qRgb(255, 0, 0));
     header.SendMessage(HDM_SETHOTDIVIDER, FALSE, -1);
     EXPECT_EQ(header.GetDropWindow(), nullptr);
     header.SendMessage(HDM_SETHOTDIVIDER, FALSE, 3);
