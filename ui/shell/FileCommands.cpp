@@ -24,6 +24,7 @@
 #include "platform/win/CFileDialog.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/CMsgBoxHook.h"
+#include "ui/shell/CDlgChapterMarks.h"
 #include "ui/shell/CDlgSaveAs.h"
 #include "ui/shell/MessageHelpers.h"
 
@@ -137,6 +138,16 @@ int FillChapterMarks(CDvdTrack* track, int count, double interval)
             break;
     }
     return 1;
+}
+
+int CreateChapterMarksDlg(CDvdTrack* track)
+{
+    if (!track || track->GetVideo().IsEmpty())
+        return 0;
+    CDlgChapterMarks dialog;
+    if (dialog.DoModal() != IDOK)
+        return 0;
+    return FillChapterMarks(track, dialog.m_count, dialog.m_even ? 0.0 : dialog.m_interval);
 }
 
 int ImportChapterMarks(CDvdTrack* track, CWnd* parent)
