@@ -19,7 +19,6 @@ int main(int argc, char** argv)
     ShowcaseFrame shown;
     if (!shown.Build())
         return 1;
-    shown.frame.MoveWindow(0, 0, 900, 600);
     shown.frame.ShowWindow(SW_SHOW);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 0;
     const QString ready = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
