@@ -30,7 +30,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     WinHost::Install();
-    CLangModule::Get().Load();
+    // The program's English texts, tool bars and bitmaps beside the bench.
+    CLangModule::Get().LoadFile((QCoreApplication::applicationDirPath() + "/thornquaileENU.res").toStdString());
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     CString folder;
     CGlobal::Instance().GetFolder(CGlobal::FOLDER_TEMPLATES, folder);

@@ -7,6 +7,7 @@
 #include "bench/ui/UiBenchUtil.h"
 #include "platform/lang/CLangModule.h"
 #include "platform/win/WinHost.h"
+#include "ui/controls/CExtComboBox2.h"
 #include "ui/inspector/CWndTextEditor.h"
 
 #include <QApplication>
@@ -27,7 +28,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     WinHost::Install();
-    CLangModule::Get().Load();
+    // The program's English texts, tool bars and bitmaps beside the bench.
+    CLangModule::Get().LoadFile((QCoreApplication::applicationDirPath() + "/thornquaileENU.res").toStdString());
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     CWnd parent;
     parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, RECT{0, 0, 500, 300}, nullptr, 0);
@@ -46,6 +48,9 @@ int main(int argc, char** argv)
             panel.push_back(Ms(Clock::now() - start));
             faces = editor.GetFaceCombo()->GetCount();
         }
+        // Widgets of destroyed windows go as the program's event loop lets
+        // them; without that they pile up and slow every later creation.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         {
             const auto start = Clock::now();
             QWidget box;
