@@ -255,6 +255,8 @@ int CWndPalExplorer::OnCreate(LPCREATESTRUCT cs)
     m_folderTree.SetRootFolder(nullptr, 0);
     m_favTree.SetRootFolder(nullptr, 0);
     m_favTree.SelectItem(nullptr);
+    // Made at its final size, the pane lays its children out now.
+    RecalcLayout(SIZE_RESTORED, cs->cx, cs->cy);
     return 0;
 }
 

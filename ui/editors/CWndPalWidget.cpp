@@ -58,6 +58,8 @@ int CWndPalWidget::OnCreate(LPCREATESTRUCT cs)
     }
     m_tabs.SetTabOrientation(2);
     m_tabs.PageSelectionSet(0);
+    // Made at its final size, the pane lays its pages out now.
+    OnSize(SIZE_RESTORED, cs->cx, cs->cy);
     return 0;
 }
 

@@ -115,6 +115,8 @@ const std::map<UINT, std::string>& NamedTexts()
         {585, ""},     {586, ""},     {587, ""},
         // shell services
         {560, "s"},    {130, "s"},
+        // project tree
+        {168, ""},     {185, ""},     {208, ""},
     };
     return texts;
 }
