@@ -20,7 +20,7 @@ constexpr int kModes[] = {0, 5, 6};
 // The fields of one channel: label and edit side by side.
 #define TQ_FIELD_ROW(label, edit) {0x24, 0, 0}, {4, (label), 0}, {1, -1, 4}, {1, (edit), 30}, {0xF0, -1, 0}
 
-const ExtLayoutEntry* DefaultPaneTable()
+const ExtLayoutEntry* PaneTable()
 {
     static const ExtLayoutEntry table[] = {
         {0x13, 0, 0},
@@ -164,8 +164,13 @@ ON_CONTROL_RANGE(EN_KILLFOCUS, CDlgColorWnd::ID_RED, CDlgColorWnd::ID_LIGHTNESS,
 END_MESSAGE_MAP()
 
 CDlgColorWnd::CDlgColorWnd(COLORREF initial, const ExtLayoutEntry* table)
-    : CExtLayoutWnd(table ? table : DefaultPaneTable()), m_initial(initial)
+    : CExtLayoutWnd(table ? table : PaneTable()), m_initial(initial)
 {
+}
+
+const ExtLayoutEntry* CDlgColorWnd::DefaultTable()
+{
+    return PaneTable();
 }
 
 BOOL CDlgColorWnd::Create(CWnd* parent, const RECT& rect, DWORD style, UINT id)

@@ -36,6 +36,8 @@ public:
     static constexpr int kFields = 6;
 
     explicit CDlgColorWnd(COLORREF initial, const ExtLayoutEntry* table = nullptr);
+    /// The pane's own table: the mode choice over the colour control and the fields.
+    static const ExtLayoutEntry* DefaultTable();
 
     BOOL Create(CWnd* parent, const RECT& rect, DWORD style, UINT id);
     /// Shows the colour in the control, the swatch and the six fields.

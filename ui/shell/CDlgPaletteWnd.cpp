@@ -5,56 +5,43 @@
 #include "platform/win/WinControls.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 constexpr int kSwatchHeight = 24;
 
-#define TQ_FIELD_ROW(label, edit) {0x24, 0, 0}, {4, (label), 0}, {1, -1, 4}, {1, (edit), 30}, {0xF0, -1, 0}
 #define TQ_SWATCH(n) {4, 4112 + (n), 0}
 
+// The title and the two rows of swatches over the pane's own table.
 const ExtLayoutEntry* PaletteTable()
 {
-    static const ExtLayoutEntry table[] = {
-        {0x13, 0, 0},
-        {1, 4111, 20},
-        {0x24, 0, 0},
-        TQ_SWATCH(0), TQ_SWATCH(1), TQ_SWATCH(2), TQ_SWATCH(3), TQ_SWATCH(4), TQ_SWATCH(5), TQ_SWATCH(6), TQ_SWATCH(7),
-        {0xF0, -1, 0},
-        {0x24, 0, 0},
-        TQ_SWATCH(8), TQ_SWATCH(9), TQ_SWATCH(10), TQ_SWATCH(11), TQ_SWATCH(12), TQ_SWATCH(13), TQ_SWATCH(14),
-        TQ_SWATCH(15),
-        {0xF0, -1, 0},
-        {1, -1, 12},
-        {1, 4097, 20},
-        {1, -1, 8},
-        {0x23, 0, 0},
-        {3, 4096, 0},
-        {1, -1, 12},
-        {0x14, 0, 0},
-        TQ_FIELD_ROW(4099, 4105),
-        {1, -1, 4},
-        TQ_FIELD_ROW(4100, 4106),
-        {1, -1, 4},
-        TQ_FIELD_ROW(4101, 4107),
-        {1, -1, 10},
-        TQ_FIELD_ROW(4102, 4108),
-        {1, -1, 4},
-        TQ_FIELD_ROW(4103, 4109),
-        {1, -1, 4},
-        TQ_FIELD_ROW(4104, 4110),
-        {1, -1, 10},
-        {3, 4098, 0},
-        {0xF0, -1, 0},
-        {0xF0, -1, 0},
-        {0xF0, -1, 0},
-        {0, -1, 0},
-    };
-    return table;
+    static const std::vector<ExtLayoutEntry> table = [] {
+        std::vector<ExtLayoutEntry> rows = {
+            {0x13, 0, 0},
+            {1, 4111, 20},
+            {0x24, 0, 0},
+            TQ_SWATCH(0), TQ_SWATCH(1), TQ_SWATCH(2), TQ_SWATCH(3), TQ_SWATCH(4), TQ_SWATCH(5), TQ_SWATCH(6),
+            TQ_SWATCH(7),
+            {0xF0, -1, 0},
+            {0x24, 0, 0},
+            TQ_SWATCH(8), TQ_SWATCH(9), TQ_SWATCH(10), TQ_SWATCH(11), TQ_SWATCH(12), TQ_SWATCH(13), TQ_SWATCH(14),
+            TQ_SWATCH(15),
+            {0xF0, -1, 0},
+            {1, -1, 12},
+        };
+        // The pane's rows after its root, up to and including the end row.
+        for (const ExtLayoutEntry* row = CDlgColorWnd::DefaultTable() + 1;; ++row) {
+            rows.push_back(*row);
+            if (row->kind == 0)
+                break;
+        }
+        return rows;
+    }();
+    return table.data();
 }
 
 #undef TQ_SWATCH
-#undef TQ_FIELD_ROW
 
 const ExtLayoutEntry* PalettePopupTable()
 {
