@@ -144,15 +144,21 @@ TEST_F(WizProjTest, WithoutMenusOrTargetThePlayListStartsTheDisc)
     settings.chapterEnabled = FALSE;
     settings.tracks.push_back(Entry("good.mpg"));
     settings.tracks.push_back(Entry("good.mpg", 2, 0.4));
+    // Audio the disc cannot take is said, and that track goes on without it.
+    settings.tracks.push_back(Entry("good.mpg", 1));
+    settings.tracks.back()->audioPath = assettest::U(SuiteMedia::Path("still.png"));
     const int marks = document.marks;
+    ExpectBox();
     ASSERT_EQ(FinishWizardProject(project, settings), WizProjResult::Done);
-    ASSERT_EQ(project.GetTrackCount(), 2);
+    ASSERT_EQ(project.GetTrackCount(), 3);
+    int silent = -1;
+    EXPECT_TRUE(project.GetTrackAt(2)->GetAudio(silent, 0).IsEmpty());
     ASSERT_EQ(project.GetPlayListCount(), 1);
     CDvdPlayList* list = project.GetPlayListAt(0);
     EXPECT_EQ(project.GetFirstPlay(), list);
     EXPECT_EQ(project.GetRemoteCtrl().GetKeyTarget(0), list);
     EXPECT_EQ(project.GetRemoteCtrl().GetKeyTarget(1), list);
-    EXPECT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(list->GetCount(), 3);
     CDvdTrack* first = project.GetTrackAt(0);
     EXPECT_STREQ(CString(first->GetName()).ToUtf8().c_str(), "good");
     EXPECT_EQ(first->GetMarkCount(), 3);
