@@ -25,7 +25,11 @@ constexpr std::int64_t BYTES_PER_SECOND = MUX_RATE_UNITS * 50;
 // One pack at the mux rate, in 27 MHz ticks, rounded up so packs never run faster.
 constexpr std::int64_t PACK_TICKS = (PACK * kTicksPerSecond + BYTES_PER_SECOND - 1) / BYTES_PER_SECOND;
 constexpr std::int64_t AUDIO_VOBU_TICKS = kTicksPerSecond / 2;
-constexpr std::int64_t EARLIEST_TICKS = kTicksPerSecond; // audio and subpictures arrive at most 1 s early
+// No pack arrives more than 1 s before its unit is decoded. A low-rate video
+// would otherwise run as far ahead as its buffer allows, several seconds, and
+// a player starting at a cell boundary would find the cell's video without
+// the audio of the same time.
+constexpr std::int64_t EARLIEST_TICKS = kTicksPerSecond;
 
 // Decoder buffers, as the system header states them.
 constexpr std::int64_t VIDEO_BUFFER = 232 * 1024;
@@ -524,9 +528,9 @@ int MpegMux::Run()
             if (track.Done())
                 continue;
             left = true;
-            const AccessUnit& unit = track.Unit(track.next);
-            if (track.role != Role::Video && now < unit.pts - EARLIEST_TICKS) {
-                wake = wake < 0 ? unit.pts - EARLIEST_TICKS : std::min(wake, unit.pts - EARLIEST_TICKS);
+            const std::int64_t earliest = track.Removal(track.next) - EARLIEST_TICKS;
+            if (now < earliest) {
+                wake = wake < 0 ? earliest : std::min(wake, earliest);
                 continue;
             }
             const std::int64_t want = std::min<std::int64_t>(PACK - PACK_HEADER - 9 - ExtraHeader(track, false),

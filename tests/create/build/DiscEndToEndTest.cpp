@@ -6,6 +6,7 @@
 
 #include "tests/create/build/DiscCommandTable.h"
 #include "tests/create/build/DiscSubpictures.h"
+#include "tests/fixtures/PlayerCheck.h"
 
 #include <regex>
 
@@ -101,6 +102,24 @@ TEST_F(DiscEndToEndTest, ReadsBackWithTheCheckers)
             entries.emplace_back(s.startMs / 1000.0, s.endMs / 1000.0);
         disccheck::ExpectSubtitleUnits(VideoTs() / "VTS_01_1.VOB", 0, entries, 1.0 / 25, m_root / "subtitles");
     }
+}
+
+// A player plays every title through without a complaint about time stamps.
+TEST_F(DiscEndToEndTest, PlaysInAPlayerWithoutTimestampFaults)
+{
+    if (!fixtures::HasPlayer())
+        GTEST_SKIP() << "mpv missing";
+    ASSERT_NO_FATAL_FAILURE(BuildEndToEndDisc());
+    const std::string lsdvd = Capture("lsdvd '" + OutputFolder().string() + "' 2>/dev/null");
+    const std::regex length(R"(Title: (\d+), Length: (\d+):(\d+):([\d.]+))");
+    int titles = 0;
+    for (auto it = std::sregex_iterator(lsdvd.begin(), lsdvd.end(), length); it != std::sregex_iterator(); ++it) {
+        const double seconds = std::stoi((*it)[2]) * 3600 + std::stoi((*it)[3]) * 60 + std::stod((*it)[4]);
+        ++titles;
+        EXPECT_EQ(fixtures::PlayerTimestampFaults(OutputFolder().string(), std::stoi((*it)[1]), seconds), "")
+            << "title " << (*it)[1];
+    }
+    EXPECT_EQ(titles, 3) << lsdvd;
 }
 
 // Each script played from a fresh start. Lines name the domain, title,

@@ -1,0 +1,205 @@
+// How far ahead of its decoding the multiplexer sends each stream, on the
+// streams where it matters: a low-rate video, which the decoder buffer would
+// let run seconds ahead, and a still-like menu video with AC-3. Read back from
+// the packs themselves, with the buffer replay of vob_mux_checker and with a
+// player when one is installed.
+
+#include "varnel/CMuxSession.h"
+#include "varnel/VarnelCell.h"
+#include "varnel/VarnelDisc.h"
+#include "varnel/VarnelError.h"
+#include "varnel/VarnelLangUnit.h"
+#include "varnel/VarnelMpeg.h"
+#include "varnel/VarnelPgc.h"
+#include "varnel/VarnelTitleSet.h"
+#include "varnel/VarnelVob.h"
+
+#include "tests/fixtures/PlayerCheck.h"
+#include "tests/varnel/VarnelTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kSecond = 90000;
+constexpr int kPack = 2048;
+
+std::int64_t Stamp(const std::uint8_t* p)
+{
+    return static_cast<std::int64_t>((p[0] >> 1) & 7) << 30 | static_cast<std::int64_t>(p[1]) << 22 |
+           static_cast<std::int64_t>(p[2] >> 1) << 15 | static_cast<std::int64_t>(p[3]) << 7 | p[4] >> 1;
+}
+
+std::int64_t Scr(const std::uint8_t* p)
+{
+    return static_cast<std::int64_t>((p[4] >> 3) & 7) << 30 | static_cast<std::int64_t>(p[4] & 3) << 28 |
+           static_cast<std::int64_t>(p[5]) << 20 | static_cast<std::int64_t>((p[6] >> 3) & 0x1F) << 15 |
+           static_cast<std::int64_t>(p[6] & 3) << 13 | static_cast<std::int64_t>(p[7]) << 5 | p[8] >> 3;
+}
+
+// One pack of a program stream as the tests look at it (90 kHz times).
+struct Pack {
+    std::int64_t scr = 0;
+    bool nav = false;
+    std::int64_t vobuStart = 0, vobuEnd = 0; // navigation packs: the VOBU's presentation times
+    bool video = false, audio = false;
+    std::int64_t pts = -1, dts = -1; // -1: the packet carries no stamp
+};
+
+std::vector<Pack> ReadPacks(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<Pack> packs;
+    for (std::size_t at = 0; at + kPack <= bytes.size(); at += kPack) {
+        const std::uint8_t* p = bytes.data() + at;
+        Pack pack;
+        pack.scr = Scr(p);
+        const std::uint8_t* pes = p + 14;
+        if (Be(pes, 4) == 0x1BB) {
+            pack.nav = true;
+            pack.vobuStart = Be(p + 57, 4);
+            pack.vobuEnd = Be(p + 61, 4);
+        } else if (Be(pes, 3) == 1) {
+            const int id = pes[3];
+            const int flags = pes[7] >> 6;
+            if (flags & 2)
+                pack.pts = Stamp(pes + 9);
+            pack.dts = flags == 3 ? Stamp(pes + 14) : pack.pts;
+            const int sub = pes[9 + pes[8]];
+            pack.video = id == 0xE0;
+            pack.audio = (id >= 0xC0 && id <= 0xC7) || (id == 0xBD && sub >= 0x80 && sub <= 0xAF);
+        }
+        packs.push_back(pack);
+    }
+    return packs;
+}
+
+// Every VOBU opens no earlier than 1 s before the first video it carries is decoded.
+void ExpectVideoAtMostOneSecondEarly(const std::vector<Pack>& packs)
+{
+    std::int64_t vobuScr = -1;
+    bool seen = false;
+    int vobus = 0;
+    for (const Pack& pack : packs) {
+        if (pack.nav) {
+            vobuScr = pack.scr;
+            seen = false;
+            ++vobus;
+        } else if (pack.video && pack.dts >= 0 && !seen && vobuScr >= 0) {
+            seen = true;
+            EXPECT_LE(pack.dts - vobuScr, kSecond) << "VOBU " << vobus << " opens at " << vobuScr / 90000.0
+                                                     << " s, its video is decoded at " << pack.dts / 90000.0 << " s";
+        }
+    }
+    EXPECT_GT(vobus, 1);
+}
+
+std::string Ffmpeg(const std::string& arguments)
+{
+    int status = 0;
+    const std::string out = RunTool("ffmpeg -nostdin -v error -y " + arguments, &status);
+    return status == 0 ? std::string() : out.empty() ? "ffmpeg failed" : out;
+}
+
+class MuxLeadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HasTool("ffmpeg"))
+            GTEST_SKIP() << "ffmpeg missing";
+    }
+    TempDir m_dir;
+};
+
+} // namespace
+
+// A 9-second 250 kbit/s video with 48 kHz PCM, chapters at 3 and 6 s: every
+// chapter's cell carries the audio of its own time, so a player starting at a
+// chapter has sound at once.
+TEST_F(MuxLeadTest, LowRateVideoStaysWithItsAudio)
+{
+    const std::string video = m_dir / "slow.m2v";
+    const std::string audio = m_dir / "tone.wav";
+    ASSERT_EQ(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=9 -c:v mpeg2video -b:v 250k -maxrate 250k "
+                     "-bufsize 1835k -g 15 -f mpeg2video '" + video + "'"), "");
+    ASSERT_EQ(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=9 -ac 2 -c:a pcm_s16le '" + audio +
+                     "'"), "");
+    const std::string vob = m_dir / "title.vob";
+    CMuxSession mux;
+    mux.SetVideo(video.c_str(), false);
+    mux.AddAudio(audio.c_str(), CMuxSession::AUDIO_LPCM);
+    ASSERT_EQ(mux.Run(vob.c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
+    {
+        int status = -1;
+        const std::string out = RunTool(std::string(TQ_MUX_CHECKER) + " " + vob, &status);
+        EXPECT_EQ(status, 0) << out;
+    }
+
+    VarnelDisc disc;
+    VarnelTitleSet* ts = disc.AddTitleSet();
+    VarnelVob* source = ts->AddVob(vob);
+    source->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, 3.0);
+    source->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, 6.0);
+    ts->AddTitle()->AddPgc(2)->AddCells(source->GetCells(), true);
+    const std::string folder = m_dir / "dvd";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(disc.Prepare(nullptr), VARNEL_OK);
+    ASSERT_EQ(disc.Write(folder + "/VIDEO_TS", nullptr), VARNEL_OK);
+
+    const std::vector<Pack> packs = ReadPacks(folder + "/VIDEO_TS/VTS_01_1.VOB");
+    ExpectVideoAtMostOneSecondEarly(packs);
+    // Each cell: its packs from its first VOBU to the end of its last; its time
+    // from the first VOBU's start to the last one's end. The audio it carries
+    // starts and ends within 1 s and one audio frame of that time.
+    const std::int64_t tolerance = kSecond + kSecond / 30;
+    int cells = 0;
+    for (VarnelCell* cell : VarnelChain<VarnelCell>(source->GetCells())) {
+        SCOPED_TRACE("cell " + std::to_string(++cells));
+        ASSERT_LT(cell->m_lastVobuEnd, packs.size());
+        const std::int64_t start = packs[cell->m_firstVobuStart].vobuStart;
+        const std::int64_t end = packs[cell->m_lastVobuStart].vobuEnd;
+        std::int64_t first = -1, last = -1;
+        for (std::uint32_t s = cell->m_firstVobuStart; s <= cell->m_lastVobuEnd; ++s)
+            if (packs[s].audio && packs[s].pts >= 0) {
+                first = first < 0 ? packs[s].pts : std::min(first, packs[s].pts);
+                last = std::max(last, packs[s].pts);
+            }
+        ASSERT_GE(first, 0) << "no audio in the cell";
+        EXPECT_LE(std::abs(first - start), tolerance) << first / 90000.0 << " s against " << start / 90000.0;
+        EXPECT_LE(std::abs(last - end), tolerance) << last / 90000.0 << " s against " << end / 90000.0;
+    }
+    EXPECT_EQ(cells, 3);
+
+    if (!fixtures::HasPlayer())
+        GTEST_SKIP() << "mpv missing: the title was not played";
+    EXPECT_EQ(fixtures::PlayerTimestampFaults(folder, 1, 9.0), "");
+}
+
+// A menu video whose picture changes twice a second (so tiny that its buffer
+// could hold many seconds) with AC-3.
+TEST_F(MuxLeadTest, StillLikeMenuVideoWithAc3)
+{
+    const std::string video = m_dir / "menu.m2v";
+    const std::string audio = m_dir / "menu.ac3";
+    ASSERT_EQ(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=2:duration=8 -r 25 -c:v mpeg2video -b:v 300k "
+                     "-maxrate 9000k -bufsize 1835k -g 12 -f mpeg2video '" + video + "'"), "");
+    ASSERT_EQ(Ffmpeg("-f lavfi -i sine=frequency=500:sample_rate=48000:duration=8 -ac 2 -c:a ac3 -b:a 192k -f ac3 '" +
+                     audio + "'"), "");
+    const std::string vob = m_dir / "menu.vob";
+    CMuxSession mux;
+    mux.SetVideo(video.c_str(), false);
+    mux.AddAudio(audio.c_str(), CMuxSession::AUDIO_AC3);
+    ASSERT_EQ(mux.Run(vob.c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
+    int status = -1;
+    const std::string out = RunTool(std::string(TQ_MUX_CHECKER) + " " + vob, &status);
+    EXPECT_EQ(status, 0) << out;
+    ExpectVideoAtMostOneSecondEarly(ReadPacks(vob));
+}
