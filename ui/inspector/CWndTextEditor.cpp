@@ -8,6 +8,7 @@
 #include "platform/win/WinResources.h"
 #include "ui/controls/CExtComboBox2.h"
 #include "ui/controls/CExtLayoutWnd.h"
+#include "ui/shell/CDlgColorWnd.h"
 
 #include <QToolButton>
 
@@ -266,6 +267,20 @@ void CWndTextEditor::OnSizeSelEndOk()
     NotifyOwner(0);
 }
 
+void CWndTextEditor::OnColor()
+{
+    if (!m_text)
+        return;
+    CDlgColorPopup dialog(m_text->GetColor(), this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const COLORREF color = dialog.GetColor();
+    if (color == m_text->GetColor())
+        return;
+    m_text->SetColor(color);
+    NotifyOwner(0);
+}
+
 void CWndTextEditor::OnStyleButton(const StyleButton& button)
 {
     if (!m_text) {
@@ -303,6 +318,11 @@ BOOL CWndTextEditor::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
                 continue;
             if (!handlerInfo)
                 OnStyleButton(button);
+            return TRUE;
+        }
+        if (id == ID_COLOR) {
+            if (!handlerInfo)
+                OnColor();
             return TRUE;
         }
     }

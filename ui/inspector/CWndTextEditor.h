@@ -86,6 +86,9 @@ protected:
     void OnEditKillFocus();
     void OnFaceSelEndOk();
     void OnSizeSelEndOk();
+    /// The colour picker on the record's colour; a new colour chosen with OK
+    /// is written and reported.
+    void OnColor();
     void OnStyleButton(const StyleButton& button);
     /// The style buttons as the record's flags say (all clear without one).
     void ShowStyle();

@@ -8,6 +8,8 @@
 #include "platform/win/CDialog.h"
 #include "ui/controls/CExtComboBox2.h"
 #include "ui/inspector/CWndTextEditor.h"
+#include "ui/shell/CDlgColorWnd.h"
+#include "platform/win/CModalResponder.h"
 
 #include <QApplication>
 #include <QTest>
@@ -220,6 +222,42 @@ TEST_F(TextEditorFixture, CombosWriteFaceAndSize)
     editor.SendMessage(WM_COMMAND, MAKEWPARAM(CWndTextEditor::ID_FACE, CBN_SELENDOK), LPARAM(faces->m_hWnd));
     EXPECT_EQ(text.GetFaceName(), CString(u"DejaVu Serif"));
     EXPECT_EQ(Posted(), (std::vector<WPARAM>{0, 0}));
+}
+
+TEST_F(TextEditorFixture, ColourButtonWritesANewColourChosenWithOk)
+{
+    text.SetColor(RGB(1, 2, 3));
+    editor.SetTextObject(&text);
+    struct Row {
+        const char* name;
+        const char16_t* red;  // typed into the red field; null keeps it
+        int button;
+        COLORREF expected;
+        std::vector<WPARAM> posted;
+    };
+    const Row rows[] = {
+        {"new colour with OK", u"200", IDOK, RGB(200, 2, 3), {0}},
+        {"same colour with OK", nullptr, IDOK, RGB(200, 2, 3), {}},
+        {"new colour cancelled", u"9", IDCANCEL, RGB(200, 2, 3), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearLog();
+        CModalResponder::Get().LoadDriver(CModalResponder::Kind::Dialog, [&row](CWnd* d) {
+            auto* dialog = static_cast<CDlgColorPopup*>(d);
+            if (row.red) {
+                CCtrlEditInteger& red = dialog->GetPane()->Field(0);
+                red.SetFocus();
+                red.SetWindowText(row.red);
+                dialog->GetPane()->Field(1).SetFocus();
+                QApplication::processEvents();
+            }
+            d->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(row.button), BN_CLICKED), 0);
+        });
+        Press(CWndTextEditor::ID_COLOR);
+        EXPECT_EQ(text.GetColor(), row.expected);
+        EXPECT_EQ(Posted(), row.posted);
+    }
 }
 
 TEST_F(TextEditorFixture, WithoutARecordTheHandlersDoNothing)
