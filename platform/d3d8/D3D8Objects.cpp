@@ -214,6 +214,8 @@ HRESULT IDirect3D8::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT dis
     if (adapter != D3DADAPTER_DEFAULT || type != D3DDEVTYPE_HAL || !windowed || !IsPixelFormat(displayFormat) ||
         !IsPixelFormat(backBufferFormat))
         return D3DERR_NOTAVAILABLE;
+    if (const HRESULT hr = TakeTestFailure(D3DTestCall::CheckDeviceType))
+        return hr;
     return D3D_OK;
 }
 

@@ -17,6 +17,7 @@ enum class D3DTestCall {
     UnlockRect,       // texture or surface UnlockRect
     Present,
     DrawPrimitive,
+    CheckDeviceType,  // IDirect3D8::CheckDeviceType
     Count_,
 };
 

@@ -6,6 +6,7 @@
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/WinDC.h"
 #include "platform/win/WinHost.h"
+#include "platform/win/WinUser.h"
 
 #include <QPushButton>
 
@@ -573,4 +574,38 @@ bool CExtControlBar::ProfileBarStateSerialize(CArchive& archive, CFrameWnd* fram
 UINT CExtControlBar::GetDockBarId() const
 {
     return kDockBarOfSide[m_side >= 0 && m_side <= 4 ? m_side : 4];
+}
+
+void FitPlacementToScreens(WINDOWPLACEMENT& placement, const std::vector<RECT>& screens)
+{
+    // SW_HIDE (0) through SW_FORCEMINIMIZE (11) are the show states there are.
+    if (placement.showCmd > 11)
+        placement.showCmd = SW_SHOWNORMAL;
+    if (screens.empty())
+        return;
+    RECT& r = placement.rcNormalPosition;
+    constexpr LONG kLimit = 32767;
+    const bool wild = r.left < -kLimit || r.top < -kLimit || r.right > kLimit || r.bottom > kLimit || r.left > kLimit
+                      || r.top > kLimit || r.right < -kLimit || r.bottom < -kLimit;
+    const bool empty = r.right <= r.left || r.bottom <= r.top;
+    bool seen = false;
+    if (!wild && !empty) {
+        for (const RECT& screen : screens) {
+            RECT common;
+            if (::IntersectRect(&common, &r, &screen))
+                seen = true;
+        }
+    }
+    if (seen)
+        return;
+    const RECT& primary = screens.front();
+    const LONG screenWidth = primary.right - primary.left, screenHeight = primary.bottom - primary.top;
+    LONG width = wild || empty ? 800 : r.right - r.left;
+    LONG height = wild || empty ? 600 : r.bottom - r.top;
+    width = std::clamp<LONG>(width, 1, std::max<LONG>(screenWidth, 1));
+    height = std::clamp<LONG>(height, 1, std::max<LONG>(screenHeight, 1));
+    r.left = primary.left + (screenWidth - width) / 2;
+    r.top = primary.top + (screenHeight - height) / 2;
+    r.right = r.left + width;
+    r.bottom = r.top + height;
 }

@@ -470,5 +470,19 @@ BOOL CExtMenuControlBar::LoadMenuBar(UINT menuId)
 
 UINT CExtMenuControlBar::TrackPopup(int index)
 {
-    return TrackMenuBelow(m_menu.GetSubMenu(index));
+    CMenu* popup = m_menu.GetSubMenu(index);
+    CFrameWnd* frame = Frame();
+    if (!popup || !frame)
+        return 0;
+    // Update-UI on the menu first, then the kit's popup: its receiver (the
+    // frame) is told before it shows and may still change it.
+    frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup->m_hMenu), 0);
+    CExtPopupMenuWnd kit;
+    kit.UpdateFromMenu(frame->m_hWnd, popup);
+    RECT rect;
+    GetWindowRect(&rect);
+    const UINT command = kit.TrackPopupMenu(CExtPopupMenuWnd::TPMX_TOPALIGN, rect.left, rect.bottom, true);
+    if (command)
+        frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
+    return command;
 }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -145,10 +146,10 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
             }
         }
     }
-    if (ok) {
-        QFile::remove(target);
-        ok = QFile::rename(temporary, target);
-    }
+    // One rename over the old file: until it is done the old file is whole,
+    // and a failed rename leaves it as it was.
+    if (ok)
+        ok = ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
     if (!ok) {
         QFile::remove(temporary);
         AfxMessageBox(Prompt(AFX_IDP_FAILED_TO_SAVE_DOC, u"Cannot save %s.", path), MB_OK | MB_ICONERROR);

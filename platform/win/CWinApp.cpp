@@ -182,6 +182,9 @@ CWinApp::CWinApp(LPCTSTR appName)
 
 CWinApp::~CWinApp()
 {
+    // Its handler calls this object: it goes first.
+    delete m_shellServer;
+    m_shellServer = nullptr;
     DestroyMainWindow();
     m_pDocTemplate.reset();
     if (TheApp() == this)
@@ -390,7 +393,7 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
         return m_pMainWnd != nullptr;
     case CCommandLineInfo::FileOpen: {
         const CString path = FromQString(QFileInfo(ToQString(info.m_strFileName)).absoluteFilePath());
-        if (!m_shellServer && AfxHandOverToRunningInstance(ShellOpenServerName(), u"[open(\"" + path + u"\")]"))
+        if (!m_shellServer && AfxHandOverToRunningInstance(ShellOpenServerName(), MakeShellOpenCommand(path)))
             return FALSE;
         if (!OpenDocumentFile(path))
             OnFileNew();
@@ -420,7 +423,16 @@ void CWinApp::EnableShellOpen()
     m_shellServer->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = ToQString(ShellOpenServerName());
     if (!m_shellServer->listen(name)) {
-        // A socket left by a crashed instance: nobody answers, so take its name.
+        // Only a socket nobody answers on (left by a crashed instance) is
+        // taken over; a running instance keeps its name.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500)) {
+            probe.abort();
+            delete m_shellServer;
+            m_shellServer = nullptr;
+            return;
+        }
         QLocalServer::removeServer(name);
         m_shellServer->listen(name);
     }
@@ -436,13 +448,19 @@ void CWinApp::EnableShellOpen()
                     return;
                 const QString line = QString::fromUtf8(socket->readLine(kMaxShellCommandBytes)).trimmed();
                 std::u16string command = line.toStdU16String();
-                const bool taken = command.size() <= std::size_t(kMaxShellCommandUnits) && OnDDECommand(command.data());
+                const bool taken = command.size() <= std::size_t(kMaxShellCommandUnits) && OnShellCommand(CString(command.c_str()));
                 socket->write(taken ? "ok\n" : "no\n");
                 socket->flush();
                 socket->disconnectFromServer();
             });
         }
     });
+}
+
+BOOL CWinApp::OnShellCommand(const CString& command)
+{
+    std::u16string text(static_cast<LPCTSTR>(command));
+    return OnDDECommand(text.data());
 }
 
 BOOL CWinApp::OnDDECommand(LPTSTR command)
@@ -455,6 +473,24 @@ BOOL CWinApp::OnDDECommand(LPTSTR command)
     return OpenDocumentFile(path) != nullptr;
 }
 
+CString MakeShellOpenCommand(const CString& path)
+{
+    QString inner;
+    for (const QChar c : ToQString(path)) {
+        if (c == QLatin1Char('\\'))
+            inner += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('"'))
+            inner += QStringLiteral("\\\"");
+        else if (c == QLatin1Char('\n'))
+            inner += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            inner += QStringLiteral("\\r");
+        else
+            inner += c;
+    }
+    return FromQString(QStringLiteral("[open(\"") + inner + QStringLiteral("\")]"));
+}
+
 BOOL ParseShellOpenCommand(const CString& command, CString* path)
 {
     const QString text = ToQString(command).trimmed();
@@ -464,27 +500,72 @@ BOOL ParseShellOpenCommand(const CString& command, CString* path)
         || text.size() < head.size() + tail.size() + 1)
         return FALSE;
     const QString inner = text.mid(head.size(), text.size() - head.size() - tail.size());
-    // One path: no quote, no line break, no NUL inside.
-    if (inner.contains(QLatin1Char('"')) || inner.contains(QLatin1Char('\n')) || inner.contains(QLatin1Char('\r'))
-        || inner.contains(QChar(0)))
+    // One path: escapes undone; a bare quote, a line break or NUL is no path.
+    QString out;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar c = inner[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0))
+            return FALSE;
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (++i >= inner.size())
+            return FALSE;
+        const QChar e = inner[i];
+        if (e == QLatin1Char('\\') || e == QLatin1Char('"'))
+            out += e;
+        else if (e == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (e == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else
+            return FALSE;
+    }
+    if (out.isEmpty())
         return FALSE;
     if (path)
-        *path = FromQString(inner);
+        *path = FromQString(out);
     return TRUE;
 }
 
-BOOL AfxHandOverToRunningInstance(const CString& serverName, const CString& command)
+int AfxHandOverToRunningInstanceEx(const CString& serverName, const CString& command)
 {
     QLocalSocket socket;
     socket.connectToServer(ToQString(serverName));
     if (!socket.waitForConnected(1000))
-        return FALSE;
+        return -1;
     socket.write(ToQString(command).toUtf8() + '\n');
     if (!socket.waitForBytesWritten(2000))
-        return FALSE;
+        return -1;
     if (!socket.waitForReadyRead(5000))
-        return FALSE;
-    return socket.readLine(16).startsWith("ok");
+        return -1;
+    return socket.readLine(16).startsWith("ok") ? 1 : 0;
+}
+
+BOOL AfxHandOverToRunningInstance(const CString& serverName, const CString& command)
+{
+    return AfxHandOverToRunningInstanceEx(serverName, command) == 1;
+}
+
+static QString DesktopExecProgram(const QString& program)
+{
+    // Some xdg-open versions take Exec's first blank-separated word
+    // literally, quotes included, so a path is quoted only when it must be
+    // (a blank, a quote or a character the desktop-entry rules reserve).
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`=%");
+    bool plain = !program.isEmpty();
+    for (const QChar c : program)
+        plain = plain && !reserved.contains(c);
+    if (plain)
+        return program;
+    QString quoted = program;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""))
+        .replace(QLatin1Char('`'), QStringLiteral("\\`")).replace(QLatin1Char('$'), QStringLiteral("\\$"));
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    // Inside a desktop file a backslash is itself escaped once more.
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 void CWinApp::RegisterShellFileTypes(BOOL)
@@ -519,14 +600,9 @@ void CWinApp::RegisterShellFileTypes(BOOL)
     }
     QSaveFile desktop(data + QStringLiteral("/applications/") + base + QStringLiteral(".desktop"));
     if (desktop.open(QIODevice::WriteOnly)) {
-        // The program path is quoted as the desktop-entry rules ask, so a
-        // path with blanks or quotes stays one argument.
-        QString quoted = program;
-        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""))
-            .replace(QLatin1Char('`'), QStringLiteral("\\`")).replace(QLatin1Char('$'), QStringLiteral("\\$"));
-        const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\" %f\nMimeType=%3;\n"
+        const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %f\nMimeType=%3;\n"
                                             "Terminal=false\n")
-                                 .arg(ToQString(m_strAppName), quoted, mime);
+                                 .arg(ToQString(m_strAppName), DesktopExecProgram(program), mime);
         desktop.write(text.toUtf8());
         desktop.commit();
     }
@@ -545,7 +621,7 @@ int AfxWinMain(int argc, char** argv, CWinApp& app)
     if (!app.InitInstance()) {
         app.DestroyMainWindow();
         app.ExitInstance();
-        return 1;
+        return app.m_nInitExitCode;
     }
     const int code = app.Run();
     app.DestroyMainWindow();

@@ -103,6 +103,10 @@ public:
     void EnableShellOpen();
     /// A command from a later start, "[open("path")]"; TRUE when handled.
     virtual BOOL OnDDECommand(LPTSTR command);
+    /// What the local socket does with a command from a later start: TRUE
+    /// acknowledges it. By default the command runs first (OnDDECommand);
+    /// an application may acknowledge at once and run it later.
+    virtual BOOL OnShellCommand(const CString& command);
     /// Writes the MIME type of the document's extension and a .desktop entry
     /// under $XDG_DATA_HOME (default ~/.local/share).
     void RegisterShellFileTypes(BOOL compat = FALSE);
@@ -111,6 +115,9 @@ public:
     static CString ShellOpenServerName();
 
     CWnd* m_pMainWnd = nullptr;
+    /// The exit code of a start that InitInstance ended (1 unless it says
+    /// otherwise, e.g. 0 after handing its file to a running copy).
+    int m_nInitExitCode = 1;
     CString m_strAppName;
     CString m_strRegistryKey;
 
@@ -140,6 +147,20 @@ int AfxWinMain(int argc, char** argv, CWinApp& app);
 /// Hands command to the first instance listening under serverName; TRUE when
 /// it took it (this process should then end).
 BOOL AfxHandOverToRunningInstance(const CString& serverName, const CString& command);
-/// The path of an "[open("path")]" command; FALSE for anything else.
-/// Bounded: the command is at most 32768 units.
+/// The same with the three outcomes: 1 taken, 0 refused by the running
+/// instance, -1 nobody answered.
+int AfxHandOverToRunningInstanceEx(const CString& serverName, const CString& command);
+/// The "[open("path")]" command of a path. Inside the quotes a backslash,
+/// a quote and the line breaks are written \\, \", \n and \r, so every path
+/// travels as one line.
+CString MakeShellOpenCommand(const CString& path);
+/// A command from a later start is taken (and acknowledged) only when it is
+/// shorter than this many units.
+constexpr int kMaxShellCommandLength = 520;
+inline bool IsShellCommandAccepted(const CString& command)
+{
+    return command.GetLength() < kMaxShellCommandLength;
+}
+/// The path of an "[open("path")]" command (escapes undone); FALSE for
+/// anything else. Bounded: the command is at most 32768 units.
 BOOL ParseShellOpenCommand(const CString& command, CString* path);

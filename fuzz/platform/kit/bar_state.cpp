@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a saved bar state (the registry value a user's
 // settings file holds) to the reader: refuse or accept, never crash, and an
-// accepted state writes back to the same bytes.
+// accepted state writes back to the same bytes; its placement, fitted to the
+// screens, lies on one of them with a known show state.
 #include "platform/kit/CExtControlBar.h"
 
 #include <cstddef>
@@ -17,6 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<ExtBarRecord> reread;
         if (!ReadBarState(again.data(), again.size(), &reread, nullptr) || reread.size() != bars.size())
             __builtin_trap();
+        if (placement) {
+            const std::vector<RECT> screens{{0, 0, 1024, 768}, {1024, -200, 2944, 880}};
+            WINDOWPLACEMENT fitted = *placement;
+            FitPlacementToScreens(fitted, screens);
+            const RECT& r = fitted.rcNormalPosition;
+            bool seen = false;
+            for (const RECT& screen : screens)
+                seen = seen || (r.left < screen.right && screen.left < r.right && r.top < screen.bottom && screen.top < r.bottom);
+            if (fitted.showCmd > 11 || r.right <= r.left || r.bottom <= r.top || !seen)
+                __builtin_trap();
+        }
     }
     return 0;
 }
