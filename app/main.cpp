@@ -1,14 +1,14 @@
+#include "app/CVellocastApp.h"
 #include "core/crash/CrashHandler.h"
 
-#include <cstdio>
+#include <clocale>
 
-int main()
+int main(int argc, char** argv)
 {
     // First, so that a fault anywhere in start-up still leaves a report.
     InstallCrashHandler();
-
-    // The application shell lands later; until then the program only says what it is.
-    std::printf("Thornquaile %s\n", TQ_VERSION);
-    std::printf("The main window is not built yet.\n");
-    return 0;
+    // The user's conventions for what the user reads; files and settings keep "C" numbers.
+    std::setlocale(LC_ALL, "");
+    CVellocastApp app;
+    return AfxWinMain(argc, argv, app);
 }

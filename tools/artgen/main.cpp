@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPolygonF>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QString>
@@ -287,6 +288,138 @@ bool WriteTemplate(const QString& folder, const QString& file, const QString& id
            Save(icon, folder + "/" + id + "_icon.png") && WriteText(folder + "/" + file, text);
 }
 
+// ---- The main window's art: tool-bar strip, edit icons, About picture, program icon ----
+
+constexpr QRgb kKeyGrey = 0xFFC0C0C0; // the strips' transparent colour
+
+// One 24 x 24 glyph of the tool bar: simple shapes in a few colours.
+void DrawGlyph(QPainter& p, int cell, int kind)
+{
+    p.save();
+    p.translate(cell * 24, 0);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor ink(40, 60, 110), warm(200, 90, 40), green(40, 140, 70), red(190, 40, 40);
+    p.setPen(QPen(ink, 1.5));
+    switch (kind) {
+    case 0: // wizard: a wand with a star
+        p.drawLine(QPointF(5, 19), QPointF(15, 9));
+        p.setBrush(QColor(240, 190, 40));
+        p.drawPath(Star(QRectF(12, 2, 10, 10)));
+        break;
+    case 1: // new menu: a screen with two buttons
+        p.setBrush(QColor(220, 230, 250));
+        p.drawRect(QRectF(3, 4, 18, 15));
+        p.setBrush(warm);
+        p.drawRect(QRectF(6, 8, 12, 3));
+        p.drawRect(QRectF(6, 13, 12, 3));
+        break;
+    case 2: // new track: a film strip
+        p.setBrush(QColor(60, 60, 70));
+        p.drawRect(QRectF(4, 3, 16, 18));
+        p.setBrush(QColor(230, 230, 230));
+        for (int y = 5; y < 20; y += 4) {
+            p.drawRect(QRectF(5, y, 2, 2));
+            p.drawRect(QRectF(17, y, 2, 2));
+        }
+        break;
+    case 3: // new play list: lines with a triangle
+        for (int y = 6; y <= 16; y += 5)
+            p.drawLine(QPointF(10, y), QPointF(21, y));
+        p.setBrush(green);
+        p.drawPolygon(QPolygonF({QPointF(3, 4), QPointF(8, 7), QPointF(3, 10)}));
+        break;
+    case 4: // cut: scissors
+        p.drawEllipse(QRectF(4, 14, 6, 6));
+        p.drawEllipse(QRectF(14, 14, 6, 6));
+        p.drawLine(QPointF(9, 15), QPointF(17, 3));
+        p.drawLine(QPointF(15, 15), QPointF(7, 3));
+        break;
+    case 5: // copy: two sheets
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3, 3, 11, 14));
+        p.drawRect(QRectF(9, 7, 11, 14));
+        break;
+    case 6: // paste: a board with a sheet
+        p.setBrush(QColor(200, 160, 90));
+        p.drawRect(QRectF(4, 4, 14, 17));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(10, 9, 10, 12));
+        break;
+    case 7: // undo: an arrow to the left
+    case 8: // redo: an arrow to the right
+    {
+        const bool back = kind == 7;
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, 2.5));
+        p.drawArc(QRectF(5, 6, 14, 12), back ? 0 : 180 * 16, back ? 180 * 16 : -180 * 16);
+        p.setBrush(ink);
+        p.setPen(Qt::NoPen);
+        const double x = back ? 5 : 19;
+        p.drawPolygon(QPolygonF({QPointF(x - 4, 11), QPointF(x + 4, 11), QPointF(x, 17)}));
+        break;
+    }
+    case 9: // build: a disc
+        p.setBrush(QColor(170, 190, 230));
+        p.drawEllipse(QRectF(3, 3, 18, 18));
+        p.setBrush(QColor(192, 192, 192));
+        p.drawEllipse(QRectF(10, 10, 4, 4));
+        break;
+    default: // stop: a red square
+        p.setPen(Qt::NoPen);
+        p.setBrush(red);
+        p.drawRect(QRectF(6, 6, 12, 12));
+        break;
+    }
+    p.restore();
+}
+
+bool DrawAppArt(const QString& folder)
+{
+    QImage strip(11 * 24, 24, QImage::Format_ARGB32);
+    strip.fill(kKeyGrey);
+    {
+        QPainter p(&strip);
+        for (int i = 0; i < 11; ++i)
+            DrawGlyph(p, i, i);
+    }
+    // Cut, Copy and Paste again, for the menus' icons.
+    QImage edit(3 * 24, 24, QImage::Format_ARGB32);
+    edit.fill(kKeyGrey);
+    {
+        QPainter p(&edit);
+        for (int i = 0; i < 3; ++i)
+            DrawGlyph(p, i, 4 + i);
+    }
+    QImage about = Background(420, 240, QColor(30, 50, 100), QColor(90, 40, 110));
+    {
+        QPainter p(&about);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 60));
+        p.drawEllipse(QRectF(250, 40, 160, 160));
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.drawEllipse(QRectF(318, 108, 24, 24));
+        // A row of stripes for the name's place: the picture holds no text.
+        p.setBrush(QColor(255, 255, 255, 220));
+        p.drawRoundedRect(QRectF(28, 70, 200, 14), 7, 7);
+        p.setBrush(QColor(255, 255, 255, 140));
+        p.drawRoundedRect(QRectF(28, 96, 140, 10), 5, 5);
+    }
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    {
+        QPainter p(&icon);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(40, 60, 110), 1.5));
+        p.setBrush(QColor(170, 190, 230));
+        p.drawEllipse(QRectF(2, 2, 28, 28));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(12, 12, 8, 8));
+    }
+    return Save(strip, folder + "/app_toolbar.png") && Save(edit, folder + "/app_edit_icons.png") &&
+           Save(about, folder + "/app_about.png") && Save(icon, folder + "/app_icon.png");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -330,5 +463,6 @@ int main(int argc, char** argv)
                            {872, 440, 72, 72},  {476, 436, 72, 80}};
     ok = ok && WriteTemplate(templates, "wide.dms", "wide", "Wide Screen", 1024, 576, {80, 130, 420, 236}, {512, 64},
                              wide, QColor(10, 50, 60), QColor(20, 20, 40));
+    ok = ok && DrawAppArt(root + "/lang");
     return ok ? 0 : 1;
 }

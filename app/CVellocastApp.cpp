@@ -1,0 +1,172 @@
+#include "app/CVellocastApp.h"
+
+#include "app/AppRoles.h"
+#include "app/CDlgAbout.h"
+#include "app/CMainFrame.h"
+#include "app/CVellocastDoc.h"
+#include "app/CVellocastView.h"
+#include "assets/core/CAssetManager.h"
+#include "core/state/CGlobal.h"
+#include "create/build/CBuildTask.h"
+#include "model/objects/ModelClasses.h"
+#include "platform/d3d8/D3D8.h"
+#include "platform/lang/CLangModule.h"
+#include "platform/mfc/CStringQt.h"
+#include "platform/win/CDialog.h"
+#include "ui/controls/CMsgBoxHook.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+std::atomic<bool> g_failOle{false};
+
+// The theme's pane background and the colour beside it.
+constexpr COLORREF kThemeBackground = RGB(246, 246, 246);
+constexpr COLORREF kThemeBeside = RGB(221, 221, 221);
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CVellocastApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
+
+CVellocastApp::CVellocastApp() = default;
+
+void CVellocastApp::TestFailOle(bool fail)
+{
+    g_failOle = fail;
+}
+
+BOOL CheckDirect3D()
+{
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    if (!d3d) {
+        AppMessageBoxId(CVellocastApp::kNoDirect3DText, MB_OK);
+        return FALSE;
+    }
+    BOOL ok = TRUE;
+    D3DDISPLAYMODE mode{};
+    if (FAILED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) {
+        AppMessageBoxId(CVellocastApp::kNoDisplayModeText, MB_OK);
+        ok = FALSE;
+    } else if (FAILED(d3d->CheckDeviceType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, mode.Format, TRUE))) {
+        AppMessageBoxId(CVellocastApp::kNoHalDeviceText, MB_OK);
+        ok = FALSE;
+    }
+    d3d->Release();
+    return ok;
+}
+
+void PrepareApplicationServices()
+{
+    RegisterModelClasses();
+    CAssetManager::Instance();
+    RegisterAppMessageBox();
+    CGlobal::Instance().SetThemeColors(kThemeBackground, kThemeBeside);
+    CBuildTask::Instance();
+    RegisterAppRoles();
+}
+
+BOOL CVellocastApp::InitInstance()
+{
+    // A save that meets the file-size limit fails and is reported; it must
+    // not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    // The library's start: the language module first, so every text by id
+    // comes from it; then the title that names captions and settings.
+    if (!CLangModule::Get().IsLoaded())
+        CLangModule::Get().Load();
+    const CString title = CLangModule::Get().LoadString(0xE000);
+    if (!title.IsEmpty()) {
+        m_strAppName = title;
+        AfxSetAppName(title);
+        CGlobal::Instance().SetApplicationTitle(title);
+    }
+
+    if (g_failOle) {
+        AfxMessageBox(CLangModule::Get().LoadString(kOleFailedText), MB_OK);
+        return FALSE;
+    }
+
+    SetRegistryKey(u"Mirolan");
+    LoadStdProfileSettings(4);
+
+    CGlobal& global = CGlobal::Instance();
+    if (const CString folder = global.GetProgramFolder(); !folder.IsEmpty())
+        global.SetSetting(CGlobal::SETTING_BASEDIR, folder);
+
+    if (!CheckDirect3D())
+        return FALSE;
+
+    PrepareApplicationServices();
+    AddDocTemplate(new CSingleDocTemplate(kTemplateId, RUNTIME_CLASS(CVellocastDoc), RUNTIME_CLASS(CMainFrame),
+                                          RUNTIME_CLASS(CVellocastView)));
+
+    CCommandLineInfo commandLine;
+    if (m_ownArguments) {
+        for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+            const bool flag = m_arguments[i].GetLength() > 0 && m_arguments[i][0] == u'-';
+            commandLine.ParseParam(flag ? m_arguments[i].Mid(1) : m_arguments[i], flag, i + 1 == m_arguments.size());
+        }
+    } else {
+        ParseCommandLine(commandLine);
+    }
+    CString path;
+    if (commandLine.m_nShellCommand == CCommandLineInfo::FileOpen)
+        path = FromQString(QFileInfo(ToQString(commandLine.m_strFileName)).absoluteFilePath());
+    // A running copy is asked first and takes the file; only when nobody
+    // answers does this start become the one that listens.
+    if (!path.IsEmpty()) {
+        switch (AfxHandOverToRunningInstanceEx(ShellOpenServerName(), MakeShellOpenCommand(path))) {
+        case 1:
+            m_nInitExitCode = 0;
+            return FALSE;
+        case 0:
+            return FALSE;
+        default:
+            break;
+        }
+    }
+    EnableShellOpen();
+    RegisterShellFileTypes(TRUE);
+
+    if (path.IsEmpty()) {
+        OnFileNew();
+        if (!m_pMainWnd)
+            return FALSE;
+    } else if (!OpenDocumentFile(path)) {
+        // The library's message has been shown; the program ends rather
+        // than show an empty project in place of the one asked for.
+        return FALSE;
+    }
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    if (!frame)
+        return FALSE;
+    frame->ActivateFrame(SW_SHOW);
+    return TRUE;
+}
+
+int CVellocastApp::ExitInstance()
+{
+    CGlobal::Instance().ReleaseToolList();
+    return CWinApp::ExitInstance();
+}
+
+BOOL CVellocastApp::OnShellCommand(const CString& command)
+{
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    if (!frame || !::IsWindow(frame->m_hWnd))
+        return FALSE;
+    return frame->OnDdeExecute(command);
+}
+
+void CVellocastApp::OnAppAbout()
+{
+    CDlgAbout about(377, nullptr, nullptr);
+    about.DoModal();
+}

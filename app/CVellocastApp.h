@@ -1,0 +1,53 @@
+#pragma once
+// The application object: start-up of the program (language module, title,
+// settings, the display check, the document template, the desktop file
+// type, the command line, the main window) and the About command.
+
+#include "platform/win/CWinApp.h"
+
+#include <vector>
+
+class CVellocastApp : public CWinApp {
+public:
+    /// Texts of the display check's failures.
+    static constexpr UINT kNoDirect3DText = 594;
+    static constexpr UINT kNoDisplayModeText = 596;
+    static constexpr UINT kNoHalDeviceText = 595;
+    static constexpr UINT kOleFailedText = 16;
+    static constexpr UINT kTemplateId = 22;
+
+    CVellocastApp();
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    /// A command from a later start goes to the frame, which acknowledges
+    /// it at once and opens the file afterwards.
+    BOOL OnShellCommand(const CString& command) override;
+
+    /// Tests make the OLE step fail with this.
+    static void TestFailOle(bool fail);
+    /// Tests give the command line's arguments here (without the program);
+    /// otherwise the process's own are read.
+    void SetArguments(std::vector<CString> arguments)
+    {
+        m_arguments = std::move(arguments);
+        m_ownArguments = true;
+    }
+
+private:
+    std::vector<CString> m_arguments;
+    bool m_ownArguments = false;
+
+protected:
+    void OnAppAbout();
+    DECLARE_MESSAGE_MAP()
+};
+
+/// Checks that the display can be driven: a Direct3D object, the display
+/// mode of adapter 0 and a windowed HAL device of that format. Shows text
+/// 594, 596 or 595 and answers FALSE at the first that fails.
+BOOL CheckDirect3D();
+
+/// Everything the program needs before its first document: the model's
+/// classes, the asset manager, the message-box style, the theme colours, the
+/// build task, the services the lower layers call and the role windows.
+void PrepareApplicationServices();

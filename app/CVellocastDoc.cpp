@@ -1,0 +1,127 @@
+#include "app/CVellocastDoc.h"
+
+#include "assets/core/CAssetManager.h"
+#include "core/state/CGlobal.h"
+#include "core/state/CUndoHistory.h"
+#include "model/import/ProjectDescription.h"
+#include "model/objects/ProjectFile.h"
+#include "platform/lang/CLangModule.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/CFile.h"
+#include "platform/win/CDialog.h"
+#include "platform/win/WinUser.h"
+
+IMPLEMENT_DYNCREATE(CVellocastDoc, CDocument)
+
+namespace {
+
+// The folder aliases as the asset manager holds them now, to put back when a
+// read that replaced them fails.
+class CAliasKeeper {
+public:
+    CAliasKeeper()
+    {
+        CArchive store(&m_saved, CArchive::store);
+        CAssetManager::Instance().Serialize(store);
+        store.Close();
+    }
+    void Restore()
+    {
+        m_saved.SeekToBegin();
+        CArchive load(&m_saved, CArchive::load);
+        CAssetManager::Instance().Serialize(load);
+        load.Close();
+    }
+
+private:
+    CMemFile m_saved;
+};
+
+}  // namespace
+
+CVellocastDoc::CVellocastDoc()
+{
+    CGlobal::Instance().SetDocument(&m_project, this);
+}
+
+CVellocastDoc::~CVellocastDoc()
+{
+    // Unbound first: nothing may reach the project while it is destroyed.
+    CGlobal::Instance().SetDocument(nullptr, nullptr);
+}
+
+void CVellocastDoc::Serialize(CArchive& ar)
+{
+    SerializeProjectFile(ar, m_project);
+}
+
+void CVellocastDoc::DeleteContents()
+{
+    m_project.GetUndoHistory().ResetProject();
+    CAssetManager::Instance().Purge(true, false);
+}
+
+void CVellocastDoc::StartHistory()
+{
+    CUndoHistory& history = m_project.GetUndoHistory();
+    history.Clear();
+    history.Snapshot();
+}
+
+BOOL CVellocastDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    m_project.AddFirstMenu();
+    StartHistory();
+    return TRUE;
+}
+
+BOOL CVellocastDoc::LoadMarkup(LPCTSTR path)
+{
+    CWaitCursor wait;
+    // A description brings no folder aliases: the standard ones serve it,
+    // and the project's own come back when it is not one.
+    CAliasKeeper aliases;
+    CAssetManager::Instance().Purge(true, false);
+    if (!LoadProjectDescription(m_project, path)) {
+        aliases.Restore();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool CVellocastDoc::LoadBinary(LPCTSTR path)
+{
+    CFile file;
+    CFileException error;
+    if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error))
+        return false;
+    try {
+        CArchive archive(&file, CArchive::load);
+        LoadProjectFile(archive, m_project);
+        archive.Close();
+    } catch (CException& e) {
+        e.Delete();
+        return false;
+    }
+    // The old project's loaded assets go; the aliases are the file's.
+    CAssetManager::Instance().Purge(false, false);
+    return true;
+}
+
+BOOL CVellocastDoc::OnOpenDocument(LPCTSTR path)
+{
+    if (!LoadMarkup(path) && !LoadBinary(path)) {
+        CString format = CLangModule::Get().LoadString(AFX_IDP_FAILED_TO_OPEN_DOC);
+        if (format.IsEmpty())
+            format = u"Cannot open %s.";
+        CString text;
+        text.Format(format, path ? path : u"");
+        AfxMessageBox(text, MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    CDocument::SetModifiedFlag(FALSE);
+    StartHistory();
+    return TRUE;
+}

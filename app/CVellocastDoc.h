@@ -1,0 +1,42 @@
+#pragma once
+// The one document of the program: it embeds the live project, binds itself
+// and the project to CGlobal for its whole life, reads and writes project
+// files, takes an XML project description before it tries the binary file,
+// and starts the undo history afresh for every new or opened project.
+
+#include "core/state/CGlobalBinding.h"
+#include "model/objects/CDvdProject.h"
+#include "platform/win/CDocument.h"
+
+class CVellocastDoc : public CDocument, public CGlobalDocument {
+    DECLARE_DYNCREATE(CVellocastDoc)
+public:
+    CVellocastDoc();
+    ~CVellocastDoc() override;
+
+    CDvdProject& GetProject() { return m_project; }
+
+    void Serialize(CArchive& ar) override;
+    /// Empties the project and the loaded-asset cache; the folder aliases go
+    /// back to the standard ones.
+    void DeleteContents() override;
+    BOOL OnNewDocument() override;
+    /// Reads the file into a fresh project and takes it only when the whole
+    /// file was read: a file that cannot be opened leaves the open project,
+    /// its path, title, modified flag and undo steps as they were.
+    BOOL OnOpenDocument(LPCTSTR path) override;
+    /// Takes path as an XML project description; false (project untouched)
+    /// when it is not one.
+    virtual BOOL LoadMarkup(LPCTSTR path);
+
+    // CGlobalDocument
+    void SetModifiedFlag(BOOL modified = TRUE) override { CDocument::SetModifiedFlag(modified); }
+    CString GetPathName() const override { return CDocument::GetPathName(); }
+
+private:
+    /// The binary project file; false (project untouched) when it cannot be read.
+    bool LoadBinary(LPCTSTR path);
+    void StartHistory();
+
+    CDvdProject m_project;
+};

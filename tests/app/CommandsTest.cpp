@@ -1,0 +1,321 @@
+#include "AppTestSupport.h"
+
+#include "app/AppRoles.h"
+#include "create/build/CBuildTask.h"
+#include "model/tools/CTool.h"
+#include "platform/kit/CExtPopupMenuWnd.h"
+#include "platform/lang/CLangModule.h"
+#include "platform/mfc/CObList.h"
+#include "platform/mfc/CStringQt.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+// What the frame answers for a command: enabled and checked.
+struct Probe : CCmdUI {
+    int enabled = -1;
+    int checked = -1;
+    void Enable(BOOL on) override
+    {
+        enabled = on ? 1 : 0;
+        m_bEnableChanged = TRUE;
+    }
+    void SetCheck(int check) override { checked = check; }
+    void SetText(LPCTSTR) override {}
+};
+
+int Enabled(CMainFrame* frame, UINT id)
+{
+    Probe probe;
+    probe.m_nID = id;
+    frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
+    return probe.enabled;
+}
+
+// A router that records the commands it gets.
+class RecordingRouter : public CWnd, public CProjectListener {
+public:
+    static std::vector<UINT>& Log()
+    {
+        static std::vector<UINT> log;
+        return log;
+    }
+    void OnProjectChange(CProjectListener*, UINT, LPARAM) override {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+            Log().push_back(LOWORD(wParam));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class CommandsFixture : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        RecordingRouter::Log().clear();
+        SetAppRoleCreator(AppRole::CommandRouter, [](const AppRolePlace& place) {
+            AppRoleWindow made;
+            auto router = std::make_unique<RecordingRouter>();
+            if (router->CreateEx(0, nullptr, nullptr, place.style, place.rect, place.parent, place.id)) {
+                made.listener = router.get();
+                made.window = std::move(router);
+                made.updateCommand = [](CCmdUI* state) { state->Enable(state->m_nID != 40001); };
+            }
+            return made;
+        });
+        ASSERT_TRUE(Start());
+    }
+    void TearDown() override
+    {
+        CBuildTask::Instance().Stop(0);
+        CBuildTask::Instance().WaitUntilIdle();
+        SetAppRoleCreator(AppRole::CommandRouter, nullptr);
+        AppFixture::TearDown();
+    }
+    /// Serves the build's messages until the frame is idle again.
+    void WaitForIdleFrame()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (Frame()->GetJobState() != 0 && timer.elapsed() < 30000) {
+            QApplication::processEvents();
+            QThread::msleep(2);
+        }
+        Pump();
+    }
+    /// Whether a cell of the job list holds text.
+    bool JobListSays(const CString& text)
+    {
+        CCtrlProgressList& list = Frame()->GetJobList();
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            for (int column = 0; column < 4; ++column) {
+                if (list.GetItemText(row, column).Find(text) >= 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+    void SetTools(const std::vector<const char16_t*>& names)
+    {
+        CObList* tools = CGlobal::Instance().GetToolList();
+        ASSERT_NE(tools, nullptr);
+        while (!tools->IsEmpty())
+            delete tools->RemoveHead();
+        for (const char16_t* name : names) {
+            auto* tool = new CTool;
+            tool->SetName(name);
+            tools->AddTail(tool);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(CommandsFixture, EachCommandRunsOnceAndWhatTheFrameDoesNotHandleGoesToTheRouter)
+{
+    struct Row {
+        UINT sent;
+        std::vector<UINT> routed;
+    };
+    const Row rows[] = {
+        {CMainFrame::ID_NEW_MENU, {32772}},
+        {CMainFrame::ID_NEW_TRACK, {32774}},
+        {CMainFrame::ID_NEW_PLAYLIST, {32773}},
+        {40000, {40000}},
+        {ID_FILE_NEW, {ID_FILE_NEW}},
+        {CMainFrame::ID_RESET_LAYOUT, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sent);
+        RecordingRouter::Log().clear();
+        Frame()->SendMessage(WM_COMMAND, row.sent);
+        EXPECT_EQ(RecordingRouter::Log(), row.routed);
+    }
+    // Undo runs once: two changes, one command, one step back.
+    CDvdProject& project = Doc()->GetProject();
+    project.SetName(u"one");
+    CGlobal::Instance().NotifyChange(nullptr, 2, 0);
+    project.SetName(u"two");
+    CGlobal::Instance().NotifyChange(nullptr, 2, 0);
+    Frame()->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
+    EXPECT_EQ(CString(project.GetName()), CString(u"one"));
+}
+
+TEST_F(CommandsFixture, EnablingFollowsTheTableTheRouterAndTheFocus)
+{
+    CMainFrame* frame = Frame();
+    EXPECT_EQ(Enabled(frame, CMainFrame::ID_NO_HANDLER), 0);
+    EXPECT_EQ(Enabled(frame, 40000), 1);  // the router's rule
+    EXPECT_EQ(Enabled(frame, 40001), 0);
+    EXPECT_EQ(Enabled(frame, ID_EDIT_UNDO), 0);
+    EXPECT_EQ(Enabled(frame, ID_EDIT_UNDO + 1), 0);
+    // No focused window of the program: the focus commands are off.
+    for (UINT id : {57634u, 57635u, 57637u, 57642u})
+        EXPECT_EQ(Enabled(frame, id), 0) << id;
+    // No sibling program in its folder: its two commands are off.
+    EXPECT_EQ(Enabled(frame, CMainFrame::ID_SIBLING), 0);
+    EXPECT_EQ(Enabled(frame, CMainFrame::ID_SIBLING_BURN), 0);
+    // Bars are checked while visible.
+    Probe bar;
+    bar.m_nID = CMainFrame::ID_JOBS_PANE;
+    frame->OnCmdMsg(bar.m_nID, CN_UPDATE_COMMAND_UI, &bar, nullptr);
+    EXPECT_EQ(bar.enabled, 1);
+    EXPECT_EQ(bar.checked, 0);
+    bar.m_nID = CMainFrame::ID_TREE_PANE;
+    frame->OnCmdMsg(bar.m_nID, CN_UPDATE_COMMAND_UI, &bar, nullptr);
+    EXPECT_EQ(bar.checked, 1);
+}
+
+TEST_F(CommandsFixture, TheToolsPopupGetsOneEntryPerToolAfterItsFourItems)
+{
+    for (const std::vector<const char16_t*>& names :
+         {std::vector<const char16_t*>{}, {u"Burner"}, {u"One", u"Two", u"Three"}}) {
+        SCOPED_TRACE(names.size());
+        SetTools(names);
+        CExtPopupMenuWnd popup;
+        popup.CreatePopupMenu(Frame()->m_hWnd);
+        for (UINT id : {32946u, 34067u, 33999u, 32981u})
+            popup.ItemInsert(id, -1, u"item");
+        Frame()->PrepareToolsMenu(&popup);
+        if (names.empty()) {
+            EXPECT_EQ(popup.ItemGetCount(), 4);
+            continue;
+        }
+        ASSERT_EQ(popup.ItemGetCount(), int(4 + names.size() + 1));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(popup.ItemGetCmdID(int(4 + i)), CMainFrame::ID_TOOL_FIRST + UINT(i));
+            EXPECT_EQ(popup.ItemGetText(int(4 + i)), CString(names[i]));
+        }
+        EXPECT_EQ(popup.ItemGetCmdID(int(4 + names.size())), 0u);
+    }
+    // A popup without the user-tools command is left alone.
+    CExtPopupMenuWnd other;
+    other.CreatePopupMenu(Frame()->m_hWnd);
+    other.ItemInsert(57600, -1, u"New");
+    Frame()->PrepareToolsMenu(&other);
+    EXPECT_EQ(other.ItemGetCount(), 1);
+    SetTools({});
+}
+
+TEST_F(CommandsFixture, TheSiblingProgramGetsBurnAndTheProjectFolder)
+{
+    const QString folder = m_programFolder.path() + "/sibling/";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString out = m_programFolder.path() + "/sibling-args.txt";
+    QFile stub(folder + "Quillowmarsh");
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write(("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + out + ".tmp' && mv '" + out + ".tmp' '" + out
+                + "'\n")
+                   .toUtf8());
+    stub.close();
+    stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    CRegStore::Instance().SetString(u"Software\\Mirolan\\Quillowmarsh\\Settings", u"BaseDir", FromQString(folder));
+    EXPECT_EQ(Enabled(Frame(), CMainFrame::ID_SIBLING_BURN), 1);
+    Frame()->SendMessage(WM_COMMAND, CMainFrame::ID_SIBLING_BURN);
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(out) && timer.elapsed() < 10000)
+        QThread::msleep(10);
+    QFile args(out);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    CString projectFolder;
+    ASSERT_TRUE(CGlobal::Instance().GetProjectFolder(0, projectFolder));
+    EXPECT_EQ(QString::fromUtf8(args.readAll()), "/burn\n" + ToQString(projectFolder) + "\n");
+    CRegStore::Instance().DeleteKey(u"Software\\Mirolan\\Quillowmarsh", true);
+}
+
+TEST_F(CommandsFixture, BuildStopAndTheJobStateWithItsEnabling)
+{
+    CMainFrame* frame = Frame();
+    EXPECT_EQ(Enabled(frame, CMainFrame::ID_BUILD), 1);
+    EXPECT_EQ(Enabled(frame, CMainFrame::ID_STOP_BUILD), 0);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_BUILD);
+    // The worker now waits for this thread to take its first report.
+    ASSERT_EQ(frame->GetJobState(), 1);
+    EXPECT_TRUE(frame->GetPane(CMainFrame::ID_JOBS_PANE).IsWindowVisible());
+    for (UINT id : {UINT(CMainFrame::ID_BUILD), UINT(ID_FILE_NEW), UINT(ID_FILE_OPEN), 57616u})
+        EXPECT_EQ(Enabled(frame, id), 0) << id;
+    EXPECT_EQ(Enabled(frame, CMainFrame::ID_STOP_BUILD), 1);
+    // A second build while this one runs starts nothing and keeps the list.
+    const int rows = frame->GetJobList().GetItemCount();
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_BUILD);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_CLEAR_CACHE_BUILD);
+    EXPECT_EQ(frame->GetJobList().GetItemCount(), rows);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_STOP_BUILD);
+    EXPECT_EQ(frame->GetJobState(), -1);
+    EXPECT_EQ(Enabled(frame, CMainFrame::ID_STOP_BUILD), 0);
+    WaitForIdleFrame();
+    EXPECT_EQ(frame->GetJobState(), 0);
+    EXPECT_TRUE(JobListSays(CLangModule::Get().LoadString(436)));  // cancelled
+    EXPECT_EQ(Enabled(frame, CMainFrame::ID_BUILD), 1);
+}
+
+TEST_F(CommandsFixture, ABuildThatCannotStartLeavesTheFrameIdle)
+{
+    // Another run of the task holds it: Start refuses.
+    CMainFrame* frame = Frame();
+    ASSERT_TRUE(CBuildTask::Instance().Start(frame->GetJobList().m_hWnd));
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_BUILD);
+    EXPECT_EQ(frame->GetJobState(), 0);
+    CModalResponder::Get().Clear();
+    CBuildTask::Instance().Stop(0);
+    CBuildTask::Instance().WaitUntilIdle();
+    Pump();
+}
+
+TEST_F(CommandsFixture, ChangesDuringABuildWarnOncePerBuild)
+{
+    CMainFrame* frame = Frame();
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build);
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_BUILD);
+        ASSERT_EQ(frame->GetJobState(), 1);
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+        for (int change = 0; change < 3; ++change)
+            frame->SendMessage(CGlobal::WM_PROJECT_CHANGED(), 1, 0);
+        EXPECT_EQ(CModalResponder::Get().Pending(), 0u);
+        EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text,
+                  CLangModule::Get().LoadString(226));
+        frame->SendMessage(WM_COMMAND, CMainFrame::ID_STOP_BUILD);
+        WaitForIdleFrame();
+    }
+}
+
+TEST_F(CommandsFixture, ClosingDuringABuildAsksAndWaitsForTheWorker)
+{
+    CMainFrame* frame = Frame();
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_BUILD);
+    ASSERT_EQ(frame->GetJobState(), 1);
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDNO);
+    frame->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(::IsWindow(frame->m_hWnd));
+    EXPECT_EQ(frame->GetJobState(), 1);
+    EXPECT_TRUE(CBuildTask::Instance().IsRunning());
+    // Stopping (-1), then Yes: the window goes only once the worker has ended.
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_STOP_BUILD);
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDYES);
+    frame->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(CBuildTask::Instance().IsRunning());
+    EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+    CString output;
+    CGlobal::Instance().GetFolder(CGlobal::FOLDER_OUTPUT, output);
+    EXPECT_TRUE(QDir(ToQString(output)).entryList({"*.part"}, QDir::Files).isEmpty());
+}
+
+TEST_F(CommandsFixture, ClosingWhileBuildingWithYesStopsAndWaits)
+{
+    CMainFrame* frame = Frame();
+    frame->SendMessage(WM_COMMAND, CMainFrame::ID_BUILD);
+    ASSERT_EQ(frame->GetJobState(), 1);
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDYES);
+    frame->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(CBuildTask::Instance().IsRunning());
+    EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+}

@@ -1,0 +1,188 @@
+#include "AppTestSupport.h"
+
+#include "model/objects/ProjectFile.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CFile.h"
+
+#include <QFile>
+
+#include <sys/resource.h>
+
+namespace {
+
+class Recorder : public CProjectListener {
+public:
+    std::vector<UINT> hints;
+    void OnProjectChange(CProjectListener*, UINT hint, LPARAM) override { hints.push_back(hint); }
+};
+
+CString ToPath(const QString& path)
+{
+    return CString(reinterpret_cast<const char16_t*>(path.utf16()));
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ProjectBytes(CDvdProject& project)
+{
+    CMemFile memory;
+    {
+        CArchive archive(&memory, CArchive::store);
+        SerializeProjectFile(archive, project);
+        archive.Close();
+    }
+    const auto size = memory.GetLength();
+    std::vector<BYTE> bytes(static_cast<std::size_t>(size));
+    memory.SeekToBegin();
+    memory.Read(bytes.data(), UINT(size));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(size));
+}
+
+class DocumentFixture : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        ASSERT_TRUE(Start());
+        CGlobal::Instance().SetListener(&m_recorder, 3);
+    }
+    void TearDown() override
+    {
+        if (CGlobal::Instance().GetListener(3) == &m_recorder)
+            CGlobal::Instance().SetListener(nullptr, 3);
+        AppFixture::TearDown();
+    }
+    /// A change that takes an undo step: the project's name becomes name.
+    void Change(const char16_t* name)
+    {
+        Doc()->GetProject().SetName(name);
+        CGlobal::Instance().NotifyChange(nullptr, 2, 0);
+    }
+    CString Name() { return Doc()->GetProject().GetName(); }
+    QString Path(const char* name) const { return m_programFolder.path() + "/" + name; }
+
+    Recorder m_recorder;
+};
+
+}  // namespace
+
+TEST_F(DocumentFixture, UndoRightAfterANewProjectOnlyRefreshes)
+{
+    const CString name = Name();
+    m_recorder.hints.clear();
+    Frame()->OnUndo();
+    EXPECT_EQ(m_recorder.hints, std::vector<UINT>{1});
+    EXPECT_EQ(Name(), name);
+    EXPECT_FALSE(Doc()->IsModified());
+}
+
+TEST_F(DocumentFixture, FiveChangesAllowExactlyFourUndosAndRedoComesBack)
+{
+    for (const char16_t* name : {u"A", u"B", u"C", u"D", u"E"})
+        Change(name);
+    CUndoHistory& history = Doc()->GetProject().GetUndoHistory();
+    EXPECT_EQ(history.GetUndoCount(), 5);
+    for (int i = 0; i < 4; ++i)
+        Frame()->OnUndo();
+    EXPECT_EQ(Name(), CString(u"A"));  // the state before the first change is gone
+    EXPECT_FALSE(history.CanUndo());
+    Frame()->OnUndo();
+    EXPECT_EQ(Name(), CString(u"A"));
+    Frame()->OnRedo();
+    EXPECT_EQ(Name(), CString(u"B"));
+    // Any change after an undo empties the redo list.
+    Change(u"X");
+    EXPECT_FALSE(history.CanRedo());
+}
+
+TEST_F(DocumentFixture, ASelectionChangeMarksTheDocumentButTakesNoUndoStep)
+{
+    for (UINT hint : {32u, 2048u, 0x20000u}) {
+        Doc()->SetModifiedFlag(FALSE);
+        CGlobal::Instance().NotifyChange(nullptr, hint, 0);
+        EXPECT_TRUE(Doc()->IsModified()) << hint;
+        EXPECT_EQ(Doc()->GetProject().GetUndoHistory().GetUndoCount(), 1) << hint;
+    }
+}
+
+TEST_F(DocumentFixture, AFileThatCannotBeReadLeavesTheOpenProjectAsItWas)
+{
+    // A saved project, changed since.
+    Change(u"A");
+    const QString saved = Path("a.tqp");
+    ASSERT_TRUE(Doc()->DoSave(ToPath(saved)));
+    Change(u"A2");
+    const QByteArray expected = ProjectBytes(Doc()->GetProject());
+    const int undo = Doc()->GetProject().GetUndoHistory().GetUndoCount();
+
+    // A truncated copy, an XML file of another kind and a missing file.
+    const QString truncated = Path("cut.tqp");
+    QFile cut(truncated);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(FileBytes(saved).left(FileBytes(saved).size() / 2));
+    cut.close();
+    const QString other = Path("other.xml");
+    QFile xml(other);
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write("<?xml version=\"1.0\"?>\n<catalog><book/></catalog>\n");
+    xml.close();
+    for (const QString& path : {truncated, other, Path("missing.tqp")}) {
+        SCOPED_TRACE(path.toStdString());
+        // Keep the changes unsaved, then the open fails with its message.
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDNO);
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+        EXPECT_EQ(m_app->OpenDocumentFile(ToPath(path)), nullptr);
+        EXPECT_EQ(CModalResponder::Get().Pending(), 0u);
+        EXPECT_EQ(Name(), CString(u"A2"));
+        EXPECT_EQ(Doc()->GetPathName(), ToPath(saved));
+        EXPECT_EQ(Doc()->GetTitle(), CString(u"a.tqp"));
+        EXPECT_TRUE(Doc()->IsModified());
+        EXPECT_EQ(Doc()->GetProject().GetUndoHistory().GetUndoCount(), undo);
+    }
+    ASSERT_TRUE(Doc()->DoFileSave());
+    EXPECT_EQ(FileBytes(saved), expected);
+}
+
+TEST_F(DocumentFixture, AnXmlDescriptionOpensAndStartsTheHistoryAfresh)
+{
+    Change(u"before");
+    const QString path = Path("disc.xml");
+    QFile xml(path);
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write("<?xml version=\"1.0\"?>\n<dvd type=\"pal\"><menus/><tracks/></dvd>\n");
+    xml.close();
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDNO);  // do not save "before"
+    ASSERT_NE(m_app->OpenDocumentFile(ToPath(path)), nullptr);
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->GetProject().GetUndoHistory().GetUndoCount(), 1);
+    EXPECT_FALSE(Doc()->GetProject().GetUndoHistory().CanRedo());
+}
+
+TEST_F(DocumentFixture, ASaveStoppedByTheFileSizeLimitKeepsTheOldFileWhole)
+{
+    Change(u"small");
+    const QString path = Path("limit.tqp");
+    ASSERT_TRUE(Doc()->DoSave(ToPath(path)));
+    const QByteArray before = FileBytes(path);
+    // Enough changes to make the file larger than the limit allows.
+    CString big;
+    for (int i = 0; i < 2000; ++i)
+        big += u"long name ";
+    Change(big);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(before.size() + 64);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    const BOOL saved = Doc()->DoFileSave();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_FALSE(QFile::exists(path + ".saving"));
+}
