@@ -418,7 +418,8 @@ void CWinApp::EnableShellOpen()
 {
     if (m_shellServer)
         return;
-    m_shellServer = new QLocalServer(QCoreApplication::instance());
+    // Not a child of the Qt application: this object may outlive it and deletes it.
+    m_shellServer = new QLocalServer();
     // Only this user may hand paths over.
     m_shellServer->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = ToQString(ShellOpenServerName());
