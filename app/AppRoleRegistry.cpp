@@ -1,7 +1,27 @@
 #include "app/AppRoles.h"
 
+#include "ui/editors/CWndPalExplorer.h"
+#include "ui/editors/CWndPalWidget.h"
+
+namespace {
+
+// A window made by its own Create(parent, rect, style), following no change.
+template <class Window>
+AppRoleWindow MakeWindow(const AppRolePlace& place)
+{
+    AppRoleWindow made;
+    auto window = std::make_unique<Window>();
+    if (window->Create(place.parent, place.rect, place.style))
+        made.window = std::move(window);
+    return made;
+}
+
+}  // namespace
+
 // Each window that fills a role adds its creator here when it is built; the
 // roles not listed keep their blank.
 void RegisterAppRoles()
 {
+    SetAppRoleCreator(AppRole::WidgetPalette, MakeWindow<CWndPalWidget>);
+    SetAppRoleCreator(AppRole::AssetExplorer, MakeWindow<CWndPalExplorer>);
 }

@@ -14,6 +14,7 @@
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/CDialog.h"
 #include "ui/controls/CMsgBoxHook.h"
+#include "ui/shell/DropHandlers.h"
 
 #include <QFileInfo>
 
@@ -66,6 +67,7 @@ void PrepareApplicationServices()
     RegisterModelClasses();
     CAssetManager::Instance();
     RegisterAppMessageBox();
+    RegisterDropHandlers();
     CGlobal::Instance().SetThemeColors(kThemeBackground, kThemeBeside);
     CBuildTask::Instance();
     RegisterAppRoles();

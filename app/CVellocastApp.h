@@ -48,6 +48,7 @@ protected:
 BOOL CheckDirect3D();
 
 /// Everything the program needs before its first document: the model's
-/// classes, the asset manager, the message-box style, the theme colours, the
-/// build task, the services the lower layers call and the role windows.
+/// classes, the asset manager, the message-box style, the drop handlers, the
+/// theme colours, the build task, the services the lower layers call and the
+/// role windows.
 void PrepareApplicationServices();

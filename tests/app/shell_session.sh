@@ -52,15 +52,15 @@ pixel() {
   convert "$shot" -format "%[pixel:p{$1,$2}]" info: |
     sed -e 's/,1)$/)/' -e 's/^srgba\{0,1\}(\(.*\))$/\1/' -e 's/^gray(\(.*\))$/\1,\1,\1/'
 }
+# A pixel of the screen as it settles: the screenshot is taken again (for up
+# to about 15 s) until the pixel shows the colour.
 expect_pixel() {
-  got=$(pixel "$1" "$2")
-  [ "$got" = "$3" ] || fail "$4: pixel ($1,$2) is $got, expected $3"
-  echo "ok: $4 ($got)"
-}
-differs_pixel() {
-  got=$(pixel "$1" "$2")
-  [ "$got" != "$3" ] || fail "$4: pixel ($1,$2) is still $got"
-  echo "ok: $4 ($got)"
+  for try in $(seq 30); do
+    got=$(pixel "$1" "$2")
+    [ "$got" = "$3" ] && { echo "ok: $4 ($got)"; return 0; }
+    snap
+  done
+  fail "$4: pixel ($1,$2) is $got, expected $3"
 }
 start() {
   "$program" "$@" >>"$work/program.log" 2>&1 &
