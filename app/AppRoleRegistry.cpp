@@ -18,8 +18,9 @@ AppRoleWindow MakeWindow(const AppRolePlace& place)
 
 }  // namespace
 
-// Each window that fills a role adds its creator here when it is built; the
-// roles not listed keep their blank.
+// Each window that fills a role adds its creator here when it is built, and
+// each dialog of the frame's commands its action (SetAppCommand); the roles
+// not listed keep their blank, the commands not listed do nothing.
 void RegisterAppRoles()
 {
     SetAppRoleCreator(AppRole::WidgetPalette, MakeWindow<CWndPalWidget>);

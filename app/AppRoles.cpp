@@ -64,3 +64,29 @@ AppRoleWindow CreateAppRoleWindow(AppRole role, const AppRolePlace& place, bool 
     }
     return CreateBlank(role, place);
 }
+
+namespace {
+
+std::array<AppCommandAction, std::size_t(AppCommand::Count)>& Actions()
+{
+    static std::array<AppCommandAction, std::size_t(AppCommand::Count)> actions;
+    return actions;
+}
+
+}  // namespace
+
+void SetAppCommand(AppCommand command, AppCommandAction action)
+{
+    if (command < AppCommand::Count)
+        Actions()[std::size_t(command)] = std::move(action);
+}
+
+bool RunAppCommand(AppCommand command, CWnd* frame)
+{
+    if (command >= AppCommand::Count || !Actions()[std::size_t(command)])
+        return false;
+    // A copy: the action may replace itself.
+    const AppCommandAction action = Actions()[std::size_t(command)];
+    action(frame);
+    return true;
+}

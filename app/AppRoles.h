@@ -58,6 +58,24 @@ bool HasAppRoleCreator(AppRole role);
 /// instead only when fallBackToBlank; otherwise the result holds no window.
 AppRoleWindow CreateAppRoleWindow(AppRole role, const AppRolePlace& place, bool fallBackToBlank = false);
 
-/// Installs the creators of every window that exists (AppRoleRegistry.cpp):
-/// start-up calls it once, before the frame is made.
+/// Commands of the frame's table whose dialogs other folders build. The
+/// frame runs the registered action (with itself as the dialogs' owner);
+/// without one the command does nothing. Their enabling is the router's.
+enum class AppCommand : int {
+    Preferences,     ///< 32946: the preferences on their first page
+    UserTools,       ///< 32981: the preferences on the user-tools page (index 4)
+    Folders,         ///< 34067: the preferences on the folders page (index 1)
+    ConversionTool,  ///< 33999: the stream conversion tool
+    Wizard,          ///< 34049: the project wizard
+    Count,
+};
+using AppCommandAction = std::function<void(CWnd* frame)>;
+/// Installs the action of a command; an empty one removes it.
+void SetAppCommand(AppCommand command, AppCommandAction action);
+/// Runs the command's action; false when none is installed.
+bool RunAppCommand(AppCommand command, CWnd* frame);
+
+/// Installs the creators of every window that exists and the actions of the
+/// commands above (AppRoleRegistry.cpp): start-up calls it once, before the
+/// frame is made.
 void RegisterAppRoles();

@@ -156,6 +156,7 @@ CDlgTipOfDay::CDlgTipOfDay(CWnd* parent) : CDialog(11, parent), m_layout(kTipLay
     // A place before the start or past the end cannot be reached.
     if (position < 0 || position > long(status.st_size) || std::fseek(m_file, position, SEEK_SET) != 0) {
         m_tip = CLangModule::Get().LoadString(kUnreachableText);
+        m_unreachable = true;
         CloseFile();
         return;
     }
@@ -210,7 +211,9 @@ void CDlgTipOfDay::NextTip(CString& tip)
 
 INT_PTR CDlgTipOfDay::DoModal()
 {
-    if (!m_file)
+    // Without a tips file nothing is shown; a stored place that cannot be
+    // reached is said (text 481, Next disabled).
+    if (!m_file && !m_unreachable)
         return IDCANCEL;
     return CDialog::DoModal();
 }

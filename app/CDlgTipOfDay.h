@@ -90,4 +90,5 @@ private:
     bool m_showAtStartUp = true;
     std::FILE* m_file = nullptr;
     CString m_tip;
+    bool m_unreachable = false;
 };

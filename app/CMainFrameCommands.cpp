@@ -142,6 +142,21 @@ bool CMainFrame::RunTableCommand(UINT id)
     case ID_EDIT_UNDO + 1:
         OnRedo();
         return true;
+    case ID_PREFERENCES:
+        RunAppCommand(AppCommand::Preferences, this);
+        return true;
+    case ID_USER_TOOLS:
+        RunAppCommand(AppCommand::UserTools, this);
+        return true;
+    case ID_FOLDERS:
+        RunAppCommand(AppCommand::Folders, this);
+        return true;
+    case ID_CONVERSION_TOOL:
+        RunAppCommand(AppCommand::ConversionTool, this);
+        return true;
+    case ID_WIZARD:
+        RunAppCommand(AppCommand::Wizard, this);
+        return true;
     default:
         break;
     }

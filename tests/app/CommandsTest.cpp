@@ -319,3 +319,24 @@ TEST_F(CommandsFixture, ClosingWhileBuildingWithYesStopsAndWaits)
     EXPECT_FALSE(CBuildTask::Instance().IsRunning());
     EXPECT_EQ(m_app->m_pMainWnd, nullptr);
 }
+
+TEST_F(CommandsFixture, TheDialogCommandsRunTheirRegisteredActionOnce)
+{
+    const std::pair<UINT, AppCommand> rows[] = {{CMainFrame::ID_PREFERENCES, AppCommand::Preferences},
+                                                {CMainFrame::ID_USER_TOOLS, AppCommand::UserTools},
+                                                {CMainFrame::ID_FOLDERS, AppCommand::Folders},
+                                                {CMainFrame::ID_CONVERSION_TOOL, AppCommand::ConversionTool},
+                                                {CMainFrame::ID_WIZARD, AppCommand::Wizard}};
+    for (const auto& [id, command] : rows) {
+        SCOPED_TRACE(id);
+        std::vector<CWnd*> owners;
+        SetAppCommand(command, [&owners](CWnd* frame) { owners.push_back(frame); });
+        RecordingRouter::Log().clear();
+        Frame()->SendMessage(WM_COMMAND, id);
+        EXPECT_EQ(owners, std::vector<CWnd*>{Frame()});
+        EXPECT_TRUE(RecordingRouter::Log().empty());
+        SetAppCommand(command, nullptr);
+        Frame()->SendMessage(WM_COMMAND, id);  // nothing registered: nothing happens
+        EXPECT_EQ(owners.size(), 1u);
+    }
+}

@@ -82,6 +82,20 @@ TEST_F(TipFixture, MissingEmptyAndUnreachableFiles)
     CDlgTipOfDay dialog(nullptr);
     EXPECT_EQ(dialog.GetTip(), CLangModule::Get().LoadString(481));
     EXPECT_FALSE(dialog.IsFileOpen());
+    // It is said in the dialog, with Next disabled.
+    bool shown = false, nextEnabled = true;
+    CString line;
+    CModalResponder::Get().LoadDriver(CModalResponder::Kind::Dialog, [&](CWnd* wnd) {
+        auto* tip = static_cast<CDlgTipOfDay*>(wnd);
+        shown = true;
+        nextEnabled = tip->GetNextButton().IsWindowEnabled();
+        line = tip->GetPanel().GetLine(0);
+        tip->SendMessage(WM_COMMAND, IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(nextEnabled);
+    EXPECT_EQ(line.Left(10), CLangModule::Get().LoadString(481).Left(10));
 }
 
 TEST_F(TipFixture, TheDialogShowsTheTipDisablesNextWhenClosedAndStoresTheChoice)
