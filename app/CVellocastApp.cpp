@@ -14,6 +14,7 @@
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/CDialog.h"
 #include "ui/controls/CMsgBoxHook.h"
+#include "ui/shell/CDlgProgress.h"
 #include "ui/shell/DropHandlers.h"
 
 #include <QFileInfo>
@@ -68,6 +69,7 @@ void PrepareApplicationServices()
     CAssetManager::Instance();
     RegisterAppMessageBox();
     RegisterDropHandlers();
+    RegisterShellJobRunners();
     CGlobal::Instance().SetThemeColors(kThemeBackground, kThemeBeside);
     CBuildTask::Instance();
     RegisterAppRoles();

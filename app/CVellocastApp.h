@@ -49,6 +49,7 @@ BOOL CheckDirect3D();
 
 /// Everything the program needs before its first document: the model's
 /// classes, the asset manager, the message-box style, the drop handlers, the
+/// index runner and side-file box of the shell services, the
 /// theme colours, the build task, the services the lower layers call and the
 /// role windows.
 void PrepareApplicationServices();
