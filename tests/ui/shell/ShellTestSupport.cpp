@@ -10,25 +10,36 @@ namespace shelltest {
 
 namespace {
 
-// Made on first use and removed when the program ends.
+// Made on first use; its folder goes with the program's static objects.
+struct SharedVideo {
+    SharedVideo()
+    {
+        folder = (std::filesystem::temp_directory_path() / "tq-shell-XXXXXX").string();
+        if (!mkdtemp(folder.data())) {
+            folder.clear();
+            return;
+        }
+        const std::string path = folder + "/film60.mpg";
+        if (fixtures::RunCommand(fixtures::FfmpegCommand(
+                "-f lavfi -i color=c=navy:size=720x576:rate=25:duration=60 -c:v mpeg2video -g 12 -bf 2 -b:v 1M "
+                "-maxrate 9.8M -bufsize 1835k -f vob",
+                path)))
+            file = path;
+    }
+    ~SharedVideo()
+    {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+    std::string folder;
+    std::string file;
+};
+
 std::string SharedVideo60()
 {
-    static const std::string path = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "tq-shell-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            return std::string();
-        const std::string file = folder + "/film60.mpg";
-        const bool made = fixtures::RunCommand(fixtures::FfmpegCommand(
-            "-f lavfi -i color=c=navy:size=720x576:rate=25:duration=60 -c:v mpeg2video -g 12 -bf 2 -b:v 1M "
-            "-maxrate 9.8M -bufsize 1835k -f vob",
-            file));
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::path(SharedVideo60()).parent_path(), ec);
-        });
-        return made ? file : std::string();
-    }();
-    return path;
+    static const SharedVideo video;
+    return video.file;
 }
 
 } // namespace
