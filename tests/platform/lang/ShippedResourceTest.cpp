@@ -155,7 +155,8 @@ TEST_F(ShippedResourceTest, ProjectDocumentString)
 {
     const std::vector<CString> fields = m_module.GetDocStringFields(22);
     ASSERT_EQ(fields.size(), 7u);
-    EXPECT_TRUE(fields[0].IsEmpty());  // the window title comes from the document
+    // The frame shows "<document> - Thornquaile".
+    EXPECT_EQ(fields[0], CString(u"Thornquaile"));
     EXPECT_FALSE(fields[1].IsEmpty());
     EXPECT_NE(fields[3].Find(u"*.tqp"), -1);
     EXPECT_EQ(fields[4], CString(u".tqp"));
