@@ -21,7 +21,8 @@ namespace {
 
 HCURSOR__ g_cursors[] = {
     {32512, Qt::ArrowCursor},  {32513, Qt::IBeamCursor},       {32514, Qt::WaitCursor},
-    {32515, Qt::CrossCursor},  {32644, Qt::SizeHorCursor},     {32645, Qt::SizeVerCursor},
+    {32515, Qt::CrossCursor},  {32642, Qt::SizeFDiagCursor},   {32643, Qt::SizeBDiagCursor},
+    {32644, Qt::SizeHorCursor}, {32645, Qt::SizeVerCursor},
     {32646, Qt::SizeAllCursor}, {32648, Qt::ForbiddenCursor},  {32649, Qt::PointingHandCursor},
 };
 
