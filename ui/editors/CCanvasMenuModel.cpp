@@ -54,6 +54,13 @@ void CCanvasMenuModel::Refresh(CDvdMenuObj* item)
     }
 }
 
+CCanvasOverlayObject* CCanvasMenuModel::GetObjectAt(int index) const
+{
+    if (index < 0 || index >= int(m_objects.size()))
+        return nullptr;
+    return dynamic_cast<CCanvasMenuObj*>(m_objects[std::size_t(index)]);
+}
+
 CCanvasMenuObj* CCanvasMenuModel::Lookup(const CDvdMenuObj* item) const
 {
     const auto it = m_items.find(item);

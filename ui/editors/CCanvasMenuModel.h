@@ -5,9 +5,12 @@
 // items, and removing an object removes its item from the menu once the
 // guides and the listener have let go of it.
 //
+// It is the overlay's scene source: the bound menu and its objects in order.
+//
 // A press on empty space draws a new item (tool 2), with Ctrl it starts a
 // rubber band (tool 0); a double click there inserts a text (tool 1).
 
+#include "create/canvas/CCanvasOverlay.h"
 #include "ui/editors/CCanvasModel.h"
 
 #include <map>
@@ -16,7 +19,7 @@ class CDvdMenu;
 class CDvdMenuObj;
 class CCanvasMenuObj;
 
-class CCanvasMenuModel : public CCanvasModel {
+class CCanvasMenuModel : public CCanvasModel, public CCanvasOverlayModel {
 public:
     CCanvasMenuModel() = default;
     ~CCanvasMenuModel() override;
@@ -25,7 +28,9 @@ public:
     /// makes an object for each of its items, without listener calls.
     /// Returns 0.
     int Attach(CDvdMenu* menu);
-    CDvdMenu* GetMenu() const { return m_pMenu; }
+    CDvdMenu* GetMenu() const override { return m_pMenu; }
+    int GetObjectCount() const override { return int(m_objects.size()); }
+    CCanvasOverlayObject* GetObjectAt(int index) const override;
     /// Appends a named copy of the prototype to the menu and adds its object
     /// (guides, listener, selection); null when the menu refuses it (a button
     /// beyond the limit) or none is bound.

@@ -7,6 +7,13 @@ CCanvasMenuObj::CCanvasMenuObj(CCanvasModel* model, CDvdMenuObj* item) : CCanvas
     SyncRect();
 }
 
+RECT CCanvasMenuObj::GetRect(double zoom) const
+{
+    RECT r;
+    CCanvasObj::GetRect(&r, zoom);
+    return r;
+}
+
 void CCanvasMenuObj::SyncRect()
 {
     if (m_pItem)

@@ -2,15 +2,21 @@
 // CCanvasMenuObj: the canvas object of one menu item. Its geometry lives in
 // the item (not owned); the object forwards moves and handle drags to it and
 // keeps a copy of the item's bounds as its rectangle. The menu canvas passes
-// document coordinates, so hit tests ignore the zoom.
+// document coordinates, so hit tests ignore the zoom. It is also the object
+// the canvas's overlay draws a frame for.
 
+#include "create/canvas/CCanvasOverlay.h"
 #include "ui/editors/CCanvasObj.h"
 
 class CDvdMenuObj;
 
-class CCanvasMenuObj : public CCanvasObj {
+class CCanvasMenuObj : public CCanvasObj, public CCanvasOverlayObject {
 public:
     CCanvasMenuObj(CCanvasModel* model, CDvdMenuObj* item);
+
+    using CCanvasObj::GetRect;
+    RECT GetRect(double zoom) const override;
+    CDvdMenuObj* GetMenuObject() const override { return m_pItem; }
 
     CDvdMenuObj* GetItem() const { return m_pItem; }
     /// Re-reads the item's bounds into the rectangle.

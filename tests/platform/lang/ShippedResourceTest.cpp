@@ -108,6 +108,8 @@ const std::map<UINT, std::string>& NamedTexts()
         {127, "s"},    {128, "s"},    {379, "s"},    {381, ""},     {386, "s"},    {387, "s"},
         {388, "s"},    {389, ""},     {390, ""},     {391, "s"},    {392, "d"},    {402, ""},
         {403, ""},     {404, ""},     {407, ""},
+        // editors: the number of a linked submenu's name
+        {327, "d"},
         // disc authoring
         {122, "d"},    {382, "s"},    {383, ""},     {384, ""},     {385, "ss"},
         // text editor panel, widget palette and asset explorer

@@ -2,6 +2,7 @@
 // placeholder, renaming in the combo box, the change hints each kind
 // broadcasts, the command router and the context menus.
 
+#include "EditorsTestSupport.h"
 #include "ui/editors/CWndProjObjEditor.h"
 #include "ui/editors/CWndProjObjPopup.h"
 
@@ -25,20 +26,8 @@
 
 namespace {
 
-void Pump()
-{
-    for (int i = 0; i < 3; ++i) {
-        PumpPendingMessages();
-        QApplication::processEvents();
-    }
-}
-
-class TestDocument : public CGlobalDocument {
-public:
-    int modified = 0;
-    void SetModifiedFlag(BOOL on) override { modified += on ? 1 : 0; }
-    CString GetPathName() const override { return CString(); }
-};
+using editorstest::CountingDocument;
+using editorstest::Pump;
 
 // A listener in another slot: what the editors broadcast and what the router
 // passes on.
@@ -112,7 +101,7 @@ constexpr KindIds kPlayListIds{2, 37, 32832, 32773, 32791, 34160, 3};
 
 struct EditorFixture : ::testing::Test {
     CDvdProject project;
-    TestDocument document;
+    CountingDocument document;
     SpyListener spy;
 
     void SetUp() override

@@ -1,0 +1,999 @@
+#include "ui/editors/CWndMenuCanvas.h"
+
+#include "core/state/CGlobal.h"
+#include "core/text/CResString.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuButton.h"
+#include "model/menus/CDvdMenuObj.h"
+#include "model/menus/CMenuItemVisualHost.h"
+#include "model/objects/CDvdTgtProjObj.h"
+#include "model/objects/CDvdProject.h"
+#include "platform/d3d8/D3D8.h"
+#include "platform/d3d8/D3DX8.h"
+#include "platform/kit/CExtPopupMenuWnd.h"
+#include "platform/win/CMenu.h"
+#include "platform/win/WinMsgMap.h"
+#include "platform/win/WinUser.h"
+#include "ui/controls/CMsgBoxHook.h"
+#include "ui/shell/MessageHelpers.h"
+#include "ui/controls/TargetMenus.h"
+#include "ui/editors/CCanvasMenuObj.h"
+
+#include <algorithm>
+
+IMPLEMENT_DYNAMIC(CWndMenuCanvas, CWndDropWithMenu)
+
+BEGIN_MESSAGE_MAP(CWndMenuCanvas, CWndDropWithMenu)
+    ON_WM_CREATE()
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_MOUSEMOVE()
+    ON_WM_RBUTTONUP()
+    ON_WM_KEYDOWN()
+    ON_MESSAGE(WM_USER + 11, OnRefreshItemsMsg)
+END_MESSAGE_MAP()
+
+namespace {
+
+// Set when a paint found the device lost; later paints reset it.
+bool g_resetPending = false;
+
+constexpr int kFramePeriod_ms = 100;
+constexpr UINT kDeleteKey = 46;
+
+CDvdProject* Project()
+{
+    return dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject());
+}
+
+// Highlight mode commands 34135, 34137, 34136, 34138 give modes 0, 1, 2, 3.
+int ModeOfCommand(UINT id)
+{
+    switch (id) {
+    case 34135:
+        return 0;
+    case 34137:
+        return 1;
+    case 34136:
+        return 2;
+    case 34138:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+// The entry of each highlight mode in the button menu's first submenu.
+constexpr UINT kModeCommands[4] = {34135, 34137, 34136, 34138};
+
+}  // namespace
+
+CWndMenuCanvas::CWndMenuCanvas() = default;
+
+CWndMenuCanvas::~CWndMenuCanvas()
+{
+    PlayPreview(FALSE);
+    m_clock.SetAudio(nullptr);
+    m_audio.Close();
+    m_model.Attach(nullptr);
+    m_pMenu = nullptr;
+    m_view.SetDevice(nullptr, nullptr);
+    m_view.ReleaseScenes(TRUE);
+    ReleaseDevice();
+    if (m_pD3D) {
+        m_pD3D->Release();
+        m_pD3D = nullptr;
+    }
+    if (m_popup.m_hWnd)
+        m_popup.DestroyWindow();
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+bool CWndMenuCanvas::IsResetPending()
+{
+    return g_resetPending;
+}
+
+BOOL CWndMenuCanvas::Create(DWORD style, CWnd* parent, UINT id, UINT itemChanged, UINT itemsAddedRemoved,
+                            UINT itemsMoved, UINT targetChanged, UINT textChanged, UINT trackChanged,
+                            UINT mouseMoved, UINT audioChanged)
+{
+    m_messages[ITEM_CHANGED] = itemChanged;
+    m_messages[ITEMS_ADDED_REMOVED] = itemsAddedRemoved;
+    m_messages[ITEMS_MOVED] = itemsMoved;
+    m_messages[TARGET_CHANGED] = targetChanged;
+    m_messages[TEXT_CHANGED] = textChanged;
+    m_messages[TRACK_CHANGED] = trackChanged;
+    m_messages[MOUSE_MOVED] = mouseMoved;
+    m_messages[AUDIO_CHANGED] = audioChanged;
+    m_model.SetListener(this);
+    m_model.SetGuides(&m_guides);
+    m_clock.m_pWnd = this;
+    m_clock.SetAudio(&m_audio);
+    m_clock.SetInterval(kFramePeriod_ms);
+    m_view.AddScene(&m_media);
+    m_view.AddScene(&m_highlight);
+    m_view.AddScene(&m_overlay);
+    m_highlight.SetButtonState(0);
+    m_overlay.ShowGuideLines(false);
+    return CreateEx(0, nullptr, u"CWndMenuCanvas", style, RECT{0, 0, 0, 0}, parent, id);
+}
+
+int CWndMenuCanvas::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWndDropWithMenu::OnCreate(cs) == -1)
+        return -1;
+    m_popup.Create(this, WS_CHILD);
+    return 0;
+}
+
+// ---- Device ------------------------------------------------------------------------------
+
+int CWndMenuCanvas::CreateD3D()
+{
+    if (!m_pD3D)
+        m_pD3D = Direct3DCreate8(D3D_SDK_VERSION);
+    return m_pD3D ? 0 : ERR_NO_D3D;
+}
+
+int CWndMenuCanvas::CreateDevice(int width, int height)
+{
+    D3DDISPLAYMODE mode;
+    HRESULT hr = m_pD3D->GetAdapterDisplayMode(0, &mode);
+    if (FAILED(hr)) {
+        DXTraceW(__FILE__, __LINE__, hr, u"Can't get Adapter Mode", TRUE);
+        return ERR_NO_DEVICE;
+    }
+    D3DPRESENT_PARAMETERS pp;
+    pp.BackBufferWidth = UINT(width);
+    pp.BackBufferHeight = UINT(height);
+    pp.BackBufferFormat = mode.Format;
+    pp.BackBufferCount = 1;
+    pp.MultiSampleType = D3DMULTISAMPLE_NONE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = m_hWnd;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = FALSE;
+    IDirect3DDevice8* device = nullptr;
+    hr = m_pD3D->CreateDevice(0, D3DDEVTYPE_HAL, m_hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
+    if (FAILED(hr) || !device) {
+        DXTraceW(__FILE__, __LINE__, hr, u"Can't create device", TRUE);
+        return ERR_NO_DEVICE;
+    }
+    m_pDevice = device;
+    D3DXMATRIX projection;
+    D3DXMatrixOrthoLH(&projection, float(width), float(height), 0.0f, 1.0f);
+    m_pDevice->SetTransform(D3DTS_PROJECTION, &projection);
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    m_pDevice->SetTransform(D3DTS_WORLD, &identity);
+    m_pDevice->SetTransform(D3DTS_VIEW, &identity);
+    m_pDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_pDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_pDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    m_pDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    return 0;
+}
+
+void CWndMenuCanvas::ReleaseDevice()
+{
+    if (m_pDevice) {
+        m_pDevice->Release();
+        m_pDevice = nullptr;
+    }
+}
+
+void CWndMenuCanvas::UpdateFrameCount()
+{
+    if (m_pMenu)
+        m_clock.SetFrameCount(int(m_pMenu->GetDuration() * 1000.0 * 0.01));
+}
+
+int CWndMenuCanvas::ResetDevice()
+{
+    m_view.SetDevice(nullptr, nullptr);
+    ReleaseDevice();
+    if (!m_pMenu)
+        return 0;
+    if (const int code = CreateD3D())
+        return code;
+    m_media.SetSource(m_pMenu);
+    m_highlight.SetSource(m_pMenu);
+    m_overlay.SetSource(&m_model);
+    UpdateFrameCount();
+    if (const int code = CreateDevice(m_pMenu->GetCanvasWidth(), m_pMenu->GetCanvasHeight()))
+        return code;
+    return m_view.SetDevice(m_pDevice, &m_clock);
+}
+
+void CWndMenuCanvas::OnPaint()
+{
+    PAINTSTRUCT ps;
+    BeginPaint(&ps);
+    EndPaint(&ps);
+    if (g_resetPending && m_pDevice && m_pDevice->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) {
+        if (ResetDevice() == 0)
+            g_resetPending = false;
+    }
+    if (!m_pDevice)
+        return;
+    if (m_view.Render(TRUE, D3DCOLOR(0xFF000000)) == ERR_DEVICE_LOST) {
+        g_resetPending = true;
+        Invalidate(FALSE);
+    }
+}
+
+void CWndMenuCanvas::Repaint()
+{
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+// ---- Showing a menu ------------------------------------------------------------------------
+
+void CWndMenuCanvas::SetHint()
+{
+    const bool empty = !m_pMenu || (m_pMenu->GetItemCount() == 0 && m_pMenu->GetBackground()->GetVisual()->IsEmpty());
+    m_overlay.ShowEmptyHint(empty);
+}
+
+int CWndMenuCanvas::SetMenu(CDvdMenu* menu)
+{
+    PlayPreview(FALSE);
+    Repaint();
+    m_model.Attach(nullptr);
+    m_horizontal.RemoveAll();
+    m_vertical.RemoveAll();
+    m_audio.Close();
+    m_audioToken = CAssetToken();
+
+    m_pMenu = menu;
+    if (menu) {
+        for (int x : {1, 0}) {
+            CCanvasMarkerSet& set = x ? m_horizontal : m_vertical;
+            const CDWordArray& guides = menu->GetGuides(x != 0);
+            for (INT_PTR i = 0; i < guides.GetSize(); ++i)
+                set.AddGuideMarker(int(guides[i]));
+        }
+        const int width = menu->GetCanvasWidth();
+        const int height = menu->GetCanvasHeight();
+        m_horizontal.AddObjectMarker(width / 2);
+        m_vertical.AddObjectMarker(height / 2);
+        const int safe = CGlobal::Instance().GetSettingInt(CGlobal::SETTING_TVSAFE);
+        const int d = (100 - safe) * width / 200;
+        const int e = (100 - safe) * height / 200;
+        m_horizontal.AddObjectMarker(d);
+        m_horizontal.AddObjectMarker(width - d);
+        m_vertical.AddObjectMarker(e);
+        m_vertical.AddObjectMarker(height - e);
+    }
+    SetHint();
+    int code = m_model.Attach(menu);
+    if (code == 0)
+        code = ResetDevice();
+    if (code == 0)
+        code = LoadAudio();
+    if (code == 0)
+        code = ApplyRulerGuides(TRUE, TRUE, FALSE);
+    Repaint();
+    return code;
+}
+
+int CWndMenuCanvas::LoadAudio()
+{
+    if (!m_pMenu)
+        return 0;
+    const CAssetToken token = m_pMenu->GetAudio();
+    if (token == m_audioToken)
+        return 0;
+    PlayPreview(FALSE);
+    Repaint();
+    if (m_hWnd)
+        PostMessage(m_messages[AUDIO_CHANGED], 0, 0);
+    int code = 0;
+    CAssetToken loaded = token;
+    if (token.IsEmpty()) {
+        m_audio.Close();
+    } else {
+        code = m_audio.Open(token, 0);
+        if (code != 0)
+            loaded = CAssetToken();
+    }
+    m_audioToken = loaded;
+    UpdateFrameCount();
+    return code;
+}
+
+void CWndMenuCanvas::RefreshItems(LPARAM)
+{
+    if (m_model.GetSelection().empty()) {
+        RefreshMenu();
+        return;
+    }
+    for (CCanvasObj* object : m_model.GetSelection()) {
+        auto* menuObject = dynamic_cast<CCanvasMenuObj*>(object);
+        if (!menuObject)
+            continue;
+        m_model.Refresh(menuObject->GetItem());
+        if (m_media.UpdateItem(menuObject->GetItem()) == 0 && m_highlight.UpdateItem(menuObject->GetItem()) == 0)
+            m_overlay.UpdateItem(menuObject);
+    }
+    Repaint();
+}
+
+void CWndMenuCanvas::RefreshMenu()
+{
+    if (m_pMenu) {
+        CDvdMenuObj* background = m_pMenu->GetBackground();
+        if (m_media.UpdateItem(background) == 0 && m_highlight.UpdateItem(background) == 0 && LoadAudio() == 0)
+            UpdateFrameCount();
+    }
+    SetHint();
+    Repaint();
+}
+
+int CWndMenuCanvas::ApplyRulerGuides(BOOL horizontal, BOOL vertical, BOOL store)
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        const bool x = axis == 0;
+        if (!(x ? horizontal : vertical))
+            continue;
+        CCanvasMarkerSet& set = x ? m_horizontal : m_vertical;
+        std::vector<int> positions;
+        for (const CCanvasMarker* marker : set.GetGuideMarkers())
+            positions.push_back(marker->position);
+        if (store && m_pMenu) {
+            CDWordArray guides;
+            for (int p : positions)
+                guides.Add(DWORD(p));
+            m_pMenu->SetGuides(x, guides);
+        }
+        // The horizontal set holds x positions: they are vertical lines.
+        m_overlay.SetGuideLines(x, positions);
+    }
+    if (horizontal || vertical)
+        Repaint();
+    return 0;
+}
+
+void CWndMenuCanvas::PlayPreview(BOOL play)
+{
+    if (play && !m_playing) {
+        m_clock.Start();
+        m_playing = TRUE;
+    } else if (!play && m_playing) {
+        m_clock.Stop();
+        m_playing = FALSE;
+    }
+    m_clock.Seek(0, 0);
+    if (!play)
+        Repaint();
+}
+
+// ---- Switches ----------------------------------------------------------------------------------
+
+void CWndMenuCanvas::SetHighlightState(int state)
+{
+    m_highlight.SetButtonState(state);
+    Repaint();
+}
+
+void CWndMenuCanvas::ShowSafeArea(BOOL show)
+{
+    m_overlay.ShowSafeArea(show != FALSE);
+    Repaint();
+}
+
+void CWndMenuCanvas::ShowGuideLines(BOOL show)
+{
+    m_overlay.ShowGuideLines(show != FALSE);
+    Repaint();
+}
+
+void CWndMenuCanvas::ShowButtonOutlines(BOOL show)
+{
+    m_overlay.ShowButtonOutlines(show != FALSE);
+    Repaint();
+}
+
+void CWndMenuCanvas::ShowItemNames(BOOL show)
+{
+    m_overlay.ShowItemNames(show != FALSE);
+    Repaint();
+}
+
+void CWndMenuCanvas::SetSnapDistance(int distance)
+{
+    m_horizontal.SetSnapDistance(distance);
+    m_vertical.SetSnapDistance(distance);
+}
+
+// ---- Items ---------------------------------------------------------------------------------------
+
+CDvdMenuObj* CWndMenuCanvas::InsertObject(const CDvdMenuObj* prototype, CCanvasMenuObj** object)
+{
+    CCanvasMenuObj* added = m_model.AddMenuObject(prototype);
+    if (object)
+        *object = added;
+    return added ? added->GetItem() : nullptr;
+}
+
+CCanvasMenuObj* CWndMenuCanvas::SingleSelected() const
+{
+    if (m_model.GetSelection().size() != 1)
+        return nullptr;
+    auto* object = dynamic_cast<CCanvasMenuObj*>(m_model.GetSelection().front());
+    return object && object->GetItem() ? object : nullptr;
+}
+
+int CWndMenuCanvas::Align(int kind, CCanvasObj* reference)
+{
+    if (!reference)
+        reference = m_model.GetFirstSelected();
+    if (!reference)
+        return 1;
+    RECT ref;
+    reference->GetRect(&ref, 1.0);
+    const CRect r(ref);
+    int result = 1;
+    for (CCanvasObj* object : m_model.GetSelection()) {
+        if (object == reference)
+            continue;
+        auto* menuObject = dynamic_cast<CCanvasMenuObj*>(object);
+        CDvdMenuObj* item = menuObject ? menuObject->GetItem() : nullptr;
+        RECT own;
+        object->GetRect(&own, 1.0);
+        const CRect p(own);
+        switch (kind) {
+        case 0:
+            if (item && p.Height() != r.Height())
+                result = item->Resize(0, UINT(r.Height())) ? 1 : 0;
+            break;
+        case 1:
+            if (item && p.Width() != r.Width())
+                result = item->Resize(UINT(r.Width()), 0) ? 1 : 0;
+            break;
+        case 2:
+            if (item && (p.Height() != r.Height() || p.Width() != r.Width()))
+                result = item->Resize(UINT(r.Width()), UINT(r.Height())) ? 1 : 0;
+            break;
+        case 3:
+            if (r.left != p.left)
+                object->MoveBy(SIZE{r.left - p.left, 0}, TRUE);
+            break;
+        case 4:
+            if (r.right != p.right)
+                object->MoveBy(SIZE{r.right - p.right, 0}, TRUE);
+            break;
+        case 5:
+            if (r.top != p.top)
+                object->MoveBy(SIZE{0, r.top - p.top}, TRUE);
+            break;
+        case 6:
+            if (r.bottom != p.bottom)
+                object->MoveBy(SIZE{0, r.bottom - p.bottom}, TRUE);
+            break;
+        default:
+            break;
+        }
+    }
+    RefreshItems(0);
+    Report(ITEMS_MOVED);
+    return result;
+}
+
+// ---- Owner messages ----------------------------------------------------------------------------------
+
+void CWndMenuCanvas::Report(Role role, WPARAM wParam, LPARAM lParam)
+{
+    if (!m_hWnd || !m_messages[role])
+        return;
+    ++m_deferredReports;
+    CWnd* owner = GetOwner();
+    if (!owner)
+        owner = GetParent();
+    if (owner)
+        owner->SendMessage(m_messages[role], wParam, lParam);
+}
+
+void CWndMenuCanvas::Report(Role role)
+{
+    CDvdProject* project = Project();
+    const int index = project && m_pMenu ? project->GetMenuIndex(m_pMenu) : -1;
+    Report(role, WPARAM(index), reinterpret_cast<LPARAM>(this));
+}
+
+void CWndMenuCanvas::OneUndoStep(const std::function<void()>& work)
+{
+    CGlobalProject* project = CGlobal::Instance().GetProject();
+    if (!project) {
+        work();
+        return;
+    }
+    // Every report of the work marks the document; the snapshot comes once,
+    // at the end, so the state before the command is one undo away.
+    project->GetUndoHistory().Suspend();
+    m_deferredReports = 0;
+    work();
+    project->GetUndoHistory().Resume();
+    if (m_deferredReports > 0)
+        CGlobal::Instance().SetModified(true, true);
+    m_deferredReports = 0;
+}
+
+// ---- Listener --------------------------------------------------------------------------------------------
+
+void CWndMenuCanvas::OnRedrawObject(CCanvasObj* object)
+{
+    if (auto* menuObject = dynamic_cast<CCanvasMenuObj*>(object)) {
+        m_media.UpdateItem(menuObject->GetItem());
+        m_highlight.UpdateItem(menuObject->GetItem());
+        m_overlay.UpdateItem(menuObject);
+    }
+    Repaint();
+}
+
+void CWndMenuCanvas::OnMoveEnd()
+{
+    Report(ITEMS_MOVED);
+}
+
+void CWndMenuCanvas::OnMoving(BOOL inProgress)
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        CCanvasMarkerSet& set = axis == 0 ? m_horizontal : m_vertical;
+        std::vector<int> positions;
+        if (inProgress && set.GetSnappedPositions(positions))
+            m_overlay.SetMarkerLines(axis == 0, &positions);
+        else
+            m_overlay.SetMarkerLines(axis == 0, nullptr);
+    }
+    Repaint();
+}
+
+void CWndMenuCanvas::OnItemChanged(CCanvasObj* object)
+{
+    auto* menuObject = dynamic_cast<CCanvasMenuObj*>(object);
+    if (menuObject && menuObject->GetItem() && menuObject->GetItem()->GetKind() == CDvdMenuObj::KIND_TEXT)
+        Report(TEXT_CHANGED);
+}
+
+void CWndMenuCanvas::OnObjectAdded(CCanvasObj* object)
+{
+    if (auto* menuObject = dynamic_cast<CCanvasMenuObj*>(object)) {
+        m_media.InsertItem(menuObject->GetItem());
+        m_highlight.InsertItem(menuObject->GetItem());
+        m_overlay.AddItem(menuObject);
+    }
+    m_overlay.ShowEmptyHint(false);
+    Repaint();
+    Report(ITEMS_ADDED_REMOVED);
+}
+
+void CWndMenuCanvas::OnObjectRemoved(CCanvasObj* object)
+{
+    if (auto* menuObject = dynamic_cast<CCanvasMenuObj*>(object)) {
+        m_media.RemoveItem(menuObject->GetItem());
+        m_highlight.RemoveItem(menuObject->GetItem());
+        m_overlay.RemoveItem(menuObject);
+    }
+    // The item is still in the menu while the layers let go of it; the hint
+    // counts the menu as it will be.
+    const bool empty = !m_pMenu || (m_pMenu->GetItemCount() <= 1 && m_pMenu->GetBackground()->GetVisual()->IsEmpty());
+    m_overlay.ShowEmptyHint(empty);
+    Repaint();
+    Report(ITEMS_ADDED_REMOVED);
+}
+
+void CWndMenuCanvas::OnSelectionChanged(CCanvasObj* object, BOOL added)
+{
+    auto* first = dynamic_cast<CCanvasMenuObj*>(m_model.GetFirstSelected());
+    if (first && first->GetItem())
+        CGlobal::Instance().SetCurrentObject(first->GetItem()->GetKindTag());
+    else if (m_pMenu)
+        CGlobal::Instance().SetCurrentObject(m_pMenu->GetKindTag());
+    m_overlay.SetSelection(dynamic_cast<CCanvasMenuObj*>(object), added != FALSE);
+    Repaint();
+}
+
+void CWndMenuCanvas::OnSelectAll()
+{
+    bool first = true;
+    for (CCanvasObj* object : m_model.GetSelection()) {
+        m_overlay.SetSelection(dynamic_cast<CCanvasMenuObj*>(object), !first);
+        first = false;
+    }
+    Repaint();
+}
+
+void CWndMenuCanvas::OnDeselected(CCanvasObj* object)
+{
+    auto* first = dynamic_cast<CCanvasMenuObj*>(m_model.GetFirstSelected());
+    if (first && first->GetItem())
+        CGlobal::Instance().SetCurrentObject(first->GetItem()->GetKindTag());
+    else if (m_pMenu)
+        CGlobal::Instance().SetCurrentObject(m_pMenu->GetKindTag());
+    m_overlay.Deselect(dynamic_cast<CCanvasMenuObj*>(object));
+    Repaint();
+}
+
+void CWndMenuCanvas::OnOrderChanged(CCanvasObj* object, CCanvasObj* other, BOOL toFront)
+{
+    auto* a = dynamic_cast<CCanvasMenuObj*>(object);
+    auto* b = dynamic_cast<CCanvasMenuObj*>(other);
+    if (a && b) {
+        m_media.MoveItem(a->GetItem(), b->GetItem(), toFront != FALSE);
+        m_highlight.MoveItem(a->GetItem(), b->GetItem(), toFront != FALSE);
+    }
+    Repaint();
+}
+
+void CWndMenuCanvas::OnActivate(CCanvasObj*) {}
+
+void CWndMenuCanvas::OnDrop(CCanvasObj*, int, CCanvasObj*) {}
+
+void CWndMenuCanvas::OnRubberBand(const RECT& rect)
+{
+    m_overlay.SetRubberBand(rect);
+    Repaint();
+}
+
+void CWndMenuCanvas::OnDragFeedback(CCanvasObj*, int, int, int, CCanvasObj*, int, int) {}
+
+BOOL CWndMenuCanvas::GetDragStart(CCanvasObj*, int, POINT*)
+{
+    return FALSE;
+}
+
+void CWndMenuCanvas::OnContextMenu(CCanvasObj* object, int x, int y)
+{
+    POINT screen{x, y};
+    ClientToScreen(&screen);
+    if (!object) {
+        if (m_pMenu)
+            m_popup.ShowObjectMenu(m_pMenu, screen.x, screen.y);
+        return;
+    }
+    auto* menuObject = dynamic_cast<CCanvasMenuObj*>(object);
+    CDvdMenuObj* item = menuObject ? menuObject->GetItem() : nullptr;
+    if (!item)
+        return;
+    CExtPopupMenuWnd popup;
+    switch (item->GetKind()) {
+    case CDvdMenuObj::KIND_BUTTON: {
+        if (!popup.LoadMenu(m_hWnd, kButtonMenu))
+            return;
+        auto* button = static_cast<CDvdMenuButton*>(item);
+        if (CExtPopupMenuWnd* modes = popup.ItemGetSubmenu(0)) {
+            const int mode = button->GetHiliteMode();
+            for (int i = 0; i < modes->ItemGetCount(); ++i)
+                modes->ItemSetCheck(i, mode >= 0 && mode < 4 && modes->ItemGetCmdID(i) == kModeCommands[mode]);
+        }
+        m_targets.clear();
+        std::unique_ptr<CMenu> targets = BuildTargetPopupMenu(ID_FIRST_TARGET, ID_TARGET_PLACEHOLDER, m_targets, 0,
+                                                             nullptr, button->GetTarget(), nullptr);
+        if (targets) {
+            CExtPopupMenuWnd* sub = popup.ItemInsertSubmenu(CResString(kTargetCaption));
+            sub->UpdateFromMenu(m_hWnd, targets.get());
+        }
+        break;
+    }
+    case CDvdMenuObj::KIND_DROPZONE:
+        if (!popup.LoadMenu(m_hWnd, kDropZoneMenu))
+            return;
+        break;
+    case CDvdMenuObj::KIND_TEXT:
+        if (!popup.LoadMenu(m_hWnd, kTextMenu))
+            return;
+        break;
+    default:
+        return;
+    }
+    popup.TrackPopupMenu(CWndProjObjPopup::kTrackAlign, screen.x, screen.y);
+}
+
+// ---- Drops ---------------------------------------------------------------------------------------------------
+
+DWORD CWndMenuCanvas::GetDropKinds()
+{
+    return 7;
+}
+
+int CWndMenuCanvas::HitTest(int x, int y)
+{
+    CCanvasObj* object = m_model.HitTest(POINT{x, y});
+    const std::vector<CCanvasObj*>& objects = m_model.GetObjects();
+    const auto at = std::find(objects.begin(), objects.end(), object);
+    return object && at != objects.end() ? int(at - objects.begin()) + 1 : 0;
+}
+
+CMenuItemDropSite* CWndMenuCanvas::DropSiteAt(int key, CDvdMenuObj** item)
+{
+    // The key is the hit object's place in the drawing order plus one.
+    const std::vector<CCanvasObj*>& objects = m_model.GetObjects();
+    auto* object = key > 0 && key <= int(objects.size()) ? dynamic_cast<CCanvasMenuObj*>(objects[std::size_t(key - 1)])
+                                                         : nullptr;
+    *item = object ? object->GetItem() : nullptr;
+    if (*item)
+        return dynamic_cast<CMenuItemDropSite*>(*item);
+    return m_pMenu;
+}
+
+CMenu* CWndMenuCanvas::GetDropMenu(CDropHandler* handler, int key)
+{
+    CDvdMenuObj* item = nullptr;
+    CMenuItemDropSite* site = m_pMenu ? DropSiteAt(key, &item) : nullptr;
+    return site ? site->GetDropMenu(static_cast<CWnd*>(this), handler) : nullptr;
+}
+
+void CWndMenuCanvas::OnDropCommand(int command, CDropHandler* handler, int key)
+{
+    CDvdMenuObj* item = nullptr;
+    CMenuItemDropSite* site = m_pMenu ? DropSiteAt(key, &item) : nullptr;
+    if (!site)
+        return;
+    const int changed = site->DoDropCommand(static_cast<CWnd*>(this), handler, UINT(command));
+    if (item) {
+        m_model.Refresh(item);
+        m_media.UpdateItem(item);
+        m_highlight.UpdateItem(item);
+        if (CCanvasMenuObj* object = m_model.Lookup(item))
+            m_overlay.UpdateItem(object);
+    } else {
+        m_media.UpdateItem(m_pMenu->GetBackground());
+        m_highlight.UpdateItem(m_pMenu->GetBackground());
+        LoadAudio();
+    }
+    if (changed) {
+        m_overlay.ShowEmptyHint(false);
+        Report(ITEM_CHANGED);
+    }
+    Repaint();
+}
+
+CDvdMenuObj* CWndMenuCanvas::InsertDroppedItem(const CDvdMenuObj* prototype)
+{
+    return InsertObject(prototype);
+}
+
+void CWndMenuCanvas::ShowMenuAgain(CDvdMenu* menu)
+{
+    SetMenu(menu);
+}
+
+CWnd* CWndMenuCanvas::GetCanvasWindow()
+{
+    return this;
+}
+
+// ---- Input ------------------------------------------------------------------------------------------------------
+
+void CWndMenuCanvas::OnLButtonDown(UINT flags, POINT point)
+{
+    OneUndoStep([&] { m_model.OnButtonDown(flags, point); });
+    SetCapture();
+    SetFocus();
+}
+
+void CWndMenuCanvas::OnLButtonUp(UINT flags, POINT point)
+{
+    OneUndoStep([&] { m_model.OnButtonUp(flags, point); });
+    ReleaseCapture();
+}
+
+void CWndMenuCanvas::OnLButtonDblClk(UINT flags, POINT point)
+{
+    OneUndoStep([&] { m_model.OnDoubleClick(flags, point); });
+}
+
+void CWndMenuCanvas::OnMouseMove(UINT flags, POINT point)
+{
+    m_model.OnMouseMove(flags, point);
+    if (m_messages[MOUSE_MOVED]) {
+        CWnd* owner = GetOwner() ? GetOwner() : GetParent();
+        if (owner)
+            owner->PostMessage(m_messages[MOUSE_MOVED], WPARAM(point.x), LPARAM(point.y));
+    }
+}
+
+void CWndMenuCanvas::OnRButtonUp(UINT flags, POINT point)
+{
+    m_model.OnRightButton(flags, point);
+}
+
+void CWndMenuCanvas::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    OneUndoStep([&] { m_model.OnKeyDown(key, repeat, flags); });
+}
+
+// ---- Commands ------------------------------------------------------------------------------------------------------
+
+void CWndMenuCanvas::Copy()
+{
+    std::vector<CObject*> copies;
+    for (CCanvasObj* object : m_model.GetSelection()) {
+        auto* menuObject = dynamic_cast<CCanvasMenuObj*>(object);
+        if (menuObject && menuObject->GetItem())
+            if (CDvdProjObj* copy = menuObject->GetItem()->Clone())
+                copies.push_back(copy);
+    }
+    if (!copies.empty())
+        CGlobal::Instance().SetSelectionList(copies);
+}
+
+void CWndMenuCanvas::DeleteSelected()
+{
+    m_model.OnKeyDown(kDeleteKey, 1, 0);
+}
+
+void CWndMenuCanvas::Paste()
+{
+    if (!m_pMenu)
+        return;
+    // A copy of the list: inserting may not change it, but the clipboard is
+    // CGlobal's and outlives nothing here.
+    const std::vector<CObject*> sources = CGlobal::Instance().GetSelection();
+    for (CObject* source : sources) {
+        auto* item = dynamic_cast<CDvdMenuObj*>(source);
+        if (!item)
+            continue;
+        if (item->GetKind() == CDvdMenuObj::KIND_BUTTON && m_pMenu->GetButtonCount() >= m_pMenu->GetMaxButtons()) {
+            ShowButtonLimitMsg();
+            return;
+        }
+        CCanvasMenuObj* object = m_model.AddMenuObject(item);
+        if (!object)
+            continue;
+        const CRect bounds(item->GetBounds());
+        const CRect place(m_pMenu->PlaceNewItem(bounds.Width(), bounds.Height()));
+        const CRect now(object->GetItem()->GetBounds());
+        object->GetItem()->Offset(place.left - now.left, place.top - now.top);
+        object->SetRect(place);
+        object->SyncRect();
+        m_model.UpdateObject(object);
+    }
+}
+
+void CWndMenuCanvas::Duplicate()
+{
+    CCanvasMenuObj* selected = SingleSelected();
+    if (!selected || !m_pMenu)
+        return;
+    std::unique_ptr<CDvdProjObj> clone(selected->GetItem()->Clone());
+    auto* item = dynamic_cast<CDvdMenuObj*>(clone.get());
+    if (!item)
+        return;
+    const CRect bounds(item->GetBounds());
+    const CRect place(m_pMenu->PlaceNewItem(bounds.Width(), bounds.Height()));
+    item->Offset(place.left - bounds.left, place.top - bounds.top);
+    if (!m_model.AddMenuObject(item) && item->GetKind() == CDvdMenuObj::KIND_BUTTON
+        && m_pMenu->GetButtonCount() >= m_pMenu->GetMaxButtons())
+        ShowButtonLimitMsg();
+}
+
+void CWndMenuCanvas::SetHiliteMode(int mode)
+{
+    CCanvasMenuObj* selected = SingleSelected();
+    if (!selected || selected->GetItem()->GetKind() != CDvdMenuObj::KIND_BUTTON)
+        return;
+    static_cast<CDvdMenuButton*>(selected->GetItem())->SetHiliteMode(mode);
+    RefreshItems(0);
+    Report(ITEM_CHANGED);
+}
+
+void CWndMenuCanvas::ChooseTarget(UINT id)
+{
+    CCanvasMenuObj* selected = SingleSelected();
+    if (!selected || selected->GetItem()->GetKind() != CDvdMenuObj::KIND_BUTTON)
+        return;
+    const std::size_t n = std::size_t(id - ID_FIRST_TARGET);
+    if (n > m_targets.size())
+        return;
+    // Entry n of the list, or none for the none entry (n equal to the size).
+    auto* target = n < m_targets.size() ? dynamic_cast<CDvdTgtProjObj*>(m_targets[n]) : nullptr;
+    auto* button = static_cast<CDvdMenuButton*>(selected->GetItem());
+    if (button->GetTarget() == target)
+        return;
+    button->SetTarget(target);
+    Report(TARGET_CHANGED);
+}
+
+BOOL CWndMenuCanvas::OnCommandId(UINT id)
+{
+    if (id >= ID_FIRST_TARGET && id <= ID_FIRST_TARGET + m_targets.size()) {
+        ChooseTarget(id);
+        return TRUE;
+    }
+    if (const int mode = ModeOfCommand(id); mode >= 0) {
+        SetHiliteMode(mode);
+        return TRUE;
+    }
+    switch (id) {
+    case ID_COPY:
+        Copy();
+        return TRUE;
+    case ID_CUT:
+        OneUndoStep([this] {
+            Copy();
+            DeleteSelected();
+        });
+        return TRUE;
+    case ID_PASTE:
+        OneUndoStep([this] { Paste(); });
+        return TRUE;
+    case ID_SELECT_ALL:
+        m_model.SelectAll();
+        return TRUE;
+    case ID_DUPLICATE:
+        Duplicate();
+        return TRUE;
+    case ID_DELETE:
+        if (SingleSelected())
+            OneUndoStep([this] { DeleteSelected(); });
+        return TRUE;
+    case ID_SEND_TO_BACK:
+    case ID_BRING_TO_FRONT:
+        if (CCanvasMenuObj* selected = SingleSelected()) {
+            m_model.BringToEnd(selected, id == ID_BRING_TO_FRONT);
+            Report(ITEMS_MOVED);
+        }
+        return TRUE;
+    case ID_SEND_BACKWARD:
+    case ID_BRING_FORWARD:
+        m_model.StepOrder(id == ID_BRING_FORWARD);
+        Report(ITEMS_MOVED);
+        return TRUE;
+    case ID_CLEAR_VISUAL:
+    case ID_CLEAR_WIDGET:
+        if (CCanvasMenuObj* selected = SingleSelected()) {
+            if (CMenuItemVisualHost* host = selected->GetItem()->GetVisualHost()) {
+                if (id == ID_CLEAR_VISUAL)
+                    host->SetVisual(nullptr);
+                else
+                    host->SetWidget(nullptr);
+                RefreshItems(0);
+                Report(ITEM_CHANGED);
+            }
+        }
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CWndMenuCanvas::OnUpdateId(UINT id, CCmdUI* state)
+{
+    switch (id) {
+    case ID_COPY:
+    case ID_CUT:
+        state->Enable(!m_model.GetSelection().empty());
+        return TRUE;
+    case ID_PASTE:
+        state->Enable(dynamic_cast<CDvdMenuObj*>(CGlobal::Instance().GetSelectedItem()) != nullptr);
+        return TRUE;
+    case ID_SELECT_ALL:
+        state->Enable(TRUE);
+        return TRUE;
+    default:
+        if (id >= ID_FIRST_TARGET && id <= ID_FIRST_TARGET + m_targets.size()) {
+            state->Enable(TRUE);
+            return TRUE;
+        }
+        return FALSE;
+    }
+}
+
+BOOL CWndMenuCanvas::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
+{
+    if (code == CN_COMMAND && !handlerInfo && OnCommandId(id))
+        return TRUE;
+    if (code == CN_UPDATE_COMMAND_UI && extra && !handlerInfo && OnUpdateId(id, static_cast<CCmdUI*>(extra)))
+        return TRUE;
+    return CWndDropWithMenu::OnCmdMsg(id, code, extra, handlerInfo);
+}
