@@ -67,8 +67,11 @@ public:
             info.item.mask = TVIF_TEXT;
             std::u16string buffer = text;
             info.item.pszText = buffer.data();
+            m_textSetByOwner = false;
             const LRESULT keep = Notify(TVN_ENDLABELEDITW, &info.hdr);
-            if (!keep) {
+            // Refused: the old text comes back, unless the owner gave the
+            // item a text of its own while handling the notification.
+            if (!keep && !m_textSetByOwner) {
                 const QSignalBlocker block(m_control);
                 item->setText(0, m_textBeforeEdit);
             }
@@ -210,8 +213,10 @@ private:
 
     void Apply(QTreeWidgetItem* item, const TVITEM& in)
     {
-        if (in.mask & TVIF_TEXT)
+        if (in.mask & TVIF_TEXT) {
             item->setText(0, in.pszText ? QString::fromUtf16(in.pszText) : QString());
+            m_textSetByOwner = true;
+        }
         if (in.mask & TVIF_PARAM)
             item->setData(0, kParam, qlonglong(in.lParam));
         if (in.mask & TVIF_IMAGE)
@@ -270,6 +275,7 @@ private:
     CImageList* m_stateImages = nullptr;  // not owned
     bool m_quiet = false;
     QTreeWidgetItem* m_editing = nullptr;
+    bool m_textSetByOwner = false;  // an item's text was set while an edit's end was reported
     QTreeWidgetItem* m_dropHilite = nullptr;
     QString m_textBeforeEdit;
 };
@@ -552,9 +558,11 @@ bool TreeHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
             *result = 0;
             return true;
         }
+        // The flags first: changing them reports the item changed, which
+        // must not read as the end of an edit that has not begun.
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
         m_editing = item;
         m_textBeforeEdit = item->text(0);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
         m_control->editItem(item, 0);
         *result = reinterpret_cast<LRESULT>(Hwnd());
         return true;

@@ -1,0 +1,328 @@
+// The project tree: what it shows of a project, and what renaming,
+// reordering, deleting, cut and paste, the first-play submenu and the change
+// hints of others do to the project, the tree and the undo history.
+
+#include "ControlsTestSupport.h"
+#include "tests/model/menus/CDvdMenuTestSupport.h"
+
+#include "core/state/CGlobal.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/objects/CDvdProject.h"
+#include "platform/kit/CExtPopupMenuWnd.h"
+#include "platform/win/CMenu.h"
+#include "ui/editors/CWndProjTree.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the hints every listener but the sender hears.
+struct Recorder : CProjectListener {
+    std::vector<std::pair<UINT, LPARAM>> heard;
+    void OnProjectChange(CProjectListener*, UINT hint, LPARAM parameter) override { heard.push_back({hint, parameter}); }
+    int Count(UINT hint) const
+    {
+        int n = 0;
+        for (const auto& h : heard)
+            n += h.first == hint ? 1 : 0;
+        return n;
+    }
+};
+
+struct StateRecorder : CCmdUI {
+    BOOL enabled = -1;
+    void Enable(BOOL on) override { enabled = on; }
+};
+
+// The tree with the drag's source in reach, as a drag sets it.
+struct TestTree : CWndProjTree {
+    using CCtrlDragTree::m_dragged;
+};
+
+struct ProjTreeFixture : ::testing::Test {
+    TestParent parent;
+    CDvdProject project;
+    menutest::CountingDocument document;
+    Recorder recorder;
+    TestTree tree;
+
+    void SetUp() override
+    {
+        CGlobal::Instance().SetDocument(&project, &document);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NE(project.AddMenu(-1, nullptr), nullptr);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_NE(project.AddTrack(-1, nullptr), nullptr);
+        ASSERT_NE(project.AddPlayList(-1, nullptr), nullptr);
+        CGlobal::Instance().SetListener(&recorder, 1);
+        ASSERT_TRUE(parent.Make(300, 500));
+        ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_EDITLABELS, RECT{0, 0, 280, 480}, &parent, 50));
+        tree.Update(CGlobal::HINT_REFRESH, 0);
+        recorder.heard.clear();
+        document.marks = 0;
+    }
+    void TearDown() override
+    {
+        tree.DestroyWindow();
+        CGlobal::Instance().SetListener(nullptr, 1);
+        CGlobal::Instance().ClearSelection();
+        CGlobal::Instance().SetDocument(nullptr, nullptr);
+    }
+    HTREEITEM Child(HTREEITEM parentItem, int index)
+    {
+        HTREEITEM item = tree.GetChildItem(parentItem);
+        for (int i = 0; item && i < index; ++i)
+            item = tree.GetNextSiblingItem(item);
+        return item;
+    }
+    int UndoCount() { return project.GetUndoHistory().GetUndoCount(); }
+    // The label editor's end as the control reports it (null text: cancelled).
+    LRESULT EndEdit(HTREEITEM item, const char16_t* text)
+    {
+        std::u16string buffer = text ? text : u"";
+        NMTVDISPINFO info;
+        info.hdr.hwndFrom = tree.m_hWnd;
+        info.hdr.idFrom = 50;
+        info.hdr.code = TVN_ENDLABELEDITW;
+        info.item.hItem = item;
+        info.item.mask = TVIF_TEXT;
+        info.item.pszText = text ? buffer.data() : nullptr;
+        return parent.SendMessage(WM_NOTIFY, 50, reinterpret_cast<LPARAM>(&info));
+    }
+    bool Bold(HTREEITEM item) { return (tree.GetItemState(item, TVIS_BOLD) & TVIS_BOLD) != 0; }
+    BOOL Enabled(UINT id)
+    {
+        StateRecorder state;
+        state.m_nID = id;
+        state.DoUpdate(&tree, TRUE);
+        return state.enabled;
+    }
+};
+
+TEST_F(ProjTreeFixture, ShowsTheProjectWithItsCurrentObjectsInBold)
+{
+    HTREEITEM root = tree.GetRootItem();
+    ASSERT_EQ(root, tree.GetRootItemOfProject());
+    EXPECT_EQ(tree.GetItemText(root), CString(u"Untitled"));
+    const int counts[3] = {3, 2, 1};
+    for (int type = 0; type < 3; ++type) {
+        SCOPED_TRACE(type);
+        HTREEITEM group = Child(root, type);
+        ASSERT_EQ(group, tree.GetGroupItem(type));
+        int n = 0;
+        for (HTREEITEM item = tree.GetChildItem(group); item; item = tree.GetNextSiblingItem(item), ++n) {
+            EXPECT_EQ(tree.ObjectOf(item), project.GetObjectAt(type, n));
+            EXPECT_EQ(tree.GetItemText(item), CString(project.GetObjectAt(type, n)->GetName()));
+            EXPECT_EQ(Bold(item), project.GetObjectAt(type, n) == project.GetCurrent(type));
+        }
+        EXPECT_EQ(n, counts[type]);
+    }
+    EXPECT_EQ(tree.GetImages().GetImageCount(), 7);
+    EXPECT_EQ(CGlobal::Instance().GetListener(CWndProjTree::kListenerSlot), &tree);
+}
+
+TEST_F(ProjTreeFixture, RenamingTrimsStoresAndBroadcastsOnce)
+{
+    HTREEITEM track = Child(tree.GetGroupItem(1), 0);
+    tree.SelectItem(track);
+    recorder.heard.clear();
+    const int undo = UndoCount();
+    EXPECT_EQ(EndEdit(track, u"  A  "), 0);
+    EXPECT_EQ(CString(project.GetObjectAt(1, 0)->GetName()), CString(u"A"));
+    EXPECT_EQ(tree.GetItemText(track), CString(u"A"));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{8, 0}}));
+    EXPECT_EQ(UndoCount(), undo + 1);
+    EXPECT_GT(document.marks, 0);
+
+    // The project's name goes on the root; an empty name or a cancelled
+    // edit changes nothing; groups are never edited.
+    recorder.heard.clear();
+    EndEdit(tree.GetRootItem(), u" Disc ");
+    EXPECT_EQ(CString(project.GetName()), CString(u"Disc"));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{0x80000, 0}}));
+    recorder.heard.clear();
+    EndEdit(track, u"   ");
+    EndEdit(track, nullptr);
+    EndEdit(tree.GetGroupItem(0), u"Group");
+    EXPECT_EQ(CString(project.GetObjectAt(1, 0)->GetName()), CString(u"A"));
+    EXPECT_EQ(tree.GetItemText(tree.GetGroupItem(0)), CString(u"Menus"));
+    EXPECT_TRUE(recorder.heard.empty());
+    NMTVDISPINFO begin;
+    begin.hdr.hwndFrom = tree.m_hWnd;
+    begin.hdr.idFrom = 50;
+    begin.hdr.code = TVN_BEGINLABELEDITW;
+    begin.item.hItem = tree.GetGroupItem(0);
+    EXPECT_NE(parent.SendMessage(WM_NOTIFY, 50, reinterpret_cast<LPARAM>(&begin)), 0);
+    begin.item.hItem = track;
+    EXPECT_EQ(parent.SendMessage(WM_NOTIFY, 50, reinterpret_cast<LPARAM>(&begin)), 0);
+}
+
+// Through the control's own label editor: the edit lasts until the user
+// confirms it, and the trimmed name the tree sets stays shown.
+TEST_F(ProjTreeFixture, RenamingThroughTheLabelEditor)
+{
+    HTREEITEM menu = Child(tree.GetGroupItem(0), 0);
+    tree.SelectItem(menu);
+    recorder.heard.clear();
+    tree.SendMessage(WM_COMMAND, CWndProjTree::ID_RENAME, 0);
+    EXPECT_TRUE(recorder.heard.empty());
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* edit : WinHost::FromWnd(&tree)->Widget()->findChildren<QLineEdit*>())
+        editor = edit;
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral(" Intro "));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(CString(project.GetObjectAt(0, 0)->GetName()), CString(u"Intro"));
+    EXPECT_EQ(tree.GetItemText(menu), CString(u"Intro"));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{512, 0}}));
+}
+
+TEST_F(ProjTreeFixture, DraggingTheThirdMenuOntoTheFirstMakesItSecond)
+{
+    HTREEITEM menus = tree.GetGroupItem(0);
+    CDvdProjObj* third = project.GetObjectAt(0, 2);
+    HTREEITEM dragged = Child(menus, 2);
+    const int undo = UndoCount();
+    EXPECT_FALSE(tree.CanDrag(tree.GetRootItem()));
+    EXPECT_FALSE(tree.CanDrag(menus));
+    EXPECT_TRUE(tree.CanDrag(dragged));
+    tree.m_dragged = dragged;
+    EXPECT_EQ(tree.CanDropOn(Child(menus, 0), 0), Child(menus, 0));
+    EXPECT_EQ(tree.CanDropOn(Child(tree.GetGroupItem(1), 0), 0), nullptr);  // a track
+    EXPECT_EQ(tree.CanDropOn(tree.GetGroupItem(1), 0), nullptr);
+    tree.DropItem(dragged, Child(menus, 0), 1);
+    tree.m_dragged = nullptr;
+
+    EXPECT_EQ(project.GetObjectAt(0, 1), third);
+    EXPECT_EQ(tree.ObjectOf(Child(menus, 1)), third);
+    EXPECT_EQ(tree.GetSelectedItem(), Child(menus, 1));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tree.ObjectOf(Child(menus, i)), project.GetObjectAt(0, i)) << i;
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{4096, 1}}));
+    EXPECT_EQ(UndoCount(), undo + 1);
+}
+
+TEST_F(ProjTreeFixture, FirstPlaySubmenuSetsAndClearsTheTarget)
+{
+    project.SetFirstPlay(static_cast<CDvdTgtProjObj*>(project.GetObjectAt(0, 0)));
+    CWndProjTreePopup& popup = tree.GetPopup();
+    CExtPopupMenuWnd menu;
+    popup.OnPopupMenu(&project, 0, 0, &menu);
+    const std::size_t targets = popup.GetTargets().size();
+    ASSERT_GT(targets, 0u);
+    EXPECT_FALSE(popup.IsCommandEnabled(CWndProjTreePopup::ID_TARGET_HEADING));
+    EXPECT_TRUE(popup.IsCommandEnabled(CWndProjTreePopup::ID_FIRST_TARGET));
+
+    ASSERT_NE(project.GetFirstPlay(), nullptr);
+    const int undo = UndoCount();
+    const UINT none = CWndProjTreePopup::ID_FIRST_TARGET + UINT(targets);
+    EXPECT_TRUE(popup.HandlesCommand(none));
+    EXPECT_EQ(project.GetFirstPlay(), nullptr);
+    EXPECT_EQ(recorder.Count(0x100000), 1);
+    EXPECT_EQ(UndoCount(), undo + 1);
+    // The current target again: nothing.
+    EXPECT_TRUE(popup.HandlesCommand(none));
+    EXPECT_EQ(recorder.Count(0x100000), 1);
+    EXPECT_EQ(UndoCount(), undo + 1);
+    // Past the list, and below it, are not the submenu's.
+    EXPECT_FALSE(popup.HandlesCommand(none + 1));
+    EXPECT_FALSE(popup.HandlesCommand(CWndProjTreePopup::ID_TARGET_HEADING));
+    // The first entry targets the first menu.
+    EXPECT_TRUE(popup.HandlesCommand(CWndProjTreePopup::ID_FIRST_TARGET));
+    EXPECT_EQ(static_cast<CObject*>(project.GetFirstPlay()), popup.GetTargets()[0]);
+}
+
+TEST_F(ProjTreeFixture, FollowsTheHintsOfOthers)
+{
+    // A menu added at index 0 comes first and is selected, silently.
+    CDvdMenu* added = project.AddMenu(0, nullptr);
+    ASSERT_NE(added, nullptr);
+    CGlobal::Instance().NotifyChange(nullptr, 128, 0);
+    HTREEITEM first = Child(tree.GetGroupItem(0), 0);
+    EXPECT_EQ(tree.ObjectOf(first), added);
+    EXPECT_EQ(tree.GetSelectedItem(), first);
+    EXPECT_TRUE(Bold(first));
+    EXPECT_EQ(recorder.Count(2048), 0);
+
+    // A removed track goes.
+    CDvdProjObj* second = project.GetObjectAt(1, 1);
+    project.DeleteObject(1, project.GetObjectAt(1, 0));
+    CGlobal::Instance().NotifyChange(nullptr, 4, 0);
+    EXPECT_EQ(tree.ObjectOf(Child(tree.GetGroupItem(1), 0)), second);
+    EXPECT_EQ(Child(tree.GetGroupItem(1), 1), nullptr);
+
+    // The project's name shows on the root until the next rebuild.
+    project.SetName(u"My disc");
+    CGlobal::Instance().NotifyChange(nullptr, 0x80000, 0);
+    EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), CString(u"My disc"));
+    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), CString(u"Untitled"));
+
+    // Selecting an item makes its object current; no undo step.
+    const int undo = UndoCount();
+    recorder.heard.clear();
+    tree.SelectItem(Child(tree.GetGroupItem(2), 0));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{0x20000, 0}}));
+    tree.SelectItem(Child(tree.GetGroupItem(0), 2));
+    EXPECT_EQ(project.GetCurrent(0), project.GetObjectAt(0, 2));
+    EXPECT_EQ(UndoCount(), undo);
+}
+
+TEST_F(ProjTreeFixture, DeleteCutCopyAndPaste)
+{
+    struct Row {
+        const char* name;
+        HTREEITEM item;
+        BOOL enabled;
+    };
+    const Row rows[] = {
+        {"root", tree.GetRootItem(), FALSE},
+        {"group", tree.GetGroupItem(1), FALSE},
+        {"menu", Child(tree.GetGroupItem(0), 0), TRUE},
+        {"play list", Child(tree.GetGroupItem(2), 0), TRUE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        tree.SelectItem(row.item);
+        EXPECT_EQ(Enabled(CWndProjTree::ID_EDIT_COPY), row.enabled);
+        EXPECT_EQ(Enabled(CWndProjTree::ID_EDIT_CUT), row.enabled);
+    }
+    EXPECT_FALSE(Enabled(CWndProjTree::ID_EDIT_PASTE));
+
+    // Delete on the root or a group does nothing; on a menu once.
+    tree.SelectItem(tree.GetGroupItem(0));
+    recorder.heard.clear();
+    tree.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(project.GetMenuCount(), 3);
+    tree.SelectItem(Child(tree.GetGroupItem(0), 1));
+    recorder.heard.clear();
+    int undo = UndoCount();
+    tree.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(project.GetMenuCount(), 2);
+    EXPECT_EQ(recorder.Count(256), 1);
+    EXPECT_EQ(UndoCount(), undo + 1);
+    EXPECT_EQ(Child(tree.GetGroupItem(0), 2), nullptr);
+
+    // Cut a track, then paste it back: one step each.
+    HTREEITEM track = Child(tree.GetGroupItem(1), 0);
+    const CString name(project.GetObjectAt(1, 0)->GetName());
+    tree.SelectItem(track);
+    undo = UndoCount();
+    tree.SendMessage(WM_COMMAND, CWndProjTree::ID_EDIT_CUT, 0);
+    EXPECT_EQ(project.GetTrackCount(), 1);
+    EXPECT_EQ(UndoCount(), undo + 1);
+    EXPECT_TRUE(Enabled(CWndProjTree::ID_EDIT_PASTE));
+    tree.SendMessage(WM_COMMAND, CWndProjTree::ID_EDIT_PASTE, 0);
+    EXPECT_EQ(project.GetTrackCount(), 2);
+    EXPECT_EQ(UndoCount(), undo + 2);
+    HTREEITEM pasted = Child(tree.GetGroupItem(1), 1);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(tree.ObjectOf(pasted), project.GetObjectAt(1, 1));
+}
+
+}  // namespace
