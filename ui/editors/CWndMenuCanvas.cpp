@@ -1,11 +1,14 @@
 #include "ui/editors/CWndMenuCanvas.h"
 
+#include "assets/core/CAssetManager.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuObj.h"
 #include "model/menus/CMenuItemVisualHost.h"
+#include "model/menus/CMenuVisual.h"
+#include "model/menus/CWidget.h"
 #include "model/objects/CDvdTgtProjObj.h"
 #include "model/objects/CDvdProject.h"
 #include "platform/d3d8/D3D8.h"
@@ -15,6 +18,7 @@
 #include "platform/win/WinMsgMap.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/CMsgBoxHook.h"
+#include "ui/shell/FileCommands.h"
 #include "ui/shell/MessageHelpers.h"
 #include "ui/controls/TargetMenus.h"
 #include "ui/editors/CCanvasMenuObj.h"
@@ -96,6 +100,11 @@ CWndMenuCanvas::~CWndMenuCanvas()
 bool CWndMenuCanvas::IsResetPending()
 {
     return g_resetPending;
+}
+
+CAssetToken CWndMenuCanvas::TokenOfPath(const CString& path)
+{
+    return CAssetManager::Instance().TokenFromPath(path);
 }
 
 BOOL CWndMenuCanvas::Create(DWORD style, CWnd* parent, UINT id, UINT itemChanged, UINT itemsAddedRemoved,
@@ -887,6 +896,37 @@ void CWndMenuCanvas::SetHiliteMode(int mode)
     Report(ITEM_CHANGED);
 }
 
+void CWndMenuCanvas::SetHostFromFile(bool widget)
+{
+    CCanvasMenuObj* selected = SingleSelected();
+    CMenuItemVisualHost* host = selected ? selected->GetItem()->GetVisualHost() : nullptr;
+    if (!host)
+        return;
+    CString path;
+    if (!(widget ? BrowseShapeFile(path) : BrowseVideoOrImageFile(path)))
+        return;
+    const CAssetToken token = TokenOfPath(path);
+    // Loaded apart from the item, which keeps what it shows when the file
+    // does not load.
+    if (widget) {
+        CWidget shape;
+        if (const int code = shape.Load(token)) {
+            ShowMediaLoadError(code);
+            return;
+        }
+        host->SetWidget(&shape);
+    } else {
+        CMenuVisual visual;
+        if (const int code = visual.SetSourceAndNotify(token)) {
+            ShowMediaLoadError(code);
+            return;
+        }
+        host->SetVisual(&visual);
+    }
+    RefreshItems(0);
+    Report(ITEM_CHANGED);
+}
+
 void CWndMenuCanvas::ChooseTarget(UINT id)
 {
     CCanvasMenuObj* selected = SingleSelected();
@@ -948,6 +988,10 @@ BOOL CWndMenuCanvas::OnCommandId(UINT id)
     case ID_BRING_FORWARD:
         m_model.StepOrder(id == ID_BRING_FORWARD);
         Report(ITEMS_MOVED);
+        return TRUE;
+    case ID_VISUAL_FROM_FILE:
+    case ID_WIDGET_FROM_FILE:
+        SetHostFromFile(id == ID_WIDGET_FROM_FILE);
         return TRUE;
     case ID_CLEAR_VISUAL:
     case ID_CLEAR_WIDGET:

@@ -60,7 +60,9 @@ public:
     static constexpr UINT ID_SEND_BACKWARD = 32939;
     static constexpr UINT ID_BRING_FORWARD = 32940;
     static constexpr UINT ID_BRING_TO_FRONT = 32941;
+    static constexpr UINT ID_VISUAL_FROM_FILE = 34131;
     static constexpr UINT ID_CLEAR_VISUAL = 34132;
+    static constexpr UINT ID_WIDGET_FROM_FILE = 34133;
     static constexpr UINT ID_CLEAR_WIDGET = 34134;
     static constexpr UINT ID_FIRST_TARGET = 8193;
     static constexpr UINT ID_TARGET_PLACEHOLDER = 8192;
@@ -117,6 +119,8 @@ public:
     /// The jump targets of the last target menu built.
     const std::vector<CObject*>& GetTargets() const { return m_targets; }
     static bool IsResetPending();
+    /// The program's token for a file; empty when it cannot be made.
+    static CAssetToken TokenOfPath(const CString& path);
 
     // ---- CCanvasListener ---------------------------------------------------
     void OnRedrawObject(CCanvasObj* object) override;
@@ -183,6 +187,10 @@ protected:
     void Duplicate();
     void DeleteSelected();
     void SetHiliteMode(int mode);
+    /// Gives the only selected item's visual host a picture or video (or,
+    /// for widget, a shape) chosen from a file; a file that does not load
+    /// is reported and changes nothing.
+    void SetHostFromFile(bool widget);
     void ChooseTarget(UINT id);
     /// Runs work as one undo step: snapshots are held off until the work's
     /// last report.

@@ -1,6 +1,5 @@
 #include "ui/editors/CWndMenuEditor.h"
 
-#include "assets/core/CAssetManager.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
 #include "model/menus/CDvdMenu.h"
@@ -383,19 +382,13 @@ void CWndMenuEditor::NewItem(UINT id)
     }
 }
 
-CAssetToken CWndMenuEditor::TokenOfPath(const CString& path)
-{
-    auto* assets = dynamic_cast<CAssetManager*>(CGlobal::Instance().GetAssetManager());
-    return assets ? assets->TokenFromPath(path) : CAssetToken();
-}
-
 void CWndMenuEditor::SetBackgroundFromFile()
 {
     CDvdMenu* menu = m_canvas.GetMenu();
     CString path;
     if (!BrowseVideoOrImageFile(path))
         return;
-    const CAssetToken token = TokenOfPath(path);
+    const CAssetToken token = CWndMenuCanvas::TokenOfPath(path);
     if (token.IsEmpty())
         return;
     // A visual that fails to load keeps a token without a source, so the
@@ -418,7 +411,7 @@ void CWndMenuEditor::SetAudio(bool fromFile)
         CString path;
         if (!BrowseAudioFile(path))
             return;
-        token = TokenOfPath(path);
+        token = CWndMenuCanvas::TokenOfPath(path);
     }
     if (const int code = menu->SetAudio(token)) {
         ShowAudioCompatError(code);

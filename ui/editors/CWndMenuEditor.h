@@ -91,7 +91,6 @@ protected:
     /// Broadcasts a change of the shown menu (hint 1024, its index).
     void NotifyMenuChanged();
     void NewItem(UINT id);
-    static CAssetToken TokenOfPath(const CString& path);
     void SetBackgroundFromFile();
     /// From a chosen file, or none (removes the audio).
     void SetAudio(bool fromFile);

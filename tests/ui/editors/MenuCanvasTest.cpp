@@ -1,19 +1,24 @@
 // The menu canvas and the menu editor over a project built in code: markers
 // of the TV-safe area, jump targets from the button menu, paste at the button
 // limit, the hint caption, context menus, a lost device, one undo step per
-// command, and the editor's switches, rulers and linked submenus.
+// edit that undo takes back byte for byte, files that do not load, and the
+// editor's switches, rulers and linked submenus.
 
 #include "EditorsTestSupport.h"
 #include "ui/editors/CCanvasMenuObj.h"
 #include "ui/editors/CWndMenuCanvas.h"
 #include "ui/editors/CWndMenuEditor.h"
 
+#include "assets/core/CAssetManager.h"
 #include "core/state/CGlobal.h"
+#include "core/state/CUndoHistory.h"
 #include "core/text/CResString.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuDropZone.h"
 #include "model/objects/CDvdProject.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CFile.h"
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8/D3D8Testing.h"
 #include "platform/kit/CExtPopupMenuWnd.h"
@@ -23,9 +28,15 @@
 #include "platform/win/WinUser.h"
 
 #include <QApplication>
+#include <QDataStream>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -360,3 +371,302 @@ TEST_F(MenuEditorFixture, HidingTheTabStopsThePreview)
 }
 
 }  // namespace
+
+// ---- One undo step per edit --------------------------------------------------------------
+
+namespace {
+
+// The project's object graph as an undo snapshot holds it (the file's
+// header and alias tables belong to the asset manager, not to undo).
+QByteArray ProjectBytes(CDvdProject& project)
+{
+    CMemFile memory;
+    {
+        CArchive archive(&memory, CArchive::store);
+        project.Serialize(archive);
+        archive.Close();
+    }
+    const auto size = memory.GetLength();
+    QByteArray bytes(qsizetype(size), '\0');
+    memory.SeekToBegin();
+    memory.Read(bytes.data(), UINT(size));
+    return bytes;
+}
+
+// A second of 16-bit 48 kHz PCM silence.
+void WriteWave(const QString& path, int channels)
+{
+    const quint32 rate = 48000;
+    const quint32 data = rate * 2u * quint32(channels);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(channels) << rate << quint32(rate * 2u * quint32(channels))
+        << quint16(2 * channels) << quint16(16);
+    out.writeRawData("data", 4);
+    out << data;
+    bytes.append(QByteArray(qsizetype(data), '\0'));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+}  // namespace
+
+// The editor over a project with media files: a picture, a file that is no
+// media, and two waves that no two menus may mix.
+struct MenuMediaFixture : MenuEditorFixture {
+    QTemporaryDir media;
+    CDvdMenu* menu = nullptr;
+    CDvdMenu* other = nullptr;
+
+    void SetUp() override
+    {
+        MenuEditorFixture::SetUp();
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(QColor(200, 40, 40));
+        ASSERT_TRUE(picture.save(Path("picture.png")));
+        QFile bad(Path("bad.png"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("no picture in here");
+        bad.close();
+        WriteWave(Path("stereo.wav"), 2);
+        WriteWave(Path("mono.wav"), 1);
+        menu = project.AddMenu(-1, nullptr);
+        menu->SetName(u"M");
+        other = project.AddMenu(-1, nullptr);
+        project.SetCurrentMenu(menu);
+        CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+        ASSERT_EQ(editor.GetCanvas().GetMenu(), menu);
+    }
+    void TearDown() override
+    {
+        MenuEditorFixture::TearDown();
+        CGlobal::Instance().ClearSelection();
+        CAssetManager::Instance().Purge(true, true);
+    }
+    QString Path(const char* name) const { return media.filePath(QString::fromLatin1(name)); }
+    CString File(const char* name) const { return CString(Path(name).toStdU16String().c_str()); }
+    CAssetToken Token(const char* name) const { return CWndMenuCanvas::TokenOfPath(File(name)); }
+    CWndMenuCanvas& Canvas() { return editor.GetCanvas(); }
+    CDvdMenu* Shown() { return Canvas().GetMenu(); }
+    CDvdMenuButton* AddButton(RECT r)
+    {
+        CDvdMenuButton prototype;
+        prototype.SetButtonRect(r);
+        return static_cast<CDvdMenuButton*>(Canvas().InsertObject(&prototype));
+    }
+    void AddButtons(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            AddButton({20 + i * 120, 40, 120 + i * 120, 110});
+    }
+    void Drag(POINT from, POINT to)
+    {
+        Canvas().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        for (int step = 1; step <= 4; ++step)
+            Canvas().SendMessage(WM_MOUSEMOVE, MK_LBUTTON,
+                                 MAKELPARAM(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4));
+        Canvas().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    }
+    void Command(CWnd& window, UINT id) { window.SendMessage(WM_COMMAND, id, 0); }
+    void SelectAll() { Command(Canvas(), CWndMenuCanvas::ID_SELECT_ALL); }
+    void Browse(const char* name) { CModalResponder::Get().LoadPaths({File(name)}); }
+    void Yes() { CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDYES); }
+};
+
+struct EditRow {
+    const char* name;
+    std::function<void(MenuMediaFixture&)> prepare;
+    std::function<void(MenuMediaFixture&)> edit;
+};
+
+std::ostream& operator<<(std::ostream& out, const EditRow& row)
+{
+    return out << row.name;
+}
+
+struct EditUndoTest : MenuMediaFixture, ::testing::WithParamInterface<EditRow> {};
+
+TEST_P(EditUndoTest, IsOneStepThatUndoRestoresByteForByte)
+{
+    const EditRow& row = GetParam();
+    if (row.prepare)
+        row.prepare(*this);
+    Pump();
+    // The state before the edit is the history's head.
+    CUndoHistory& history = project.GetUndoHistory();
+    history.Clear();
+    CGlobal::Instance().SetModified(true, true);
+    const QByteArray before = ProjectBytes(project);
+    const int steps = history.GetUndoCount();
+    const int marks = document.modified;
+
+    row.edit(*this);
+    Pump();
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "an expected dialog did not show";
+    EXPECT_NE(ProjectBytes(project), before) << "the edit changed nothing";
+    EXPECT_EQ(history.GetUndoCount(), steps + 1);
+    EXPECT_GT(document.modified, marks);
+
+    // Undo as the main frame does it: the history, then the refresh hint.
+    ASSERT_TRUE(history.Undo());
+    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    Pump();
+    EXPECT_EQ(ProjectBytes(project), before);
+}
+
+const EditRow kEdits[] = {
+    {"Draw", nullptr, [](MenuMediaFixture& f) { f.Drag({100, 100}, {220, 190}); }},
+    {"Move", [](MenuMediaFixture& f) { f.AddButton({100, 100, 200, 180}); },
+     [](MenuMediaFixture& f) { f.Drag({150, 140}, {263, 231}); }},
+    {"HandleDrag", [](MenuMediaFixture& f) { f.AddButton({100, 100, 200, 180}); },
+     [](MenuMediaFixture& f) { f.Drag({200, 180}, {236, 205}); }},
+    {"AlignTops",
+     [](MenuMediaFixture& f) {
+         f.AddButton({100, 100, 200, 180});
+         f.AddButton({300, 150, 400, 230});
+         f.SelectAll();
+     },
+     [](MenuMediaFixture& f) { f.Command(f.editor, 34040); }},
+    {"DeleteFive",
+     [](MenuMediaFixture& f) {
+         f.AddButtons(5);
+         f.SelectAll();
+     },
+     [](MenuMediaFixture& f) { f.Canvas().SendMessage(WM_KEYDOWN, VK_DELETE, 0); }},
+    {"PasteFive",
+     [](MenuMediaFixture& f) {
+         f.AddButtons(5);
+         f.SelectAll();
+         f.Command(f.Canvas(), CWndMenuCanvas::ID_COPY);
+     },
+     [](MenuMediaFixture& f) { f.Command(f.Canvas(), CWndMenuCanvas::ID_PASTE); }},
+    {"VisualFromFile", [](MenuMediaFixture& f) { f.AddButton({100, 100, 200, 180}); },
+     [](MenuMediaFixture& f) {
+         f.Browse("picture.png");
+         f.Command(f.Canvas(), CWndMenuCanvas::ID_VISUAL_FROM_FILE);
+     }},
+    {"WidgetFromFile", [](MenuMediaFixture& f) { f.AddButton({100, 100, 200, 180}); },
+     [](MenuMediaFixture& f) {
+         f.Browse("picture.png");
+         f.Command(f.Canvas(), CWndMenuCanvas::ID_WIDGET_FROM_FILE);
+     }},
+    {"HighlightMode", [](MenuMediaFixture& f) { f.AddButton({100, 100, 200, 180}); },
+     [](MenuMediaFixture& f) { f.Command(f.Canvas(), 34136); }},
+    {"Target",
+     [](MenuMediaFixture& f) {
+         f.AddButton({100, 100, 200, 180});
+         CModalResponder::Get().LoadCommand(0);
+         f.Canvas().SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(150, 140));
+     },
+     [](MenuMediaFixture& f) {
+         const std::vector<CObject*>& targets = f.Canvas().GetTargets();
+         const auto at = std::find(targets.begin(), targets.end(), static_cast<CObject*>(f.other));
+         ASSERT_NE(at, targets.end());
+         f.Command(f.Canvas(), CWndMenuCanvas::ID_FIRST_TARGET + UINT(at - targets.begin()));
+     }},
+    {"BackgroundFromFile", nullptr,
+     [](MenuMediaFixture& f) {
+         f.Browse("picture.png");
+         f.Command(f.editor, 34145);
+     }},
+    {"ClearBackground",
+     [](MenuMediaFixture& f) {
+         f.Browse("picture.png");
+         f.Command(f.editor, 34145);
+     },
+     [](MenuMediaFixture& f) { f.Command(f.editor, 34146); }},
+    {"AudioFromFile", nullptr,
+     [](MenuMediaFixture& f) {
+         f.Browse("stereo.wav");
+         f.Command(f.editor, 34147);
+     }},
+    {"RemoveAudio", [](MenuMediaFixture& f) { ASSERT_EQ(f.menu->SetAudio(f.Token("stereo.wav")), 0); },
+     [](MenuMediaFixture& f) { f.Command(f.editor, 34148); }},
+    // A menu without audio that ends on itself loses that end target.
+    {"PosterMotion", [](MenuMediaFixture& f) { f.menu->SetTarget(f.menu); },
+     [](MenuMediaFixture& f) { f.Command(f.editor, 34150); }},
+    {"DurationToAll", [](MenuMediaFixture& f) { f.menu->SetDuration(12.0); },
+     [](MenuMediaFixture& f) {
+         f.Yes();
+         f.Command(f.editor, 34151);
+     }},
+    {"AudioToAll", [](MenuMediaFixture& f) { ASSERT_EQ(f.menu->SetAudio(f.Token("stereo.wav")), 0); },
+     [](MenuMediaFixture& f) {
+         f.Yes();
+         f.Command(f.editor, 34152);
+     }},
+    {"ColoursToAll",
+     [](MenuMediaFixture& f) {
+         f.menu->SetButtonColorIndex(1, 2, 3, 9);
+         f.menu->SetButtonContrast(1, 2, 3, 7);
+     },
+     [](MenuMediaFixture& f) {
+         f.Yes();
+         f.Command(f.editor, 34153);
+     }},
+    {"LinkedSubmenu", nullptr, [](MenuMediaFixture& f) { f.Command(f.editor, 34157); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(MenuEdits, EditUndoTest, ::testing::ValuesIn(kEdits),
+                         [](const ::testing::TestParamInfo<EditRow>& info) { return std::string(info.param.name); });
+
+// A file that does not load is reported and leaves what the item or the
+// menu showed, and the project, as they were.
+TEST_F(MenuMediaFixture, FileThatDoesNotLoadKeepsWhatWasShown)
+{
+    CDvdMenuButton* button = AddButton({100, 100, 200, 180});
+    for (UINT id : {CWndMenuCanvas::ID_VISUAL_FROM_FILE, CWndMenuCanvas::ID_WIDGET_FROM_FILE}) {
+        Browse("picture.png");
+        Command(Canvas(), id);
+    }
+    Browse("picture.png");
+    Command(editor, 34145);
+    ASSERT_FALSE(button->GetVisual()->IsEmpty());
+    ASSERT_NE(button->GetWidget(), nullptr);
+    ASSERT_FALSE(menu->GetBackground()->GetVisual()->IsEmpty());
+    const QByteArray before = ProjectBytes(project);
+    const int steps = project.GetUndoHistory().GetUndoCount();
+    struct Row {
+        const char* name;
+        CWnd* window;
+        UINT id;
+    };
+    for (const Row& row : {Row{"visual", &Canvas(), CWndMenuCanvas::ID_VISUAL_FROM_FILE},
+                           Row{"widget", &Canvas(), CWndMenuCanvas::ID_WIDGET_FROM_FILE},
+                           Row{"background", &editor, 34145}}) {
+        SCOPED_TRACE(row.name);
+        Browse("bad.png");
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+        Command(*row.window, row.id);
+        EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "no message for the failed load";
+        EXPECT_EQ(ProjectBytes(project), before);
+        EXPECT_EQ(project.GetUndoHistory().GetUndoCount(), steps);
+    }
+    EXPECT_NE(button->GetVisual()->GetSource(), nullptr);
+    EXPECT_NE(menu->GetBackground()->GetVisual()->GetSource(), nullptr);
+}
+
+// Audio to all menus: a menu whose audio would not match a third menu's is
+// left as it was, the others change, and the first refusal is shown.
+TEST_F(MenuMediaFixture, AudioToAllShowsTheFirstRefusal)
+{
+    CDvdMenu* third = project.AddMenu(-1, nullptr);
+    // Set while no project is bound, so the two menus may disagree.
+    CGlobal::Instance().SetDocument(nullptr, nullptr);
+    ASSERT_EQ(menu->SetAudio(Token("mono.wav")), 0);
+    ASSERT_EQ(third->SetAudio(Token("stereo.wav")), 0);
+    CGlobal::Instance().SetDocument(&project, &document);
+    const int marks = document.modified;
+    Yes();
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    Command(editor, 34152);
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "the refusal was not shown";
+    EXPECT_TRUE(other->GetAudio().IsEmpty());
+    EXPECT_EQ(third->GetAudio(), menu->GetAudio());
+    EXPECT_EQ(document.modified, marks + 1);
+}
