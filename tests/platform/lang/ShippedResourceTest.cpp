@@ -119,6 +119,8 @@ const std::map<UINT, std::string>& NamedTexts()
         {560, "s"},    {130, "s"},
         // project tree
         {168, ""},     {185, ""},     {208, ""},
+        // track editor
+        {307, "s"},    {308, "s"},    {309, "s"},    {310, "s"},    {532, "s"},
     };
     return texts;
 }

@@ -1,0 +1,356 @@
+// The time scale and its chapter marks on generated PAL videos: the frame to
+// pixel mapping, refits, labels, the cursor by mouse and by time code, and
+// marks that snap to key frames, merge, and survive removal when locked.
+
+#include "tests/ui/editors/EditorsTestSupport.h"
+#include "tests/ui/editors/TimeLineTestSupport.h"
+
+#include "model/tracks/CDvdTrack.h"
+#include "model/tracks/CDvdTrackMark.h"
+#include "platform/win/WinUser.h"
+#include "ui/editors/CTimeLineScale.h"
+#include "ui/editors/CTimeLineTime.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using editorstest::Pump;
+using timelinetest::TimeLineTest;
+
+constexpr UINT kMoved = WM_USER + 18;
+constexpr UINT kMarks = WM_USER + 17;
+constexpr UINT kRefit = WM_USER + 21;
+constexpr UINT kDrag = WM_USER + 23;
+
+class ScaleTest : public TimeLineTest {
+protected:
+    void SetUp() override
+    {
+        TimeLineTest::SetUp();
+        ASSERT_TRUE(scale.Create(WS_CHILD | WS_VISIBLE, &owner, 4102, kMoved, kMarks, kRefit, kDrag, WM_USER + 24));
+        scale.MoveWindow(0, 0, 800, 40);
+        scale.SetScale(int(25 * 1800), 1, 10);
+    }
+    void TearDown() override
+    {
+        scale.DestroyWindow();
+        TimeLineTest::TearDown();
+    }
+    void Zoom(int level)
+    {
+        scale.SetFramesPerTick(1 << level);
+        Pump();
+    }
+    // Presses at x in the upper (mark) or lower (cursor) half, moves, releases.
+    void Drag(int from, int to, bool upper)
+    {
+        const int y = upper ? 5 : 30;
+        scale.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, y));
+        scale.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, y));
+        scale.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to, y));
+    }
+    std::vector<int> MarkFrames(const CDvdTrack& track) const
+    {
+        std::vector<int> frames;
+        for (POSITION pos = track.GetFirstMarkPosition(); pos;)
+            frames.push_back(track.GetNextMark(pos)->GetFrame());
+        return frames;
+    }
+    int X(int frame) const { return scale.FramesToPixels(frame) - scale.GetOrigin(); }
+
+    CTimeLineScale scale;
+};
+
+TEST_F(ScaleTest, HalvesRoundAwayFromZeroBothWays)
+{
+    struct Row {
+        int framesPerTick, tickStep, in;
+        int pixels, frames;
+    };
+    // One frame half a pixel wide, then one pixel half a frame long.
+    const Row rows[] = {{2, 1, 5, 3, 10}, {2, 1, -1, -1, -2}, {1, 2, 5, 10, 3}, {1, 2, -1, -2, -1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.in);
+        scale.SetScale(1000, row.framesPerTick, row.tickStep);
+        EXPECT_EQ(scale.FramesToPixels(row.in), row.pixels);
+        EXPECT_EQ(scale.PixelsToFrames(row.in), row.frames);
+    }
+}
+
+TEST_F(ScaleTest, ShortTrackIsLaidOutAsAMinuteAndAtLeastAScreenWide)
+{
+    CDvdTrack* track = TrackWith("short");
+    scale.SetTrack(track);
+    // 60 s at 25 frames with 10 % spare room, one frame per tick.
+    EXPECT_EQ(scale.GetTotalFrames(), 1650);
+    EXPECT_EQ(scale.GetContentLength(), 16500);
+    Zoom(9);
+    EXPECT_GE(scale.GetContentLength(), GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(scale.GetTotalFrames(), scale.GetContentLength() / 10 * 512);
+}
+
+TEST_F(ScaleTest, ZoomKeepsTheLeftEdgeFrame)
+{
+    scale.SetTrack(TrackWith("gop"));
+    Pump();
+    scale.CCtrlRuler::SetScale(-1, -1, 800, scale.FramesToPixels(600));
+    for (int level : {2, 5, 1}) {
+        owner.Clear();
+        Zoom(level);
+        const auto* refit = owner.Last(kRefit);
+        ASSERT_NE(refit, nullptr);
+        EXPECT_NEAR(scale.PixelsToFrames(int(refit->wParam)), 600, 1 << level) << level;
+        scale.CCtrlRuler::SetScale(-1, -1, -1, int(refit->wParam));
+    }
+}
+
+TEST_F(ScaleTest, LabelsTruncateToTheFrame)
+{
+    scale.SetScale(1000, 2, 10);
+    CString text;
+    scale.FormatLabel(text, 15);
+    EXPECT_EQ(text, CString(u"00:00:00:03"));
+}
+
+TEST_F(ScaleTest, KeyFrameGlyphsNeedTwoKeyFramesTenPixelsApart)
+{
+    scale.SetTrack(TrackWith("gop"));
+    EXPECT_TRUE(scale.IFramesShowing());
+    Zoom(3);  // 12 frames are 15 px
+    EXPECT_TRUE(scale.IFramesShowing());
+    Zoom(4);  // 7.5 px
+    EXPECT_FALSE(scale.IFramesShowing());
+    scale.SetTrack(TrackWith("single", "one.mpg"));
+    Zoom(0);
+    EXPECT_EQ(scale.GetIFrames().size(), 1u);
+    EXPECT_FALSE(scale.IFramesShowing());
+}
+
+TEST_F(ScaleTest, KeyFramesAreTheOnesTheProbeLists)
+{
+    CDvdTrack* track = TrackWith("gop");
+    scale.SetTrack(track);
+    const std::vector<int> probed = timelinetest::ProbeKeyFrames(Media("film.mpg"));
+    ASSERT_GT(probed.size(), 2u);
+    EXPECT_EQ(scale.GetIFrames(), probed);
+    // The forced key frames are there, off the 12-frame grid.
+    EXPECT_NE(std::find(probed.begin(), probed.end(), 130), probed.end());
+}
+
+TEST_F(ScaleTest, CursorDragLandsOnTicksAndHalfATickGoesUp)
+{
+    scale.SetTrack(TrackWith("gop"));
+    struct Row {
+        int level, x, frame;
+    };
+    const Row rows[] = {{0, 14, 1}, {0, 15, 2}, {1, 14, 2}, {1, 15, 4}, {3, 24, 16}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.x);
+        Zoom(row.level);
+        owner.Clear();
+        Drag(row.x, row.x, false);
+        EXPECT_EQ(scale.GetCursor()->GetFrame(), row.frame);
+        ASSERT_NE(owner.Last(kMoved), nullptr);
+        EXPECT_EQ(owner.Last(kMoved)->lParam, 1);
+        EXPECT_EQ(owner.Count(kDrag), 2);
+        EXPECT_EQ(owner.Count(kMarks), 0);
+    }
+}
+
+TEST_F(ScaleTest, TimeCodeAtTheContentEndIsTakenOneMoreIsRefused)
+{
+    scale.SetTrack(TrackWith("short"));
+    CTimeLineTime time;
+    ASSERT_TRUE(time.Create(&scale, WS_CHILD | WS_VISIBLE, RECT{0, 0, 180, 40}, &owner, WM_USER + 22, 4101));
+    const int last = scale.GetTotalFrames();  // 1650: 00:01:06:00
+    time.SetTime(0, 1, 6, 0);
+    time.SendMessage(CCtrlEdit::EditEnterMessage(), 13, 1);
+    EXPECT_EQ(scale.GetCursor()->GetFrame(), last);
+    time.SetTime(0, 1, 6, 1);
+    time.SendMessage(CCtrlEdit::EditEnterMessage(), 13, 1);
+    EXPECT_EQ(scale.GetCursor()->GetFrame(), last);
+    EXPECT_EQ(time.GetEdit().GetSecond(), 6);
+    EXPECT_EQ(time.GetEdit().GetFrame(), 0);
+    // A zoom leaves the cursor's frame; the display restarts at zero.
+    Zoom(2);
+    time.ResetRate();
+    EXPECT_EQ(scale.GetCursor()->GetFrame(), last);
+    EXPECT_EQ(time.GetEdit().GetText(), time.GetEdit().FormatTime(0, 0, 0, 0));
+}
+
+TEST_F(ScaleTest, TabChangeAsksTheOwner)
+{
+    CTimeLineTime time;
+    ASSERT_TRUE(time.Create(&scale, WS_CHILD | WS_VISIBLE, RECT{0, 0, 180, 40}, &owner, WM_USER + 22, 4101));
+    owner.answer = 0;
+    time.SelectTab(1);
+    EXPECT_EQ(time.GetTab(), 0);
+    EXPECT_EQ(time.GetTabs().SelectionGet(), 0);
+    owner.answer = 1;
+    time.SelectTab(1);
+    EXPECT_EQ(time.GetTabs().SelectionGet(), 1);
+    ASSERT_NE(owner.Last(WM_USER + 22), nullptr);
+    EXPECT_EQ(owner.Last(WM_USER + 22)->wParam, 1u);
+    EXPECT_EQ(owner.Last(WM_USER + 22)->lParam, 0);
+}
+
+// ---- Chapter marks ----------------------------------------------------------------------------------------
+
+TEST_F(ScaleTest, ShowingATrackSnapsItsMarksAndReportsOnce)
+{
+    CDvdTrack* track = TrackWith("gop");
+    track->AddMark(0, 13, nullptr);   // -> 12
+    track->AddMark(0, 131, nullptr);  // -> 130 (forced)
+    track->AddMark(0, 14, nullptr);   // -> 12 again: a duplicate
+    scale.SetTrack(track);
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0, 12, 130}));
+    EXPECT_EQ(owner.Count(kMarks), 1);
+    ASSERT_EQ(scale.GetMarkers().size(), 3u);
+    EXPECT_TRUE(scale.GetMarkers()[0]->IsLocked());
+    owner.Clear();
+    scale.SetTrack(track);
+    EXPECT_EQ(owner.Count(kMarks), 0);
+}
+
+TEST_F(ScaleTest, NearestKeyFrameTiesGoToTheEarlierOne)
+{
+    scale.SetTrack(TrackWith("gop"));
+    EXPECT_EQ(scale.NearestIFrame(18), 12);
+    EXPECT_EQ(scale.NearestIFrame(19), 24);
+    EXPECT_EQ(scale.NearestIFrame(12), 12);
+    EXPECT_EQ(scale.NearestIFrame(-5), 0);
+    scale.SetTrack(TrackWith("single", "one.mpg"));
+    EXPECT_EQ(scale.NearestIFrame(100), -1);
+}
+
+TEST_F(ScaleTest, ReleasedMarksLieOnProbedKeyFramesAtEveryZoom)
+{
+    CDvdTrack* track = TrackWith("gop");
+    scale.SetTrack(track);
+    const std::vector<int> keys = timelinetest::ProbeKeyFrames(Media("film.mpg"));
+    for (int level = 0; level <= 9; ++level) {
+        SCOPED_TRACE(level);
+        Zoom(level);
+        scale.CCtrlRuler::SetScale(-1, -1, -1, 0);
+        for (int x : {37, 203, 611}) {
+            owner.Clear();
+            Drag(x, x + 3, true);
+            if (owner.Count(kMarks) == 0)
+                continue;  // past the video's end at this zoom: clamped, maybe merged
+            for (int frame : MarkFrames(*track))
+                EXPECT_NE(std::find(keys.begin(), keys.end(), frame), keys.end()) << frame;
+        }
+        track->RemoveAllMarks(TRUE);
+        scale.ReloadMarkers(FALSE);
+    }
+}
+
+TEST_F(ScaleTest, DraggingFollowsFreelyWhenZoomedOutAndSnapsOnRelease)
+{
+    CDvdTrack* track = TrackWith("gop");
+    scale.SetTrack(track);
+    Zoom(4);  // 16 frames a tick: key frames 7.5 px apart, no glyphs
+    const int x = X(100);
+    scale.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
+    scale.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 1, 5));
+    CTimeLineMarker* dragged = scale.GetDraggedMarker();
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->GetFrame(), scale.PixelsToFrames(x + 1));
+    scale.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x + 1, 5));
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0, scale.NearestIFrame(scale.PixelsToFrames(x + 1))}));
+    // Zoomed in, the pointer is caught within 15 px of a key frame.
+    Zoom(0);
+    scale.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(X(53), 5));
+    scale.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(X(52), 5));
+    EXPECT_EQ(scale.GetDraggedMarker()->GetFrame(), 52);
+    scale.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(X(47), 5));
+    EXPECT_EQ(scale.GetDraggedMarker()->GetFrame(), 48);
+    scale.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(X(47), 5));
+}
+
+TEST_F(ScaleTest, MarksDoNotSnapWithOneKeyFrameAndStayInsideTheVideo)
+{
+    CDvdTrack* track = TrackWith("single");
+    scale.SetTrack(track);
+    Zoom(3);
+    Drag(X(100), X(100), true);
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0, 100}));
+    // Past the last of its 250 pictures: the last picture.
+    Drag(X(400), X(400), true);
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0, 100, 249}));
+}
+
+TEST_F(ScaleTest, DroppingOnAMarkMerges)
+{
+    CDvdTrack* track = TrackWith("gop");
+    track->AddMark(0, 48, nullptr);
+    track->AddMark(0, 96, nullptr);
+    scale.SetTrack(track);
+    Zoom(2);
+    owner.Clear();
+    // Onto the start mark: the dragged one goes, the start mark is selected.
+    Drag(X(48), X(1), true);
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0, 96}));
+    EXPECT_EQ(scale.GetSelectedMarker(), scale.GetMarkers()[0]);
+    EXPECT_EQ(owner.Count(kMarks), 1);
+    // Onto another mark: that one goes.
+    track->AddMark(0, 120, nullptr);
+    scale.ReloadMarkers(FALSE);
+    Drag(X(120), X(97), true);
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0, 96}));
+    ASSERT_NE(scale.GetSelectedMarker(), nullptr);
+    EXPECT_EQ(scale.GetSelectedMarker()->GetFrame(), 96);
+    EXPECT_EQ(scale.GetMarkers().size(), 2u);
+    // A click that moves nothing is no edit.
+    owner.Clear();
+    Drag(X(96), X(96), true);
+    EXPECT_EQ(owner.Count(kMarks), 0);
+}
+
+TEST_F(ScaleTest, ReloadKeepsTheFirstOfTwoMarksThatSnapTogether)
+{
+    CDvdTrack* track = TrackWith("gop");
+    scale.SetTrack(track);
+    CDvdTrackMark* first = track->AddMark(0, 127, nullptr);
+    track->AddMark(0, 129, nullptr);
+    owner.Clear();
+    scale.ReloadMarkers(TRUE);
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0, 130}));
+    EXPECT_NE(track->FindMark(first), nullptr);
+    EXPECT_EQ(owner.Count(kMarks), 1);
+}
+
+TEST_F(ScaleTest, RemoveAllKeepsTheLockedStartMark)
+{
+    CDvdTrack* track = TrackWith("gop");
+    track->AddMark(0, 120, nullptr);
+    scale.SetTrack(track);
+    EXPECT_TRUE(scale.IsCommandEnabled(CTimeLineScale::ID_REMOVE_ALL_MARKS));
+    scale.SendMessage(WM_COMMAND, CTimeLineScale::ID_REMOVE_ALL_MARKS, 0);
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0}));
+    EXPECT_FALSE(scale.IsCommandEnabled(CTimeLineScale::ID_REMOVE_ALL_MARKS));
+    // The start mark neither goes by Delete nor by the command.
+    Drag(X(0), X(0), true);
+    EXPECT_FALSE(scale.IsCommandEnabled(CTimeLineScale::ID_DELETE_MARK));
+    scale.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0}));
+}
+
+TEST_F(ScaleTest, DeleteKeyRemovesTheSelectedMark)
+{
+    CDvdTrack* track = TrackWith("gop");
+    track->AddMark(0, 120, nullptr);
+    scale.SetTrack(track);
+    Zoom(2);
+    Drag(X(120), X(120), true);
+    owner.Clear();
+    scale.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0}));
+    EXPECT_EQ(owner.Count(kMarks), 1);
+    EXPECT_EQ(scale.GetSelectedMarker(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// Fixtures of the timeline tests: PAL MPEG-2 videos made once per run by
+// ffmpeg (key frames every 12 pictures plus some forced at odd times, or a
+// single key frame), their key frames as ffprobe lists them, a bound project
+// and an owner window that records what the timeline windows tell it.
+
+#include "tests/ui/shell/ShellTestSupport.h"
+
+#include "platform/msg/CWnd.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace timelinetest {
+
+/// The shared copy of a generated video; empty when ffmpeg failed.
+///   "gop"    40 s 352x288 25 fps, GOP 12, key frames forced at 5.2 s and 13.56 s
+///   "single" 10 s 352x288 25 fps, one key frame
+///   "short"  30 s 352x288 25 fps, GOP 12
+std::string SharedVideo(const std::string& kind);
+/// The key frames of a video file (display order), read by ffprobe.
+std::vector<int> ProbeKeyFrames(const std::string& path);
+
+/// Records the owner messages in the range WM_USER+10 .. WM_USER+30 (sent
+/// and posted) and answers the view query with `compact`.
+class RecordingOwner : public CWnd {
+public:
+    struct Seen {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Seen> seen;
+    LRESULT answer = 1;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int Count(UINT message) const;
+    const Seen* Last(UINT message) const;
+    void Clear() { seen.clear(); }
+};
+
+class TimeLineTest : public shelltest::ShellMediaTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    /// A track of the bound project with a copy of the video kind.
+    CDvdTrack* TrackWith(const std::string& kind, const std::string& name = "film.mpg");
+
+    shelltest::BoundShellProject* bound = nullptr;
+    RecordingOwner owner;
+};
+
+} // namespace timelinetest

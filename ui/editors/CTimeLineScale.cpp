@@ -1,0 +1,961 @@
+#include "ui/editors/CTimeLineScale.h"
+
+#include "assets/filters/CFilterResizeStretch.h"
+#include "assets/mpeg/CAssetMpeg.h"
+#include "core/state/CGlobal.h"
+#include "core/text/CResString.h"
+#include "model/tracks/CDvdTrack.h"
+#include "model/tracks/CDvdTrackMark.h"
+#include "platform/imaging/PLTextException.h"
+#include "platform/kit/CExtPopupMenuWnd.h"
+#include "platform/win/WinClass.h"
+#include "platform/win/WinDC.h"
+#include "platform/win/WinUser.h"
+#include "ui/editors/CWndProjObjPopup.h"
+#include "ui/shell/FileCommands.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+IMPLEMENT_DYNAMIC(CTimeLineScale, CCtrlRuler)
+
+const UINT& WM_SCROLL_TIMELINE()
+{
+    static const UINT message = RegisterWindowMessage(u"CWndTrackEditor_WM_SCROLL_TIMELINE");
+    return message;
+}
+
+BEGIN_MESSAGE_MAP(CTimeLineScale, CCtrlRuler)
+    ON_WM_CREATE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_WM_RBUTTONUP()
+    ON_WM_KEYDOWN()
+    ON_WM_CAPTURECHANGED()
+    ON_REGISTERED_MESSAGE(WM_SCROLL_TIMELINE(), OnScrollTimeline)
+END_MESSAGE_MAP()
+
+namespace {
+
+// Every thumbnail is decoded through one picture of the video's size.
+PLDIBSection& SharedDecodeBitmap()
+{
+    static PLDIBSection bitmap;
+    return bitmap;
+}
+
+// The per-channel sum of two colours, each channel modulo 256.
+COLORREF AddChannels(COLORREF a, int r, int g, int b)
+{
+    return RGB((GetRValue(a) + r) & 0xFF, (GetGValue(a) + g) & 0xFF, (GetBValue(a) + b) & 0xFF);
+}
+
+void Line(CDC* dc, int x0, int y0, int x1, int y1)
+{
+    dc->MoveTo(x0, y0);
+    dc->LineTo(x1, y1);
+}
+
+} // namespace
+
+// ---- CTimeLineMarker -------------------------------------------------------------------------------------
+
+CTimeLineMarker::CTimeLineMarker(CDvdTrackMark* mark, int frame) : m_mark(mark), m_frame(frame) {}
+
+CTimeLineMarker::~CTimeLineMarker() = default;
+
+bool CTimeLineMarker::IsLocked() const
+{
+    return m_mark && m_mark->IsLocked();
+}
+
+CString CTimeLineMarker::GetName() const
+{
+    if (!m_mark || !m_mark->GetName())
+        return CString();
+    return CString(m_mark->GetName());
+}
+
+int CTimeLineMarker::GetPixel(const CTimeLineScale& scale) const
+{
+    return scale.FramesToPixels(m_frame);
+}
+
+void CTimeLineMarker::SetFrame(int frame, BOOL updateMark)
+{
+    if (IsLocked())
+        return;
+    m_frame = frame;
+    if (updateMark && m_mark)
+        m_mark->SetFrame(frame);
+}
+
+void CTimeLineMarker::SetPixel(int pixel, const CTimeLineScale& scale, BOOL updateMark)
+{
+    SetFrame(scale.PixelsToFrames(pixel), updateMark);
+}
+
+void CTimeLineMarker::GetColors(COLORREF colors[3]) const
+{
+    int setting = CGlobal::SETTING_COLOR3SEEK;
+    if (m_mark) {
+        switch (m_mark->GetType()) {
+        case 1:
+            setting = CGlobal::SETTING_COLOR3PROG;
+            break;
+        case 2:
+            setting = CGlobal::SETTING_COLOR3CELL;
+            break;
+        default:
+            setting = CGlobal::SETTING_COLOR3CHAP;
+            break;
+        }
+    }
+    int values[3] = {};
+    CGlobal::Instance().GetSettingIntArrayFilled(setting, values, 3);
+    for (int i = 0; i < 3; ++i)
+        colors[i] = COLORREF(values[i]);
+}
+
+void CTimeLineMarker::DrawHandle(CDC* dc, int x, int top, int height, bool selected) const
+{
+    COLORREF c[3];
+    GetColors(c);
+    const int dr = (int(GetRValue(c[1])) - int(GetRValue(c[0]))) / 13;
+    const int dg = (int(GetGValue(c[1])) - int(GetGValue(c[0]))) / 13;
+    const int db = (int(GetBValue(c[1])) - int(GetBValue(c[0]))) / 13;
+    for (int i = 0; i < 13; ++i) {
+        const COLORREF row = AddChannels(c[0], i * dr, i * dg, i * db);
+        const int y = top + 1 + i;
+        if (i < 10)
+            dc->FillSolidRect(x - 4, y, 9, 1, row);
+        else
+            dc->FillSolidRect(x - 3 + (i - 10), y, 7 - 2 * (i - 10), 1, row);
+    }
+    CPen linePen(PS_SOLID, 1, c[2]);
+    CPen* old = dc->SelectObject(&linePen);
+    Line(dc, x, top + 14, x, top + height);
+    CPen black(PS_SOLID, 1, RGB(0, 0, 0));
+    dc->SelectObject(&black);
+    Line(dc, x - 4, top, x + 5, top);
+    const POINT outline[] = {{x + 5, top + 1}, {x + 5, top + 10}, {x + 1, top + 14}, {x - 1, top + 14},
+                             {x - 5, top + 10}, {x - 5, top}};
+    dc->Polyline(outline, 6);
+    if (selected) {
+        const POINT inner[] = {{x - 4, top + 1}, {x + 4, top + 1}, {x + 4, top + 10}, {x + 1, top + 13},
+                               {x - 1, top + 13}, {x - 4, top + 10}, {x - 4, top + 1}};
+        dc->Polyline(inner, 7);
+    }
+    dc->SelectObject(old);
+}
+
+void CTimeLineMarker::DrawLine(CDC* dc, int x, int top, int height) const
+{
+    COLORREF c[3];
+    GetColors(c);
+    dc->FillSolidRect(x, top, 1, height, c[2]);
+}
+
+PLDIBSection* CTimeLineMarker::GetThumbnail(int width, int height)
+{
+    if (width != m_thumbnailWidth || height != m_thumbnailHeight) {
+        m_thumbnailFrame = -1;
+        m_thumbnail.reset();
+        m_thumbnailWidth = width;
+        m_thumbnailHeight = height;
+    }
+    CDvdTrack* track = m_mark ? m_mark->GetTrack() : nullptr;
+    CMpegVideo* video = track ? track->GetVideoInfo() : nullptr;
+    if (!video || width < 1 || height < 1)
+        return nullptr;
+    if (!m_thumbnail) {
+        m_thumbnail = std::make_unique<PLDIBSection>();
+        m_thumbnail->Create(width, height, 32);
+    }
+    if (m_thumbnailFrame == m_frame)
+        return m_thumbnail.get();
+    PLDIBSection& decoded = SharedDecodeBitmap();
+    if (video->DecodeFrame(m_frame, decoded) != 0)
+        return nullptr;
+    try {
+        CFilterResizeStretch(width, height).Apply(&decoded, m_thumbnail.get());
+    } catch (const PLTextException&) {
+        return nullptr;
+    }
+    m_thumbnailFrame = m_frame;
+    return m_thumbnail.get();
+}
+
+// ---- CTimeLineScale ----------------------------------------------------------------------------------------
+
+CTimeLineScale::CTimeLineScale() : m_cursor(nullptr, 0)
+{
+    m_tickStep = 10;
+}
+
+CTimeLineScale::~CTimeLineScale()
+{
+    if (m_hWnd)
+        DestroyWindow();
+    ClearMarkers();
+}
+
+BOOL CTimeLineScale::Create(DWORD style, CWnd* parent, UINT id, UINT cursorMoved, UINT marksChanged, UINT refitted,
+                            UINT dragState, UINT makeVisible)
+{
+    m_cursorMoved = cursorMoved;
+    m_marksChanged = marksChanged;
+    m_refitted = refitted;
+    m_dragState = dragState;
+    m_makeVisible = makeVisible;
+    return CCtrlRuler::Create(TRUE, kThickness, style, parent, id, TRUE);
+}
+
+int CTimeLineScale::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CCtrlRuler::OnCreate(cs) == -1)
+        return -1;
+    m_labelEvery = Round(CDvdTrack::GetDefaultFrameRate());
+    return 0;
+}
+
+int CTimeLineScale::Round(double value)
+{
+    const double r = value < 0 ? value - 0.5 : value + 0.5;
+    if (r >= double(INT_MAX))
+        return INT_MAX;
+    if (r <= double(INT_MIN))
+        return INT_MIN;
+    return int(r);
+}
+
+void CTimeLineScale::SetScale(int ticks, int framesPerTick, int tickStep)
+{
+    m_tickStep = tickStep;
+    m_contentLength = ticks * tickStep;
+    m_totalFrames = ticks * framesPerTick;
+    m_framesPerTick = framesPerTick;
+}
+
+int CTimeLineScale::FramesToPixels(int frame) const
+{
+    if (m_totalFrames <= 0)
+        return 0;
+    return Round(double(frame) * double(m_contentLength) / double(m_totalFrames));
+}
+
+int CTimeLineScale::PixelsToFrames(int pixel) const
+{
+    if (m_contentLength <= 0)
+        return 0;
+    return Round(double(pixel) * double(m_totalFrames) / double(m_contentLength));
+}
+
+double CTimeLineScale::GetFrameRate() const
+{
+    return m_pTrack ? m_pTrack->GetFrameRate() : CDvdTrack::GetDefaultFrameRate();
+}
+
+int CTimeLineScale::GetVideoEndPixel() const
+{
+    CMpegVideo* video = m_pTrack ? m_pTrack->GetVideoInfo() : nullptr;
+    if (!video)
+        return 0;
+    int code = 0;
+    return FramesToPixels(video->GetFrameCount(code));
+}
+
+void CTimeLineScale::GetTimecode(int frame, int& hours, int& minutes, int& seconds, int& frames) const
+{
+    FramesToTimeCode(GetFrameRate(), frame, hours, minutes, seconds, frames);
+}
+
+void CTimeLineScale::SetTrack(CDvdTrack* track)
+{
+    m_pTrack = track;
+    if (track) {
+        m_labelEvery = Round(track->GetFrameRate());
+        m_duration = track->GetDuration();
+        Fit();
+    }
+    RebuildMarkers();
+    int h = 0, m = 0, s = 0, f = 0;
+    SetCursorTimecodeAndNotify(h, m, s, f);
+}
+
+void CTimeLineScale::SetFramesPerTick(int framesPerTick)
+{
+    m_framesPerTick = std::max(framesPerTick, 1);
+    Fit();
+}
+
+void CTimeLineScale::Fit()
+{
+    const int leftFrame =
+        m_contentLength > 0 ? Round(double(m_offset) * double(m_totalFrames) / double(m_contentLength)) : 0;
+    const double seconds = std::max(m_duration, 60.0);
+    const double frames = std::trunc(GetFrameRate() * seconds + 0.5);
+    const int step = std::max(m_tickStep, 1);
+    // The content must stay within a 32-bit pixel count, whatever length a
+    // damaged file claims.
+    const double most = double(INT_MAX / step);
+    int ticks = int(std::min(std::trunc(frames * 1.1 / m_framesPerTick + 0.5), most));
+    if (ticks * step < GetSystemMetrics(SM_CXSCREEN))
+        ticks = GetSystemMetrics(SM_CXSCREEN) / step;
+    m_contentLength = step * ticks;
+    m_totalFrames = int(std::min(double(m_framesPerTick) * ticks, double(INT_MAX)));
+    const int left = m_totalFrames > 0
+        ? Round(double(m_contentLength) * double(leftFrame) / double(m_totalFrames))
+        : 0;
+    if (CWnd* owner = GetOwner())
+        owner->PostMessage(m_refitted, WPARAM(left), 0);
+}
+
+BOOL CTimeLineScale::SetCursorTimecode(int& hours, int& minutes, int& seconds, int& frames)
+{
+    const double frame =
+        std::trunc(GetFrameRate() * (double(hours) * 3600 + double(minutes) * 60 + seconds) + frames + 0.5);
+    if (frame > double(m_totalFrames)) {
+        GetTimecode(m_cursor.GetFrame(), hours, minutes, seconds, frames);
+        return FALSE;
+    }
+    m_cursor.SetFrame(int(frame), FALSE);
+    Repaint();
+    return TRUE;
+}
+
+BOOL CTimeLineScale::SetCursorTimecodeAndNotify(int& hours, int& minutes, int& seconds, int& frames)
+{
+    if (!SetCursorTimecode(hours, minutes, seconds, frames))
+        return FALSE;
+    if (CWnd* owner = GetOwner())
+        owner->PostMessage(m_cursorMoved, reinterpret_cast<WPARAM>(&m_cursor), 0);
+    return TRUE;
+}
+
+void CTimeLineScale::Repaint()
+{
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void CTimeLineScale::Notify(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (CWnd* owner = GetOwner())
+        owner->SendMessage(message, wParam, lParam);
+}
+
+void CTimeLineScale::FormatLabel(CString& text, int value)
+{
+    const int frame = m_contentLength > 0
+        ? int(std::trunc(double(value) * double(m_totalFrames) / double(m_contentLength)))
+        : 0;
+    int h = 0, m = 0, s = 0, f = 0;
+    GetTimecode(frame, h, m, s, f);
+    text.Format(u"%02d:%02d:%02d:%02d", h, m, s, f);
+}
+
+bool CTimeLineScale::IFramesShowing() const
+{
+    return m_iFrames.size() >= 2 && FramesToPixels(m_iFrames[1]) - FramesToPixels(m_iFrames[0]) >= 10;
+}
+
+void CTimeLineScale::DrawTicks(CDC* dc, const RECT& rect)
+{
+    RECT ticks = rect;
+    ticks.top += 20;
+    CCtrlRuler::DrawTicks(dc, ticks);
+    const int middle = (rect.top + rect.bottom) / 2;
+    dc->FillSolidRect(rect.left, middle, rect.right - rect.left, 1, RGB(0, 0, 0));
+    DrawMarkers(dc, rect);
+    DrawIFrames(dc, rect, middle);
+    const int x = FramesToPixels(m_cursor.GetFrame()) - m_offset;
+    if (x + 5 >= rect.left && x - 5 < rect.right)
+        m_cursor.DrawHandle(dc, x, rect.top + 21, (rect.bottom - rect.top) - 21, m_selected == &m_cursor);
+}
+
+void CTimeLineScale::DrawIFrames(CDC* dc, const RECT& rect, int middle)
+{
+    if (!IFramesShowing())
+        return;
+    int values[3] = {};
+    CGlobal::Instance().GetSettingIntArrayFilled(CGlobal::SETTING_COLOR3CHAP, values, 3);
+    const COLORREF fill = COLORREF(values[0]);
+    CPen black(PS_SOLID, 1, RGB(0, 0, 0));
+    CPen inside(PS_SOLID, 1, fill);
+    CPen* old = dc->SelectObject(&black);
+    const int width = rect.right - rect.left;
+    for (int frame : m_iFrames) {
+        const int x = FramesToPixels(frame) - m_offset;
+        if (x < 0)
+            continue;
+        if (x > width)
+            break;
+        const int y = middle - 1;
+        dc->FillSolidRect(x - 4, y - 3, 9, 3, fill);
+        dc->SelectObject(&black);
+        Line(dc, x - 4, y, x + 5, y);
+        // A crown two pixels above the block: outer points and two dips.
+        const POINT crown[] = {{x - 4, y}, {x - 4, y - 5}, {x - 2, y - 3}, {x, y - 5},
+                               {x + 2, y - 3}, {x + 4, y - 5}, {x + 4, y}};
+        dc->Polyline(crown, 7);
+        dc->SelectObject(&inside);
+        Line(dc, x - 2, y - 2, x - 2, y);
+        Line(dc, x + 2, y - 2, x + 2, y);
+    }
+    dc->SelectObject(old);
+}
+
+void CTimeLineScale::DrawMarkers(CDC* dc, const RECT& rect)
+{
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (m_markers.size() == 1) {
+        CFont* old = dc->SelectObject(CGlobal::Instance().GetFont(2, 9, false, false));
+        dc->SetTextColor(CGlobal::Instance().GetColor(3));
+        dc->SetBkMode(TRANSPARENT);
+        RECT upper{rect.left, rect.top - 2, rect.right, rect.top + height / 2 - 2};
+        dc->DrawText(CString(CResString(kOnlyStartMarkText)), &upper, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc->SelectObject(old);
+    }
+    (void)width;
+    CFont* old = dc->SelectObject(CGlobal::Instance().GetFont(2, 9, true, false));
+    dc->SetTextColor(RGB(0, 0, 0));
+    dc->SetBkMode(TRANSPARENT);
+    const CString caption = CResString(kMarkLabelText);
+    for (std::size_t i = 0; i < m_markers.size(); ++i) {
+        CTimeLineMarker* marker = m_markers[i];
+        const int x = marker->GetPixel(*this) - m_offset;
+        if (x < rect.left - 150)
+            continue;
+        if (x > rect.right)
+            break;
+        marker->DrawHandle(dc, x, 0, height, marker == m_selected);
+        CString label = marker->GetName();
+        if (label.IsEmpty())
+            label.Format(u"%s %d", LPCTSTR(caption), int(i) + 1);
+        const int next = i + 1 < m_markers.size() ? m_markers[i + 1]->GetPixel(*this) - m_offset : INT_MIN;
+        const int room = next == INT_MIN ? 999999 : next - x - 26;
+        if (room > 0) {
+            RECT text{x + 8, rect.top, x + 8 + room, rect.top + height / 2};
+            dc->DrawText(label, &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        }
+    }
+    dc->SelectObject(old);
+}
+
+// ---- Chapter marks ------------------------------------------------------------------------------------------
+
+void CTimeLineScale::ClearMarkers()
+{
+    for (CTimeLineMarker* marker : m_markers)
+        delete marker;
+    m_markers.clear();
+    if (m_selected != &m_cursor)
+        m_selected = nullptr;
+    if (m_dragged != &m_cursor)
+        m_dragged = nullptr;
+}
+
+void CTimeLineScale::InsertMarker(CTimeLineMarker* marker)
+{
+    // After every marker of the same frame.
+    auto at = std::upper_bound(m_markers.begin(), m_markers.end(), marker->GetFrame(),
+                               [](int frame, const CTimeLineMarker* m) { return frame < m->GetFrame(); });
+    m_markers.insert(at, marker);
+}
+
+void CTimeLineScale::RemoveMarker(CTimeLineMarker* marker)
+{
+    m_markers.erase(std::remove(m_markers.begin(), m_markers.end(), marker), m_markers.end());
+}
+
+CTimeLineMarker* CTimeLineScale::MarkerOf(const CDvdTrackMark* mark) const
+{
+    for (CTimeLineMarker* marker : m_markers) {
+        if (marker->GetMark() == mark)
+            return marker;
+    }
+    return nullptr;
+}
+
+int CTimeLineScale::NearestIFrame(int frame) const
+{
+    if (m_iFrames.size() < 2)
+        return -1;
+    std::size_t lo = 0;
+    std::size_t hi = m_iFrames.size() - 1;
+    while (hi - lo > 1) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (m_iFrames[mid] == frame)
+            return frame;
+        if (m_iFrames[mid] < frame)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return std::int64_t(m_iFrames[hi]) - frame >= std::int64_t(frame) - m_iFrames[lo] ? m_iFrames[lo] : m_iFrames[hi];
+}
+
+int CTimeLineScale::ClampToVideo(int frame) const
+{
+    // A mark past the video's last picture would start a chapter with no
+    // picture in it.
+    CMpegVideo* video = m_pTrack ? m_pTrack->GetVideoInfo() : nullptr;
+    int code = 0;
+    const int count = video ? video->GetFrameCount(code) : 0;
+    if (count > 0 && frame > count - 1)
+        return count - 1;
+    return std::max(frame, 0);
+}
+
+bool CTimeLineScale::SnapMark(CDvdTrackMark* mark)
+{
+    const int n = NearestIFrame(mark->GetFrame());
+    if (n < 0 || n == mark->GetFrame() || mark->IsLocked())
+        return false;
+    mark->SetFrame(n);
+    m_pTrack->InsertMark(mark, TRUE);
+    return true;
+}
+
+namespace {
+
+std::vector<CDvdTrackMark*> MarksOf(const CDvdTrack& track)
+{
+    std::vector<CDvdTrackMark*> marks;
+    for (POSITION pos = track.GetFirstMarkPosition(); pos;)
+        marks.push_back(track.GetNextMark(pos));
+    return marks;
+}
+
+} // namespace
+
+void CTimeLineScale::RebuildMarkers()
+{
+    ClearMarkers();
+    m_iFrames.clear();
+    if (!m_pTrack) {
+        Repaint();
+        return;
+    }
+    if (CMpegVideo* video = m_pTrack->GetVideoInfo()) {
+        if (video->GetKeyFrames(m_iFrames) != 0)
+            m_iFrames.clear();
+        std::sort(m_iFrames.begin(), m_iFrames.end());
+    }
+    bool changed = false;
+    std::vector<CDvdTrackMark*> duplicates;
+    std::vector<int> taken;
+    for (CDvdTrackMark* mark : MarksOf(*m_pTrack)) {
+        changed = SnapMark(mark) || changed;
+        if (std::find(taken.begin(), taken.end(), mark->GetFrame()) != taken.end()) {
+            duplicates.push_back(mark);
+            continue;
+        }
+        taken.push_back(mark->GetFrame());
+        m_markers.push_back(new CTimeLineMarker(mark, mark->GetFrame()));
+    }
+    std::stable_sort(m_markers.begin(), m_markers.end(),
+                     [](const CTimeLineMarker* a, const CTimeLineMarker* b) { return a->GetFrame() < b->GetFrame(); });
+    for (CDvdTrackMark* mark : duplicates) {
+        if (m_pTrack->DeleteMark(mark, FALSE)) {
+            changed = true;
+            continue;
+        }
+        InsertMarker(new CTimeLineMarker(mark, mark->GetFrame()));
+    }
+    POSITION first = m_pTrack->GetFirstMarkPosition();
+    CDvdTrackMark* head = first ? m_pTrack->GetMarkAt(first) : nullptr;
+    if (!head || head->GetFrame() != 0) {
+        auto* mark = new CDvdTrackMark(0, m_pTrack);
+        mark->SetFrame(0);
+        mark->SetLocked(TRUE);
+        if (m_pTrack->InsertMark(mark, FALSE)) {
+            m_markers.insert(m_markers.begin(), new CTimeLineMarker(mark, 0));
+            changed = true;
+        } else {
+            delete mark;
+        }
+    } else {
+        head->SetLocked(TRUE);
+    }
+    if (changed)
+        Notify(m_marksChanged, 0, 0);
+    Repaint();
+}
+
+void CTimeLineScale::ReloadMarkers(BOOL notify)
+{
+    if (!m_pTrack) {
+        ClearMarkers();
+        Repaint();
+        return;
+    }
+    std::vector<int> taken;
+    for (CDvdTrackMark* mark : MarksOf(*m_pTrack)) {
+        notify = SnapMark(mark) || notify;
+        if (std::find(taken.begin(), taken.end(), mark->GetFrame()) != taken.end()) {
+            m_pTrack->DeleteMark(mark, TRUE);
+            notify = TRUE;
+            continue;
+        }
+        taken.push_back(mark->GetFrame());
+    }
+    if (m_selected != &m_cursor)
+        m_selected = nullptr;
+    if (m_dragged != &m_cursor)
+        m_dragged = nullptr;
+    CDvdTrackMark* current = m_pTrack->GetCurrentMark();
+    std::vector<CTimeLineMarker*> kept;
+    for (CTimeLineMarker* marker : m_markers) {
+        CDvdTrackMark* mark = marker->GetMark();
+        if (!m_pTrack->FindMark(mark)) {
+            delete marker;
+            continue;
+        }
+        if (marker->GetFrame() != mark->GetFrame())
+            marker->SetFrame(mark->GetFrame(), FALSE);
+        if (mark == current)
+            m_selected = marker;
+        kept.push_back(marker);
+    }
+    m_markers.clear();
+    for (CTimeLineMarker* marker : kept)
+        InsertMarker(marker);
+    for (CDvdTrackMark* mark : MarksOf(*m_pTrack)) {
+        if (MarkerOf(mark))
+            continue;
+        auto* marker = new CTimeLineMarker(mark, mark->GetFrame());
+        InsertMarker(marker);
+        if (mark == current)
+            m_selected = marker;
+    }
+    if (POSITION first = m_pTrack->GetFirstMarkPosition())
+        m_pTrack->GetMarkAt(first)->SetLocked(TRUE);
+    Repaint();
+    if (notify)
+        Notify(m_marksChanged, 0, 0);
+}
+
+CTimeLineMarker* CTimeLineScale::AddMarkAt(int x)
+{
+    if (!m_pTrack || m_pTrack->GetVideo().IsEmpty())
+        return nullptr;
+    const int frame = ClampToVideo(PixelsToFrames(x + m_offset));
+    CDvdTrackMark* mark = m_pTrack->AddMark(0, frame, nullptr);
+    if (!mark)
+        return nullptr;
+    auto* marker = new CTimeLineMarker(mark, frame);
+    InsertMarker(marker);
+    Repaint();
+    Notify(m_cursorMoved, reinterpret_cast<WPARAM>(marker), 0);
+    m_dragged = marker;
+    m_selected = marker;
+    mark->SetCurrent(TRUE);
+    return marker;
+}
+
+BOOL CTimeLineScale::DeleteMarker(CTimeLineMarker* marker)
+{
+    if (!m_pTrack || !marker || marker->IsLocked()
+        || std::find(m_markers.begin(), m_markers.end(), marker) == m_markers.end())
+        return FALSE;
+    if (!m_pTrack->DeleteMark(marker->GetMark(), FALSE))
+        return FALSE;
+    if (m_dragged == marker)
+        m_dragged = nullptr;
+    if (m_selected == marker)
+        m_selected = nullptr;
+    RemoveMarker(marker);
+    delete marker;
+    Repaint();
+    return TRUE;
+}
+
+CTimeLineMarker* CTimeLineScale::HitMarker(int x, int y) const
+{
+    CRect client;
+    GetClientRect(&client);
+    if (y >= client.Height() / 2)
+        return nullptr;
+    for (CTimeLineMarker* marker : m_markers) {
+        if (std::abs(marker->GetPixel(*this) - m_offset - x) <= 5)
+            return marker;
+    }
+    return nullptr;
+}
+
+void CTimeLineScale::MoveMarker(CTimeLineMarker* marker, int x, BOOL snap, BOOL updateMark)
+{
+    if (!marker)
+        return;
+    int p = x + m_offset;
+    if (marker == &m_cursor) {
+        const int step = std::max(m_tickStep, 1);
+        const int r = p % step;
+        if (double(r) < step / 2.0)
+            p -= r;
+        else
+            p += step - r;
+        m_cursor.SetFrame(PixelsToFrames(p), FALSE);
+        Repaint();
+        Notify(m_cursorMoved, reinterpret_cast<WPARAM>(&m_cursor), 1);
+        return;
+    }
+    const int n = NearestIFrame(PixelsToFrames(p));
+    int frame = PixelsToFrames(p);
+    if (snap) {
+        if (n >= 0)
+            frame = n;
+    } else if (IFramesShowing() && n >= 0 && std::abs(p - FramesToPixels(n)) < 15) {
+        frame = n;
+    }
+    marker->SetFrame(ClampToVideo(frame), updateMark);
+    RemoveMarker(marker);
+    InsertMarker(marker);
+    if (m_pTrack && marker->GetMark())
+        m_pTrack->InsertMark(marker->GetMark(), TRUE);
+    Repaint();
+    Notify(m_cursorMoved, reinterpret_cast<WPARAM>(marker), 0);
+}
+
+void CTimeLineScale::MakeCurrentObject(CTimeLineMarker* marker)
+{
+    if (marker && marker->GetMark())
+        CGlobal::Instance().SetCurrentObject(marker->GetMark()->GetKindTag());
+}
+
+// ---- Mouse and keys ------------------------------------------------------------------------------------------
+
+void CTimeLineScale::OnLButtonDown(UINT, CPoint point)
+{
+    SetFocus();
+    CRect client;
+    GetClientRect(&client);
+    m_lastMouse = point;
+    m_addedOnPress = false;
+    if (point.y >= client.Height() / 2) {
+        m_dragged = &m_cursor;
+        m_selected = &m_cursor;
+        if (m_pTrack)
+            m_pTrack->SetCurrentMark(nullptr);
+        MoveMarker(&m_cursor, point.x, TRUE, FALSE);
+    } else if (CTimeLineMarker* hit = HitMarker(point.x, point.y)) {
+        m_dragged = hit;
+        m_selected = hit;
+        m_frameOnPress = hit->GetMark()->GetFrame();
+        hit->GetMark()->SetCurrent(TRUE);
+        if (!hit->IsLocked())
+            MoveMarker(hit, point.x, FALSE, FALSE);
+    } else if (CTimeLineMarker* added = AddMarkAt(point.x)) {
+        m_addedOnPress = true;
+        m_frameOnPress = added->GetFrame();
+    } else {
+        Repaint();
+        return;
+    }
+    MakeCurrentObject(m_dragged);
+    SetCapture();
+    Notify(m_dragState, 1, reinterpret_cast<LPARAM>(this));
+}
+
+void CTimeLineScale::OnMouseMove(UINT, CPoint point)
+{
+    m_lastMouse = point;
+    if (!m_dragged)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    const int x = std::clamp(int(point.x), int(client.left), std::max(int(client.right) - 1, int(client.left)));
+    MoveMarker(m_dragged, x, m_dragged == &m_cursor, FALSE);
+}
+
+void CTimeLineScale::ReleaseDragged(int x)
+{
+    CTimeLineMarker* dragged = m_dragged;
+    MoveMarker(dragged, x, TRUE, TRUE);
+    bool changed = m_addedOnPress || dragged->GetMark()->GetFrame() != m_frameOnPress;
+    CTimeLineMarker* other = nullptr;
+    for (CTimeLineMarker* marker : m_markers) {
+        if (marker != dragged && marker->GetFrame() == dragged->GetFrame()) {
+            other = marker;
+            break;
+        }
+    }
+    if (other) {
+        if (other->IsLocked()) {
+            if (DeleteMarker(dragged)) {
+                m_selected = other;
+                other->GetMark()->SetCurrent(TRUE);
+                MakeCurrentObject(other);
+                changed = true;
+            }
+        } else if (DeleteMarker(other)) {
+            changed = true;
+        }
+    }
+    // A click that leaves every mark where it was is no edit.
+    if (changed)
+        Notify(m_marksChanged, 0, 0);
+}
+
+void CTimeLineScale::OnLButtonUp(UINT, CPoint point)
+{
+    if (!m_dragged)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    const int x = std::clamp(int(point.x), int(client.left), std::max(int(client.right) - 1, int(client.left)));
+    if (m_dragged != &m_cursor)
+        ReleaseDragged(x);
+    EndDrag();
+}
+
+void CTimeLineScale::EndDrag()
+{
+    m_dragged = nullptr;
+    m_addedOnPress = false;
+    if (GetCapture() == this)
+        ReleaseCapture();
+    Notify(m_dragState, 0, reinterpret_cast<LPARAM>(this));
+}
+
+void CTimeLineScale::OnCaptureChanged(CWnd*)
+{
+    // Capture taken away mid-drag (a dialog, another window): the drag is over.
+    if (m_dragged && GetCapture() != this) {
+        m_dragged = nullptr;
+        m_addedOnPress = false;
+        Notify(m_dragState, 0, reinterpret_cast<LPARAM>(this));
+    }
+}
+
+LRESULT CTimeLineScale::OnScrollTimeline(WPARAM, LPARAM)
+{
+    if (m_dragged)
+        OnMouseMove(0, m_lastMouse);
+    return 0;
+}
+
+void CTimeLineScale::OnKeyDown(UINT key, UINT, UINT)
+{
+    if (key == VK_DELETE) {
+        if (m_selected && m_selected != &m_cursor && DeleteMarker(m_selected))
+            Notify(m_marksChanged, 0, 0);
+        return;
+    }
+    if (m_selected != &m_cursor)
+        return;
+    int direction = 0;
+    if (key == VK_LEFT || key == VK_UP)
+        direction = -1;
+    else if (key == VK_RIGHT || key == VK_DOWN)
+        direction = 1;
+    if (!direction)
+        return;
+    const int from = m_cursor.GetPixel(*this);
+    const int p = std::clamp(from + direction * m_tickStep, 0, m_contentLength);
+    if (p == from)
+        return;
+    MoveMarker(&m_cursor, p - m_offset, TRUE, FALSE);
+    Notify(m_makeVisible, WPARAM(p), direction > 0 ? 1 : 0);
+}
+
+void CTimeLineScale::OnRButtonUp(UINT, CPoint point)
+{
+    CTimeLineMarker* hit = HitMarker(point.x, point.y);
+    if (hit) {
+        m_selected = hit;
+        hit->GetMark()->SetCurrent(TRUE);
+        Repaint();
+    }
+    CExtPopupMenuWnd popup;
+    if (!popup.LoadMenu(m_hWnd, hit ? kMarkerMenu : kScaleMenu))
+        return;
+    for (int i = 0; i < popup.ItemGetCount(); ++i) {
+        const UINT id = popup.ItemGetCmdID(i);
+        if (id)
+            popup.ItemSetEnabled(i, IsCommandEnabled(id) != FALSE);
+    }
+    POINT screen{point.x, point.y};
+    ClientToScreen(&screen);
+    popup.TrackPopupMenu(CWndProjObjPopup::kTrackAlign, screen.x, screen.y);
+}
+
+// ---- Commands ------------------------------------------------------------------------------------------------
+
+BOOL CTimeLineScale::IsCommandEnabled(UINT id) const
+{
+    const bool video = m_pTrack && !m_pTrack->GetVideo().IsEmpty();
+    const bool chapter = m_selected && m_selected != &m_cursor;
+    switch (id) {
+    case ID_CHAPTER_MENUS:
+    case ID_EXPORT_STILL:
+        return TRUE;
+    case ID_REMOVE_ALL_MARKS:
+        return m_markers.size() > 1;
+    case ID_IMPORT_MARKS:
+    case ID_CREATE_MARKS:
+    case ID_EXPORT_MARKS:
+        return video;
+    case ID_DELETE_MARK:
+        return chapter && !m_selected->IsLocked();
+    case ID_CURSOR_TO_MARK:
+        return chapter;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CTimeLineScale::RunCommand(UINT id)
+{
+    if (id >= ID_CHAPTER_MENUS && id <= ID_EXPORT_MARKS && !m_pTrack)
+        return TRUE;
+    switch (id) {
+    case ID_CHAPTER_MENUS:
+        CreateChapterMenus(m_pTrack);
+        return TRUE;
+    case ID_REMOVE_ALL_MARKS:
+        m_pTrack->RemoveAllMarks(TRUE);
+        ReloadMarkers(TRUE);
+        return TRUE;
+    case ID_IMPORT_MARKS:
+        if (ImportChapterMarks(m_pTrack, this))
+            ReloadMarkers(TRUE);
+        return TRUE;
+    case ID_CREATE_MARKS:
+        if (CreateChapterMarksDlg(m_pTrack))
+            ReloadMarkers(TRUE);
+        return TRUE;
+    case ID_EXPORT_MARKS:
+        ExportChapterMarks(m_pTrack, this);
+        return TRUE;
+    case ID_DELETE_MARK:
+        if (IsCommandEnabled(id) && DeleteMarker(m_selected)) {
+            m_selected = nullptr;
+            Notify(m_marksChanged, 0, 0);
+        }
+        return TRUE;
+    case ID_CURSOR_TO_MARK:
+        if (IsCommandEnabled(id))
+            MoveMarker(&m_cursor, m_selected->GetPixel(*this) - m_offset, TRUE, FALSE);
+        return TRUE;
+    case ID_EXPORT_STILL:
+        if (m_selected && m_selected != &m_cursor)
+            ExportStillImage(m_selected->GetMark(), this);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CTimeLineScale::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (RunCommand(LOWORD(wParam)))
+        return TRUE;
+    return CCtrlRuler::OnCommand(wParam, lParam);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The two small windows beside the time scale of the track editor:
+// CTimeLineTime shows the cursor's time code in an edit (Enter moves the
+// cursor there) above a two-tab strip that switches the editor between its
+// compact and its expanded stream view; before a tab changes it asks its
+// owner (message, wParam new tab, lParam old tab; non-zero allows).
+// CTimeLineZoom is the zoom slider: ten levels, posted to the owner as
+// 9 - position (level 0, one frame per tick, at the right end).
+
+#include "platform/kit/CExtTabPageContainerWnd.h"
+#include "platform/win/WinMsgMap.h"
+#include "ui/controls/CCtrlEditTime.h"
+#include "ui/controls/CCtrlSlider.h"
+
+class CTimeLineScale;
+
+class CTimeLineTime : public CWnd {
+    DECLARE_DYNAMIC(CTimeLineTime)
+public:
+    static constexpr UINT kCompactText = 195;
+    static constexpr UINT kExpandedText = 131;
+    static constexpr UINT kEditId = 1;
+    static constexpr UINT kTabsId = 2;
+
+    CTimeLineTime();
+    ~CTimeLineTime() override;
+
+    BOOL Create(CTimeLineScale* scale, DWORD style, const RECT& rect, CWnd* parent, UINT message, UINT id);
+    void SetTime(int hours, int minutes, int seconds, int frames);
+    /// Asks the owner first; the tab changes only when it allows.
+    void SelectTab(int index);
+    int GetTab() const { return m_tab; }
+    /// The edit counts frames at the scale's rate (rounded) and shows 00:00:00:00.
+    void ResetRate();
+    CCtrlEditTime& GetEdit() { return m_edit; }
+    CExtTabWnd& GetTabs() { return m_tabs; }
+
+protected:
+    // Tabs a quarter of the strip wide.
+    class CTabs : public CExtTabWnd {
+    public:
+        int OnTabWndQueryItemExtent(int index, int proposed) const override;
+    };
+
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnSize(UINT type, int cx, int cy);
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnPaint();
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type);
+    LRESULT OnEditEnter(WPARAM wParam, LPARAM lParam);
+    void OnTabChanging(NMHDR* header, LRESULT* result);
+    BOOL AskOwner(int to);
+
+    CTimeLineScale* m_scale = nullptr;
+    UINT m_message = WM_USER + 22;
+    CCtrlEditTime m_edit;
+    CTabs m_tabs;
+    int m_tab = 0;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CTimeLineZoom : public CWnd {
+    DECLARE_DYNAMIC(CTimeLineZoom)
+public:
+    static constexpr UINT kSliderId = 4096;
+    static constexpr UINT kTipText = 328;
+    static constexpr int kLevels = 10;
+
+    CTimeLineZoom();
+    ~CTimeLineZoom() override;
+
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, UINT message);
+    CCtrlSlider& GetSlider() { return m_slider; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnSize(UINT type, int cx, int cy);
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+
+    UINT m_message = WM_USER + 20;
+    CCtrlSlider m_slider;
+    CString m_tip;
+    int m_lastPos = kLevels - 1;
+
+    DECLARE_MESSAGE_MAP()
+};
