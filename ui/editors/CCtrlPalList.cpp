@@ -242,6 +242,14 @@ LRESULT CCtrlPalList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 CCtrlPalShapeList::CCtrlPalShapeList() : CCtrlPalList(u"\\shapes\\", Masks({u"zip", u"dsh", u"psd"})) {}
 
+// Destroyed while whole: the base's destructor would free the rows through its own no-op
+// release, leaving each row's objects behind.
+CCtrlPalShapeList::~CCtrlPalShapeList()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
 int CCtrlPalShapeList::AddItem(const CAssetToken& token, int row)
 {
     auto widget = std::make_unique<CWidget>();
@@ -279,6 +287,12 @@ bool CCtrlPalShapeList::TakeFirstShow()
 // ---- buttons ------------------------------------------------------------
 
 CCtrlPalButtonList::CCtrlPalButtonList() : CCtrlPalList(u"\\buttons\\", Masks({u"zip", u"dbu"})) {}
+
+CCtrlPalButtonList::~CCtrlPalButtonList()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
 
 int CCtrlPalButtonList::AddItem(const CAssetToken& token, int row)
 {

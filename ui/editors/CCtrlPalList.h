@@ -81,6 +81,7 @@ protected:
 class CCtrlPalShapeList : public CCtrlPalList {
 public:
     CCtrlPalShapeList();
+    ~CCtrlPalShapeList() override;
     int AddItem(const CAssetToken& token, int row) override;
     void ReleaseItem(int row) override;
 
@@ -92,6 +93,7 @@ protected:
 class CCtrlPalButtonList : public CCtrlPalList {
 public:
     CCtrlPalButtonList();
+    ~CCtrlPalButtonList() override;
     int AddItem(const CAssetToken& token, int row) override;
     void ReleaseItem(int row) override;
 

@@ -66,6 +66,10 @@ public:
 };
 
 struct ModelFixture : ::testing::Test {
+    // Before the model: a model given the guides still clears them when it goes.
+    CCanvasMarkerSet horizontal;
+    CCanvasMarkerSet vertical;
+    CCanvasGuides guides{&horizontal, &vertical};
     CCanvasModel model;
     Recorder recorder;
 
@@ -211,9 +215,6 @@ TEST_F(ModelFixture, StepOrderMovesPastTheNextOverlapOnly)
 
 TEST_F(ModelFixture, MovingSnapsOntoTheOtherObjectsEdges)
 {
-    CCanvasMarkerSet horizontal;
-    CCanvasMarkerSet vertical;
-    CCanvasGuides guides(&horizontal, &vertical);
     model.SetGuides(&guides);
     horizontal.SetSnapDistance(10);
     vertical.SetSnapDistance(10);
@@ -254,11 +255,11 @@ struct MenuModelFixture : ::testing::Test {
     CDvdProject project;
     NullDocument document;
     CDvdMenu* menu = nullptr;
-    CCanvasMenuModel model;
-    Recorder recorder;
     CCanvasMarkerSet horizontal;
     CCanvasMarkerSet vertical;
     CCanvasGuides guides{&horizontal, &vertical};
+    CCanvasMenuModel model;
+    Recorder recorder;
 
     void SetUp() override
     {

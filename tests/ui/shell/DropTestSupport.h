@@ -134,16 +134,25 @@ class SuiteMedia {
 public:
     static const std::string& Folder()
     {
-        static const std::string folder = [] {
-            std::string pattern = (std::filesystem::temp_directory_path() / "tq-drop-media-XXXXXX").string();
-            std::string made = mkdtemp(pattern.data()) ? pattern : std::string();
-            std::atexit([] {
+        // The object holding the name removes the folder when the program's statics go, so
+        // the name is still there when the folder is removed.
+        struct Made {
+            Made()
+            {
+                name = (std::filesystem::temp_directory_path() / "tq-drop-media-XXXXXX").string();
+                if (!mkdtemp(name.data()))
+                    name.clear();
+            }
+            ~Made()
+            {
                 std::error_code ec;
-                std::filesystem::remove_all(Folder(), ec);
-            });
-            return made;
-        }();
-        return folder;
+                if (!name.empty())
+                    std::filesystem::remove_all(name, ec);
+            }
+            std::string name;
+        };
+        static const Made folder;
+        return folder.name;
     }
     static std::string Path(const std::string& name) { return Folder() + "/" + name; }
 
