@@ -1,5 +1,7 @@
 #include "app/AppRoles.h"
 
+#include "app/CDlgConvert.h"
+
 #include "ui/editors/CWndPalExplorer.h"
 #include "ui/editors/CWndPalWidget.h"
 
@@ -25,4 +27,10 @@ void RegisterAppRoles()
 {
     SetAppRoleCreator(AppRole::WidgetPalette, MakeWindow<CWndPalWidget>);
     SetAppRoleCreator(AppRole::AssetExplorer, MakeWindow<CWndPalExplorer>);
+
+    // The tabbed dialogs: the stream conversion tool.
+    SetAppCommand(AppCommand::ConversionTool, [](CWnd* frame) {
+        CDlgConvert dialog(frame);
+        dialog.DoModal();
+    });
 }

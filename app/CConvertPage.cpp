@@ -1,0 +1,505 @@
+#include "app/CConvertPage.h"
+
+#include "app/PageControls.h"
+#include "assets/audio/CAudioSource.h"
+#include "assets/audio/ConvertAudioStream.h"
+#include "assets/core/CAssetManager.h"
+#include "assets/loaders/CAudioInfo.h"
+#include "assets/mpeg/CAssetMpeg.h"
+#include "assets/mpeg/CMpgAudioInfo.h"
+#include "assets/mpeg/StreamScanner.h"
+#include "core/files/CPathString.h"
+#include "core/text/DvdErr.h"
+#include "platform/fileio/RawFile.h"
+#include "platform/mfc/CFile.h"
+#include "platform/win/CFileDialog.h"
+#include "ui/controls/CMsgBoxHook.h"
+#include "ui/shell/CDlgSaveAs.h"
+#include "ui/shell/MessageHelpers.h"
+
+namespace {
+
+using E = ExtLayoutEntry;
+using P = CConvertPage;
+
+// V 4,4:rest [ 4098:40 ; gap 40 ; H:nat [ 4096:nat ; gap -20 ; V:rest [ 4099:nat ; gap 8 ;
+//   H:nat [ 4100:nat ; gap:rest ] ] ] ; gap 30 ; H:nat [ 4097:nat ; gap -20 ; V:rest [ 4101:nat ;
+//   gap 8 ; H:nat [ 4102:nat ; gap:rest ] ] ] ]
+// The demux and audio pages end the last row with "; 4103:nat".
+#define TQ_CONVERT_LAYOUT_HEAD                                                                                   \
+    E(E::kVertical | E::kRest, 0, 0x00040004), E(E::kFixed, P::ID_TEXT, 40), E(E::kFixed, -1, 40),               \
+        E(E::kHorizontal | E::kNatural, 0, 0), E(E::kNatural, P::ID_INPUT_LABEL, 0), E(E::kFixed, -1, DWORD(-20)), \
+        E(E::kVertical | E::kRest, 0, 0), E(E::kNatural, P::ID_INPUT, 0), E(E::kFixed, -1, 8),                  \
+        E(E::kHorizontal | E::kNatural, 0, 0), E(E::kNatural, P::ID_INPUT_BROWSE, 0), E(E::kRest, -1, 0),        \
+        E(E::kGroupEnd, 0, 0), E(E::kGroupEnd, 0, 0), E(E::kGroupEnd, 0, 0), E(E::kFixed, -1, 30),                \
+        E(E::kHorizontal | E::kNatural, 0, 0), E(E::kNatural, P::ID_OUTPUT_LABEL, 0),                            \
+        E(E::kFixed, -1, DWORD(-20)), E(E::kVertical | E::kRest, 0, 0), E(E::kNatural, P::ID_OUTPUT, 0),          \
+        E(E::kFixed, -1, 8), E(E::kHorizontal | E::kNatural, 0, 0), E(E::kNatural, P::ID_OUTPUT_BROWSE, 0),       \
+        E(E::kRest, -1, 0)
+
+const ExtLayoutEntry kDatLayout[] = {
+    TQ_CONVERT_LAYOUT_HEAD,
+    E(E::kGroupEnd, 0, 0), E(E::kGroupEnd, 0, 0), E(E::kGroupEnd, 0, 0), E(E::kGroupEnd, 0, 0), E(0, 0, 0),
+};
+
+const ExtLayoutEntry kStreamLayout[] = {
+    TQ_CONVERT_LAYOUT_HEAD,
+    E(E::kNatural, P::ID_COMBO, 0),
+    E(E::kGroupEnd, 0, 0), E(E::kGroupEnd, 0, 0), E(E::kGroupEnd, 0, 0), E(E::kGroupEnd, 0, 0), E(0, 0, 0),
+};
+
+#undef TQ_CONVERT_LAYOUT_HEAD
+
+constexpr int kComboDropHeight = 150;
+constexpr DWORD OFN_CONVERT = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+
+CString BrowseCaption()
+{
+    return CString(CResString(138)) + u"...";
+}
+
+bool IsFormat(int type, int flags)
+{
+    return (type & flags) == flags;
+}
+
+// The asset of a file with its audio capability; the pin keeps it loaded.
+CAudioInfo* AudioOf(const CAssetToken& token, CAssetPinHolder& pin, CAsset** asset = nullptr)
+{
+    if (token.IsEmpty())
+        return nullptr;
+    CAsset* found = CAssetManager::Instance().GetAsset(token, &pin);
+    if (asset)
+        *asset = found;
+    return found ? dynamic_cast<CAudioInfo*>(found->GetInterface(ASSET_CAP_AUDIO_INFO)) : nullptr;
+}
+
+}  // namespace
+
+// ---- CConvertPage ----------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CConvertPage, CDlgPropTabPage)
+END_MESSAGE_MAP()
+
+CConvertPage::CConvertPage(const ExtLayoutEntry* table, UINT textId, UINT inputLabelId, UINT outputLabelId,
+                           UINT emptyId, bool withCombo)
+    : CDlgPropTabPage(table),
+      m_textId(textId),
+      m_inputLabelId(inputLabelId),
+      m_outputLabelId(outputLabelId),
+      m_emptyId(emptyId),
+      m_withCombo(withCombo)
+{
+    SetPageSize(kPageWidth, kPageHeight, kPageWidth, kPageHeight);
+}
+
+CConvertPage::~CConvertPage()
+{
+    // The dialog stops the job before its pages go; this is the last guard.
+    Stop(0);
+    WaitUntilIdle();
+}
+
+int CConvertPage::OnCreate(LPCREATESTRUCT create)
+{
+    if (CDlgPropTabPage::OnCreate(create) == -1)
+        return -1;
+    const RECT none{0, 0, 0, 0};
+    m_text.Create(CResString(m_textId), WS_CHILD | WS_VISIBLE, none, this, ID_TEXT);
+    pagectl::SetFont(m_text, pagectl::FieldFont());
+    m_text.SetFormat(DT_WORDBREAK | DT_LEFT | DT_TOP);
+    pagectl::CreateLabel(m_inputLabel, CResString(m_inputLabelId), this, ID_INPUT_LABEL);
+    const DWORD field = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+    m_input.Create(field | (m_inputReadOnly ? ES_READONLY : 0), none, this, ID_INPUT);
+    m_inputBrowse.Create(BrowseCaption(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, none, this, ID_INPUT_BROWSE);
+    pagectl::CreateLabel(m_outputLabel, CResString(m_outputLabelId), this, ID_OUTPUT_LABEL);
+    m_output.Create(field, none, this, ID_OUTPUT);
+    m_outputBrowse.Create(BrowseCaption(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, none, this, ID_OUTPUT_BROWSE);
+    for (CCtrlEdit* edit : {&m_input, &m_output})
+        pagectl::SetFont(*edit, pagectl::FieldFont());
+    if (m_withCombo) {
+        m_combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                       RECT{0, 0, 0, kComboDropHeight}, this, ID_COMBO);
+        pagectl::SetFont(m_combo, pagectl::FieldFont());
+    }
+    return 0;
+}
+
+LRESULT CConvertPage::OnLayoutRequest(int id, LayoutRequest* request)
+{
+    if (!request || request->kind != LayoutRequest::kSizeQuery)
+        return CDlgPropTabPage::OnLayoutRequest(id, request);
+    switch (id) {
+    case ID_INPUT_LABEL:
+    case ID_OUTPUT_LABEL:
+        if (m_labelWidth < 0)
+            m_labelWidth = pagectl::WidestText({CResString(m_inputLabelId), CResString(m_outputLabelId)});
+        return pagectl::AnswerMinimum(request, m_labelWidth + 4, 20);
+    case ID_INPUT:
+    case ID_OUTPUT:
+        request->size.naturalHeight = 20;
+        return 1;
+    case ID_INPUT_BROWSE:
+    case ID_OUTPUT_BROWSE:
+        request->size.naturalWidth = 80;
+        request->size.naturalHeight = 24;
+        return 1;
+    case ID_COMBO:
+        request->size.naturalWidth = 160;
+        request->size.naturalHeight = 24;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CConvertPage::RecalcLayout(UINT type, int cx, int cy)
+{
+    CDlgPropTabPage::RecalcLayout(type, cx, cy);
+    if (!m_withCombo || !::IsWindow(m_combo.m_hWnd))
+        return;
+    // The height a drop-down list is given is its list's drop height.
+    if (ExtLayoutEntry* row = m_layout.FindEntry(ID_COMBO))
+        m_combo.SetWindowPos(nullptr, 0, 0, row->Width(), kComboDropHeight, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void CConvertPage::ShowError(UINT textId)
+{
+    AppMessageBoxEx(GetTopLevelParent(), CResString(textId), CResString(398), MB_ICONERROR);
+}
+
+BOOL CConvertPage::Prepare()
+{
+    const CString input = m_input.GetText();
+    const CString output = m_output.GetText();
+    if (input.IsEmpty() || output.IsEmpty()) {
+        ShowError(m_emptyId);
+        return FALSE;
+    }
+    CFile in;
+    if (!in.Open(input, CFile::modeRead | CFile::shareDenyWrite)) {
+        ShowFileOpenErrorMsg(input);
+        return FALSE;
+    }
+    in.Close();
+    // Creating the output empties it: when it is the input under another
+    // name (a link, the same path) the input would be lost.
+    fileio::FileStamp inStamp;
+    fileio::FileStamp outStamp;
+    if (fileio::StampOf(input.ToUtf8(), &inStamp) && fileio::StampOf(output.ToUtf8(), &outStamp)
+        && inStamp.device == outStamp.device && inStamp.inode == outStamp.inode) {
+        ShowFileCreateErrorMsg(output);
+        return FALSE;
+    }
+    CFile out;
+    if (!out.Open(output, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite)) {
+        ShowFileCreateErrorMsg(output);
+        return FALSE;
+    }
+    out.Close();
+    return TRUE;
+}
+
+void CConvertPage::TakeFields()
+{
+    m_jobInput = m_input.GetText();
+    m_jobOutput = m_output.GetText();
+}
+
+int CConvertPage::Finish(int code)
+{
+    if (code == 0) {
+        SetOutcome(OUTCOME_DONE);
+    } else if (code == USER_INTERRUPTED) {
+        SetOutcome(OUTCOME_CANCELLED);
+    } else {
+        SetOutcome(OUTCOME_FAILED);
+        CString name;
+        SetEndText(DvdErrGetName(code, name));
+    }
+    return code;
+}
+
+// ---- Video-CD page ---------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CConvertPageDat, CConvertPage)
+ON_BN_CLICKED(CConvertPage::ID_INPUT_BROWSE, OnInputBrowse)
+ON_BN_CLICKED(CConvertPage::ID_OUTPUT_BROWSE, OnOutputBrowse)
+END_MESSAGE_MAP()
+
+CConvertPageDat::CConvertPageDat() : CConvertPage(kDatLayout, 437, 427, 428, 433, false) {}
+
+void CConvertPageDat::OnInputBrowse()
+{
+    CFileDialog dialog(TRUE, u"dat", nullptr, OFN_CONVERT, CResString(423), this);
+    if (dialog.DoModal() == IDOK)
+        m_input.SetText(dialog.GetPathName());
+}
+
+void CConvertPageDat::OnOutputBrowse()
+{
+    CDlgSaveAs dialog(CResString(430), CResString(424), m_output.GetText(), this);
+    if (dialog.DoModal() == IDOK)
+        m_output.SetText(dialog.GetPathName());
+}
+
+int CConvertPageDat::Run()
+{
+    return Finish(UnwrapCdxa(m_jobInput, m_jobOutput, this));
+}
+
+// ---- Stream page -----------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CConvertPageDemux, CConvertPage)
+ON_WM_DESTROY()
+ON_BN_CLICKED(CConvertPage::ID_INPUT_BROWSE, OnInputBrowse)
+ON_BN_CLICKED(CConvertPage::ID_OUTPUT_BROWSE, OnOutputBrowse)
+ON_CBN_SELENDOK(CConvertPage::ID_COMBO, OnSelEndOk)
+END_MESSAGE_MAP()
+
+CConvertPageDemux::CConvertPageDemux() : CConvertPage(kStreamLayout, 439, 441, 442, 440, true)
+{
+    m_inputReadOnly = true;
+}
+
+CConvertPageDemux::~CConvertPageDemux()
+{
+    Stop(0);
+    WaitUntilIdle();
+}
+
+int CConvertPageDemux::OnCreate(LPCREATESTRUCT create)
+{
+    if (CConvertPage::OnCreate(create) == -1)
+        return -1;
+    m_combo.SetCurSel(m_combo.AddString(CResString(444)));
+    return 0;
+}
+
+void CConvertPageDemux::ClearItems()
+{
+    if (::IsWindow(m_combo.m_hWnd))
+        m_combo.ResetContent();
+    m_items.clear();
+}
+
+void CConvertPageDemux::OnDestroy()
+{
+    ClearItems();
+    Default();
+}
+
+void CConvertPageDemux::OnInputBrowse()
+{
+    CFileDialog dialog(TRUE, u"mpg", nullptr, OFN_CONVERT, CResString(424), this);
+    if (dialog.DoModal() == IDOK)
+        ChooseInput(dialog.GetPathName());
+}
+
+void CConvertPageDemux::ChooseInput(const CString& path)
+{
+    CAssetPinHolder pin;
+    CAsset* asset = nullptr;
+    CAudioInfo* audio = AudioOf(CAssetManager::Instance().TokenFromPath(path), pin, &asset);
+    auto* video = asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) : nullptr;
+    const bool hasVideo = video && video->HasVideo();
+    if (!video || !audio || !video->IsMultiplexed() || !(audio->GetStreamCount() > 0 || hasVideo)) {
+        ShowError(443);
+        return;
+    }
+    m_input.SetText(path);
+    ClearItems();
+    auto add = [this](const CString& text, std::unique_ptr<CConvertStreamItem> item) {
+        const int index = m_combo.AddString(text);
+        m_combo.SetItemData(index, DWORD_PTR(item.get()));
+        m_items.push_back(std::move(item));
+    };
+    if (hasVideo) {
+        auto item = std::make_unique<CConvertStreamItem>();
+        item->extension = u"mpv";
+        add(CResString(445), std::move(item));
+    }
+    for (int i = 0; i < audio->GetStreamCount(); ++i) {
+        const int type = audio->GetType(i);
+        const char16_t* extension = IsFormat(type, AUDIO_MPEG)  ? u"mpa"
+                                    : IsFormat(type, AUDIO_LPCM) ? u"wav"
+                                    : IsFormat(type, AUDIO_AC3)  ? u"ac3"
+                                                                 : nullptr;
+        if (!extension)
+            continue;
+        auto item = std::make_unique<CConvertStreamItem>();
+        item->extension = extension;
+        audio->GetStreamIds(i, item->streamId, item->subId);
+        item->sampleRate = audio->GetSampleRate(i);
+        item->channels = audio->GetChannels(i);
+        item->bits = audio->GetBitsPerSample(i);
+        item->length = audio->GetSampleCount(i);
+        item->stream = i;
+        CString text;
+        text.Format(u"%s %d: %s", CString(CResString(136)).GetString(), i + 1, item->extension.GetString());
+        add(text, std::move(item));
+    }
+    m_combo.SetCurSel(0);
+    m_output.SetText(u"");
+    DeriveOutputName();
+}
+
+const CConvertStreamItem* CConvertPageDemux::SelectedItem() const
+{
+    const int selected = m_combo.GetCurSel();
+    return selected < 0 ? nullptr : reinterpret_cast<const CConvertStreamItem*>(m_combo.GetItemData(selected));
+}
+
+void CConvertPageDemux::DeriveOutputName()
+{
+    const CConvertStreamItem* item = SelectedItem();
+    const CString input = m_input.GetText();
+    if (input.IsEmpty() || !item)
+        return;
+    const CString output = m_output.GetText();
+    m_output.SetText(CPathString(output.IsEmpty() ? input : output).ChangeExtension(item->extension));
+}
+
+void CConvertPageDemux::OnSelEndOk()
+{
+    DeriveOutputName();
+}
+
+void CConvertPageDemux::OnOutputBrowse()
+{
+    CDlgSaveAs dialog(CResString(430), CResString(424), m_output.GetText(), this);
+    if (dialog.DoModal() == IDOK)
+        m_output.SetText(dialog.GetPathName());
+}
+
+void CConvertPageDemux::TakeFields()
+{
+    CConvertPage::TakeFields();
+    const CConvertStreamItem* item = SelectedItem();
+    m_jobItem = item ? *item : CConvertStreamItem{};
+    if (!item)
+        m_jobItem.stream = -2;
+}
+
+int CConvertPageDemux::Run()
+{
+    const CConvertStreamItem& item = m_jobItem;
+    if (item.stream == -2)
+        return Finish(BAD_PARAM);
+    const bool lpcm = item.streamId == 0xBD && item.subId >= 0xA0 && item.subId <= 0xA9;
+    if (!lpcm)
+        return Finish(ExtractStreamToFile(m_jobInput, m_jobOutput, item.streamId, item.subId, this));
+    // Linear PCM becomes a WAVE file: 16-bit samples swapped to little-endian,
+    // 20- and 24-bit ones regrouped, the header's sizes set to what was written.
+    CAssetPinHolder pin;
+    CAudioInfo* audio = AudioOf(CAssetManager::Instance().TokenFromPath(m_jobInput), pin);
+    if (!audio)
+        return Finish(ASSET_CANNOT_LOAD);
+    CAudioSource source;
+    const int code = source.Open(audio, item.stream, CAudioSource::FLAG_HEADER);
+    if (code != 0)
+        return Finish(code);
+    return Finish(source.WriteToFile(m_jobOutput, this));
+}
+
+// ---- Audio page ------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CConvertPageAudio, CConvertPage)
+ON_BN_CLICKED(CConvertPage::ID_INPUT_BROWSE, OnInputBrowse)
+ON_BN_CLICKED(CConvertPage::ID_OUTPUT_BROWSE, OnOutputBrowse)
+ON_CBN_SELENDOK(CConvertPage::ID_COMBO, OnSelEndOk)
+END_MESSAGE_MAP()
+
+CConvertPageAudio::CConvertPageAudio() : CConvertPage(kStreamLayout, 446, 449, 442, 448, true)
+{
+    m_inputReadOnly = true;
+}
+
+CConvertPageAudio::~CConvertPageAudio()
+{
+    Stop(0);
+    WaitUntilIdle();
+}
+
+int CConvertPageAudio::OnCreate(LPCREATESTRUCT create)
+{
+    if (CConvertPage::OnCreate(create) == -1)
+        return -1;
+    for (int kind = 1; kind <= 3; ++kind)
+        m_combo.SetItemData(m_combo.AddString(CResString(UINT(449 + kind))), DWORD_PTR(kind));
+    m_combo.SetCurSel(0);
+    return 0;
+}
+
+void CConvertPageAudio::OnInputBrowse()
+{
+    CFileDialog dialog(TRUE, u"mpa", nullptr, OFN_CONVERT, CResString(456), this);
+    if (dialog.DoModal() == IDOK)
+        ChooseInput(dialog.GetPathName());
+}
+
+void CConvertPageAudio::ChooseInput(const CString& path)
+{
+    CAssetPinHolder pin;
+    CAudioInfo* audio = AudioOf(CAssetManager::Instance().TokenFromPath(path), pin);
+    const int type = audio && audio->GetStreamCount() > 0 ? audio->GetType(0) : 0;
+    if (!IsFormat(type, AUDIO_MPEG) && !IsFormat(type, AUDIO_LPCM)) {
+        ShowError(457);
+        return;
+    }
+    if (type == AUDIO_MPEG_L3) {
+        ShowError(458);
+        return;
+    }
+    if (audio->CheckDvdAudio(0) == 0
+        && AppMessageBoxEx(GetTopLevelParent(), CResString(460), CResString(459), MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    m_input.SetText(path);
+    m_output.SetText(u"");
+    DeriveOutputName();
+}
+
+void CConvertPageAudio::DeriveOutputName()
+{
+    const CString input = m_input.GetText();
+    if (input.IsEmpty())
+        return;
+    const char16_t* extension = m_combo.GetCurSel() > 0 ? u"wav" : u"mpa";
+    const CString output = m_output.GetText();
+    CString name = CPathString(output.IsEmpty() ? input : output).ChangeExtension(extension);
+    if (name == input)
+        name = CString(CPathString(input).RemoveExtension()) + u"_DVD." + extension;
+    m_output.SetText(name);
+}
+
+void CConvertPageAudio::OnOutputBrowse()
+{
+    const UINT filter = m_combo.GetCurSel() > 0 ? 454 : 455;
+    CDlgSaveAs dialog(CResString(453), CResString(filter), m_output.GetText(), this);
+    if (dialog.DoModal() == IDOK)
+        m_output.SetText(dialog.GetPathName());
+}
+
+void CConvertPageAudio::TakeFields()
+{
+    CConvertPage::TakeFields();
+    const int selected = m_combo.GetCurSel();
+    m_jobKind = selected < 0 ? 0 : int(m_combo.GetItemData(selected));
+}
+
+int CConvertPageAudio::Run()
+{
+    if (m_jobKind == 0)
+        return Finish(BAD_PARAM);
+    CAssetToken token;
+    const int code = CAssetManager::Instance().MakeToken(m_jobInput, token);
+    if (code != 0)
+        return Finish(code);
+    CAssetPinHolder pin;
+    // The file passed the checks when it was chosen; one that no longer
+    // loads with audio is a failure, not a job done without output.
+    CAudioInfo* audio = AudioOf(token, pin);
+    if (!audio)
+        return Finish(ASSET_CANNOT_LOAD);
+    return Finish(ConvertAudioStream(audio, 0, m_jobKind, this, m_jobOutput));
+}

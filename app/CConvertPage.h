@@ -1,0 +1,161 @@
+#pragma once
+// The pages of the stream conversion tool. Each is a tab page and a job:
+// the dialog asks the visible page to Prepare (fields filled, input readable,
+// output creatable), has it copy its fields for the worker (TakeFields, on
+// the user-interface thread), then starts it. The job reports its position
+// and its end to the dialog (CProgressTask's messages); the end text of a
+// failure is the code's symbolic name.
+//
+//   CConvertPageDat     the MPEG data of a video-CD "CDXA" file
+//   CConvertPageDemux   one elementary stream of an MPEG program stream
+//                       (linear PCM becomes a WAVE file)
+//   CConvertPageAudio   the first audio stream of a file as DVD audio
+
+#include "core/tasks/CProgressTask.h"
+#include "platform/kit/CExtControls.h"
+#include "ui/controls/CCtrlEdit.h"
+#include "ui/shell/CCtrlLabelFormat.h"
+#include "ui/shell/CDlgPropTab.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CConvertPage : public CDlgPropTabPage, public CProgressTask {
+public:
+    enum : UINT {
+        ID_INPUT_LABEL = 4096,
+        ID_OUTPUT_LABEL = 4097,
+        ID_TEXT = 4098,
+        ID_INPUT = 4099,
+        ID_INPUT_BROWSE = 4100,
+        ID_OUTPUT = 4101,
+        ID_OUTPUT_BROWSE = 4102,
+        ID_COMBO = 4103,
+    };
+    static constexpr int kPageWidth = 440;
+    static constexpr int kPageHeight = 280;
+
+    /// texts: the description, the input and output labels, the message for
+    /// an empty field; withCombo adds the combo box 4103.
+    CConvertPage(const ExtLayoutEntry* table, UINT textId, UINT inputLabelId, UINT outputLabelId, UINT emptyId,
+                 bool withCombo);
+    ~CConvertPage() override;
+
+    void Apply() override {}
+    void Load() override {}
+    /// Checks the fields before a job starts (see Prepare in the class
+    /// comment); an existing output is emptied. Non-zero: the job may start.
+    virtual BOOL Prepare();
+    /// Copies what the job needs from the fields; the user-interface thread
+    /// calls it right before Start, so the worker never reads a window.
+    virtual void TakeFields();
+
+    CCtrlEdit& GetInput() { return m_input; }
+    CCtrlEdit& GetOutput() { return m_output; }
+    CExtComboBox& GetCombo() { return m_combo; }
+
+protected:
+    int OnCreate(LPCREATESTRUCT create) override;
+    LRESULT OnLayoutRequest(int id, LayoutRequest* request) override;
+    void RecalcLayout(UINT type, int cx, int cy) override;
+    /// Ends the job with a status code: 0 done, 105 cancelled, any other failed.
+    int Finish(int code);
+    void ShowError(UINT textId);
+
+    CCtrlLabelFormat m_inputLabel;
+    CCtrlLabelFormat m_outputLabel;
+    CCtrlLabelFormat m_text;
+    CCtrlEdit m_input;
+    CCtrlEdit m_output;
+    CExtButton m_inputBrowse;
+    CExtButton m_outputBrowse;
+    CExtComboBox m_combo;
+    UINT m_textId;
+    UINT m_inputLabelId;
+    UINT m_outputLabelId;
+    UINT m_emptyId;
+    bool m_withCombo;
+    bool m_inputReadOnly = false;
+    int m_labelWidth = -1;
+    // The job's copies of the fields (TakeFields).
+    CString m_jobInput;
+    CString m_jobOutput;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CConvertPageDat : public CConvertPage {
+public:
+    CConvertPageDat();
+
+protected:
+    int Run() override;
+    void OnInputBrowse();
+    void OnOutputBrowse();
+
+    DECLARE_MESSAGE_MAP()
+};
+
+/// One entry of the demux page's stream list (the item data of the combo box).
+struct CConvertStreamItem {
+    CString extension;
+    int streamId = -1;
+    int subId = -1;
+    int sampleRate = -1;
+    int channels = -1;
+    int bits = -1;
+    std::int64_t length = -1;
+    int stream = -1;  // the audio stream's index in the asset; -1 for the video
+};
+
+class CConvertPageDemux : public CConvertPage {
+public:
+    CConvertPageDemux();
+    ~CConvertPageDemux() override;
+
+    /// The input chosen in the file dialog: listed when the file is accepted.
+    void ChooseInput(const CString& path);
+    void TakeFields() override;
+    /// The selected item's data, or null.
+    const CConvertStreamItem* SelectedItem() const;
+
+protected:
+    int OnCreate(LPCREATESTRUCT create) override;
+    int Run() override;
+    void OnInputBrowse();
+    void OnOutputBrowse();
+    void OnSelEndOk();
+    void OnDestroy();
+    void DeriveOutputName();
+    void ClearItems();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::vector<std::unique_ptr<CConvertStreamItem>> m_items;
+    CConvertStreamItem m_jobItem;
+};
+
+class CConvertPageAudio : public CConvertPage {
+public:
+    CConvertPageAudio();
+    ~CConvertPageAudio() override;
+
+    void ChooseInput(const CString& path);
+    void TakeFields() override;
+    /// The name the output takes for the input and the selected kind.
+    void DeriveOutputName();
+
+protected:
+    int OnCreate(LPCREATESTRUCT create) override;
+    int Run() override;
+    void OnInputBrowse();
+    void OnOutputBrowse();
+    void OnSelEndOk() { DeriveOutputName(); }
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    int m_jobKind = 0;
+};
