@@ -6,6 +6,7 @@
 #include "assets/mpeg/CMpegIndexRunner.h"
 #include "assets/mpeg/ExtractedCopy.h"
 #include "assets/mpeg/MpegIndexPass.h"
+#include "assets/mpeg/MpegSideFiles.h"
 #include "core/files/CPathString.h"
 #include "core/md5/MD5.h"
 #include "core/state/CGlobal.h"
@@ -27,10 +28,6 @@ namespace {
 
 constexpr int kIndexSeeds = 10;
 constexpr ULONGLONG kQuickAudioScan = 1048576;
-// An ".anf" count beyond this is not ours: eight MPEG or AC-3 streams plus sixteen LPCM.
-constexpr int kMaxAnfStreams = 24;
-constexpr UINT kVnfHeaderSize = 254;
-constexpr UINT kVnfPictureSize = 32;
 
 // ---- retired index names ("vididx.cfg") -----------------------------------------
 
@@ -58,20 +55,7 @@ void LoadNames(IndexNames& n)
     if (n.loaded)
         return;
     n.loaded = true;
-    CFile file;
-    if (!file.Open(IndexNameFile(), CFile::modeRead | CFile::shareDenyWrite))
-        return;
-    try {
-        CArchive ar(&file, CArchive::load);
-        const ULONGLONG count = ar.ReadCount();
-        for (ULONGLONG i = 0; i < count && i < 100000; ++i) {
-            CString name;
-            ar >> name;
-            n.names.push_back(name);
-        }
-    } catch (...) {
-        n.names.clear(); // an unreadable file counts as empty
-    }
+    n.names = ReadIndexNames(IndexNameFile());
 }
 
 // ---- the indexing job -------------------------------------------------------------
@@ -206,20 +190,9 @@ void RetireIndexName(const CString& name)
     if (std::find(n.names.begin(), n.names.end(), name) != n.names.end())
         return;
     n.names.push_back(name);
-    // Written at once, so a crash cannot bring a retired name back.
-    CFile file;
-    if (!file.Open(IndexNameFile(), CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite))
-        return;
-    try {
-        CArchive ar(&file, CArchive::store);
-        ar.WriteCount(n.names.size());
-        for (const CString& each : n.names)
-            ar << each;
-        ar.Close();
-        file.Close();
-    } catch (...) {
-        file.Abort();
-    }
+    // Written to a new file and renamed over the old one: a crash part way
+    // leaves the old list whole, so no retired name comes back.
+    WriteIndexNames(IndexNameFile(), n.names);
 }
 
 namespace {
@@ -354,16 +327,7 @@ bool CAssetMpeg::LoadIndexFiles(const CString& vnf, MpegStreamRecord* record, CM
             return false;
         try {
             CArchive ar(&file, CArchive::load);
-            int count = 0;
-            ar >> count;
-            if (count < 0 || count > kMaxAnfStreams)
-                throw CArchiveException(CArchiveException::badIndex);
-            for (int i = 0; i < count; ++i) {
-                auto info = std::make_unique<CMpgAudioInfo>();
-                info->Serialize(ar);
-                info->m_recognised = true;
-                list->push_back(std::move(info));
-            }
+            ReadAudioSideFile(ar, *list);
         } catch (...) {
             list->clear();
             return false;
@@ -408,9 +372,7 @@ bool CAssetMpeg::WriteSideFiles(const CString& vnf, const CString& anf, const CS
         if (file.Open(anf, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite)) {
             try {
                 CArchive ar(&file, CArchive::store);
-                ar << static_cast<int>(m_audioList.size());
-                for (const auto& info : m_audioList)
-                    info->Serialize(ar);
+                WriteAudioSideFile(ar, m_audioList);
                 ar.Close();
                 file.Close();
             } catch (...) {
@@ -786,23 +748,7 @@ int CMpegVideo::GetKeyFrames(std::vector<int>& list)
     CFile file;
     if (!m_asset.GetIndexPaths(vnf, anf, inf) || !file.Open(vnf, CFile::modeRead | CFile::shareDenyWrite))
         return MPEG_NO_INDEX_FILE;
-    try {
-        BYTE header[kVnfHeaderSize];
-        if (file.Read(header, kVnfHeaderSize) < kVnfHeaderSize)
-            return READ_FILE_ERR;
-        list.clear();
-        const int pictures = m_asset.m_record != nullptr ? m_asset.m_record->pictureCount : 0;
-        for (int i = 0; i < pictures; ++i) {
-            BYTE picture[kVnfPictureSize];
-            if (file.Read(picture, kVnfPictureSize) < kVnfPictureSize)
-                return READ_FILE_ERR;
-            if (picture[9] == 1)
-                list.push_back(i);
-        }
-    } catch (const CFileException&) {
-        return READ_FILE_ERR;
-    }
-    return 0;
+    return ReadKeyPictures(file, m_asset.m_record != nullptr ? m_asset.m_record->pictureCount : 0, list);
 }
 
 template <class TopRow>
