@@ -2,6 +2,7 @@
 // whole-file sample counters, as an audio asset does when it loads and is asked its length.
 #include "assets/loaders/CAudioInfoParsers.h"
 #include "assets/mpeg/CMpgAudioDecoder.h"
+#include "fuzz/FuzzScratch.h"
 #include "platform/mfc/CString.h"
 
 #include <cstddef>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > (4u << 20))
         return 0;
-    static const std::string path = "/tmp/fuzz_audio_file_parsers_" + std::to_string(::getpid()) + ".wav";
+    static const std::string path = fuzzscratch::File("fuzz_audio_file_parsers", "input.wav", true);
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr)
         return 0;

@@ -10,6 +10,7 @@
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
+#include "fuzz/FuzzScratch.h"
 #include "platform/mfc/CString.h"
 
 #include <algorithm>
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const int kBits[4] = {16, 20, 24, 0};
     static const int kRates[8] = {8000, 11025, 22050, 32000, 44100, 48000, 96000, 0};
     const int kind = data[0] % 4;
-    const std::string path = "/tmp/fuzz_audio_source_" + std::to_string(::getpid()) + kExtensions[kind];
+    const std::string path = fuzzscratch::File("fuzz_audio_source", std::string("input") + kExtensions[kind], true);
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr)
         return 0;

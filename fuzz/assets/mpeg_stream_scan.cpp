@@ -4,6 +4,7 @@
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "assets/mpeg/StreamScanner.h"
 #include "core/files/CStreamSink.h"
+#include "fuzz/FuzzScratch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace {
 
 std::string TempPath(const char* extension)
 {
-    return "/tmp/fuzz_mpeg_stream_scan_" + std::to_string(::getpid()) + extension;
+    return fuzzscratch::File("fuzz_mpeg_stream_scan", std::string("input") + extension, true);
 }
 
 class NullSink : public CStreamSink {

@@ -3,6 +3,7 @@
 // read back with the same entries.
 
 #include "create/build/CEncodeCache.h"
+#include "fuzz/FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,12 +16,7 @@ namespace {
 
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tq-fuzz-cache-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern + "/";
-    }();
+    static const std::string folder = fuzzscratch::Folder("fuzz_encode_cache_map", true) + "/";
     return folder;
 }
 

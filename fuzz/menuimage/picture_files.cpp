@@ -1,5 +1,6 @@
 // Arbitrary bytes through each thumbnail image reader: BMP from memory, GIF, PNG and JPEG
 // from a file, as the picker reads them.
+#include "fuzz/FuzzScratch.h"
 #include "menuimage/vcl/ImageCodecs.h"
 
 #include <QByteArray>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QImage image;
     vcl::ReadBmp(bytes, &image);
 
-    static const QString path = QStringLiteral("/tmp/fuzz_picture_files_%1.bin").arg(getpid());
+    static const QString path = QString::fromStdString(fuzzscratch::File("fuzz_picture_files", "input.bin", true));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 0;

@@ -5,6 +5,7 @@
 // mode (TQ_FUZZ_WRITE_SEEDS=<folder>), and reading and writing object graphs
 // through archives over memory.
 
+#include "fuzz/FuzzScratch.h"
 #include "model/objects/ModelClasses.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
@@ -33,15 +34,15 @@ inline constexpr const char* kFontCacheLeaks =
     "leak:libfontconfig\nleak:libfreetype\nleak:libharfbuzz\nleak:QFontDatabase\nleak:QFontEngine\n"
     "leak:QFontCache\nleak:QFontconfigDatabase\nleak:libQt6Gui\n";
 
-/// Points settings and asset look-ups at a private, empty home
-/// (/tmp/<name>_<pid>) and registers the model's classes. Given argc and argv
-/// it first starts a Qt application on the offscreen platform, for the
-/// targets whose texts are measured through the drawing layer (fonts).
+/// Points settings and asset look-ups at a private, empty home (the
+/// process's scratch folder, removed at exit) and registers the model's
+/// classes. Given argc and argv it first starts a Qt application on the
+/// offscreen platform, for the targets whose texts are measured through the
+/// drawing layer (fonts).
 /// Returns the home.
 inline const std::string& Start(const char* name, int* argc = nullptr, char*** argv = nullptr)
 {
-    static const std::string home = std::string("/tmp/") + name + "_" + std::to_string(::getpid());
-    ::mkdir(home.c_str(), 0700);
+    const std::string& home = fuzzscratch::Folder(name);
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_DATA_HOME");

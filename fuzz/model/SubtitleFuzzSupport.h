@@ -5,6 +5,7 @@
 
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAssetTextList.h"
+#include "fuzz/FuzzScratch.h"
 #include "model/import/CSubtitleReader.h"
 #include "model/import/SubtitleTextList.h"
 #include "platform/mfc/CString.h"
@@ -23,27 +24,21 @@ namespace subtitlefuzz {
 /// Inputs above this are passed over: every line costs a few matches.
 inline constexpr std::size_t kMaxInput = 1u << 14;
 
+/// The home and the inputs' folder: on a memory file system when there is
+/// one, as truncating a disk file every run costs milliseconds.
 inline const std::string& Home()
 {
-    static const std::string home = "/tmp/fuzz_subtitles_" + std::to_string(::getpid());
-    return home;
+    return fuzzscratch::Folder("fuzz_subtitles", true);
 }
 
-/// Where the inputs are written: a memory file system when there is one,
-/// as truncating a disk file every run costs milliseconds.
 inline const std::string& InputFolder()
 {
-    static const std::string folder = [] {
-        const std::string memory = "/dev/shm/fuzz_subtitles_" + std::to_string(::getpid());
-        return ::mkdir(memory.c_str(), 0700) == 0 ? memory : Home();
-    }();
-    return folder;
+    return Home();
 }
 
 /// Settings and tokens go to a private, empty home.
 inline void Initialize()
 {
-    ::mkdir(Home().c_str(), 0700);
     ::setenv("HOME", Home().c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_DATA_HOME");

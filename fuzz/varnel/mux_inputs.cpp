@@ -2,6 +2,7 @@
 // AC-3, MPEG audio, DTS, WAVE, timed and untimed subpicture files (each led by
 // its 32-bit little-endian length; a missing or empty part leaves the stream
 // out), and a whole CMuxSession::Run makes a program stream of them.
+#include "fuzz/FuzzScratch.h"
 #include "varnel/CMuxSession.h"
 
 #include <cstddef>
@@ -16,24 +17,10 @@ namespace {
 const char* const kNames[] = {"v.m2v", "a.ac3", "a.mpa", "a.dts", "a.wav", "t.sup", "u.sup"};
 
 // The files of this process, removed when it exits.
-struct Parts {
-    std::string prefix;
-    Parts()
-    {
-        const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        prefix = base + "/fuzz_mux_inputs_" + std::to_string(::getpid()) + "_";
-    }
-    ~Parts()
-    {
-        for (const char* name : kNames)
-            std::remove((prefix + name).c_str());
-    }
-};
-
 const std::string& Folder()
 {
-    static const Parts parts;
-    return parts.prefix;
+    static const std::string prefix = fuzzscratch::Folder("fuzz_mux_inputs", true) + "/";
+    return prefix;
 }
 
 bool WritePart(const std::string& path, const std::uint8_t* data, std::size_t size)

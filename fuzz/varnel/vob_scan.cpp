@@ -2,6 +2,7 @@
 // the scanned source everything the IFO writers ask of it, and writes it into a VOB file
 // twice: copied between the navigation packs the scan found, and (with the file's time
 // changed, so the scan's records are not trusted) pack by pack. Both must give the same bytes.
+#include "fuzz/FuzzScratch.h"
 #include "varnel/VarnelCell.h"
 #include "varnel/VarnelSectorBuffer.h"
 #include "varnel/VarnelVob.h"
@@ -22,7 +23,7 @@ namespace {
 
 const std::string& TempPath()
 {
-    static const std::string path = "/tmp/fuzz_vob_scan_" + std::to_string(::getpid()) + ".vob";
+    static const std::string path = fuzzscratch::File("fuzz_vob_scan", "input.vob", true);
     return path;
 }
 

@@ -1,6 +1,7 @@
 // Parses fuzzed bytes as INI text from a buffer and from a file, then looks up every name of
 // every section read.
 #include "core/files/CIniFile.h"
+#include "fuzz/FuzzScratch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ void LookUpEverything(CIniFile& ini)
 
 const std::string& TempPath()
 {
-    static const std::string path = "/tmp/fuzz_ini_" + std::to_string(::getpid()) + ".ini";
+    static const std::string path = fuzzscratch::File("fuzz_ini", "input.ini", true);
     return path;
 }
 

@@ -1,5 +1,6 @@
 // Opens fuzzed bytes as a zip archive, lists it and reads every entry it names.
 #include "core/files/CZipArchive.h"
+#include "fuzz/FuzzScratch.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,7 +15,7 @@ namespace {
 
 const std::string& TempPath()
 {
-    static const std::string path = "/tmp/fuzz_zip_" + std::to_string(::getpid()) + ".zip";
+    static const std::string path = fuzzscratch::File("fuzz_zip", "input.zip", true);
     return path;
 }
 

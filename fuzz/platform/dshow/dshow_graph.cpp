@@ -2,6 +2,7 @@
 // does (AC-3 parser and decoder, WAVE parser, demultiplexer and MPEG audio
 // decoder, renderer), then runs, seeks, stops and reads positions on the
 // manual clock with steps taken from the input.
+#include "fuzz/FuzzScratch.h"
 #include "platform/dshow/DShowClock.h"
 #include "platform/dshow/DShowInterfaces.h"
 
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < kHead || size > (1u << 20))
         return 0;
     static const char* const kExtensions[4] = {".wav", ".ac3", ".mp2", ".vob"};
-    const std::string path = "/tmp/fuzz_dshow_graph_" + std::to_string(::getpid()) + kExtensions[data[0] % 4];
+    const std::string path = fuzzscratch::File("fuzz_dshow_graph", std::string("input") + kExtensions[data[0] % 4], true);
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr)
         return 0;

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a media file: open (quick or full index), decode the first pictures,
 // and read the bytes as a ".inf" record image and as a ".vnf" picture index (an index that
 // loads is written and must load again). Failures are results, never crashes or hangs.
+#include "fuzz/FuzzScratch.h"
 #include "platform/mpeg/input/MpegInput.h"
 
 #include <unistd.h>
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
 
-    static const std::string path = "/tmp/fuzz_mpeg_open_" + std::to_string(getpid()) + ".mpg";
+    static const std::string path = fuzzscratch::File("fuzz_mpeg_open", "input.mpg", true);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return 0;

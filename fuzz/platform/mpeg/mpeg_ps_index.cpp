@@ -1,6 +1,7 @@
 // Arbitrary bytes as a program stream, indexed twice: by our own program-stream reader
 // (which may give way to the demuxer) and by the demuxer alone. The results, the index
 // files and the record images must be the same bytes; a difference stops the run.
+#include "fuzz/FuzzScratch.h"
 #include "platform/mpeg/input/MpegInput.h"
 #include "platform/mpeg/input/MpegPsScan.h"
 
@@ -14,19 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::uint8_t> ReadAll(const std::string& path)
-{
-    std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    std::uint8_t block[65536];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
-        bytes.insert(bytes.end(), block, block + got);
-    std::fclose(file);
-    return bytes;
-}
 
 struct Outcome {
     int result = 0;
@@ -45,7 +33,7 @@ Outcome IndexWith(const std::string& path, tq::mpeg::PsIndexMode mode)
     const std::string vnf = path + ".vnf";
     std::remove(vnf.c_str());
     if (out.result == 0 && MpegInSaveIndex(record, 0, vnf.c_str()) == 0)
-        out.index = ReadAll(vnf);
+        out.index = fuzzscratch::ReadAll(vnf);
     out.image.resize(MPEG_STREAM_RECORD_SIZE);
     MpegInWriteRecordImage(*record, out.image.data());
     MpegInFree(record);
@@ -57,7 +45,7 @@ Outcome IndexWith(const std::string& path, tq::mpeg::PsIndexMode mode)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = "/tmp/fuzz_mpeg_ps_index_" + std::to_string(getpid()) + ".mpg";
+    static const std::string path = fuzzscratch::File("fuzz_mpeg_ps_index", "input.mpg", true);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return 0;

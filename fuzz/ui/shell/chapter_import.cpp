@@ -2,6 +2,7 @@
 // exported again: no crash, at most 99 marks, the start mark kept, and one
 // exported line per mark.
 
+#include "fuzz/FuzzScratch.h"
 #include "fuzz/model/ModelFuzzSupport.h"
 
 #include "model/tracks/CDvdTrack.h"
@@ -23,8 +24,7 @@ std::string g_home;
 
 void Setup(int* argc, char*** argv)
 {
-    g_home = std::string("/tmp/chapter_import_") + std::to_string(::getpid());
-    ::mkdir(g_home.c_str(), 0700);
+    g_home = fuzzscratch::Folder("fuzz_chapter_import");
     ::setenv("HOME", g_home.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", g_home.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -12,6 +12,7 @@
 #include "assets/loaders/CAssetAudio.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
+#include "fuzz/FuzzScratch.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuDropZone.h"
@@ -70,8 +71,7 @@ World& Start(int* argc, char*** argv)
 {
     static World* world = [&] {
         auto* w = new World;
-        w->home = "/tmp/fuzz_drop_handlers_" + std::to_string(::getpid());
-        ::mkdir(w->home.c_str(), 0700);
+        w->home = fuzzscratch::Folder("fuzz_drop_handlers");
         ::setenv("HOME", w->home.c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", w->home.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
