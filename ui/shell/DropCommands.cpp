@@ -459,11 +459,9 @@ BOOL CDropHandlerVideo::DropOnTimeline(DWORD kinds, int bar, int compact, CDvdTr
 
 // ---- Subtitle lists --------------------------------------------------------------
 
-namespace {
-
 // Whether the list's times count frames without naming a rate, so a video
 // standard must decide it. The caller's rate override is kept.
-bool NeedsFrameRate(CTextList& list)
+bool TextListNeedsFrameRate(CTextList& list)
 {
     if (list.GetKind() != CSubtitleReader::TIME_FRAMES)
         return false;
@@ -473,6 +471,8 @@ bool NeedsFrameRate(CTextList& list)
     list.SetFrameRate(effective == own ? 0.0 : effective);
     return own <= 0.0;
 }
+
+namespace {
 
 // The standard subtitles follow: the track's video, else the setting.
 bool IsPalFor(const CDvdTrack* track)
@@ -514,7 +514,7 @@ CMenu* CDropHandlerTextList::GetMenuOnTimeline(DWORD kinds, int, int, CDvdTrack*
         return text;
     };
     CString text;
-    if (NeedsFrameRate(*list)) {
+    if (TextListNeedsFrameRate(*list)) {
         text.Format(u"%s (%s %s)", label(DropCmd::SUBTITLES_OWN_STANDARD).GetString(), StandardName(pal),
                     format.GetString());
         relabel(DropCmd::SUBTITLES_OWN_STANDARD, text);
@@ -539,7 +539,7 @@ BOOL CDropHandlerTextList::DropOnTimeline(DWORD kinds, int bar, int, CDvdTrack* 
     CTextList* list = TextList(pin);
     if (!list)
         return FALSE;
-    if (NeedsFrameRate(*list)) {
+    if (TextListNeedsFrameRate(*list)) {
         const bool own = IsPalFor(track);
         const bool pal = command == DropCmd::SUBTITLES_OWN_STANDARD ? own : !own;
         list->SetFrameRate(pal ? 25.0 : 30000.0 / 1001.0);

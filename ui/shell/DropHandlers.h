@@ -301,5 +301,8 @@ private:
 /// the first object of a "CObjects" payload, else the dropped files; null
 /// when nothing in it is known.
 CDropHandler* CreateDropHandlerChain(COleDataObject* data);
+/// Whether a subtitle list counts its times in frames without naming its
+/// rate (a video standard must decide it); the caller's own rate is kept.
+bool TextListNeedsFrameRate(CTextList& list);
 /// Installs CreateDropHandlerChain as the drop windows' creator (start-up).
 void RegisterDropHandlers();

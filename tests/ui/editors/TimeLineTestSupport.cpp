@@ -48,14 +48,19 @@ std::string SharedVideo(const std::string& kind)
     if (found != videos.made.end())
         return found->second;
     std::string arguments;
+    std::string extension = ".mpg";
     const std::string encode = " -c:v mpeg2video -bf 2 -b:v 600k -maxrate 9.8M -bufsize 1835k -f vob";
     if (kind == "gop")
         arguments = "-f lavfi -i testsrc=size=352x288:rate=25:duration=40 -g 12 -force_key_frames 5.2,13.56" + encode;
     else if (kind == "single")
         arguments = "-f lavfi -i testsrc=size=352x288:rate=25:duration=10 -g 1000 -sc_threshold 1000000000" + encode;
+    else if (kind == "ac3" || kind == "mp2")
+        arguments = "-f lavfi -i sine=frequency=440:duration=20:sample_rate=48000 -ac 2 -c:a " + kind;
     else
         arguments = "-f lavfi -i testsrc=size=352x288:rate=25:duration=30 -g 12" + encode;
-    const std::string path = videos.folder + "/" + kind + ".mpg";
+    if (kind == "ac3" || kind == "mp2")
+        extension = "." + kind;
+    const std::string path = videos.folder + "/" + kind + extension;
     if (!fixtures::RunCommand(fixtures::FfmpegCommand(arguments, path)))
         return {};
     videos.made[kind] = path;
@@ -125,6 +130,14 @@ void TimeLineTest::TearDown()
     delete bound;
     bound = nullptr;
     ShellMediaTest::TearDown();
+}
+
+CAssetToken TimeLineTest::MediaCopy(const std::string& kind, const std::string& name)
+{
+    const std::string shared = SharedVideo(kind);
+    EXPECT_FALSE(shared.empty()) << kind;
+    std::filesystem::copy_file(shared, Media(name), std::filesystem::copy_options::overwrite_existing);
+    return Token(name);
 }
 
 CDvdTrack* TimeLineTest::TrackWith(const std::string& kind, const std::string& name)

@@ -18,6 +18,7 @@ namespace timelinetest {
 ///   "gop"    40 s 352x288 25 fps, GOP 12, key frames forced at 5.2 s and 13.56 s
 ///   "single" 10 s 352x288 25 fps, one key frame
 ///   "short"  30 s 352x288 25 fps, GOP 12
+///   "ac3", "mp2" 20 s of a 440 Hz tone, 48 kHz stereo
 std::string SharedVideo(const std::string& kind);
 /// The key frames of a video file (display order), read by ffprobe.
 std::vector<int> ProbeKeyFrames(const std::string& path);
@@ -43,6 +44,8 @@ class TimeLineTest : public shelltest::ShellMediaTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    /// A copy of a shared media file in the media folder, as a token.
+    CAssetToken MediaCopy(const std::string& kind, const std::string& name);
     /// A track of the bound project with a copy of the video kind.
     CDvdTrack* TrackWith(const std::string& kind, const std::string& name = "film.mpg");
 

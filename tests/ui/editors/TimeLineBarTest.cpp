@@ -1,0 +1,328 @@
+// The stream rows: selection and dragging on a bar, the head payload that
+// moves a stream, and the three stream kinds on generated media (video with
+// a compliance warning, audio slots, subtitles made by drag and by double
+// click, a frame-counted subtitle list on an NTSC track).
+
+#include "tests/ui/editors/EditorsTestSupport.h"
+#include "tests/ui/editors/TimeLineTestSupport.h"
+#include "tests/fixtures/TestMedia.h"
+
+#include "model/tracks/CDvdTrack.h"
+#include "model/tracks/CDvdTrackSubpic.h"
+#include "platform/win/CModalResponder.h"
+#include "platform/win/WinUser.h"
+#include "ui/editors/CTimeLineBar.h"
+#include "ui/editors/CTimeLineScale.h"
+#include "ui/editors/CTimeLineStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using editorstest::Pump;
+using timelinetest::TimeLineTest;
+
+class BarTest : public TimeLineTest {
+protected:
+    void SetUp() override
+    {
+        TimeLineTest::SetUp();
+        ASSERT_TRUE(scale.Create(WS_CHILD | WS_VISIBLE, &owner, 4102, WM_USER + 18, WM_USER + 17, WM_USER + 21,
+                                 WM_USER + 23, WM_USER + 24));
+        scale.SetScale(1000, 1, 10);  // 10 px a frame
+    }
+    void TearDown() override
+    {
+        rows.reset();
+        scale.DestroyWindow();
+        TimeLineTest::TearDown();
+    }
+    CTimeLineBars& Rows(const CTimeLineBarFactory& factory, int count, bool combos)
+    {
+        rows = std::make_unique<CTimeLineBars>();
+        CTimeLineRowMessages messages;
+        messages.itemsChanged = WM_USER + 15;
+        EXPECT_TRUE(rows->Create(factory, count, &scale, TRUE, combos, &owner, RECT{0, 40, 1000, 40 + 48 * count},
+                                 4104, messages, WM_USER + 25, WS_CHILD | WS_VISIBLE));
+        return *rows;
+    }
+    static void Click(CTimeLineBar& bar, int x, UINT keys = 0)
+    {
+        bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(x, 20));
+        bar.SendMessage(WM_LBUTTONUP, keys, MAKELPARAM(x, 20));
+    }
+    static void Drag(CTimeLineBar& bar, int from, int to)
+    {
+        bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 20));
+        bar.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 20));
+        bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to, 20));
+    }
+    static std::string Selection(const CTimeLineBar& bar)
+    {
+        std::string s;
+        for (CTimeLineItem* item = bar.GetFirstItem(); item; item = item->Next())
+            s += item->IsSelected() ? 'x' : '-';
+        return s;
+    }
+    static std::vector<std::pair<int, int>> Spans(const CTimeLineBar& bar)
+    {
+        std::vector<std::pair<int, int>> spans;
+        for (CTimeLineItem* item = bar.GetFirstItem(); item; item = item->Next())
+            spans.emplace_back(item->m_start, item->m_end);
+        return spans;
+    }
+    static std::vector<std::pair<int, int>> Subtitles(CDvdTrack& track, int stream)
+    {
+        std::vector<std::pair<int, int>> spans;
+        CPtrList* list = track.GetSubpicList(stream);
+        for (POSITION pos = list->GetHeadPosition(); pos;) {
+            auto* subpic = static_cast<CDvdTrackSubpic*>(list->GetNext(pos));
+            spans.emplace_back(subpic->GetStart(), subpic->GetLength());
+        }
+        return spans;
+    }
+    // Three items: frames 0-10, 20-30 and 40-50 (pixels 0-100, 200-300, 400-500).
+    CTimeLineBar& ThreeItems()
+    {
+        CTimeLineBar& bar = *Rows(CTimeLineBarFactory::Base(), 1, false).GetBar(0);
+        bar.AddItem(0, 10, u"a");
+        bar.AddItem(40, 50, u"c");
+        bar.AddItem(20, 30, u"b");
+        return bar;
+    }
+
+    CTimeLineScale scale;
+    std::unique_ptr<CTimeLineBars> rows;
+};
+
+TEST_F(BarTest, AddItemClipsAgainstItsNeighbours)
+{
+    CTimeLineBar& bar = ThreeItems();
+    EXPECT_EQ(Spans(bar), (std::vector<std::pair<int, int>>{{0, 10}, {20, 30}, {40, 50}}));
+    EXPECT_NE(bar.AddItem(5, 25, u"gap"), nullptr);  // clipped to 10-20
+    EXPECT_EQ(bar.AddItem(20, 30, u"covered"), nullptr);
+    EXPECT_EQ(bar.AddItem(60, 60, u"empty"), nullptr);
+    EXPECT_EQ(Spans(bar), (std::vector<std::pair<int, int>>{{0, 10}, {10, 20}, {20, 30}, {40, 50}}));
+}
+
+TEST_F(BarTest, ClickingASelectedItemKeepsTheGroupUntilReleasedWithoutMoving)
+{
+    CTimeLineBar& bar = ThreeItems();
+    Click(bar, 50);
+    Click(bar, 250, MK_CONTROL);
+    EXPECT_EQ(Selection(bar), "xx-");
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(250, 20));
+    EXPECT_EQ(Selection(bar), "xx-");
+    bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(250, 20));
+    EXPECT_EQ(Selection(bar), "-x-");
+}
+
+TEST_F(BarTest, ShiftRangesTheSameBothWays)
+{
+    CTimeLineBar& bar = ThreeItems();
+    Click(bar, 50);
+    Click(bar, 450, MK_SHIFT);
+    EXPECT_EQ(Selection(bar), "xxx");
+    Click(bar, 450);
+    EXPECT_EQ(Selection(bar), "--x");
+    Click(bar, 50, MK_SHIFT);
+    EXPECT_EQ(Selection(bar), "xxx");
+}
+
+TEST_F(BarTest, ResizingTheRightEdgeOntoTheStartStopsOneFrameAfterIt)
+{
+    CTimeLineBar& bar = ThreeItems();
+    Drag(bar, 299, 150);
+    EXPECT_EQ(Spans(bar)[1], (std::pair<int, int>{20, 21}));
+    // Growing stops at the next item.
+    Drag(bar, 208, 900);
+    EXPECT_EQ(Spans(bar)[1], (std::pair<int, int>{20, 40}));
+}
+
+TEST_F(BarTest, AGroupDragStopsAtTheFirstUnselectedNeighbour)
+{
+    CTimeLineBar& bar = ThreeItems();
+    Click(bar, 50);
+    Click(bar, 250, MK_CONTROL);
+    owner.Clear();
+    Drag(bar, 250, 800);
+    EXPECT_EQ(Spans(bar), (std::vector<std::pair<int, int>>{{10, 20}, {30, 40}, {40, 50}}));
+    Drag(bar, 350, -500);
+    EXPECT_EQ(Spans(bar), (std::vector<std::pair<int, int>>{{0, 10}, {20, 30}, {40, 50}}));
+    EXPECT_EQ(owner.Count(WM_USER + 23), 4);
+}
+
+TEST_F(BarTest, HeadPayloadMovesAnAudioStreamOnlyOntoAnotherAudioHead)
+{
+    CTimeLineBars& audio = Rows(CTimeLineAudio::Factory(), 8, true);
+    CDvdTrack* track = bound->project.AddTrack(-1, nullptr);
+    const CAssetToken sound = MediaCopy("ac3", "tone.ac3");
+    ASSERT_EQ(track->SetAudio(sound, 0, 0), 0);
+    audio.SetTrack(track, nullptr, TRUE);
+    ASSERT_EQ(audio.GetBar(0)->GetItemCount(), 1);
+    EXPECT_TRUE(audio.GetHead(0)->GetClearButton().IsWindowEnabled());
+
+    CObList objects;
+    ASSERT_TRUE(audio.GetHead(0)->GetDragObjects(objects));
+    auto* payload = dynamic_cast<CTimeLineBarHeadDragSrc*>(objects.GetHead());
+    ASSERT_NE(payload, nullptr);
+    std::unique_ptr<CDropHandler> handler(payload->CreateDropHandler());
+    audio.GetHead(0)->OnDragObjectsCopied(objects);
+    EXPECT_FALSE(handler->Accepts(DROP_ON_SUBPIC_HEAD));
+    EXPECT_TRUE(handler->Accepts(DROP_ON_AUDIO_HEAD));
+    EXPECT_EQ(handler->GetMenuOnTimeline(DROP_ON_AUDIO_HEAD, 0, 1, track), nullptr);
+    EXPECT_FALSE(handler->DropOnTimeline(DROP_ON_AUDIO_HEAD, 0, 1, track, 0));
+    EXPECT_FALSE(handler->DropOnTimeline(DROP_ON_SUBPIC_HEAD, 2, 1, track, 0));
+    ASSERT_NE(handler->GetMenuOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, track), nullptr);
+    EXPECT_TRUE(handler->DropOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, track, 0));
+    int source = 0;
+    EXPECT_TRUE(track->GetAudio(source, 0).IsEmpty());
+    EXPECT_TRUE(track->GetAudio(source, 2) == sound);
+    EXPECT_EQ(audio.GetBar(0)->GetItemCount(), 0);
+    EXPECT_EQ(audio.GetBar(2)->GetItemCount(), 1);
+    EXPECT_TRUE(audio.GetHead(2)->IsSelected());
+    EXPECT_FALSE(audio.GetHead(0)->GetClearButton().IsWindowEnabled());
+}
+
+TEST_F(BarTest, HeadPayloadOfAnotherWindowIsRefused)
+{
+    CTimeLineBars& audio = Rows(CTimeLineAudio::Factory(), 8, true);
+    // The owner is a window of this program but no row container.
+    CTimeLineBarHeadDragSrc stray(0, DROP_ON_AUDIO_HEAD, owner.m_hWnd, WM_USER + 11);
+    std::unique_ptr<CDropHandler> handler(stray.CreateDropHandler());
+    EXPECT_FALSE(handler->DropOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, nullptr, 0));
+    CTimeLineBarHeadDragSrc outOfRange(9, DROP_ON_AUDIO_HEAD, audio.m_hWnd, WM_USER + 11);
+    std::unique_ptr<CDropHandler> other(outOfRange.CreateDropHandler());
+    EXPECT_FALSE(other->DropOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, nullptr, 0));
+}
+
+TEST_F(BarTest, DeletingTheLastSubtitleGreysTheClearButton)
+{
+    CTimeLineBars& subs = Rows(CTimeLineSubpic::Factory(), 2, true);
+    CDvdTrack* track = bound->project.AddTrack(-1, nullptr);
+    auto* subpic = new CDvdTrackSubpic(track);
+    subpic->SetTimeSpan(10, 20);
+    ASSERT_TRUE(subpic->InsertIntoStream(0, nullptr, nullptr));
+    subs.SetTrack(track, nullptr, TRUE);
+    EXPECT_TRUE(subs.GetHead(0)->GetClearButton().IsWindowEnabled());
+    CTimeLineBar& bar = *subs.GetBar(0);
+    Click(bar, 150);
+    owner.Clear();
+    bar.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_TRUE(track->GetSubpicList(0)->IsEmpty());
+    EXPECT_FALSE(subs.GetHead(0)->GetClearButton().IsWindowEnabled());
+    EXPECT_EQ(owner.Count(WM_USER + 14), 1);
+}
+
+TEST_F(BarTest, OverridableVideoErrorIsShownAndTheVideoTaken)
+{
+    CTimeLineBars& video = Rows(CTimeLineVideo::Factory(), 1, false);
+    const CAssetToken film = MediaCopy("single", "one.mpg");
+    AnswerBox(IDOK);
+    video.GetBar(0)->AcceptFile(film);
+    EXPECT_FALSE(LastBox().text.IsEmpty());
+    ASSERT_NE(video.GetBar(0)->GetTrack(), nullptr);
+    EXPECT_TRUE(video.GetBar(0)->GetTrack()->GetVideo() == film);
+    EXPECT_EQ(bound->project.GetTrackCount(), 1);
+    ASSERT_EQ(video.GetBar(0)->GetItemCount(), 1);
+    EXPECT_EQ(video.GetBar(0)->GetFirstItem()->m_label, CString(u"one.mpg (MPEG2 PAL)"));
+    EXPECT_EQ(owner.Count(WM_USER + 11), 1);
+}
+
+TEST_F(BarTest, VideoItemShowsAThumbnailAtEachMark)
+{
+    CTimeLineBars& video = Rows(CTimeLineVideo::Factory(), 1, false);
+    CDvdTrack* track = TrackWith("gop");
+    track->AddMark(0, 24, nullptr);
+    scale.SetTrack(track);
+    scale.SetFramesPerTick(4);  // 2.5 px a frame
+    video.SetTrack(track, nullptr, TRUE);
+    CTimeLineBar& bar = *video.GetBar(0);
+    ASSERT_EQ(bar.GetItemCount(), 1);
+    CRect client;
+    bar.GetClientRect(&client);
+    QImage image(client.Width(), client.Height(), QImage::Format_RGB32);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateOnImage(&image));
+    bar.Paint(&dc);
+    // Inside the thumbnail at the second mark: the test picture, not the
+    // item's gradient (blue-free yellow to white) or the black frame.
+    const int x = scale.FramesToPixels(24) + 4 + 28;
+    const QRgb inside = image.pixel(x, 3 + 21);
+    const QRgb beside = image.pixel(x, 46);
+    EXPECT_NE(inside, beside);
+    ASSERT_NE(scale.GetMarkers()[1]->GetThumbnail(56, 42), nullptr);
+    // Scrolled so the mark sits at the bar's right edge: drawn cut, no fault.
+    bar.SetOffset(scale.FramesToPixels(24) - client.Width() + 10);
+    bar.Paint(&dc);
+}
+
+TEST_F(BarTest, DoubleClickBeforeASubtitleEndsWhereItBegins)
+{
+    CTimeLineBars& subs = Rows(CTimeLineSubpic::Factory(), 1, true);
+    CDvdTrack* track = TrackWith("gop");
+    scale.SetTrack(track);
+    scale.SetScale(1000, 1, 1);  // 1 px a frame
+    for (auto [start, length] : {std::pair{300, 50}, std::pair{500, 100}}) {
+        auto* subpic = new CDvdTrackSubpic(track);
+        subpic->SetTimeSpan(start, length);
+        ASSERT_TRUE(subpic->InsertIntoStream(0, nullptr, nullptr));
+    }
+    subs.SetTrack(track, nullptr, TRUE);
+    CTimeLineBar& bar = *subs.GetBar(0);
+    owner.Clear();
+    // "SubDelay" is 4 s, 100 frames: from 460 it would run into the one at 500.
+    bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(460, 20));
+    EXPECT_EQ(Subtitles(*track, 0), (std::vector<std::pair<int, int>>{{300, 50}, {400, 100}, {500, 100}}));
+    EXPECT_EQ(owner.Count(WM_USER + 15), 1);
+    EXPECT_EQ(bar.GetItemCount(), 3);
+    // Between 350 and 400 only the gap's 50 frames are left.
+    bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(360, 20));
+    EXPECT_EQ(Subtitles(*track, 0),
+              (std::vector<std::pair<int, int>>{{300, 50}, {350, 50}, {400, 100}, {500, 100}}));
+    // On a subtitle a double click selects it and makes nothing.
+    bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(320, 20));
+    EXPECT_EQ(Selection(bar), "x---");
+    EXPECT_EQ(track->GetSubpicList(0)->GetCount(), 4);
+}
+
+TEST_F(BarTest, SubtitlesAreMadeByDraggingNotByAClick)
+{
+    CTimeLineBars& subs = Rows(CTimeLineSubpic::Factory(), 1, true);
+    CDvdTrack* track = TrackWith("gop");
+    scale.SetTrack(track);
+    scale.SetScale(1000, 1, 10);
+    subs.SetTrack(track, nullptr, TRUE);
+    CTimeLineBar& bar = *subs.GetBar(0);
+    owner.Clear();
+    Click(bar, 100);
+    EXPECT_TRUE(track->GetSubpicList(0)->IsEmpty());
+    EXPECT_EQ(owner.Count(WM_USER + 15), 0);
+    Drag(bar, 300, 100);
+    EXPECT_EQ(Subtitles(*track, 0), (std::vector<std::pair<int, int>>{{10, 20}}));
+    EXPECT_EQ(owner.Count(WM_USER + 15), 1);
+    // Moving it writes the new time to the subtitle.
+    Drag(bar, 200, 260);
+    EXPECT_EQ(Subtitles(*track, 0), (std::vector<std::pair<int, int>>{{16, 20}}));
+    EXPECT_EQ(owner.Count(WM_USER + 15), 2);
+}
+
+TEST_F(BarTest, FrameCountedListOnAnNtscTrackAnsweredNoReadsAt25)
+{
+    CTimeLineBars& subs = Rows(CTimeLineSubpic::Factory(), 1, true);
+    CDvdTrack* track = bound->project.AddTrack(-1, nullptr);  // no video: the NTSC default rate
+    subs.SetTrack(track, nullptr, TRUE);
+    ASSERT_TRUE(fixtures::WriteTextFile(Media("list.sub"), "{25}{50}One\n{100}{150}Two\n"));
+    AnswerBox(IDNO);
+    subs.GetBar(0)->AcceptFile(Token("list.sub"));
+    EXPECT_NE(LastBox().text.Find(u"NTSC"), -1);
+    const auto spans = Subtitles(*track, 0);
+    ASSERT_EQ(spans.size(), 2u);
+    // Frame 25 at 25 frames a second is one second: 30 frames of the track.
+    EXPECT_NEAR(spans[0].first, 30, 1);
+    EXPECT_EQ(subs.GetBar(0)->GetItemCount(), 2);
+}
+
+} // namespace

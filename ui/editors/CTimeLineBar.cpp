@@ -1,0 +1,1244 @@
+#include "ui/editors/CTimeLineBar.h"
+
+#include "assets/core/CAssetManager.h"
+#include "core/state/CGlobal.h"
+#include "core/text/CResString.h"
+#include "model/objects/CDvdProject.h"
+#include "model/tracks/CDvdTrack.h"
+#include "platform/kit/CExtPopupMenuWnd.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/win/WinClass.h"
+#include "platform/win/WinDC.h"
+#include "platform/win/WinKeys.h"
+#include "platform/win/WinUser.h"
+#include "ui/controls/TargetMenus.h"
+#include "ui/editors/CTimeLineScale.h"
+#include "ui/editors/CWndProjObjPopup.h"
+#include "ui/shell/FileCommands.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+constexpr COLORREF kBarBackground = 0xAAAAAA;
+
+COLORREF Darker(COLORREF c)
+{
+    return RGB(int(GetRValue(c) * 0.7), int(GetGValue(c) * 0.7), int(GetBValue(c) * 0.7));
+}
+
+// A vertical gradient from top to bottom over rect, one row at a time.
+void Gradient(CDC* dc, const RECT& rect, COLORREF top, COLORREF bottom)
+{
+    const int height = rect.bottom - rect.top;
+    if (height <= 0 || rect.right <= rect.left)
+        return;
+    for (int y = 0; y < height; ++y) {
+        const auto mix = [&](int a, int b) { return a + (b - a) * y / std::max(height - 1, 1); };
+        const COLORREF c = RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
+                               mix(GetBValue(top), GetBValue(bottom)));
+        dc->FillSolidRect(rect.left, rect.top + y, rect.right - rect.left, 1, c);
+    }
+}
+
+CDvdProject* ProjectOf()
+{
+    return dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject());
+}
+
+} // namespace
+
+// ---- CTimeLineItem ------------------------------------------------------------------------------------------
+
+CTimeLineItem::CTimeLineItem(CTimeLineBar* bar, int start, int end, LPCTSTR label)
+    : m_bar(bar), m_label(label ? label : u""), m_start(start), m_end(end)
+{
+}
+
+CTimeLineItem::~CTimeLineItem() = default;
+
+int CTimeLineItem::CompareItem(const CTimeLineItem& other) const
+{
+    if (m_end <= other.m_start)
+        return -1;
+    if (m_start >= other.m_end)
+        return 1;
+    return 0;
+}
+
+RECT CTimeLineItem::ContentRect() const
+{
+    CTimeLineScale* scale = m_bar->GetScale();
+    CRect client;
+    m_bar->GetClientRect(&client);
+    return RECT{scale->FramesToPixels(m_start) + client.left, client.top, scale->FramesToPixels(m_end) + client.left,
+                client.bottom};
+}
+
+void CTimeLineItem::Draw(CDC* dc, const std::vector<CTimeLineMarker*>&)
+{
+    DrawBase(dc, m_label);
+}
+
+void CTimeLineItem::DrawBase(CDC* dc, const CString& label)
+{
+    CRect client;
+    m_bar->GetClientRect(&client);
+    RECT r = ContentRect();
+    const int offset = m_bar->GetOffset();
+    r.left -= offset;
+    r.right -= offset;
+    if (r.right < client.left || r.left > client.right)
+        return;
+    dc->FillSolidRect(&r, RGB(0, 0, 0));
+    const int inset = IsSelected() ? 2 : 1;
+    RECT inner{r.left + inset, r.top + inset, r.right - inset, r.bottom - inset};
+    CTimeLineScale* scale = m_bar->GetScale();
+    const int videoEnd = scale->GetVideoEndPixel();
+    const int endX = videoEnd > 0 ? videoEnd + int(client.left) - offset : INT_MAX;
+    RECT normal = inner;
+    normal.right = std::min(inner.right, std::max(inner.left, endX));
+    Gradient(dc, normal, m_top, m_bottom);
+    if (normal.right < inner.right) {
+        RECT past = inner;
+        past.left = normal.right;
+        Gradient(dc, past, Darker(m_top), Darker(m_bottom));
+    }
+    if (label.IsEmpty())
+        return;
+    CString text = label;
+    text.Replace(u"\n", u" | ");
+    const int narrow = m_inset + 1 + (IsSelected() ? 1 : 0);
+    RECT area{r.left + narrow, r.top, r.right - narrow, r.bottom};
+    if (area.right <= area.left)
+        return;
+    CFont* old = dc->SelectObject(CGlobal::Instance().GetFont(2, 9, true, false));
+    dc->SetTextColor(RGB(0, 0, 0));
+    dc->SetBkMode(TRANSPARENT);
+    dc->DrawText(text, &area, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
+    dc->SelectObject(old);
+}
+
+// ---- Factory ----------------------------------------------------------------------------------------------------
+
+const CTimeLineBarFactory& CTimeLineBarFactory::Base()
+{
+    static const CTimeLineBarFactory factory{
+        [] { return new CTimeLineBar; },
+        [] { return new CTimeLineBarHead; },
+        [](CTimeLineBar* bar, int start, int end, LPCTSTR label) { return new CTimeLineItem(bar, start, end, label); },
+    };
+    return factory;
+}
+
+// ---- CTimeLineBar ------------------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CTimeLineBar, CWndDropWithMenu)
+
+BEGIN_MESSAGE_MAP(CTimeLineBar, CWndDropWithMenu)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_SETCURSOR()
+    ON_WM_KEYDOWN()
+    ON_WM_KILLFOCUS()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_MOUSEMOVE()
+    ON_WM_RBUTTONUP()
+    ON_REGISTERED_MESSAGE(WM_SCROLL_TIMELINE(), OnScrollTimeline)
+END_MESSAGE_MAP()
+
+CTimeLineBar::CTimeLineBar() = default;
+
+CTimeLineBar::~CTimeLineBar()
+{
+    if (m_hWnd)
+        DestroyWindow();
+    DeleteItems();
+}
+
+BOOL CTimeLineBar::Create(CTimeLineScale* scale, CWnd* parent, const RECT& rect, int stream,
+                          const CTimeLineRowMessages& messages, UINT reloadRows, UINT refreshHead, DWORD style)
+{
+    m_scale = scale;
+    m_stream = stream;
+    m_messages = messages;
+    m_reloadRows = reloadRows;
+    m_refreshHead = refreshHead;
+    return CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), u"CTimeLineBar", style, rect, parent, UINT(-1));
+}
+
+void CTimeLineBar::Notify(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!message)
+        return;
+    if (CWnd* owner = GetOwner())
+        owner->SendMessage(message, wParam, lParam);
+}
+
+void CTimeLineBar::NotifyContainer(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(message, wParam, lParam);
+}
+
+int CTimeLineBar::TrackIndex() const
+{
+    CDvdProject* project = ProjectOf();
+    return project && m_pTrack ? project->GetTrackIndex(m_pTrack) : -1;
+}
+
+void CTimeLineBar::Repaint()
+{
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void CTimeLineBar::DeleteItems()
+{
+    if (m_first)
+        m_first->DeleteChain();
+    m_first = nullptr;
+    m_focus = nullptr;
+    m_copy.clear();
+}
+
+void CTimeLineBar::SetTrack(CDvdTrack* track)
+{
+    DeleteItems();
+    m_length = 0;
+    m_pTrack = track;
+    Reload(TRUE);
+}
+
+void CTimeLineBar::SetOffset(int offset)
+{
+    m_offset = offset;
+    Repaint();
+}
+
+void CTimeLineBar::Clear(BOOL clearStream, BOOL notify)
+{
+    DeleteItems();
+    m_length = 0;
+    if (clearStream && m_pTrack)
+        ClearStream(nullptr);
+    if (notify)
+        Notify(m_messages.trackChanged, WPARAM(TrackIndex()), reinterpret_cast<LPARAM>(this));
+    Repaint();
+}
+
+void CTimeLineBar::InsertItem(CTimeLineItem* item)
+{
+    if (!m_first) {
+        m_first = item;
+        return;
+    }
+    for (CTimeLineItem* at = m_first; at; at = at->Next()) {
+        if (item->CompareItem(*at) < 0) {
+            at->Insert(item, false);
+            if (at == m_first)
+                m_first = item;
+            return;
+        }
+        if (!at->Next()) {
+            at->Insert(item, true);
+            return;
+        }
+    }
+}
+
+CTimeLineItem* CTimeLineBar::AddItem(int start, int end, LPCTSTR label)
+{
+    if (end - start < 1)
+        return nullptr;
+    for (CTimeLineItem* at = m_first; at; at = at->Next()) {
+        if (at->m_start > end)
+            break;
+        if (start < at->m_end && at->m_end <= end)
+            start = at->m_end;
+        if (start <= at->m_start && at->m_start < end)
+            end = at->m_start;
+    }
+    if (end - start < 1)
+        return nullptr;
+    CTimeLineItem* item = GetFactory().createItem(this, start, end, label);
+    InsertItem(item);
+    return item;
+}
+
+void CTimeLineBar::RemoveItem(CTimeLineItem* item)
+{
+    if (!item)
+        return;
+    if (m_focus == item)
+        m_focus = nullptr;
+    if (m_first == item)
+        m_first = item->Next();
+    item->Remove();
+}
+
+CTimeLineItem* CTimeLineBar::HitItem(int x, int y) const
+{
+    const int cx = x + m_offset;
+    for (CTimeLineItem* item = m_first; item; item = item->Next()) {
+        const RECT r = item->ContentRect();
+        if (cx >= r.left && cx < r.right && y >= r.top && y < r.bottom)
+            return item;
+    }
+    return nullptr;
+}
+
+int CTimeLineBar::HitEdge(const CTimeLineItem& item, int x) const
+{
+    const int cx = x + m_offset;
+    const RECT r = item.ContentRect();
+    if (cx >= r.left - 4 && cx <= r.left + 4)
+        return 1;
+    if (cx >= r.right - 5 && cx <= r.right + 3)
+        return 2;
+    return 0;
+}
+
+int CTimeLineBar::AskView()
+{
+    CWnd* owner = GetOwner();
+    return owner && m_messages.viewQuery ? int(owner->SendMessage(m_messages.viewQuery, 0, 0)) : 0;
+}
+
+BOOL CTimeLineBar::EnsureTrack(int& created)
+{
+    created = 0;
+    if (m_pTrack)
+        return TRUE;
+    CDvdProject* project = ProjectOf();
+    CDvdTrack* track = project ? project->AddTrack(-1, nullptr) : nullptr;
+    if (!track)
+        return FALSE;
+    m_pTrack = track;
+    created = 1;
+    return TRUE;
+}
+
+void CTimeLineBar::NotifyTrackChanged(int created)
+{
+    if (!m_pTrack)
+        return;
+    Reload(FALSE);
+    Notify(created ? m_messages.trackCreated : m_messages.trackChanged, WPARAM(TrackIndex()),
+           reinterpret_cast<LPARAM>(this));
+    Repaint();
+}
+
+// ---- Painting --------------------------------------------------------------------------------------------------
+
+void CTimeLineBar::OnPaint()
+{
+    CPaintDC paint(this);
+    CRect client;
+    GetClientRect(&client);
+    CDC memory;
+    memory.CreateCompatibleDC(&paint);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&paint, std::max(client.Width(), 1), std::max(client.Height(), 1));
+    CBitmap* old = memory.SelectObject(&bitmap);
+    Paint(&memory);
+    paint.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(old);
+}
+
+void CTimeLineBar::Paint(CDC* dc)
+{
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(&client, kBarBackground);
+    dc->FillSolidRect(client.left, client.top, client.Width(), 1, RGB(0, 0, 0));
+    static const std::vector<CTimeLineMarker*> none;
+    const std::vector<CTimeLineMarker*>& markers = m_scale ? m_scale->GetMarkers() : none;
+    for (CTimeLineItem* item = m_first; item; item = item->Next())
+        item->Draw(dc, markers);
+    if (!m_first && !m_hint.IsEmpty()) {
+        CFont* oldFont = dc->SelectObject(CGlobal::Instance().GetFont(2, 9, false, false));
+        dc->SetTextColor(CGlobal::Instance().GetColor(1));
+        dc->SetBkMode(TRANSPARENT);
+        RECT area = client;
+        dc->DrawText(m_hint, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        dc->SelectObject(oldFont);
+    }
+    if (!m_scale)
+        return;
+    for (CTimeLineMarker* marker : markers)
+        marker->DrawLine(dc, m_scale->FramesToPixels(marker->GetFrame()) + client.left - m_offset, client.top,
+                         client.Height());
+    CTimeLineMarker* cursor = m_scale->GetCursor();
+    cursor->DrawLine(dc, m_scale->FramesToPixels(cursor->GetFrame()) + client.left - m_offset, client.top,
+                     client.Height());
+}
+
+// ---- Selection and dragging ----------------------------------------------------------------------------------
+
+void CTimeLineBar::CopyChain()
+{
+    m_copy.clear();
+    for (CTimeLineItem* item = m_first; item; item = item->Next())
+        m_copy.emplace_back(item->m_start, item->m_end);
+}
+
+void CTimeLineBar::RestoreChain()
+{
+    std::size_t i = 0;
+    for (CTimeLineItem* item = m_first; item && i < m_copy.size(); item = item->Next(), ++i) {
+        item->m_start = m_copy[i].first;
+        item->m_end = m_copy[i].second;
+    }
+}
+
+void CTimeLineBar::ComputeMoveLimits()
+{
+    m_minDelta = INT_MIN;
+    m_maxDelta = INT_MAX;
+    const int content = m_scale->GetContentLength();
+    for (CTimeLineItem* item = m_first; item; item = item->Next()) {
+        if (!item->IsSelected())
+            continue;
+        CTimeLineItem* prev = item->Prev();
+        while (prev && prev->IsSelected())
+            prev = prev->Prev();
+        CTimeLineItem* next = item->Next();
+        while (next && next->IsSelected())
+            next = next->Next();
+        m_minDelta = std::max(m_minDelta, -m_scale->FramesToPixels(item->m_start));
+        if (prev)
+            m_minDelta = std::max(m_minDelta, m_scale->FramesToPixels(prev->m_end - item->m_start));
+        m_maxDelta = std::min(m_maxDelta, content - m_scale->FramesToPixels(item->m_end));
+        if (next)
+            m_maxDelta = std::min(m_maxDelta, m_scale->FramesToPixels(next->m_start - item->m_end));
+    }
+}
+
+void CTimeLineBar::BeginCapture()
+{
+    SetCapture();
+    Notify(m_messages.dragState, 1, reinterpret_cast<LPARAM>(this));
+}
+
+void CTimeLineBar::EndCapture()
+{
+    if (GetCapture() == this)
+        ReleaseCapture();
+    Notify(m_messages.dragState, 0, reinterpret_cast<LPARAM>(this));
+}
+
+void CTimeLineBar::OnLButtonDown(UINT flags, CPoint point)
+{
+    SetFocus();
+    if (m_pTrack)
+        CGlobal::Instance().SetCurrentObject(m_pTrack->GetKindTag());
+    CTimeLineItem* hit = HitItem(point.x, point.y);
+    bool ranged = false;
+    if (!hit) {
+        for (CTimeLineItem* item = m_first; item; item = item->Next())
+            item->SetSelected(FALSE);
+        m_focus = nullptr;
+    } else if (flags & MK_CONTROL) {
+        hit->SetSelected(!hit->IsSelected());
+    } else if ((flags & MK_SHIFT) && m_focus) {
+        const int a = m_focus->GetIndex();
+        const int b = hit->GetIndex();
+        const int low = std::min(a, b);
+        const int high = std::max(a, b);
+        int i = 0;
+        for (CTimeLineItem* item = m_first; item; item = item->Next(), ++i)
+            item->SetSelected(i >= low && i <= high);
+        ranged = true;
+    } else if (flags & MK_SHIFT) {
+        hit->SetSelected(TRUE);
+    } else if (!hit->IsSelected()) {
+        for (CTimeLineItem* item = m_first; item; item = item->Next())
+            item->SetSelected(item == hit);
+        m_focus = hit;
+    }
+    Repaint();
+    if (!hit)
+        return;
+    const int edge = HitEdge(*hit, point.x);
+    if (edge && (m_flags & FLAG_RESIZE))
+        m_dragMode = DRAG_RESIZE | (edge == 2 ? DRAG_RIGHT : 0);
+    else if (m_flags & FLAG_MOVE)
+        m_dragMode = DRAG_MOVE;
+    else
+        m_dragMode = DRAG_NONE;
+    m_dragStart = point.x;
+    m_lastX = point.x;
+    if (!ranged) {
+        if (hit->IsSelected()) {
+            m_focus = hit;
+        } else {
+            m_focus = nullptr;
+            for (CTimeLineItem* item = m_first; item && !m_focus; item = item->Next())
+                m_focus = item->IsSelected() ? item : nullptr;
+        }
+    }
+    if (m_dragMode == DRAG_NONE)
+        return;
+    CopyChain();
+    ComputeMoveLimits();
+    BeginCapture();
+}
+
+void CTimeLineBar::Resize(int delta)
+{
+    if (!m_focus)
+        return;
+    RestoreChain();
+    CTimeLineItem* item = m_focus;
+    const bool right = (m_dragMode & DRAG_RIGHT) != 0;
+    if (right && delta > 0) {
+        int room = m_scale->GetContentLength() - m_scale->FramesToPixels(item->m_end);
+        if (CTimeLineItem* next = item->Next())
+            room = std::min(room, m_scale->FramesToPixels(next->m_start - item->m_end));
+        delta = std::min(delta, std::max(room, 0));
+    } else if (!right && delta < 0) {
+        int room = m_scale->FramesToPixels(item->m_start);
+        if (CTimeLineItem* prev = item->Prev())
+            room = std::min(room, m_scale->FramesToPixels(item->m_start - prev->m_end));
+        delta = std::max(delta, -std::max(room, 0));
+    }
+    const int frames = m_scale->PixelsToFrames(delta);
+    if (right)
+        item->m_end = std::max(item->m_end + frames, item->m_start + 1);
+    else
+        item->m_start = std::min(item->m_start + frames, item->m_end - 1);
+}
+
+void CTimeLineBar::DragTo(int x)
+{
+    if (x != m_dragStart)
+        m_dragMode |= DRAG_MOVED;
+    if (m_dragMode & DRAG_MOVE) {
+        const int delta = std::clamp(x - m_dragStart, m_minDelta, std::max(m_minDelta, m_maxDelta));
+        RestoreChain();
+        if (delta != 0) {
+            const int frames = m_scale->PixelsToFrames(delta);
+            for (CTimeLineItem* item = m_first; item; item = item->Next()) {
+                if (!item->IsSelected() || item->m_start + frames < 0)
+                    continue;
+                item->m_start += frames;
+                item->m_end += frames;
+            }
+        }
+        Repaint();
+        SetStatusText();
+    } else if (m_dragMode & (DRAG_RESIZE | DRAG_CREATE)) {
+        Resize(x - m_dragStart);
+        Repaint();
+        SetStatusText();
+    }
+}
+
+void CTimeLineBar::OnMouseMove(UINT, CPoint point)
+{
+    m_lastX = point.x;
+    if ((m_dragMode & ~(DRAG_MOVED | DRAG_RIGHT)) == DRAG_NONE) {
+        CTimeLineItem* hit = HitItem(point.x, point.y);
+        if (hit && HitEdge(*hit, point.x))
+            m_cursorKind = 2;
+        else
+            m_cursorKind = hit && m_flags ? 1 : 0;
+        return;
+    }
+    DragTo(point.x);
+}
+
+void CTimeLineBar::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (m_dragMode == DRAG_NONE)
+        return;
+    if (!(m_dragMode & DRAG_MOVED) && !(flags & (MK_CONTROL | MK_SHIFT))) {
+        if (CTimeLineItem* hit = HitItem(point.x, point.y)) {
+            for (CTimeLineItem* item = m_first; item; item = item->Next())
+                item->SetSelected(item == hit);
+            m_focus = hit;
+            Repaint();
+        }
+    }
+    m_dragMode = DRAG_NONE;
+    EndCapture();
+    SetStatusText();
+}
+
+BOOL CTimeLineBar::OnSetCursor(CWnd*, UINT, UINT)
+{
+    static const LPCTSTR kinds[] = {IDC_ARROW, IDC_HAND, IDC_SIZEWE};
+    ::SetCursor(LoadCursor(nullptr, kinds[std::clamp(m_cursorKind, 0, 2)]));
+    return TRUE;
+}
+
+LRESULT CTimeLineBar::OnScrollTimeline(WPARAM wParam, LPARAM)
+{
+    if (m_dragMode == DRAG_NONE)
+        return 0;
+    m_dragStart -= int(static_cast<INT_PTR>(wParam));
+    DragTo(m_lastX);
+    return 0;
+}
+
+void CTimeLineBar::OnKillFocus(CWnd*)
+{
+    if (m_flags & FLAG_KEEP_SELECTION)
+        return;
+    for (CTimeLineItem* item = m_first; item; item = item->Next())
+        item->SetSelected(FALSE);
+    Repaint();
+}
+
+void CTimeLineBar::SetStatusText()
+{
+    if (!m_focus || !m_scale) {
+        CGlobal::Instance().SetStatusText(nullptr);
+        return;
+    }
+    int h0 = 0, m0 = 0, s0 = 0, f0 = 0, h1 = 0, m1 = 0, s1 = 0, f1 = 0;
+    m_scale->GetTimecode(m_focus->m_start, h0, m0, s0, f0);
+    m_scale->GetTimecode(m_focus->m_end, h1, m1, s1, f1);
+    CString text;
+    text.Format(u"%s: %02d:%02d:%02d:%02d   %s: %02d:%02d:%02d:%02d", LPCTSTR(CString(CResString(kStartText))), h0,
+                m0, s0, f0, LPCTSTR(CString(CResString(kEndText))), h1, m1, s1, f1);
+    CGlobal::Instance().SetStatusText(text);
+}
+
+// ---- Keys, menus and commands --------------------------------------------------------------------------------
+
+void CTimeLineBar::DeleteSelected()
+{
+    bool removed = false;
+    for (CTimeLineItem* item = m_first; item;) {
+        CTimeLineItem* next = item->Next();
+        if (item->IsSelected()) {
+            ClearStream(item);
+            RemoveItem(item);
+            removed = true;
+        }
+        item = next;
+    }
+    m_focus = nullptr;
+    Repaint();
+    if (!m_first)
+        NotifyContainer(m_refreshHead, WPARAM(m_stream), 0);
+    if (removed)
+        Notify(m_messages.trackChanged, WPARAM(TrackIndex()), reinterpret_cast<LPARAM>(this));
+}
+
+void CTimeLineBar::OnKeyDown(UINT key, UINT, UINT)
+{
+    if (key == 'A' && (GetKeyState(VK_CONTROL) & 0x8000)) {
+        for (CTimeLineItem* item = m_first; item; item = item->Next())
+            item->SetSelected(TRUE);
+        Repaint();
+    } else if (key == VK_DELETE) {
+        DeleteSelected();
+    }
+}
+
+void CTimeLineBar::OnRButtonUp(UINT, CPoint point)
+{
+    SetFocus();
+    CTimeLineItem* hit = HitItem(point.x, point.y);
+    for (CTimeLineItem* item = m_first; item; item = item->Next())
+        item->SetSelected(item == hit);
+    m_focus = hit;
+    Repaint();
+    CExtPopupMenuWnd popup;
+    if (!popup.LoadMenu(m_hWnd, hit ? kItemMenu : kBarMenu))
+        return;
+    POINT screen{point.x, point.y};
+    ClientToScreen(&screen);
+    popup.TrackPopupMenu(CWndProjObjPopup::kTrackAlign, screen.x, screen.y);
+}
+
+void CTimeLineBar::Browse()
+{
+    CString path;
+    if (!BrowseFileOfType(path, m_fileTypes, m_description))
+        return;
+    CAssetToken token;
+    if (CAssetManager::Instance().MakeToken(path, token) == 0)
+        AcceptFile(token);
+}
+
+BOOL CTimeLineBar::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case ID_BROWSE:
+        Browse();
+        return TRUE;
+    case ID_DELETE:
+        if (m_focus)
+            DeleteSelected();
+        return TRUE;
+    default:
+        return CWndDropWithMenu::OnCommand(wParam, lParam);
+    }
+}
+
+// ---- Drops ------------------------------------------------------------------------------------------------------
+
+CMenu* CTimeLineBar::GetDropMenu(CDropHandler* handler, int)
+{
+    return handler ? handler->GetMenuOnTimeline(GetDropKind(), m_stream, AskView(), m_pTrack) : nullptr;
+}
+
+void CTimeLineBar::OnDropCommand(int command, CDropHandler* handler, int)
+{
+    if (!handler)
+        return;
+    int created = 0;
+    if (!EnsureTrack(created))
+        return;
+    if (handler->DropOnTimeline(GetDropKind(), m_stream, AskView(), m_pTrack, UINT(command))) {
+        NotifyTrackChanged(created);
+    } else {
+        DeleteCreatedTrack(created);
+    }
+}
+
+void CTimeLineBar::DeleteCreatedTrack(int created)
+{
+    if (!created || !m_pTrack)
+        return;
+    CDvdTrack* track = m_pTrack;
+    m_pTrack = nullptr;
+    if (CDvdProject* project = ProjectOf())
+        project->DeleteTrack(track);
+}
+
+// ---- CTimeLineBarHead ------------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CTimeLineBarHead, CWndDropWithMenu)
+
+BEGIN_MESSAGE_MAP(CTimeLineBarHead, CWndDropWithMenu)
+    ON_WM_CREATE()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_BN_CLICKED(CTimeLineBarHead::kClearId, OnClear)
+    ON_CBN_SELENDOK(CTimeLineBarHead::kComboId, OnLanguage)
+END_MESSAGE_MAP()
+
+CTimeLineBarHead::CTimeLineBarHead() = default;
+
+CTimeLineBarHead::~CTimeLineBarHead()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+BOOL CTimeLineBarHead::Create(BOOL hasCombo, CWnd* parent, const RECT& rect, int row, UINT selected, UINT moveStream,
+                              UINT clearRow, UINT languageChanged, UINT viewQuery)
+{
+    m_hasCombo = hasCombo;
+    m_row = row;
+    m_selectedMessage = selected;
+    m_moveStream = moveStream;
+    m_clearRow = clearRow;
+    m_languageChanged = languageChanged;
+    m_viewQuery = viewQuery;
+    return CreateEx(0, AfxRegisterWndClass(0), u"CTimeLineBarHead", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect,
+                    parent, UINT(-1));
+}
+
+int CTimeLineBarHead::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWndDropWithMenu::OnCreate(cs) == -1)
+        return -1;
+    // The kit's clear icon is not part of our layer: the button shows a cross.
+    if (!m_clear.Create(u"\u00D7", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{16, 16, 32, 32}, this, kClearId))
+        return -1;
+    m_clear.EnableWindow(FALSE);
+    if (m_hasCombo && !CreateLanguageCombo(m_combo, RECT{120, 12, 165, 212}, this, kComboId))
+        return -1;
+    m_tip = CResString(kClearTip);
+    EnableToolTips(TRUE);
+    return 0;
+}
+
+LRESULT CTimeLineBarHead::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY) {
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+        if (info && info->hdr.code == TTN_NEEDTEXTW) {
+            const bool onClear = reinterpret_cast<HWND>(info->hdr.idFrom) == m_clear.m_hWnd;
+            info->lpszText = onClear && m_clear.IsWindowEnabled() ? const_cast<LPTSTR>(LPCTSTR(m_tip)) : nullptr;
+            return 0;
+        }
+    }
+    return CWndDropWithMenu::WindowProc(message, wParam, lParam);
+}
+
+void CTimeLineBarHead::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, CGlobal::Instance().GetColor(m_selected ? 1 : 0));
+    CFont* old = dc.SelectObject(CGlobal::Instance().GetFont(2, 9, true, false));
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.SetBkMode(TRANSPARENT);
+    RECT text{40, client.top, client.right, client.bottom};
+    dc.DrawText(m_caption, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    dc.SelectObject(old);
+    dc.FillSolidRect(client.left, client.top, client.Width(), 1, RGB(0, 0, 0));
+}
+
+void CTimeLineBarHead::SetTrack(CDvdTrack* track)
+{
+    m_pTrack = track;
+    Refresh();
+}
+
+void CTimeLineBarHead::Select(BOOL selected)
+{
+    if (m_selected == (selected ? TRUE : FALSE))
+        return;
+    m_selected = selected ? TRUE : FALSE;
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void CTimeLineBarHead::Refresh()
+{
+    if (m_hasCombo && m_combo.m_hWnd)
+        m_combo.SetCurSel(m_pTrack ? GetLanguage() : 0);
+    if (m_clear.m_hWnd)
+        m_clear.EnableWindow(!IsStreamEmpty());
+}
+
+void CTimeLineBarHead::SetCaption(LPCTSTR text)
+{
+    m_caption = text ? text : u"";
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void CTimeLineBarHead::OnLButtonDown(UINT, CPoint)
+{
+    Select(TRUE);
+    SetFocus();
+    if (CWnd* container = Container())
+        container->SendMessage(m_selectedMessage, reinterpret_cast<WPARAM>(this), 0);
+    DoDragDrop(DROPEFFECT_MOVE);
+}
+
+void CTimeLineBarHead::OnClear()
+{
+    if (CWnd* container = Container())
+        container->SendMessage(m_clearRow, WPARAM(m_row), 0);
+}
+
+void CTimeLineBarHead::OnLanguage()
+{
+    const int selection = m_combo.GetCurSel();
+    if (!m_pTrack || selection < 0)
+        return;
+    SetLanguage(selection);
+    if (CWnd* owner = GetOwner())
+        owner->SendMessage(m_languageChanged, reinterpret_cast<WPARAM>(this), LPARAM(m_row));
+}
+
+int CTimeLineBarHead::AskView()
+{
+    CWnd* owner = GetOwner();
+    return owner && m_viewQuery ? int(owner->SendMessage(m_viewQuery, 0, 0)) : 0;
+}
+
+BOOL CTimeLineBarHead::GetDragObjects(CObList& objects)
+{
+    if (!m_pTrack || IsStreamEmpty() || !Container())
+        return FALSE;
+    objects.AddTail(new CTimeLineBarHeadDragSrc(m_row, GetDropKind(), Container()->m_hWnd, m_moveStream));
+    return TRUE;
+}
+
+void CTimeLineBarHead::OnDragObjectsCopied(CObList& objects)
+{
+    while (!objects.IsEmpty())
+        delete objects.RemoveHead();
+}
+
+CMenu* CTimeLineBarHead::GetDropMenu(CDropHandler* handler, int)
+{
+    return handler ? handler->GetMenuOnTimeline(GetDropKind(), m_row, AskView(), m_pTrack) : nullptr;
+}
+
+void CTimeLineBarHead::OnDropCommand(int command, CDropHandler* handler, int)
+{
+    if (handler)
+        handler->DropOnTimeline(GetDropKind(), m_row, AskView(), m_pTrack, UINT(command));
+}
+
+// ---- CTimeLineBars ------------------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CTimeLineBars, CWnd)
+
+BEGIN_MESSAGE_MAP(CTimeLineBars, CWnd)
+    ON_WM_SIZE()
+    ON_WM_VSCROLL()
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CTimeLineBars::CTimeLineBars() = default;
+
+CTimeLineBars::~CTimeLineBars()
+{
+    if (m_hWnd)
+        DestroyWindow();
+    m_heads.clear();
+    m_bars.clear();
+}
+
+BOOL CTimeLineBars::Create(const CTimeLineBarFactory& factory, int rows, CTimeLineScale* scale, BOOL withHeads,
+                           BOOL headsHaveCombos, CWnd* parent, const RECT& rect, UINT id,
+                           const CTimeLineRowMessages& messages, UINT headSelected, DWORD style)
+{
+    m_scale = scale;
+    m_messages = messages;
+    m_headSelected = headSelected;
+    m_headsHaveCombos = headsHaveCombos;
+    if (!CreateEx(0, AfxRegisterWndClass(0), u"CTimeLineBars", style, rect, parent, id))
+        return FALSE;
+    const int h = CTimeLineBar::kRowHeight;
+    for (int i = 0; i < rows; ++i) {
+        if (withHeads) {
+            std::unique_ptr<CTimeLineBarHead> head(factory.createHead());
+            if (!head->Create(headsHaveCombos, this, RECT{0, h * i, CTimeLineBarHead::kWidth, h * i + h}, i,
+                              WM_USER + 10, WM_USER + 11, WM_USER + 12, messages.languageChanged, messages.viewQuery))
+                return FALSE;
+            head->SetOwner(parent);
+            m_heads.push_back(std::move(head));
+        }
+        std::unique_ptr<CTimeLineBar> bar(factory.createBar());
+        if (!bar->Create(scale, this, RECT{181, h * i, 181, h * i + h}, i, messages, WM_USER + 13, WM_USER + 14,
+                         WS_CHILD | WS_VISIBLE))
+            return FALSE;
+        bar->SetOwner(parent);
+        m_bars.push_back(std::move(bar));
+    }
+    if (!m_heads.empty())
+        m_heads[0]->Select(TRUE);
+    CRect client;
+    GetClientRect(&client);
+    Layout(client.Width(), client.Height());
+    return TRUE;
+}
+
+CTimeLineBar* CTimeLineBars::GetBar(int i) const
+{
+    return i >= 0 && i < int(m_bars.size()) ? m_bars[std::size_t(i)].get() : nullptr;
+}
+
+CTimeLineBarHead* CTimeLineBars::GetHead(int i) const
+{
+    return i >= 0 && i < int(m_heads.size()) ? m_heads[std::size_t(i)].get() : nullptr;
+}
+
+CTimeLineBar* CTimeLineBars::GetSelectedBar() const
+{
+    for (std::size_t i = 0; i < m_heads.size(); ++i) {
+        if (m_heads[i]->IsSelected())
+            return GetBar(int(i));
+    }
+    return nullptr;
+}
+
+BOOL CTimeLineBars::HoldsWindow(const CWnd* wnd) const
+{
+    for (const auto& bar : m_bars) {
+        if (bar.get() == wnd)
+            return TRUE;
+    }
+    for (const auto& head : m_heads) {
+        if (head.get() == wnd)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void CTimeLineBars::SetTrack(CDvdTrack* track, CWnd* sender, BOOL resetHeads)
+{
+    for (const auto& bar : m_bars) {
+        if (bar.get() != sender)
+            bar->SetTrack(track);
+    }
+    for (const auto& head : m_heads)
+        head->SetTrack(track);
+    if (resetHeads && !m_heads.empty()) {
+        for (std::size_t i = 0; i < m_heads.size(); ++i)
+            m_heads[i]->Select(i == 0);
+    }
+}
+
+void CTimeLineBars::RefreshHeads()
+{
+    for (const auto& bar : m_bars)
+        bar->RefreshItems();
+    for (const auto& head : m_heads)
+        head->Refresh();
+}
+
+void CTimeLineBars::ScrollBars(int dx)
+{
+    for (const auto& bar : m_bars)
+        bar->SetOffset(bar->GetOffset() + dx);
+}
+
+void CTimeLineBars::InvalidateBars()
+{
+    for (const auto& bar : m_bars)
+        bar->Invalidate(FALSE);
+}
+
+void CTimeLineBars::SetCaption(LPCTSTR text)
+{
+    m_caption = text ? text : u"";
+    for (std::size_t i = 0; i < m_heads.size(); ++i) {
+        CString caption;
+        caption.Format(u"%s %d", LPCTSTR(m_caption), int(i) + 1);
+        m_heads[i]->SetCaption(caption);
+    }
+}
+
+void CTimeLineBars::ShowScrollBar(BOOL show, BOOL selectFirst)
+{
+    if (!show)
+        ScrollTo(0);
+    if (show)
+        ModifyStyle(0, WS_VSCROLL);
+    else
+        ModifyStyle(WS_VSCROLL, 0);
+    CRect client;
+    GetClientRect(&client);
+    Layout(client.Width(), client.Height());
+    if (selectFirst && !m_heads.empty()) {
+        SendMessage(WM_USER + 10, reinterpret_cast<WPARAM>(m_heads[0].get()), 0);
+        m_heads[0]->Select(TRUE);
+    }
+}
+
+void CTimeLineBars::BrowseSelected()
+{
+    if (CTimeLineBar* bar = GetSelectedBar())
+        bar->Browse();
+}
+
+void CTimeLineBars::ClearSelected()
+{
+    if (CTimeLineBar* bar = GetSelectedBar())
+        bar->Clear(TRUE, TRUE);
+}
+
+void CTimeLineBars::Layout(int cx, int cy)
+{
+    const int h = CTimeLineBar::kRowHeight;
+    const int total = h * int(m_bars.size());
+    const bool fits = total <= cy;
+    if (GetStyle() & WS_VSCROLL) {
+        const int page = std::min(cy, total);
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        info.nMin = 0;
+        info.nMax = std::max(total - 1, 0);
+        info.nPage = UINT(std::max(page, 0));
+        const int position = std::max(0, std::min(m_scrollPos, total - page));
+        info.nPos = position;
+        SetScrollInfo(SB_VERT, &info, TRUE);
+        m_scrollPos = position;
+    }
+    for (std::size_t i = 0; i < m_bars.size(); ++i) {
+        const int y = h * int(i) - (fits ? 0 : m_scrollPos);
+        if (i < m_heads.size())
+            m_heads[i]->MoveWindow(0, y, CTimeLineBarHead::kWidth, h);
+        const int left = m_heads.empty() ? 0 : CTimeLineBarHead::kWidth;
+        m_bars[i]->MoveWindow(left, y, std::max(cx - left, 0), h);
+    }
+    Invalidate(FALSE);
+}
+
+void CTimeLineBars::ScrollTo(int position)
+{
+    CRect client;
+    GetClientRect(&client);
+    const int total = CTimeLineBar::kRowHeight * int(m_bars.size());
+    position = std::clamp(position, 0, std::max(total - client.Height(), 0));
+    if (position == m_scrollPos)
+        return;
+    m_scrollPos = position;
+    Layout(client.Width(), client.Height());
+}
+
+void CTimeLineBars::OnSize(UINT, int cx, int cy)
+{
+    Layout(cx, cy);
+}
+
+void CTimeLineBars::OnVScroll(UINT code, UINT pos, CScrollBar*)
+{
+    CRect client;
+    GetClientRect(&client);
+    const int total = CTimeLineBar::kRowHeight * int(m_bars.size());
+    const int page = std::min(int(client.Height()), total);
+    switch (code) {
+    case SB_LINEUP:
+    case SB_PAGEUP:
+        ScrollTo(m_scrollPos - std::min(page, m_scrollPos));
+        break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN:
+        ScrollTo(m_scrollPos + std::max(std::min(page, total - int(client.Height()) - m_scrollPos), 0));
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        ScrollTo(int(pos));
+        break;
+    default:
+        break;
+    }
+}
+
+BOOL CTimeLineBars::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
+
+void CTimeLineBars::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    const int below = CTimeLineBar::kRowHeight * int(m_bars.size()) - m_scrollPos;
+    if (below < client.bottom)
+        dc.FillSolidRect(0, std::max(below, 0), client.Width(), client.bottom - std::max(below, 0), 0xAAAAAA);
+}
+
+LRESULT CTimeLineBars::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_USER + 10: {
+        auto* selected = reinterpret_cast<CTimeLineBarHead*>(wParam);
+        int row = -1;
+        for (std::size_t i = 0; i < m_heads.size(); ++i) {
+            if (m_heads[i].get() == selected)
+                row = int(i);
+            else
+                m_heads[i]->Select(FALSE);
+        }
+        if (m_headSelected && row >= 0)
+            if (CWnd* parent = GetParent())
+                parent->SendMessage(m_headSelected, WPARAM(row), 0);
+        return 0;
+    }
+    case WM_USER + 11: {
+        const int from = int(wParam);
+        const int to = int(lParam);
+        CTimeLineBar* bar = GetBar(from);
+        if (from == to || !bar || !GetBar(to))
+            return 0;
+        bar->MoveStream(to);
+        if (CTimeLineBarHead* head = GetHead(from))
+            head->Select(FALSE);
+        if (CTimeLineBarHead* head = GetHead(to))
+            head->Select(TRUE);
+        return 1;
+    }
+    case WM_USER + 12:
+        if (CTimeLineBar* bar = GetBar(int(wParam)))
+            bar->Clear(TRUE, TRUE);
+        return 0;
+    case WM_USER + 13:
+        for (int row = int(wParam); row <= int(lParam); ++row) {
+            if (CTimeLineBar* bar = GetBar(row))
+                bar->Reload(TRUE);
+            if (CTimeLineBarHead* head = GetHead(row))
+                head->Refresh();
+        }
+        return 0;
+    case WM_USER + 14:
+        if (CTimeLineBarHead* head = GetHead(int(wParam)))
+            head->Refresh();
+        return 0;
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+// ---- The head payload --------------------------------------------------------------------------------------------
+
+IMPLEMENT_SERIAL(CTimeLineBarHeadDragSrc, CDropObjCObject, 1)
+
+CTimeLineBarHeadDragSrc::CTimeLineBarHeadDragSrc(int row, DWORD mask, HWND container, UINT message)
+    : m_row(row), m_mask(mask), m_container(container), m_message(message)
+{
+}
+
+void CTimeLineBarHeadDragSrc::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_row << static_cast<unsigned int>(m_mask)
+           << static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(m_container)) << m_message;
+    } else {
+        unsigned int mask = 0;
+        unsigned long long container = 0;
+        ar >> m_row >> mask >> container >> m_message;
+        m_mask = mask;
+        m_container = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(container));
+    }
+}
+
+namespace {
+
+// Moves a stream to the row a head of its kind was dropped on.
+class CHeadDropHandler : public CDropHandler {
+public:
+    explicit CHeadDropHandler(const CTimeLineBarHeadDragSrc& payload) : m_payload(payload.m_row, payload.m_mask,
+                                                                                  payload.m_container,
+                                                                                  payload.m_message)
+    {
+    }
+    BOOL Accepts(DWORD kinds) override { return (kinds & m_payload.m_mask) != 0; }
+    CMenu* GetMenuOnTimeline(DWORD kinds, int bar, int, CDvdTrack*) override
+    {
+        if (!(kinds & m_payload.m_mask) || bar == m_payload.m_row)
+            return nullptr;
+        // No choice to offer: the drop goes straight through.
+        if (!m_menu.GetSafeHmenu())
+            m_menu.CreatePopupMenu();
+        return &m_menu;
+    }
+    BOOL DropOnTimeline(DWORD kinds, int bar, int, CDvdTrack*, UINT) override
+    {
+        if (!(kinds & m_payload.m_mask) || bar == m_payload.m_row)
+            return FALSE;
+        // The payload names a window; only a live row container of this
+        // program is asked, and only about rows it has.
+        auto* container = dynamic_cast<CTimeLineBars*>(CWnd::FromHandle(m_payload.m_container));
+        if (!container || !::IsWindow(m_payload.m_container) || !container->GetBar(m_payload.m_row)
+            || !container->GetBar(bar))
+            return FALSE;
+        return container->SendMessage(m_payload.m_message, WPARAM(m_payload.m_row), LPARAM(bar)) != 0;
+    }
+
+private:
+    CTimeLineBarHeadDragSrc m_payload;
+    CMenu m_menu;
+};
+
+} // namespace
+
+CDropHandler* CTimeLineBarHeadDragSrc::CreateDropHandler()
+{
+    return new CHeadDropHandler(*this);
+}
