@@ -1,6 +1,7 @@
 #include "app/AppRoles.h"
 
 #include "app/CDlgConvert.h"
+#include "app/CDlgPref.h"
 
 #include "ui/editors/CWndPalExplorer.h"
 #include "ui/editors/CWndPalWidget.h"
@@ -28,7 +29,18 @@ void RegisterAppRoles()
     SetAppRoleCreator(AppRole::WidgetPalette, MakeWindow<CWndPalWidget>);
     SetAppRoleCreator(AppRole::AssetExplorer, MakeWindow<CWndPalExplorer>);
 
-    // The tabbed dialogs: the stream conversion tool.
+    // The tabbed dialogs: the preferences on the page each command names,
+    // the stream conversion tool.
+    auto preferences = [](int page) {
+        return [page](CWnd* frame) {
+            CDlgPref dialog(frame);
+            dialog.SetStartPage(page);
+            dialog.DoModal();
+        };
+    };
+    SetAppCommand(AppCommand::Preferences, preferences(CDlgPref::PAGE_GENERAL));
+    SetAppCommand(AppCommand::Folders, preferences(CDlgPref::PAGE_FOLDERS));
+    SetAppCommand(AppCommand::UserTools, preferences(CDlgPref::PAGE_TOOLS));
     SetAppCommand(AppCommand::ConversionTool, [](CWnd* frame) {
         CDlgConvert dialog(frame);
         dialog.DoModal();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace pagectl {
 
@@ -56,6 +57,16 @@ inline int WidestText(std::initializer_list<CString> texts)
     if (old)
         dc.SelectObject(old);
     return widest;
+}
+
+/// A stored list of colours; values the stored text lacks come from the
+/// setting's default list.
+inline void ReadSettingColors(int id, COLORREF* colors, int count)
+{
+    std::vector<int> values(std::size_t(count), 0);
+    CGlobal::Instance().GetSettingIntArrayFilled(id, values.data(), count);
+    for (int i = 0; i < count; ++i)
+        colors[i] = COLORREF(values[std::size_t(i)]);
 }
 
 /// Answers a size query with a minimum (and natural) size.
