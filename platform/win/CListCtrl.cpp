@@ -25,8 +25,11 @@ namespace {
 
 constexpr int kRowHeight = 17;
 constexpr int kHeaderHeight = 20;
+// An icon cell for the standard 32-pixel icon; larger images widen and
+// heighten it by what they add, as the platform's default spacing does.
 constexpr int kIconCellWidth = 75;
 constexpr int kIconCellHeight = 64;
+constexpr int kStandardIcon = 32;
 constexpr COLORREF kHighlight = RGB(51, 153, 255);
 
 RECT ToRect(const QRect& r)
@@ -380,13 +383,37 @@ public:
             m_area->horizontalScrollBar()->setRange(0, std::max(0, total - m_area->viewport()->width()));
             m_area->horizontalScrollBar()->setPageStep(m_area->viewport()->width());
         } else {
-            const int perRow = std::max(1, m_area->viewport()->width() / kIconCellWidth);
+            const QSize cell = IconCell();
+            const int perRow = std::max(1, m_area->viewport()->width() / cell.width());
             const int lines = (rows + perRow - 1) / perRow;
-            m_area->verticalScrollBar()->setRange(0, std::max(0, lines * kIconCellHeight - m_area->viewport()->height()));
+            m_area->verticalScrollBar()->setRange(0, std::max(0, lines * cell.height() - m_area->viewport()->height()));
             m_area->verticalScrollBar()->setPageStep(m_area->viewport()->height());
             m_area->horizontalScrollBar()->setRange(0, 0);
         }
         m_area->viewport()->update();
+    }
+
+    // The size of the icon-view images: the normal image list's.
+    QSize IconSize() const
+    {
+        if (!m_normal)
+            return QSize(kStandardIcon, kStandardIcon);
+        const SIZE size = m_normal->GetImageSize();
+        return QSize(std::max<int>(1, size.cx), std::max<int>(1, size.cy));
+    }
+
+    QSize IconCell() const
+    {
+        const QSize icon = IconSize();
+        return QSize(kIconCellWidth + std::max(0, icon.width() - kStandardIcon),
+                     kIconCellHeight + std::max(0, icon.height() - kStandardIcon));
+    }
+
+    // The image's place in an icon cell: centred, near the top.
+    QRect IconRect(const QRect& cell) const
+    {
+        const QSize icon = IconSize();
+        return QRect(cell.center().x() - icon.width() / 2, cell.top() + 4, icon.width(), icon.height());
     }
 
     int ColumnWidth(int column) const
@@ -412,9 +439,11 @@ public:
     {
         const QPoint offset = ViewOffset();
         if (!Report()) {
-            const int perRow = std::max(1, m_area->viewport()->width() / kIconCellWidth);
-            const QRect cell((item % perRow) * kIconCellWidth, (item / perRow) * kIconCellHeight - m_area->verticalScrollBar()->value(),
-                             kIconCellWidth, kIconCellHeight);
+            const QSize size = IconCell();
+            const int perRow = std::max(1, m_area->viewport()->width() / size.width());
+            const QRect cell((item % perRow) * size.width(),
+                             (item / perRow) * size.height() - m_area->verticalScrollBar()->value(), size.width(),
+                             size.height());
             return cell.translated(offset);
         }
         int x = -m_area->horizontalScrollBar()->value();
@@ -436,11 +465,12 @@ public:
             if (view.x() + m_area->horizontalScrollBar()->value() >= TotalWidth())
                 return -1;
         } else {
-            const int perRow = std::max(1, m_area->viewport()->width() / kIconCellWidth);
-            const int column = view.x() / kIconCellWidth;
+            const QSize size = IconCell();
+            const int perRow = std::max(1, m_area->viewport()->width() / size.width());
+            const int column = view.x() / size.width();
             if (column >= perRow)
                 return -1;
-            index = ((view.y() + m_area->verticalScrollBar()->value()) / kIconCellHeight) * perRow + column;
+            index = ((view.y() + m_area->verticalScrollBar()->value()) / size.height()) * perRow + column;
         }
         return index >= 0 && std::size_t(index) < m_items.size() ? index : -1;
     }
@@ -505,7 +535,7 @@ public:
                 continue;
             if (!Report()) {
                 const QRect cell = SubItemRect(i, 0);
-                const QRect icon(cell.center().x() - 16, cell.top() + 4, 32, 32);
+                const QRect icon = IconRect(cell);
                 RECT iconRect = ToRect(icon);
                 if (selected)
                     dc.FillSolidRect(&iconRect, kHighlight);
@@ -856,6 +886,8 @@ bool ListHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         // The whole row for sub-item 0's bounds, as the platform answers.
         if (message == LVM_GETSUBITEMRECT && column == 0 && rect->left == LVIR_BOUNDS && Report())
             area = SubItemRect(index, -1);
+        if (message == LVM_GETITEMRECT && rect->left == LVIR_ICON && !Report())
+            area = IconRect(area);
         *rect = ToRect(area);
         *result = TRUE;
         return true;
@@ -1053,7 +1085,8 @@ bool ListHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         CImageList*& slot = wParam == LVSIL_NORMAL ? m_normal : wParam == LVSIL_SMALL ? m_small : m_state;
         *result = reinterpret_cast<LRESULT>(slot);
         slot = reinterpret_cast<CImageList*>(lParam);
-        m_area->viewport()->update();
+        // The normal list's image size sets the icon cells.
+        Layout();
         return true;
     }
     case WM_NOTIFY: {

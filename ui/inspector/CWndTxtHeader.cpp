@@ -100,7 +100,10 @@ void CWndTxtHeader::OnSize(UINT, int cx, int cy)
     }
     RECT text{6, 2, cx - 6, 2};
     if (m_expanded && m_label.m_hWnd) {
-        CClientDC dc(&m_label);
+        // Measured apart from the label: a context on the label itself would
+        // leave the label showing the picture it had then (none, at creation).
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
         CFont* old = dc.SelectObject(CGlobal::Instance().GetFont(4, 8, false, false));
         RECT measured = text;
         dc.DrawText(m_description, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);

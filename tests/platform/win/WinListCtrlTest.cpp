@@ -142,6 +142,26 @@ TEST_F(ListFixture, SwitchesBetweenIconAndReportViews)
     EXPECT_TRUE(WinHost::FromWnd(list.GetHeaderCtrl())->Widget()->isVisible());
 }
 
+// Images larger than the standard icon widen and heighten the icon cells,
+// so thumbnails stand side by side without covering each other.
+TEST_F(ListFixture, LargeImagesWidenTheIconCells)
+{
+    CImageList thumbnails;
+    ASSERT_TRUE(thumbnails.Create(96, 72, ILC_COLOR32, 0, 4));
+    list.SetImageList(&thumbnails, LVSIL_NORMAL);
+    list.ModifyStyle(LVS_TYPEMASK, LVS_ICON);
+    RECT first, second;
+    ASSERT_TRUE(list.GetItemRect(0, &first, LVIR_ICON));
+    ASSERT_TRUE(list.GetItemRect(1, &second, LVIR_ICON));
+    EXPECT_EQ(first.right - first.left, 96);
+    EXPECT_EQ(first.bottom - first.top, 72);
+    EXPECT_EQ(first.top, second.top);
+    EXPECT_GE(second.left, first.right) << "the icons overlap";
+    ASSERT_TRUE(list.GetItemRect(0, &first, LVIR_BOUNDS));
+    EXPECT_GE(first.bottom - first.top, 72 + 16) << "no room for the caption";
+    list.SetImageList(nullptr, LVSIL_NORMAL);
+}
+
 }  // namespace
 
 namespace {

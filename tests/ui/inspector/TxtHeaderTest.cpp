@@ -81,6 +81,26 @@ TEST_F(TxtHeaderFixture, FoldStateSurvivesTheHeader)
     EXPECT_FALSE(again.IsExpanded());
 }
 
+// The description shows in colour 3 on colour 5, built as a pane builds it:
+// the header made empty and sized once its page is laid out.
+TEST_F(TxtHeaderFixture, DescriptionTextIsDrawn)
+{
+    CGlobal::Instance().SetSettingInt(kSetting, 1);
+    CWndTxtHeader header(kSetting);
+    ASSERT_TRUE(header.Create(&parent, RECT{0, 0, 0, 0}, u"Drag a template onto the menu", WS_CHILD | WS_VISIBLE));
+    header.SetChild(&hosted);
+    header.MoveWindow(0, 0, 260, 300);
+    const QImage image = Grab(&header);
+    const RECT label = ChildRect(header, header.GetLabel());
+    ASSERT_GT(label.bottom - label.top, 0);
+    int text = 0;
+    for (int y = label.top; y < label.bottom; ++y)
+        for (int x = label.left; x < label.right; ++x)
+            text += PixelAt(image, x, y) != CGlobal::Instance().GetColor(5) ? 1 : 0;
+    EXPECT_GT(text, 20) << "no text in the description's rectangle";
+    EXPECT_TRUE(HasColor(image, label, CGlobal::Instance().GetColor(5)));
+}
+
 TEST_F(TxtHeaderFixture, EmptyDescriptionGivesTheChildEverything)
 {
     CWndTxtHeader header(kSetting);
