@@ -538,6 +538,12 @@ const EditRow kEdits[] = {
          f.SelectAll();
      },
      [](MenuMediaFixture& f) { f.Canvas().SendMessage(WM_KEYDOWN, VK_DELETE, 0); }},
+    {"CutFive",
+     [](MenuMediaFixture& f) {
+         f.AddButtons(5);
+         f.SelectAll();
+     },
+     [](MenuMediaFixture& f) { f.Command(f.Canvas(), CWndMenuCanvas::ID_CUT); }},
     {"PasteFive",
      [](MenuMediaFixture& f) {
          f.AddButtons(5);
