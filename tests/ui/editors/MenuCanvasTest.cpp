@@ -12,19 +12,25 @@
 #include "assets/core/CAssetManager.h"
 #include "core/state/CGlobal.h"
 #include "core/state/CUndoHistory.h"
+#include "create/build/CMenuBuildStep.h"
 #include "core/text/CResString.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuDropZone.h"
+#include "model/menus/CMenuVisual.h"
 #include "model/objects/CDvdProject.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 #include "platform/d3d8/D3D8.h"
+#include "platform/d3d8/D3D8Hooks.h"
 #include "platform/d3d8/D3D8Testing.h"
+#include "platform/gdi/CDC.h"
+#include "platform/imaging/PLBmp.h"
 #include "platform/kit/CExtPopupMenuWnd.h"
 #include "platform/msg/MsgCore.h"
 #include "platform/win/CDialog.h"
 #include "platform/win/CModalResponder.h"
+#include "platform/win/WinHost.h"
 #include "platform/win/WinUser.h"
 
 #include <QApplication>
@@ -35,7 +41,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -675,4 +684,174 @@ TEST_F(MenuMediaFixture, AudioToAllShowsTheFirstRefusal)
     EXPECT_TRUE(other->GetAudio().IsEmpty());
     EXPECT_EQ(third->GetAudio(), menu->GetAudio());
     EXPECT_EQ(document.modified, marks + 1);
+}
+
+// ---- What the canvas presents ------------------------------------------------------------
+
+namespace {
+
+// One channel of ONE / INVSRCALPHA blending of an overlay colour over dst.
+int Blend(DWORD src, COLORREF dst, int channel)
+{
+    const int a = int(src >> 24);
+    const int s = int((src >> (16 - 8 * channel)) & 0xFF);  // ARGB: red, green, blue
+    const int d = int((dst >> (8 * channel)) & 0xFF);       // COLORREF: red, green, blue
+    return std::min(255, int(std::lround((s * 255.0 + d * (255.0 - a)) / 255.0)));
+}
+
+// Whether pixel is the overlay colour blended over what lies beside it.
+bool Over(COLORREF pixel, DWORD colour, COLORREF beside)
+{
+    for (int channel = 0; channel < 3; ++channel)
+        if (std::abs(int((pixel >> (8 * channel)) & 0xFF) - Blend(colour, beside, channel)) > 2)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// The canvas painted through its WM_PAINT, read from the frame it presented.
+struct PresentedFixture : CanvasFixture {
+    QTemporaryDir media;
+    QImage frame;
+    std::unique_ptr<CDC> dc;
+
+    void SetUp() override
+    {
+        CanvasFixture::SetUp();
+        // The headless presenter keeps each window's last frame.
+        D3DSetPresenter(nullptr);
+        D3DHeadlessClearFrames();
+        menu->SetPAL(TRUE);
+        canvas.MoveWindow(0, 0, menu->GetCanvasWidth(), menu->GetCanvasHeight());
+    }
+    void TearDown() override
+    {
+        CanvasFixture::TearDown();
+        WinHost::InstallRenderingHooks();
+        CAssetManager::Instance().Purge(true, true);
+    }
+    void Present()
+    {
+        canvas.SendMessage(WM_PAINT);
+        frame = D3DHeadlessLastFrame(canvas.m_hWnd);
+        ASSERT_EQ(frame.width(), menu->GetCanvasWidth());
+        ASSERT_EQ(frame.height(), menu->GetCanvasHeight());
+        dc = std::make_unique<CDC>();
+        ASSERT_TRUE(dc->CreateOnImage(&frame));
+    }
+    COLORREF At(int x, int y) { return dc->GetPixel(x, y); }
+    // Whether the line of colour crosses (x, y) within a pixel along dx, dy.
+    bool LineAt(int x, int y, int dx, int dy, DWORD colour)
+    {
+        for (int k = -1; k <= 1; ++k)
+            if (Over(At(x + k * dx, y + k * dy), colour, At(x + k * dx + 4 * dx, y + k * dy + 4 * dy))
+                || Over(At(x + k * dx, y + k * dy), colour, At(x + k * dx - 4 * dx, y + k * dy - 4 * dy)))
+                return true;
+        return false;
+    }
+    CAssetToken Picture(const char* name, QSize size, std::function<QColor(int, int)> colour)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixelColor(x, y, colour(x, y));
+        const QString path = media.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(image.save(path));
+        return CWndMenuCanvas::TokenOfPath(CString(path.toStdU16String().c_str()));
+    }
+};
+
+TEST_F(PresentedFixture, OutlinesHandlesGuidesAndSnapMarkers)
+{
+    CDWordArray guides;
+    guides.Add(300);
+    menu->SetGuides(true, guides);
+    ASSERT_EQ(canvas.SetMenu(menu), 0);
+    canvas.ShowGuideLines(TRUE);
+    canvas.SetSnapDistance(10);
+    CDvdMenuButton* a = AddButton({100, 120, 260, 264});
+    AddButton({400, 120, 500, 264});
+    canvas.GetModel().Select(canvas.GetModel().Lookup(a), FALSE, TRUE);
+    Present();
+    const QImage selected = frame.copy();
+
+    // The selected button's outline on each of its edges.
+    EXPECT_TRUE(LineAt(100, 190, 1, 0, CCanvasOverlayScene::kFirstSelected)) << "left";
+    EXPECT_TRUE(LineAt(260, 190, 1, 0, CCanvasOverlayScene::kFirstSelected)) << "right";
+    EXPECT_TRUE(LineAt(180, 120, 0, 1, CCanvasOverlayScene::kFirstSelected)) << "top";
+    EXPECT_TRUE(LineAt(180, 264, 0, 1, CCanvasOverlayScene::kFirstSelected)) << "bottom";
+    // The guide on its x, away from the buttons.
+    EXPECT_TRUE(LineAt(300, 400, 1, 0, CCanvasOverlayScene::kGuideColour)) << "guide";
+    EXPECT_FALSE(LineAt(330, 400, 1, 0, CCanvasOverlayScene::kGuideColour));
+
+    // Handles: around the corner, pixels beyond the outline go with the selection.
+    canvas.GetModel().Deselect(canvas.GetModel().Lookup(a), TRUE);
+    Present();
+    int handlePixels = 0;
+    for (int y = 120 - 6; y <= 120 + 6; ++y)
+        for (int x = 100 - 6; x <= 100 + 6; ++x)
+            if (std::abs(x - 100) > 1 && std::abs(y - 120) > 1 && selected.pixel(x, y) != frame.pixel(x, y))
+                ++handlePixels;
+    EXPECT_GT(handlePixels, 0) << "no handles around the selected button's corner";
+
+    // A move that snaps a's right edge onto b's left edge shows the marker
+    // line there while it lasts, and none after.
+    canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(180, 190));
+    canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(250, 190));
+    canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(317, 190));
+    ASSERT_EQ(a->GetBounds().right, 400);
+    Present();
+    EXPECT_TRUE(LineAt(400, 450, 1, 0, CCanvasOverlayScene::kMarkerColour)) << "marker while snapping";
+    canvas.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(317, 190));
+    Present();
+    EXPECT_FALSE(LineAt(400, 450, 1, 0, CCanvasOverlayScene::kMarkerColour)) << "marker after the move";
+}
+
+// With the overlay's switches off, nothing selected and the normal state's
+// contrast 0, the canvas shows the menu as the build renders it.
+TEST_F(PresentedFixture, PlainCanvasEqualsTheBuildsPicture)
+{
+    menu->GetBackground()->GetVisual()->SetSource(
+        Picture("background.png", QSize(720, 576), [](int x, int y) { return QColor(x * 255 / 720, y * 255 / 576, 90); }));
+    CDvdMenuButton* button = nullptr;
+    ASSERT_EQ(canvas.SetMenu(menu), 0);
+    button = AddButton({200, 150, 360, 270});
+    CMenuVisual visual;
+    ASSERT_EQ(visual.SetSource(Picture("button.png", QSize(80, 60),
+                                       [](int x, int y) { return (x / 10 + y / 10) % 2 ? Qt::yellow : Qt::darkBlue; })),
+              0);
+    button->SetVisual(&visual);
+    canvas.RefreshMenu();
+    canvas.GetModel().Refresh(button);
+    for (int group = 0; group < 3; ++group)
+        for (int slot = 0; slot < 4; ++slot)
+            menu->SetButtonContrast(group, 0, slot, 0);
+    ASSERT_EQ(canvas.SetMenu(menu), 0);  // the layers read the colours again
+    canvas.ShowButtonOutlines(FALSE);
+    canvas.ShowItemNames(FALSE);
+    canvas.ShowGuideLines(FALSE);
+    canvas.ShowSafeArea(FALSE);
+    ASSERT_EQ(canvas.GetSelectionCount(), 0);
+    Present();
+
+    const int width = menu->GetCanvasWidth();
+    const int height = menu->GetCanvasHeight();
+    PLBmp built;
+    CMenuBuildStep step;
+    ASSERT_EQ(step.RenderMenuToBitmap(*menu, width, height, built), 0);
+    int differing = 0;
+    int worst = 0;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const PLPixel32*>(built.GetLineArray()[y]);
+        for (int x = 0; x < width; ++x) {
+            const COLORREF shown = At(x, y);
+            const int d = std::max({std::abs(int(GetRValue(shown)) - row[x].GetR()),
+                                    std::abs(int(GetGValue(shown)) - row[x].GetG()),
+                                    std::abs(int(GetBValue(shown)) - row[x].GetB())});
+            worst = std::max(worst, d);
+            differing += d > 1 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "largest difference " << worst;
 }
