@@ -1,20 +1,16 @@
 // The drawing layer needs a QGuiApplication for fonts; tests make one on the
 // main thread before any test runs, as the program does at start-up.
 
-#include <QDir>
+#include "tests/fixtures/TestProgram.h"
+
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto home = fixtures::UsePrivateHome();
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,15 +1,16 @@
-// The shell tests run with a GUI application (offscreen) for the icons.
+// The shell tests run with a GUI application (offscreen) for the icons, in a
+// private home.
+
+#include "tests/fixtures/TestProgram.h"
 
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const auto home = fixtures::UsePrivateHome();
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
