@@ -5,6 +5,7 @@
 
 #include "ui/editors/CWndPalExplorer.h"
 #include "ui/editors/CWndPalWidget.h"
+#include "ui/inspector/CWndProperties.h"
 
 namespace {
 
@@ -44,5 +45,16 @@ void RegisterAppRoles()
     SetAppCommand(AppCommand::ConversionTool, [](CWnd* frame) {
         CDlgConvert dialog(frame);
         dialog.DoModal();
+    });
+
+    // The properties host: the listener of slot 2.
+    SetAppRoleCreator(AppRole::Properties, [](const AppRolePlace& place) {
+        AppRoleWindow made;
+        auto host = std::make_unique<CWndProperties>();
+        if (host->Create(place.parent, place.rect, place.style)) {
+            made.listener = host.get();
+            made.window = std::move(host);
+        }
+        return made;
     });
 }

@@ -200,7 +200,7 @@ private:
     CString MakeItemName(const CDvdMenuObj& item) const;
     void AdoptReadItems();
 
-    CDvdKindTag m_kindTag{kKind}; // first: it dies last
+    CDvdKindTag m_kindTag{kKind, this}; // first: it dies last
     int m_nDisplayMode = 0;
     BOOL m_bPAL = TRUE;
     CAssetToken m_audio;

@@ -115,7 +115,7 @@ public:
     static int RectHitHandle(const RECT& r, LONG x, LONG y);
 
 protected:
-    explicit CDvdMenuObj(int kind) : m_kindTag(kind) {}
+    explicit CDvdMenuObj(int kind) : m_kindTag(kind, this) {}
     /// Name and bounds into a fresh clone.
     void CopyItemPart(CDvdMenuObj& copy) const;
 

@@ -198,7 +198,7 @@ private:
     void DropCurrent(int type, const CDvdProjObj* object);
     void ReadGraph(CArchive& ar);
 
-    CDvdKindTag m_kindTag{0}; // first: dies last
+    CDvdKindTag m_kindTag{0, this}; // first: dies last
     CLinkSourceOf<CDvdProject> m_linkSource;
     History m_history;
     CPtrList m_menus;     // of CDvdMenu, owned

@@ -60,6 +60,6 @@ public:
     void OnLinkTargetDeleted(CLinkTarget* target) override;
 
 private:
-    CDvdKindTag m_kindTag{7};
+    CDvdKindTag m_kindTag{7, this};
     CPtrList m_entries; // of CDvdTgtProjObj, not owned
 };

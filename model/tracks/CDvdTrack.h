@@ -211,7 +211,7 @@ private:
     void DeleteStories();
     bool IsAudioSlotEmpty(int slot) const { return m_audio[slot].IsEmpty(); }
 
-    CDvdKindTag m_kindTag{kKind}; // first: it dies last of the track's own parts
+    CDvdKindTag m_kindTag{kKind, this}; // first: it dies last of the track's own parts
     CAssetToken m_video;
     CAssetToken m_audio[kAudioSlots];
     BOOL m_bLetterbox = TRUE;

@@ -60,7 +60,7 @@ public:
     CDvdKindTag* GetKindTag() { return &m_kindTag; }
 
 private:
-    CDvdKindTag m_kindTag{kKind}; // first: it dies last of the mark's own parts
+    CDvdKindTag m_kindTag{kKind, this}; // first: it dies last of the mark's own parts
     int m_nType = 0;
     CDvdTrack* m_pTrack = nullptr; // owner, not registered
     int m_nFrame = 0;

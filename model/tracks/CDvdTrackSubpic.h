@@ -170,7 +170,7 @@ private:
     CImageSource* GetPictureSource(int& status) const;
     void DrawText(PLBmp& bitmap) const;
 
-    CDvdKindTag m_kindTag{kKind};
+    CDvdKindTag m_kindTag{kKind, this};
     int m_nMode = MODE_TEXT;
     int m_nStart = 0;
     int m_nLength = 0;

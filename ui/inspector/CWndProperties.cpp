@@ -1,0 +1,121 @@
+#include "ui/inspector/CWndProperties.h"
+
+#include "core/state/CGlobal.h"
+#include "ui/controls/CExtLayoutWnd.h"
+#include "ui/inspector/CWndInspPlayls.h"
+#include "ui/inspector/CWndInspTxt.h"
+
+namespace {
+
+std::vector<CWndInspector*>& HostPanes()
+{
+    static std::vector<CWndInspector*> panes;
+    return panes;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CWndProperties, CWnd)
+
+BEGIN_MESSAGE_MAP(CWndProperties, CWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+CWndProperties::CWndProperties()
+{
+    // The panes, once per process and in this order: disc, menu, drop zone,
+    // button, menu text, track, chapter mark, play list, subpicture. The
+    // disc, menu, drop-zone and button panes join when they are built; until
+    // then objects of those kinds show no pane.
+    static CWndInspTxt text;
+    static CWndInspPlayls playList;
+    static const bool listed = [] {
+        HostPanes() = {&text, &playList};
+        return true;
+    }();
+    (void)listed;
+}
+
+CWndProperties::~CWndProperties()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+const std::vector<CWndInspector*>& CWndProperties::Panes()
+{
+    return HostPanes();
+}
+
+BOOL CWndProperties::Create(CWnd* parent, const RECT& rect, DWORD style)
+{
+    return CreateEx(0, nullptr, u"WndProperties", style, rect, parent, UINT(-1));
+}
+
+int CWndProperties::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWnd::OnCreate(cs) == -1)
+        return -1;
+    m_shown = nullptr;
+    for (CWndInspector* pane : HostPanes())
+        pane->Create(this, RECT{0, 0, 0, 0}, WS_CHILD | WS_CLIPCHILDREN);
+    return 0;
+}
+
+void CWndProperties::OnSize(UINT, int cx, int cy)
+{
+    for (CWndInspector* pane : HostPanes())
+        if (pane->m_hWnd)
+            pane->MoveWindow(0, 0, cx, cy, TRUE);
+}
+
+BOOL CWndProperties::OnEraseBkgnd(CDC* dc)
+{
+    // Seen only while no pane is shown.
+    return FillWindowBackground(this, dc);
+}
+
+void CWndProperties::OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter)
+{
+    if (sender == this)
+        return;
+    CWndInspector* found = FindInspectorForObject(CGlobal::Instance().GetCurrentObject());
+    // A pane this host did not make (or whose window is gone) is not shown.
+    if (found && (found->m_hWnd == nullptr || found->GetParent() != this))
+        found = nullptr;
+    bool changed = false;
+    if (m_shown && m_shown != found) {
+        if (m_shown->m_hWnd)
+            m_shown->ShowWindow(SW_HIDE);
+        changed = true;
+    }
+    m_shown = found;
+    if (!found)
+        return;
+    bool update = false;
+    if (changed) {
+        if (CWnd* parent = GetParent()) {
+            CString title;
+            found->GetWindowText(title);
+            parent->SetWindowText(title);
+        }
+        update = true;
+    } else {
+        update = hint == CGlobal::HINT_REFRESH || (hint & UINT(found->GetUpdateMask())) != 0;
+    }
+    if (update)
+        found->Update(hint, parameter);
+    // The update may have changed the current object (next or previous
+    // commands): show only what is still the shown pane.
+    if (m_shown == found && found->m_hWnd)
+        found->ShowWindow(SW_SHOW);
+}
+
+void CWndProperties::ForwardChange(UINT hint, LPARAM parameter, BOOL alsoSelf)
+{
+    CGlobal::Instance().NotifyChange(this, hint, parameter);
+    if (alsoSelf)
+        OnProjectChange(nullptr, hint, parameter);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// CWndProperties: the window inside the main frame's properties pane. It
+// owns one inspector pane per kind of selectable object and shows the one
+// whose kind is the kind of the application's current object. As the
+// listener in slot 2 it hears every change the editors report; the changes
+// its panes make go on to every other listener with the host as sender.
+//
+// The panes are built once per process, on the first host's construction;
+// each host makes their windows in its WM_CREATE, and they die with it.
+
+#include "core/state/CGlobalBinding.h"
+#include "platform/win/WinMsgMap.h"
+
+#include <vector>
+
+class CWndInspector;
+
+class CWndProperties : public CWnd, public CProjectListener {
+    DECLARE_DYNAMIC(CWndProperties)
+public:
+    CWndProperties();
+    ~CWndProperties() override;
+
+    /// Window name "WndProperties", control id -1.
+    BOOL Create(CWnd* parent, const RECT& rect, DWORD style);
+
+    /// The listener's operation: shows the pane of the current object and
+    /// refreshes it when the hint concerns it.
+    void OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter) override;
+    /// Reports a pane's change to every other listener; with alsoSelf the
+    /// shown pane refreshes too.
+    void ForwardChange(UINT hint, LPARAM parameter, BOOL alsoSelf);
+
+    /// The pane shown now, or null.
+    CWndInspector* GetShownPane() const { return m_shown; }
+    /// The host's panes in the order they were built.
+    static const std::vector<CWndInspector*>& Panes();
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnSize(UINT type, int cx, int cy);
+    BOOL OnEraseBkgnd(CDC* dc);
+
+    CWndInspector* m_shown = nullptr;
+
+    DECLARE_MESSAGE_MAP()
+};
