@@ -8,6 +8,8 @@
 //   <state>   every 200 ms: the menus' names in project order.
 // Usage: editors_showcase <seconds> <ready file> <state file>
 
+#include "SessionSupport.h"
+
 #include "core/state/CGlobal.h"
 #include "model/objects/CDvdProject.h"
 #include "platform/lang/CLangModule.h"
@@ -25,11 +27,9 @@
 
 namespace {
 
-class NullDocument : public CGlobalDocument {
-public:
-    void SetModifiedFlag(BOOL) override {}
-    CString GetPathName() const override { return CString(); }
-};
+using session::NullDocument;
+using session::RectText;
+using session::WriteFile;
 
 class Frame : public CWnd {
 public:
@@ -43,24 +43,6 @@ public:
         return CWnd::PreTranslateMessage(msg);
     }
 };
-
-QString RectText(CWnd& wnd, const RECT& client)
-{
-    RECT r = client;
-    wnd.ClientToScreen(&r);
-    return QStringLiteral("%1 %2 %3 %4").arg(r.left).arg(r.top).arg(r.right - r.left).arg(r.bottom - r.top);
-}
-
-void WriteFile(const QString& path, const QString& text)
-{
-    QFile file(path + QStringLiteral(".tmp"));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8());
-        file.close();
-        QFile::remove(path);
-        file.rename(path);
-    }
-}
 
 }  // namespace
 

@@ -30,7 +30,6 @@
 #include "platform/msg/MsgCore.h"
 #include "platform/win/CDialog.h"
 #include "platform/win/CModalResponder.h"
-#include "platform/win/WinHost.h"
 #include "platform/win/WinUser.h"
 
 #include <QApplication>
@@ -719,8 +718,8 @@ struct PresentedFixture : CanvasFixture {
     void SetUp() override
     {
         CanvasFixture::SetUp();
-        // The headless presenter keeps each window's last frame.
-        D3DSetPresenter(nullptr);
+        // The test program keeps the headless presenter, which keeps each
+        // window's last frame.
         D3DHeadlessClearFrames();
         menu->SetPAL(TRUE);
         canvas.MoveWindow(0, 0, menu->GetCanvasWidth(), menu->GetCanvasHeight());
@@ -728,7 +727,6 @@ struct PresentedFixture : CanvasFixture {
     void TearDown() override
     {
         CanvasFixture::TearDown();
-        WinHost::InstallRenderingHooks();
         CAssetManager::Instance().Purge(true, true);
     }
     void Present()

@@ -1,0 +1,50 @@
+// Reads a project file with the model alone (no windows) and prints every
+// menu item as "<menu> <kind> <left> <top> <right> <bottom>", one a line, in
+// menu order. Kinds: button, dropzone, text, other.
+// Usage: menu_rects_reader <project file>
+
+#include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuObj.h"
+#include "model/objects/CDvdProject.h"
+#include "model/objects/ModelClasses.h"
+#include "model/objects/ProjectFile.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CFile.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    QCoreApplication app(argc, argv);
+    RegisterModelClasses();
+    CDvdProject project;
+    CFile file;
+    if (!file.Open(CString(QString::fromLocal8Bit(argv[1]).toStdU16String().c_str()), CFile::modeRead))
+        return 1;
+    try {
+        CArchive archive(&file, CArchive::load);
+        SerializeProjectFile(archive, project);
+    } catch (CException& e) {
+        e.Delete();
+        return 1;
+    }
+    for (int m = 0; m < project.GetMenuCount(); ++m) {
+        const CDvdMenu* menu = project.GetMenuAt(m);
+        for (POSITION pos = menu->GetFirstItemPosition(); pos;) {
+            const CDvdMenuObj* item = menu->GetNextItem(pos);
+            const int kind = item->GetKind();
+            const char* name = kind == CDvdMenuObj::KIND_BUTTON     ? "button"
+                               : kind == CDvdMenuObj::KIND_DROPZONE ? "dropzone"
+                               : kind == CDvdMenuObj::KIND_TEXT     ? "text"
+                                                                    : "other";
+            const RECT r = item->GetBounds();
+            std::printf("%d %s %ld %ld %ld %ld\n", m, name, long(r.left), long(r.top), long(r.right), long(r.bottom));
+        }
+    }
+    return 0;
+}
