@@ -1,6 +1,7 @@
 // Scans fuzzed bytes as an MPEG program stream twice: with the audio stream collector (as
 // the first byte picks, as a ".vob" or not) and with the extraction sink for the first
-// video stream.
+// video stream; then unwraps them as a video-CD file, which writes at most the input's
+// length.
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "assets/mpeg/StreamScanner.h"
 #include "core/files/CStreamSink.h"
@@ -45,6 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScanAudioStreams(wide, 0, list, nullptr);
     NullSink sink;
     ExtractStream(wide, &sink, -1, -1, nullptr);
+
+    const std::string unwrapped = TempPath(".unwrapped");
+    UnwrapCdxa(wide, CString(unwrapped.c_str()), nullptr);
+    if (std::FILE* result = std::fopen(unwrapped.c_str(), "rb")) {
+        std::fseek(result, 0, SEEK_END);
+        const long length = std::ftell(result);
+        std::fclose(result);
+        if (length < 0 || std::size_t(length) > size)
+            __builtin_trap();
+    }
+    std::remove(unwrapped.c_str());
     std::remove(path.c_str());
     return 0;
 }

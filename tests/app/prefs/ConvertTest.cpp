@@ -4,11 +4,14 @@
 
 #include "app/CDlgConvert.h"
 #include "app/CVellocastApp.h"
+#include "assets/core/CAssetManager.h"
 #include "core/text/CResString.h"
+#include "core/text/DvdErr.h"
 #include "platform/win/CModalResponder.h"
 #include "tests/fixtures/TestMedia.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -86,6 +89,42 @@ protected:
         s_dir = nullptr;
     }
     void SetUp() override { CModalResponder::Get().Clear(); }
+    static bool Ffmpeg(const std::string& arguments, const char* output)
+    {
+        return fixtures::RunCommand(fixtures::FfmpegCommand(arguments, Path(output).toStdString()));
+    }
+    // Runs the visible page's job from OK to its end.
+    static void RunJob(CDlgConvert& dialog, CConvertPage& page, const QString& output)
+    {
+        page.GetOutput().SetText(Text(output));
+        Press(dialog, IDOK);
+        page.WaitUntilIdle();
+        CString caption;
+        dialog.GetProgress().GetWindowText(caption);
+        EXPECT_EQ(caption, CString(CResString(405)));
+    }
+    // The bytes of a WAVE file's "data" chunk.
+    static QByteArray WaveData(const QString& path)
+    {
+        const QByteArray file = ReadAll(path);
+        for (int at = 12; at + 8 <= file.size();) {
+            const auto* size = reinterpret_cast<const unsigned char*>(file.constData() + at + 4);
+            const int length = int(size[0] | size[1] << 8 | size[2] << 16 | unsigned(size[3]) << 24);
+            if (file.mid(at, 4) == "data")
+                return file.mid(at + 8, length);
+            at += 8 + length + (length & 1);
+        }
+        return {};
+    }
+    static int FfprobeInt(const QString& path, const QString& entry, const QStringList& extra = {})
+    {
+        QProcess probe;
+        probe.start("ffprobe", QStringList{"-v", "error", "-select_streams", "0", "-show_entries", entry, "-of",
+                                           "default=nw=1:nk=1"}
+                                   + extra + QStringList{path});
+        probe.waitForFinished(60000);
+        return QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split('\n').value(0).toInt();
+    }
     void TearDown() override { EXPECT_EQ(CModalResponder::Get().Clear(), 0u); }
 
     static QString Path(const char* name) { return s_dir->filePath(QString::fromUtf8(name)); }
@@ -130,6 +169,107 @@ TEST_F(ConvertTest, AudioOutputNameAvoidsTheInput)
             Press(dialog, IDCANCEL);
         });
     }
+}
+
+TEST_F(ConvertTest, StreamsComeOutAsTheyWentIn)
+{
+    // A program stream with video, MPEG audio and AC-3, and the streams ffmpeg copies out of it.
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                       "-f lavfi -i sine=frequency=660:sample_rate=48000 -t 2 -map 0 -map 1 -map 2 -c:v mpeg2video "
+                       "-c:a:0 mp2 -c:a:1 ac3 -f dvd",
+                       "av.vob"));
+    ASSERT_TRUE(Ffmpeg("-i " + Path("av.vob").toStdString() + " -map 0:a:0 -c copy -f mp2", "ref.mp2"));
+    ASSERT_TRUE(Ffmpeg("-i " + Path("av.vob").toStdString() + " -map 0:a:1 -c copy -f ac3", "ref.ac3"));
+    // Linear PCM of 16 and 24 bits from known WAVE files.
+    for (const char* bits : {"16", "24"}) {
+        const std::string wave = std::string("src") + bits + ".wav";
+        ASSERT_TRUE(Ffmpeg(std::string("-f lavfi -i sine=frequency=300:sample_rate=48000:duration=2 -f lavfi -i "
+                                       "sine=frequency=500:sample_rate=48000:duration=2 -filter_complex "
+                                       "[0][1]amerge=inputs=2 -c:a pcm_s")
+                               + bits + "le",
+                           wave.c_str()));
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=352x288:rate=25 -i " + Path(wave.c_str()).toStdString()
+                               + " -t 2 -c:v mpeg2video -c:a pcm_dvd -f dvd",
+                           (std::string("lpcm") + bits + ".vob").c_str()));
+    }
+
+    RunTool(1, [&](CDlgConvert& dialog) {
+        CConvertPageDemux& page = dialog.GetDemuxPage();
+        page.ChooseInput(Text(Path("av.vob")));
+        ASSERT_EQ(page.GetCombo().GetCount(), 3);
+        EXPECT_EQ(page.GetOutput().GetText(), Text(Path("av.mpv")));
+        struct Row {
+            int item;
+            const char* output;
+            const char* reference;
+        };
+        for (const Row& row : {Row{1, "out.mpa", "ref.mp2"}, Row{2, "out.ac3", "ref.ac3"}, Row{0, "out.mpv", nullptr}}) {
+            SCOPED_TRACE(row.output);
+            page.GetCombo().SetCurSel(row.item);
+            RunJob(dialog, page, Path(row.output));
+            if (row.reference) {
+                EXPECT_EQ(ReadAll(Path(row.output)), ReadAll(Path(row.reference)));
+            }
+        }
+        for (const char* bits : {"16", "24"}) {
+            SCOPED_TRACE(bits);
+            const QString vob = Path((std::string("lpcm") + bits + ".vob").c_str());
+            page.ChooseInput(Text(vob));
+            ASSERT_EQ(page.GetCombo().GetCount(), 2);
+            page.GetCombo().SetCurSel(1);
+            const QString wave = Path((std::string("out") + bits + ".wav").c_str());
+            RunJob(dialog, page, wave);
+            const QByteArray source = WaveData(Path((std::string("src") + bits + ".wav").c_str()));
+            const QByteArray written = WaveData(wave);
+            EXPECT_EQ(written.size(), source.size());
+            EXPECT_TRUE(written == source);
+            EXPECT_EQ(FfprobeInt(wave, "stream=bits_per_sample"), std::atoi(bits));
+            EXPECT_EQ(FfprobeInt(wave, "stream=sample_rate"), 48000);
+        }
+        Press(dialog, IDCANCEL);
+    });
+    // The video keeps its pictures.
+    EXPECT_EQ(FfprobeInt(Path("out.mpv"), "stream=nb_read_frames", {"-count_frames"}), 50);
+}
+
+TEST_F(ConvertTest, AudioBecomesDvdAudioAndAnInputThatNoLongerLoadsFails)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 -c:a pcm_s16le", "cd.wav"));
+    RunTool(2, [&](CDlgConvert& dialog) {
+        CConvertPageAudio& page = dialog.GetAudioPage();
+        // PCM at 48 kHz: the output would be the input, so it is renamed.
+        page.GetCombo().SetCurSel(1);
+        page.ChooseInput(Text(Path("cd.wav")));
+        EXPECT_EQ(page.GetOutput().GetText(), Text(Path("cd_DVD.wav")));
+        RunJob(dialog, page, Path("cd_DVD.wav"));
+        // MPEG audio.
+        page.GetCombo().SetCurSel(0);
+        RunJob(dialog, page, Path("cd.mpa"));
+
+        // The file turns into something that is no audio before the job runs.
+        WriteAll(Path("gone.wav"), ReadAll(Path("cd.wav")));
+        page.ChooseInput(Text(Path("gone.wav")));
+        WriteAll(Path("gone.wav"), QByteArray("no longer a wave file"));
+        CAssetManager::Instance().Purge(false, true);
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+        page.GetOutput().SetText(Text(Path("gone.mpa")));
+        Press(dialog, IDOK);
+        page.WaitUntilIdle();
+        CString caption;
+        dialog.GetProgress().GetWindowText(caption);
+        EXPECT_EQ(caption, CString(CResString(398)));
+        CString name;
+        EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text,
+                  DvdErrGetName(ASSET_CANNOT_LOAD, name));
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(FfprobeInt(Path("cd_DVD.wav"), "stream=sample_rate"), 48000);
+    EXPECT_EQ(WaveData(Path("cd_DVD.wav")).size(), 48000 * 4);
+    EXPECT_EQ(FfprobeInt(Path("cd.mpa"), "stream=sample_rate"), 48000);
+    // Whole frames of 1152 samples covering the second.
+    const int samples = 1152 * FfprobeInt(Path("cd.mpa"), "stream=nb_read_packets", {"-count_packets"});
+    EXPECT_GE(samples, 48000);
+    EXPECT_LT(samples, 48000 + 2 * 1152);
 }
 
 TEST_F(ConvertTest, AFileWithoutStreamsIsRefused)
