@@ -47,6 +47,31 @@ UINT ContrastId(int entry) { return KeyId(entry) + 2; }
 
 }  // namespace
 
+void FillContrastCombo(CExtComboBox& combo)
+{
+    for (int c = 0; c <= 15; ++c) {
+        CString text;
+        text.Format(u"%d", c);
+        combo.AddString(text);
+    }
+}
+
+void KeepDropHeight(CWnd& parent, CExtComboBox& combo, int height)
+{
+    if (!combo.m_hWnd)
+        return;
+    RECT box;
+    combo.GetWindowRect(&box);
+    parent.ScreenToClient(&box);
+    combo.MoveWindow(box.left, box.top, box.right - box.left, height, TRUE);
+}
+
+int PaletteIndexOf(const COLORREF* palette, int count, COLORREF color)
+{
+    const COLORREF* found = std::find(palette, palette + count, color);
+    return found == palette + count ? -1 : int(found - palette);
+}
+
 // ---- Key-colour button ---------------------------------------------------------------------------
 
 BOOL CExtColorButton2::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -120,11 +145,7 @@ int CWndInspCommon_Color::OnCreate(LPCREATESTRUCT cs)
                                   RECT{0, 0, 50, kDropHeight}, this, ContrastId(k)))
             return -1;
         m_contrast[k].SetFont(bold);
-        for (int c = 0; c <= 15; ++c) {
-            CString text;
-            text.Format(u"%d", c);
-            m_contrast[k].AddString(text);
-        }
+        FillContrastCombo(m_contrast[k]);
         m_contrast[k].SetCurSel(0);
     }
     return 0;
@@ -157,15 +178,8 @@ void CWndInspCommon_Color::UpdateControls()
 void CWndInspCommon_Color::RecalcLayout(UINT type, int cx, int cy)
 {
     CExtLayoutWnd::RecalcLayout(type, cx, cy);
-    for (CExtComboBox& combo : m_contrast) {
-        if (!combo.m_hWnd)
-            continue;
-        RECT box;
-        combo.GetWindowRect(&box);
-        ScreenToClient(&box);
-        // The drop height is what the combo's height says.
-        combo.MoveWindow(box.left, box.top, box.right - box.left, kDropHeight, TRUE);
-    }
+    for (CExtComboBox& combo : m_contrast)
+        KeepDropHeight(*this, combo, kDropHeight);
 }
 
 LRESULT CWndInspCommon_Color::OnLayoutRequest(int id, LayoutRequest* request)
@@ -212,10 +226,9 @@ LRESULT CWndInspCommon_Color::OnColorChanged(WPARAM, LPARAM)
         colors->GetPalette(palette);
     for (int i = 0; i < kEntries; ++i) {
         // A colour that is in no palette entry keeps the entry's index.
-        const COLORREF chosen = m_paletteButtons[i].m_clrSelected;
-        const COLORREF* found = std::find(palette, palette + kPaletteColors, chosen);
-        if (found != palette + kPaletteColors)
-            m_color->SetColorIndex(i, BYTE(found - palette));
+        const int index = PaletteIndexOf(palette, kPaletteColors, m_paletteButtons[i].m_clrSelected);
+        if (index >= 0)
+            m_color->SetColorIndex(i, BYTE(index));
         m_color->SetRGB(i, m_keyButtons[i].m_clrSelected);
     }
     UpdateControls();

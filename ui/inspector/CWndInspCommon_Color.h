@@ -14,6 +14,13 @@
 
 class CDvdColor;
 
+/// The shared pieces of the colour pages: a contrast list of "0" to "15",
+/// its drop-down height kept after each layout (the combo's height is its
+/// drop height), and the palette entry of a colour (-1 for none).
+void FillContrastCombo(CExtComboBox& combo);
+void KeepDropHeight(CWnd& parent, CExtComboBox& combo, int height);
+int PaletteIndexOf(const COLORREF* palette, int count, COLORREF color);
+
 class CExtColorButton2 : public CExtCustomColorButton {
 public:
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;

@@ -2,7 +2,10 @@
 
 #include "core/state/CGlobal.h"
 #include "ui/controls/CExtLayoutWnd.h"
+#include "ui/inspector/CWndInspMarker.h"
 #include "ui/inspector/CWndInspPlayls.h"
+#include "ui/inspector/CWndInspSubpic.h"
+#include "ui/inspector/CWndInspTrack.h"
 #include "ui/inspector/CWndInspTxt.h"
 
 namespace {
@@ -30,9 +33,12 @@ CWndProperties::CWndProperties()
     // disc, menu, drop-zone and button panes join when they are built; until
     // then objects of those kinds show no pane.
     static CWndInspTxt text;
+    static CWndInspTrack track;
+    static CWndInspMarker mark;
     static CWndInspPlayls playList;
+    static CWndInspSubpic subtitle;
     static const bool listed = [] {
-        HostPanes() = {&text, &playList};
+        HostPanes() = {&text, &track, &mark, &playList, &subtitle};
         return true;
     }();
     (void)listed;

@@ -14,6 +14,7 @@
 #include "model/tracks/CDvdTrackMark.h"
 #include "model/tracks/CDvdTrackSubpic.h"
 #include "ui/inspector/CWndInspPlayls.h"
+#include "ui/inspector/CWndInspTrack.h"
 #include "ui/inspector/CWndInspTxt.h"
 
 using namespace insptest;
@@ -103,6 +104,22 @@ TEST_F(PropertiesHostTest, HintsOutsideThePaneMaskOnlyShowIt)
     list->SetName(u"Again");
     host.OnProjectChange(nullptr, CGlobal::HINT_REFRESH, 0);
     EXPECT_EQ(NameShown(listPane), CString(u"Again"));
+}
+
+TEST_F(PropertiesHostTest, SelectionHintOnATrackPaneOnlyShowsIt)
+{
+    CDvdTrack* track = project.AddTrack(-1, nullptr);
+    track->SetName(u"Main");
+    MakeCurrent(track->GetKindTag());
+    auto* pane = HostPane<CWndInspTrack>();
+    ASSERT_EQ(host.GetShownPane(), pane);
+    track->SetName(u"Renamed");
+    pane->ShowWindow(SW_HIDE);
+    host.OnProjectChange(nullptr, CGlobal::HINT_CURRENT_TRACK, 0);
+    EXPECT_TRUE(pane->IsWindowVisible());
+    EXPECT_EQ(NameShown(pane), CString(u"Main"));
+    host.OnProjectChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    EXPECT_EQ(NameShown(pane), CString(u"Renamed"));
 }
 
 TEST_F(PropertiesHostTest, CaptionFollowsOnlyWhenOnePaneReplacesAnother)
