@@ -1,11 +1,17 @@
 #pragma once
-// Shared pieces of the editor tests: running what was posted, and a document
-// that counts how often it was marked modified.
+// Shared pieces of the editor tests: running what was posted, a document
+// that counts how often it was marked modified, and a project's bytes as an
+// undo snapshot holds them.
 
 #include "core/state/CGlobalBinding.h"
+#include "model/objects/CDvdProject.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CFile.h"
 #include "platform/msg/MsgCore.h"
 
 #include <QApplication>
+
+#include <vector>
 
 namespace editorstest {
 
@@ -24,5 +30,21 @@ public:
     void SetModifiedFlag(BOOL on) override { modified += on ? 1 : 0; }
     CString GetPathName() const override { return CString(); }
 };
+
+/// The project's object graph as an undo snapshot holds it (the file's
+/// header and alias tables belong to the asset manager, not to undo).
+inline std::vector<BYTE> ProjectBytes(CDvdProject& project)
+{
+    CMemFile memory;
+    {
+        CArchive archive(&memory, CArchive::store);
+        project.Serialize(archive);
+        archive.Close();
+    }
+    std::vector<BYTE> bytes(std::size_t(memory.GetLength()));
+    memory.SeekToBegin();
+    memory.Read(bytes.data(), UINT(bytes.size()));
+    return bytes;
+}
 
 }  // namespace editorstest

@@ -52,6 +52,7 @@ namespace {
 
 using editorstest::CountingDocument;
 using editorstest::Pump;
+using editorstest::ProjectBytes;
 
 // The canvas's owner: records the owner messages it is sent and, as the
 // menu editor does, reports each change.
@@ -384,23 +385,6 @@ TEST_F(MenuEditorFixture, HidingTheTabStopsThePreview)
 
 namespace {
 
-// The project's object graph as an undo snapshot holds it (the file's
-// header and alias tables belong to the asset manager, not to undo).
-QByteArray ProjectBytes(CDvdProject& project)
-{
-    CMemFile memory;
-    {
-        CArchive archive(&memory, CArchive::store);
-        project.Serialize(archive);
-        archive.Close();
-    }
-    const auto size = memory.GetLength();
-    QByteArray bytes(qsizetype(size), '\0');
-    memory.SeekToBegin();
-    memory.Read(bytes.data(), UINT(size));
-    return bytes;
-}
-
 // A second of 16-bit 48 kHz PCM silence.
 void WriteWave(const QString& path, int channels)
 {
@@ -509,7 +493,7 @@ TEST_P(EditUndoTest, IsOneStepThatUndoRestoresByteForByte)
     CUndoHistory& history = project.GetUndoHistory();
     history.Clear();
     CGlobal::Instance().SetModified(true, true);
-    const QByteArray before = ProjectBytes(project);
+    const std::vector<BYTE> before = ProjectBytes(project);
     const int steps = history.GetUndoCount();
     const int marks = document.modified;
 
@@ -643,7 +627,7 @@ TEST_F(MenuMediaFixture, FileThatDoesNotLoadKeepsWhatWasShown)
     ASSERT_FALSE(button->GetVisual()->IsEmpty());
     ASSERT_NE(button->GetWidget(), nullptr);
     ASSERT_FALSE(menu->GetBackground()->GetVisual()->IsEmpty());
-    const QByteArray before = ProjectBytes(project);
+    const std::vector<BYTE> before = ProjectBytes(project);
     const int steps = project.GetUndoHistory().GetUndoCount();
     struct Row {
         const char* name;

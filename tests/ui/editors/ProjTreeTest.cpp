@@ -1,15 +1,19 @@
 // The project tree: what it shows of a project, and what renaming,
 // reordering, deleting, cut and paste, the first-play submenu and the change
-// hints of others do to the project, the tree and the undo history.
+// hints of others do to the project, the tree and the undo history (with the
+// menu editor listening beside it, each edit one step that undo takes back).
 
 #include "ControlsTestSupport.h"
+#include "EditorsTestSupport.h"
 #include "tests/model/menus/CDvdMenuTestSupport.h"
 
 #include "core/state/CGlobal.h"
+#include "core/state/CUndoHistory.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/objects/CDvdProject.h"
 #include "platform/kit/CExtPopupMenuWnd.h"
 #include "platform/win/CMenu.h"
+#include "ui/editors/CWndMenuEditor.h"
 #include "ui/editors/CWndProjTree.h"
 
 #include <QApplication>
@@ -18,7 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
 namespace {
+
+using editorstest::ProjectBytes;
 
 // Records the hints every listener but the sender hears.
 struct Recorder : CProjectListener {
@@ -42,6 +53,9 @@ struct StateRecorder : CCmdUI {
 struct TestTree : CWndProjTree {
     using CCtrlDragTree::m_dragged;
 };
+
+struct ProjTreeFixture;
+HTREEITEM Child0(ProjTreeFixture& f, int group, int index);
 
 struct ProjTreeFixture : ::testing::Test {
     TestParent parent;
@@ -102,6 +116,12 @@ struct ProjTreeFixture : ::testing::Test {
         return state.enabled;
     }
 };
+
+// Item index of a group (0 menus, 1 tracks, 2 play lists).
+HTREEITEM Child0(ProjTreeFixture& f, int group, int index)
+{
+    return f.Child(f.tree.GetGroupItem(group), index);
+}
 
 TEST_F(ProjTreeFixture, ShowsTheProjectWithItsCurrentObjectsInBold)
 {
@@ -324,5 +344,104 @@ TEST_F(ProjTreeFixture, DeleteCutCopyAndPaste)
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(tree.ObjectOf(pasted), project.GetObjectAt(1, 1));
 }
+
+// ---- One undo step per tree edit, with the menu editor listening -----------------------
+
+// The tree beside the menu editor, as the program holds them: the editor
+// shows what the tree selects and follows every hint the tree sends.
+struct TreeAndEditorFixture : ProjTreeFixture {
+    CWndMenuEditor editor;
+    void SetUp() override
+    {
+        ProjTreeFixture::SetUp();
+        ASSERT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, &parent));
+        editor.MoveWindow(0, 0, 300, 500);
+        CGlobal::Instance().SetListener(&editor, 4);
+        CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    }
+    void TearDown() override
+    {
+        CGlobal::Instance().SetListener(nullptr, 4);
+        editor.DestroyWindow();
+        ProjTreeFixture::TearDown();
+    }
+};
+
+struct TreeEditRow {
+    const char* name;
+    int steps;  // undo steps the edit makes
+    std::function<void(TreeAndEditorFixture&)> prepare;
+    std::function<void(TreeAndEditorFixture&)> edit;
+};
+
+std::ostream& operator<<(std::ostream& out, const TreeEditRow& row)
+{
+    return out << row.name;
+}
+
+struct TreeEditTest : TreeAndEditorFixture, ::testing::WithParamInterface<TreeEditRow> {};
+
+TEST_P(TreeEditTest, MakesItsUndoStepsAndUndoRestoresTheProject)
+{
+    const TreeEditRow& row = GetParam();
+    if (row.prepare)
+        row.prepare(*this);
+    CUndoHistory& history = project.GetUndoHistory();
+    history.Clear();
+    CGlobal::Instance().SetModified(true, true);
+    const std::vector<BYTE> before = ProjectBytes(project);
+    const int marks = document.marks;
+
+    row.edit(*this);
+    QApplication::processEvents();
+    EXPECT_EQ(history.GetUndoCount(), 1 + row.steps);
+    if (row.steps == 0) {
+        EXPECT_EQ(ProjectBytes(project), before);
+        return;
+    }
+    EXPECT_GT(document.marks, marks);
+    EXPECT_NE(ProjectBytes(project), before);
+    ASSERT_TRUE(history.Undo());
+    CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    EXPECT_EQ(ProjectBytes(project), before);
+    // The tree shows the project as it was.
+    EXPECT_EQ(tree.ObjectOf(Child(tree.GetGroupItem(0), 0)), project.GetObjectAt(0, 0));
+}
+
+const TreeEditRow kTreeEdits[] = {
+    {"Rename", 1, nullptr, [](TreeAndEditorFixture& f) { f.EndEdit(Child0(f, 0, 1), u"  Renamed  "); }},
+    {"Delete", 1, [](TreeAndEditorFixture& f) { f.tree.SelectItem(Child0(f, 0, 1)); },
+     [](TreeAndEditorFixture& f) { f.tree.SendMessage(WM_KEYDOWN, VK_DELETE, 0); }},
+    {"Cut", 1, [](TreeAndEditorFixture& f) { f.tree.SelectItem(Child0(f, 1, 0)); },
+     [](TreeAndEditorFixture& f) { f.tree.SendMessage(WM_COMMAND, CWndProjTree::ID_EDIT_CUT, 0); }},
+    {"Paste", 1,
+     [](TreeAndEditorFixture& f) {
+         f.tree.SelectItem(Child0(f, 0, 2));
+         f.tree.SendMessage(WM_COMMAND, CWndProjTree::ID_EDIT_COPY, 0);
+     },
+     [](TreeAndEditorFixture& f) { f.tree.SendMessage(WM_COMMAND, CWndProjTree::ID_EDIT_PASTE, 0); }},
+    {"Reorder", 1, nullptr,
+     [](TreeAndEditorFixture& f) {
+         HTREEITEM third = Child0(f, 0, 2);
+         f.tree.m_dragged = third;
+         f.tree.DropItem(third, Child0(f, 0, 0), 1);
+         f.tree.m_dragged = nullptr;
+     }},
+    {"FirstPlay", 1,
+     [](TreeAndEditorFixture& f) {
+         CExtPopupMenuWnd menu;
+         f.tree.GetPopup().OnPopupMenu(&f.project, 0, 0, &menu);
+     },
+     [](TreeAndEditorFixture& f) { f.tree.GetPopup().HandlesCommand(CWndProjTreePopup::ID_FIRST_TARGET + 1); }},
+    {"Select", 0, nullptr,
+     [](TreeAndEditorFixture& f) {
+         f.tree.SelectItem(Child0(f, 0, 2));
+         f.tree.SelectItem(Child0(f, 1, 1));
+         f.tree.SelectItem(f.tree.GetRootItem());
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(TreeEdits, TreeEditTest, ::testing::ValuesIn(kTreeEdits),
+                         [](const ::testing::TestParamInfo<TreeEditRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
