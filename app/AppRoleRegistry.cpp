@@ -5,6 +5,7 @@
 
 #include "ui/editors/CWndPalExplorer.h"
 #include "ui/editors/CWndPalWidget.h"
+#include "ui/editors/CWndTrackEditor.h"
 #include "ui/inspector/CWndProperties.h"
 
 namespace {
@@ -29,6 +30,20 @@ void RegisterAppRoles()
 {
     SetAppRoleCreator(AppRole::WidgetPalette, MakeWindow<CWndPalWidget>);
     SetAppRoleCreator(AppRole::AssetExplorer, MakeWindow<CWndPalExplorer>);
+
+    // The track tab: the track editor, listener of slot 5. The editor base
+    // makes its window empty; it takes its place before it is shown.
+    SetAppRoleCreator(AppRole::TrackEditor, [](const AppRolePlace& place) {
+        AppRoleWindow made;
+        auto editor = std::make_unique<CWndTrackEditor>();
+        if (!editor->Create(place.style, place.parent))
+            return made;
+        const RECT& r = place.rect;
+        editor->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+        made.listener = editor.get();
+        made.window = std::move(editor);
+        return made;
+    });
 
     // The tabbed dialogs: the preferences on the page each command names,
     // the stream conversion tool.

@@ -22,6 +22,7 @@
 #include "ui/shell/MessageHelpers.h"
 #include "ui/controls/TargetMenus.h"
 #include "ui/editors/CCanvasMenuObj.h"
+#include "ui/editors/D3DPictureDevice.h"
 
 #include <algorithm>
 
@@ -157,16 +158,7 @@ int CWndMenuCanvas::CreateDevice(int width, int height)
         DXTraceW(__FILE__, __LINE__, hr, u"Can't get Adapter Mode", TRUE);
         return ERR_NO_DEVICE;
     }
-    D3DPRESENT_PARAMETERS pp;
-    pp.BackBufferWidth = UINT(width);
-    pp.BackBufferHeight = UINT(height);
-    pp.BackBufferFormat = mode.Format;
-    pp.BackBufferCount = 1;
-    pp.MultiSampleType = D3DMULTISAMPLE_NONE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = m_hWnd;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = FALSE;
+    D3DPRESENT_PARAMETERS pp = PicturePresentParameters(mode, width, height, m_hWnd);
     IDirect3DDevice8* device = nullptr;
     hr = m_pD3D->CreateDevice(0, D3DDEVTYPE_HAL, m_hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device);
     if (FAILED(hr) || !device) {
@@ -174,19 +166,7 @@ int CWndMenuCanvas::CreateDevice(int width, int height)
         return ERR_NO_DEVICE;
     }
     m_pDevice = device;
-    D3DXMATRIX projection;
-    D3DXMatrixOrthoLH(&projection, float(width), float(height), 0.0f, 1.0f);
-    m_pDevice->SetTransform(D3DTS_PROJECTION, &projection);
-    D3DXMATRIX identity;
-    D3DXMatrixIdentity(&identity);
-    m_pDevice->SetTransform(D3DTS_WORLD, &identity);
-    m_pDevice->SetTransform(D3DTS_VIEW, &identity);
-    m_pDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    m_pDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
-    m_pDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    m_pDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    m_pDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SetUpPictureDevice(m_pDevice, width, height);
     return 0;
 }
 

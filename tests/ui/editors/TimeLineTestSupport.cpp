@@ -54,6 +54,10 @@ std::string SharedVideo(const std::string& kind)
         arguments = "-f lavfi -i testsrc=size=352x288:rate=25:duration=40 -g 12 -force_key_frames 5.2,13.56" + encode;
     else if (kind == "single")
         arguments = "-f lavfi -i testsrc=size=352x288:rate=25:duration=10 -g 1000 -sc_threshold 1000000000" + encode;
+    else if (kind == "wide")
+        arguments = "-f lavfi -i testsrc=size=720x576:rate=25:duration=2 -aspect 16:9 -g 12" + encode;
+    else if (kind == "ntsc")
+        arguments = "-f lavfi -i testsrc=size=720x480:rate=30000/1001:duration=2 -aspect 4:3 -g 15" + encode;
     else if (kind == "ac3" || kind == "mp2")
         arguments = "-f lavfi -i sine=frequency=440:duration=20:sample_rate=48000 -ac 2 -c:a " + kind;
     else

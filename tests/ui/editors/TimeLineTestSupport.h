@@ -18,6 +18,7 @@ namespace timelinetest {
 ///   "gop"    40 s 352x288 25 fps, GOP 12, key frames forced at 5.2 s and 13.56 s
 ///   "single" 10 s 352x288 25 fps, one key frame
 ///   "short"  30 s 352x288 25 fps, GOP 12
+///   "wide"   2 s 720x576 25 fps 16:9;  "ntsc" 2 s 720x480 29.97 fps 4:3
 ///   "ac3", "mp2" 20 s of a 440 Hz tone, 48 kHz stereo
 std::string SharedVideo(const std::string& kind);
 /// The key frames of a video file (display order), read by ffprobe.
