@@ -103,13 +103,13 @@ void CWndTrackEditor::GetPlaceholderText(CString& text, int mode)
 {
     switch (mode) {
     case 0:
-        text = CResString(216);
+        text = CResString(208);
         break;
     case 1:
-        text = CResString(217);
+        text = CResString(712);
         break;
     case 2:
-        text = CResString(218);
+        text = CResString(713);
         break;
     default:
         text.Empty();
