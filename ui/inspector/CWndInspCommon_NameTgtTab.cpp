@@ -133,6 +133,11 @@ void CWndInspCommon_NameTgtTab::Update(UINT, LPARAM)
     m_filling = false;
 }
 
+void CWndInspCommon_NameTgtTab::Unbind()
+{
+    m_targetCombo.SetOwnerObject(nullptr);
+}
+
 CDvdProjObj* CWndInspCommon_NameTgtTab::GetObject()
 {
     return nullptr;

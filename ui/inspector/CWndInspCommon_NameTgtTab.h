@@ -44,6 +44,7 @@ public:
     virtual LRESULT OnTargetPicked(WPARAM target, LPARAM controlId);
     virtual LRESULT OnEditEnter(WPARAM key, LPARAM controlId);
     virtual LRESULT OnLayoutRequest(int id, LayoutRequest* request);
+    void Unbind() override;
 
     CCtrlEdit& GetNameEdit() { return m_nameEdit; }
     CWndInspCommon_TgtCombo& GetTargetCombo() { return m_targetCombo; }

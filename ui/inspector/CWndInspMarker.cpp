@@ -307,6 +307,13 @@ int CWndInspMarker::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
+void CWndInspMarker::Unbind()
+{
+    CWndInspCommon_TargetTab::Unbind();
+    m_general.SetMark(nullptr);
+    m_uop.SetObject(nullptr);
+}
+
 CDvdTrackMark* CWndInspMarker::Mark() const
 {
     return GetCurrentAs<CDvdTrackMark>();

@@ -79,6 +79,7 @@ public:
     void Update(UINT hint, LPARAM parameter) override;
     void CommitName() override;
     int OnCreate(LPCREATESTRUCT cs) override;
+    void Unbind() override;
     LRESULT OnTargetPicked(WPARAM target, LPARAM controlId) override;
     LRESULT OnEditEnter(WPARAM key, LPARAM controlId) override;
     virtual LRESULT OnGeneralReport(WPARAM wParam, LPARAM lParam);

@@ -153,6 +153,12 @@ int CWndInspPlayls::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
+void CWndInspPlayls::Unbind()
+{
+    CWndInspCommon_TargetTab::Unbind();
+    m_general.SetPlayList(nullptr);
+}
+
 void CWndInspPlayls::Update(UINT hint, LPARAM parameter)
 {
     CWndInspCommon_NameTgtTab::Update(hint, parameter);

@@ -60,6 +60,7 @@ public:
 
     void Update(UINT hint, LPARAM parameter) override;
     int OnCreate(LPCREATESTRUCT cs) override;
+    void Unbind() override;
 
     CWndInspPlaylsGen& GetGeneralPage() { return m_general; }
 

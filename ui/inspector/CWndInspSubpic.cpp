@@ -882,14 +882,22 @@ void CWndInspSubpic::ShowMode(const CDvdTrackSubpic* item)
     m_colorToggle.ShowWnd(text ? static_cast<CWnd*>(&m_textColorScroll) : &m_graphicColorScroll);
 }
 
+void CWndInspSubpic::Unbind()
+{
+    m_editor.SetTextObject(nullptr);
+    m_picture.SetItem(nullptr);
+    m_general.SetItem(nullptr);
+    m_textColors.SetItem(nullptr);
+    m_graphicColors.SetItem(nullptr);
+}
+
 void CWndInspSubpic::Update(UINT hint, LPARAM parameter)
 {
     if (hint == kHint && parameter != kParameter)
         return;
     CDvdTrackSubpic* item = Item();
     if (!item) {
-        m_editor.SetTextObject(nullptr);
-        m_picture.SetItem(nullptr);
+        Unbind();
         return;
     }
     m_editor.SetTextObject(&item->GetText());
@@ -1003,16 +1011,14 @@ bool CWndInspSubpic::RunCommand(UINT id)
     switch (id) {
     case CMD_DELETE:
         if (item) {
-            m_editor.SetTextObject(nullptr);
-            m_picture.SetItem(nullptr);
+            Unbind();
             item->RemoveAndDelete();
             NotifyOwner(kHint, kParameter, TRUE);
         }
         return true;
     case CMD_DELETE_SELECTED:
         if (item) {
-            m_editor.SetTextObject(nullptr);
-            m_picture.SetItem(nullptr);
+            Unbind();
             for (CDvdTrackSubpic* other : StreamItems(item))
                 if (other->IsSelected())
                     other->RemoveAndDelete();

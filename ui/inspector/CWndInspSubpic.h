@@ -216,6 +216,7 @@ public:
     CWndInspSubpic();
 
     void Update(UINT hint, LPARAM parameter) override;
+    void Unbind() override;
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     /// The command's state: enabled, and checked (-1 when it has none).
     BOOL IsCommandEnabled(UINT id, int* checked) const;

@@ -282,6 +282,14 @@ int CWndInspTrack::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
+void CWndInspTrack::Unbind()
+{
+    CWndInspCommon_TargetTab::Unbind();
+    m_general.SetTrack(nullptr);
+    m_uop.SetObject(nullptr);
+    m_remote.SetRemote(nullptr);
+}
+
 void CWndInspTrack::Update(UINT hint, LPARAM parameter)
 {
     CWndInspCommon_NameTgtTab::Update(hint, parameter);

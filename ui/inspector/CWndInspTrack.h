@@ -86,6 +86,7 @@ public:
 
     void Update(UINT hint, LPARAM parameter) override;
     int OnCreate(LPCREATESTRUCT cs) override;
+    void Unbind() override;
     LRESULT OnTargetPicked(WPARAM target, LPARAM controlId) override;
 
     CWndInspTrackGen& GetGeneralPage() { return m_general; }

@@ -58,6 +58,12 @@ int CWndInspTxt::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
+void CWndInspTxt::Unbind()
+{
+    CWndInspCommon_NameTab::Unbind();
+    m_editor.SetTextObject(nullptr);
+}
+
 CDvdProjObj* CWndInspTxt::GetObject()
 {
     return GetCurrentAs<CDvdMenuText>();

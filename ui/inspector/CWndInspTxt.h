@@ -20,6 +20,7 @@ public:
     void Update(UINT hint, LPARAM parameter) override;
     CDvdProjObj* GetObject() override;
     int OnCreate(LPCREATESTRUCT cs) override;
+    void Unbind() override;
 
     CWndTextEditor& GetEditor() { return m_editor; }
 

@@ -35,6 +35,11 @@ public:
     virtual BOOL Create(CWnd* parent, const RECT& rect, DWORD style);
     /// Refreshes the controls from the current object.
     virtual void Update(UINT hint, LPARAM parameter) = 0;
+    /// Lets go of the objects the pane's pages are bound to. The host calls
+    /// it before it hides the pane and when it goes: the objects may die
+    /// before the pane is shown again (another selection, undo, a closed
+    /// project), and a hidden page must never write into them.
+    virtual void Unbind() {}
 
     int GetKind() const { return m_kind; }
     int GetUpdateMask() const { return m_updateMask; }

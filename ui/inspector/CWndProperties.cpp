@@ -22,6 +22,7 @@ IMPLEMENT_DYNAMIC(CWndProperties, CWnd)
 
 BEGIN_MESSAGE_MAP(CWndProperties, CWnd)
     ON_WM_CREATE()
+    ON_WM_DESTROY()
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
@@ -70,6 +71,14 @@ int CWndProperties::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
+void CWndProperties::OnDestroy()
+{
+    for (CWndInspector* pane : HostPanes())
+        pane->Unbind();
+    m_shown = nullptr;
+    CWnd::OnDestroy();
+}
+
 void CWndProperties::OnSize(UINT, int cx, int cy)
 {
     for (CWndInspector* pane : HostPanes())
@@ -93,6 +102,7 @@ void CWndProperties::OnProjectChange(CProjectListener* sender, UINT hint, LPARAM
         found = nullptr;
     bool changed = false;
     if (m_shown && m_shown != found) {
+        m_shown->Unbind();
         if (m_shown->m_hWnd)
             m_shown->ShowWindow(SW_HIDE);
         changed = true;

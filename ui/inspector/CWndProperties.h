@@ -38,6 +38,7 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);
+    void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
     BOOL OnEraseBkgnd(CDC* dc);
 
