@@ -12,6 +12,7 @@
 #include "model/objects/ModelClasses.h"
 #include "model/tracks/CDvdTrack.h"
 #include "platform/lang/CLangModule.h"
+#include "platform/msg/MsgCore.h"
 #include "platform/win/CModalResponder.h"
 #include "platform/win/WinHost.h"
 #include "ui/controls/CDragSrc.h"
@@ -138,5 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.rows.SetTrack(nullptr, nullptr, TRUE);
     w.project.Reset();
     CModalResponder::Get().Clear();
+    // What the rows posted (refits, repaints) is handled before the next input.
+    PumpPendingMessages();
+    QApplication::processEvents();
     return 0;
 }
