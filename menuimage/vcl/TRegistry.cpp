@@ -23,6 +23,13 @@ QString Escape(const QString& text) {
   return out;
 }
 
+// A name that starts with '[' would read back as a key line when its text ends with ']'.
+QString EscapeName(const QString& name) {
+  QString out = Escape(name);
+  if (out.startsWith(u'[')) out.prepend(u'\\');
+  return out;
+}
+
 QString Unescape(QStringView text) {
   QString out;
   out.reserve(text.size());
@@ -106,7 +113,7 @@ bool TRegistry::CloseKey() {
       for (auto key = m_keys.cbegin(); key != m_keys.cend(); ++key) {
         out += '[' + key->path.toUtf8() + "]\n";
         for (const TValue& value : key->values)
-          out += Escape(value.name).toUtf8() + '=' + Escape(value.text).toUtf8() + '\n';
+          out += EscapeName(value.name).toUtf8() + '=' + Escape(value.text).toUtf8() + '\n';
       }
       file.write(out);
       ok = file.commit();

@@ -41,3 +41,23 @@ TEST(TRegistryTest, BadPathsAndBadFilesAreHarmless) {
   ASSERT_TRUE(reg.OpenKey(kKey, false));
   EXPECT_EQ(reg.ReadString(QStringLiteral("A")), QStringLiteral("1"));
 }
+
+// A value whose name starts with '[' and whose text ends with ']' must not come
+// back from a rewrite of the file as a key line (the value would be lost).
+TEST(TRegistryTest, ANameStartingWithABracketSurvivesRewrites) {
+  {
+    QFile file(vcl::TRegistry::StorePath(QStringLiteral("Wendholt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Software\\Wendholt\\Store Test]\n\\[Old]=kept]\n");
+  }
+  for (int rewrite = 0; rewrite < 2; ++rewrite) {
+    vcl::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_EQ(reg.ReadString(QStringLiteral("[Old]")), QStringLiteral("kept]")) << rewrite;
+    reg.WriteString(QStringLiteral("Other"), QString::number(rewrite));
+    ASSERT_TRUE(reg.CloseKey());
+  }
+  vcl::TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kKey, false));
+  EXPECT_EQ(reg.ReadString(QStringLiteral("[Old]")), QStringLiteral("kept]"));
+}
