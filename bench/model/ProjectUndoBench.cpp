@@ -2,8 +2,10 @@
 // two audio slots, 20 named chapter marks with jump targets, 100 text and
 // 20 picture subtitles each) and 100 menus (a still background, 12 buttons
 // with texts and jump targets). Prints the milliseconds per snapshot, its
-// bytes, and its ratio to a plain memcpy of those bytes and to restoring
-// the project from them. The goal is a snapshot under 5 ms.
+// bytes, and its ratio to a plain memcpy of those bytes; then the time of a
+// restore (what every undo and redo does) and its ratio to the snapshot. The
+// goals are a snapshot under 5 ms and a restore under 30 ms, within 10 times
+// the snapshot.
 //
 //   bench_model_undo [snapshots, default 20]
 //
@@ -107,9 +109,10 @@ int main(int argc, char** argv)
     }
     const double copyMs = Ms(start) / runs;
 
-    // Restoring rebuilds every picture subtitle's thumbnail: a few runs suffice.
-    const int restores = std::getenv("TQ_BENCH_SNAPSHOTS_ONLY") ? 0 : std::max(1, runs / 10);
+    // Every undo and redo is a restore: the project read again from a snapshot.
+    const int restores = std::getenv("TQ_BENCH_SNAPSHOTS_ONLY") ? 0 : std::max(3, runs / 4);
     start = std::chrono::steady_clock::now();
+    const std::clock_t restoreCpuStart = std::clock();
     for (int i = 0; i < restores; ++i) {
         if (!history.Restore(file)) {
             std::fprintf(stderr, "restoring the snapshot failed\n");
@@ -117,6 +120,8 @@ int main(int argc, char** argv)
         }
     }
     const double restoreMs = restores ? Ms(start) / restores : 0.0;
+    const double restoreCpuMs =
+        restores ? 1000.0 * static_cast<double>(std::clock() - restoreCpuStart) / CLOCKS_PER_SEC / restores : 0.0;
 
     std::printf("project: %d menus, %d tracks, %d subtitles\n", project.GetMenuCount(), project.GetTrackCount(),
                 project.GetTrackAt(0)->GetSubpicCount() * project.GetTrackCount());
@@ -124,6 +129,9 @@ int main(int argc, char** argv)
                 snapshotCpuMs, bytes);
     std::printf("memcpy of the bytes: %.4f ms; snapshot / memcpy = %.1f\n", copyMs,
                 copyMs > 0 ? snapshotMs / copyMs : 0.0);
-    std::printf("restore: %.3f ms; snapshot / restore = %.3f\n", restoreMs, restoreMs > 0 ? snapshotMs / restoreMs : 0.0);
+    std::printf("restore: %.3f ms (processor time %.3f ms; goal: under 30 ms), %d runs\n", restoreMs, restoreCpuMs,
+                restores);
+    std::printf("restore / snapshot = %.2f (processor time %.2f; goal: within 10)\n",
+                snapshotMs > 0 ? restoreMs / snapshotMs : 0.0, snapshotCpuMs > 0 ? restoreCpuMs / snapshotCpuMs : 0.0);
     return 0;
 }

@@ -2,12 +2,14 @@
 
 #include "core/md5/MD5.h"
 #include "core/state/CGlobal.h"
+#include "model/objects/CProjLoadScope.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CGdiObject.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/mfc/CArchive.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -129,11 +131,40 @@ void CDvdText::SetOutlineColor(COLORREF color)
     NotifyOwner();
 }
 
+namespace {
+
+struct StyleFields {
+    std::array<CString, kStyleFields> field;
+    bool complete = false;
+};
+
+StyleFields ReadStyleFields(int settingId)
+{
+    StyleFields read;
+    read.complete = CGlobal::Instance().GetSettingStringArray(settingId, read.field.data(), kStyleFields);
+    return read;
+}
+
+// While a project is read, every text it makes starts with the default style
+// and then takes its own from the file: the setting is read once a read, not
+// once a text (thousands of subtitles on every undo).
+StyleFields StyleFieldsOf(int settingId)
+{
+    if (CProjLoadScope* scope = CProjLoadScope::Active()) {
+        static const char tag = 0;
+        return scope->Once<StyleFields>(&tag, settingId, [settingId] { return ReadStyleFields(settingId); });
+    }
+    return ReadStyleFields(settingId);
+}
+
+} // namespace
+
 bool CDvdText::LoadStyle(int settingId)
 {
-    CString fields[kStyleFields];
-    if (!CGlobal::Instance().GetSettingStringArray(settingId, fields, kStyleFields))
+    const StyleFields style = StyleFieldsOf(settingId); // a copy: six short texts
+    if (!style.complete)
         return false;
+    const auto& fields = style.field;
     m_strFace = fields[0];
     m_nSize = ParseStyleNumber(fields[1]);
     m_nStyle = ParseStyleNumber(fields[2]);

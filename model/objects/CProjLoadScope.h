@@ -24,7 +24,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 class CObject;
@@ -70,6 +72,19 @@ public:
     /// still being read is left to the archive that is reading it.
     static void DeleteOwned(CObject* child);
 
+    /// What make() answers for (tag, id), made on the first call of the read
+    /// and kept until the scope ends: settings every object made by the read
+    /// starts with and the file then overrides are read once, not once an
+    /// object (tag: any address the caller owns).
+    template <class T, class Make>
+    const T& Once(const void* tag, int id, Make&& make)
+    {
+        std::shared_ptr<void>& held = m_once[{tag, id}];
+        if (!held)
+            held = std::make_shared<T>(make());
+        return *static_cast<const T*>(held.get());
+    }
+
 private:
     void Disown(const CObject* object);
 
@@ -87,4 +102,5 @@ private:
     std::map<const CObject*, std::set<const CObject*>> m_childrenOf; // the reverse
     std::set<CObject*> m_loose; // completed, not owned
     std::vector<Pending> m_pending; // adopted while in progress
+    std::map<std::pair<const void*, int>, std::shared_ptr<void>> m_once;
 };

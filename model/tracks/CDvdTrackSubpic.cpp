@@ -16,6 +16,10 @@
 
 #include <climits>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 
 IMPLEMENT_SERIAL(CDvdTrackSubpic, CObject, 0)
 
@@ -25,6 +29,54 @@ namespace {
 // transparent background and three opaque colours.
 constexpr BYTE kDefaultIndexes[CDvdColor::kSlots] = {3, 2, 9, 8};
 constexpr BYTE kDefaultContrasts[CDvdColor::kSlots] = {0, 15, 15, 15};
+
+// The thumbnails items hold, by what each is made from: the asset and its
+// token, and the background the picture is fitted on. A project read again
+// (every undo and redo) finds the copies of the project it replaces, which
+// lives until the read is done; an entry goes with the last item holding it.
+class CThumbnailShelf {
+public:
+    using Key = std::tuple<const CAsset*, std::u16string, COLORREF>;
+
+    std::shared_ptr<const PLDIBSection> Find(const Key& key)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_held.find(key);
+        return found == m_held.end() ? nullptr : found->second.lock();
+    }
+
+    /// Files a thumbnail just made; the copy handed back forgets its entry when it dies.
+    std::shared_ptr<const PLDIBSection> Keep(const Key& key, std::unique_ptr<PLDIBSection> made)
+    {
+        std::shared_ptr<const PLDIBSection> held(made.release(), [this, key](const PLDIBSection* dying) {
+            Forget(key);
+            delete dying;
+        });
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_held[key] = held;
+        return held;
+    }
+
+private:
+    void Forget(const Key& key)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_held.find(key);
+        // A later copy under the same key may have taken the entry.
+        if (found != m_held.end() && found->second.expired())
+            m_held.erase(found);
+    }
+
+    std::mutex m_lock; // guards m_held
+    std::map<Key, std::weak_ptr<const PLDIBSection>> m_held;
+};
+
+// Never destroyed: items of projects that outlive the others at exit still hand their copies back.
+CThumbnailShelf& Shelf()
+{
+    static auto* shelf = new CThumbnailShelf;
+    return *shelf;
+}
 
 int ClampToInt(long long value)
 {
@@ -383,16 +435,18 @@ int CDvdTrackSubpic::SetImage(const CAssetToken& token)
     if (!source)
         return ASSET_INCOMPAT_TYPE;
     m_picture = token;
-    if (!m_thumbnail)
-        m_thumbnail = std::make_unique<PLDIBSection>();
-    bool made = false;
+    const COLORREF background = m_color.GetRGB(0);
+    const CThumbnailShelf::Key key{asset, std::u16string(token.GetPath().View()), background};
+    m_thumbnail = Shelf().Find(key);
+    if (m_thumbnail)
+        return 0;
+    auto made = std::make_unique<PLDIBSection>();
     try {
-        const CFilterResizeFit fit(kThumbWidth, kThumbHeight, m_color.GetRGB(0));
-        made = source->GetImage(*m_thumbnail, &fit) == 0;
+        const CFilterResizeFit fit(kThumbWidth, kThumbHeight, background);
+        if (source->GetImage(*made, &fit) == 0)
+            m_thumbnail = Shelf().Keep(key, std::move(made));
     } catch (const PLTextException&) {
     }
-    if (!made)
-        m_thumbnail.reset();
     return 0;
 }
 

@@ -112,7 +112,9 @@ public:
     /// is stored, the thumbnail made and 0 answered. The mode stays.
     int SetImage(const CAssetToken& token);
     void ClearImage();
-    /// The picture's 128 x 96 copy, or null.
+    /// The picture's 128 x 96 copy, or null. Items showing the same picture
+    /// on the same background share one copy, so a project read again (an
+    /// undo, a redo) takes the copies the project it replaces still holds.
     const PLDIBSection* GetThumbnail() const { return m_thumbnail.get(); }
 
     // ---- Track and stream ---------------------------------------------------
@@ -187,5 +189,5 @@ private:
     BOOL m_bSelected = FALSE;
     int m_nStream = -1;
     CDvdColor m_color;
-    std::unique_ptr<PLDIBSection> m_thumbnail;
+    std::shared_ptr<const PLDIBSection> m_thumbnail;
 };

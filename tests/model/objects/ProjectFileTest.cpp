@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using tracktest::TrackMediaTest;
 
@@ -84,6 +85,87 @@ TEST_F(ProjectFileTest, WholeProjectWritesReadsAndWritesTheSameBytes)
     CStringList errors;
     EXPECT_EQ(loaded.Validate(warnings, errors), 1);
     EXPECT_GT(loaded.GetEstimatedSize(), 0.0);
+}
+
+/// A thumbnail's pixels, top line first.
+Bytes Pixels(const PLDIBSection* thumbnail)
+{
+    Bytes pixels;
+    if (!thumbnail)
+        return pixels;
+    for (int y = 0; y < thumbnail->GetHeight(); ++y) {
+        const PLBYTE* line = thumbnail->GetLineArray()[y];
+        pixels.insert(pixels.end(), line, line + thumbnail->GetBytesPerLine());
+    }
+    return pixels;
+}
+
+std::vector<const CDvdTrackSubpic*> PictureSubpics(CDvdProject& project)
+{
+    std::vector<const CDvdTrackSubpic*> items;
+    for (int t = 0; t < project.GetTrackCount(); ++t) {
+        CPtrList* list = project.GetTrackAt(t)->GetSubpicList(3);
+        for (POSITION pos = list->GetHeadPosition(); pos;)
+            items.push_back(static_cast<const CDvdTrackSubpic*>(list->GetNext(pos)));
+    }
+    return items;
+}
+
+// Undo reads the project again from its snapshot: the result writes the
+// snapshot's bytes and shows the pictures a fresh read shows, and every
+// thumbnail the replaced project held for an unchanged picture is taken over
+// instead of being made again.
+TEST_F(ProjectFileTest, UndoGivesTheSnapshotBackAndKeepsUnchangedThumbnails)
+{
+    auto project = std::make_unique<CDvdProject>();
+    projectfixture::Shape shape;
+    shape.pictureSubpics = 2;
+    projectfixture::Build(*project, CAssetToken(), Picture("-size 48x32 xc:red", "red.png"), shape);
+    CUndoHistory& history = project->GetUndoHistory();
+    history.Clear();
+    history.Snapshot();
+    const Bytes saved = Graph(*project);
+    const auto before = PictureSubpics(*project);
+    ASSERT_EQ(before.size(), 6u);
+    std::vector<const PLDIBSection*> thumbnails;
+    for (const CDvdTrackSubpic* item : before) {
+        ASSERT_NE(item->GetThumbnail(), nullptr);
+        thumbnails.push_back(item->GetThumbnail());
+    }
+
+    // One subtitle's text and one subtitle's picture change.
+    auto* text = static_cast<CDvdTrackSubpic*>(project->GetTrackAt(0)->GetSubpicList(0)->GetHead());
+    text->GetText().SetText(u"Changed");
+    auto* changed = const_cast<CDvdTrackSubpic*>(before[2]);
+    ASSERT_EQ(changed->SetImage(Picture("-size 48x32 xc:blue", "blue.png")), 0);
+    const Bytes blue = Pixels(changed->GetThumbnail());
+    ASSERT_NE(blue, Pixels(thumbnails[2]));
+    history.Snapshot();
+
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(Graph(*project), saved);
+    const auto after = PictureSubpics(*project);
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<Bytes> restored;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i]->GetThumbnail(), thumbnails[i]) << "made again instead of taken over";
+        restored.push_back(Pixels(after[i]->GetThumbnail()));
+    }
+
+    // A fresh read of the snapshot, with nothing left to take over, shows the same.
+    history.Clear();
+    project.reset();
+    CDvdProject fresh;
+    LoadBytes(saved, [&](CArchive& ar) { fresh.Serialize(ar); });
+    const auto read = PictureSubpics(fresh);
+    ASSERT_EQ(read.size(), restored.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(restored[i].empty());
+        EXPECT_EQ(Pixels(read[i]->GetThumbnail()), restored[i]);
+        EXPECT_NE(Pixels(read[i]->GetThumbnail()), blue);
+    }
 }
 
 TEST(ProjectArchiveTest, RecordOfTheProject)
