@@ -116,3 +116,11 @@ CWndInspector* FindInspectorForObject(CDvdKindTag* tag)
             return pane;
     return nullptr;
 }
+
+CWnd* PageReportTarget(CWnd& page)
+{
+    CWnd* target = page.GetOwner();
+    if (!target)
+        target = page.GetParent();
+    return target && target->m_hWnd ? target : nullptr;
+}

@@ -87,3 +87,7 @@ constexpr UINT kInspCtlColorStatic = 6;
 /// static controls are drawn on interface colour 0 with the shared
 /// background brush; other kinds keep the default answer.
 HBRUSH InspectorCtlColor(CDC* dc, UINT ctlType, HBRUSH defaultBrush);
+
+/// The window a page reports to: its owner, else its parent; null when
+/// neither has a window.
+CWnd* PageReportTarget(CWnd& page);

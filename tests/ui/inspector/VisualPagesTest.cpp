@@ -1,0 +1,302 @@
+// The visual and widget pages: scale and offset, the sub-panels by source
+// kind, the video controls' poster frame and play range, the remembered
+// file, the widget preview's composition.
+
+#include "MenuPanesTestSupport.h"
+
+#include "model/menus/CDvdMenuButton.h"
+#include "model/menus/CMenuVisual.h"
+#include "model/menus/CVisualSource.h"
+#include "model/menus/CWidget.h"
+#include "ui/inspector/CWndInspVisual.h"
+#include "ui/inspector/CWndInspWidget.h"
+
+using namespace insptest;
+using namespace panestest;
+
+namespace {
+
+constexpr UINT kReport = WM_USER + 77;
+
+struct VisualPageTest : ::testing::Test {
+    TestParent frame;
+    CWndInspVisual page;
+    CMenuVisual visual;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Media::Get().made);
+        ASSERT_TRUE(frame.Make(320, 600));
+        ASSERT_TRUE(page.Create(&frame, RECT{0, 0, 300, 560}, WS_CHILD | WS_VISIBLE, kReport, UINT(-1)));
+        page.GetPageWindow()->MoveWindow(0, 0, 300, 560, TRUE);
+    }
+    void TearDown() override { CModalResponder::Get().Clear(); }
+    /// The report flags the frame heard since the last call.
+    std::vector<WPARAM> Reports()
+    {
+        Pump();
+        std::vector<WPARAM> flags;
+        for (const Received& r : frame.log)
+            if (r.message == kReport)
+                flags.push_back(r.wParam);
+        frame.log.clear();
+        return flags;
+    }
+    void Bind(const char* file)
+    {
+        ASSERT_EQ(visual.SetSource(Media::Get().Token(file)), 0);
+        page.SetVisual(&visual, nullptr);
+        Reports();
+    }
+    CString Label(CWnd& wnd)
+    {
+        CString text;
+        wnd.GetWindowText(text);
+        return text;
+    }
+    int Height(CWnd& wnd)
+    {
+        CRect rect;
+        wnd.GetWindowRect(&rect);
+        return rect.Height();
+    }
+};
+
+}  // namespace
+
+TEST_F(VisualPageTest, ScaleSliderAndLabelFollowEachOther)
+{
+    Bind("still.png");
+    struct Row {
+        int position;
+        float scale;
+        const char16_t* label;
+    };
+    const Row rows[] = {{-100, 0.5f, u"50%"}, {100, 2.0f, u"200%"}, {-50, 0.75f, u"75%"}, {0, 1.0f, u"100%"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.position);
+        page.GetScaleSlider().SetPos(row.position);
+        Scroll(page, page.GetScaleSlider(), SB_THUMBTRACK, row.position);
+        EXPECT_FLOAT_EQ(visual.GetScale(), row.scale);
+        EXPECT_EQ(Label(page.GetScaleLabel()), CString(row.label));
+        EXPECT_EQ(Reports(), std::vector<WPARAM>{1}) << "a drag step reports as in progress";
+    }
+    Scroll(page, page.GetScaleSlider(), SB_ENDSCROLL, 0);
+    EXPECT_EQ(Reports(), std::vector<WPARAM>{0}) << "the end of the drag is the final report";
+
+    // Shown back: the smallest scale reaches the slider's end.
+    for (float scale : {0.5f, 0.75f, 2.0f}) {
+        visual.SetScale(scale);
+        page.SetVisual(&visual, nullptr);
+        EXPECT_EQ(page.GetScaleSlider().GetPos(), CWndInspVisual::ScaleToPosition(scale));
+    }
+    visual.SetScale(0.5f);
+    page.SetVisual(&visual, nullptr);
+    EXPECT_EQ(page.GetScaleSlider().GetPos(), -100);
+    EXPECT_EQ(Label(page.GetScaleLabel()), CString(u"50%"));
+}
+
+TEST_F(VisualPageTest, SourceKindChoosesTheSubPanel)
+{
+    struct Row {
+        const char* file;
+        int mode;
+        int height;
+        bool video;
+        bool layers;
+    };
+    const Row rows[] = {
+        {"still.png", CWndInspVisual::PANEL_NONE, 160, false, false},
+        {"clip.mpg", CWndInspVisual::PANEL_VIDEO, 280, true, false},
+        {"plain.psd", CWndInspVisual::PANEL_LAYERS, 200, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        Bind(row.file);
+        EXPECT_EQ(page.GetPanelMode(), row.mode);
+        EXPECT_EQ(page.GetContentHeight(), row.height);
+        EXPECT_EQ(page.GetVideoControls().GetValue() != nullptr, row.video);
+        EXPECT_EQ(page.GetLayerControls().GetValue() != nullptr, row.layers);
+        EXPECT_EQ(Height(page.GetVideoControls()) > 0, row.video);
+        EXPECT_EQ(Height(page.GetLayerControls()) > 0, row.layers);
+        EXPECT_NE(page.GetPreview().m_bitmap, nullptr) << "the preview shows the source";
+    }
+    page.SetVisual(nullptr, nullptr);
+    EXPECT_EQ(page.GetPreview().m_bitmap, nullptr);
+    EXPECT_FALSE(page.GetScaleSlider().IsWindowEnabled());
+}
+
+TEST_F(VisualPageTest, PosterFrameAndPlayRange)
+{
+    Bind("clip.mpg");
+    auto* motion = dynamic_cast<CVisualMotion*>(visual.GetSource());
+    ASSERT_NE(motion, nullptr);
+    CWndVideoCtrl& video = page.GetVideoControls();
+    const int frames = video.GetFrameCount();
+    ASSERT_GT(frames, 40);
+
+    // Range off: the thumb sets the poster frame.
+    motion->m_bMotion = FALSE;
+    page.SetVisual(&visual, nullptr);
+    Reports();
+    video.GetSlider().SetPos(20);
+    Scroll(video, video.GetSlider(), SB_THUMBTRACK, 20);
+    EXPECT_EQ(motion->m_nPosterFrame, 20);
+    EXPECT_EQ(Reports(), std::vector<WPARAM>{1});
+
+    // Range on: the thumb only previews.
+    video.GetRangeBox().SetCheck(BST_CHECKED);
+    video.SendMessage(WM_COMMAND, MAKEWPARAM(CWndVideoCtrl::ID_RANGE, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(video.GetRangeBox().m_hWnd));
+    EXPECT_TRUE(motion->m_bMotion);
+    EXPECT_EQ(Reports(), std::vector<WPARAM>{0});
+    HBITMAP before = page.GetPreview().m_bitmap;
+    video.GetSlider().SetPos(30);
+    Scroll(video, video.GetSlider(), SB_THUMBTRACK, 30);
+    EXPECT_EQ(motion->m_nPosterFrame, 20);
+    EXPECT_NE(page.GetPreview().m_bitmap, before) << "a new frame is shown";
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(video.EditFrames(0), 30);
+
+    // A range end of 0 is the end of the video.
+    motion->m_nEndFrame = 0;
+    page.SetVisual(&visual, nullptr);
+    EXPECT_EQ(video.EditFrames(2), frames);
+    EXPECT_EQ(video.GetSlider().GetEndMarker(), frames);
+
+    // A marker dragged stores the range while dragging and at the end.
+    video.SendMessage(WM_USER + 1, 1, 10);
+    EXPECT_EQ(motion->m_nStartFrame, 10);
+    video.SendMessage(WM_USER + 2, 2, 40);
+    EXPECT_EQ(motion->m_nEndFrame, 40);
+    EXPECT_EQ(Reports(), (std::vector<WPARAM>{1, 0}));
+}
+
+TEST_F(VisualPageTest, VideoControlsWithoutAReadableVideoShowNothing)
+{
+    CWndVideoCtrl& video = page.GetVideoControls();
+    CVisualMotion unreadable(nullptr);
+    video.SetValue(&unreadable);
+    EXPECT_EQ(video.GetValue(), nullptr);
+    EXPECT_FALSE(video.GetSlider().IsWindowEnabled());
+    EXPECT_FALSE(video.GetRangeBox().IsWindowEnabled());
+}
+
+TEST_F(VisualPageTest, NoSourceKeepsTheOldFileAsMiddleEntry)
+{
+    Bind("still.png");
+    CCtrlComboBtn& combo = page.GetSourceCombo();
+    ASSERT_EQ(combo.GetCount(), 3);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    Choose(combo, 0);
+    EXPECT_TRUE(visual.IsEmpty());
+    EXPECT_EQ(Reports(), std::vector<WPARAM>{0});
+    ASSERT_EQ(combo.GetCount(), 3);
+    EXPECT_EQ(combo.GetCurSel(), 0);
+    EXPECT_EQ(combo.GetItemText(1), CString(u"still.png"));
+    Choose(combo, 1);
+    EXPECT_FALSE(visual.IsEmpty());
+    EXPECT_NE(dynamic_cast<CVisualStill*>(visual.GetSource()), nullptr);
+
+    // Browse: a good file is taken, a file that is no picture is refused
+    // with the load message and the visual keeps its source.
+    CModalResponder::Get().LoadPaths({CString(QString::fromStdString(Media::Get().Path("other.png")).toStdU16String())});
+    Choose(combo, 2);
+    EXPECT_EQ(AssetFileName(visual.GetToken()), CString(u"other.png"));
+    CModalResponder::Get().LoadPaths({CString(QString::fromStdString(Media::Get().Path("broken.psd")).toStdU16String())});
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    Choose(combo, 2);
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "the load failure was shown";
+    EXPECT_EQ(AssetFileName(visual.GetToken()), CString(u"other.png"));
+}
+
+TEST_F(VisualPageTest, MissingFileShowsItsName)
+{
+    visual.SetSource(CAssetToken(u"/nowhere/at/all/gone.png"));
+    page.SetVisual(&visual, nullptr);
+    ASSERT_EQ(page.GetSourceCombo().GetCount(), 3);
+    EXPECT_EQ(page.GetSourceCombo().GetItemText(1), CString(u"gone.png"));
+}
+
+TEST_F(VisualPageTest, RefusedOffsetShowsTheStoredPairAndReportsNothing)
+{
+    Bind("still.png");
+    Enter(page.GetOffsetEdit(0), u"20");
+    EXPECT_EQ(visual.GetOffsetX(), 20);
+    EXPECT_EQ(Reports(), std::vector<WPARAM>{0});
+    Enter(page.GetOffsetEdit(1), u"150");
+    EXPECT_EQ(visual.GetOffsetY(), 0);
+    EXPECT_EQ(page.GetOffsetEdit(1).GetIntValue(), 0);
+    EXPECT_EQ(page.GetOffsetEdit(0).GetIntValue(), 20);
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(VisualPageTest, LayerChoiceIsStoredAndReported)
+{
+    Bind("plain.psd");
+    auto* layers = dynamic_cast<CVisualLayers*>(visual.GetSource());
+    ASSERT_NE(layers, nullptr);
+    CCtrlComboBtn& combo = page.GetLayerControls().GetCombo();
+    ASSERT_EQ(combo.GetCount(), 4);
+    const int chosen = combo.GetCurSel();
+    ASSERT_GT(chosen, 0);
+    EXPECT_EQ(combo.GetItemText(chosen), layers->m_layerNames.front());
+    Choose(combo, 1);
+    ASSERT_EQ(layers->m_layerNames.size(), 1u);
+    EXPECT_EQ(layers->m_layerNames[0], combo.GetItemText(1));
+    Choose(combo, 0);
+    EXPECT_TRUE(layers->m_layerNames.empty());
+    EXPECT_EQ(Reports(), (std::vector<WPARAM>{0, 0}));
+}
+
+TEST(WidgetPreview, HighlightShowsThePatternAndTheMaskLiesOnTop)
+{
+    ASSERT_TRUE(Media::Get().made);
+    CWidget widget;
+    ASSERT_EQ(widget.Load(Media::Get().Token("widget.psd")), 0);
+    PLBmp plain;
+    CWidget none;
+    ASSERT_EQ(CWndInspWidget::ComposePreview(none, 64, 48, plain), 0);
+    PLBmp composed;
+    ASSERT_EQ(CWndInspWidget::ComposePreview(widget, 64, 48, composed), 0);
+    ASSERT_EQ(composed.GetWidth(), 64);
+    // The mask layer covers the top-left quarter; outside it the highlight
+    // is unset, so the backdrop shows as without a widget.
+    int differ = 0;
+    for (int y = 30; y < 48; ++y)
+        for (int x = 40; x < 64; ++x)
+            differ += composed.GetPixel32(x, y) != plain.GetPixel32(x, y) ? 1 : 0;
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(composed.GetPixel32(5, 5), plain.GetPixel32(5, 5));
+    EXPECT_EQ(CWndInspWidget::ComposePreview(widget, 0, 48, composed), 104);
+}
+
+TEST(WidgetPage, ChoosingNoneKeepsTheFileAndANewItemForgetsIt)
+{
+    ASSERT_TRUE(Media::Get().made);
+    TestParent frame;
+    ASSERT_TRUE(frame.Make(320, 400));
+    CWndInspWidget page;
+    ASSERT_TRUE(page.Create(&frame, RECT{0, 0, 300, 300}, WS_CHILD | WS_VISIBLE, kReport, UINT(-1)));
+    page.GetPageWindow()->MoveWindow(0, 0, 300, 300, TRUE);
+    CDvdMenuButton first;
+    CDvdMenuButton second;
+    CWidget widget;
+    ASSERT_EQ(widget.Load(Media::Get().Token("widget.psd")), 0);
+    first.SetWidget(&widget);
+    page.SetItem(&first);
+    CCtrlComboBtn& combo = page.GetCombo();
+    ASSERT_EQ(combo.GetCount(), 3);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_EQ(page.GetLastComposeCode(), 0);
+    Choose(combo, 0);
+    EXPECT_EQ(first.GetWidget(), nullptr);
+    EXPECT_EQ(combo.GetItemText(1), CString(u"widget.psd"));
+    EXPECT_EQ(combo.GetCurSel(), 0);
+    Choose(combo, 1);
+    ASSERT_NE(first.GetWidget(), nullptr);
+    page.SetItem(&second);
+    EXPECT_EQ(combo.GetCount(), 2) << "another item does not offer the first one's widget";
+    Pump();
+    EXPECT_EQ(frame.Count(kReport), 2);
+}
