@@ -155,9 +155,11 @@ int CWndMenuEditor::OnCreate(LPCREATESTRUCT cs)
                     WM_USER + 18, WM_USER + 19, WM_USER + 20, WM_USER + 21);
     m_scroll.Create(WS_CHILD | WS_VISIBLE, this, kScrollId, WM_SCROLLED);
     m_scroll.SetChild(&m_canvas);
-    m_horizontalRuler.Create(TRUE, m_rulerThickness, WS_CHILD | WS_VISIBLE, this, kHorizontalRulerId, TRUE,
+    // Not absolute: the scroll box centres a canvas smaller than itself, and
+    // the rulers centre their scale the same way, so 0 stays on its edge.
+    m_horizontalRuler.Create(TRUE, m_rulerThickness, WS_CHILD | WS_VISIBLE, this, kHorizontalRulerId, FALSE,
                              WM_RULER_CHANGED);
-    m_verticalRuler.Create(FALSE, m_rulerThickness, WS_CHILD | WS_VISIBLE, this, kVerticalRulerId, TRUE,
+    m_verticalRuler.Create(FALSE, m_rulerThickness, WS_CHILD | WS_VISIBLE, this, kVerticalRulerId, FALSE,
                            WM_RULER_CHANGED);
     for (CCanvasRuler* ruler : {&m_horizontalRuler, &m_verticalRuler})
         ruler->SetScale(0, 10, -1, -1);

@@ -315,6 +315,36 @@ TEST_F(MenuEditorFixture, RulerDragMovesLinesAtOnceAndStoresOnRelease)
     EXPECT_EQ(int(menu->GetGuides(true)[0]), 220);
 }
 
+// Each ruler's 0 stands where the canvas begins, centred in the scroll box
+// or scrolled.
+TEST_F(MenuEditorFixture, RulersLineUpWithTheCanvas)
+{
+    CDvdMenu* menu = project.AddMenu(-1, nullptr);
+    menu->SetPAL(TRUE);
+    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    Pump();
+    struct Row {
+        const char* name;
+        int width;
+        int height;
+    };
+    for (const Row& row : {Row{"centred", 1100, 800}, Row{"scrolled", 500, 400}}) {
+        SCOPED_TRACE(row.name);
+        editor.MoveWindow(0, 0, row.width, row.height);
+        Pump();
+        RECT canvas;
+        editor.GetCanvas().GetWindowRect(&canvas);
+        CCanvasRuler& horizontal = editor.GetHorizontalRuler();
+        CCanvasRuler& vertical = editor.GetVerticalRuler();
+        POINT x{horizontal.ValueToPixel(100), 0};
+        horizontal.ClientToScreen(&x);
+        POINT y{0, vertical.ValueToPixel(100)};
+        vertical.ClientToScreen(&y);
+        EXPECT_EQ(x.x, canvas.left + 100);
+        EXPECT_EQ(y.y, canvas.top + 100);
+    }
+}
+
 TEST_F(MenuEditorFixture, PointerOutsideTheMenuHidesBothHoverLines)
 {
     project.AddMenu(-1, nullptr);
