@@ -3,8 +3,11 @@
 #include "app/CDlgConvert.h"
 #include "app/CDlgPref.h"
 
+#include "ui/editors/CWndMenuEditor.h"
 #include "ui/editors/CWndPalExplorer.h"
 #include "ui/editors/CWndPalWidget.h"
+#include "ui/editors/CWndProjObjPopup.h"
+#include "ui/editors/CWndProjTree.h"
 #include "ui/editors/CWndTrackEditor.h"
 #include "ui/inspector/CWndProperties.h"
 
@@ -18,6 +21,51 @@ AppRoleWindow MakeWindow(const AppRolePlace& place)
     auto window = std::make_unique<Window>();
     if (window->Create(place.parent, place.rect, place.style))
         made.window = std::move(window);
+    return made;
+}
+
+// ---- Project tree, menu editor and command router ----------------------------------
+
+// A window that is its own listener, made by create(window).
+template <class Window, class Create>
+AppRoleWindow MakeListeningWindow(Create create)
+{
+    AppRoleWindow made;
+    auto window = std::make_unique<Window>();
+    if (!create(*window))
+        return made;
+    made.listener = window.get();
+    made.window = std::move(window);
+    return made;
+}
+
+AppRoleWindow MakeProjectTree(const AppRolePlace& place)
+{
+    return MakeListeningWindow<CWndProjTree>([&place](CWndProjTree& tree) {
+        return tree.Create(place.style, place.rect, place.parent, place.id) != FALSE;
+    });
+}
+
+AppRoleWindow MakeMenuEditor(const AppRolePlace& place)
+{
+    return MakeListeningWindow<CWndMenuEditor>([&place](CWndMenuEditor& editor) {
+        if (!editor.Create(place.style, place.parent))
+            return false;
+        // The editor base makes its window empty; the page it fills is its place.
+        editor.MoveWindow(place.rect, FALSE);
+        return true;
+    });
+}
+
+AppRoleWindow MakeCommandRouter(const AppRolePlace& place)
+{
+    AppRoleWindow made;
+    auto router = std::make_unique<CWndProjObjPopup>();
+    if (!router->Create(place.parent, place.style))
+        return made;
+    CWndProjObjPopup* raw = router.get();
+    made.updateCommand = [raw](CCmdUI* state) { raw->UpdateCommandUI(state); };
+    made.window = std::move(router);
     return made;
 }
 
@@ -44,6 +92,10 @@ void RegisterAppRoles()
         made.window = std::move(editor);
         return made;
     });
+
+    SetAppRoleCreator(AppRole::ProjectTree, MakeProjectTree);
+    SetAppRoleCreator(AppRole::MenuEditor, MakeMenuEditor);
+    SetAppRoleCreator(AppRole::CommandRouter, MakeCommandRouter);
 
     // The tabbed dialogs: the preferences on the page each command names,
     // the stream conversion tool.

@@ -7,11 +7,16 @@
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CObList.h"
 #include "platform/mfc/CStringQt.h"
+#include "ui/editors/CWndMenuEditor.h"
+#include "ui/editors/CWndProjObjPopup.h"
+#include "ui/editors/CWndProjTree.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+
+#include <set>
 
 namespace {
 
@@ -36,21 +41,55 @@ int Enabled(CMainFrame* frame, UINT id)
     return probe.enabled;
 }
 
-// A router that records the commands it gets.
-class RecordingRouter : public CWnd, public CProjectListener {
-public:
+// Records the commands that reach the program's router window, ahead of its
+// own procedure (a subclassing chain on its handle).
+struct RouterTap {
     static std::vector<UINT>& Log()
     {
         static std::vector<UINT> log;
         return log;
     }
-    void OnProjectChange(CProjectListener*, UINT, LPARAM) override {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    static WNDPROC& Previous()
+    {
+        static WNDPROC previous = nullptr;
+        return previous;
+    }
+    static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == WM_COMMAND)
             Log().push_back(LOWORD(wParam));
-        return CWnd::WindowProc(message, wParam, lParam);
+        return CallWindowProc(Previous(), hwnd, message, wParam, lParam);
     }
+};
+
+// Stands in for the editor of a listener slot while it lives: records the
+// commands the router hands it and turns off the ids it is told to.
+class SlotRecorder : public CProjectListener {
+public:
+    explicit SlotRecorder(int slot) : m_slot(slot), m_saved(CGlobal::Instance().GetListener(slot))
+    {
+        CGlobal::Instance().SetListener(this, slot);
+    }
+    ~SlotRecorder() override { CGlobal::Instance().SetListener(m_saved, m_slot); }
+    SlotRecorder(const SlotRecorder&) = delete;
+    SlotRecorder& operator=(const SlotRecorder&) = delete;
+    void OnProjectChange(CProjectListener*, UINT, LPARAM) override {}
+    BOOL OnCommand(UINT id) override
+    {
+        commands.push_back(id);
+        return TRUE;
+    }
+    BOOL OnUpdateCommandUI(CCmdUI* state) override
+    {
+        state->Enable(off.count(state->m_nID) == 0);
+        return TRUE;
+    }
+    std::vector<UINT> commands;
+    std::set<UINT> off;
+
+private:
+    int m_slot;
+    CProjectListener* m_saved;
 };
 
 class CommandsFixture : public AppFixture {
@@ -58,24 +97,21 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        RecordingRouter::Log().clear();
-        SetAppRoleCreator(AppRole::CommandRouter, [](const AppRolePlace& place) {
-            AppRoleWindow made;
-            auto router = std::make_unique<RecordingRouter>();
-            if (router->CreateEx(0, nullptr, nullptr, place.style, place.rect, place.parent, place.id)) {
-                made.listener = router.get();
-                made.window = std::move(router);
-                made.updateCommand = [](CCmdUI* state) { state->Enable(state->m_nID != 40001); };
-            }
-            return made;
-        });
         ASSERT_TRUE(Start());
+        // The program's own router, tapped.
+        m_router = dynamic_cast<CWndProjObjPopup*>(Frame()->GetRoleWindow(AppRole::CommandRouter));
+        ASSERT_NE(m_router, nullptr);
+        RouterTap::Log().clear();
+        RouterTap::Previous() = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtr(m_router->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RouterTap::Proc)));
     }
     void TearDown() override
     {
         CBuildTask::Instance().Stop(0);
         CBuildTask::Instance().WaitUntilIdle();
-        SetAppRoleCreator(AppRole::CommandRouter, nullptr);
+        if (m_router && RouterTap::Previous())
+            SetWindowLongPtr(m_router->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RouterTap::Previous()));
+        RouterTap::Previous() = nullptr;
         AppFixture::TearDown();
     }
     /// Serves the build's messages until the frame is idle again.
@@ -113,29 +149,59 @@ protected:
             tools->AddTail(tool);
         }
     }
+
+    CWndProjObjPopup* m_router = nullptr;
 };
 
 }  // namespace
 
 TEST_F(CommandsFixture, EachCommandRunsOnceAndWhatTheFrameDoesNotHandleGoesToTheRouter)
 {
+    // The windows the program registers fill the roles and their listener slots.
+    CGlobal& global = CGlobal::Instance();
+    auto* tree = dynamic_cast<CWndProjTree*>(Frame()->GetRoleWindow(AppRole::ProjectTree));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(global.GetListener(0), static_cast<CProjectListener*>(tree));
+    auto* view = dynamic_cast<CVellocastView*>(Frame()->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    auto* menuEditor = dynamic_cast<CWndMenuEditor*>(view->GetEditor(0));
+    ASSERT_NE(menuEditor, nullptr);
+    EXPECT_EQ(global.GetListener(4), static_cast<CProjectListener*>(menuEditor));
+
+    // New menu goes through the router to the menu editor, which adds one menu.
+    const int menus = Doc()->GetProject().GetMenuCount();
+    Frame()->SendMessage(WM_COMMAND, CMainFrame::ID_NEW_MENU);
+    EXPECT_EQ(Doc()->GetProject().GetMenuCount(), menus + 1);
+    EXPECT_EQ(RouterTap::Log(), (std::vector<UINT>{32772}));
+
+    // With recorders in the editors' slots: what reaches the router, and the
+    // one editor the router hands it to.
     struct Row {
         UINT sent;
         std::vector<UINT> routed;
+        int slot;  // the editor's slot that gets it; -1 none
     };
     const Row rows[] = {
-        {CMainFrame::ID_NEW_MENU, {32772}},
-        {CMainFrame::ID_NEW_TRACK, {32774}},
-        {CMainFrame::ID_NEW_PLAYLIST, {32773}},
-        {40000, {40000}},
-        {ID_FILE_NEW, {ID_FILE_NEW}},
-        {CMainFrame::ID_RESET_LAYOUT, {}},
+        {CMainFrame::ID_NEW_MENU, {32772}, 4},
+        {CMainFrame::ID_NEW_TRACK, {32774}, 5},
+        {CMainFrame::ID_NEW_PLAYLIST, {32773}, 3},
+        {34145, {34145}, 4},  // the menu editor's background, from a menu
+        {32920, {32920}, 5},  // a track editor's command
+        {40000, {40000}, -1},
+        {ID_FILE_NEW, {ID_FILE_NEW}, -1},
+        {CMainFrame::ID_RESET_LAYOUT, {}, -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.sent);
-        RecordingRouter::Log().clear();
+        SlotRecorder playList(3);
+        SlotRecorder menu(4);
+        SlotRecorder track(5);
+        RouterTap::Log().clear();
         Frame()->SendMessage(WM_COMMAND, row.sent);
-        EXPECT_EQ(RecordingRouter::Log(), row.routed);
+        EXPECT_EQ(RouterTap::Log(), row.routed);
+        EXPECT_EQ(playList.commands, row.slot == 3 ? row.routed : std::vector<UINT>{});
+        EXPECT_EQ(menu.commands, row.slot == 4 ? row.routed : std::vector<UINT>{});
+        EXPECT_EQ(track.commands, row.slot == 5 ? row.routed : std::vector<UINT>{});
     }
     // Undo runs once: two changes, one command, one step back.
     CDvdProject& project = Doc()->GetProject();
@@ -151,8 +217,16 @@ TEST_F(CommandsFixture, EnablingFollowsTheTableTheRouterAndTheFocus)
 {
     CMainFrame* frame = Frame();
     EXPECT_EQ(Enabled(frame, CMainFrame::ID_NO_HANDLER), 0);
-    EXPECT_EQ(Enabled(frame, 40000), 1);  // the router's rule
-    EXPECT_EQ(Enabled(frame, 40001), 0);
+    EXPECT_EQ(Enabled(frame, 40000), 1);  // the router's rule for ids no editor claims
+    // An editor's id follows its editor: the menu editor's new menu, then a
+    // stand-in that turns one id off.
+    EXPECT_EQ(Enabled(frame, 32772), 1);
+    {
+        SlotRecorder menu(4);
+        menu.off = {34145};
+        EXPECT_EQ(Enabled(frame, 34145), 0);
+        EXPECT_EQ(Enabled(frame, 34146), 1);
+    }
     EXPECT_EQ(Enabled(frame, ID_EDIT_UNDO), 0);
     EXPECT_EQ(Enabled(frame, ID_EDIT_UNDO + 1), 0);
     // No focused window of the program: the focus commands are off.
@@ -331,10 +405,10 @@ TEST_F(CommandsFixture, TheDialogCommandsRunTheirRegisteredActionOnce)
         SCOPED_TRACE(id);
         std::vector<CWnd*> owners;
         SetAppCommand(command, [&owners](CWnd* frame) { owners.push_back(frame); });
-        RecordingRouter::Log().clear();
+        RouterTap::Log().clear();
         Frame()->SendMessage(WM_COMMAND, id);
         EXPECT_EQ(owners, std::vector<CWnd*>{Frame()});
-        EXPECT_TRUE(RecordingRouter::Log().empty());
+        EXPECT_TRUE(RouterTap::Log().empty());
         SetAppCommand(command, nullptr);
         Frame()->SendMessage(WM_COMMAND, id);  // nothing registered: nothing happens
         EXPECT_EQ(owners.size(), 1u);

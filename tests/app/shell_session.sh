@@ -137,9 +137,9 @@ MY=$Y
 snap
 cp "$shot" "$out/main-window.png"
 expect_pixel $((MX + 220)) $((MY + 300)) "128,128,128" "view strip"
-expect_pixel $((MX + 100)) $((MY + 200)) "246,246,246" "project pane body"
+expect_pixel $((MX + 100)) $((MY + 200)) "255,255,255" "project pane: the tree's body"
 expect_pixel $((MX + 100)) $((MY + 450)) "246,246,246" "properties pane body"
-expect_pixel $((MX + 400)) $((MY + 560)) "246,246,246" "the blank editor down to the status bar: no job list"
+expect_pixel $((MX + 400)) $((MY + 560)) "230,230,230" "the menu editor's scroll bar just above the status bar: no job list"
 expect_pixel $((MX + 792)) $((MY + 587)) "255,221,221" "gauge beyond the single-layer mark"
 expect_pixel $((MX + 505)) $((MY + 43)) "255,255,255" "tool-bar icon of Build"
 
