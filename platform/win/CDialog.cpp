@@ -2,6 +2,7 @@
 
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CStringQt.h"
+#include "platform/win/CWinApp.h"
 #include "platform/win/WinControls.h"
 #include "platform/win/WinHost.h"
 #include "platform/win/WinKeys.h"
@@ -116,7 +117,10 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
 
 INT_PTR CDialog::DoModal()
 {
-    CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : nullptr;
+    // A dialog made without a parent belongs to the application's main window, which
+    // takes no input while the dialog is open (else a command there could destroy the
+    // window whose handler opened the dialog).
+    CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : AfxGetMainWnd();
     const bool ownerWasEnabled = owner && owner->IsWindowEnabled();
     if (owner)
         owner->EnableWindow(FALSE);

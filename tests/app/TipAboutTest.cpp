@@ -119,6 +119,24 @@ TEST_F(TipFixture, TheDialogShowsTheTipDisablesNextWhenClosedAndStoresTheChoice)
     EXPECT_FALSE(dialog.GetShowAtStartUp());
 }
 
+TEST_F(TipFixture, TheMainWindowTakesNoInputWhileTheTipIsOpen)
+{
+    WriteTips("a tip\n", 6000);
+    ASSERT_TRUE(Start());
+    CGlobal::Instance().SetSetting(CGlobal::SETTING_TIP_STARTUP, u"1");
+    bool shown = false;
+    BOOL frameEnabled = TRUE;
+    CModalResponder::Get().LoadDriver(CModalResponder::Kind::Dialog, [&](CWnd* wnd) {
+        shown = true;
+        frameEnabled = Frame()->IsWindowEnabled();
+        wnd->SendMessage(WM_COMMAND, IDCANCEL);
+    });
+    Frame()->SendMessage(WM_COMMAND, CMainFrame::ID_TIP_OF_DAY);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(frameEnabled);
+    EXPECT_TRUE(Frame()->IsWindowEnabled());
+}
+
 TEST(TipTextTest, WordsFillTenLinesOfFiftyAndLongWordsAreCut)
 {
     CWndTipText panel;
