@@ -55,6 +55,7 @@ int CDlgConvert::OnCreate(LPCREATESTRUCT create)
     if (!m_progress.Create(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | PBS_SMOOTH, RECT{0, 0, 0, 0}, this, kNoId))
         return -1;
     m_progress.SetRange(0, 100);
+    PlaceProgress();
     // A fixed frame: the tool keeps its size.
     ModifyStyle(WS_THICKFRAME, 0);
     SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
@@ -64,14 +65,21 @@ int CDlgConvert::OnCreate(LPCREATESTRUCT create)
 void CDlgConvert::OnSize(UINT type, int cx, int cy)
 {
     CDlgPropTab::OnSize(type, cx, cy);
+    PlaceProgress();
+}
+
+void CDlgConvert::PlaceProgress()
+{
     if (!::IsWindow(m_progress.m_hWnd))
         return;
     const ExtLayoutEntry* apply = m_layout.FindEntry(int(ID_APPLY));
     const ExtLayoutEntry* ok = m_layout.FindEntry(IDOK);
     if (!apply || !ok)
         return;
+    // The hidden Apply button keeps no width in the layout: its left edge
+    // and the row's height (the OK button's) place the bar.
     const int right = std::min(apply->left + kProgressMaxWidth, ok->left - kProgressGap);
-    m_progress.SetWindowPos(nullptr, apply->left, apply->top, std::max(right - apply->left, 0), apply->Height(),
+    m_progress.SetWindowPos(nullptr, apply->left, ok->top, std::max(right - apply->left, 0), ok->Height(),
                             SWP_NOZORDER);
 }
 

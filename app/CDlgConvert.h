@@ -43,6 +43,8 @@ protected:
 
 private:
     void SetIdleControls(bool idle);
+    // Moves the progress bar into the place of the hidden Apply button.
+    void PlaceProgress();
     void StopAndWait();
 
     CConvertPageDat m_dat;

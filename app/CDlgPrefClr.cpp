@@ -1,6 +1,7 @@
 #include "app/CDlgPrefClr.h"
 
 #include "app/PageControls.h"
+#include "platform/kit/CExtPopupColorMenuWnd.h"
 
 namespace {
 
@@ -40,6 +41,52 @@ CString Colon(UINT id)
 
 }  // namespace
 
+// ---- CWndPrefClr_Color ----------------------------------------------------------
+
+int CWndPrefClr_Color::OnCreate(LPCREATESTRUCT create)
+{
+    if (CWndInspCommon_Color::OnCreate(create) == -1)
+        return -1;
+    const CDvdColor defaults;
+    for (int i = 0; i < kEntries; ++i) {
+        m_keyButtons[i].ShowWindow(SW_HIDE);
+        const COLORREF key = defaults.GetRGB(i);
+        if (!m_swatches[i].Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, ID_FIRST_ENTRY + 3 * UINT(i)))
+            return -1;
+        m_swatches[i].SetColors(key, key, key);
+        m_swatches[i].SetLabel(CResString(489 + UINT(i)), i < 2 ? RGB(0, 0, 0) : RGB(255, 255, 255),
+                               pagectl::LabelFont());
+        m_paletteButtons[i].EnableCustomColor(false);
+    }
+    return 0;
+}
+
+void CWndPrefClr_Color::RecalcLayout(UINT type, int cx, int cy)
+{
+    CWndInspCommon_Color::RecalcLayout(type, cx, cy);
+    if (cx < 1 || cy < 1)
+        return;
+    for (int i = 0; i < kEntries; ++i) {
+        if (!::IsWindow(m_swatches[i].m_hWnd))
+            continue;
+        CRect rect;
+        m_keyButtons[i].GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        m_swatches[i].SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER);
+        m_swatches[i].Invalidate();
+    }
+}
+
+LRESULT CWndPrefClr_Color::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The saved palette is edited on the palette page only.
+    if (message == CExtPopupColorMenuWnd::g_nMsgNotifyCustColor())
+        return 0;
+    return CWndInspCommon_Color::WindowProc(message, wParam, lParam);
+}
+
+// ---- CDlgPrefClr -------------------------------------------------------------
+
 IMPLEMENT_DYNAMIC(CDlgPrefClr, CDlgPropTabPage)
 
 BEGIN_MESSAGE_MAP(CDlgPrefClr, CDlgPropTabPage)
@@ -69,6 +116,8 @@ int CDlgPrefClr::OnCreate(LPCREATESTRUCT create)
     for (UINT text : kStateTexts)
         m_state.AddString(CResString(text));
     m_state.SetCurSel(0);
+    if (!m_colorPage.Create(WS_CHILD | WS_VISIBLE, none, this, ID_COLOR_PAGE, WM_USER))
+        return -1;
     Load();
     return 0;
 }
@@ -173,6 +222,7 @@ void CDlgPrefClr::Refresh()
         m_groups[g].SetCheck(g == (grouped ? group : 0) ? BST_CHECKED : BST_UNCHECKED);
     }
     m_shown = grouped ? state + 3 * group : 0;
+    m_colorPage.SetColor(&m_records[m_shown]);
 }
 
 void CDlgPrefClr::OnStateChosen()
@@ -190,8 +240,10 @@ void CDlgPrefClr::OnGroup(UINT id)
 LRESULT CDlgPrefClr::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_USER) {
-        // From the palette page after its Apply: show the new colours.
+        // From the embedded page after an edit, or from the palette page
+        // after its Apply: show the saved palette's colours.
         ReadPalette();
+        m_colorPage.UpdateControls();
         return 0;
     }
     return CDlgPropTabPage::WindowProc(message, wParam, lParam);

@@ -11,8 +11,27 @@
 #include "model/menus/CDvdColor.h"
 #include "model/menus/CDvdColorPalette.h"
 #include "platform/kit/CExtControls.h"
+#include "ui/controls/CCtrlColor.h"
+#include "ui/inspector/CWndInspCommon_Color.h"
 #include "ui/shell/CCtrlLabelFormat.h"
 #include "ui/shell/CDlgPropTab.h"
+
+/// The inspector's colour page as the preferences show it: the key colours
+/// are fixed swatches (white, red, blue, black) laid over the hidden
+/// key-colour buttons, and the palette buttons offer only the sixteen colours
+/// of the saved palette (no custom colour, no palette editing).
+class CWndPrefClr_Color : public CWndInspCommon_Color {
+public:
+    CCtrlColor& GetSwatch(int entry) { return m_swatches[entry]; }
+    void RecalcLayout(UINT type, int cx, int cy) override;
+
+protected:
+    int OnCreate(LPCREATESTRUCT create) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CCtrlColor m_swatches[kEntries];
+};
 
 class CDlgPrefClr : public CDlgPropTabPage {
     DECLARE_DYNAMIC(CDlgPrefClr)
@@ -38,6 +57,7 @@ public:
     CDvdColorPalette& GetPalette() { return m_palette; }
     CExtComboBox& GetStateCombo() { return m_state; }
     CExtButton& GetGroupButton(int group) { return m_groups[group]; }
+    CWndPrefClr_Color& GetColorPage() { return m_colorPage; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -59,6 +79,7 @@ private:
     CCtrlLabelFormat m_stateLabel;
     CCtrlLabelFormat m_groupLabel;
     CExtButton m_groups[kGroups];
+    CWndPrefClr_Color m_colorPage;
     CDvdColor m_records[kRecords];
     CDvdColorPalette m_palette;
     int m_shown = 0;

@@ -143,7 +143,9 @@ IMPLEMENT_DYNAMIC(CDlgPrefGen, CDlgPropTabPage)
 BEGIN_MESSAGE_MAP(CDlgPrefGen, CDlgPropTabPage)
 END_MESSAGE_MAP()
 
-CDlgPrefGen::CDlgPrefGen() : CDlgPropTabPage(kGenLayout) { SetPageSize(400, 200, 400, 200); }
+// Taller than 200: seven label rows of 22 pixels, the text style bars and the
+// gaps between them would not fit in 200.
+CDlgPrefGen::CDlgPrefGen() : CDlgPropTabPage(kGenLayout) { SetPageSize(400, kPageHeight, 400, kPageHeight); }
 
 int CDlgPrefGen::OnCreate(LPCREATESTRUCT create)
 {

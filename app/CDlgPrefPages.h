@@ -34,6 +34,7 @@ public:
         ID_MENU_DELAY_UNIT = 4110,
         ID_MENU_DELAY_NOTE = 4111,
     };
+    static constexpr int kPageHeight = 250;
 
     CDlgPrefGen();
 

@@ -10,6 +10,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CObList.h"
 #include "platform/mfc/CObject.h"
+#include "platform/registry/CRegStore.h"
 
 #include <cstdio>
 #include <exception>
@@ -40,6 +41,11 @@ private:
 
 CGlobal& CGlobal::Instance()
 {
+    // The settings store and the language module are made first so they
+    // outlive this object: at exit its destructor writes the tools file,
+    // which reads the data folder's setting.
+    CRegStore::Instance();
+    CLangModule::Get();
     static CGlobal global;
     return global;
 }

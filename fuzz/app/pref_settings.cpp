@@ -31,7 +31,9 @@ struct Host {
     int argc = 1;
     char name[16] = "pref_settings";
     char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
+    // Never deleted: Qt's own teardown must not run among the static
+    // destructors at exit.
+    QApplication* app = nullptr;
     Host()
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -39,7 +41,7 @@ struct Host {
         setenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8().constData(), 1);
         setenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8().constData(), 1);
         setenv("XDG_RUNTIME_DIR", dir.path().toUtf8().constData(), 1);
-        app = std::make_unique<QApplication>(argc, argv);
+        app = new QApplication(argc, argv);
         WinHost::Install();
         CModalResponder::Get().SetTestMode(true);
         CToolList::RegisterApplicationList();
@@ -78,7 +80,8 @@ void LoadAndApplyEveryPage()
             page->Apply();
     }
     dialog.DestroyWindow();
-    QApplication::processEvents();
+    // The widgets of the destroyed windows go now, not when a loop next runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

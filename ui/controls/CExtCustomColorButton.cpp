@@ -64,6 +64,7 @@ bool CExtCustomColorButton::OpenPopup(bool selectAny)
     popup.m_clrDefault = m_clrDefault;
     popup.m_lParamCookie = m_lParamCookie;
     popup.m_pClrResult = &m_clrSelected;
+    popup.m_bEnableBtnColorCustom = m_customColor;
     CExtControlBar* bar = nullptr;
     CWnd* owner = PopupOwner(&bar);
     UINT flags = m_menuFlags;

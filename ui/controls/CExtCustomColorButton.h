@@ -21,6 +21,9 @@ public:
     /// when no grid was set.
     int GetColorGrid(COLORREF* out, int n) const;
     void SetPopupOptions(DWORD options) { m_options = options; }
+    /// Whether the drop-down offers its custom-colour button (it does by default).
+    void EnableCustomColor(bool enable) { m_customColor = enable; }
+    bool IsCustomColorEnabled() const { return m_customColor; }
     DWORD GetPopupOptions() const { return m_options; }
 
     /// The button's menu flags; on a control bar the low four bits become the
@@ -40,6 +43,7 @@ protected:
     CWnd* PopupOwner(class CExtControlBar** bar);
 
     DWORD m_options = 15;
+    bool m_customColor = true;
     UINT m_menuFlags = 0;
     UINT m_lastTrackFlags = 0;
     int m_rows = 0;

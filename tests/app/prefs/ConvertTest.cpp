@@ -289,6 +289,19 @@ TEST_F(ConvertTest, VideoCdFileGivesTheMpegInsideAndOkTwiceCancels)
     QByteArray inner;
     WriteAll(Path("disc.dat"), MakeCdxa(40, inner));
     RunTool(0, [&](CDlgConvert& dialog) {
+        // The bar stands where the hidden Apply button would, at most 200
+        // pixels wide and 20 pixels left of OK, as high as the buttons.
+        CRect bar, ok;
+        dialog.GetProgress().GetWindowRect(&bar);
+        dialog.GetOkButton().GetWindowRect(&ok);
+        dialog.ScreenToClient(&bar);
+        dialog.ScreenToClient(&ok);
+        EXPECT_FALSE(dialog.GetApplyButton().IsWindowVisible());
+        EXPECT_TRUE(dialog.GetProgress().IsWindowVisible());
+        EXPECT_EQ(bar.left, 8);
+        EXPECT_EQ(bar.Width(), std::min(CDlgConvert::kProgressMaxWidth, int(ok.left) - CDlgConvert::kProgressGap - 8));
+        EXPECT_EQ(bar.top, ok.top);
+        EXPECT_EQ(bar.Height(), ok.Height());
         CConvertPageDat& page = dialog.GetDatPage();
         page.GetInput().SetText(Text(Path("disc.dat")));
         page.GetOutput().SetText(Text(Path("disc.mpg")));

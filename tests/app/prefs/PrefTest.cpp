@@ -6,6 +6,7 @@
 #include "app/AppRoles.h"
 #include "app/CDlgPref.h"
 #include "core/state/CGlobal.h"
+#include "platform/kit/CExtPopupColorMenuWnd.h"
 #include "platform/registry/CRegStore.h"
 #include "platform/win/CModalResponder.h"
 
@@ -273,6 +274,10 @@ TEST_F(PrefTest, PaletteApplyReachesTheColourPageAtOnce)
         COLORREF seen[16];
         dialog.GetColorsPage().GetPalette().GetPalette(seen);
         EXPECT_EQ(seen[3], RGB(1, 2, 3));
+        // The colour page's palette buttons offer the new colours.
+        COLORREF grid[16];
+        ASSERT_EQ(dialog.GetColorsPage().GetColorPage().GetPaletteButton(0).GetColorGrid(grid, 16), 16);
+        EXPECT_EQ(grid[3], RGB(1, 2, 3));
         Press(dialog, IDCANCEL);
     });
     int stored[16];
@@ -315,11 +320,35 @@ TEST_F(PrefTest, ColourPageShowsTheRecordOfStateAndGroup)
         // Back to state 1: group 0, whichever was checked before.
         state(1);
         EXPECT_EQ(page.GetShownRecord(), 1);
+
+        // The embedded page shows record 1 (0x1F as entry 15) over fixed key swatches.
+        CWndPrefClr_Color& colors = page.GetColorPage();
+        EXPECT_EQ(colors.GetColor(), &page.GetRecord(1));
+        COLORREF palette[16];
+        page.GetPalette().GetPalette(palette);
+        EXPECT_EQ(colors.GetPaletteButton(0).m_clrSelected, palette[15]);
+        const COLORREF keys[4] = {RGB(255, 255, 255), RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 0, 0)};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_FALSE(colors.GetKeyButton(k).IsWindowVisible());
+            EXPECT_EQ(colors.GetSwatch(k).GetDlgCtrlID(), int(CWndInspCommon_Color::ID_FIRST_ENTRY) + 3 * k);
+            EXPECT_EQ(colors.GetSwatch(k).m_fillColor, keys[k]);
+            EXPECT_FALSE(colors.GetPaletteButton(k).IsCustomColorEnabled());
+            CRect swatch, key;
+            colors.GetSwatch(k).GetWindowRect(&swatch);
+            colors.GetKeyButton(k).GetWindowRect(&key);
+            EXPECT_EQ(swatch, key);
+        }
+        // Picking palette entry 7 for entry 2 writes the record on show.
+        colors.GetPaletteButton(2).m_clrSelected = palette[7];
+        colors.SendMessage(CExtPopupColorMenuWnd::g_nMsgNotifyColorChangedFinally(), palette[7], 0);
+        EXPECT_EQ(page.GetRecord(1).GetColorIndex(2), 7);
+        EXPECT_EQ(page.GetRecord(1).GetRGB(2), keys[2]);
         Press(dialog, IDOK);
     });
     int colors[9];
     ASSERT_TRUE(global.GetSettingIntArray(CGlobal::SETTING_COLORMAP, colors, 9));
-    EXPECT_EQ(colors[1], 0x0706050F);
+    EXPECT_EQ(colors[1], 0x0707050F);
     EXPECT_EQ(colors[3], 0x01010101);
     EXPECT_EQ(colors[6], 0x02020202);
     int contrasts[9];

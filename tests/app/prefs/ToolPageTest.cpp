@@ -87,12 +87,9 @@ void RunPage(const std::function<void(CDlgPrefTool&)>& drive, int button)
     dialog.DoModal();
 }
 
-class ToolPageTest : public ::testing::Test {
-protected:
-    // As the program's exit path does: the list writes its file while the
-    // application still stands.
-    static void TearDownTestSuite() { CGlobal::Instance().ReleaseToolList(); }
-};
+// No release at the end: the application's list is written at exit, after
+// the test program's own objects are gone.
+class ToolPageTest : public ::testing::Test {};
 
 }  // namespace
 

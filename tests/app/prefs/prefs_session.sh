@@ -1,0 +1,161 @@
+#!/bin/sh
+# The preferences and the stream conversion tool in the real program on a
+# virtual X server, opened from the Tools menu with xdotool: the tab strip and
+# the page body, the progress bar during a conversion, and Escape in the
+# middle of a job closing the tool while the program stays up.
+# Usage: prefs_session.sh <thornquaile> <output folder>
+set -eu
+program=$(readlink -f "$1")
+mkdir -p "$2"
+out=$(readlink -f "$2")
+if [ "${TQ_SESSION_INNER:-}" != 1 ]; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/home" "$work/run"
+  chmod 700 "$work/run"
+  TQ_SESSION_INNER=1 TQ_WORK="$work" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+    XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$1" "$2"
+  exit $?
+fi
+
+work=$TQ_WORK
+shot="$out/prefs.png"
+pid=
+fail() {
+  echo "FAIL: $*"
+  tail -20 "$work/program.log" 2>/dev/null || true
+  import -window root "$out/failure.png" 2>/dev/null || true
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  exit 1
+}
+wait_window() {
+  for i in $(seq 600); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone() {
+  for i in $(seq 600); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+snap() { sleep 0.3; import -window root "$shot"; }
+pixel() {
+  convert "$shot" -format "%[pixel:p{$1,$2}]" info: |
+    sed -e 's/,1)$/)/' -e 's/^srgba\{0,1\}(\(.*\))$/\1/' -e 's/^gray(\(.*\))$/\1,\1,\1/'
+}
+expect_pixel() {
+  for try in $(seq 30); do
+    got=$(pixel "$1" "$2")
+    [ "$got" = "$3" ] && { echo "ok: $4 ($got)"; return 0; }
+    snap
+  done
+  fail "$4: pixel ($1,$2) is $got, expected $3"
+}
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+click_popup() {
+  before=$(windows)
+  xdotool mousemove "$1" "$2" click 1
+  for i in $(seq 300); do
+    [ "$(windows)" -gt "$before" ] && { sleep 0.2; return 0; }
+    sleep 0.1
+  done
+  fail "no popup after a click at $1,$2"
+}
+# The Tools menu (its place on the menu bar) and the item reached with Down.
+tools_menu() {
+  click_popup $((MX + 238)) $((MY + 13))
+  xdotool key --delay 120 "$@"
+}
+# Types into the field at x y of the dialog whose origin is DX DY.
+type_at() {
+  xdotool mousemove $((DX + $1)) $((DY + $2)) click 1
+  sleep 0.2
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$3"
+}
+
+# A video-CD file long enough to watch its conversion: 40000 full sectors.
+python3 - "$work/long.dat" <<'PY'
+import struct, sys
+sector = bytes(24) + bytes((i * 7 + 1) % 251 + 1 for i in range(2324)) + bytes(4)
+count = 40000
+with open(sys.argv[1], "wb") as f:
+    f.write(b"RIFF" + struct.pack("<I", 4 + 24 + 8 + count * 2352) + b"CDXA")
+    f.write(b"fmt " + struct.pack("<I", 16) + bytes(16))
+    f.write(b"data" + struct.pack("<I", count * 2352))
+    f.write(sector * count)
+PY
+
+"$program" >>"$work/program.log" 2>&1 &
+pid=$!
+tip=$(wait_window "Tip of the day") || fail "no tip of the day"
+eval "$(xdotool getwindowgeometry --shell "$tip")"
+xdotool mousemove $((X + 100)) $((Y + 100))
+sleep 0.2
+xdotool key Escape
+wait_gone "Tip of the day" || fail "the tip did not close"
+main=$(wait_window " - Thornquaile") || fail "no main window"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+MX=$X
+MY=$Y
+
+# 1. Tools > Preferences: five tabs over the general page.
+tools_menu Down Return
+prefs=$(wait_window "^Preferences$") || fail "no preferences"
+eval "$(xdotool getwindowgeometry --shell "$prefs")"
+DX=$X
+DY=$Y
+[ "$WIDTH" -ge 530 ] && [ "$HEIGHT" -ge 410 ] || fail "preferences are ${WIDTH}x$HEIGHT"
+snap
+cp "$shot" "$out/preferences.png"
+expect_pixel $((DX + 30)) $((DY + 120)) "246,246,246" "preferences page body"
+# Cancel (the text style bars keep Escape for themselves).
+xdotool mousemove $((DX + 497)) $((DY + 400)) click 1
+wait_gone "^Preferences$" || fail "Cancel left the preferences open"
+
+
+# 2. Tools > Stream conversion: a video-CD file converted, Escape in the middle.
+tools_menu Down Down Down Return
+tool=$(wait_window "^Stream conversion$") || fail "no conversion tool"
+eval "$(xdotool getwindowgeometry --shell "$tool")"
+DX=$X
+DY=$Y
+snap
+expect_pixel $((DX + 30)) $((DY + 120)) "246,246,246" "conversion page body"
+convert "$shot" -crop "190x20+$((DX + 12))+$((DY + 390))" "$work/bar-idle.png"
+type_at 250 157 "$work/long.dat"
+type_at 250 239 "$work/long.mpg"
+xdotool mousemove $((DX + 407)) $((DY + 400)) click 1
+for i in $(seq 100); do
+  [ -s "$work/long.mpg" ] && break
+  sleep 0.1
+done
+[ -s "$work/long.mpg" ] || fail "the conversion did not start"
+snap
+cp "$shot" "$out/converting.png"
+convert "$shot" -crop "190x20+$((DX + 12))+$((DY + 390))" "$work/bar-busy.png"
+changed=$(compare -metric AE "$work/bar-idle.png" "$work/bar-busy.png" null: 2>&1 || true)
+[ "${changed%% *}" -gt 20 ] 2>/dev/null || fail "the progress bar shows nothing during the conversion ($changed)"
+echo "ok: the progress bar shows the conversion ($changed pixels)"
+xdotool mousemove $((DX + 300)) $((DY + 400))
+sleep 0.1
+xdotool key Escape
+wait_gone "^Stream conversion$" || fail "Escape during the job left the tool open"
+kill -0 "$pid" 2>/dev/null || fail "the program ended with the tool"
+size=$(stat -c %s "$work/long.mpg")
+[ "$size" -lt $((40000 * 2324)) ] || echo "note: the job had ended before Escape"
+echo "ok: closed during the job with $size bytes written"
+
+xdotool mousemove $((MX + 400)) $((MY + 300))
+click_popup $((MX + 18)) $((MY + 13))
+xdotool key --delay 120 Up Return
+code=0
+wait "$pid" || code=$?
+[ "$code" = 0 ] || fail "the program ended with $code"
+echo "prefs session: all checks passed"
