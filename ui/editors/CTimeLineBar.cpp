@@ -1222,11 +1222,12 @@ public:
     {
         if (!(kinds & m_payload.m_mask) || bar == m_payload.m_row)
             return FALSE;
-        // The payload names a window; only a live row container of this
-        // program is asked, and only about rows it has.
+        // The payload names a window and a message; only a live row
+        // container of this program is asked, only to move a stream, and
+        // only about rows it has.
         auto* container = dynamic_cast<CTimeLineBars*>(CWnd::FromHandle(m_payload.m_container));
-        if (!container || !::IsWindow(m_payload.m_container) || !container->GetBar(m_payload.m_row)
-            || !container->GetBar(bar))
+        if (!container || !::IsWindow(m_payload.m_container) || m_payload.m_message != CTimeLineBars::WM_MOVE_STREAM
+            || !container->GetBar(m_payload.m_row) || !container->GetBar(bar))
             return FALSE;
         return container->SendMessage(m_payload.m_message, WPARAM(m_payload.m_row), LPARAM(bar)) != 0;
     }

@@ -286,6 +286,8 @@ protected:
 class CTimeLineBars : public CWnd {
     DECLARE_DYNAMIC(CTimeLineBars)
 public:
+    /// A head asks to move its stream to another row (wParam from, lParam to).
+    static constexpr UINT WM_MOVE_STREAM = WM_USER + 11;
     CTimeLineBars();
     ~CTimeLineBars() override;
 

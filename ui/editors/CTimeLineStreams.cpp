@@ -292,6 +292,9 @@ BOOL CTimeLineAudio::MoveStream(int to)
     if (!m_pTrack || !m_pTrack->MoveAudioStream(m_stream, to))
         return FALSE;
     NotifyContainer(m_reloadRows, WPARAM(std::min(m_stream, to)), LPARAM(std::max(m_stream, to)));
+    // One change of the track: its streams moved.
+    if (CWnd* owner = GetOwner(); owner && m_messages.trackChanged)
+        owner->SendMessage(m_messages.trackChanged, WPARAM(TrackIndex()), reinterpret_cast<LPARAM>(this));
     return TRUE;
 }
 
@@ -424,6 +427,9 @@ BOOL CTimeLineSubpic::MoveStream(int to)
     if (!m_pTrack || !m_pTrack->MoveSubpicStream(m_stream, to))
         return FALSE;
     NotifyContainer(m_reloadRows, WPARAM(std::min(m_stream, to)), LPARAM(std::max(m_stream, to)));
+    // One change of the track: its streams moved.
+    if (CWnd* owner = GetOwner(); owner && m_messages.trackChanged)
+        owner->SendMessage(m_messages.trackChanged, WPARAM(TrackIndex()), reinterpret_cast<LPARAM>(this));
     return TRUE;
 }
 

@@ -176,7 +176,9 @@ TEST_F(BarTest, HeadPayloadMovesAnAudioStreamOnlyOntoAnotherAudioHead)
     EXPECT_FALSE(handler->DropOnTimeline(DROP_ON_AUDIO_HEAD, 0, 1, track, 0));
     EXPECT_FALSE(handler->DropOnTimeline(DROP_ON_SUBPIC_HEAD, 2, 1, track, 0));
     ASSERT_NE(handler->GetMenuOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, track), nullptr);
+    owner.Clear();
     EXPECT_TRUE(handler->DropOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, track, 0));
+    EXPECT_EQ(owner.Count(WM_USER + 14), 1);
     int source = 0;
     EXPECT_TRUE(track->GetAudio(source, 0).IsEmpty());
     EXPECT_TRUE(track->GetAudio(source, 2) == sound);
@@ -196,6 +198,11 @@ TEST_F(BarTest, HeadPayloadOfAnotherWindowIsRefused)
     CTimeLineBarHeadDragSrc outOfRange(9, DROP_ON_AUDIO_HEAD, audio.m_hWnd, WM_USER + 11);
     std::unique_ptr<CDropHandler> other(outOfRange.CreateDropHandler());
     EXPECT_FALSE(other->DropOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, nullptr, 0));
+    // Any other message is never sent (the payload's text message would
+    // make the container read its row number as a string).
+    CTimeLineBarHeadDragSrc settext(0, DROP_ON_AUDIO_HEAD, audio.m_hWnd, WM_SETTEXT);
+    std::unique_ptr<CDropHandler> third(settext.CreateDropHandler());
+    EXPECT_FALSE(third->DropOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, nullptr, 0));
 }
 
 TEST_F(BarTest, DeletingTheLastSubtitleGreysTheClearButton)

@@ -1,0 +1,86 @@
+#!/bin/sh
+# Runs the track editor (timeline_session) on generated media under a
+# virtual X server and drives it with xdotool: drags the time cursor on the
+# scale's lower half, adds a chapter mark in the upper half and drags it,
+# drags audio head 1 onto head 3. Checks from the program's state the marks
+# (a second mark on a key frame of the 12-picture GOP), the cursor moved and
+# the audio now in slot 3 (a track change, which puts the cursor back at
+# the start); from a screenshot the cursor handle's top row in
+# the first "Color3seek" colour and the mark's line in the audio bar.
+# Usage: timeline_session.sh <session program> <output png>
+set -eu
+program=$1
+out=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ready="$work/ready"
+state="$work/state"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=352x288:rate=25:duration=20 -c:v mpeg2video -g 12 \
+  -bf 2 -b:v 600k -maxrate 9.8M -bufsize 1835k -f vob "$work/film.mpg"
+ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=20:sample_rate=48000 -ac 2 -c:a ac3 \
+  "$work/tone.ac3"
+cat > "$work/drive.sh" <<EOF
+set -eu
+QT_QPA_PLATFORM=xcb '$program' 40 '$work/film.mpg' '$work/tone.ac3' '$ready' '$state' &
+for i in \$(seq 600); do [ -e '$ready' ] && break; sleep 0.1; done
+# The places once they stop changing.
+last=
+for i in \$(seq 50); do
+  sleep 0.5
+  now=\$(grep '^scale ' '$state' || true)
+  [ -n "\$now" ] && [ "\$now" = "\$last" ] && break
+  last=\$now
+done
+set -- \$(grep '^scale ' '$state'); sx=\$2; sy=\$3; sh=\$5
+# The cursor: from the start to 150 px right, in the lower half.
+xdotool mousemove \$((sx + 2)) \$((sy + sh - 6)) mousedown 1
+for step in 1 2 3 4 5; do xdotool mousemove \$((sx + 2 + 30 * step)) \$((sy + sh - 6)); sleep 0.05; done
+xdotool mouseup 1
+sleep 0.8
+cp '$state' '$work/aftercursor'
+# A mark at 300 px in the upper half, dragged 23 px on.
+xdotool mousemove \$((sx + 300)) \$((sy + 5)) mousedown 1
+for step in 1 2 3 4 5; do xdotool mousemove \$((sx + 300 + 5 * step - 2)) \$((sy + 5)); sleep 0.05; done
+xdotool mouseup 1
+sleep 0.5
+set -- \$(grep '^head0 ' '$state'); hx=\$((\$2 + 90)); hy=\$((\$3 + 24))
+set -- \$(grep '^head2 ' '$state'); tx=\$((\$2 + 90)); ty=\$((\$3 + 24))
+xdotool mousemove \$hx \$hy mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove \$hx \$((hy + (ty - hy) * step / 10)); sleep 0.1; done
+sleep 0.5
+xdotool mouseup 1
+sleep 1.5
+import -window root '$out'
+cp '$state' '$work/final'
+kill %1 2>/dev/null || true
+EOF
+xvfb-run -a -s "-screen 0 1280x900x24" sh "$work/drive.sh"
+cat "$work/final"
+marks=$(grep '^marks ' "$work/final")
+set -- $marks
+[ $# -eq 3 ] && [ "$2" = 0 ] && [ $(( $3 % 12 )) = 0 ] && [ "$3" -gt 0 ] || { echo "no second mark on a key frame"; exit 1; }
+mark=$3
+moved=$(sed -n 's/^cursor //p' "$work/aftercursor")
+[ "$moved" -gt 0 ] || { echo "the cursor did not move"; exit 1; }
+# Moving a stream changes the track, which puts the cursor back at the start.
+cursor=$(sed -n 's/^cursor //p' "$work/final")
+grep -q '^slots 0 0 1 0 0 0 0 0$' "$work/final" || { echo "the audio did not move to slot 3"; exit 1; }
+
+pixel() {
+  convert "$out" -format "%[pixel:p{$1,$2}]" info: |
+    sed -e 's/^srgba\{0,1\}(\(.*\))$/\1/' -e 's/,1)$/)/'
+}
+set -- $(grep '^scale ' "$work/final"); sx=$2; sy=$3
+# The cursor handle's top gradient row (scale top + 22) at its frame's pixel
+# (one frame is 10 px at zoom 0).
+top=$(pixel $((sx + cursor * 10)) $((sy + 22)))
+echo "cursor handle top row: $top"
+[ "$top" = "255,177,83" ] || { echo "the cursor handle's top row is not the first Color3seek colour"; exit 1; }
+# The mark's line through the video bar ("Color3chap" line colour).
+set -- $(grep '^videobar ' "$work/final"); bx=$2; by=$3
+line=$(pixel $((bx + mark * 10)) $((by + 30)))
+echo "mark line in the video bar: $line"
+[ "$line" = "121,121,222" ] || { echo "the mark's line is not drawn through the bar"; exit 1; }
