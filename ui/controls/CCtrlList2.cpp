@@ -29,6 +29,7 @@ ON_WM_SYSCOLORCHANGE()
 ON_WM_LBUTTONDOWN()
 ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, OnColumnClick)
+ON_NOTIFY_REFLECT_EX(NM_CLICK, OnClick)
 ON_NOTIFY_REFLECT_EX(LVN_DELETEITEM, OnDeleteItem)
 END_MESSAGE_MAP()
 
@@ -392,6 +393,26 @@ void CCtrlList2::NotifyCheck(int row, int column)
 
 void CCtrlList2::OnLButtonDown(UINT, CPoint point)
 {
+    m_pressSeen = true;
+    ClickCell(point);
+    Default();
+}
+
+BOOL CCtrlList2::OnClick(NMHDR* header, LRESULT* result)
+{
+    *result = 0;
+    // The platform's list reports a press on its area as NM_CLICK alone; the
+    // cell acts on it unless the press already came as WM_LBUTTONDOWN.
+    if (!m_pressSeen) {
+        const auto* info = reinterpret_cast<NMITEMACTIVATE*>(header);
+        ClickCell(CPoint(info->ptAction.x, info->ptAction.y));
+    }
+    m_pressSeen = false;
+    return FALSE;  // the parent hears of the click as well
+}
+
+void CCtrlList2::ClickCell(CPoint point)
+{
     const int count = GetItemCount();
     int row = -1;
     for (int i = 0; i < count; ++i) {
@@ -427,7 +448,6 @@ void CCtrlList2::OnLButtonDown(UINT, CPoint point)
     } else {
         EndActiveEdit();
     }
-    Default();
 }
 
 BOOL CCtrlList2::OnColumnClick(NMHDR* header, LRESULT* result)

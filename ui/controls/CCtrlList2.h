@@ -101,6 +101,7 @@ public:
     COLORREF m_colorWindow = 0;
     COLORREF m_colorWindowText = 0;
     CListCellEditor* m_activeEditor = nullptr;
+    bool m_pressSeen = false;  // the press came as WM_LBUTTONDOWN before its NM_CLICK
 
 protected:
     struct ListRow {
@@ -129,6 +130,9 @@ protected:
     void OnDestroy();
     void OnSysColorChange();
     void OnLButtonDown(UINT flags, CPoint point);
+    BOOL OnClick(NMHDR* header, LRESULT* result);
+    /// A press on a cell: toggles its check box or starts its editor.
+    void ClickCell(CPoint point);
     void OnCustomDraw(NMHDR* header, LRESULT* result);
     BOOL OnColumnClick(NMHDR* header, LRESULT* result);
     BOOL OnDeleteItem(NMHDR* header, LRESULT* result);

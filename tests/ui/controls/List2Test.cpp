@@ -60,6 +60,19 @@ struct List2Fixture : ::testing::Test {
         const CRect r = Cell(row, column);
         list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(WORD(r.CenterPoint().x), WORD(r.CenterPoint().y)));
     }
+    // A press as the platform's list reports it: NM_CLICK to the parent.
+    void ReportClick(int row, int column)
+    {
+        const CRect r = Cell(row, column);
+        NMITEMACTIVATE info;
+        info.hdr.hwndFrom = list.m_hWnd;
+        info.hdr.idFrom = 11;
+        info.hdr.code = NM_CLICK;
+        info.iItem = row;
+        info.iSubItem = column;
+        info.ptAction = POINT{r.CenterPoint().x, r.CenterPoint().y};
+        parent.SendMessage(WM_NOTIFY, 11, reinterpret_cast<LPARAM>(&info));
+    }
     void ClickHeader(int column)
     {
         NMLISTVIEW info;
@@ -303,3 +316,15 @@ TEST(List2AttachTest, AnExistingListGetsTheFlatHeaderWhenSubclassed)
 }
 
 }  // namespace
+
+TEST_F(List2Fixture, AClickReportedByTheListTogglesACheckBoxOnce)
+{
+    list.SetCheckbox(1, 2, 0);
+    ReportClick(1, 2);
+    EXPECT_EQ(list.GetCheckbox(1, 2), 1);
+    // A press that came as WM_LBUTTONDOWN is not taken twice.
+    ClickCell(1, 2);
+    ReportClick(1, 2);
+    EXPECT_EQ(list.GetCheckbox(1, 2), 0);
+    EXPECT_EQ(clicks.size(), 2u);
+}

@@ -1,0 +1,54 @@
+#!/bin/sh
+# Runs the inspector showcase (the properties host in a frame) under a
+# virtual X server and drives it with xdotool: makes the second subtitle
+# current, types a duration of 3 s into its field and presses Enter, makes
+# the track current and checks its sixth user operation, then saves. A
+# model-only reader then finds the new length (75 frames at 25 frames a
+# second) and the mask (bit 5) in the saved file, and the screenshot shows
+# the pane's own background in the interface colour (246,246,246).
+# Usage: inspector_showcase.sh <showcase> <reader> <output png>
+set -eu
+program=$1
+reader=$2
+out=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ready="$work/ready"
+saved="$work/saved.tqp"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cat > "$work/drive.sh" <<EOF2
+set -eu
+QT_QPA_PLATFORM=xcb '$program' 40 '$ready' '$saved' &
+for i in \$(seq 600); do [ -e '$ready' ] && break; sleep 0.1; done
+sleep 1
+centre() { set -- \$(grep "^\$1 " '$ready'); echo \$((\$2 + \$4 / 2)) \$((\$3 + \$5 / 2)); }
+xdotool mousemove \$(centre subtitle) click 1
+sleep 0.5
+xdotool mousemove \$(centre duration) click 1
+sleep 0.3
+xdotool key Home type '00000300'
+xdotool key Return
+sleep 0.5
+import -window root '$out.subtitle.png'
+xdotool mousemove \$(centre track) click 1
+sleep 0.5
+xdotool mousemove \$(centre uop5) click 1
+sleep 0.5
+import -window root '$out'
+xdotool mousemove \$(centre save) click 1
+for i in \$(seq 50); do [ -s '$saved' ] && break; sleep 0.1; done
+sleep 0.5
+kill %1 2>/dev/null || true
+EOF2
+xvfb-run -a -s "-screen 0 1280x800x24" sh "$work/drive.sh"
+
+facts=$("$reader" "$saved" | tr '\n' ' ')
+echo "saved: $facts"
+[ "$facts" = "length 75 mask 0x20 " ] || { echo "the saved project does not hold the edits"; exit 1; }
+
+set -- $(grep "^panebg " "$ready")
+background=$(convert "$out" -format "%[pixel:p{$2,$3}]" info:)
+echo "pane background $background"
+[ "$background" = "srgb(246,246,246)" ] || { echo "the pane background is not the interface colour"; exit 1; }
