@@ -411,7 +411,18 @@ CString CWinApp::ShellOpenServerName()
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty())
         user = QString::number(qulonglong(getuid()));
-    return FromQString(program + QLatin1Char('-') + user);
+    const QString name = program + QLatin1Char('-') + user;
+    // The session's runtime folder is the user's own; a socket there can be neither
+    // taken nor answered by another user, and two sessions (or test runs with their
+    // own folders) never meet. Without one, the name lands in the temporary folder.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    constexpr qsizetype kMaxSocketPath = 100;  // sun_path holds 108 bytes
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) {
+        const QString path = QDir(runtime).filePath(name);
+        if (path.toLocal8Bit().size() <= kMaxSocketPath)
+            return FromQString(path);
+    }
+    return FromQString(name);
 }
 
 void CWinApp::EnableShellOpen()

@@ -111,7 +111,8 @@ public:
     /// under $XDG_DATA_HOME (default ~/.local/share).
     void RegisterShellFileTypes(BOOL compat = FALSE);
 
-    /// The local socket's name: program and user.
+    /// The local socket's name: program and user, in the session's runtime folder
+    /// when there is one (a full path), else a bare name in the temporary folder.
     static CString ShellOpenServerName();
 
     CWnd* m_pMainWnd = nullptr;

@@ -105,7 +105,9 @@ TEST_F(HandOverFixture, ASocketLeftByAKilledCopyIsTakenOver)
     // A socket file nobody listens on, as a killed copy leaves it.
     const QString name = ToQString(CWinApp::ShellOpenServerName());
     QLocalServer::removeServer(name);
-    const QString file = QDir::tempPath() + "/" + name;
+    const QString file = QDir::isAbsolutePath(name) ? name : QDir::tempPath() + "/" + name;
+    // The test home's runtime folder holds it, so parallel runs never share one.
+    EXPECT_TRUE(file.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR"))) << file.toStdString();
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
