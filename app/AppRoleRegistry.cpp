@@ -10,6 +10,7 @@
 #include "ui/editors/CWndProjTree.h"
 #include "ui/editors/CWndTrackEditor.h"
 #include "ui/inspector/CWndProperties.h"
+#include "ui/editors/CWndPlaylsEditor.h"
 
 namespace {
 
@@ -68,6 +69,22 @@ AppRoleWindow MakeCommandRouter(const AppRolePlace& place)
     made.window = std::move(router);
     return made;
 }
+// ---- Play lists and the DVD map ----
+// The play-list editor is made by the editor base at no size; it takes its
+// place before it is handed out.
+AppRoleWindow MakePlaylistEditor(const AppRolePlace& place)
+{
+    AppRoleWindow made;
+    auto editor = std::make_unique<CWndPlaylsEditor>();
+    if (!editor->Create(place.style, place.parent))
+        return made;
+    const RECT& r = place.rect;
+    editor->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    made.listener = editor.get();
+    made.window = std::move(editor);
+    return made;
+}
+// ---- end of play lists and the DVD map ----
 
 }  // namespace
 
@@ -124,4 +141,6 @@ void RegisterAppRoles()
         }
         return made;
     });
+    // Play lists and the DVD map.
+    SetAppRoleCreator(AppRole::PlaylistEditor, MakePlaylistEditor);
 }

@@ -4,12 +4,15 @@
 // undo snapshot holds them.
 
 #include "core/state/CGlobalBinding.h"
+#include "core/state/CUndoHistory.h"
 #include "model/objects/CDvdProject.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 #include "platform/msg/MsgCore.h"
 
 #include <QApplication>
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -45,6 +48,22 @@ inline std::vector<BYTE> ProjectBytes(CDvdProject& project)
     memory.SeekToBegin();
     memory.Read(bytes.data(), UINT(bytes.size()));
     return bytes;
+}
+
+/// Runs an edit and answers whether it left exactly one new undo state and
+/// marked the document modified.
+template <class Edit>
+::testing::AssertionResult OneUndoStep(CUndoHistory& history, const CountingDocument& document, Edit edit)
+{
+    history.Clear();
+    history.Snapshot();
+    const int modified = document.modified;
+    edit();
+    if (history.GetUndoCount() != 2)
+        return ::testing::AssertionFailure() << "undo states " << history.GetUndoCount();
+    if (document.modified <= modified)
+        return ::testing::AssertionFailure() << "document not modified";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace editorstest
