@@ -944,6 +944,41 @@ BOOL CDC::Ellipse(const RECT* rect)
     return rect ? Ellipse(rect->left, rect->top, rect->right, rect->bottom) : FALSE;
 }
 
+BOOL CDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    if (!GetSafeHdc())
+        return FALSE;
+    DcImpl& d = *m_impl;
+    const QPoint a = d.ToDevice(std::min(left, right), std::min(top, bottom));
+    const QPoint b = d.ToDevice(std::max(left, right), std::max(top, bottom));
+    const QPoint start = d.ToDevice(xStart, yStart);
+    const QPoint end = d.ToDevice(xEnd, yEnd);
+    // As the outline of Ellipse: through the centres of the edge pixels.
+    const QRectF box = QRectF(a, b).adjusted(0.5, 0.5, -1.5, -1.5);
+    if (box.width() < 0 || box.height() < 0)
+        return TRUE;
+    const QPointF centre = box.center();
+    // Qt's angles grow counter-clockwise on the screen, with y pointing down.
+    auto angleOf = [&](const QPoint& p) {
+        const double dx = p.x() - centre.x();
+        const double dy = centre.y() - p.y();
+        return dx == 0 && dy == 0 ? 0.0 : std::atan2(dy, dx) * 180.0 / M_PI;
+    };
+    const double from = angleOf(start);
+    double sweep = angleOf(end) - from;
+    while (sweep <= 0)
+        sweep += 360.0;
+    QPainterPath path;
+    path.arcMoveTo(box, from);
+    path.arcTo(box, from, sweep);
+    if (d.inPath) {
+        d.path.addPath(path);
+        return TRUE;
+    }
+    d.StrokeShape(path, false);
+    return TRUE;
+}
+
 BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int height)
 {
     return CurvedShape(this, *m_impl, left, top, right, bottom, std::max(0, width) / 2.0, std::max(0, height) / 2.0);

@@ -129,6 +129,10 @@ public:
     BOOL Rectangle(const RECT* rect);
     BOOL Ellipse(int left, int top, int right, int bottom);
     BOOL Ellipse(const RECT* rect);
+    /// The part of the box's ellipse outline that runs counter-clockwise from
+    /// the ray through (xStart, yStart) to the ray through (xEnd, yEnd), both
+    /// from the box's centre; equal rays draw the whole ellipse.
+    BOOL Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
     BOOL RoundRect(int left, int top, int right, int bottom, int width, int height);
     BOOL RoundRect(const RECT* rect, POINT corner);
 

@@ -123,6 +123,12 @@ int CWndDropMenu::LoadMenuItems(CMenu* menu)
     return 1;
 }
 
+CString CWndDropMenu::GetItemTitle(int index) const
+{
+    POSITION pos = index >= 0 ? m_items.FindIndex(index) : nullptr;
+    return pos ? static_cast<const CWndDropMenuItem*>(m_items.GetAt(pos))->m_title : CString();
+}
+
 void CWndDropMenu::Layout()
 {
     int w = 0;

@@ -53,6 +53,8 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
 
     int GetItemCount() const { return int(m_items.GetCount()); }
+    /// Entry i's bold title, or an empty text.
+    CString GetItemTitle(int index) const;
     int GetDefaultCommand() const { return m_defaultCommand; }
     /// The index of the entry at the client point, or -1.
     int HitTest(int x, int y) const;

@@ -23,6 +23,7 @@
 #include "ui/controls/TargetMenus.h"
 #include "ui/editors/CCanvasMenuObj.h"
 #include "ui/editors/D3DPictureDevice.h"
+#include "ui/editors/UndoStep.h"
 
 #include <algorithm>
 
@@ -500,20 +501,7 @@ void CWndMenuCanvas::Report(Role role)
 
 void CWndMenuCanvas::OneUndoStep(const std::function<void()>& work)
 {
-    CGlobalProject* project = CGlobal::Instance().GetProject();
-    if (!project) {
-        work();
-        return;
-    }
-    // Every report of the work marks the document; the snapshot comes once,
-    // at the end, so the state before the command is one undo away.
-    project->GetUndoHistory().Suspend();
-    m_deferredReports = 0;
-    work();
-    project->GetUndoHistory().Resume();
-    if (m_deferredReports > 0)
-        CGlobal::Instance().SetModified(true, true);
-    m_deferredReports = 0;
+    RunAsOneUndoStep(m_deferredReports, work);
 }
 
 // ---- Listener --------------------------------------------------------------------------------------------

@@ -161,6 +161,36 @@ TEST(GdiShapes, PolygonAndEllipseStayInsideTheirBox)
     EXPECT_EQ(round.At(2, 3), kWhite); // corners of the box stay outside
 }
 
+TEST(GdiShapes, ArcRunsCounterClockwiseFromStartToEnd)
+{
+    // The circle through the pixels 2..18 of the box (2, 2, 20, 20): from
+    // the left point to the right point counter-clockwise is the lower half;
+    // swapped, the upper.
+    struct Row {
+        const char* name;
+        POINT start, end;
+        bool lower, upper;
+    };
+    const Row rows[] = {
+        {"left to right: the lower half", {2, 10}, {19, 10}, true, false},
+        {"right to left: the upper half", {19, 10}, {2, 10}, false, true},
+        {"the same ray: the whole circle", {2, 10}, {2, 10}, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GdiTestCanvas canvas(22, 22);
+        CPen blue(PS_SOLID, 1, kBlue);
+        canvas.dc.SelectObject(&blue);
+        EXPECT_TRUE(canvas.dc.Arc(2, 2, 20, 20, row.start.x, row.start.y, row.end.x, row.end.y));
+        EXPECT_EQ(canvas.At(10, 18) == kBlue, row.lower);
+        EXPECT_EQ(canvas.At(10, 2) == kBlue, row.upper);
+        EXPECT_EQ(canvas.At(10, 10), kWhite);  // an arc is never filled
+        const RECT box = canvas.BoxOf(kBlue);
+        EXPECT_GE(box.left, 2);
+        EXPECT_LE(box.right, 20);
+    }
+}
+
 TEST(GdiShapes, OriginsShiftLogicalCoordinates)
 {
     GdiTestCanvas canvas(10, 10);
