@@ -190,6 +190,15 @@ std::string CLangModule::GetIconPath(UINT id) const
     return name ? loaded->folder + *name : std::string();
 }
 
+std::optional<LangCursor> CLangModule::GetCursor(UINT id) const
+{
+    const auto loaded = Snapshot();
+    auto cursor = loaded ? Find(loaded->resource.cursors, id) : std::nullopt;
+    if (cursor)
+        cursor->file = loaded->folder + cursor->file;
+    return cursor;
+}
+
 std::string CLangModule::GetToolBarBitmapPath(UINT id) const
 {
     const auto loaded = Snapshot();

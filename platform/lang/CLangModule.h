@@ -59,6 +59,8 @@ public:
     /// empty when the id is missing.
     std::string GetBitmapPath(UINT id) const;
     std::string GetIconPath(UINT id) const;
+    /// The cursor's picture (full path) and hot spot; none when not listed.
+    std::optional<LangCursor> GetCursor(UINT id) const;
     std::string GetToolBarBitmapPath(UINT id) const;
 
     /// The fields of a document string, split at '\n'; empty when missing.

@@ -164,7 +164,7 @@ bool IsSafeRelativeName(std::string_view name)
     return true;
 }
 
-enum class Section { None, Strings, DocStrings, Bitmaps, Icons, Dialogs, Menu, ToolBar, Accelerators, Dialog };
+enum class Section { None, Strings, DocStrings, Bitmaps, Icons, Cursors, Dialogs, Menu, ToolBar, Accelerators, Dialog };
 
 // Key names an accelerator may use beside letters, digits and F1-F24, with
 // their virtual-key codes.
@@ -337,7 +337,7 @@ bool Parser::SectionHeader(std::string_view header)
     static constexpr std::pair<std::string_view, Section> kPlain[] = {
         {"strings", Section::Strings}, {"docstrings", Section::DocStrings},
         {"bitmaps", Section::Bitmaps}, {"icons", Section::Icons},
-        {"dialogs", Section::Dialogs},
+        {"cursors", Section::Cursors}, {"dialogs", Section::Dialogs},
     };
     for (const auto& [word, section] : kPlain) {
         if (name == word && rest.empty()) {
@@ -399,7 +399,7 @@ bool Parser::SectionHeader(std::string_view header)
         return true;
     }
     return Fail("unknown section [" + std::string(header.substr(1, header.size() - 2)) +
-                "]; allowed: strings, docstrings, bitmaps, icons, dialogs, menu ID, toolbar ID, accelerators ID, dialog ID");
+                "]; allowed: strings, docstrings, bitmaps, icons, cursors, dialogs, menu ID, toolbar ID, accelerators ID, dialog ID");
 }
 
 bool Parser::Text(std::string_view raw, CString& out)
@@ -456,6 +456,24 @@ bool Parser::KeyValue(std::string_view line)
         }
         auto& map = m_section == Section::Bitmaps ? m_out.bitmaps : m_out.icons;
         return Insert(map, id, std::string(name), m_why);
+    }
+    case Section::Cursors: {
+        std::string_view rest = value;
+        const std::string_view name = NextWord(rest);
+        const std::string_view x = NextWord(rest);
+        const std::string_view y = NextWord(rest);
+        unsigned hotX = 0;
+        unsigned hotY = 0;
+        if (!rest.empty() || !ParseNumber(x, LANG_MAX_HOT_SPOT, hotX) || !ParseNumber(y, LANG_MAX_HOT_SPOT, hotY)) {
+            return Fail("expected ID = file x y (hot spot 0 to 255)");
+        }
+        if (!IsSafeRelativeName(name)) {
+            return Fail("file name must be relative, without '..' or '\\'");
+        }
+        if (m_out.cursors.size() >= LANG_MAX_CURSORS && !m_out.cursors.count(id)) {
+            return Fail("too many cursors");
+        }
+        return Insert(m_out.cursors, id, LangCursor{std::string(name), int(hotX), int(hotY)}, m_why);
     }
     case Section::Dialogs: {
         std::string_view rest = value;

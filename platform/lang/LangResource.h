@@ -8,6 +8,7 @@
 //   [strings]            ID = text          (escapes \n \t \s \\)
 //   [docstrings]         ID = field\nfield\n...
 //   [bitmaps] [icons]    ID = file.png      (relative to the .res folder)
+//   [cursors]            ID = file.png x y  (hot spot, 0 to 255 each)
 //   [dialogs]            ID = width height  (dialog units)
 //   [menu ID]            popup text | item ID text | separator | end
 //   [toolbar ID]         bitmap file | size w h | buttons ID ID 0 ID
@@ -73,6 +74,13 @@ struct LangDialogTemplate {
     CString caption;
     std::vector<LangDialogControl> controls;
 };
+/// A cursor picture and its hot spot.
+struct LangCursor {
+    std::string file;  ///< relative file name (a full path from CLangModule::GetCursor)
+    int hotX = 0;
+    int hotY = 0;
+};
+
 struct LangDialogSize {
     int width = 0;   ///< dialog units
     int height = 0;
@@ -84,6 +92,7 @@ struct LangResource {
     std::map<UINT, CString> docStrings;       ///< whole text, fields joined by '\n'
     std::map<UINT, std::string> bitmaps;      ///< relative file names
     std::map<UINT, std::string> icons;        ///< relative file names
+    std::map<UINT, LangCursor> cursors;
     std::map<UINT, LangDialogSize> dialogs;
     std::map<UINT, LangMenu> menus;
     std::map<UINT, LangToolBar> toolBars;
@@ -97,6 +106,8 @@ inline constexpr int LANG_MAX_MENU_DEPTH = 16;
 inline constexpr std::size_t LANG_MAX_TOOLBAR_BUTTONS = 1024;
 inline constexpr std::size_t LANG_MAX_ACCELERATORS = 1024;
 inline constexpr std::size_t LANG_MAX_DIALOG_CONTROLS = 256;
+inline constexpr std::size_t LANG_MAX_CURSORS = 256;
+inline constexpr unsigned LANG_MAX_HOT_SPOT = 255;
 inline constexpr UINT LANG_MAX_ID = 0xFFFF;
 
 /// Parses the text of a resource file into out. On failure returns false,

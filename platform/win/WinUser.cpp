@@ -1,20 +1,30 @@
 #include "platform/win/WinUser.h"
 
+#include "platform/lang/CLangModule.h"
 #include "platform/win/WinHost.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 struct HCURSOR__ {
     UINT id;
     Qt::CursorShape shape;
+    /// A cursor of the language module: its picture and hot spot.
+    QImage picture{};
+    int hotX = 0;
+    int hotY = 0;
 };
 
 namespace {
@@ -106,7 +116,22 @@ HCURSOR LoadCursor(void*, LPCTSTR id)
         if (cursor.id == number)
             return &cursor;
     }
-    return nullptr;
+    // The program's own cursors come from the language module, loaded once.
+    static std::mutex lock;
+    static std::map<UINT, std::unique_ptr<HCURSOR__>> loaded;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto& slot = loaded[number];
+    if (!slot) {
+        const auto entry = CLangModule::Get().GetCursor(number);
+        QImage picture = entry ? QImage(QString::fromStdString(entry->file)) : QImage();
+        if (picture.isNull())
+            return nullptr;
+        slot = std::make_unique<HCURSOR__>(HCURSOR__{number, Qt::BitmapCursor});
+        slot->picture = picture.convertToFormat(QImage::Format_ARGB32);
+        slot->hotX = std::min(entry->hotX, picture.width() - 1);
+        slot->hotY = std::min(entry->hotY, picture.height() - 1);
+    }
+    return slot.get();
 }
 
 UINT CursorShapeId(HCURSOR cursor)
@@ -119,7 +144,9 @@ HCURSOR SetCursor(HCURSOR cursor)
     const HCURSOR old = g_current.exchange(cursor);
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         if (QWidget* under = QApplication::widgetAt(QCursor::pos())) {
-            if (cursor)
+            if (cursor && !cursor->picture.isNull())
+                under->setCursor(QCursor(QPixmap::fromImage(cursor->picture), cursor->hotX, cursor->hotY));
+            else if (cursor)
                 under->setCursor(QCursor(cursor->shape));
             else
                 under->setCursor(QCursor(Qt::BlankCursor));

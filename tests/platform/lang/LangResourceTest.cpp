@@ -21,6 +21,8 @@ const char* const kAllSections = "\xEF\xBB\xBF# comment\r\n"
                                  "300 = bitmaps/tool bar.png\n"
                                  "[icons]\n"
                                  "128 = app.png\n"
+                                 "[cursors]\n"
+                                 "104 = cursors/link.png 15 0\n"
                                  "[dialogs]\n"
                                  "11 = 320  200\n"
                                  "[menu 22]\n"
@@ -69,6 +71,9 @@ TEST(LangResourceTest, ParsesEverySection)
     EXPECT_EQ(res.docStrings[22], CString(u"\nProject\n\n.tqp"));
     EXPECT_EQ(res.bitmaps[300], "bitmaps/tool bar.png");
     EXPECT_EQ(res.icons[128], "app.png");
+    EXPECT_EQ(res.cursors[104].file, "cursors/link.png");
+    EXPECT_EQ(res.cursors[104].hotX, 15);
+    EXPECT_EQ(res.cursors[104].hotY, 0);
     EXPECT_EQ(res.dialogs[11].width, 320);
     EXPECT_EQ(res.dialogs[11].height, 200);
 
@@ -113,6 +118,15 @@ std::string ManyButtons(std::size_t count)
         text += " 1";
     }
     return text + "\n";
+}
+
+std::string ManyCursors(std::size_t count)
+{
+    std::string text = "[cursors]\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        text += std::to_string(i + 1) + " = c.png 0 0\n";
+    }
+    return text;
 }
 
 TEST(LangResourceTest, AcceleratorsReadKeysWithModifiers)
@@ -194,6 +208,10 @@ TEST(LangResourceTest, RejectsMalformedFiles)
         {"tool-bar bitmap outside", "[toolbar 1]\nbitmap x/../../y.png\n",
          "line 2: file name must be relative"},
         {"empty bitmap name", "[bitmaps]\n1 =\n", "line 2: file name must be relative"},
+        {"cursor outside the folder", "[cursors]\n1 = ../x.png 1 1\n", "line 2: file name must be relative"},
+        {"cursor without its hot spot", "[cursors]\n1 = x.png 1\n", "line 2: expected ID = file x y"},
+        {"cursor hot spot too far", "[cursors]\n1 = x.png 256 0\n", "line 2: expected ID = file x y"},
+        {"cursor with a word too many", "[cursors]\n1 = x.png 1 2 3\n", "line 2: expected ID = file x y"},
         {"accelerator without id", "[accelerators 22]\nCtrl+Z\n", "line 2: expected key = ID"},
         {"accelerator of an unknown key", "[accelerators 22]\nCtrl+Pause = 5\n", "line 2: bad key"},
         {"accelerator of command 0", "[accelerators 22]\nF25 = 5\n", "line 2: bad key"},
@@ -217,6 +235,7 @@ TEST(LangResourceTest, RejectsMalformedFiles)
         {"tool bar defined twice", "[toolbar 1]\n[toolbar 1]\n", "line 2: tool bar 1 is defined twice"},
         {"too many buttons", ManyButtons(LANG_MAX_TOOLBAR_BUTTONS + 1), "line 2: more than 1024 buttons"},
         {"bad button id", "[toolbar 1]\nbuttons 1 two\n", "line 2: bad button id"},
+        {"too many cursors", ManyCursors(LANG_MAX_CURSORS + 1), "line 258: too many cursors"},
         {"button size of zero", "[toolbar 1]\nsize 0 15\n", "line 2: expected size width height"},
         {"unknown tool-bar entry", "[toolbar 1]\nicon a.png\n", "line 2: unknown tool-bar entry 'icon'"},
     };

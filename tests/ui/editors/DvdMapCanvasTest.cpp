@@ -297,6 +297,10 @@ TEST_F(MapFixture, LinkingRulesAndHints)
     POINT handle;
     ASSERT_TRUE(Node(one)->GetHandlePoint(1, &handle));
     EXPECT_EQ(Node(one)->HitTestDragStart(handle.x, handle.y, 1.0), 1);
+    // The handle's cursor is the language module's picture.
+    HCURSOR cursor = LoadCursor(nullptr, MAKEINTRESOURCE(UINT(Node(one)->GetHandleCursor(1))));
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(CursorShapeId(cursor), CCanvasMapObj::kHandleCursor);
 }
 
 // Whether a pixel of the colour lies within two pixels of the point.
