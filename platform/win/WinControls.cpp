@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -25,34 +26,50 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 using namespace wincontrol;
 
 namespace {
 
-// The line edit's own ways of cutting and pasting (its context menu, a
-// middle click) become the window's clipboard messages, so a window that
-// filters WM_PASTE sees every paste.
-class EditWidget : public WinWidget<QLineEdit> {
+// An edit's own ways of cutting and pasting (its context menu, a middle
+// click) become the clipboard messages of the window that owns its text, so
+// a window that filters WM_PASTE sees every paste.
+template <class Base>
+class ClipboardRouted : public Base {
 public:
+    using Base::Base;
     /// WM_PASTE is for the mouse selection (a middle click), not the clipboard.
     bool m_pasteSelection = false;
 
 protected:
+    virtual HWND Target() const = 0;
     void contextMenuEvent(QContextMenuEvent* event) override
     {
-        std::unique_ptr<QMenu> menu(createStandardContextMenu());
+        std::unique_ptr<QMenu> menu(this->createStandardContextMenu());
+        // Qt names the menu's commands only from 6.5 on; before, their
+        // (translated) text before the shortcut tells them apart.
+        const char* context = std::is_base_of_v<QPlainTextEdit, Base> ? "QWidgetTextControl" : "QLineEdit";
         const struct {
             const char* name;
+            const char* text;
             UINT message;
-        } commands[] = {{"edit-cut", WM_CUT}, {"edit-copy", WM_COPY}, {"edit-paste", WM_PASTE}, {"edit-delete", WM_CLEAR}};
+        } commands[] = {{"edit-cut", "Cu&t", WM_CUT},
+                        {"edit-copy", "&Copy", WM_COPY},
+                        {"edit-paste", "&Paste", WM_PASTE},
+                        {"edit-delete", "Delete", WM_CLEAR}};
         for (const auto& command : commands) {
-            QAction* action = menu->findChild<QAction*>(QLatin1String(command.name));
-            if (!action)
+            const QString text = QCoreApplication::translate(context, command.text);
+            const QList<QAction*> actions = menu->actions();
+            const auto found = std::find_if(actions.begin(), actions.end(), [&](const QAction* action) {
+                return action->objectName() == QLatin1String(command.name)
+                       || (action->objectName().isEmpty() && action->text().section(QLatin1Char('\t'), 0, 0) == text);
+            });
+            if (found == actions.end())
                 continue;
+            QAction* action = *found;
             QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-            const HWND hwnd = m_host ? m_host->Hwnd() : nullptr;
-            QObject::connect(action, &QAction::triggered, action, [hwnd, message = command.message] {
+            QObject::connect(action, &QAction::triggered, action, [hwnd = Target(), message = command.message] {
                 if (::IsWindow(hwnd))
                     ::SendMessage(hwnd, message, 0, 0);
             });
@@ -62,16 +79,28 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-            if (m_host && !isReadOnly()) {
-                const HWND hwnd = m_host->Hwnd();
+            const HWND hwnd = Target();
+            if (hwnd && !this->isReadOnly()) {
+                if constexpr (std::is_base_of_v<QPlainTextEdit, Base>)
+                    this->setTextCursor(this->cursorForPosition(event->position().toPoint()));
                 m_pasteSelection = true;
                 ::SendMessage(hwnd, WM_PASTE, 0, 0);
                 m_pasteSelection = false;
             }
             return;
         }
-        WinWidget<QLineEdit>::mouseReleaseEvent(event);
+        Base::mouseReleaseEvent(event);
     }
+};
+
+class EditWidget : public ClipboardRouted<WinWidget<QLineEdit>> {
+protected:
+    HWND Target() const override { return m_host ? m_host->Hwnd() : nullptr; }
+};
+
+class MultiEditWidget : public ClipboardRouted<WinWidget<QPlainTextEdit>> {
+protected:
+    HWND Target() const override { return m_host ? m_host->Hwnd() : nullptr; }
 };
 
 // The clipboard message a cut, copy or paste key stands for; 0 for other keys.
@@ -84,6 +113,64 @@ UINT ClipboardMessageOfKey(const QKeyEvent& key)
     if (key.matches(QKeySequence::Copy))
         return WM_COPY;
     return 0;
+}
+
+// A cut, copy or paste key arriving as WM_KEYDOWN or WM_CHAR becomes its
+// message, sent once: with WM_CHAR for a key that makes a control character,
+// else with WM_KEYDOWN. True when the key was one of them; the widget's own
+// handling then runs for neither message.
+bool RouteClipboardKey(HWND hwnd, UINT message, const QEvent* pending)
+{
+    if (!pending || pending->type() != QEvent::KeyPress || (message != WM_KEYDOWN && message != WM_CHAR))
+        return false;
+    const auto& key = *static_cast<const QKeyEvent*>(pending);
+    const UINT command = ClipboardMessageOfKey(key);
+    if (!command)
+        return false;
+    if ((message == WM_CHAR) == !key.text().isEmpty())
+        ::SendMessage(hwnd, command, 0, 0);
+    return true;
+}
+
+// The edit inside a drop-down combo: its text is the combo's, so its keys,
+// menu and middle click send the combo the clipboard messages, as the
+// platform's combo passes them to its edit.
+class ComboEdit : public ClipboardRouted<QLineEdit> {
+public:
+    HWND m_combo = nullptr;
+
+protected:
+    HWND Target() const override { return m_combo; }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (const UINT command = ClipboardMessageOfKey(*event)) {
+            if (::IsWindow(m_combo))
+                ::SendMessage(m_combo, command, 0, 0);
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+// What the clipboard messages do to a line of text: they act on the
+// selection, as the platform's edit does; a read-only edit only copies.
+void LineClipboardMessage(QLineEdit* edit, UINT message, bool fromSelection)
+{
+    if (message == WM_COPY) {
+        edit->copy();
+        return;
+    }
+    if (edit->isReadOnly())
+        return;
+    if (message == WM_CUT)
+        edit->cut();
+    else if (message == WM_CLEAR)
+        edit->del();
+    else if (fromSelection)
+        edit->insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    else
+        edit->paste();
 }
 
 class EditHost : public ControlHost<QLineEdit> {
@@ -160,40 +247,16 @@ protected:
             *result = m_control->isUndoAvailable();
             m_control->undo();
             return true;
-        // The clipboard messages act on the selection, as the platform's edit
-        // does; a read-only edit only copies.
         case WM_CUT:
-            if (!m_control->isReadOnly())
-                m_control->cut();
-            return true;
         case WM_COPY:
-            m_control->copy();
-            return true;
         case WM_PASTE:
-            if (!m_control->isReadOnly()) {
-                if (static_cast<EditWidget*>(m_control)->m_pasteSelection)
-                    m_control->insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
-                else
-                    m_control->paste();
-            }
-            return true;
         case WM_CLEAR:
-            if (!m_control->isReadOnly())
-                m_control->del();
+            LineClipboardMessage(m_control, message, static_cast<EditWidget*>(m_control)->m_pasteSelection);
             return true;
         case WM_KEYDOWN:
         case WM_CHAR:
-            if (PendingEvent() && PendingEvent()->type() == QEvent::KeyPress) {
-                // A cut, copy or paste key becomes its message, sent once: with
-                // WM_CHAR for a key that makes a control character, else with
-                // WM_KEYDOWN. The widget's own handling runs for neither.
-                const auto& key = *static_cast<QKeyEvent*>(PendingEvent());
-                if (const UINT command = ClipboardMessageOfKey(key)) {
-                    if ((message == WM_CHAR) == !key.text().isEmpty())
-                        ::SendMessage(Hwnd(), command, 0, 0);
-                    return true;
-                }
-            }
+            if (RouteClipboardKey(Hwnd(), message, PendingEvent()))
+                return true;
             if (message == WM_KEYDOWN)
                 return false;
             // A backspace sent by code deletes as the typed key does; Qt
@@ -214,7 +277,7 @@ protected:
 // the window text, as the platform's edit keeps them.
 class MultiEditHost : public ControlHost<QPlainTextEdit> {
 public:
-    MultiEditHost(CWnd* wnd, const CREATESTRUCT& cs) : ControlHost(wnd, cs, new WinWidget<QPlainTextEdit>)
+    MultiEditHost(CWnd* wnd, const CREATESTRUCT& cs) : ControlHost(wnd, cs, new MultiEditWidget)
     {
         const DWORD style = DWORD(cs.style);
         m_control->setReadOnly(style & ES_READONLY);
@@ -302,6 +365,26 @@ protected:
             return true;
         case EM_LIMITTEXT:
             return true;
+        case WM_COPY:
+            m_control->copy();
+            return true;
+        case WM_CUT:
+        case WM_PASTE:
+        case WM_CLEAR:
+            if (m_control->isReadOnly())
+                return true;
+            if (message == WM_CUT)
+                m_control->cut();
+            else if (message == WM_CLEAR)
+                m_control->textCursor().removeSelectedText();
+            else if (static_cast<MultiEditWidget*>(m_control)->m_pasteSelection)
+                m_control->insertPlainText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+            else
+                m_control->paste();
+            return true;
+        case WM_KEYDOWN:
+        case WM_CHAR:
+            return RouteClipboardKey(Hwnd(), message, PendingEvent());
         default:
             return false;
         }
@@ -435,6 +518,11 @@ public:
         m_sorted = style & CBS_SORT;
         m_control->setEditable((style & 0x3) != CBS_DROPDOWNLIST);
         m_control->setInsertPolicy(QComboBox::NoInsert);
+        if (m_control->isEditable()) {
+            auto* edit = new ComboEdit;
+            edit->m_combo = wnd->m_hWnd;
+            m_control->setLineEdit(edit);
+        }
         QObject::connect(m_control, &QComboBox::activated, m_control, [this] {
             NotifyParent(CBN_SELCHANGE);
             NotifyParent(CBN_SELENDOK);
@@ -619,6 +707,14 @@ protected:
                 *result = TRUE;
             } else {
                 *result = CB_ERR;
+            }
+            return true;
+        case WM_CUT:
+        case WM_COPY:
+        case WM_PASTE:
+        case WM_CLEAR:
+            if (auto* edit = static_cast<ComboEdit*>(m_control->lineEdit())) {
+                LineClipboardMessage(edit, message, edit->m_pasteSelection);
             }
             return true;
         case CB_SHOWDROPDOWN:

@@ -9,10 +9,18 @@
 #include "platform/win/WinControls.h"
 #include "platform/win/WinHost.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -173,20 +181,23 @@ TEST(WinBuildOrderTest, DropDownComboIsOneLineItsRectangleTheList)
     EXPECT_EQ(rect.Height(), 150) << "a simple combo shows its list: the whole rectangle";
 }
 
-// An edit whose window procedure refuses pastes, as a filtering edit may.
-class NoPasteEdit : public CEdit {
+// A window whose procedure refuses pastes, as a filtering edit may.
+template <class Base>
+class NoPaste : public Base {
 public:
     std::vector<UINT> clipboardMessages;
+    bool refuse = true;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_PASTE || message == WM_CUT || message == WM_COPY || message == WM_CLEAR) {
             clipboardMessages.push_back(message);
-            if (message == WM_PASTE)
+            if (message == WM_PASTE && refuse)
                 return 0;
         }
-        return CEdit::WindowProc(message, wParam, lParam);
+        return Base::WindowProc(message, wParam, lParam);
     }
 };
+using NoPasteEdit = NoPaste<CEdit>;
 
 TEST(WinBuildOrderTest, PasteKeysGoThroughTheClipboardMessages)
 {
@@ -217,6 +228,117 @@ TEST(WinBuildOrderTest, PasteKeysGoThroughTheClipboardMessages)
     edit.SendMessage(WM_CLEAR);
     edit.GetWindowText(text);
     EXPECT_EQ(text, CString(u"34"));
+}
+
+// Opens the widget's context menu and picks the command with the given
+// text (before its shortcut) from it.
+void PickFromContextMenu(QWidget* widget, const QString& command)
+{
+    bool picked = false;
+    QTimer::singleShot(0, widget, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == command && action->isEnabled()) {
+                picked = true;
+                action->trigger();
+                break;
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), widget->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(widget, &event);
+    EXPECT_TRUE(picked) << qPrintable(command) << " was in the menu";
+}
+
+// Every way of pasting, in each kind of edit, reaches the window as
+// WM_PASTE: a window refusing it keeps its text, one taking it gets the
+// clipboard's.
+TEST(WinBuildOrderTest, EveryPasteGoesThroughTheWindow)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0));
+    const bool selection = QApplication::clipboard()->supportsSelection();
+    struct Way {
+        const char* name;
+        std::function<void(QWidget* edit, QWidget* surface)> paste;
+    };
+    const Way ways[] = {
+        {"Ctrl+V", [](QWidget* edit, QWidget*) { QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier); }},
+        {"Shift+Insert", [](QWidget* edit, QWidget*) { QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier); }},
+        {"context menu", [](QWidget* edit, QWidget*) { PickFromContextMenu(edit, QStringLiteral("&Paste")); }},
+        {"middle click", [](QWidget*, QWidget* surface) { QTest::mouseClick(surface, Qt::MiddleButton, {}, QPoint(4, 4)); }},
+    };
+    enum Kind { Line, Multi, Combo };
+    for (const Kind kind : {Line, Multi, Combo}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        NoPaste<CEdit> edit;
+        NoPaste<CComboBox> combo;
+        CWnd* wnd = &edit;
+        std::vector<UINT>* messages = &edit.clipboardMessages;
+        bool* refuse = &edit.refuse;
+        if (kind == Combo) {
+            ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{0, 0, 150, 120}, &parent, 1));
+            wnd = &combo;
+            messages = &combo.clipboardMessages;
+            refuse = &combo.refuse;
+        } else {
+            ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | (kind == Multi ? ES_MULTILINE : 0),
+                                    RECT{0, 0, 150, 60}, &parent, 1));
+        }
+        QWidget* target = WidgetOf(*wnd);
+        QWidget* surface = target;
+        if (kind == Combo)
+            target = surface = static_cast<QComboBox*>(target)->lineEdit();
+        else if (kind == Multi)
+            surface = static_cast<QPlainTextEdit*>(target)->viewport();
+        QApplication::clipboard()->setText(QStringLiteral("abc"));
+        if (selection)
+            QApplication::clipboard()->setText(QStringLiteral("abc"), QClipboard::Selection);
+        const auto selectAll = [&] {
+            if (kind == Combo)
+                combo.SetEditSel(0, -1);
+            else
+                edit.SetSel(0, -1);
+        };
+        for (const Way& way : ways) {
+            if (std::string_view(way.name) == "middle click" && !selection)
+                continue;  // no mouse selection to paste on this platform
+            SCOPED_TRACE(way.name);
+            for (const bool refused : {true, false}) {
+                *refuse = refused;
+                messages->clear();
+                wnd->SetWindowText(u"12");
+                selectAll();
+                target->setFocus();
+                way.paste(target, surface);
+                EXPECT_EQ(*messages, std::vector<UINT>{WM_PASTE});
+                CString text;
+                wnd->GetWindowText(text);
+                if (refused)
+                    EXPECT_EQ(text, CString(u"12")) << "a refused paste changes nothing";
+                else
+                    EXPECT_NE(text.Find(u"abc"), -1) << "a paste taken inserts the clipboard's text";
+            }
+        }
+        // The menu's other commands go the same way.
+        const struct {
+            const char* command;
+            UINT message;
+        } others[] = {{"Cu&t", WM_CUT}, {"Delete", WM_CLEAR}};
+        for (const auto& other : others) {
+            wnd->SetWindowText(u"34");
+            selectAll();
+            messages->clear();
+            PickFromContextMenu(target, QString::fromLatin1(other.command));
+            EXPECT_EQ(*messages, std::vector<UINT>{other.message}) << other.command;
+            CString text;
+            wnd->GetWindowText(text);
+            EXPECT_EQ(text, CString()) << other.command << " took the selection";
+        }
+    }
 }
 
 }  // namespace
