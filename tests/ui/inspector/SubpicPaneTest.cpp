@@ -12,6 +12,7 @@
 #include "ui/inspector/CWndInspSubpic.h"
 
 #include <filesystem>
+#include <functional>
 
 using namespace insptest;
 
@@ -194,6 +195,71 @@ TEST_F(SubpicPaneTest, ClearButtonAndToolTips)
     page.SendMessage(WM_COMMAND, MAKEWPARAM(CWndInspSubpicPic::ID_CLEAR, BN_CLICKED), 0);
     EXPECT_TRUE(items[0]->GetImageToken().IsEmpty());
     EXPECT_FALSE(page.GetClear().IsWindowEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// Each edit of a subtitle page control: one report, one undo step, the
+// document marked modified.
+TEST_F(SubpicPaneTest, EveryPageEditIsOneUndoStep)
+{
+    Stream({0, 200});
+    struct Row {
+        const char* control;
+        std::function<void()> edit;
+        std::function<bool()> stored;
+    };
+    CWndInspSubpicGen& general = pane->GetGeneralPage();
+    CWndInspSubpicTxtClr& colours = pane->GetTextColorPage();
+    CWndInspSubpicPic& picture = pane->GetPicturePage();
+    const Row rows[] = {
+        {"start",
+         [&] {
+             general.GetStart().SetTime(0, 0, 1, 0);
+             Enter(&general, CWndInspSubpicGen::ID_START);
+         },
+         [&] { return items[0]->GetStart() == 25; }},
+        {"forced",
+         [&] {
+             general.GetForced().SetCheck(BST_CHECKED);
+             general.SendMessage(WM_COMMAND, MAKEWPARAM(CWndInspSubpicGen::ID_FORCED, BN_CLICKED), 0);
+         },
+         [&] { return items[0]->GetForced() != FALSE; }},
+        {"position x",
+         [&] {
+             picture.GetX().SetIntValue(33);
+             Enter(&picture, CWndInspSubpicPic::ID_X);
+         },
+         [&] {
+             int x = 0, y = 0;
+             items[0]->GetPosition(x, y);
+             return x == 33;
+         }},
+        {"text contrast",
+         [&] {
+             colours.GetContrast(0).SetCurSel(4);
+             colours.SendMessage(WM_COMMAND, MAKEWPARAM(CWndInspSubpicTxtClr::ID_TEXT_CONTRAST, CBN_SELENDOK),
+                                 reinterpret_cast<LPARAM>(colours.GetContrast(0).m_hWnd));
+         },
+         [&] { return items[0]->GetColor().GetContrast(3) == 4; }},
+        {"outline",
+         [&] {
+             colours.GetOutline().SetCheck(BST_CHECKED);
+             colours.SendMessage(WM_COMMAND, MAKEWPARAM(CWndInspSubpicTxtClr::ID_OUTLINE, BN_CLICKED), 0);
+         },
+         [&] { return items[0]->GetText().GetOutlineWidth() > 0; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.control);
+        MakeCurrent(items[0]->GetKindTag());
+        row.edit();
+        EXPECT_TRUE(row.stored());
+        EXPECT_EQ(Changes(), kReport);
+        EXPECT_EQ(UndoCount(), 2);
+        EXPECT_EQ(bound->document.marks, 1);
+    }
 }
 
 }  // namespace
