@@ -101,16 +101,18 @@ protected:
         // The program's own router, tapped.
         m_router = dynamic_cast<CWndProjObjPopup*>(Frame()->GetRoleWindow(AppRole::CommandRouter));
         ASSERT_NE(m_router, nullptr);
+        m_routerWindow = m_router->m_hWnd;
         RouterTap::Log().clear();
         RouterTap::Previous() = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtr(m_router->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RouterTap::Proc)));
+            SetWindowLongPtr(m_routerWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RouterTap::Proc)));
     }
     void TearDown() override
     {
         CBuildTask::Instance().Stop(0);
         CBuildTask::Instance().WaitUntilIdle();
-        if (m_router && RouterTap::Previous())
-            SetWindowLongPtr(m_router->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RouterTap::Previous()));
+        // A test that closed the frame took the router with it.
+        if (m_routerWindow && ::IsWindow(m_routerWindow) && RouterTap::Previous())
+            SetWindowLongPtr(m_routerWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RouterTap::Previous()));
         RouterTap::Previous() = nullptr;
         AppFixture::TearDown();
     }
@@ -151,6 +153,7 @@ protected:
     }
 
     CWndProjObjPopup* m_router = nullptr;
+    HWND m_routerWindow = nullptr;
 };
 
 }  // namespace
