@@ -113,6 +113,12 @@ BOOL CEvent::PulseEvent()
     return TRUE;
 }
 
+unsigned CEvent::GetWaiterCount() const
+{
+    std::lock_guard guard(Sync().lock);
+    return m_waiters;
+}
+
 BOOL CEvent::Lock(DWORD timeout_ms)
 {
     return WaitForSingleObject(this, timeout_ms) == WAIT_OBJECT_0;

@@ -62,6 +62,9 @@ public:
     BOOL PulseEvent();
     BOOL Lock(DWORD timeout_ms = INFINITE) override;  // a plain wait
     BOOL Unlock() override { return TRUE; }
+    /// Threads inside a wait on this event now: lets a caller know its waiters
+    /// are blocked before it pulses (a pulse reaches only those).
+    unsigned GetWaiterCount() const;
 
 private:
     bool IsWaitable() const override { return true; }

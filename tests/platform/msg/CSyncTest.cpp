@@ -16,18 +16,18 @@ class CSyncTest : public MsgTest {};
 int ReleasedWaiters(CEvent& event, int count, DWORD timeout_ms, void (*release)(CEvent&))
 {
     std::atomic<int> released = 0;
-    std::atomic<int> started = 0;
     std::vector<std::thread> threads;
     for (int i = 0; i < count; ++i) {
         threads.emplace_back([&] {
-            ++started;
             if (WaitForSingleObject(&event, timeout_ms) == WAIT_OBJECT_0)
                 ++released;
         });
     }
-    while (started < count)
+    // A pulse reaches only threads already blocked: wait until all are inside the wait.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms / 2);
+    while (event.GetWaiterCount() < unsigned(count) && std::chrono::steady_clock::now() < giveUp)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // let them block
+    EXPECT_EQ(event.GetWaiterCount(), unsigned(count)) << "the waiters never blocked";
     release(event);
     for (std::thread& t : threads)
         t.join();
@@ -54,7 +54,7 @@ TEST_F(CSyncTest, SetAndPulseReleaseByResetKind)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CEvent event(FALSE, row.manual);
-        EXPECT_EQ(ReleasedWaiters(event, 3, 300, row.release), row.released);
+        EXPECT_EQ(ReleasedWaiters(event, 3, 2000, row.release), row.released);
         EXPECT_EQ(WaitForSingleObject(&event, 0) == WAIT_OBJECT_0, row.signalledAfter);
     }
     CEvent idle(FALSE, TRUE);
