@@ -5,6 +5,8 @@
 
 #include "ui/shell/CDlgProgress.h"
 
+#include "core/text/CResString.h"
+
 #include "model/tracks/CDvdTrack.h"
 
 #include <filesystem>
@@ -54,4 +56,28 @@ TEST_F(IndexRunnerTest, IndexingShowsTheDialogWithoutCancel)
     CString cache;
     ASSERT_TRUE(CGlobal::Instance().GetFolder(CGlobal::FOLDER_CACHE, cache));
     EXPECT_GE(CountFiles(cache.ToUtf8(), ".vnf"), 1);
+}
+
+TEST_F(IndexRunnerTest, ACacheFolderThatTakesNoFilesGivesOneWarning)
+{
+    RegisterShellJobRunners();
+    CString cache;
+    ASSERT_TRUE(CGlobal::Instance().GetFolder(CGlobal::FOLDER_CACHE, cache));
+    // Nothing can be created in /proc, root included: the index is made but
+    // its side files cannot be kept.
+    CGlobal::Instance().SetFolderPath(CGlobal::FOLDER_CACHE, u"/proc/self/");
+    BoundShellProject bound;
+    CModalResponder& responder = CModalResponder::Get();
+    responder.LoadDriver(CModalResponder::Kind::Dialog, [](CWnd*) {});
+    responder.LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    CDvdTrack* track = bound.project.AddTrack(-1, nullptr);
+    const int loaded = track->SetVideo(Video60("uncached.mpg"), FALSE);
+    CGlobal::Instance().SetFolderPath(CGlobal::FOLDER_CACHE, cache);
+    ASSERT_EQ(loaded, 0);  // the video still loads
+    EXPECT_DOUBLE_EQ(track->GetVideoDuration(), 60.0);
+    EXPECT_EQ(responder.Pending(), 0u);
+    const CModalResponder::Seen seen = responder.LastSeen(CModalResponder::Kind::MessageBox);
+    EXPECT_EQ(seen.text.ToUtf8(), CResString(377).ToUtf8());
+    EXPECT_EQ(seen.type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+    responder.Clear();
 }
