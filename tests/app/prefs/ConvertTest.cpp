@@ -9,6 +9,9 @@
 #include "core/text/DvdErr.h"
 #include "platform/win/CModalResponder.h"
 #include "tests/fixtures/TestMedia.h"
+#include "varnel/CMuxSession.h"
+#include "varnel/VarnelError.h"
+#include "varnel/VarnelMpeg.h"
 
 #include <QFile>
 #include <QProcess>
@@ -188,9 +191,20 @@ TEST_F(ConvertTest, StreamsComeOutAsTheyWentIn)
                                        "[0][1]amerge=inputs=2 -c:a pcm_s")
                                + bits + "le",
                            wave.c_str()));
-        ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=352x288:rate=25 -i " + Path(wave.c_str()).toStdString()
-                               + " -t 2 -c:v mpeg2video -c:a pcm_dvd -f dvd",
-                           (std::string("lpcm") + bits + ".vob").c_str()));
+        const std::string vob = std::string("lpcm") + bits + ".vob";
+        if (std::string(bits) == "24") {
+            // Our multiplexer puts linear PCM on a disc only as 16 bits at
+            // 48 kHz; 24-bit streams come from other authoring programs.
+            ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=352x288:rate=25 -i " + Path(wave.c_str()).toStdString()
+                                   + " -t 2 -c:v mpeg2video -c:a pcm_dvd -f dvd",
+                               vob.c_str()));
+            continue;
+        }
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=2 -c:v mpeg2video -f mpeg2video", "v.m2v"));
+        CMuxSession mux;
+        mux.SetVideo(Path("v.m2v").toStdString().c_str(), false);
+        mux.AddAudio(Path(wave.c_str()).toStdString().c_str(), CMuxSession::AUDIO_LPCM);
+        ASSERT_EQ(mux.Run(Path(vob.c_str()).toStdString().c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
     }
 
     RunTool(1, [&](CDlgConvert& dialog) {
