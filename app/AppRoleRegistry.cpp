@@ -1,6 +1,8 @@
 #include "app/AppRoles.h"
 
 #include "app/CDlgConvert.h"
+#include "app/CDlgMenuStyle.h"
+#include "app/CDlgWizProj.h"
 #include "app/CDlgPref.h"
 
 #include "ui/editors/CWndMenuEditor.h"
@@ -143,4 +145,12 @@ void RegisterAppRoles()
     });
     // Play lists and the DVD map.
     SetAppRoleCreator(AppRole::PlaylistEditor, MakePlaylistEditor);
+
+    // ---- The project wizard and the menu-style dialog ----
+    RegisterMenuStyleDialog();
+    SetAppCommand(AppCommand::Wizard, [](CWnd* frame) {
+        CDlgWizProj wizard(frame);
+        wizard.DoModal();
+    });
+    // ---- end of the project wizard ----
 }

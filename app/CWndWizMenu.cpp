@@ -7,6 +7,7 @@
 #include "model/menus/CDvdMenu.h"
 #include "platform/imaging/PLDIBSection.h"
 #include "platform/win/WinClass.h"
+#include "ui/controls/TargetMenus.h"
 #include "ui/shell/FileCommands.h"
 
 #include <algorithm>
@@ -22,6 +23,32 @@ constexpr UINT kAudioText = 136;
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kMargins = 0x00040004;
 
+// The rows below the check boxes, the same on both kinds of page.
+#define TQ_WIZ_MENU_FILE_ROWS \
+    {1, -1, 8}, \
+    {1, int(W::ID_TEMPLATES), 120}, \
+    {1, -1, 8}, \
+    {0x24, 0, 0}, \
+    {4, int(W::ID_BACKGROUND_LABEL), 0}, \
+    {1, -1, 10}, \
+    {3, int(W::ID_BACKGROUND), 0}, \
+    {1, -1, 4}, \
+    {4, int(W::ID_BROWSE_BACKGROUND), 0}, \
+    {1, -1, 4}, \
+    {4, int(W::ID_CLEAR_BACKGROUND), 0}, \
+    {0xF0, -1, 0}, \
+    {1, -1, 8}, \
+    {0x24, 0, 0}, \
+    {4, int(W::ID_AUDIO_LABEL), 0}, \
+    {1, -1, 10}, \
+    {3, int(W::ID_AUDIO), 0}, \
+    {1, -1, 4}, \
+    {4, int(W::ID_BROWSE_AUDIO), 0}, \
+    {1, -1, 4}, \
+    {4, int(W::ID_CLEAR_AUDIO), 0}, \
+    {0xF0, -1, 0}, \
+    {0xF0, -1, 0},
+
 const ExtLayoutEntry* LayoutTable()
 {
     using W = CWndWizMenu;
@@ -33,33 +60,32 @@ const ExtLayoutEntry* LayoutTable()
         {3, -1, 0},
         {4, int(W::ID_ENABLE), 0},
         {0xF0, -1, 0},
-        {1, -1, 8},
-        {1, int(W::ID_TEMPLATES), 120},
-        {1, -1, 8},
-        {0x24, 0, 0},
-        {4, int(W::ID_BACKGROUND_LABEL), 0},
-        {1, -1, 10},
-        {3, int(W::ID_BACKGROUND), 0},
-        {1, -1, 4},
-        {4, int(W::ID_BROWSE_BACKGROUND), 0},
-        {1, -1, 4},
-        {4, int(W::ID_CLEAR_BACKGROUND), 0},
-        {0xF0, -1, 0},
-        {1, -1, 8},
-        {0x24, 0, 0},
-        {4, int(W::ID_AUDIO_LABEL), 0},
-        {1, -1, 10},
-        {3, int(W::ID_AUDIO), 0},
-        {1, -1, 4},
-        {4, int(W::ID_BROWSE_AUDIO), 0},
-        {1, -1, 4},
-        {4, int(W::ID_CLEAR_AUDIO), 0},
-        {0xF0, -1, 0},
-        {0xF0, -1, 0},
+        TQ_WIZ_MENU_FILE_ROWS
         {0, -1, 0},
     };
     return table;
 }
+
+// The target label and combo take the enable box's place.
+const ExtLayoutEntry* TargetLayoutTable()
+{
+    using W = CWndWizMenuTarget;
+    static const ExtLayoutEntry table[] = {
+        {0x13, 0, kMargins},
+        {3, int(W::ID_PREVIEW), 0},
+        {0x24, 0, 0},
+        {4, int(W::ID_OPTION), 0},
+        {3, -1, 0},
+        {4, int(W::ID_TARGET_LABEL), 0},
+        {1, -1, 6},
+        {4, int(W::ID_TARGET), 0},
+        {0xF0, -1, 0},
+        TQ_WIZ_MENU_FILE_ROWS
+        {0, -1, 0},
+    };
+    return table;
+}
+#undef TQ_WIZ_MENU_FILE_ROWS
 
 CAssetToken TokenOf(const CString& path)
 {
@@ -90,7 +116,12 @@ ON_COMMAND(CWndWizMenu::ID_CLEAR_AUDIO, OnClearAudio)
 ON_NOTIFY(NM_CLICK, CWndWizMenu::ID_TEMPLATES, OnTemplateClick)
 END_MESSAGE_MAP()
 
-CWndWizMenu::CWndWizMenu(int templateFlags) : CExtLayoutWnd(LayoutTable()), m_templates(templateFlags) {}
+CWndWizMenu::CWndWizMenu(int templateFlags) : CWndWizMenu(templateFlags, LayoutTable()) {}
+
+CWndWizMenu::CWndWizMenu(int templateFlags, const ExtLayoutEntry* table)
+    : CExtLayoutWnd(table), m_templates(templateFlags)
+{
+}
 
 CWndWizMenu::~CWndWizMenu() = default;
 
@@ -291,4 +322,56 @@ void CWndWizMenu::OnClearBackground()
 void CWndWizMenu::OnClearAudio()
 {
     SetAudioFile(CString());
+}
+
+// ---- CWndWizMenuTarget ----------------------------------------------------
+
+namespace {
+constexpr UINT kTargetLabelText = 550;
+// Menus and play lists only: a chapter menu returns to a menu or a list.
+constexpr UINT kTargetExclusions = TARGETS_NO_TRACKS | TARGETS_NO_PLAYLISTS;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CWndWizMenuTarget, CWndWizMenu)
+ON_WM_CREATE()
+ON_MESSAGE(CWndWizMenuTarget::WM_TARGET_PICKED, OnTargetPicked)
+END_MESSAGE_MAP()
+
+CWndWizMenuTarget::CWndWizMenuTarget(int templateFlags) : CWndWizMenu(templateFlags, TargetLayoutTable()) {}
+
+CWndWizMenuTarget::~CWndWizMenuTarget() = default;
+
+int CWndWizMenuTarget::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWndWizMenu::OnCreate(cs) == -1)
+        return -1;
+    const RECT none{0, 0, 0, 0};
+    if (!m_targetLabel.Create(CResString(kTargetLabelText), kChild, none, this, ID_TARGET_LABEL))
+        return -1;
+    m_targetLabel.SetFormat(DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    if (CFont* plain = CGlobal::Instance().GetFont(1, 9, false, false))
+        m_targetLabel.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(HFONT(plain->GetSafeHandle())), TRUE);
+    m_targetCombo.SetExcludeFlags(kTargetExclusions);
+    if (!m_targetCombo.Create(kChild | WS_TABSTOP, none, this, ID_TARGET, WM_TARGET_PICKED))
+        return -1;
+    m_targetCombo.ShowTarget(m_target);
+    return 0;
+}
+
+LRESULT CWndWizMenuTarget::OnLayoutRequest(int id, LayoutRequest* request)
+{
+    if (request && request->kind == LayoutRequest::kSizeQuery && (id == ID_TARGET_LABEL || id == ID_TARGET)) {
+        const bool label = id == ID_TARGET_LABEL;
+        request->size.naturalWidth = request->size.minWidth = label ? 100 : 120;
+        request->size.naturalHeight = request->size.minHeight = label ? 20 : 24;
+        return 1;
+    }
+    return CWndWizMenu::OnLayoutRequest(id, request);
+}
+
+LRESULT CWndWizMenuTarget::OnTargetPicked(WPARAM wParam, LPARAM)
+{
+    m_target = reinterpret_cast<CDvdTgtProjObj*>(wParam);
+    m_targetCombo.ShowTarget(m_target);
+    return 0;
 }

@@ -12,6 +12,10 @@
 #include "ui/controls/CCtrlDIB.h"
 #include "ui/controls/CExtLayoutWnd.h"
 #include "ui/editors/CCtrlPalList.h"
+#include "ui/inspector/CWndInspCommon_TgtCombo.h"
+#include "ui/shell/CCtrlLabelFormat.h"
+
+class CDvdTgtProjObj;
 
 class CWndWizMenu : public CExtLayoutWnd {
 public:
@@ -57,6 +61,9 @@ public:
     void SetAudioFile(const CString& path);
 
 protected:
+    /// A page laid out by another table (the same controls and more).
+    CWndWizMenu(int templateFlags, const ExtLayoutEntry* table);
+
     int OnCreate(LPCREATESTRUCT cs);
     void RecalcLayout(UINT type, int cx, int cy) override;
     LRESULT OnLayoutRequest(int id, LayoutRequest* request) override;
@@ -89,6 +96,36 @@ protected:
     bool m_laidOut = false;
     bool m_styleTaken = false;  // the style came from a template
     int m_previews = 0;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+/// The menu page with a jump target to return to: the body of the menu-style
+/// dialog. Its layout leaves out the enable box (the page is always used).
+class CWndWizMenuTarget : public CWndWizMenu {
+public:
+    enum : UINT {
+        ID_TARGET = 4108,
+        ID_TARGET_LABEL = 4109,
+    };
+    /// What the target combo sends the page: wParam the picked target.
+    static constexpr UINT WM_TARGET_PICKED = WM_USER + 100;
+
+    explicit CWndWizMenuTarget(int templateFlags);
+    ~CWndWizMenuTarget() override;
+
+    /// The picked target; null for none.
+    CDvdTgtProjObj* GetTarget() const { return m_target; }
+    CWndInspCommon_TgtCombo& GetTargetCombo() { return m_targetCombo; }
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs);
+    LRESULT OnLayoutRequest(int id, LayoutRequest* request) override;
+    LRESULT OnTargetPicked(WPARAM wParam, LPARAM lParam);
+
+    CCtrlLabelFormat m_targetLabel;
+    CWndInspCommon_TgtCombo m_targetCombo;
+    CDvdTgtProjObj* m_target = nullptr;  // not owned
 
     DECLARE_MESSAGE_MAP()
 };

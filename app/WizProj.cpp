@@ -2,6 +2,7 @@
 
 #include "assets/core/CAssetManager.h"
 #include "assets/filters/CFilterResizeFit.h"
+#include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
@@ -209,7 +210,9 @@ int AddWizardTracks(WizProjSettings& settings, const std::vector<CString>& paths
         }
         auto entry = std::make_unique<WizProjTrack>();
         entry->videoPath = path;
-        if (asset->GetInterface(ASSET_CAP_AUDIO_INFO))
+        // A video without audio streams still answers for audio: only streams count.
+        if (auto* audio = dynamic_cast<CAudioInfo*>(asset->GetInterface(ASSET_CAP_AUDIO_INFO));
+            audio && audio->GetStreamCount() > 0)
             entry->audioPath = path;
         const int frames = video->GetFrameCount(code);
         PLDIBSection frame;
