@@ -191,4 +191,37 @@ TEST_F(MarkerPaneTest, StillTimeIsStoredOnce)
     EXPECT_EQ(UndoCount(), 2);
 }
 
+TEST_F(MarkerPaneTest, FileCommandsNeedTheTracksVideoAndReachTheirFiles)
+{
+    // Without a video only the list export is offered.
+    CDvdTrack* bare = Project().AddTrack(-1, nullptr);
+    CDvdTrackMark* loose = bare->AddMark(0, 0, u"");
+    ASSERT_NE(loose, nullptr);
+    MakeCurrent(loose->GetKindTag());
+    EXPECT_FALSE(State(pane, 32805).enabled);
+    EXPECT_FALSE(State(pane, 32808).enabled);
+    EXPECT_TRUE(State(pane, 34047).enabled);
+
+    VideoTrack();
+    MakeCurrent(Mark(1)->GetKindTag());
+    for (const UINT id : {32805u, 32808u, 34047u})
+        EXPECT_TRUE(State(pane, id).enabled) << id;
+
+    AnswerFile(Media("still.jpg"), 1);
+    Command(pane, 32808);
+    EXPECT_EQ(assettest::ReadText(Media("still.jpg")).substr(0, 2), "\xFF\xD8");
+
+    AnswerFile(Media("marks"), 1);
+    Command(pane, 34047);
+    EXPECT_EQ(assettest::ReadText(Media("marks.txt")), "00:00:00.00\t\r\n00:00:10.00\t\r\n00:00:20.00\t\r\n");
+
+    // The import replaces the marks after the first (this pane's among them).
+    assettest::WriteText(Media("list.txt"), "00:00:20 Twenty\r\n");
+    AnswerFile(Media("list.txt"));
+    Command(pane, 32805);
+    EXPECT_EQ(track->GetMarkCount(), 2);
+    EXPECT_EQ(CString(Mark(1)->GetName()).ToUtf8(), "Twenty");
+    EXPECT_EQ(Changes(), kReport);
+}
+
 }  // namespace
