@@ -10,7 +10,9 @@
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackSubpic.h"
 #include "ui/inspector/CWndInspSubpic.h"
+#include "ui/shell/CDlgPaletteWnd.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -202,7 +204,8 @@ TEST_F(SubpicPaneTest, ClearButtonAndToolTips)
 namespace {
 
 // Each edit of a subtitle page control: one report, one undo step, the
-// document marked modified.
+// document marked modified. The rows run in turn on one item: later rows
+// build on what earlier ones set.
 TEST_F(SubpicPaneTest, EveryPageEditIsOneUndoStep)
 {
     Stream({0, 200});
@@ -214,6 +217,20 @@ TEST_F(SubpicPaneTest, EveryPageEditIsOneUndoStep)
     CWndInspSubpicGen& general = pane->GetGeneralPage();
     CWndInspSubpicTxtClr& colours = pane->GetTextColorPage();
     CWndInspSubpicPic& picture = pane->GetPicturePage();
+    CWndInspSubpicGraphClr& graphic = pane->GetGraphicColorPage();
+    COLORREF palette[CDvdColorPalette::kColors] = {};
+    track->GetPalette(palette);
+    // A palette entry whose colour appears in no earlier entry, so choosing
+    // its colour can only mean it.
+    BYTE fresh = 0;
+    for (int i = CDvdColorPalette::kColors - 1; i > 0 && !fresh; --i)
+        if (std::find(palette, palette + i, palette[i]) == palette + i && i != items[0]->GetColor().GetColorIndex(3) &&
+            i != items[0]->GetColor().GetColorIndex(0))
+            fresh = BYTE(i);
+    ASSERT_NE(fresh, 0);
+    const std::string first = Media("first.png"), second = Media("second.png");
+    ASSERT_TRUE(assettest::MakePicture("-size 64x48 xc:red", "PNG32:" + first));
+    ASSERT_TRUE(assettest::MakePicture("-size 64x48 xc:blue", "PNG32:" + second));
     const Row rows[] = {
         {"start",
          [&] {
@@ -250,6 +267,69 @@ TEST_F(SubpicPaneTest, EveryPageEditIsOneUndoStep)
              colours.SendMessage(WM_COMMAND, MAKEWPARAM(CWndInspSubpicTxtClr::ID_OUTLINE, BN_CLICKED), 0);
          },
          [&] { return items[0]->GetText().GetOutlineWidth() > 0; }},
+        {"outline width",
+         [&] {
+             colours.GetOutlineWidth().SetIntValue(5);
+             Enter(&colours, CWndInspSubpicTxtClr::ID_OUTLINE_WIDTH);
+         },
+         [&] { return items[0]->GetText().GetOutlineWidth() == 5; }},
+        {"forced to all",
+         [&] {
+             AnswerBox(IDYES);
+             general.SendMessage(WM_COMMAND, MAKEWPARAM(CWndInspSubpicGen::ID_FORCED_ALL, BN_CLICKED), 0);
+         },
+         [&] { return items[1]->GetForced() != FALSE; }},
+        {"text colours to all",
+         [&] {
+             AnswerBox(IDYES);
+             colours.SendMessage(WM_COMMAND, MAKEWPARAM(CWndInspSubpicTxtClr::ID_TO_ALL, BN_CLICKED), 0);
+         },
+         [&] { return items[1]->GetText().GetOutlineWidth() == 5; }},
+        {"text colour",
+         [&] {
+             colours.GetColorButton(0).m_clrSelected = palette[fresh];
+             colours.SendMessage(CExtPopupColorMenuWnd::g_nMsgNotifyColorChangedFinally(), 0, 0);
+         },
+         [&] { return items[0]->GetColor().GetColorIndex(3) == fresh; }},
+        {"palette",
+         [&] {
+             CModalResponder::Get().LoadDriver(CModalResponder::Kind::Dialog, [](CWnd* d) {
+                 auto* page = static_cast<CDlgPaletteWnd*>(static_cast<CDlgPalettePopup*>(d)->GetPane());
+                 page->Swatch(5).SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+                 page->ColorControl().SetColor(RGB(1, 2, 3), true);
+                 d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+             });
+             colours.SendMessage(CExtPopupColorMenuWnd::g_nMsgNotifyCustColor(), 0, 0);
+         },
+         [&] {
+             COLORREF now[CDvdColorPalette::kColors] = {};
+             track->GetPalette(now);
+             return now[5] == RGB(1, 2, 3);
+         }},
+        {"picture colour",
+         [&] {
+             graphic.GetColorPage().GetPaletteButton(0).m_clrSelected = palette[fresh];
+             graphic.GetColorPage().SendMessage(CExtPopupColorMenuWnd::g_nMsgNotifyColorChangedFinally(), 0, 0);
+         },
+         [&] { return items[0]->GetColor().GetColorIndex(0) == fresh; }},
+        {"key colour",
+         [&] {
+             graphic.GetColorPage().GetKeyButton(1).m_clrSelected = RGB(4, 5, 6);
+             graphic.GetColorPage().SendMessage(CExtPopupColorMenuWnd::g_nMsgNotifyColorChangedFinally(), 0, 0);
+         },
+         [&] { return items[0]->GetColor().GetRGB(1) == RGB(4, 5, 6); }},
+        {"picture browsed",
+         [&] {
+             AnswerFile(first);
+             picture.SendMessage(WM_COMMAND, MAKEWPARAM(CWndInspSubpicPic::ID_BROWSE, BN_CLICKED), 0);
+         },
+         [&] { return picture.GetShownPath() == CString::FromUtf8(first); }},
+        {"picture dropped",
+         [&] {
+             const CString path = CString::FromUtf8(second);
+             picture.SendMessage(CWndInspSubpicPic::WM_PREVIEW_DROP, reinterpret_cast<WPARAM>(path.GetString()), 0);
+         },
+         [&] { return picture.GetShownPath() == CString::FromUtf8(second); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.control);
