@@ -7,6 +7,7 @@
 #include "tests/model/ModelTestSupport.h"
 
 #include "core/text/CResString.h"
+#include "model/menus/CDvdMenu.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 #include "ui/inspector/CWndInspMarker.h"
@@ -222,6 +223,28 @@ TEST_F(MarkerPaneTest, FileCommandsNeedTheTracksVideoAndReachTheirFiles)
     EXPECT_EQ(track->GetMarkCount(), 2);
     EXPECT_EQ(CString(Mark(1)->GetName()).ToUtf8(), "Twenty");
     EXPECT_EQ(Changes(), kReport);
+}
+
+TEST_F(MarkerPaneTest, PickedTargetsAreOneUndoStepEach)
+{
+    VideoTrack();
+    CDvdMenu* menu = Project().AddMenu(-1, nullptr);
+    MakeCurrent(Mark(1)->GetKindTag());
+    pane->SendMessage(CWndInspCommon_NameTgtTab::WM_TARGET_PICKED, reinterpret_cast<WPARAM>(menu), 4099);
+    EXPECT_EQ(Mark(1)->GetTarget(), menu);
+    EXPECT_EQ(Changes(), kReport);
+    EXPECT_EQ(UndoCount(), 2);
+    EXPECT_EQ(bound->document.marks, 1);
+
+    // The track's own pane: the same for the track's end target.
+    auto* trackPane = FindPane<CWndInspTrack>();
+    ASSERT_NE(trackPane, nullptr);
+    MakeCurrent(track->GetKindTag());
+    trackPane->SendMessage(CWndInspCommon_NameTgtTab::WM_TARGET_PICKED, reinterpret_cast<WPARAM>(menu), 4099);
+    EXPECT_EQ(track->GetTarget(), menu);
+    EXPECT_EQ(Changes().size(), 1u);
+    EXPECT_EQ(UndoCount(), 2);
+    EXPECT_EQ(bound->document.marks, 1);
 }
 
 }  // namespace
