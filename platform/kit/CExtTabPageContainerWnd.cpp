@@ -357,6 +357,10 @@ LRESULT CExtTabPageContainerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM 
         Reposition();
         return result;
     }
+    // The pages die with the container: a container made again (a pane
+    // whose host was made again) starts without the dead handles.
+    if (message == WM_DESTROY)
+        m_pages.clear();
     if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->hwndFrom == m_tabs.m_hWnd
         && reinterpret_cast<const NMHDR*>(lParam)->code == TCN_SELCHANGE) {
         Reposition();

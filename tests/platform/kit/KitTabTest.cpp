@@ -161,3 +161,21 @@ TEST(KitTabTest, TheScrollBitKeepsTabWidthsAndScrollsWithoutItTabsShrinkToFit)
 }
 
 }  // namespace
+
+TEST(KitTabTest, AContainerMadeAgainStartsWithoutTheDeadPages)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"tabs", WS_POPUP, RECT{0, 0, 300, 200}, nullptr, 0));
+    CExtTabPageContainerWnd container;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(container.Create(&parent, RECT{0, 0, 300, 200}, 7, WS_CHILD | WS_VISIBLE));
+        CWnd page;
+        ASSERT_TRUE(page.CreateEx(0, nullptr, u"page", WS_CHILD, RECT{0, 0, 10, 10}, &parent, 1));
+        ASSERT_TRUE(container.PageInsert(&page, u"General", -1, true));
+        EXPECT_EQ(container.PageGetCount(), 1);
+        EXPECT_EQ(container.PageGet(0), &page);
+        container.DestroyWindow();
+        EXPECT_EQ(container.PageGetCount(), 0);
+    }
+}
