@@ -26,6 +26,28 @@ END_MESSAGE_MAP()
 
 CWndInspCommon_Remote::CWndInspCommon_Remote(const ExtLayoutEntry* table) : CExtLayoutWnd(table) {}
 
+const ExtLayoutEntry* CWndInspCommon_Remote::KeyTable()
+{
+    static const ExtLayoutEntry table[] = {
+        V(kRest, 8, 8),
+        Px(4102, 20),
+        Gap(8),
+        H(kNat), Nat(4104), Gap(8), Rest(4097), End(),
+        Gap(6),
+        H(kNat), Nat(4105), Gap(8), Rest(4098), End(),
+        Gap(6),
+        H(kNat), Nat(4106), Gap(8), Rest(4099), End(),
+        Gap(6),
+        H(kNat), Nat(4107), Gap(8), Rest(4100), End(),
+        Gap(6),
+        H(kNat), Nat(4108), Gap(8), Rest(4101), End(),
+        Gap(6),
+        End(),
+        Stop(),
+    };
+    return table;
+}
+
 BOOL CWndInspCommon_Remote::Create(CWnd* parent, const RECT& rect, DWORD style, UINT notifyMessage)
 {
     m_notifyMessage = notifyMessage;

@@ -19,6 +19,9 @@ public:
     static constexpr UINT kChangeHint = 0x100000;
 
     explicit CWndInspCommon_Remote(const ExtLayoutEntry* table);
+    /// The table of the disc's and the tracks' pages: the header, then one
+    /// row of label and combo per key.
+    static const ExtLayoutEntry* KeyTable();
     /// Window name "CWndInspCommon_Remote", control id -1.
     BOOL Create(CWnd* parent, const RECT& rect, DWORD style, UINT notifyMessage);
 

@@ -51,28 +51,6 @@ const ExtLayoutEntry* GeneralTable()
     return table;
 }
 
-const ExtLayoutEntry* RemoteTable()
-{
-    static const ExtLayoutEntry table[] = {
-        V(kRest, 8, 8),
-        Px(4102, 20),
-        Gap(8),
-        H(kNat), Nat(4104), Gap(8), Rest(4097), End(),
-        Gap(6),
-        H(kNat), Nat(4105), Gap(8), Rest(4098), End(),
-        Gap(6),
-        H(kNat), Nat(4106), Gap(8), Rest(4099), End(),
-        Gap(6),
-        H(kNat), Nat(4107), Gap(8), Rest(4100), End(),
-        Gap(6),
-        H(kNat), Nat(4108), Gap(8), Rest(4101), End(),
-        Gap(6),
-        End(),
-        Stop(),
-    };
-    return table;
-}
-
 // The display-mode pair of each item of the choice.
 constexpr BOOL kModes[3][2] = {{TRUE, FALSE}, {FALSE, TRUE}, {TRUE, TRUE}};
 
@@ -248,7 +226,7 @@ IMPLEMENT_DYNAMIC(CWndInspTrack, CWndInspCommon_TargetTab)
 
 CWndInspTrack::CWndInspTrack()
     : CWndInspCommon_TargetTab(kNameHint, kTargetHint, kKind, kTitleText, kUpdateMask, nullptr),
-      m_remote(RemoteTable()),
+      m_remote(CWndInspCommon_Remote::KeyTable()),
       m_generalScroll(0, 0, CGlobal::Instance().GetColor(0)),
       m_remoteScroll(0, 0, CGlobal::Instance().GetColor(0))
 {

@@ -45,6 +45,15 @@ void NotifyOwnerWhileTyping(CWndInspector& pane, UINT hint, LPARAM parameter)
     history.Resume();
 }
 
+void ForwardPageReport(CWndInspector& pane, WPARAM inProgress, UINT hint, LPARAM finalParameter,
+                       LPARAM progressParameter)
+{
+    if (inProgress)
+        NotifyOwnerWhileTyping(pane, hint, progressParameter);
+    else
+        pane.NotifyOwner(hint, finalParameter, FALSE);
+}
+
 IMPLEMENT_DYNAMIC(CWndInspTxt, CWndInspCommon_NameTab)
 
 CWndInspTxt::CWndInspTxt() : CWndInspCommon_NameTab(kTextHint, kKind, kTitleText, kUpdateMask, TextTable()) {}

@@ -36,3 +36,13 @@ protected:
 /// document is marked modified, but the undo history takes no snapshot, so
 /// the step taken when typing ends restores the text before it.
 void NotifyOwnerWhileTyping(CWndInspector& pane, UINT hint, LPARAM parameter);
+
+/// The message by which the pages of the drop-zone, button and menu panes
+/// report (wParam non-zero while the user is still dragging or typing).
+constexpr UINT WM_INSP_PAGE_REPORT = WM_USER + 12;
+
+/// Hands a page report on with the hint: an in-progress report (wParam
+/// non-zero) refreshes the listeners without an undo snapshot, so the final
+/// report takes the one undo step of the whole drag or word.
+void ForwardPageReport(CWndInspector& pane, WPARAM inProgress, UINT hint, LPARAM finalParameter,
+                       LPARAM progressParameter);

@@ -2,6 +2,9 @@
 
 #include "core/state/CGlobal.h"
 #include "ui/controls/CExtLayoutWnd.h"
+#include "ui/inspector/CWndInspButton.h"
+#include "ui/inspector/CWndInspDisc.h"
+#include "ui/inspector/CWndInspDropZone.h"
 #include "ui/inspector/CWndInspMarker.h"
 #include "ui/inspector/CWndInspPlayls.h"
 #include "ui/inspector/CWndInspSubpic.h"
@@ -31,15 +34,17 @@ CWndProperties::CWndProperties()
 {
     // The panes, once per process and in this order: disc, menu, drop zone,
     // button, menu text, track, chapter mark, play list, subpicture. The
-    // disc, menu, drop-zone and button panes join when they are built; until
-    // then objects of those kinds show no pane.
+    // menu pane joins when it is built; until then menus show no pane.
+    static CWndInspDisc disc;
+    static CWndInspDropZone dropZone;
+    static CWndInspButton button;
     static CWndInspTxt text;
     static CWndInspTrack track;
     static CWndInspMarker mark;
     static CWndInspPlayls playList;
     static CWndInspSubpic subtitle;
     static const bool listed = [] {
-        HostPanes() = {&text, &track, &mark, &playList, &subtitle};
+        HostPanes() = {&disc, &dropZone, &button, &text, &track, &mark, &playList, &subtitle};
         return true;
     }();
     (void)listed;
