@@ -224,8 +224,12 @@ void CTimeLineBar::Clear(BOOL clearStream, BOOL notify)
 {
     DeleteItems();
     m_length = 0;
-    if (clearStream && m_pTrack)
+    if (clearStream && m_pTrack) {
         ClearStream(nullptr);
+        // The owner reloads every row but the sender's: the head's clear
+        // button must learn here that the slot is empty now.
+        NotifyContainer(m_refreshHead, WPARAM(m_stream), 0);
+    }
     if (notify)
         Notify(m_messages.trackChanged, WPARAM(TrackIndex()), reinterpret_cast<LPARAM>(this));
     Repaint();

@@ -6,21 +6,31 @@
 
 #include "tests/ui/editors/EditorsTestSupport.h"
 #include "tests/ui/editors/TimeLineTestSupport.h"
+#include "tests/fixtures/TestMedia.h"
 
+#include "core/state/CUndoHistory.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
+#include "model/tracks/CDvdTrackSubpic.h"
+#include "platform/d3d8/D3D8Hooks.h"
 #include "platform/d3d8/D3D8Testing.h"
+#include "platform/dshow/DShowClock.h"
 #include "platform/win/CModalResponder.h"
 #include "platform/win/WinUser.h"
 #include "ui/editors/CTimeLineStreams.h"
 #include "ui/editors/CWndTrackEditor.h"
 #include "ui/editors/CWndTrackPreviewD3D.h"
+#include "ui/shell/DropHandlers.h"
 
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -63,7 +73,15 @@ TEST_F(PreviewTest, BackBufferFollowsTheVideoAndIsKeptWithoutOne)
     // Without video there is no frame to compute: frame 0, no division.
     EXPECT_EQ(preview.GetCurrentFrame(), 0);
     preview.SeekTimecode(0, 0, 1, 0);
+    // What shows is the kept size, all in the clear grey.
+    D3DHeadlessClearFrames();
     preview.PaintFrame();
+    const QImage frame = D3DHeadlessLastFrame(preview.m_hWnd);
+    ASSERT_FALSE(frame.isNull()) << "nothing presented";
+    EXPECT_EQ(frame.width(), 720);
+    EXPECT_EQ(frame.height(), 540);
+    for (const QPoint at : {QPoint(0, 0), QPoint(360, 270), QPoint(719, 539)})
+        EXPECT_EQ(frame.pixel(at) & 0xFFFFFFu, 0xAAAAAAu) << at.x() << "," << at.y();
 }
 
 TEST_F(PreviewTest, TracksSharingAVideoKeepTheDeviceAndSurviveALoss)
@@ -101,7 +119,7 @@ TEST_F(PreviewTest, SilentSlotAndContextMenu)
 }
 
 class EditorTest : public TimeLineTest {
-protected:
+public:
     void SetUp() override
     {
         TimeLineTest::SetUp();
@@ -117,20 +135,111 @@ protected:
         Pump();
         TimeLineTest::TearDown();
     }
-    void Show(CDvdTrack* track)
+    void Show(CDvdTrack* shown)
     {
         CGlobal::Instance().NotifyChange(nullptr, 1, 0);
-        editor->OnProjectChange(1, bound->project.GetTrackIndex(track), 0);
+        editor->OnProjectChange(1, shown ? bound->project.GetTrackIndex(shown) : -1, 0);
         Pump();
     }
     int Undos() { return bound->project.GetUndoHistory().GetUndoCount(); }
 
+    // ---- Edits as the user makes them -------------------------------------------------
+    void Command(UINT id) { editor->SendMessage(WM_COMMAND, id, 0); }
+    static CTimeLineBar& Bar(CTimeLineBars& rows, int row = 0) { return *rows.GetBar(row); }
+    static void Click(CTimeLineBar& bar, int x)
+    {
+        bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 20));
+        bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 20));
+    }
+    static void Drag(CTimeLineBar& bar, int from, int to)
+    {
+        bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 20));
+        bar.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 20));
+        bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to, 20));
+    }
+    /// The scale's window x of a frame.
+    int ScaleX(int frame) { return editor->GetScale().FramesToPixels(frame) - editor->GetScale().GetOrigin(); }
+    void ClickScale(int x)
+    {
+        editor->GetScale().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
+        editor->GetScale().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
+    }
+    void DragScale(int from, int to)
+    {
+        editor->GetScale().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from, 5));
+        editor->GetScale().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to, 5));
+        editor->GetScale().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to, 5));
+    }
+    static void ChooseLanguage(CTimeLineBars& rows, int index)
+    {
+        CTimeLineBarHead* head = rows.GetHead(0);
+        head->GetCombo().SetCurSel(index);
+        head->SendMessage(WM_COMMAND, MAKEWPARAM(CTimeLineBarHead::kComboId, CBN_SELENDOK),
+                          reinterpret_cast<LPARAM>(head->GetCombo().m_hWnd));
+    }
+    /// The head of row from dragged onto the head of row to.
+    static void DragHead(CTimeLineBars& rows, int from, int to)
+    {
+        CObList objects;
+        ASSERT_TRUE(rows.GetHead(from)->GetDragObjects(objects));
+        std::unique_ptr<CDropHandler> handler(
+            static_cast<CTimeLineBarHeadDragSrc*>(objects.GetHead())->CreateDropHandler());
+        rows.GetHead(from)->OnDragObjectsCopied(objects);
+        ASSERT_NE(rows.GetHead(to)->GetDropMenu(handler.get(), 0), nullptr);
+        rows.GetHead(to)->OnDropCommand(0, handler.get(), 0);
+    }
+    /// Two timed subtitles in the media folder, as a token.
+    CAssetToken SubtitleList()
+    {
+        EXPECT_TRUE(fixtures::WriteTextFile(
+            Media("lines.srt"), "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n"));
+        return Token("lines.srt");
+    }
+    /// The track shown with one subtitle over frames 10-30 (pixels 100-300).
+    void ShowWithSubtitle()
+    {
+        auto* subpic = new CDvdTrackSubpic(track);
+        subpic->SetTimeSpan(10, 20);
+        ASSERT_TRUE(subpic->InsertIntoStream(0, nullptr, nullptr));
+        Show(track);
+    }
+    void ShowWithMarks(std::initializer_list<int> frames)
+    {
+        for (int frame : frames)
+            ASSERT_NE(track->AddMark(0, frame, nullptr), nullptr);
+        Show(track);
+    }
+
+    // ---- What the track holds -------------------------------------------------------------
+    bool AudioIn(int slot)
+    {
+        int source = 0;
+        return !track->GetAudio(source, slot).IsEmpty();
+    }
+    int Subtitles() { return track->GetSubpicList(0) ? int(track->GetSubpicList(0)->GetCount()) : 0; }
+    CDvdTrackSubpic* FirstSubtitle() { return static_cast<CDvdTrackSubpic*>(track->GetSubpicList(0)->GetHead()); }
+    std::vector<int> MarkFrames()
+    {
+        std::vector<int> frames;
+        for (POSITION pos = track->GetFirstMarkPosition(); pos;)
+            frames.push_back(track->GetNextMark(pos)->GetFrame());
+        return frames;
+    }
+
+    using TimeLineTest::AnswerBox;
+    using TimeLineTest::AnswerFile;
+    using TimeLineTest::Media;
+    using TimeLineTest::MediaCopy;
+    using TimeLineTest::Token;
+    using TimeLineTest::bound;
+
     std::unique_ptr<CWndTrackEditor> editor;
+    CDvdTrack* track = nullptr;
 };
 
 TEST_F(EditorTest, AudioBeyondTheFirstSlotAsksForTheExpandedView)
 {
-    CDvdTrack* track = TrackWith("gop");
+    track = TrackWith("gop");
     ASSERT_EQ(track->SetAudio(MediaCopy("ac3", "tone.ac3"), 0, 2), 0);
     Show(track);
     EXPECT_FALSE(editor->IsCompact());
@@ -140,7 +249,7 @@ TEST_F(EditorTest, AudioBeyondTheFirstSlotAsksForTheExpandedView)
 
 TEST_F(EditorTest, CompactViewAsksOnceNamingTheRowsAndNoKeepsThem)
 {
-    CDvdTrack* track = TrackWith("gop");
+    track = TrackWith("gop");
     ASSERT_EQ(track->SetAudio(MediaCopy("ac3", "tone.ac3"), 0, 3), 0);
     Show(track);
     ASSERT_FALSE(editor->IsCompact());
@@ -161,7 +270,7 @@ TEST_F(EditorTest, CompactViewAsksOnceNamingTheRowsAndNoKeepsThem)
 
 TEST_F(EditorTest, ZoomKeepsTheLeftFrameAndResetsTheDisplay)
 {
-    CDvdTrack* track = TrackWith("gop");
+    track = TrackWith("gop");
     Show(track);
     CTimeLineScale& scale = editor->GetScale();
     editor->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, scale.FramesToPixels(300)), 0);
@@ -176,7 +285,7 @@ TEST_F(EditorTest, ZoomKeepsTheLeftFrameAndResetsTheDisplay)
 
 TEST_F(EditorTest, PlaybackPagesTheViewUnlessTheThumbIsDragged)
 {
-    CDvdTrack* track = TrackWith("gop");
+    track = TrackWith("gop");
     Show(track);
     CTimeLineScale& scale = editor->GetScale();
     const int far = scale.PixelsToFrames(2000);
@@ -190,7 +299,7 @@ TEST_F(EditorTest, PlaybackPagesTheViewUnlessTheThumbIsDragged)
 
 TEST_F(EditorTest, PlayingRunsTheTimerUntilTheClipEnds)
 {
-    CDvdTrack* track = TrackWith("gop");
+    track = TrackWith("gop");
     Show(track);
     CWndTrackPreviewD3D& preview = editor->GetPreview();
     ASSERT_EQ(preview.Play(), 0);
@@ -222,35 +331,249 @@ TEST_F(EditorTest, PlayingRunsTheTimerUntilTheClipEnds)
     Pump();
 }
 
-TEST_F(EditorTest, EachTimelineEditIsOneUndoStep)
+// Every timeline edit, through the editor's own chain of owner messages,
+// leaves exactly one new undo state, marks the document modified and is
+// undone whole by one undo. Each row starts from a fresh editor showing a
+// 40-second track with key frames every 12 pictures (10 px a frame).
+struct UndoRow {
+    const char* name;
+    std::function<void(EditorTest&)> prepare;
+    std::function<void(EditorTest&)> edit;
+    std::function<bool(EditorTest&)> stored;
+};
+
+std::ostream& operator<<(std::ostream& out, const UndoRow& row)
 {
-    CDvdTrack* track = TrackWith("gop");
+    return out << row.name;
+}
+
+struct TimelineUndoTest : EditorTest, ::testing::WithParamInterface<UndoRow> {};
+
+TEST_P(TimelineUndoTest, IsOneStepAndOneUndoRestoresTheProject)
+{
+    const UndoRow& row = GetParam();
+    track = TrackWith("gop");
+    if (row.prepare)
+        row.prepare(*this);
+    else
+        Show(track);
+    Pump();
+    CUndoHistory& history = bound->project.GetUndoHistory();
+    history.Clear();
+    CGlobal::Instance().SetModified(true, true);
+    const std::vector<BYTE> before = editorstest::ProjectBytes(bound->project);
+    const int steps = history.GetUndoCount();
+    const int modified = bound->document.marks;
+
+    row.edit(*this);
+    Pump();
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "an expected dialog did not show";
+    EXPECT_TRUE(row.stored(*this));
+    EXPECT_NE(editorstest::ProjectBytes(bound->project), before) << "the edit changed nothing";
+    EXPECT_EQ(history.GetUndoCount(), steps + 1);
+    EXPECT_GT(bound->document.marks, modified);
+
+    // Undo as the main frame does it: the history, then the refresh hint.
+    ASSERT_TRUE(history.Undo());
+    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    Pump();
+    EXPECT_EQ(editorstest::ProjectBytes(bound->project), before);
+}
+
+const UndoRow kTimelineEdits[] = {
+    {"VideoDrop", nullptr,
+     [](EditorTest& f) {
+         CDropHandlerVideo handler(f.MediaCopy("short", "other.mpg"));
+         f.Bar(f.editor->GetVideoRows()).OnDropCommand(int(DropCmd::BAR_VIDEO_ONLY), &handler, 0);
+     },
+     [](EditorTest& f) { return f.track->GetVideo() == f.Token("other.mpg"); }},
+    {"VideoDropMakesATrack", [](EditorTest& f) { f.bound->project.DeleteTrack(f.track); f.Show(nullptr); },
+     [](EditorTest& f) {
+         CDropHandlerVideo handler(f.MediaCopy("short", "other.mpg"));
+         f.Bar(f.editor->GetVideoRows()).OnDropCommand(int(DropCmd::BAR_VIDEO_ONLY), &handler, 0);
+     },
+     [](EditorTest& f) {
+         return f.bound->project.GetTrackCount() == 1 && f.bound->project.GetTrackAt(0)->GetVideo() == f.Token("other.mpg");
+     }},
+    {"VideoBrowse", nullptr,
+     [](EditorTest& f) {
+         f.MediaCopy("short", "other.mpg");
+         f.AnswerFile(f.Media("other.mpg"));
+         f.Command(CWndTrackEditor::ID_BROWSE_VIDEO);
+     },
+     [](EditorTest& f) { return f.track->GetVideo() == f.Token("other.mpg"); }},
+    {"AudioDrop", nullptr,
+     [](EditorTest& f) {
+         CDropHandlerAudio handler(f.MediaCopy("ac3", "tone.ac3"));
+         f.Bar(f.editor->GetAudioRows()).OnDropCommand(0, &handler, 0);
+     },
+     [](EditorTest& f) { return f.AudioIn(0); }},
+    {"AudioBrowse", nullptr,
+     [](EditorTest& f) {
+         f.MediaCopy("mp2", "tone.mp2");
+         f.AnswerFile(f.Media("tone.mp2"));
+         f.Command(CWndTrackEditor::ID_BROWSE_AUDIO);
+     },
+     [](EditorTest& f) { return f.AudioIn(0); }},
+    {"SubtitleDrop", nullptr,
+     [](EditorTest& f) {
+         CDropHandlerTextList handler(f.SubtitleList());
+         f.Bar(f.editor->GetSubpicRows()).OnDropCommand(int(DropCmd::SUBTITLES), &handler, 0);
+     },
+     [](EditorTest& f) { return f.Subtitles() == 2; }},
+    {"SubtitleBrowse", nullptr,
+     [](EditorTest& f) {
+         f.SubtitleList();
+         f.AnswerFile(f.Media("lines.srt"));
+         f.Command(CWndTrackEditor::ID_BROWSE_SUBPIC);
+     },
+     [](EditorTest& f) { return f.Subtitles() == 2; }},
+    {"SubtitleByDrag", nullptr, [](EditorTest& f) { f.Drag(f.Bar(f.editor->GetSubpicRows()), 100, 300); },
+     [](EditorTest& f) { return f.Subtitles() == 1 && f.FirstSubtitle()->GetStart() == 10; }},
+    {"SubtitleByDoubleClick", nullptr,
+     [](EditorTest& f) {
+         f.Bar(f.editor->GetSubpicRows()).SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 20));
+     },
+     [](EditorTest& f) { return f.Subtitles() == 1; }},
+    {"SubtitleMove", [](EditorTest& f) { f.ShowWithSubtitle(); },
+     [](EditorTest& f) { f.Drag(f.Bar(f.editor->GetSubpicRows()), 200, 260); },
+     [](EditorTest& f) { return f.FirstSubtitle()->GetStart() == 16 && f.FirstSubtitle()->GetLength() == 20; }},
+    {"SubtitleResize", [](EditorTest& f) { f.ShowWithSubtitle(); },
+     [](EditorTest& f) { f.Drag(f.Bar(f.editor->GetSubpicRows()), 299, 400); },
+     [](EditorTest& f) { return f.FirstSubtitle()->GetStart() == 10 && f.FirstSubtitle()->GetLength() == 30; }},
+    {"SubtitleDelete",
+     [](EditorTest& f) {
+         f.ShowWithSubtitle();
+         f.Click(f.Bar(f.editor->GetSubpicRows()), 200);
+     },
+     [](EditorTest& f) { f.Bar(f.editor->GetSubpicRows()).SendMessage(WM_KEYDOWN, VK_DELETE, 0); },
+     [](EditorTest& f) { return f.Subtitles() == 0; }},
+    {"AudioClearedByItsHead",
+     [](EditorTest& f) {
+         ASSERT_EQ(f.track->SetAudio(f.MediaCopy("ac3", "tone.ac3"), 0, 0), 0);
+         f.Show(f.track);
+     },
+     [](EditorTest& f) {
+         CTimeLineBarHead* head = f.editor->GetAudioRows().GetHead(0);
+         head->SendMessage(WM_COMMAND, MAKEWPARAM(CTimeLineBarHead::kClearId, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(head->GetClearButton().m_hWnd));
+     },
+     [](EditorTest& f) { return !f.AudioIn(0); }},
+    {"MarkAdd", nullptr, [](EditorTest& f) { f.ClickScale(f.ScaleX(50)); },
+     [](EditorTest& f) { return f.MarkFrames() == std::vector<int>{0, 48}; }},
+    {"MarkMove", [](EditorTest& f) { f.ShowWithMarks({24}); },
+     [](EditorTest& f) { f.DragScale(f.ScaleX(24), f.ScaleX(47)); },
+     [](EditorTest& f) { return f.MarkFrames() == std::vector<int>{0, 48}; }},
+    {"MarkMerge", [](EditorTest& f) { f.ShowWithMarks({24, 48}); },
+     [](EditorTest& f) { f.DragScale(f.ScaleX(48), f.ScaleX(25)); },
+     [](EditorTest& f) { return f.MarkFrames() == std::vector<int>{0, 24}; }},
+    {"MarkDelete",
+     [](EditorTest& f) {
+         f.ShowWithMarks({24});
+         f.ClickScale(f.ScaleX(24));
+     },
+     [](EditorTest& f) { f.editor->GetScale().SendMessage(WM_KEYDOWN, VK_DELETE, 0); },
+     [](EditorTest& f) { return f.MarkFrames() == std::vector<int>{0}; }},
+    {"AudioLanguage", nullptr, [](EditorTest& f) { f.ChooseLanguage(f.editor->GetAudioRows(), 3); },
+     [](EditorTest& f) { return f.track->GetAudioLanguage(0) == 3; }},
+    {"SubpictureLanguage", nullptr, [](EditorTest& f) { f.ChooseLanguage(f.editor->GetSubpicRows(), 4); },
+     [](EditorTest& f) { return f.track->GetSubpicLanguage(0) == 4; }},
+    {"AudioStreamMovedByHeadDrag",
+     [](EditorTest& f) {
+         ASSERT_EQ(f.track->SetAudio(f.MediaCopy("ac3", "tone.ac3"), 0, 0), 0);
+         f.Show(f.track);
+         f.editor->SwitchView(1);
+     },
+     [](EditorTest& f) { f.DragHead(f.editor->GetAudioRows(), 0, 2); },
+     [](EditorTest& f) { return !f.AudioIn(0) && f.AudioIn(2); }},
+    {"SubpictureStreamMovedByHeadDrag",
+     [](EditorTest& f) {
+         f.ShowWithSubtitle();
+         f.editor->SwitchView(1);
+     },
+     [](EditorTest& f) { f.DragHead(f.editor->GetSubpicRows(), 0, 1); },
+     [](EditorTest& f) { return f.track->GetSubpicList(0)->IsEmpty() && f.track->GetSubpicList(1)->GetCount() == 1; }},
+    {"CompactViewClearsTheHiddenRows",
+     [](EditorTest& f) {
+         ASSERT_EQ(f.track->SetAudio(f.MediaCopy("ac3", "tone.ac3"), 0, 3), 0);
+         f.Show(f.track);
+     },
+     [](EditorTest& f) {
+         f.AnswerBox(IDYES);
+         f.editor->GetTime().SelectTab(0);
+     },
+     [](EditorTest& f) { return f.editor->IsCompact() && !f.AudioIn(3); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(TimelineEdits, TimelineUndoTest, ::testing::ValuesIn(kTimelineEdits),
+                         [](const ::testing::TestParamInfo<UndoRow>& info) { return std::string(info.param.name); });
+
+// A slot whose file has no known length (a wave file without samples)
+// shows no item, yet its head's clear button follows the file: on while the
+// slot holds it, off once the button has cleared it.
+TEST_F(EditorTest, AudioOfUnknownLengthHasNoItemAndItsHeadStillClearsIt)
+{
+    track = TrackWith("gop");
+    {
+        // 48 kHz 16-bit stereo linear PCM, an empty data chunk.
+        const unsigned char header[44] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                          16, 0, 0, 0, 1, 0, 2, 0, 0x80, 0xBB, 0, 0, 0, 0xEE, 2, 0, 4, 0, 16, 0,
+                                          'd', 'a', 't', 'a', 0, 0, 0, 0};
+        std::ofstream out(Media("silent.wav"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    ASSERT_EQ(track->SetAudio(Token("silent.wav"), 0, 0), 0);
     Show(track);
-    CTimeLineScale& scale = editor->GetScale();
-    const int x = scale.FramesToPixels(50) - scale.GetOrigin();
-    int before = Undos();
-    const int marks = bound->document.marks;
-    scale.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
-    scale.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
-    Pump();
-    EXPECT_EQ(track->GetMarkCount(), 2);
-    EXPECT_EQ(Undos(), before + 1);
-    EXPECT_GT(bound->document.marks, marks);
-    // A subtitle made by double click.
-    before = Undos();
-    editor->GetSubpicRows().GetBar(0)->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 20));
-    Pump();
-    EXPECT_EQ(track->GetSubpicList(0)->GetCount(), 1);
-    EXPECT_EQ(Undos(), before + 1);
-    // A language chosen for an audio row.
-    before = Undos();
     CTimeLineBarHead* head = editor->GetAudioRows().GetHead(0);
-    head->GetCombo().SetCurSel(3);
-    head->SendMessage(WM_COMMAND, MAKEWPARAM(CTimeLineBarHead::kComboId, CBN_SELENDOK),
-                      reinterpret_cast<LPARAM>(head->GetCombo().m_hWnd));
+    EXPECT_EQ(editor->GetAudioRows().GetBar(0)->GetItemCount(), 0);
+    EXPECT_TRUE(head->GetClearButton().IsWindowEnabled());
+    head->SendMessage(WM_COMMAND, MAKEWPARAM(CTimeLineBarHead::kClearId, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(head->GetClearButton().m_hWnd));
     Pump();
-    EXPECT_EQ(track->GetAudioLanguage(0), 3);
-    EXPECT_EQ(Undos(), before + 1);
+    EXPECT_FALSE(AudioIn(0));
+    EXPECT_FALSE(head->GetClearButton().IsWindowEnabled());
+}
+
+// Three seconds of playback on the manual audio clock: the cursor follows
+// the preview to about frame 75 and the view pages to keep it in sight.
+TEST_F(EditorTest, ThreeSecondsOfPlaybackMoveTheCursorAndPageTheView)
+{
+    struct ClockScope {
+        ClockScope() { DShowSetClock(&clock); }
+        ~ClockScope() { DShowSetClock(nullptr); }
+        CDShowManualClock clock;
+    } manual;
+    // 40 frames in sight at 10 px a frame.
+    editor->MoveWindow(0, 0, 600, 700);
+    track = TrackWith("gop");
+    ASSERT_EQ(track->SetAudio(MediaCopy("ac3", "tone.ac3"), 0, 0), 0);
+    Show(track);
+    CRect shown;
+    editor->GetVideoRows().GetBar(0)->GetClientRect(&shown);
+    const int view = shown.Width();
+    ASSERT_LT(view, 750);
+    CWndTrackPreviewD3D& preview = editor->GetPreview();
+    ASSERT_EQ(preview.Play(), 0);
+    Pump();
+    ASSERT_TRUE(editor->IsTimerRunning());
+    for (int step = 0; step < 30; ++step) {
+        manual.clock.Advance(100 * 1000000LL);
+        QThread::msleep(10);
+        Pump();
+    }
+    // The timers run on real time: a few more ticks let them catch up.
+    CTimeLineScale& scale = editor->GetScale();
+    for (int i = 0; i < 50 && scale.GetCursor()->GetFrame() < 70; ++i) {
+        QThread::msleep(20);
+        Pump();
+    }
+    EXPECT_NEAR(scale.GetCursor()->GetFrame(), 75, 3);
+    EXPECT_GT(editor->GetScrollPosition(), 0) << "the view did not page";
+    const int cursor = scale.FramesToPixels(scale.GetCursor()->GetFrame());
+    EXPECT_LE(editor->GetScrollPosition(), cursor);
+    EXPECT_GE(editor->GetScrollPosition() + view, cursor);
+    preview.Stop();
+    Pump();
 }
 
 TEST_F(EditorTest, NewAtTheLimitShowsTheMessage)
