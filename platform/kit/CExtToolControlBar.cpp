@@ -101,7 +101,7 @@ BOOL CExtToolControlBar::LoadToolBar(UINT id)
 
 void CExtToolControlBar::AddButtonWidget(QToolBar* bar, UINT id)
 {
-    const CString profile = g_CmdManager->ProfileNameFromWnd(Frame() ? Frame()->m_hWnd : nullptr);
+    const CString profile = CommandProfile();
     const HWND self = m_hWnd;
     const SIZE buttonSize = CalcDefaultButtonSize();
     Button entry;
@@ -111,8 +111,10 @@ void CExtToolControlBar::AddButtonWidget(QToolBar* bar, UINT id)
     if (buttonSize.cx > 0 && buttonSize.cy > 0)
         entry.button->setMinimumSize(buttonSize.cx, buttonSize.cy);
     if (CExtCmdItem* command = g_CmdManager->CmdGetPtr(profile, id)) {
-        if (!command->m_icon.isNull())
+        if (!command->m_icon.isNull()) {
             entry.button->setIcon(QIcon(QPixmap::fromImage(command->m_icon)));
+            entry.iconKey = command->m_icon.cacheKey();
+        }
         entry.button->setToolTip(ToQString(command->m_sTipTool));
         entry.button->setText(ToQString(command->m_sTipTool));
     }
@@ -391,8 +393,27 @@ SIZE CExtToolControlBar::CalcDefaultSize() const
     return SIZE{hint.width(), std::max(hint.height(), kBarHeight)};
 }
 
+CString CExtToolControlBar::CommandProfile() const
+{
+    const CFrameWnd* frame = Frame();
+    return g_CmdManager->ProfileNameFromWnd(frame ? frame->m_hWnd : nullptr);
+}
+
+void CExtToolControlBar::UpdateButtonIcons()
+{
+    const CString profile = CommandProfile();
+    for (Button& entry : m_buttons) {
+        const CExtCmdItem* command = g_CmdManager->CmdGetPtr(profile, entry.id);
+        if (!command || command->m_icon.isNull() || command->m_icon.cacheKey() == entry.iconKey)
+            continue;
+        entry.button->setIcon(QIcon(QPixmap::fromImage(command->m_icon)));
+        entry.iconKey = command->m_icon.cacheKey();
+    }
+}
+
 void CExtToolControlBar::OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler)
 {
+    UpdateButtonIcons();
     if (!target)
         return;
     for (const Button& entry : m_buttons) {

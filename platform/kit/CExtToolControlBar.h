@@ -74,8 +74,17 @@ public:
     /// The smallest size of a button, asked as the buttons are made; the
     /// base answers 0 x 0 (the style decides). Derived bars may fix it.
     virtual SIZE CalcDefaultButtonSize() const { return SIZE{0, 0}; }
-    /// Update-UI of every button against target's handlers.
+    /// Update-UI of every button against target's handlers; each button
+    /// also takes up the icon its command's record holds by then.
     void OnUpdateCmdUI(CCmdTarget* target, BOOL disableIfNoHandler = TRUE);
+    /// Shows on each button the icon its command's record holds now, so a
+    /// record filled after the buttons were made (icons cut from the strip
+    /// once the bar's commands are registered) reaches the bar.
+    void UpdateButtonIcons();
+    /// The command profile the buttons' icons and tips come from: the one
+    /// of the frame holding the bar. Bars of windows with a profile of
+    /// their own answer it.
+    virtual CString CommandProfile() const;
     /// Where a pressed button's command goes: WM_COMMAND sent to the frame
     /// that holds the bar. Bars of windows that route their own commands
     /// send it elsewhere.
@@ -99,6 +108,7 @@ protected:
         QToolButton* dropDown = nullptr;
         CMenu* menu = nullptr;
         HWND control = nullptr;
+        qint64 iconKey = 0;  // the record's picture the button shows
     };
     std::vector<Button> m_buttons;
 };

@@ -420,6 +420,147 @@ bool DrawAppArt(const QString& folder)
            Save(about, folder + "/app_about.png") && Save(icon, folder + "/app_icon.png");
 }
 
+// ---- The menu editor's tool bar: 16 x 16 glyphs on the key grey ----
+
+void DrawEditorGlyph(QPainter& p, int cell)
+{
+    p.save();
+    p.translate(cell * 16, 0);
+    // Hard edges: a blended edge would not match the key grey and show as a
+    // grey fringe on the bar.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor ink(40, 60, 110), warm(200, 90, 40), green(40, 140, 70), red(190, 40, 40), pale(220, 230, 250);
+    p.setPen(QPen(ink, 1));
+    switch (cell) {
+    case 0: // the menu picker: a box with a drop arrow
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 4.5, 13, 7));
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(9, 7), QPointF(13, 7), QPointF(11, 10)}));
+        break;
+    case 1: // new menu: a screen with a plus
+    case 2: // delete menu: a screen with a cross
+    case 3: // duplicate menu: two screens
+        if (cell == 3) {
+            p.setBrush(pale);
+            p.drawRect(QRectF(4.5, 1.5, 10, 8));
+        }
+        p.setBrush(pale);
+        p.drawRect(QRectF(1.5, cell == 3 ? 6.5 : 3.5, 10, 8));
+        p.setBrush(warm);
+        p.drawRect(QRectF(3.5, cell == 3 ? 8.5 : 5.5, 6, 2));
+        if (cell == 1) {
+            p.setPen(QPen(green, 2));
+            p.drawLine(QPointF(12, 9), QPointF(12, 15));
+            p.drawLine(QPointF(9, 12), QPointF(15, 12));
+        } else if (cell == 2) {
+            p.setPen(QPen(red, 2));
+            p.drawLine(QPointF(9, 9), QPointF(15, 15));
+            p.drawLine(QPointF(15, 9), QPointF(9, 15));
+        }
+        break;
+    case 4: // menu settings: a picture with a note
+        p.setBrush(QColor(120, 170, 220));
+        p.drawRect(QRectF(1.5, 2.5, 13, 10));
+        p.setBrush(green);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF({QPointF(2, 12), QPointF(7, 6), QPointF(11, 12)}));
+        p.setBrush(ink);
+        p.drawEllipse(QRectF(9, 10, 4, 3));
+        p.setPen(QPen(ink, 1.2));
+        p.drawLine(QPointF(12.5, 11.5), QPointF(12.5, 5));
+        break;
+    case 5: // view: an eye
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(1.5, 4.5, 13, 7));
+        p.setBrush(ink);
+        p.drawEllipse(QRectF(5.5, 5.5, 5, 5));
+        break;
+    case 6: // button: a rounded bar
+        p.setBrush(warm);
+        p.drawRoundedRect(QRectF(1.5, 4.5, 13, 7), 3, 3);
+        break;
+    case 7: // drop zone: a dashed frame round a picture
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, 1, Qt::DashLine));
+        p.drawRect(QRectF(1.5, 2.5, 13, 11));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(120, 170, 220));
+        p.drawRect(QRectF(4, 5, 8, 6));
+        break;
+    case 8: // text: a T over lines
+        p.setPen(QPen(ink, 2));
+        p.drawLine(QPointF(3, 3), QPointF(13, 3));
+        p.drawLine(QPointF(8, 3), QPointF(8, 13));
+        break;
+    case 9: // guides: two dashed lines across
+        p.setPen(QPen(QColor(40, 120, 220), 1, Qt::DashLine));
+        p.drawLine(QPointF(5.5, 0), QPointF(5.5, 16));
+        p.drawLine(QPointF(0, 10.5), QPointF(16, 10.5));
+        break;
+    case 10: // snap: a magnet
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(red, 3));
+        p.drawArc(QRectF(3, 2, 10, 10), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(3, 7), QPointF(3, 3));
+        p.drawLine(QPointF(13, 7), QPointF(13, 3));
+        p.setPen(QPen(QColor(230, 230, 230), 3));
+        p.drawLine(QPointF(3, 3), QPointF(3, 1));
+        p.drawLine(QPointF(13, 3), QPointF(13, 1));
+        break;
+    case 11: // TV-safe area: a frame inside a screen
+        p.setBrush(QColor(60, 60, 70));
+        p.drawRect(QRectF(0.5, 2.5, 15, 11));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(240, 200, 60), 1));
+        p.drawRect(QRectF(3.5, 4.5, 9, 7));
+        break;
+    case 12: // outlines: a dotted box with corner handles
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, 1, Qt::DotLine));
+        p.drawRect(QRectF(2.5, 3.5, 11, 9));
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        for (const QPointF& c : {QPointF(1, 2), QPointF(12, 2), QPointF(1, 11), QPointF(12, 11)})
+            p.drawRect(QRectF(c, QSizeF(3, 3)));
+        break;
+    case 13: // names: a label tag
+        p.setBrush(QColor(250, 230, 150));
+        p.drawPolygon(QPolygonF({QPointF(1.5, 4.5), QPointF(11.5, 4.5), QPointF(14.5, 8), QPointF(11.5, 11.5),
+                                 QPointF(1.5, 11.5)}));
+        p.drawLine(QPointF(4, 8), QPointF(9, 8));
+        break;
+    case 14: // highlight: a star
+        p.setBrush(QColor(240, 190, 40));
+        p.drawPath(Star(QRectF(1, 1, 14, 14)));
+        break;
+    case 15: // play: a green triangle
+        p.setPen(Qt::NoPen);
+        p.setBrush(green);
+        p.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(13, 8), QPointF(4, 14)}));
+        break;
+    default: // stop: a red square
+        p.setPen(Qt::NoPen);
+        p.setBrush(red);
+        p.drawRect(QRectF(3, 3, 10, 10));
+        break;
+    }
+    p.restore();
+}
+
+bool DrawMenuEditorStrip(const QString& folder)
+{
+    constexpr int kCells = 17;
+    QImage strip(kCells * 16, 16, QImage::Format_ARGB32);
+    strip.fill(kKeyGrey);
+    {
+        QPainter p(&strip);
+        for (int i = 0; i < kCells; ++i)
+            DrawEditorGlyph(p, i);
+    }
+    return Save(strip, folder + "/tb_menu_editor.png");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -463,6 +604,6 @@ int main(int argc, char** argv)
                            {872, 440, 72, 72},  {476, 436, 72, 80}};
     ok = ok && WriteTemplate(templates, "wide.dms", "wide", "Wide Screen", 1024, 576, {80, 130, 420, 236}, {512, 64},
                              wide, QColor(10, 50, 60), QColor(20, 20, 40));
-    ok = ok && DrawAppArt(root + "/lang");
+    ok = ok && DrawAppArt(root + "/lang") && DrawMenuEditorStrip(root + "/lang");
     return ok ? 0 : 1;
 }

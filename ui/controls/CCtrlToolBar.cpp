@@ -103,6 +103,9 @@ void CCtrlToolBar::RegisterText(UINT id)
 
 void CCtrlToolBar::ShowCommandTexts()
 {
+    // The buttons were made before their commands' icons were cut from the
+    // strip.
+    UpdateButtonIcons();
     const CString profile = ProfileName();
     for (int i = 0; i < GetButtonCount(); ++i) {
         const UINT id = GetButtonID(i);

@@ -40,6 +40,8 @@ public:
     void DeliverButtonCommand(UINT id) override;
     /// Buttons are at least 23 x 22 pixels, like the other editor bars.
     SIZE CalcDefaultButtonSize() const override { return SIZE{23, 22}; }
+    /// The application's profile, wherever the bar sits.
+    CString CommandProfile() const override { return ProfileName(); }
 
 protected:
     int OnCreateBar();

@@ -1,6 +1,7 @@
 // The tool bar: text beside icons, the drop-down part, idle update-UI, and
 // the menu bar.
 
+#include "platform/kit/CExtCmdManager.h"
 #include "platform/kit/CExtToolControlBar.h"
 #include "platform/lang/CLangModule.h"
 #include "platform/win/CModalResponder.h"
@@ -9,10 +10,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include "tests/fixtures/TestProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +97,77 @@ TEST(KitToolBarTest, TextBesideIconsDropDownUpdateUiAndMenuBar)
     EXPECT_EQ(menuBar.TrackPopup(1), 0u) << "undo has no handler, so its item is greyed";
     EXPECT_EQ(CModalResponder::Get().Pending(), 0u);
     CLangModule::Get().Unload();
+}
+
+// A bar whose buttons were made before their commands had icons (an editor
+// bar registers its commands, and so cuts its strip, after loading its
+// buttons) shows the icons once the records hold them.
+TEST(KitToolBarTest, ButtonsTakeUpIconsFilledInLater)
+{
+    QTemporaryDir dir;
+    QImage strip(2 * 16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x)
+            strip.setPixel(x, y, x < 16 ? qRgb(200, 0, 0) : qRgb(0, 0, 200));
+    }
+    strip.setPixel(0, 0, qRgb(192, 192, 192));  // the strips' transparent colour
+    ASSERT_TRUE(strip.save(dir.path() + QStringLiteral("/strip.png"), "PNG"));
+    QFile res(dir.path() + QStringLiteral("/kit.res"));
+    ASSERT_TRUE(res.open(QIODevice::WriteOnly));
+    res.write("[toolbar 23]\nbitmap strip.png\nsize 16 16\nbuttons 100 0 101\n");
+    res.close();
+    ASSERT_TRUE(CLangModule::Get().LoadFile(res.fileName().toStdString()));
+    ToolFrame frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, u"f", WS_OVERLAPPEDWINDOW, RECT{0, 0, 400, 300}, nullptr, 0));
+    g_CmdManager->ProfileSetup(u"LateIcons", frame.m_hWnd);
+    CExtToolControlBar toolBar;
+    ASSERT_TRUE(toolBar.Create(u"Toolbar", &frame, 0xE800));
+    ASSERT_TRUE(toolBar.LoadToolBar(23));
+    EXPECT_EQ(toolBar.CommandProfile(), CString(u"LateIcons"));
+    EXPECT_TRUE(toolBar.ButtonWidget(100)->icon().isNull());
+
+    ASSERT_TRUE(g_CmdManager->UpdateFromToolBar(u"LateIcons", 23));
+    toolBar.SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    const struct {
+        UINT id;
+        QRgb inside;
+    } rows[] = {{100, qRgb(200, 0, 0)}, {101, qRgb(0, 0, 200)}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        const QIcon icon = toolBar.ButtonWidget(row.id)->icon();
+        ASSERT_FALSE(icon.isNull());
+        const QImage shown = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown.pixel(8, 8), row.inside);
+    }
+    const QImage first = toolBar.ButtonWidget(100)->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(first.pixel(0, 0)), 0) << "the key colour is transparent";
+    CLangModule::Get().Unload();
+}
+
+// Every strip shipped for a tool bar holds a cell for each of its buttons.
+TEST(KitToolBarTest, ShippedStripsCoverEveryButton)
+{
+    ASSERT_TRUE(fixtures::LoadShippedTexts());
+    ToolFrame frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, u"f", WS_OVERLAPPEDWINDOW, RECT{0, 0, 400, 300}, nullptr, 0));
+    g_CmdManager->ProfileSetup(u"Shipped", frame.m_hWnd);
+    // The main tool bar, asset explorer, menu editor, chapter marks,
+    // subtitles and text editor.
+    for (const UINT bar : {22u, 21u, 28u, 25u, 42u, 44u}) {
+        SCOPED_TRACE(bar);
+        const auto resource = CLangModule::Get().GetToolBar(bar);
+        ASSERT_TRUE(resource);
+        ASSERT_TRUE(g_CmdManager->UpdateFromToolBar(u"Shipped", bar));
+        for (const UINT id : resource->buttons) {
+            if (id == 0)
+                continue;
+            SCOPED_TRACE(id);
+            const CExtCmdItem* command = g_CmdManager->CmdGetPtr(u"Shipped", id);
+            ASSERT_NE(command, nullptr);
+            EXPECT_FALSE(command->m_icon.isNull());
+            g_CmdManager->CmdGetPtr(u"Shipped", id)->m_icon = QImage();  // the next bar shares no picture
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "ui/controls/CExtComboBox2.h"
 
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -27,10 +29,17 @@ struct ToolBarFixture : ::testing::Test {
 
     void SetUp() override
     {
+        // A strip of four 16 x 16 cells, one colour each.
+        QImage strip(4 * 16, 16, QImage::Format_ARGB32);
+        for (int x = 0; x < strip.width(); ++x) {
+            for (int y = 0; y < 16; ++y)
+                strip.setPixel(x, y, kCellColours[x / 16]);
+        }
+        ASSERT_TRUE(strip.save(dir.path() + QStringLiteral("/bar.png"), "PNG"));
         QFile res(dir.path() + QStringLiteral("/bar.res"));
         ASSERT_TRUE(res.open(QIODevice::WriteOnly));
         res.write("[strings]\n40001 = Open\\nOpens a file\n40002 = NoNewline\n40004 = Save\\nSaves\n"
-                  "[toolbar 500]\nbuttons 40001 0 40002 40003 40004\n");
+                  "[toolbar 500]\nbitmap bar.png\nsize 16 16\nbuttons 40001 0 40002 40003 40004\n");
         res.close();
         ASSERT_TRUE(CLangModule::Get().LoadFile(res.fileName().toStdString()));
         // A profile of the test's own: the command manager lives as long as
@@ -47,6 +56,15 @@ struct ToolBarFixture : ::testing::Test {
         CLangModule::Get().LoadFile(root + "/resources/lang/thornquaileENU.res");
     }
     static CExtCmdItem* Command(UINT id) { return g_CmdManager->CmdGetPtr(CCtrlToolBar::ProfileName(), id); }
+    static constexpr QRgb kCellColours[4] = {0xFFC80000, 0xFF00A000, 0xFF0000C8, 0xFF808000};
+    // The colour in the middle of the icon a button shows; 0 with none.
+    static QRgb IconColour(const CCtrlToolBar& bar, UINT id)
+    {
+        const QToolButton* button = bar.ButtonWidget(id);
+        if (!button || button->icon().isNull())
+            return 0;
+        return button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32).pixel(8, 8);
+    }
 };
 
 TEST_F(ToolBarFixture, CommandTextsLabelsCombosAndRightClick)
@@ -69,6 +87,11 @@ TEST_F(ToolBarFixture, CommandTextsLabelsCombosAndRightClick)
     EXPECT_EQ(kitBar.CalcDefaultButtonSize().cx, 23);
     EXPECT_EQ(kitBar.CalcDefaultButtonSize().cy, 22);
     EXPECT_EQ(CExtToolControlBar().CalcDefaultButtonSize().cx, 0);
+    // Each button shows its cell of the strip from the start, though the
+    // cells are cut after the buttons are made.
+    const UINT ids[] = {40001, 40002, 40003, 40004};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(IconColour(bar, ids[i]), kCellColours[i]) << ids[i];
 
     // Two parts: the first one everywhere; with text mode on it is the label
     // and the tip is empty.
@@ -116,6 +139,7 @@ TEST_F(ToolBarFixture, BarsWaitForTheProfile)
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->m_sMenuText, CString(u"Save"));
     EXPECT_EQ(bar.GetButtonText(40004), CString(u"Save"));
+    EXPECT_EQ(IconColour(bar, 40004), kCellColours[3]) << "the icon comes with the profile";
     EXPECT_EQ(CCtrlToolBar::RegisterCommands(nullptr), 0);  // the list is empty now
 }
 
