@@ -8,6 +8,7 @@
 #include "core/state/CGlobal.h"
 #include "fuzz/FuzzScratch.h"
 #include "fuzz/model/ModelFuzzSupport.h"
+#include "fuzz/ui/UiFuzzSupport.h"
 #include "model/objects/CDvdProject.h"
 #include "model/objects/ModelClasses.h"
 #include "model/tracks/CDvdTrack.h"
@@ -48,23 +49,7 @@ World& Start(int* argc, char*** argv)
 {
     static World* world = [&] {
         auto* w = new World;
-        w->home = fuzzscratch::Folder("fuzz_head_payload");
-        ::setenv("HOME", w->home.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", w->home.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::unsetenv("XDG_DATA_HOME");
-        static QApplication app(*argc, *argv);
-        WinHost::Install();
-        const char* source = std::getenv("TQ_SOURCE_DIR");
-        if (source)
-            CLangModule::Get().LoadFile(std::string(source) + "/resources/lang/thornquaileENU.res");
-        else
-            CLangModule::Get().LoadFile(QCoreApplication::applicationDirPath().toStdString() +
-                                        "/../bin/thornquaileENU.res");
-        RegisterModelClasses();
-        CModalResponder::Get().SetTestMode(true);
-        CModalResponder::Get().SetFailureHook([](const std::string&) {});
+        w->home = uifuzz::StartWindows("fuzz_head_payload", argc, argv);
         CGlobal::Instance().SetDocument(&w->project, nullptr);
         w->owner.CreateEx(0, nullptr, u"owner", WS_POPUP, RECT{0, 0, 900, 500}, nullptr, 0);
         w->scale.Create(WS_CHILD, &w->owner, 4102, WM_USER + 18, WM_USER + 17, WM_USER + 21, WM_USER + 23,

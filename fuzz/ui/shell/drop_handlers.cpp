@@ -13,6 +13,7 @@
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
 #include "fuzz/FuzzScratch.h"
+#include "fuzz/ui/UiFuzzSupport.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuDropZone.h"
@@ -71,26 +72,9 @@ World& Start(int* argc, char*** argv)
 {
     static World* world = [&] {
         auto* w = new World;
-        w->home = fuzzscratch::Folder("fuzz_drop_handlers");
-        ::setenv("HOME", w->home.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", w->home.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::unsetenv("XDG_DATA_HOME");
-        static QApplication app(*argc, *argv);
-        WinHost::Install();
-        // The build puts the language file in bin/, beside the fuzz/ folder.
-        const char* source = std::getenv("TQ_SOURCE_DIR");
-        if (source)
-            CLangModule::Get().LoadFile(std::string(source) + "/resources/lang/thornquaileENU.res");
-        else
-            CLangModule::Get().LoadFile(QCoreApplication::applicationDirPath().toStdString() +
-                                        "/../bin/thornquaileENU.res");
-        RegisterModelClasses();
+        w->home = uifuzz::StartWindows("fuzz_drop_handlers", argc, argv);
         RegisterAudioAssetKind();
         RegisterMpegAssetKind();
-        CModalResponder::Get().SetTestMode(true);
-        CModalResponder::Get().SetFailureHook([](const std::string&) {});
         const std::string ff = "ffmpeg -nostdin -loglevel error -y ";
         Run(ff + "-f lavfi -i testsrc=size=352x288:rate=25:duration=1 -f lavfi -i sine=duration=1 "
                  "-map 0:v -map 1:a -map 1:a -c:v mpeg2video -g 12 -c:a mp2 -f vob '" + w->home + "/clip.mpg'");

@@ -8,65 +8,13 @@ set -eu
 program=$(readlink -f "$1")
 mkdir -p "$2"
 out=$(readlink -f "$2")
-if [ "${TQ_SESSION_INNER:-}" != 1 ]; then
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/home" "$work/run"
-  chmod 700 "$work/run"
-  TQ_SESSION_INNER=1 TQ_WORK="$work" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-    XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$1" "$2"
-  exit $?
-fi
+. "$(dirname "$0")/../session_lib.sh"
+run_inside_xvfb "$@"
 
 work=$TQ_WORK
 shot="$out/prefs.png"
 pid=
-fail() {
-  echo "FAIL: $*"
-  tail -20 "$work/program.log" 2>/dev/null || true
-  import -window root "$out/failure.png" 2>/dev/null || true
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  exit 1
-}
-wait_window() {
-  for i in $(seq 600); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone() {
-  for i in $(seq 600); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-snap() { sleep 0.3; import -window root "$shot"; }
-pixel() {
-  convert "$shot" -format "%[pixel:p{$1,$2}]" info: |
-    sed -e 's/,1)$/)/' -e 's/^srgba\{0,1\}(\(.*\))$/\1/' -e 's/^gray(\(.*\))$/\1,\1,\1/'
-}
-expect_pixel() {
-  for try in $(seq 30); do
-    got=$(pixel "$1" "$2")
-    [ "$got" = "$3" ] && { echo "ok: $4 ($got)"; return 0; }
-    snap
-  done
-  fail "$4: pixel ($1,$2) is $got, expected $3"
-}
-windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
-click_popup() {
-  before=$(windows)
-  xdotool mousemove "$1" "$2" click 1
-  for i in $(seq 300); do
-    [ "$(windows)" -gt "$before" ] && { sleep 0.2; return 0; }
-    sleep 0.1
-  done
-  fail "no popup after a click at $1,$2"
-}
+snap_pause=0.3
 # The Tools menu (its place on the menu bar) and the item reached with Down.
 tools_menu() {
   click_popup $((MX + 238)) $((MY + 13))

@@ -10,13 +10,8 @@ set -eu
 program=$1
 reader=$2
 out=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-ready="$work/ready"
+. "$(dirname "$0")/../../fixtures/showcase_lib.sh"
 saved="$work/project.tqp"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 cat > "$work/drive.sh" <<EOF
 set -eu
 QT_QPA_PLATFORM=xcb '$program' 40 '$ready' '$saved' &

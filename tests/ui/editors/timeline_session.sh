@@ -11,13 +11,8 @@
 set -eu
 program=$1
 out=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-ready="$work/ready"
+. "$(dirname "$0")/../../fixtures/showcase_lib.sh"
 state="$work/state"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
 ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=352x288:rate=25:duration=20 -c:v mpeg2video -g 12 \
   -bf 2 -b:v 600k -maxrate 9.8M -bufsize 1835k -f vob "$work/film.mpg"
 ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=20:sample_rate=48000 -ac 2 -c:a ac3 \
