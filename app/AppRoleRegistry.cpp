@@ -13,6 +13,7 @@
 #include "ui/editors/CWndTrackEditor.h"
 #include "ui/inspector/CWndProperties.h"
 #include "ui/editors/CWndPlaylsEditor.h"
+#include "ui/editors/CWndDvdMapEditor.h"
 
 namespace {
 
@@ -86,6 +87,17 @@ AppRoleWindow MakePlaylistEditor(const AppRolePlace& place)
     made.window = std::move(editor);
     return made;
 }
+// The DVD map makes itself at an empty rectangle with its own style; it
+// takes its place before it is handed out, like the other editors.
+AppRoleWindow MakeDvdMapEditor(const AppRolePlace& place)
+{
+    return MakeListeningWindow<CWndDvdMapEditor>([&place](CWndDvdMapEditor& editor) {
+        if (!editor.Create(place.parent, place.id))
+            return false;
+        editor.MoveWindow(place.rect, FALSE);
+        return true;
+    });
+}
 // ---- end of play lists and the DVD map ----
 
 }  // namespace
@@ -145,6 +157,7 @@ void RegisterAppRoles()
     });
     // Play lists and the DVD map.
     SetAppRoleCreator(AppRole::PlaylistEditor, MakePlaylistEditor);
+    SetAppRoleCreator(AppRole::DvdMapEditor, MakeDvdMapEditor);
 
     // ---- The project wizard and the menu-style dialog ----
     RegisterMenuStyleDialog();

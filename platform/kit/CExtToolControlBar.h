@@ -60,7 +60,8 @@ public:
     /// A separated drop-down part showing menu (owned by the caller).
     BOOL SetButtonMenu(UINT id, CMenu* menu);
     /// What pressing the drop-down part does; answers the command chosen.
-    UINT TrackButtonMenu(UINT id);
+    /// Bars whose commands go elsewhere than the frame may track it themselves.
+    virtual UINT TrackButtonMenu(UINT id);
     /// A control shown in place of the button.
     BOOL SetButtonCtrl(UINT id, CWnd* control);
     /// A slider in place of the button (not owned).

@@ -504,6 +504,8 @@ void CWndDvdMapCanvas::OnRedrawObject(CCanvasObj*)
 void CWndDvdMapCanvas::OnMoveEnd()
 {
     CGlobal::Instance().SetModified(true, true);
+    if (m_moveEndNotice)
+        m_moveEndNotice();
 }
 
 void CWndDvdMapCanvas::OnSelectionChanged(CCanvasObj* object, BOOL added)

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 class CDC;
 class CDvdMenu;
@@ -117,6 +118,11 @@ public:
 
     /// Sends the change message to the owner.
     void ReportChange(UINT hint, LPARAM parameter);
+    /// Removes every selected node but the disc with its object, as one undo
+    /// step; every removal is still reported.
+    void DeleteSelection();
+    /// Called after every node move ends (the map's extent may have changed).
+    void SetMoveEndNotice(std::function<void()> notice) { m_moveEndNotice = std::move(notice); }
     void DrawNodes(CDC* dc);
     void DrawLinks(CDC* dc);
     /// Redraws one node at once, outside painting.
@@ -163,8 +169,6 @@ protected:
     void SelectDrawingFont(CDC* dc);
     /// The only selected node when its object is not the project.
     CCanvasMapObj* SingleCopyableNode() const;
-    /// Removes every selected node but the disc with its object.
-    void DeleteSelection();
     /// Runs work that reports several changes as one undo step.
     void OneUndoStep(const std::function<void()>& work);
     void DrawLinkLine(CDC* dc);
@@ -189,6 +193,7 @@ protected:
     CPoint m_arrow2{0, 0};
     CCanvasMapObj* m_highlighted = nullptr;
     int m_deferredReports = 0;  // reports made in the running undo step
+    std::function<void()> m_moveEndNotice;
 
     DECLARE_MESSAGE_MAP()
 };

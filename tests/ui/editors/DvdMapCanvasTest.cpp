@@ -4,6 +4,7 @@
 // targets through the connect popup, play-list entries), the context menu,
 // copy and paste, and one undo step per edit.
 
+#include "DvdMapTestSupport.h"
 #include "EditorsTestSupport.h"
 #include "ui/editors/CCanvasMapObj.h"
 #include "ui/editors/CWndDvdMapCanvas.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-using editorstest::CountingDocument;
 using editorstest::Pump;
 
 constexpr UINT kChange = WM_USER + 101;
@@ -76,33 +76,20 @@ struct PasteFollower : CProjectListener {
     }
 };
 
-struct MapFixture : ::testing::Test {
-    CDvdProject project;
-    CountingDocument document;
-    std::unique_ptr<CWinApp> app;
+struct MapFixture : maptest::BoundMapTest {
     MapOwner owner;
     CWndDvdMapCanvas canvas;
 
     void SetUp() override
     {
-        CGlobal::Instance().SetDocument(&project, &document);
-        app = std::make_unique<CWinApp>();
-        ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, RECT{0, 0, 1300, 900}, nullptr, 0));
-        app->m_pMainWnd = &owner;
+        ASSERT_TRUE(Bind(owner, RECT{0, 0, 1300, 900}));
         ASSERT_TRUE(canvas.Create(&owner, RECT{0, 0, 1300, 900}, WS_CHILD | WS_VISIBLE, 4097, kChange, kSelection,
                                   kActivate));
     }
     void TearDown() override
     {
         canvas.DestroyWindow();
-        app->m_pMainWnd = nullptr;
-        owner.DestroyWindow();
-        app.reset();
-        for (int slot = 0; slot < CGlobal::kListenerSlots; ++slot)
-            CGlobal::Instance().SetListener(nullptr, slot);
-        CGlobal::Instance().ClearSelection();
-        CGlobal::Instance().SetDocument(nullptr, nullptr);
-        EXPECT_EQ(CModalResponder::Get().Clear(), 0u);
+        Unbind(owner);
     }
 
     static CDvdMenuButton* AddButton(CDvdMenu* menu, int x)
@@ -138,22 +125,8 @@ struct MapFixture : ::testing::Test {
         Press(WM_MOUSEMOVE, to);
         Press(WM_LBUTTONUP, to, 0);
     }
-    QImage Paint()
-    {
-        QImage image(1300, 900, QImage::Format_RGB32);
-        CDC dc;
-        dc.CreateOnImage(&image);
-        const RECT all{0, 0, 1300, 900};
-        dc.FillSolidRect(&all, CGlobal::Instance().GetColor(1));
-        canvas.DrawNodes(&dc);
-        canvas.DrawLinks(&dc);
-        return image;
-    }
-    static COLORREF At(const QImage& image, int x, int y)
-    {
-        const QRgb c = image.pixel(x, y);
-        return RGB(qRed(c), qGreen(c), qBlue(c));
-    }
+    QImage Paint() { return maptest::PaintMap(canvas); }
+    static COLORREF At(const QImage& image, int x, int y) { return maptest::At(image, x, y); }
     template <class Edit>
     ::testing::AssertionResult OneUndoStep(Edit edit)
     {
@@ -303,15 +276,7 @@ TEST_F(MapFixture, LinkingRulesAndHints)
     EXPECT_EQ(CursorShapeId(cursor), CCanvasMapObj::kHandleCursor);
 }
 
-// Whether a pixel of the colour lies within two pixels of the point.
-bool Near(const QImage& image, POINT p, COLORREF colour)
-{
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx)
-            if (image.valid(p.x + dx, p.y + dy) && MapFixture::At(image, p.x + dx, p.y + dy) == colour)
-                return true;
-    return false;
-}
+using maptest::Near;
 
 TEST_F(MapFixture, EveryLinkOfTheModelIsDrawnInItsColourAndNothingElse)
 {

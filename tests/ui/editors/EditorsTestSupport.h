@@ -3,12 +3,14 @@
 // that counts how often it was marked modified, and a project's bytes as an
 // undo snapshot holds them.
 
+#include "core/state/CGlobal.h"
 #include "core/state/CGlobalBinding.h"
 #include "core/state/CUndoHistory.h"
 #include "model/objects/CDvdProject.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 #include "platform/msg/MsgCore.h"
+#include "platform/win/CModalResponder.h"
 
 #include <QApplication>
 
@@ -48,6 +50,17 @@ inline std::vector<BYTE> ProjectBytes(CDvdProject& project)
     memory.SeekToBegin();
     memory.Read(bytes.data(), UINT(bytes.size()));
     return bytes;
+}
+
+/// Leaves CGlobal as a test found it: no listeners, no selection, no
+/// document; and no modal answer left unused.
+inline void ReleaseGlobal()
+{
+    for (int slot = 0; slot < CGlobal::kListenerSlots; ++slot)
+        CGlobal::Instance().SetListener(nullptr, slot);
+    CGlobal::Instance().ClearSelection();
+    CGlobal::Instance().SetDocument(nullptr, nullptr);
+    EXPECT_EQ(CModalResponder::Get().Clear(), 0u);
 }
 
 /// Runs an edit and answers whether it left exactly one new undo state and
