@@ -6,6 +6,7 @@
 #include "ui/inspector/CWndInspDisc.h"
 #include "ui/inspector/CWndInspDropZone.h"
 #include "ui/inspector/CWndInspMarker.h"
+#include "ui/inspector/CWndInspMenu.h"
 #include "ui/inspector/CWndInspPlayls.h"
 #include "ui/inspector/CWndInspSubpic.h"
 #include "ui/inspector/CWndInspTrack.h"
@@ -33,9 +34,9 @@ END_MESSAGE_MAP()
 CWndProperties::CWndProperties()
 {
     // The panes, once per process and in this order: disc, menu, drop zone,
-    // button, menu text, track, chapter mark, play list, subpicture. The
-    // menu pane joins when it is built; until then menus show no pane.
+    // button, menu text, track, chapter mark, play list, subpicture.
     static CWndInspDisc disc;
+    static CWndInspMenu menu;
     static CWndInspDropZone dropZone;
     static CWndInspButton button;
     static CWndInspTxt text;
@@ -44,7 +45,7 @@ CWndProperties::CWndProperties()
     static CWndInspPlayls playList;
     static CWndInspSubpic subtitle;
     static const bool listed = [] {
-        HostPanes() = {&disc, &dropZone, &button, &text, &track, &mark, &playList, &subtitle};
+        HostPanes() = {&disc, &menu, &dropZone, &button, &text, &track, &mark, &playList, &subtitle};
         return true;
     }();
     (void)listed;
