@@ -12,11 +12,13 @@
 
 namespace {
 
-// Bars whose commands wait for the command profile; they live until exit.
+// Bars whose commands wait for the command profile. The list is never
+// destroyed: a bar held by an object of static storage leaves it in its
+// destructor, which may run at exit after every other static has gone.
 std::vector<CCtrlToolBar*>& Waiting()
 {
-    static std::vector<CCtrlToolBar*> bars;
-    return bars;
+    static auto* bars = new std::vector<CCtrlToolBar*>;
+    return *bars;
 }
 
 constexpr DWORD kSizeFixed = 0x0002;  // CBRS_SIZE_FIXED

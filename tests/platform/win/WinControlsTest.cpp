@@ -150,6 +150,36 @@ TEST_F(ControlsFixture, ComboAnswersListMessagesAndNotifiesSelectionInOrder)
     EXPECT_EQ(combo.GetCount(), 0);
 }
 
+// A WM_SETTEXT whose text pointer is null (a caller's mistake) empties the
+// text of every kind of window and crashes none.
+TEST_F(ControlsFixture, NullTextEmptiesEveryKindOfWindow)
+{
+    CWnd plain;
+    CEdit edit, multiLine;
+    CComboBox editable;
+    CStatic label;
+    CButton button;
+    ASSERT_TRUE(plain.CreateEx(0, nullptr, u"plain", WS_CHILD | WS_VISIBLE, RECT{0, 0, 50, 20}, &parent, 40));
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{0, 20, 100, 40}, &parent, 41));
+    ASSERT_TRUE(multiLine.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, RECT{0, 40, 100, 80}, &parent, 42));
+    ASSERT_TRUE(editable.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{0, 80, 100, 180}, &parent, 43));
+    ASSERT_TRUE(label.Create(u"label", WS_CHILD | WS_VISIBLE, RECT{100, 0, 150, 20}, &parent, 44));
+    ASSERT_TRUE(button.Create(u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{100, 20, 150, 40}, &parent, 45));
+    const std::pair<const char*, CWnd*> windows[] = {{"plain", &plain},       {"edit", &edit},
+                                                     {"multi-line edit", &multiLine}, {"combo", &editable},
+                                                     {"static", &label},      {"button", &button},
+                                                     {"top level", &parent}};
+    for (const auto& [name, wnd] : windows) {
+        SCOPED_TRACE(name);
+        wnd->SetWindowText(u"before");
+        EXPECT_EQ(wnd->SendMessage(WM_SETTEXT, 0, 0), TRUE);
+        CString text;
+        wnd->GetWindowText(text);
+        EXPECT_TRUE(text.IsEmpty()) << text.GetLength();
+        EXPECT_EQ(wnd->GetWindowTextLength(), 0);
+    }
+}
+
 // A parent that draws its owner-drawn list box rows and records scrolls.
 class OwnerParentWnd : public CWnd {
 public:

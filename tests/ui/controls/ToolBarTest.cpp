@@ -143,6 +143,23 @@ TEST_F(ToolBarFixture, BarsWaitForTheProfile)
     EXPECT_EQ(CCtrlToolBar::RegisterCommands(nullptr), 0);  // the list is empty now
 }
 
+// A bar of static storage (a pane kept for the whole run) still waiting for
+// the profile at exit: the waiting list was made after the bar, so it would
+// be destroyed first; the bar's destructor must still find it whole. Run in a
+// fresh process, where no bar has waited yet.
+TEST_F(ToolBarFixture, AStaticBarWaitingAtExitLeavesTheListWhole)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static CCtrlToolBar bar;
+            bar.AddButton(40004);
+            CCtrlToolBar::RegisterCommands(&bar);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // An editor pane (no frame) holding its own bar: it answers for the buttons.
 class EditorPane : public CWnd {
 public:
