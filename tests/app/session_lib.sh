@@ -71,3 +71,22 @@ click_popup() {
   done
   fail "no popup after a click at $1,$2"
 }
+# The text in an area x y w h of the screenshot as tesseract reads it, in
+# lower case on one line; $5 is tesseract's page layout (7, one line, unless
+# given). The area is enlarged four times first: the bars' small type is read
+# reliably only that way.
+read_text() {
+  convert "$shot" -crop "$3x$4+$1+$2" +repage -colorspace Gray -resize 400% "$work/text.png"
+  tesseract "$work/text.png" - --psm "${5:-7}" 2>/dev/null | tr 'A-Z\n' 'a-z '
+}
+# Arguments: the area (x y w h), tesseract's page layout, what is checked,
+# then the texts that must each stand in the area's reading.
+expect_texts() {
+  got=$(read_text "$1" "$2" "$3" "$4" "$5")
+  what=$6
+  shift 6
+  for text in "$@"; do
+    case "$got" in *"$text"*) ;; *) fail "$what: no \"$text\" in \"$got\"" ;; esac
+  done
+  echo "ok: $what ($*)"
+}

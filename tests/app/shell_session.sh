@@ -85,6 +85,19 @@ expect_pixel $((MX + 100)) $((MY + 450)) "246,246,246" "properties pane body"
 expect_pixel $((MX + 400)) $((MY + 560)) "230,230,230" "the menu editor's scroll bar just above the status bar: no job list"
 expect_pixel $((MX + 792)) $((MY + 587)) "255,221,221" "gauge beyond the single-layer mark"
 expect_pixel $((MX + 505)) $((MY + 43)) "255,255,255" "tool-bar icon of Build"
+# The bars' texts read off the screen: the tool bar's captions, the disc type
+# in the status bar, and the items of Build's drop-down.
+expect_texts "$MX" $((MY + 30)) 580 24 7 "tool-bar captions" wizard menu track "play list" build stop
+expect_texts $((MX + 480)) $((MY + 574)) 140 24 7 "disc type in the status bar" "single layer"
+before=$(windows)
+click_popup $((MX + 509)) $((MY + 42))
+drop=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$main" | tail -n 1)
+eval "$(xdotool getwindowgeometry --shell "$drop")"
+snap
+expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 6 "Build's drop-down" "build" "clear cache and build" "clear cache"
+xdotool key Escape
+for i in $(seq 100); do [ "$(windows)" -le "$before" ] && break; sleep 0.1; done
+[ "$(windows)" -le "$before" ] || fail "Build's drop-down stays open"
 
 # About: the picture at the window's top left, the window 55 pixels taller.
 picture=$(dirname "$program")/app_about.png
