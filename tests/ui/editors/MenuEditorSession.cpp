@@ -9,22 +9,19 @@
 //   <saved>  the project file, on F9.
 // Usage: menu_editor_session <seconds> <ready file> <project file>
 
+#include "ProjectFileSupport.h"
 #include "SessionSupport.h"
 
 #include "core/state/CGlobal.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/objects/CDvdProject.h"
 #include "model/objects/ModelClasses.h"
-#include "model/objects/ProjectFile.h"
 #include "platform/lang/CLangModule.h"
-#include "platform/mfc/CArchive.h"
-#include "platform/mfc/CFile.h"
 #include "platform/win/WinHost.h"
 #include "ui/editors/CWndMenuCanvas.h"
 #include "ui/editors/CWndMenuEditor.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
 
 #include <cstdlib>
@@ -67,21 +64,7 @@ public:
         }
     }
 
-    void Save()
-    {
-        const QString temporary = saveTo + QStringLiteral(".tmp");
-        {
-            CFile file;
-            if (!file.Open(CString(temporary.toStdU16String().c_str()), CFile::modeCreate | CFile::modeWrite))
-                return;
-            CArchive archive(&file, CArchive::store);
-            SerializeProjectFile(archive, *project);
-            archive.Close();
-            file.Close();
-        }
-        QFile::remove(saveTo);
-        QFile::rename(temporary, saveTo);
-    }
+    void Save() { session::SaveProject(*project, saveTo); }
 };
 
 }  // namespace

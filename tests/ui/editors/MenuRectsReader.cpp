@@ -3,13 +3,12 @@
 // menu order. Kinds: button, dropzone, text, other.
 // Usage: menu_rects_reader <project file>
 
+#include "ProjectFileSupport.h"
+
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuObj.h"
 #include "model/objects/CDvdProject.h"
 #include "model/objects/ModelClasses.h"
-#include "model/objects/ProjectFile.h"
-#include "platform/mfc/CArchive.h"
-#include "platform/mfc/CFile.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -23,16 +22,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     RegisterModelClasses();
     CDvdProject project;
-    CFile file;
-    if (!file.Open(CString(QString::fromLocal8Bit(argv[1]).toStdU16String().c_str()), CFile::modeRead))
+    if (!session::ReadProject(project, QString::fromLocal8Bit(argv[1])))
         return 1;
-    try {
-        CArchive archive(&file, CArchive::load);
-        SerializeProjectFile(archive, project);
-    } catch (CException& e) {
-        e.Delete();
-        return 1;
-    }
     for (int m = 0; m < project.GetMenuCount(); ++m) {
         const CDvdMenu* menu = project.GetMenuAt(m);
         for (POSITION pos = menu->GetFirstItemPosition(); pos;) {

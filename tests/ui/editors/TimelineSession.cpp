@@ -3,13 +3,15 @@
 // tabs: the editor at its final size and parented before the frame shows,
 // in the expanded view.
 // The program writes, for the script that drives it (timeline_session.sh):
-//   <ready>   once painted: the screen rectangles of the time scale, the
-//             video bar and the first and third audio heads;
+//   <ready>   once painted: the screen rectangles of the preview, the time
+//             scale, the video bar and the first and third audio heads;
 //   <state>   every 200 ms: "marks" with every mark's frame, "slots" with
 //             1 or 0 for each audio slot holding a file, "cursor" its frame,
-//             and the rectangles again.
-// Usage: timeline_session <seconds> <video> <audio> <ready file> <state file>
+//             and the rectangles again;
+//   <saved>   the project file, when F9 is pressed (as File > Save would).
+// Usage: timeline_session <seconds> <video> <audio> <ready file> <state file> <project file>
 
+#include "ProjectFileSupport.h"
 #include "SessionSupport.h"
 
 #include "assets/core/CAssetManager.h"
@@ -32,12 +34,37 @@
 #include <cstdlib>
 #include <string>
 
+namespace {
+
+// The frame saves the project on F9, written whole under a temporary name.
+class Frame : public CWnd {
+public:
+    CDvdProject* project = nullptr;
+    QString saveTo;
+
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 + 8) {
+            Save();
+            return TRUE;
+        }
+        return CWnd::PreTranslateMessage(msg);
+    }
+
+    void Save() { session::SaveProject(*project, saveTo); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc < 6)
+    if (argc < 7)
         return 2;
     QApplication app(argc, argv);
     WinHost::Install();
+    // Frames of the preview reach its window as the program's own start-up
+    // arranges it.
+    WinHost::InstallRenderingHooks();
     CLangModule::Get().LoadFile(std::string(TQ_SOURCE_DIR) + "/resources/lang/thornquaileENU.res");
     CGlobal::Instance().SetProgramFolder(CString(QString::fromUtf8(TQ_BIN_DIR "/").toStdU16String().c_str()));
     RegisterModelClasses();
@@ -66,7 +93,9 @@ int main(int argc, char** argv)
         return 4;
     }
 
-    CWnd frame;
+    Frame frame;
+    frame.project = &project;
+    frame.saveTo = QString::fromLocal8Bit(argv[6]);
     frame.CreateEx(0, nullptr, u"Timeline session", WS_OVERLAPPEDWINDOW, RECT{0, 0, 1100, 760}, nullptr, 0);
     CRect client;
     frame.GetClientRect(&client);
@@ -82,8 +111,10 @@ int main(int argc, char** argv)
     // The windows' places as they stand now.
     auto places = [&] {
         QString text;
-        CTimeLineScale& scale = editor.GetScale();
         RECT r;
+        editor.GetPreview().GetClientRect(&r);
+        text += QStringLiteral("preview %1\n").arg(session::RectText(editor.GetPreview(), r));
+        CTimeLineScale& scale = editor.GetScale();
         scale.GetClientRect(&r);
         text += QStringLiteral("scale %1\n").arg(session::RectText(scale, r));
         CTimeLineBar* bar = editor.GetVideoRows().GetBar(0);

@@ -2,24 +2,29 @@
 # Runs the track editor (timeline_session) on generated media under a
 # virtual X server and drives it with xdotool: drags the time cursor on the
 # scale's lower half, adds a chapter mark in the upper half and drags it,
-# drags audio head 1 onto head 3. Checks from the program's state the marks
-# (a second mark on a key frame of the 12-picture GOP), the cursor moved and
-# the audio now in slot 3 (a track change, which puts the cursor back at
-# the start); from a screenshot the cursor handle's top row in
-# the first "Color3seek" colour and the mark's line in the audio bar.
-# Usage: timeline_session.sh <session program> <output png>
+# drags audio head 1 onto head 3, then saves the project (F9). Checks from
+# the program's state the marks (a second mark on a key frame of the
+# 12-picture GOP), the cursor moved and the audio now in slot 3 (a track
+# change, which puts the cursor back at the start); that the saved project,
+# read by a program linking the model alone, holds the same marks and
+# slots; from a screenshot the preview showing the picture (not a blank
+# area), the cursor handle's top row in the first "Color3seek" colour and
+# the mark's line in the video bar.
+# Usage: timeline_session.sh <session program> <reader program> <output png>
 set -eu
 program=$1
-out=$2
+reader=$2
+out=$3
 . "$(dirname "$0")/../../fixtures/showcase_lib.sh"
 state="$work/state"
+saved="$work/saved.dvdproj"
 ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=352x288:rate=25:duration=20 -c:v mpeg2video -g 12 \
   -bf 2 -b:v 600k -maxrate 9.8M -bufsize 1835k -f vob "$work/film.mpg"
 ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=20:sample_rate=48000 -ac 2 -c:a ac3 \
   "$work/tone.ac3"
 cat > "$work/drive.sh" <<EOF
 set -eu
-QT_QPA_PLATFORM=xcb '$program' 40 '$work/film.mpg' '$work/tone.ac3' '$ready' '$state' &
+QT_QPA_PLATFORM=xcb '$program' 40 '$work/film.mpg' '$work/tone.ac3' '$ready' '$state' '$saved' &
 for i in \$(seq 600); do [ -e '$ready' ] && break; sleep 0.1; done
 # The places once they stop changing.
 last=
@@ -50,6 +55,8 @@ xdotool mouseup 1
 sleep 1.5
 import -window root '$out'
 cp '$state' '$work/final'
+xdotool key F9
+for i in \$(seq 50); do [ -e '$saved' ] && break; sleep 0.1; done
 kill %1 2>/dev/null || true
 EOF
 xvfb-run -a -s "-screen 0 1280x900x24" sh "$work/drive.sh"
@@ -63,11 +70,25 @@ moved=$(sed -n 's/^cursor //p' "$work/aftercursor")
 # Moving a stream changes the track, which puts the cursor back at the start.
 cursor=$(sed -n 's/^cursor //p' "$work/final")
 grep -q '^slots 0 0 1 0 0 0 0 0$' "$work/final" || { echo "the audio did not move to slot 3"; exit 1; }
+[ -s "$saved" ] || { echo "the project was not saved"; exit 1; }
+"$reader" "$saved" > "$work/read" || { echo "the saved project does not read"; exit 1; }
+grep -e '^marks ' -e '^slots ' "$work/final" > "$work/shown"
+echo "read back:"; cat "$work/read"
+cmp -s "$work/read" "$work/shown" || { echo "the saved marks or slots differ from the editor's"; exit 1; }
 
 pixel() {
   convert "$out" -format "%[pixel:p{$1,$2}]" info: |
     sed -e 's/^srgba\{0,1\}(\(.*\))$/\1/' -e 's/,1)$/)/'
 }
+# The preview shows the video's first picture: along its middle row most
+# points are not the blank white the area had before any frame came.
+set -- $(grep '^preview ' "$work/final"); px=$2; py=$3; pw=$4; ph=$5
+white=0
+for i in 1 2 3 4 5 6 7; do
+  [ "$(pixel $((px + pw * i / 8)) $((py + ph / 2)))" = "255,255,255" ] && white=$((white + 1))
+done
+echo "white points along the preview's middle: $white of 7"
+[ $white -le 2 ] || { echo "the preview shows no picture"; exit 1; }
 set -- $(grep '^scale ' "$work/final"); sx=$2; sy=$3
 # The cursor handle's top gradient row (scale top + 22) at its frame's pixel
 # (one frame is 10 px at zoom 0).
