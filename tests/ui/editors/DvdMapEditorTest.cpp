@@ -425,10 +425,15 @@ TEST_F(MapEditorFixture, DeleteCutAndPasteOfNodesAreOneStepEach)
     menu = project.GetMenuAt(0);
     Select({menu});
     Canvas().SendMessage(WM_COMMAND, CWndDvdMapCanvas::ID_EDIT_COPY, 0);
+    // The copy joins the end of the menus; its node takes the first free
+    // menu cell (the tracks' row starts after it).
     EXPECT_TRUE(OneUndoableStep([&] {
         Canvas().SendMessage(WM_COMMAND, CWndDvdMapCanvas::ID_EDIT_PASTE, 0);
         ASSERT_EQ(project.GetMenuCount(), 2);
-        EXPECT_NE(Node(project.GetMenuAt(1)), nullptr);
+        CDvdMenu* copy = project.GetMenuAt(1);
+        EXPECT_EQ(copy->GetButtonCount(), 2);
+        ASSERT_NE(Node(copy), nullptr);
+        EXPECT_EQ(CRect(copy->GetRect()), CRect(CCanvasMapObj::CellRect(1, 1)));
     }));
 }
 
