@@ -90,3 +90,21 @@ expect_texts() {
   done
   echo "ok: $what ($*)"
 }
+
+# Starts the program (its output into the work folder's log; pid set), waits
+# for the first start's tip of the day and closes it with Escape, then waits
+# for the main window and sets MX and MY to its place.
+start_past_tip() {
+  "$program" >>"$work/program.log" 2>&1 &
+  pid=$!
+  tip=$(wait_window "Tip of the day") || fail "no tip of the day"
+  eval "$(xdotool getwindowgeometry --shell "$tip")"
+  xdotool mousemove $((X + 100)) $((Y + 100))
+  sleep 0.2
+  xdotool key Escape
+  wait_gone "Tip of the day" || fail "the tip did not close"
+  main=$(wait_window " - Thornquaile") || fail "no main window"
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  MX=$X
+  MY=$Y
+}

@@ -548,17 +548,111 @@ void DrawEditorGlyph(QPainter& p, int cell)
     p.restore();
 }
 
-bool DrawMenuEditorStrip(const QString& folder)
+// A tool-bar strip of 16 x 16 cells on the key grey, each drawn by glyph.
+bool DrawStrip(const QString& path, int cells, void (*glyph)(QPainter&, int))
 {
-    constexpr int kCells = 17;
-    QImage strip(kCells * 16, 16, QImage::Format_ARGB32);
+    QImage strip(cells * 16, 16, QImage::Format_ARGB32);
     strip.fill(kKeyGrey);
     {
         QPainter p(&strip);
-        for (int i = 0; i < kCells; ++i)
-            DrawEditorGlyph(p, i);
+        for (int i = 0; i < cells; ++i)
+            glyph(p, i);
     }
-    return Save(strip, folder + "/tb_menu_editor.png");
+    return Save(strip, path);
+}
+
+bool DrawMenuEditorStrip(const QString& folder)
+{
+    return DrawStrip(folder + "/tb_menu_editor.png", 17, DrawEditorGlyph);
+}
+
+// The DVD map's bar, one cell per button: the filter, new menu (the menu
+// editor's glyph), new track, new play list, move, link, delete, zoom and
+// the links menu.
+void DrawMapGlyph(QPainter& p, int cell)
+{
+    if (cell == 1) {
+        DrawEditorGlyph(p, 1);
+        return;
+    }
+    p.save();
+    p.translate(cell * 16, 0);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor ink(40, 60, 110), green(40, 140, 70), red(190, 40, 40);
+    const QColor track(255, 188, 1), list(148, 207, 82), menu(74, 106, 203);
+    p.setPen(QPen(ink, 1));
+    auto plus = [&p, &green] {
+        p.setPen(QPen(green, 2));
+        p.drawLine(QPointF(12, 9), QPointF(12, 15));
+        p.drawLine(QPointF(9, 12), QPointF(15, 12));
+    };
+    switch (cell) {
+    case 0: // the kind filter: a funnel
+        p.setBrush(QColor(120, 170, 220));
+        p.drawPolygon(QPolygonF({QPointF(1.5, 2.5), QPointF(14.5, 2.5), QPointF(9.5, 8.5), QPointF(9.5, 14.5),
+                                 QPointF(6.5, 12.5), QPointF(6.5, 8.5)}));
+        break;
+    case 2: // new track: a film frame with a plus
+        p.setBrush(track);
+        p.drawRect(QRectF(1.5, 3.5, 10, 8));
+        p.setBrush(ink);
+        for (int x : {3, 6, 9})
+            p.drawRect(QRectF(x, 4, 1, 1));
+        plus();
+        break;
+    case 3: // new play list: lines with a plus
+        p.setPen(QPen(list.darker(140), 2));
+        for (int y : {3, 7, 11})
+            p.drawLine(QPointF(1, y), QPointF(10, y));
+        plus();
+        break;
+    case 4: // move: arrows to four sides
+        p.setPen(QPen(ink, 1));
+        p.drawLine(QPointF(8, 1), QPointF(8, 15));
+        p.drawLine(QPointF(1, 8), QPointF(15, 8));
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(8, 0), QPointF(5, 3), QPointF(11, 3)}));
+        p.drawPolygon(QPolygonF({QPointF(8, 16), QPointF(5, 13), QPointF(11, 13)}));
+        p.drawPolygon(QPolygonF({QPointF(0, 8), QPointF(3, 5), QPointF(3, 11)}));
+        p.drawPolygon(QPolygonF({QPointF(16, 8), QPointF(13, 5), QPointF(13, 11)}));
+        break;
+    case 5: // link: an arrow from one node to another
+        p.setBrush(menu);
+        p.drawRect(QRectF(0.5, 1.5, 6, 5));
+        p.setBrush(track);
+        p.drawRect(QRectF(9.5, 9.5, 6, 5));
+        p.setPen(QPen(ink, 1));
+        p.drawLine(QPointF(4, 7), QPointF(4, 12));
+        p.drawLine(QPointF(4, 12), QPointF(8, 12));
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(9, 12), QPointF(6, 10), QPointF(6, 14)}));
+        break;
+    case 6: // delete: a red cross
+        p.setPen(QPen(red, 2));
+        p.drawLine(QPointF(3, 3), QPointF(13, 13));
+        p.drawLine(QPointF(13, 3), QPointF(3, 13));
+        break;
+    case 7: // zoom: a magnifier
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+        p.setPen(QPen(ink, 2));
+        p.drawLine(QPointF(9.5, 9.5), QPointF(14.5, 14.5));
+        break;
+    default: // the links menu: two nodes joined
+        p.setBrush(menu);
+        p.drawRect(QRectF(0.5, 5.5, 5, 5));
+        p.setBrush(list);
+        p.drawRect(QRectF(10.5, 5.5, 5, 5));
+        p.setPen(QPen(ink, 1));
+        p.drawLine(QPointF(6, 8), QPointF(10, 8));
+        break;
+    }
+    p.restore();
+}
+
+bool DrawDvdMapStrip(const QString& folder)
+{
+    return DrawStrip(folder + "/tb_dvd_map.png", 9, DrawMapGlyph);
 }
 
 } // namespace
@@ -604,6 +698,6 @@ int main(int argc, char** argv)
                            {872, 440, 72, 72},  {476, 436, 72, 80}};
     ok = ok && WriteTemplate(templates, "wide.dms", "wide", "Wide Screen", 1024, 576, {80, 130, 420, 236}, {512, 64},
                              wide, QColor(10, 50, 60), QColor(20, 20, 40));
-    ok = ok && DrawAppArt(root + "/lang") && DrawMenuEditorStrip(root + "/lang");
+    ok = ok && DrawAppArt(root + "/lang") && DrawMenuEditorStrip(root + "/lang") && DrawDvdMapStrip(root + "/lang");
     return ok ? 0 : 1;
 }

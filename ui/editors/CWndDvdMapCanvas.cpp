@@ -735,11 +735,11 @@ LRESULT CWndDvdMapCanvas::OnConnectChoice(WPARAM, LPARAM lParam)
     if (!button || button->GetTarget() == target)
         return 0;
     button->SetTarget(target);
-    if (!(m_mode & MODE_MAIN_LINKS)) {
-        m_mode |= MODE_MAIN_LINKS;
-        if (m_hWnd)
-            Invalidate(FALSE);
-    }
+    m_mode |= MODE_MAIN_LINKS;
+    // The new link must show: nothing else repaints the map after a choice
+    // (the popup's own area comes back from the screen's store, unchanged).
+    if (m_hWnd)
+        Invalidate(FALSE);
     ReportChange(1024, 0);
     return 0;
 }

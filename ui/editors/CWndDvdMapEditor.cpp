@@ -137,6 +137,8 @@ void CWndDvdMapToolBar::Fill()
     }
     m_linksMenu.LoadMenu(kLinksMenu);
     SetButtonMenu(kLinksButton, LinksPopup());
+    // Registered as the bar's own, so that its command's text is its label.
+    AddButton(kLinksButton);
     // The slider takes its start quietly; placing it reports that position.
     m_zoom.ScrollTotalRangeSet(ULONG(kZoomRange));
     m_zoom.CExtBarSliderButton::ScrollPosSet(kZoomStart);

@@ -40,18 +40,7 @@ with open(sys.argv[1], "wb") as f:
     f.write(sector * count)
 PY
 
-"$program" >>"$work/program.log" 2>&1 &
-pid=$!
-tip=$(wait_window "Tip of the day") || fail "no tip of the day"
-eval "$(xdotool getwindowgeometry --shell "$tip")"
-xdotool mousemove $((X + 100)) $((Y + 100))
-sleep 0.2
-xdotool key Escape
-wait_gone "Tip of the day" || fail "the tip did not close"
-main=$(wait_window " - Thornquaile") || fail "no main window"
-eval "$(xdotool getwindowgeometry --shell "$main")"
-MX=$X
-MY=$Y
+start_past_tip
 
 # 1. Tools > Preferences: five tabs over the general page.
 tools_menu Down Return

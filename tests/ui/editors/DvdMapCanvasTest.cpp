@@ -447,7 +447,11 @@ TEST_F(MapFixture, AThreeButtonMenuConnectsThroughThePopup)
 
     // The second choice sets the second button, once.
     DragLink(Centre(menu), Centre(track));
+    canvas.ValidateRect(nullptr);
     EXPECT_TRUE(OneUndoStep([&] { canvas.SendMessage(CWndDvdMapCanvas::WM_CONNECT_CHOICE, 0, 2); }));
+    // The map is painted again with the new link.
+    RECT update;
+    EXPECT_TRUE(canvas.GetUpdateRect(&update));
     EXPECT_EQ(menu->GetButtonAt(1)->GetTarget(), track);
     EXPECT_EQ(menu->GetButtonAt(0)->GetTarget(), nullptr);
     ASSERT_EQ(owner.changes.size(), 1u);
