@@ -128,7 +128,9 @@ int CWndInspVisual::OnCreate(LPCREATESTRUCT cs)
     if (!m_scroller.Create(WS_CHILD | WS_VISIBLE, parent, UINT(-1), 1034))
         return -1;
     m_scroller.SetChild(this);
-    m_scroller.SetContentSize(200, 280, 230, 340);
+    // Wide enough for the preview, the offset labels and their edits side by
+    // side: narrower, the fixed-width edits were squeezed to nothing.
+    m_scroller.SetContentSize(250, 280, 260, 340);
     EnableToolTips(TRUE);
     Refresh();
     return 0;
@@ -218,7 +220,7 @@ void CWndInspVisual::Refresh()
     CRect client;
     GetClientRect(&client);
     RecalcLayout(0, client.Width(), client.Height());
-    m_scroller.SetContentSize(200, m_contentHeight + (m_shape ? kShapeExtra : 0), 230, 400);
+    m_scroller.SetContentSize(250, m_contentHeight + (m_shape ? kShapeExtra : 0), 260, 400);
 }
 
 void CWndInspVisual::PostChange(int flag)

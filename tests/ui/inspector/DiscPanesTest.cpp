@@ -137,6 +137,18 @@ TEST_F(DropZonePaneTest, HasNoTargetRowAndBindsItsPages)
     EXPECT_EQ(pane->GetWidgetPage().GetItem(), nullptr);
 }
 
+TEST_F(DropZonePaneTest, VisualPageOffsetEditsKeepTheirWidth)
+{
+    pane->GetTabs().PageSelectionSet(0);
+    Pump();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        RECT box;
+        pane->GetVisualPage().GetOffsetEdit(i).GetWindowRect(&box);
+        EXPECT_GE(box.right - box.left, 30);
+    }
+}
+
 TEST_F(DropZonePaneTest, PageReportsBecomeZoneChangesAndOnlyTheFinalOneTakesAnUndoStep)
 {
     const struct {
