@@ -81,7 +81,9 @@ snap
 cp "$shot" "$out/main-window.png"
 expect_pixel $((MX + 220)) $((MY + 300)) "128,128,128" "view strip"
 expect_pixel $((MX + 100)) $((MY + 200)) "255,255,255" "project pane: the tree's body"
-expect_pixel $((MX + 100)) $((MY + 450)) "246,246,246" "properties pane body"
+# The new project's menu is current: the properties pane shows the menu's page.
+expect_pixel $((MX + 16)) $((MY + 419)) "136,136,136" "properties pane: the header of the settings every menu shares"
+expect_pixel $((MX + 12)) $((MY + 460)) "246,246,246" "properties pane: the menu page's body"
 expect_pixel $((MX + 400)) $((MY + 560)) "230,230,230" "the menu editor's scroll bar just above the status bar: no job list"
 expect_pixel $((MX + 792)) $((MY + 587)) "255,221,221" "gauge beyond the single-layer mark"
 expect_pixel $((MX + 505)) $((MY + 43)) "255,255,255" "tool-bar icon of Build"
