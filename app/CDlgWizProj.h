@@ -205,6 +205,9 @@ public:
     /// wizard closed.
     bool Finish();
 
+    /// Enter in a field ends nothing: only Finish and Cancel close the wizard.
+    void OnOK() override {}
+
 protected:
     BOOL OnInitDialog() override;
     void CreateControls() override;

@@ -16,13 +16,29 @@ void PaintEntry(CDC* dc, const RECT& rect, int band, const CBitmap* icon, bool s
     PaintManager().PaintMenuItem(*dc, rect, CString(), selected, true, band);
     if (!icon || !icon->m_hObject)
         return;
-    CDC source;
-    source.CreateCompatibleDC(dc);
-    CBitmap* old = source.SelectObject(const_cast<CBitmap*>(icon));
-    const int w = icon->GetWidth();
-    const int h = icon->GetHeight();
-    dc->BitBlt(rect.left + (band - w) / 2, rect.top + (rect.bottom - rect.top - h) / 2, w, h, &source, 0, 0, SRCCOPY);
-    source.SelectObject(old);
+    // Icons keep their transparency: what is under a see-through pixel
+    // (the band, or the highlight of the selected entry) shows through.
+    const QImage picture = icon->ToImage().convertToFormat(QImage::Format_ARGB32);
+    const int left = rect.left + (band - picture.width()) / 2;
+    const int top = rect.top + (rect.bottom - rect.top - picture.height()) / 2;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha == 0)
+                continue;
+            int r = qRed(line[x]);
+            int g = qGreen(line[x]);
+            int b = qBlue(line[x]);
+            if (alpha < 255) {
+                const COLORREF under = dc->GetPixel(left + x, top + y);
+                r = (r * alpha + GetRValue(under) * (255 - alpha)) / 255;
+                g = (g * alpha + GetGValue(under) * (255 - alpha)) / 255;
+                b = (b * alpha + GetBValue(under) * (255 - alpha)) / 255;
+            }
+            dc->SetPixelV(left + x, top + y, RGB(BYTE(r), BYTE(g), BYTE(b)));
+        }
+    }
 }
 
 }  // namespace

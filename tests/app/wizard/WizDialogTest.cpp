@@ -123,6 +123,13 @@ TEST_F(WizDialogTest, PagesFollowTheListBackAndNext)
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(project.GetTrackCount(), 0);
+
+    // Enter in a field (the dialog's OK) closes nothing: a modeless wizard
+    // would hide if it did.
+    CDlgWizProj wizard(nullptr);
+    ASSERT_TRUE(wizard.Create(CDlgWizProj::kTemplate, nullptr));
+    Press(wizard, IDOK);
+    EXPECT_TRUE(wizard.IsWindowVisible());
 }
 
 TEST_F(WizDialogTest, TheTracksPageKeepsEachEntrysChapterRule)

@@ -42,12 +42,10 @@ struct MenuBoxFixture : ::testing::Test {
         box.MeasureItem(&measure);
         return int(measure.itemHeight);
     }
-    // Pixels of a colour inside the text area of an item drawn into a memory picture.
-    int TextPixels(BOOL selected, COLORREF color)
+    // Item 0 drawn into a 200 x 40 memory picture.
+    void DrawFirst(CDC& dc, CBitmap& bitmap, BOOL selected)
     {
-        CDC dc;
         dc.CreateCompatibleDC(nullptr);
-        CBitmap bitmap;
         bitmap.CreateCompatibleBitmap(&dc, 200, 40);
         dc.SelectObject(&bitmap);
         DRAWITEMSTRUCT draw;
@@ -57,6 +55,13 @@ struct MenuBoxFixture : ::testing::Test {
         draw.hDC = &dc;
         draw.rcItem = RECT{0, 0, 200, 40};
         box.DrawItem(&draw);
+    }
+    // Pixels of a colour inside the text area of an item drawn into a memory picture.
+    int TextPixels(BOOL selected, COLORREF color)
+    {
+        CDC dc;
+        CBitmap bitmap;
+        DrawFirst(dc, bitmap, selected);
         int n = 0;
         for (int y = 0; y < 40; ++y)
             for (int x = box.BandWidth() + 4; x < 200; ++x)
@@ -114,6 +119,30 @@ TEST_F(MenuBoxFixture, SelectedEntryIsHeavyInColour1005)
     EXPECT_GT(heavy, plain);  // weight 900 covers more pixels than the normal weight
     if (selected != normal) {
         EXPECT_EQ(TextPixels(TRUE, normal), 0);
+    }
+}
+
+TEST_F(MenuBoxFixture, IconsKeepTheirTransparency)
+{
+    // Left half see-through, right half opaque red.
+    std::vector<DWORD> pixels(32 * 32);
+    for (int i = 0; i < 32 * 32; ++i)
+        pixels[std::size_t(i)] = i % 32 < 16 ? 0x00000000u : 0xFFFF0000u;
+    CBitmap halves;
+    halves.CreateBitmap(32, 32, 1, 32, pixels.data());
+    box.AddItem(&halves, u"Start", nullptr);
+    const COLORREF band = PaintManager().GetColor(CExtPaintManager::CLR_INTERFACE_DARK);
+    for (const BOOL selected : {FALSE, TRUE}) {
+        CDC dc;
+        CBitmap bitmap;
+        DrawFirst(dc, bitmap, selected);
+        // The icon is centred in the 42-pixel band: columns 5-36, rows 4-35.
+        const COLORREF under = dc.GetPixel(2, 20);
+        EXPECT_EQ(dc.GetPixel(8, 20), under) << selected;
+        EXPECT_EQ(dc.GetPixel(30, 20), RGB(255, 0, 0)) << selected;
+        if (!selected) {
+            EXPECT_EQ(under, band);
+        }
     }
 }
 

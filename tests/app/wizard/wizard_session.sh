@@ -1,0 +1,148 @@
+#!/bin/sh
+# The project wizard in the real program on a virtual X server, driven with
+# xdotool: opened from the Project menu, three generated MPEG files added
+# through the file dialog, each page looked at (whole at the wizard's size),
+# "finish and build": the wizard closes, the build writes a disc that lsdvd
+# reads with a title per file. Undo gives the empty project back, Redo the
+# wizard's; closing asks to save.
+# Usage: wizard_session.sh <thornquaile> <output folder>
+set -eu
+program=$(readlink -f "$1")
+mkdir -p "$2"
+out=$(readlink -f "$2")
+. "$(dirname "$0")/../session_lib.sh"
+run_inside_xvfb "$@"
+work=$TQ_WORK
+pid=
+mkdir -p "$work/media"
+shot="$out/wizard.png"
+# Three seconds of disc-ready PAL video with MPEG audio, three times.
+for name in first second third; do
+  ffmpeg -v error -y -f lavfi -i testsrc=size=720x576:rate=25:duration=3 \
+    -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -c:v mpeg2video -g 12 -bf 2 -b:v 4M \
+    -maxrate 9.8M -bufsize 1835k -c:a mp2 -b:a 128k -ac 2 -f vob "$work/media/$name.mpg" ||
+    fail "ffmpeg could not make $name.mpg"
+done
+
+start_past_tip
+
+# Project > Wizard...
+click_popup $((MX + 143)) $((MY + 13))
+xdotool key --delay 120 Down Down Down Down Return
+wizard=$(wait_window "^Project wizard$") || fail "no wizard"
+eval "$(xdotool getwindowgeometry --shell "$wizard")"
+WX=$X
+WY=$Y
+[ "$WIDTH" -ge 680 ] && [ "$HEIGHT" -ge 470 ] || fail "the wizard is ${WIDTH}x$HEIGHT"
+# The page list's entries (40 pixels each) and the buttons, from the wizard's corner.
+page() {
+  xdotool mousemove $((WX + 72)) $((WY + 31 + 40 * $1)) click 1
+  sleep 0.5
+  snap
+  cp "$shot" "$out/page$1.png"
+}
+next() { xdotool mousemove $((WX + 545)) $((WY + 460)) click 1; }
+
+page 0
+expect_pixel $((WX + 400)) $((WY + 350)) "246,246,246" "start page body"
+expect_pixel $((WX + 130)) $((WY + 31)) "255,238,194" "start entry highlighted"
+
+# Tracks: Add, the media folder, the three files.
+page 1
+xdotool mousemove $((WX + 635)) $((WY + 47)) click 1
+dialog=$(wait_window "^Open$") || fail "no file dialog"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+xdotool mousemove $((X + 300)) $((Y + 100))
+sleep 0.3
+xdotool type --delay 10 "$work/media/"
+xdotool key Return
+sleep 0.5
+xdotool type --delay 10 '"first.mpg" "second.mpg" "third.mpg"'
+xdotool key Return
+wait_gone "^Open$" || fail "the file dialog stays"
+sleep 1
+snap
+cp "$shot" "$out/page1.png"
+# The thumbnail of the last file: the test picture's colours, not the empty view.
+thumb=$(pixel $((WX + 240)) $((WY + 395)))
+[ "$thumb" != "246,246,246" ] && [ "$thumb" != "255,255,255" ] || fail "no thumbnail ($thumb)"
+echo "ok: thumbnail shown ($thumb)"
+# Two chapter marks for every file (a small disc): the count, Enter, apply to all, Yes.
+xdotool mousemove $((WX + 525)) $((WY + 331)) click 1
+sleep 0.2
+xdotool key ctrl+a
+xdotool type --delay 20 "2"
+xdotool key Return
+xdotool mousemove $((WX + 450)) $((WY + 409)) click 1
+box=$(wait_window "^Thornquaile$") || fail "apply to all asked nothing"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+# Yes.
+xdotool mousemove $((X + 117)) $((Y + 68)) click 1
+wait_gone "^Thornquaile$" || fail "the question stays"
+
+# Both menu pages: still buttons (a quick build).
+for p in 2 3; do
+  page $p
+  xdotool mousemove $((WX + 198)) $((WY + 215)) click 1
+  sleep 0.3
+done
+snap
+cp "$shot" "$out/page3.png"
+page 4
+# Finish and build, then Finish.
+xdotool mousemove $((WX + 204)) $((WY + 88)) click 1
+sleep 0.3
+snap
+cp "$shot" "$out/page4.png"
+next
+wait_gone "^Project wizard$" || fail "Finish left the wizard open"
+echo "ok: the wizard closed"
+
+# The build's end: a disc in the output folder.
+ifo=
+for i in $(seq 1800); do
+  ifo=$(find "$work/home" -name VIDEO_TS.IFO -path "*VIDEO_TS*" 2>/dev/null | head -n 1)
+  [ -n "$ifo" ] && break
+  sleep 0.2
+done
+[ -n "$ifo" ] || fail "no disc was written"
+sleep 2
+snap
+cp "$shot" "$out/built.png"
+disc=$(dirname "$(dirname "$ifo")")
+titles=$(lsdvd "$disc" 2>/dev/null | grep -c '^Title:' || true)
+echo "ok: the disc at $disc has $titles titles"
+[ "$titles" -ge 3 ] || fail "lsdvd reads $titles titles"
+
+# Edit > Undo: the project before the wizard; Redo: the wizard's.
+xdotool mousemove $((MX + 400)) $((MY + 300))
+xdotool key ctrl+z
+sleep 1
+snap
+cp "$shot" "$out/undone.png"
+convert "$shot" -crop "190x200+$((MX + 10))+$((MY + 100))" "$work/tree-undone.png"
+# One menu and nothing below it: the rows the wizard added are empty.
+expect_pixel $((MX + 100)) $((MY + 180)) "255,255,255" "tree after Undo"
+xdotool key ctrl+y
+sleep 1
+snap
+cp "$shot" "$out/redone.png"
+convert "$shot" -crop "190x200+$((MX + 10))+$((MY + 100))" "$work/tree-redone.png"
+changed=$(compare -metric AE "$work/tree-undone.png" "$work/tree-redone.png" null: 2>&1 || true)
+[ "${changed%% *}" -gt 200 ] 2>/dev/null || fail "Redo did not bring the wizard's objects back ($changed)"
+echo "ok: Redo brings the wizard's menus and tracks back ($changed pixels)"
+
+# Closing asks to save the new, untitled project: No.
+click_popup $((MX + 18)) $((MY + 13))
+xdotool key --delay 120 Up Return
+box=$(wait_window "^Thornquaile$") || fail "closing did not ask to save"
+snap
+cp "$shot" "$out/save-question.png"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+# No.
+xdotool mousemove $((X + 130)) $((Y + 52)) click 1
+code=0
+wait "$pid" || code=$?
+pid=
+[ "$code" = 0 ] || fail "the program ended with $code"
+echo "wizard session: all checks passed"
