@@ -5,11 +5,13 @@
 # "finish and build": the wizard closes, the build writes a disc that lsdvd
 # reads with a title per file. Undo gives the empty project back, Redo the
 # wizard's; closing asks to save.
-# Usage: wizard_session.sh <thornquaile> <output folder>
+# Usage: wizard_session.sh <thornquaile> <output folder> <varnel_ifo_checker> <dvd_nav_replay>
 set -eu
 program=$(readlink -f "$1")
 mkdir -p "$2"
 out=$(readlink -f "$2")
+ifo_checker=$(readlink -f "$3")
+nav_replay=$(readlink -f "$4")
 . "$(dirname "$0")/../session_lib.sh"
 run_inside_xvfb "$@"
 work=$TQ_WORK
@@ -113,6 +115,22 @@ disc=$(dirname "$(dirname "$ifo")")
 titles=$(lsdvd "$disc" 2>/dev/null | grep -c '^Title:' || true)
 echo "ok: the disc at $disc has $titles titles"
 [ "$titles" -ge 3 ] || fail "lsdvd reads $titles titles"
+"$ifo_checker" "$disc" >"$out/ifo-checker.txt" 2>&1 || fail "the disc's IFO files: $(tail -5 "$out/ifo-checker.txt")"
+echo "ok: the IFO checker passes the disc"
+"$nav_replay" "$disc" select 1 activate select 1 activate end >"$out/nav.txt" 2>&1 || fail "the disc does not play: $(cat "$out/nav.txt")"
+# First play: the main menu. Its first button leads to the first track's
+# chapter menu; that menu's first button plays the track, whose end comes
+# back to the main menu's first button.
+grep -E '^(FP|VMGM|VTSM|VTS) ' "$out/nav.txt" | cut -d' ' -f1-9 >"$work/arrivals.txt"
+cat >"$work/expected.txt" <<'NAV'
+VMGM title 0 chapter 0 pgc 2 button 1
+VMGM title 0 chapter 0 pgc 5 button 1
+VTS title 1 chapter 1 pgc 1 button 1
+VTS title 1 chapter 2 pgc 1 button 1
+VMGM title 0 chapter 0 pgc 2 button 1
+NAV
+cmp -s "$work/arrivals.txt" "$work/expected.txt" || fail "the disc plays otherwise: $(cat "$work/arrivals.txt")"
+echo "ok: the disc plays from the main menu through a chapter menu and back"
 
 # Edit > Undo: the project before the wizard; Redo: the wizard's.
 xdotool mousemove $((MX + 400)) $((MY + 300))
