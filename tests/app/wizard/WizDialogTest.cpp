@@ -47,6 +47,19 @@ protected:
             QThread::msleep(2);
         }
     }
+    // Serves the queue until done() holds or the time is up (a slow build
+    // or a loaded machine may take far longer than the page's delay).
+    template <class Done>
+    static bool ServeUntil(Done done, int ms = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ms) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+        return done();
+    }
     static void Press(CWnd& wnd, UINT id) { wnd.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), 0); }
     static CString TextOf(CWnd* wnd)
     {
@@ -216,8 +229,9 @@ TEST_F(WizDialogTest, TheTracksPageKeepsEachEntrysChapterRule)
 TEST_F(WizDialogTest, ARunOfResizesRedrawsEachMenuPreviewOnce)
 {
     Run([&](CDlgWizProj& wizard) {
-        Serve(300);
         CWndWizMenu* menus[] = {&wizard.GetMainMenuPage().GetMenu(), &wizard.GetChapterMenuPage().GetMenu()};
+        ServeUntil([&] { return menus[0]->GetPreviewCount() > 0 && menus[1]->GetPreviewCount() > 0; });
+        Serve(300);
         const int before[] = {menus[0]->GetPreviewCount(), menus[1]->GetPreviewCount()};
         EXPECT_EQ(before[0], 1);
         EXPECT_EQ(before[1], 1);
@@ -225,6 +239,10 @@ TEST_F(WizDialogTest, ARunOfResizesRedrawsEachMenuPreviewOnce)
         wizard.GetWindowRect(&window);
         for (int grow : {10, 20, 30})
             wizard.MoveWindow(window.left, window.top, window.Width() + grow, window.Height() + grow, TRUE);
+        ServeUntil([&] {
+            return menus[0]->GetPreviewCount() > before[0] && menus[1]->GetPreviewCount() > before[1];
+        });
+        // Past the delay again: no second redraw follows.
         Serve(300);
         EXPECT_EQ(menus[0]->GetPreviewCount(), before[0] + 1);
         EXPECT_EQ(menus[1]->GetPreviewCount(), before[1] + 1);
