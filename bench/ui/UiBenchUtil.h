@@ -1,6 +1,8 @@
 #pragma once
 // Timing helpers of the window benches: milliseconds of a steady-clock span
-// and the median of a run's samples.
+// and the median of a run's samples; a document that records nothing.
+
+#include "core/state/CGlobalBinding.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +16,13 @@ inline double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
+
+/// The document a bench binds its project with: modifications go nowhere.
+class NullDocument : public CGlobalDocument {
+public:
+    void SetModifiedFlag(BOOL) override {}
+    CString GetPathName() const override { return CString(); }
+};
 
 inline double Median(std::vector<double> values)
 {
