@@ -253,6 +253,14 @@ void DcImpl::PatBltDevice(const QRect& rect, DWORD rop, const GdiBrush* brush)
 {
     const Surface s = CurrentSurface();
     const QRegion area = DrawableRegion().intersected(rect);
+    if (rop == PATCOPY && brush && brush->style != BS_PATTERN) {
+        // A solid colour copied: every pixel the same, opaque.
+        const std::uint32_t pixel = Rop3(rop, BrushPixel(*brush, 0, 0), 0, 0);
+        for (const QRect& r : area)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::fill(s.Row(y) + r.left(), s.Row(y) + r.right() + 1, pixel);
+        return;
+    }
     for (const QRect& r : area) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             std::uint32_t* row = s.Row(y);
@@ -1158,6 +1166,26 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
         std::memcpy(&copy[std::size_t(row) * std::size_t(srcBox.width())], from.Row(srcBox.top() + row) + srcBox.left(),
                     std::size_t(srcBox.width()) * 4);
     const Surface to = d.CurrentSurface();
+    if (rop == SRCCOPY && !flipX && !flipY && dw == sw && dh == sh) {
+        // An unscaled copy: the source's rows as they are, clipped to what
+        // the source holds.
+        const long long shiftX = static_cast<long long>(src.x()) - dst.x() - srcBox.left();
+        const long long shiftY = static_cast<long long>(src.y()) - dst.y() - srcBox.top();
+        for (const QRect& r : area) {
+            const long long left = std::max<long long>(r.left(), -shiftX);
+            const long long right = std::min<long long>(r.right(), srcBox.width() - 1 - shiftX);
+            if (left > right)
+                continue;
+            for (int py = r.top(); py <= r.bottom(); ++py) {
+                const long long by = py + shiftY;
+                if (by < 0 || by >= srcBox.height())
+                    continue;
+                std::memcpy(to.Row(py) + left, &copy[std::size_t(by) * std::size_t(srcBox.width()) + std::size_t(left + shiftX)],
+                            std::size_t(right - left + 1) * 4);
+            }
+        }
+        return TRUE;
+    }
     for (const QRect& r : area) {
         for (int py = r.top(); py <= r.bottom(); ++py) {
             const long long iy = py - dst.y();

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -29,18 +30,61 @@ COLORREF Darker(COLORREF c)
     return RGB(int(GetRValue(c) * 0.7), int(GetGValue(c) * 0.7), int(GetBValue(c) * 0.7));
 }
 
-// A vertical gradient from top to bottom over rect, one row at a time.
+// The pixel the drawing layer stores for a colour (B, G, R, A in memory).
+std::uint32_t PixelOf(COLORREF c)
+{
+    return 0xFF000000u | (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// Rows of one vertical gradient, as wide as any item drawn with it so far.
+struct GradientStrip {
+    COLORREF top = 0;
+    COLORREF bottom = 0;
+    int height = 0;
+    int width = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// A vertical gradient from top to bottom over rect, only where the context
+// can show it (an item may be millions of pixels wide): the rows are made
+// once per colour pair and height and copied over as a block.
 void Gradient(CDC* dc, const RECT& rect, COLORREF top, COLORREF bottom)
 {
     const int height = rect.bottom - rect.top;
-    if (height <= 0 || rect.right <= rect.left)
-        return;
-    for (int y = 0; y < height; ++y) {
-        const auto mix = [&](int a, int b) { return a + (b - a) * y / std::max(height - 1, 1); };
-        const COLORREF c = RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
-                               mix(GetBValue(top), GetBValue(bottom)));
-        dc->FillSolidRect(rect.left, rect.top + y, rect.right - rect.left, 1, c);
+    int left = rect.left;
+    int right = rect.right;
+    RECT box;
+    if (dc->GetClipBox(&box) != RGN_ERROR) {
+        left = std::max(left, int(box.left));
+        right = std::min(right, int(box.right));
     }
+    if (height <= 0 || right <= left)
+        return;
+    const int width = right - left;
+    static std::vector<GradientStrip> strips;
+    auto strip = std::find_if(strips.begin(), strips.end(), [&](const GradientStrip& s) {
+        return s.top == top && s.bottom == bottom && s.height == height;
+    });
+    if (strip == strips.end()) {
+        strips.push_back({top, bottom, height, 0, {}});
+        strip = strips.end() - 1;
+    }
+    if (strip->width < width) {
+        strip->width = width;
+        strip->pixels.assign(std::size_t(width) * std::size_t(height), 0);
+        for (int y = 0; y < height; ++y) {
+            const auto mix = [&](int a, int b) { return a + (b - a) * y / std::max(height - 1, 1); };
+            const std::uint32_t c = PixelOf(RGB(mix(GetRValue(top), GetRValue(bottom)),
+                                                mix(GetGValue(top), GetGValue(bottom)),
+                                                mix(GetBValue(top), GetBValue(bottom))));
+            std::fill_n(strip->pixels.begin() + std::ptrdiff_t(y) * width, width, c);
+        }
+    }
+    CDC source;
+    if (!source.CreateOnBits(reinterpret_cast<BYTE*>(strip->pixels.data()), strip->width, height,
+                             std::ptrdiff_t(strip->width) * 4))
+        return;
+    dc->BitBlt(left, rect.top, width, height, &source, 0, 0, SRCCOPY);
 }
 
 CDvdProject* ProjectOf()
@@ -362,8 +406,15 @@ void CTimeLineBar::Paint(CDC* dc)
     dc->FillSolidRect(client.left, client.top, client.Width(), 1, RGB(0, 0, 0));
     static const std::vector<CTimeLineMarker*> none;
     const std::vector<CTimeLineMarker*>& markers = m_scale ? m_scale->GetMarkers() : none;
-    for (CTimeLineItem* item = m_first; item; item = item->Next())
+    // Items lie in frame order: those before the view are passed over
+    // without drawing, and none after its right edge is looked at.
+    for (CTimeLineItem* item = m_first; item; item = item->Next()) {
+        if (m_scale && m_scale->FramesToPixels(item->m_start) - m_offset > client.right)
+            break;
+        if (m_scale && m_scale->FramesToPixels(item->m_end) - m_offset < client.left - 1)
+            continue;
         item->Draw(dc, markers);
+    }
     if (!m_first && !m_hint.IsEmpty()) {
         CFont* oldFont = dc->SelectObject(CGlobal::Instance().GetFont(2, 9, false, false));
         dc->SetTextColor(CGlobal::Instance().GetColor(1));
@@ -374,9 +425,11 @@ void CTimeLineBar::Paint(CDC* dc)
     }
     if (!m_scale)
         return;
-    for (CTimeLineMarker* marker : markers)
-        marker->DrawLine(dc, m_scale->FramesToPixels(marker->GetFrame()) + client.left - m_offset, client.top,
-                         client.Height());
+    for (CTimeLineMarker* marker : markers) {
+        const int x = m_scale->FramesToPixels(marker->GetFrame()) + client.left - m_offset;
+        if (x >= client.left - 1 && x <= client.right)
+            marker->DrawLine(dc, x, client.top, client.Height());
+    }
     CTimeLineMarker* cursor = m_scale->GetCursor();
     cursor->DrawLine(dc, m_scale->FramesToPixels(cursor->GetFrame()) + client.left - m_offset, client.top,
                      client.Height());

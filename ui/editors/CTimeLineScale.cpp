@@ -388,7 +388,10 @@ void CTimeLineScale::DrawIFrames(CDC* dc, const RECT& rect, int middle)
     CPen inside(PS_SOLID, 1, fill);
     CPen* old = dc->SelectObject(&black);
     const int width = rect.right - rect.left;
-    for (int frame : m_iFrames) {
+    // The list is sorted: start at the first key frame that can show.
+    const auto first = std::lower_bound(m_iFrames.begin(), m_iFrames.end(), PixelsToFrames(m_offset) - 1);
+    for (auto at = first; at != m_iFrames.end(); ++at) {
+        const int frame = *at;
         const int x = FramesToPixels(frame) - m_offset;
         if (x < 0)
             continue;

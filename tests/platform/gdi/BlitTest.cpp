@@ -203,3 +203,34 @@ TEST(GdiBlits, ContextOnOutsidePixelsAndAdoptedBlocks)
     }
     EXPECT_EQ(freed, 1);
 }
+
+// An unscaled copy takes each pixel from its own place, within a clip of
+// two rectangles, a destination partly outside the source and a source
+// origin left of the source's first column.
+TEST(GdiBlits, UnscaledCopyThroughAClipOfTwoRectanglesTakesEachPixelFromItsPlace)
+{
+    GdiTestCanvas source(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            PutRaw(source.bitmap, x, y, 0x80000000u | std::uint32_t(y << 8) | std::uint32_t(x));
+    GdiTestCanvas dest(10, 10, kRed);
+    const std::uint32_t red = dest.Raw(0, 0);
+    CRgn clip;
+    CRgn second;
+    ASSERT_TRUE(clip.CreateRectRgn(0, 0, 4, 10));
+    ASSERT_TRUE(second.CreateRectRgn(6, 2, 10, 6));
+    clip.CombineRgn(&clip, &second, RGN_OR);
+    dest.dc.SelectClipRgn(&clip);
+    EXPECT_TRUE(dest.dc.BitBlt(1, 1, 9, 9, &source.dc, -1, 0, SRCCOPY));
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const bool clipped = x < 4 || (x >= 6 && y >= 2 && y < 6);
+            const int sx = x - 2;
+            const int sy = y - 1;
+            const bool copied = clipped && x >= 1 && y >= 1 && sx >= 0 && sx < 8 && sy < 8;
+            const std::uint32_t expected =
+                copied ? 0x80000000u | std::uint32_t(sy << 8) | std::uint32_t(sx) : red;
+            EXPECT_EQ(dest.Raw(x, y), expected) << x << "," << y;
+        }
+    }
+}
