@@ -9,7 +9,7 @@
 # read by a program linking the model alone, holds the same marks and
 # slots; from a screenshot the preview showing the picture (not a blank
 # area), the cursor handle's top row in the first "Color3seek" colour and
-# the mark's line in the video bar.
+# the mark's line in the video bar and two audio bars.
 # Usage: timeline_session.sh <session program> <reader program> <output png>
 set -eu
 program=$1
@@ -100,3 +100,10 @@ set -- $(grep '^videobar ' "$work/final"); bx=$2; by=$3
 line=$(pixel $((bx + mark * 10)) $((by + 30)))
 echo "mark line in the video bar: $line"
 [ "$line" = "121,121,222" ] || { echo "the mark's line is not drawn through the bar"; exit 1; }
+# And through the audio bars beside heads 1 (empty now) and 3 (the moved stream).
+for head in head0 head2; do
+  set -- $(grep "^$head " "$work/final")
+  line=$(pixel $((bx + mark * 10)) $(($3 + 30)))
+  echo "mark line in the audio bar beside $head: $line"
+  [ "$line" = "121,121,222" ] || { echo "the mark's line is not drawn through the audio bar beside $head"; exit 1; }
+done
