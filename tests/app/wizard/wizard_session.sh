@@ -142,11 +142,14 @@ convert "$shot" -crop "190x200+$((MX + 10))+$((MY + 100))" "$work/tree-undone.pn
 # One menu and nothing below it: the rows the wizard added are empty.
 expect_pixel $((MX + 100)) $((MY + 180)) "255,255,255" "tree after Undo"
 xdotool key ctrl+y
-sleep 1
-snap
+# The tree follows once the project is read back (slower in a sanitizer build).
+for try in $(seq 30); do
+  snap
+  convert "$shot" -crop "190x200+$((MX + 10))+$((MY + 100))" "$work/tree-redone.png"
+  changed=$(compare -metric AE "$work/tree-undone.png" "$work/tree-redone.png" null: 2>&1 || true)
+  [ "${changed%% *}" -gt 200 ] 2>/dev/null && break
+done
 cp "$shot" "$out/redone.png"
-convert "$shot" -crop "190x200+$((MX + 10))+$((MY + 100))" "$work/tree-redone.png"
-changed=$(compare -metric AE "$work/tree-undone.png" "$work/tree-redone.png" null: 2>&1 || true)
 [ "${changed%% *}" -gt 200 ] 2>/dev/null || fail "Redo did not bring the wizard's objects back ($changed)"
 echo "ok: Redo brings the wizard's menus and tracks back ($changed pixels)"
 
