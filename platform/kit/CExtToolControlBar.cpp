@@ -300,6 +300,13 @@ BOOL CExtToolControlBar::SetButtonCtrl(UINT id, CWnd* control)
         return FALSE;
     Button& entry = m_buttons[std::size_t(index)];
     entry.control = control->m_hWnd;
+    // The control keeps the width it was made with, as on the platform's
+    // bars; the bar's layout would size it by its contents at the time it
+    // lays out (an empty combo box when the bar is already shown).
+    RECT made;
+    control->GetWindowRect(&made);
+    if (made.right > made.left)
+        host->Widget()->setFixedWidth(made.right - made.left);
     QAction* action = nullptr;
     for (QAction* candidate : bar->actions()) {
         if (bar->widgetForAction(candidate) == entry.button)

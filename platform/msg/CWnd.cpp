@@ -939,7 +939,9 @@ void CWnd::GetWindowRect(RECT* rect) const
     if (!rect)
         return;
     *rect = m_rect;
-    if (CWnd* parent = GetParent())
+    // A child's place is in its parent's client area; a pop-up's, owned or
+    // not, is on the screen already.
+    if (CWnd* parent = GetParent(); parent && (m_style & 0x40000000u))  // WS_CHILD
         parent->ClientToScreen(rect);
 }
 

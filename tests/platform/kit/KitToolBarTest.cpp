@@ -212,6 +212,10 @@ TEST(KitToolBarTest, OverflowingControlsAreOfferedThePopupAndSlidersCallTheirOve
     PutAwareCombo combo;
     ASSERT_TRUE(combo.Create(WS_CHILD | CBS_DROPDOWNLIST, RECT{0, 0, 150, 100}, &bar, 102));
     ASSERT_TRUE(bar.SetButtonCtrl(102, &combo));
+    // On a bar already shown, an empty combo keeps the width it was made
+    // with (its contents would make it narrower).
+    QCoreApplication::processEvents();
+    EXPECT_EQ(WinHost::FromWnd(&combo)->Widget()->width(), 150);
     slider.m_slider->setValue(30);
     ASSERT_FALSE(slider.positions.empty());
     EXPECT_EQ(slider.positions.back(), 30u);

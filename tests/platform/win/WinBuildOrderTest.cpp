@@ -105,6 +105,37 @@ TEST(WinBuildOrderTest, ChildPutUnderAHiddenTopLevelShowsWithIt)
     EXPECT_FALSE(WidgetOf(hidden)->isVisible()) << "a hidden child stays hidden";
 }
 
+// A drop-down opened under a button is a pop-up the button owns: its place
+// is on the screen, whoever owns it, as a child's is within its parent.
+TEST(WinBuildOrderTest, OwnedPopUpAnswersItsScreenRectangle)
+{
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, nullptr, u"top", WS_POPUP, RECT{100, 80, 500, 380}, nullptr, 0));
+    CWnd button;
+    ASSERT_TRUE(button.CreateEx(0, nullptr, u"button", WS_CHILD | WS_VISIBLE, RECT{40, 30, 120, 54}, &top, 1));
+    const struct {
+        DWORD style;
+        CWnd* parent;
+        RECT rect;
+        RECT screen;
+    } rows[] = {
+        {WS_POPUP, &button, RECT{140, 134, 228, 274}, RECT{140, 134, 228, 274}},
+        {WS_POPUP, &top, RECT{300, 200, 360, 240}, RECT{300, 200, 360, 240}},
+        {WS_CHILD, &button, RECT{5, 6, 25, 16}, RECT{145, 116, 165, 126}},
+    };
+    for (const auto& row : rows) {
+        CWnd wnd;
+        ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"w", row.style, row.rect, row.parent, 0));
+        RECT got;
+        wnd.GetWindowRect(&got);
+        EXPECT_EQ(got.left, row.screen.left) << row.style;
+        EXPECT_EQ(got.top, row.screen.top) << row.style;
+        EXPECT_EQ(got.right, row.screen.right) << row.style;
+        EXPECT_EQ(got.bottom, row.screen.bottom) << row.style;
+        wnd.DestroyWindow();
+    }
+}
+
 TEST(WinBuildOrderTest, TitledListColumnsAreStringItems)
 {
     CWnd parent;

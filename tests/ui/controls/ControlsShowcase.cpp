@@ -6,20 +6,28 @@
 // virtual X server.
 //
 // Usage: controls_showcase <seconds> <ready file> [built-first|shown-first]
-// Once the frame is painted the program writes the ready file: one line per
-// place the script checks ("name x y" for a pixel, "name x y w h" for an
-// area, screen coordinates) and the job list's column widths.
+// Once the frame is painted the program opens the colour button's drop-down
+// and shows a drop strip, as a user's click and a drag would, and then writes
+// the ready file: one line per place the script checks ("name x y" for a
+// pixel, "name x y w h" for an area, screen coordinates) and the job list's
+// column widths. The drop-down stays open until the program is ended.
 
 #include "core/tasks/CProgressTask.h"
+#include "platform/kit/CExtCmdManager.h"
 #include "platform/lang/CLangModule.h"
+#include "platform/shell/ShellNamespace.h"
 #include "platform/win/CFrameWnd.h"
+#include "platform/win/CMenu.h"
 #include "platform/win/CModalResponder.h"
+#include "platform/win/CWinApp.h"
 #include "platform/win/WinClass.h"
 #include "platform/win/WinHost.h"
 #include "ui/controls/CCtrlColor.h"
 #include "ui/controls/CCtrlComboBtn.h"
 #include "ui/controls/CCtrlComboPageContainer.h"
 #include "ui/controls/CCtrlDIB.h"
+#include "ui/controls/CCtrlDragTree.h"
+#include "ui/controls/CCtrlEdit.h"
 #include "ui/controls/CCtrlEditNumeric.h"
 #include "ui/controls/CCtrlEditTime.h"
 #include "ui/controls/CCtrlList2.h"
@@ -29,21 +37,34 @@
 #include "ui/controls/CCtrlReportList.h"
 #include "ui/controls/CCtrlRuler.h"
 #include "ui/controls/CCtrlScroll.h"
+#include "ui/controls/CCtrlShellList.h"
+#include "ui/controls/CCtrlShellTree.h"
 #include "ui/controls/CCtrlSlider.h"
+#include "ui/controls/CCtrlToolBar.h"
+#include "ui/controls/CExtComboBox2.h"
+#include "ui/controls/CExtCustomColorButton.h"
+#include "ui/controls/CExtLayoutSizer.h"
 #include "ui/controls/CExtLayoutWnd.h"
 #include "ui/controls/CExtSplitTabWnd.h"
 #include "ui/controls/CExtSplitWnd.h"
 #include "ui/controls/CToggleWnd.h"
 #include "ui/controls/CWndAspect.h"
+#include "ui/controls/CWndDropMenu.h"
 #include "ui/controls/TargetMenus.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -70,10 +91,59 @@ void RegisterFills()
     }
 }
 
-bool MakeFill(CWnd& wnd, FillIndex fill, CWnd* parent, const RECT& rect, DWORD visible = WS_VISIBLE)
+bool MakeFill(CWnd& wnd, FillIndex fill, CWnd* parent, const RECT& rect, DWORD visible = WS_VISIBLE, UINT id = 0)
 {
-    return wnd.CreateEx(0, kFills[fill].className, nullptr, WS_CHILD | visible, rect, parent, 0);
+    return wnd.CreateEx(0, kFills[fill].className, nullptr, WS_CHILD | visible, rect, parent, id);
 }
+
+// A pane split by a sizer, made the way the editors make theirs: the
+// children at no size in WM_CREATE, then laid out at the pane's size.
+class SizerPane : public CExtLayoutWnd {
+public:
+    enum : UINT { ID_TOP = 1, ID_SIZER = 2, ID_BOTTOM = 3 };
+    SizerPane() : CExtLayoutWnd(Table()) {}
+    CWnd top, bottom;
+    CExtLayoutSizer sizer;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_CREATE)
+            return CExtLayoutWnd::WindowProc(message, wParam, lParam);
+        if (CExtLayoutWnd::WindowProc(message, wParam, lParam) == -1)
+            return -1;
+        const RECT none{0, 0, 0, 0};
+        if (!MakeFill(top, Teal, this, none, WS_VISIBLE, ID_TOP) ||
+            !sizer.Create(WS_CHILD | WS_VISIBLE, this, &GetLayoutManager(), ID_SIZER, FALSE, none) ||
+            !MakeFill(bottom, Purple, this, none, WS_VISIBLE, ID_BOTTOM))
+            return -1;
+        const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        RecalcLayout(SIZE_RESTORED, cs->cx, cs->cy);
+        return 0;
+    }
+
+private:
+    // V [ top 40 ; sizer 4 ; bottom rest ]
+    static const ExtLayoutEntry* Table()
+    {
+        static const ExtLayoutEntry table[] = {
+            {ExtLayoutEntry::kVertical | ExtLayoutEntry::kRest, 0, 0},
+            {ExtLayoutEntry::kFixed, int(ID_TOP), 40},
+            {ExtLayoutEntry::kFixed, int(ID_SIZER), 4},
+            {ExtLayoutEntry::kRest, int(ID_BOTTOM), 0},
+            {ExtLayoutEntry::kGroupEnd, -1, 0},
+            {0, -1, 0},
+        };
+        return table;
+    }
+};
+
+// The colours of the colour button's grid (the first is looked for on screen).
+constexpr COLORREF kGrid[16] = {
+    RGB(20, 200, 120), RGB(255, 255, 255), RGB(0, 0, 0),     RGB(128, 128, 128),
+    RGB(255, 0, 0),    RGB(0, 255, 0),     RGB(0, 0, 255),   RGB(255, 255, 0),
+    RGB(255, 0, 255),  RGB(0, 255, 255),   RGB(128, 0, 0),   RGB(0, 128, 0),
+    RGB(0, 0, 128),    RGB(128, 128, 0),   RGB(128, 0, 128), RGB(0, 128, 128),
+};
 
 struct Showcase {
     CFrameWnd frame;
@@ -106,10 +176,25 @@ struct Showcase {
     CCtrlDIB image;
     CExtLayoutWnd layout{nullptr};
     CStatic layoutLabel;
+    // The last row: an editor's tool bar, the explorer's folder tree and file
+    // list, a tree that drags its items, a colour button with its drop-down,
+    // a filtered edit, a sizer between two panes and a drop strip.
+    QTemporaryDir folder;
+    CWnd barHolder;
+    CCtrlToolBar toolBar;
+    CExtComboBox2* barCombo = nullptr;
+    CExtCustomColorButton colorButton;
+    CCtrlShellTree shellTree;
+    CCtrlShellList shellList;
+    CCtrlDragTree dragTree;
+    CCtrlEditAlphanumeric name{20, u"\\/:*?\"<>|"};
+    SizerPane sizerPane;
+    CMenu dropMenu;
+    CWndDropMenu dropStrip;
 
     bool BuildFrame()
     {
-        return frame.CreateEx(0, nullptr, u"Controls showcase", 0x00CF0000, RECT{0, 0, 1220, 840}, nullptr, 0);
+        return frame.CreateEx(0, nullptr, u"Controls showcase", 0x00CF0000, RECT{0, 0, 1220, 1010}, nullptr, 0);
     }
 
     bool Build()
@@ -204,7 +289,73 @@ struct Showcase {
         ok = ok && image.Create(u"No picture", f, RECT{710, 570, 900, 820}, WS_CHILD | WS_VISIBLE | WS_BORDER, 133, 0);
         ok = ok && layout.Create(WS_CHILD | WS_VISIBLE, RECT{910, 570, 1200, 820}, f, 134);
         ok = ok && layoutLabel.Create(u"Layout window", WS_CHILD | WS_VISIBLE, RECT{10, 10, 200, 30}, &layout, 1);
+        return ok && BuildLastRow();
+    }
+
+    bool BuildLastRow()
+    {
+        CWnd* f = &frame;
+        // The menu editor's tool bar in the window that holds it, its menu
+        // picker on the first button.
+        bool ok = MakeFill(barHolder, Yellow, f, RECT{10, 830, 800, 860});
+        barCombo = toolBar.AddComboBox(32830, CString(u"Menu"), WS_VSCROLL | CBS_HASSTRINGS | CBS_DROPDOWN, 110, 200);
+        ok = ok && toolBar.Create(28, WS_CHILD | WS_VISIBLE, &barHolder, 0xE801, 0, 0);
+        toolBar.MoveWindow(0, 0, 790, 30);
+        barCombo->AddString(u"Main menu");
+        barCombo->SetCurSel(0);
+        ok = ok && colorButton.Create(u"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, RECT{810, 832, 900, 856}, f, 141);
+        colorButton.SetColorGrid(4, 4, kGrid);
+        colorButton.m_clrSelected = kGrid[0];
+
+        // A folder of a few entries for the explorer's tree and list.
+        const QDir dir(folder.path());
+        ok = ok && dir.mkdir(QStringLiteral("Backgrounds")) && dir.mkdir(QStringLiteral("Movies"));
+        for (const char* name : {"intro.mpg", "title.png"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            ok = ok && file.open(QIODevice::WriteOnly) && file.resize(4096);
+        }
+        const DWORD treeStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
+        ok = ok && shellTree.Create(treeStyle, RECT{10, 866, 200, 1000}, f, 142);
+        ok = ok && shellList.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, RECT{210, 866, 500, 1000}, f, 143);
+        // The folder tree starts at the desktop, as the explorer's does; the
+        // list shows the made folder.
+        shellTree.SetRootFolder(nullptr, 0);
+        LPITEMIDLIST list = IDListFromPath(folder.path().toStdString());
+        ok = ok && list;
+        if (list) {
+            shellList.FillFolder(list, CString());
+            ILFree(list);
+        }
+        ok = ok && dragTree.Create(treeStyle, RECT{510, 866, 660, 1000}, f, 144);
+        const HTREEITEM menus = dragTree.InsertItem(u"Menus");
+        dragTree.InsertItem(u"Main menu", menus);
+        dragTree.InsertItem(u"Chapters", menus);
+        dragTree.InsertItem(u"Tracks");
+        dragTree.Expand(menus, TVE_EXPAND);
+        ok = ok && name.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{670, 866, 800, 890}, f, 145);
+        name.SetText(u"Title menu");
+        ok = ok && sizerPane.Create(WS_CHILD | WS_VISIBLE, RECT{670, 900, 800, 1000}, f, 146);
+        // The strip a drag over a menu offers, as a click menu would show it.
+        ok = ok && dropMenu.LoadMenu(35);
+        ok = ok && dropStrip.Create(nullptr, RECT{0, 0, 200, 200}, WM_USER + 5, WS_CHILD, 1);
         return ok;
+    }
+
+    // What a user's drag and click would open once the frame shows: the drop
+    // strip beside the pointer, and the colour button's drop-down, which
+    // keeps the program in its loop until it closes.
+    void OpenPopups(const std::function<void()>& whileOpen)
+    {
+        CWinApp* app = AfxGetApp();
+        // The strip takes its prompts from the main window; with none set
+        // while it shows, the frame's children stay enabled for the shot.
+        app->m_pMainWnd = &frame;
+        dropStrip.LoadMenuItems(dropMenu.GetSubMenu(0));
+        app->m_pMainWnd = nullptr;
+        dropStrip.ShowAt(TRUE, 1000, 880);
+        QTimer::singleShot(300, whileOpen);
+        CModalResponder::Get().SetTestMode(false);
+        colorButton.OpenPopup();
     }
 
     // The checked places, in screen coordinates.
@@ -244,6 +395,32 @@ struct Showcase {
         out += "strip " + std::to_string(r.left + 10) + " " + std::to_string((r.top + r.bottom) / 2) + "\n";
         language.GetWindowRect(&r);
         out += "language_height " + std::to_string(r.Height()) + "\n";
+        title("shell_title", shellList);
+        const auto item = [&](const char* name, CTreeCtrl& tree) {
+            CRect r;
+            tree.GetItemRect(tree.GetRootItem(), &r, TRUE);
+            tree.ClientToScreen(&r);
+            area(name, r);
+        };
+        item("shell_tree_item", shellTree);
+        item("drag_tree_item", dragTree);
+        name.GetWindowRect(&r);
+        area("alnum_edit", r);
+        barCombo->GetWindowRect(&r);
+        area("bar_combo", r);
+        const QToolButton* stop = toolBar.ButtonWidget(32817);
+        const QPoint stopAt = stop ? stop->mapToGlobal(stop->rect().center()) : QPoint();
+        out += "bar_stop " + std::to_string(stopAt.x()) + " " + std::to_string(stopAt.y()) + "\n";
+        centre("sizer_top", sizerPane.top);
+        centre("sizer_bottom", sizerPane.bottom);
+        RECT strip = dropStrip.ItemRect(0);
+        dropStrip.ClientToScreen(&strip);
+        area("drop_item", CRect(strip));
+        // The open drop-down holds the mouse.
+        if (CWnd* popup = CWnd::GetCapture()) {
+            popup->GetWindowRect(&r);
+            area("color_popup", r);
+        }
         out += "job_columns";
         for (int c = 0; c < 3; ++c)
             out += " " + std::to_string(jobs.GetColumnWidth(c));
@@ -268,19 +445,29 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 0;
     const QString ready = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const bool shownFirst = argc > 3 && std::string(argv[3]) == "shown-first";
+    // The application whose name is the tool bars' command profile.
+    CWinApp program(u"Thornquaile");
     Showcase shown;
     if (!shown.BuildFrame())
         return 1;
+    // The frame's command profile exists before any tool bar is made.
+    g_CmdManager->ProfileSetup(CCtrlToolBar::ProfileName(), shown.frame.m_hWnd);
     if (shownFirst)
         shown.frame.ShowWindow(SW_SHOW);
     if (!shown.Build())
         return 1;
     if (!shownFirst)
         shown.frame.ShowWindow(SW_SHOW);
+    // The colour drop-down's loop never returns to this one: the program
+    // ends from inside it, leaving the windows to the system.
+    if (seconds > 0)
+        QTimer::singleShot(seconds * 1000, &app, [] { ::_exit(0); });
     // Runs once the loop has shown and painted the window.
     QTimer::singleShot(0, &app, [&] {
         QApplication::processEvents();
-        if (!ready.isEmpty()) {
+        shown.OpenPopups([&] {
+            if (ready.isEmpty())
+                return;
             // Written aside and renamed: the script never reads half a file.
             QFile file(ready + QStringLiteral(".part"));
             if (file.open(QIODevice::WriteOnly)) {
@@ -288,9 +475,7 @@ int main(int argc, char** argv)
                 file.close();
                 file.rename(ready);
             }
-        }
-        if (seconds > 0)
-            QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+        });
     });
     return app.exec();
 }

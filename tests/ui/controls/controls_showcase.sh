@@ -3,8 +3,11 @@
 # frame shows and once into a frame already shown, takes a screenshot of the
 # root window each time and checks what it shows: text on the combo button
 # and in the list headers, the colours of the pages and panes that holders
-# took in, the strip under the one-line language combo, and the job list's
-# 100-pixel middle column. Both screenshots must be the same.
+# took in, the strip under the one-line language combo, the job list's
+# 100-pixel middle column; in the last row text in the explorer's tree, list
+# and header, the dragging tree, the filtered edit, the tool bar's combo and
+# the drop strip, the tool bar's Stop icon, the panes around the sizer and
+# the colour drop-down's grid. Both screenshots must be the same.
 # Usage: controls_showcase.sh <showcase program> <output prefix>
 # (writes <prefix>-built-first.png and <prefix>-shown-first.png)
 set -eu
@@ -43,7 +46,8 @@ check() {
   scene=$1
   out="$prefix-$scene.png"
   facts="$prefix-$scene.facts"
-  for name in combo_button list_title job_title; do
+  for name in combo_button list_title job_title shell_title shell_tree_item drag_tree_item alnum_edit bar_combo \
+              drop_item; do
     set -- $(fact "$facts" $name)
     level=$(darkest "$out" "$1" "$2" "$3" "$4")
     if [ "$level" -gt 100 ]; then
@@ -52,7 +56,8 @@ check() {
     fi
   done
   for pair in scroll_page:40,160,60 aspect_child:200,50,50 split_first:50,70,200 split_second:220,200,40 \
-              tab_view:30,150,150 page:120,80,40 toggle:230,130,30 strip:230,130,30; do
+              tab_view:30,150,150 page:120,80,40 toggle:230,130,30 strip:230,130,30 sizer_top:30,150,150 \
+              sizer_bottom:140,60,160 bar_stop:190,40,40; do
     name=${pair%%:*}
     want=${pair#*:}
     set -- $(fact "$facts" $name)
@@ -62,6 +67,19 @@ check() {
       failed=1
     fi
   done
+  # The colour button's drop-down shows the button's own grid.
+  set -- $(fact "$facts" color_popup)
+  if [ $# -lt 4 ]; then
+    echo "$scene: no colour drop-down"
+    failed=1
+  else
+    cells=$(convert "$out" -crop "$3x$4+$1+$2" +repage -fill black +opaque "rgb(20,200,120)" -fill white \
+      -opaque "rgb(20,200,120)" -format "%[fx:round(mean*w*h)]" info:)
+    if [ "$cells" -lt 100 ]; then
+      echo "$scene: the colour drop-down shows $cells pixels of its first colour"
+      failed=1
+    fi
+  fi
   height=$(fact "$facts" language_height)
   if [ "$height" -gt 30 ]; then
     echo "$scene: the language combo is $height pixels high"
