@@ -99,8 +99,8 @@ expect_pixel $((CX + 33)) $((CY + 126 + 65)) "74,106,203" "menu node: gradient b
 expect_pixel $((CX + 266)) $((CY + 222 + 10)) "255,0,0" "selection frame"
 [ "$(count 0 196 400 22 899EDC)" = 0 ] || fail "a button link before any was made"
 
-# Link mode from the map's tool bar.
-xdotool mousemove $((MX + 289)) $((MY + 106)) click 1
+# Link mode from the map's tool bar (after the kind filter, 200 pixels wide).
+xdotool mousemove $((MX + 341)) $((MY + 106)) click 1
 sleep 0.3
 drag 74 159 74 255
 snap
@@ -121,7 +121,7 @@ echo "ok: the popup's second entry links the three-button menu to the second tra
 
 # A new play list from the tool bar (its node in row 3), dragged onto the
 # first track: an entry, and every link shown in its colour.
-xdotool mousemove $((MX + 229)) $((MY + 106)) click 1
+xdotool mousemove $((MX + 281)) $((MY + 106)) click 1
 sleep 0.5
 drag 74 351 74 255
 snap
