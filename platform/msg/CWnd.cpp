@@ -403,6 +403,22 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return ::PostMessage(m_hWnd, message, wParam, lParam);
 }
 
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The handles are taken first: a receiver may make or destroy windows.
+    std::vector<HWND> windows;
+    msgcore::WindowRecord record;
+    if (!msgcore::LookupWindow(m_hWnd, &record))
+        return;
+    windows = record.children;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (msgcore::LookupWindow(windows[i], &record))
+            windows.insert(windows.end(), record.children.begin(), record.children.end());
+    for (HWND hwnd : windows)
+        if (::IsWindow(hwnd))
+            ::SendMessage(hwnd, message, wParam, lParam);
+}
+
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse_ms, TIMERPROC proc)
 {
     return ::SetTimer(m_hWnd, id, elapse_ms, proc);

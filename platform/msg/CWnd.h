@@ -269,6 +269,9 @@ public:
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    /// Sends the message to every child, grandchild and further, parents
+    /// before their children; a window destroyed on the way is skipped.
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse_ms, TIMERPROC proc = nullptr);
     BOOL KillTimer(UINT_PTR id);
     // The thread that owns the window; 0 without a handle.

@@ -206,8 +206,12 @@ int CWinApp::ExitInstance()
 BOOL CWinApp::OnIdle(LONG count)
 {
     if (count == 0) {
-        if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd))
+        if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd)) {
             m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+            // Control bars anywhere below (the frame's tool bar, the editors'
+            // bars) update their buttons from the same handlers.
+            m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE);
+        }
     }
     return FALSE;
 }

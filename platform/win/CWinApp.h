@@ -66,7 +66,8 @@ public:
     virtual int ExitInstance();
     /// The event loop with idle processing; answers ExitInstance's code.
     virtual int Run();
-    /// Idle work: update-UI of the main frame (count 0); TRUE for more.
+    /// Idle work: update-UI of the main frame and every window below it
+    /// (count 0); TRUE for more.
     virtual BOOL OnIdle(LONG count);
     /// Destroys the main window if it is still open (DestroyWindow, so a
     /// frame that deletes itself does).

@@ -8,6 +8,7 @@
 #include "platform/win/CWinApp.h"
 #include "platform/win/WinControls.h"
 #include "platform/win/WinHost.h"
+#include "tests/platform/win/WinTestWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -157,6 +158,24 @@ TEST_F(AppFixture, UpdateUiGreysAMenuItemAndChecksAToolButton)
     Frame()->AddIdleUpdateControl(&tool, kChecked);
     app->OnIdle(0);
     EXPECT_EQ(tool.GetCheck(), BST_CHECKED);
+}
+
+// Tool bars sit anywhere below the frame (its own bar, the editors' bars
+// inside panes): each hears the idle update-UI once per idle pass.
+TEST_F(AppFixture, IdleUpdateReachesEveryWindowBelowTheFrame)
+{
+    std::vector<LoggedMessage> log;
+    LoggingWnd pane, bar;
+    pane.log = &log;
+    bar.log = &log;
+    ASSERT_TRUE(pane.CreateEx(0, nullptr, u"pane", WS_CHILD | WS_VISIBLE, RECT{0, 0, 60, 40}, Frame(), 1));
+    ASSERT_TRUE(bar.CreateEx(0, nullptr, u"bar", WS_CHILD | WS_VISIBLE, RECT{0, 0, 60, 20}, &pane, 2));
+    app->OnIdle(0);
+    std::vector<HWND> reached;
+    for (const LoggedMessage& m : log)
+        if (m.message == WM_IDLEUPDATECMDUI && m.wParam == TRUE)
+            reached.push_back(m.hwnd);
+    EXPECT_EQ(reached, (std::vector<HWND>{pane.m_hWnd, bar.m_hWnd}));
 }
 
 TEST_F(AppFixture, CtrlZGivesUndoOnlyWhileEnabled)
