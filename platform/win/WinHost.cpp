@@ -247,9 +247,19 @@ bool WinHost::HandleEvent(QEvent* event)
     case QEvent::Resize:
         ResizeBacking();
         if (!m_syncingGeometry && m_widget->isWindow()) {
-            // The user or the window manager resized a top-level window.
+            // The user or the window manager resized a top-level window. Qt
+            // has already taken the new geometry, so the move below sees no
+            // change: the window hears of its new size here.
             const QRect g = m_widget->geometry();
+            std::weak_ptr<int> life = m_life;
             Wnd()->MoveWindow(g.x(), g.y(), g.width(), g.height());
+            if (!life.expired() && m_sizeSent && ClientArea().size() != m_sentClientSize) {
+                const QRect client = ClientArea();
+                m_sentClientSize = client.size();
+                ::SendMessage(m_hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.width()), WORD(client.height())));
+                if (!life.expired())
+                    OnInvalidate(Wnd(), nullptr, true);
+            }
         }
         return false;
     case QEvent::Close:
@@ -1048,6 +1058,7 @@ void WinHost::OnMove(CWnd*, const RECT& rect)
     if (!life.expired() && (old.size() != now.size() || firstSize)) {
         m_sizeSent = true;
         const QRect client = ClientArea();
+        m_sentClientSize = client.size();
         ::SendMessage(m_hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.width()), WORD(client.height())));
         if (!life.expired() && (m_class.style & (CS_HREDRAW | CS_VREDRAW) || !PaintsItself()))
             OnInvalidate(Wnd(), nullptr, true);

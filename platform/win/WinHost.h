@@ -201,6 +201,7 @@ private:
     bool m_viewportDefault = false;  // ... and reached the default procedure
     bool m_syncingGeometry = false;
     bool m_sizeSent = false;  // the window has had its first WM_SIZE
+    QSize m_sentClientSize;   // the client size the last WM_SIZE gave
     bool m_toolTips = false;
     HFONT m_font = nullptr;
     QEvent* m_pending = nullptr;

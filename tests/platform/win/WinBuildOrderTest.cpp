@@ -85,6 +85,25 @@ TEST(WinBuildOrderTest, WindowMadeAtItsSizeHasOneSizeBeforeItShows)
     EXPECT_EQ(Sizes(emptyLog), (std::vector<std::pair<int, int>>{{50, 20}}));
 }
 
+// Maximising or dragging a border resizes the top level in Qt first: the
+// window still hears its new client size once, and lays out its children.
+TEST(WinBuildOrderTest, TopLevelResizedByTheWindowManagerHearsItsNewSize)
+{
+    std::vector<LoggedMessage> log;
+    LoggingWnd frame;
+    frame.log = &log;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, u"frame", WS_POPUP | WS_VISIBLE | WS_BORDER, RECT{10, 10, 310, 210},
+                               nullptr, 0));
+    log.clear();
+    WidgetOf(frame)->resize(500, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Sizes(log), (std::vector<std::pair<int, int>>{{498, 398}}));
+    RECT rect;
+    frame.GetClientRect(&rect);
+    EXPECT_EQ(rect.right, 498);
+    frame.DestroyWindow();
+}
+
 TEST(WinBuildOrderTest, ChildPutUnderAHiddenTopLevelShowsWithIt)
 {
     CWnd holder;
