@@ -189,6 +189,7 @@ TEST_F(CommandsFixture, EachCommandRunsOnceAndWhatTheFrameDoesNotHandleGoesToThe
         {CMainFrame::ID_NEW_TRACK, {32774}, 5},
         {CMainFrame::ID_NEW_PLAYLIST, {32773}, 3},
         {34145, {34145}, 4},  // the menu editor's background, from a menu
+        {34000, {34000}, 4},  // New button, from the menu's context menu
         {32920, {32920}, 5},  // a track editor's command
         {40000, {40000}, -1},
         {ID_FILE_NEW, {ID_FILE_NEW}, -1},
