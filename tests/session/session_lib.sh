@@ -1,0 +1,314 @@
+# Shared by the session scripts: the real program on a virtual X server with a
+# window manager, driven only through X input (xdotool), read back only through
+# files, window titles and screenshots.
+#
+# A script sources this file and calls
+#   session_enter "$0" <thornquaile> <output folder> [args...]
+# first: outside the X server it makes a fresh home (HOME, XDG folders, a 0700
+# runtime folder), runs the script again under xvfb-run and exits with its
+# status; inside it starts the window manager and returns. Each step begins
+# with `step N "name"`; `shot` keeps the step's screenshot as NN-name.png in the
+# output folder, and a failing step (`fail`) keeps NN-name-FAILED.png, names
+# itself and ends the script with 1. `waiting N "name" "why"` reports a step
+# that cannot run yet and goes on.
+
+session_enter() {
+  script=$(readlink -f "$1")
+  shift
+  TQ_PROGRAM=$(readlink -f "$1")
+  mkdir -p "$2"
+  TQ_OUT=$(readlink -f "$2")
+  if [ "${TQ_SESSION_INNER:-}" != 1 ]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/run" "$work/tmp"
+    chmod 700 "$work/run"
+    rm -f "$TQ_OUT"/*.png
+    # A script that mounts file systems of its own runs in a private mount
+    # namespace where the system gives one.
+    private=
+    if [ -n "${TQ_SESSION_PRIVATE_MOUNTS:-}" ] && unshare -m true 2>/dev/null; then
+      private="unshare -m"
+    fi
+    code=0
+    TQ_SESSION_INNER=1 TQ_WORK="$work" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+      XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
+      QT_QPA_PLATFORM=xcb $private xvfb-run -a -s "-screen 0 1280x1024x24" sh "$script" "$@" || code=$?
+    exit $code
+  fi
+  TQ_WORK=${TQ_WORK:?}
+  STEP_NO=0
+  STEP_NAME=start
+  pid=
+  wm=
+  trap 'session_cleanup' EXIT
+  # The window manager: dialogs, focus and modal windows as on a desktop.
+  if command -v openbox >/dev/null 2>&1; then
+    openbox --sm-disable >"$TQ_WORK/wm.log" 2>&1 &
+    wm=$!
+    for i in $(seq 100); do
+      xdotool search --name '^Openbox$' >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+  else
+    echo "note: openbox missing, the session runs without a window manager"
+  fi
+  # A crash report goes beside the program: remember what was there before.
+  TQ_CRASH_BEFORE=$(crash_reports)
+}
+
+session_cleanup() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  true
+}
+
+crash_reports() {
+  for f in "$(dirname "$TQ_PROGRAM")/ERRORLOG.TXT" "$XDG_DATA_HOME/Mirolan/Thornquaile/ERRORLOG.TXT"; do
+    [ -f "$f" ] && stat -c '%n %Y' "$f"
+  done
+  true
+}
+
+step() {
+  STEP_NO=$1
+  STEP_NAME=$2
+  echo "== step $STEP_NO: $STEP_NAME"
+}
+
+step_file() { printf '%s/%02d-%s%s.png' "$TQ_OUT" "$STEP_NO" "$(echo "$STEP_NAME" | tr ' /' '--')" "$1"; }
+
+# A step that cannot run yet: reported, not failed.
+waiting() {
+  echo "WAITING step $1 ($2): $3"
+}
+
+fail() {
+  echo "FAIL: step $STEP_NO ($STEP_NAME): $*"
+  tail -20 "$TQ_WORK/program.log" 2>/dev/null || true
+  import -window root "$(step_file -FAILED)" 2>/dev/null || true
+  echo "screenshot: $(step_file -FAILED)"
+  exit 1
+}
+
+ok() { echo "ok: $*"; }
+
+# The screen as it is now, in $TQ_WORK/screen.png.
+snap() { import -window root "$TQ_WORK/screen.png"; }
+# The step's screenshot (an optional suffix tells several apart).
+shot() {
+  sleep 0.3
+  snap
+  cp "$TQ_WORK/screen.png" "$(step_file "${1:+-$1}")"
+}
+
+pixel() {
+  convert "$TQ_WORK/screen.png" -format "%[pixel:p{$1,$2}]" info: |
+    sed -e 's/,1)$/)/' -e 's/^srgba\{0,1\}(\(.*\))$/\1/' -e 's/^gray(\(.*\))$/\1,\1,\1/'
+}
+
+# True when two colours "r,g,b" differ by at most 3 in each channel (pictures
+# reach the screen through colour conversions that may round).
+near() {
+  echo "$1 $2" | awk -F'[ ,]' '{ for (i = 1; i <= 3; i++) { d = $i - $(i + 3); if (d > 3 || d < -3) exit 1 } }'
+}
+
+# Waits (up to 15 s) until the pixel at x y shows the colour "r,g,b".
+expect_pixel() {
+  for try in $(seq 50); do
+    snap
+    got=$(pixel "$1" "$2")
+    near "$got" "$3" && { ok "$4 ($got)"; return 0; }
+    sleep 0.3
+  done
+  fail "$4: pixel ($1,$2) is $got, expected $3"
+}
+
+# Waits (up to 15 s) until the pixel at x y is no longer the colour "r,g,b".
+expect_pixel_not() {
+  for try in $(seq 50); do
+    snap
+    got=$(pixel "$1" "$2")
+    near "$got" "$3" || { ok "$4 ($got)"; return 0; }
+    sleep 0.3
+  done
+  fail "$4: pixel ($1,$2) stays $3"
+}
+
+# The number of pixels that differ between two crops "WxH+X+Y" of two pictures.
+changed_pixels() {
+  convert "$1" -crop "$3" +repage "$TQ_WORK/a.png"
+  convert "$2" -crop "$3" +repage "$TQ_WORK/b.png"
+  n=$(compare -metric AE "$TQ_WORK/a.png" "$TQ_WORK/b.png" null: 2>&1 || true)
+  echo "${n%% *}"
+}
+
+# The program's visible windows whose name matches (the window manager's own
+# windows may carry a client's title).
+named() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null; }
+
+# Waits (up to 60 s) for a visible window of the program whose name matches;
+# prints its id.
+wait_window() {
+  for i in $(seq 600); do
+    id=$(named "$1" | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_gone() {
+  for i in $(seq "${2:-600}"); do
+    [ -n "$(named "$1")" ] || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits (up to $2 s, 60 by default) until the file exists.
+wait_file() {
+  for i in $(seq $((${2:-60} * 10))); do
+    [ -e "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The geometry of a window's client area into X Y WIDTH HEIGHT, on the screen
+# (xdotool's own answer counts the window manager's frame twice).
+geometry() {
+  eval "$(xwininfo -id "$1" | sed -n -e 's/^ *Absolute upper-left X: *\(-*[0-9]*\)/X=\1/p' \
+    -e 's/^ *Absolute upper-left Y: *\(-*[0-9]*\)/Y=\1/p' -e 's/^ *Width: *\([0-9]*\)/WIDTH=\1/p' \
+    -e 's/^ *Height: *\([0-9]*\)/HEIGHT=\1/p')"
+}
+
+# Starts the program (arguments passed on) and waits for its main window; MX
+# and MY are its client area's top left.
+start() {
+  "$TQ_PROGRAM" "$@" >>"$TQ_WORK/program.log" 2>&1 &
+  pid=$!
+  main=$(wait_window " - Thornquaile$") || fail "no main window"
+  focus_main
+}
+
+focus_main() {
+  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  geometry "$main"
+  MX=$X
+  MY=$Y
+  MW=$WIDTH
+  MH=$HEIGHT
+}
+
+# The program's visible windows (menus and popups included).
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+
+# Clicks at x y and waits until a new window of the program shows.
+click_popup() {
+  before=$(windows)
+  xdotool mousemove "$1" "$2" click "${3:-1}"
+  for i in $(seq 300); do
+    [ "$(windows)" -gt "$before" ] && { sleep 0.2; return 0; }
+    sleep 0.1
+  done
+  fail "no popup after a click at $1,$2"
+}
+
+# Menu-bar titles, left to right, by their place on the bar.
+menu_x() {
+  case $1 in
+    File) echo 18 ;; Edit) echo 56 ;; View) echo 95 ;; Project) echo 143 ;;
+    Build) echo 192 ;; Tools) echo 235 ;; Help) echo 277 ;;
+  esac
+}
+
+# Opens a main-menu popup and presses keys in it: menu File Down Return.
+menu() {
+  at=$(menu_x "$1")
+  shift
+  focus_main
+  click_popup $((MX + at)) $((MY + 13))
+  xdotool key --delay 120 "$@"
+}
+
+# Keys to the main window.
+keys() {
+  focus_main
+  xdotool key --delay 80 "$@"
+}
+
+# A file dialog titled $1: the typed path, then Enter.
+file_dialog() {
+  dialog=$(wait_window "$1") || fail "no $1 dialog"
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  sleep 0.3
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+  wait_gone "$1" || fail "the $1 dialog stays"
+}
+
+# File > Exit; the program must end with status 0.
+quit() {
+  menu File Up Return
+  code=0
+  wait "$pid" || code=$?
+  pid=
+  [ "$code" = 0 ] || fail "the program ended with $code"
+}
+
+# No crash report since the session began.
+expect_no_crash_report() {
+  [ "$(crash_reports)" = "$TQ_CRASH_BEFORE" ] || fail "a crash report was written: $(crash_reports)"
+}
+
+# Press, move in steps, release: a drag as a hand makes it.
+drag() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  steps=${5:-8}
+  for i in $(seq "$steps"); do
+    xdotool mousemove $(($1 + ($3 - $1) * i / steps)) $(($2 + ($4 - $2) * i / steps))
+    sleep 0.08
+  done
+  sleep 0.2
+  xdotool mouseup 1
+  sleep 0.3
+}
+
+# A drag from x1 y1 to x2 y2 that ends on a drop strip: once the program shows
+# the strip, the pointer moves onto its entry N (from 0) and lets go there.
+drag_to_strip() {
+  shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort)
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  for i in $(seq 30); do
+    xdotool mousemove $(($1 + ($3 - $1) * i / 30)) $(($2 + ($4 - $2) * i / 30))
+    sleep 0.04
+  done
+  strip=
+  for i in $(seq 100); do
+    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort); do
+      echo "$shown" | grep -qx "$id" && continue
+      geometry "$id"
+      [ "$WIDTH" -gt 50 ] && { strip=$id; break; }
+    done
+    [ -n "$strip" ] && break
+    sleep 0.1
+  done
+  [ -n "$strip" ] || { xdotool mouseup 1; fail "no drop strip after a drag to $3,$4"; }
+  tx=$((X + WIDTH / 2))
+  ty=$((Y + 22 + 44 * $5))
+  for i in $(seq 6); do
+    xdotool mousemove $(($3 + (tx - $3) * i / 6)) $(($4 + (ty - $4) * i / 6))
+    sleep 0.05
+  done
+  sleep 0.4
+  xdotool mouseup 1
+  sleep 0.5
+}
