@@ -136,7 +136,7 @@ n=$(changed_pixels "$TQ_WORK/before-move.png" "$TQ_WORK/after-move.png" "$canvas
 [ "$n" -gt 500 ] 2>/dev/null || fail "the drag moved nothing ($n pixels)"
 ok "moved by a drag ($n pixels)"
 shot moved
-waiting 3 "button target" "the button pane of the inspector is not built yet: the new button keeps no target"
+waiting 3 "button target" "the button pane's target combo is not driven yet: the new button keeps no target"
 # (the selection's handles may differ: a few hundred pixels)
 canvas_like() {
   keys "$1"
@@ -186,7 +186,7 @@ expect_pixel_not $((MX + 545)) $((MY + 522)) "$(pixel $((MX + 545)) $((MY + 522)
 shot subtitles
 
 step 5 "DVD map"
-waiting 5 "DVD map" "the DVD map editor is not built yet: the link of the new button is not drawn"
+waiting 5 "DVD map" "the DVD map tab is not driven yet: the new button's link is not looked for"
 # A play list of tracks Three and One, dragged from the track list.
 menu Project Down Down Down Return
 sleep 0.5
@@ -291,7 +291,7 @@ if [ -n "${TQ_NAV_REPLAY:-}" ]; then
   want="VMGM title 0 chapter 0;VTS title 1 chapter 1;VTS title 1 chapter 2;VMGM title 0 chapter 0;"
   [ "$got" = "$want" ] || fail "first play, menu, its button, track 1: $got"
   ok "replay: first play -> menu -> button -> title 1, both chapters -> menu"
-  waiting 9 "replay of the new button and the play list" "the new button gets its target through the button pane, not built yet"
+  waiting 9 "replay of the new button and the play list" "the new button has no target yet (step 3) and nothing leads to the play list"
 fi
 
 step 10 "exit"
