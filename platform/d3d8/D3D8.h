@@ -190,3 +190,11 @@ public:
 
 /// The Direct3D object, or null for another SDK version.
 IDirect3D8* Direct3DCreate8(UINT sdkVersion);
+
+/// This layer's own switch (off for a new device): the device keeps its
+/// frames. Draws into the back buffer are then recorded, and Present draws
+/// only the rectangles where the frame differs from the one presented before
+/// (all of it after a Reset or when much changed) and hands only those to
+/// the presenter. Every pixel comes out as drawing the whole frame gives it.
+/// GetRenderTarget draws what is pending first. Off draws what is pending.
+void D3DKeepFrames(IDirect3DDevice8* device, bool on);

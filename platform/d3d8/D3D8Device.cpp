@@ -125,19 +125,29 @@ HRESULT IDirect3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
     const long long vy0 = std::min<long long>(s.viewport.Y, height);
     const long long vx1 = std::min<long long>(static_cast<long long>(s.viewport.X) + s.viewport.Width, width);
     const long long vy1 = std::min<long long>(static_cast<long long>(s.viewport.Y) + s.viewport.Height, height);
+    std::vector<PixelRect> areas;
+    const PixelRect viewport{vx0, vy0, vx1, vy1};
+    if (count == 0)
+        areas.push_back(viewport);
+    for (DWORD i = 0; i < count; ++i)
+        areas.push_back(PixelRect{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}.Intersected(viewport));
+    if (RecordingFrame(s)) {
+        for (const PixelRect& area : areas) {
+            if (area.Empty())
+                continue;
+            FrameCommand command;
+            command.kind = FrameCommand::Kind::Clear;
+            command.bounds = area;
+            command.colour = colour;
+            RecordFrameCommand(s, std::move(command));
+        }
+        return D3D_OK;
+    }
     store.Modify([&](PixelStore::Pixels& pixels) {
-        auto fill = [&](long long x0, long long y0, long long x1, long long y1) {
-            x0 = std::max(x0, vx0);
-            y0 = std::max(y0, vy0);
-            x1 = std::min(x1, vx1);
-            y1 = std::min(y1, vy1);
-            for (long long y = y0; y < y1; ++y)
-                std::fill(pixels.begin() + y * width + x0, pixels.begin() + y * width + std::max(x0, x1), colour);
-        };
-        if (count == 0)
-            fill(vx0, vy0, vx1, vy1);
-        for (DWORD i = 0; i < count; ++i)
-            fill(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+        for (const PixelRect& area : areas)
+            for (long long y = area.y0; y < area.y1; ++y)
+                std::fill(pixels.begin() + y * width + area.x0, pixels.begin() + y * width + std::max(area.x0, area.x1),
+                          colour);
     });
     return D3D_OK;
 }
@@ -167,7 +177,13 @@ HRESULT IDirect3DDevice8::Present(const RECT* source, const RECT* dest, HWND ove
         return D3DERR_DEVICELOST;
     if (const HRESULT hr = TakeTestFailure(D3DTestCall::Present))
         return hr;
-    PresentToHook(m_state->window, SurfaceImage(m_state->backBuffer->Store()));
+    DeviceState& s = *m_state;
+    if (s.frames) {
+        FlushFrame(s);
+        if (!s.frames->lastWhole && PresentPartsToHook(s.window, s.backBuffer->Store(), s.frames->lastDrawn))
+            return D3D_OK;
+    }
+    PresentToHook(s.window, SurfaceImage(s.backBuffer->Store()));
     return D3D_OK;
 }
 
@@ -185,6 +201,10 @@ HRESULT IDirect3DDevice8::Reset(D3DPRESENT_PARAMETERS* params)
         params->BackBufferWidth > kMaxSide || params->BackBufferHeight > kMaxSide)
         return D3DERR_INVALIDCALL;
     DeviceState& s = *m_state;
+    if (s.frames) {
+        s.frames->pending.clear();
+        ForgetShownFrame(s);
+    }
     params->BackBufferCount = 1;
     if (params->BackBufferFormat == D3DFMT_UNKNOWN)
         params->BackBufferFormat = D3DFMT_X8R8G8B8;
@@ -376,6 +396,9 @@ HRESULT IDirect3DDevice8::GetRenderTarget(IDirect3DSurface8** surface)
 {
     if (!surface)
         return D3DERR_INVALIDCALL;
+    // The caller may read or lock it: what is pending must be there.
+    if (m_state->frames && m_state->target == m_state->backBuffer)
+        FlushFrame(*m_state);
     *surface = m_state->target;
     (*surface)->AddRef();
     return D3D_OK;

@@ -16,6 +16,15 @@
 #include "platform/msg/MsgTypes.h"
 
 #include <QImage>
+#include <QPoint>
+
+#include <vector>
+
+/// A piece of a frame: its pixels and where its top-left pixel lies.
+struct D3DFramePart {
+    QPoint at;
+    QImage image;
+};
 
 /// Receives finished frames. Present calls it on the device's thread; the
 /// image is a copy the presenter may keep (Format_ARGB32_Premultiplied).
@@ -25,6 +34,17 @@ public:
     /// window: the device window of the presentation parameters, or the
     /// focus window when that is none (either may be null).
     virtual void PresentFrame(HWND window, const QImage& frame) = 0;
+    /// Only parts of a frame of frameSize changed since the frame presented
+    /// there before: patch what the window shows. False (the default) when
+    /// that cannot be done (nothing kept, another size, another thread):
+    /// the whole frame follows through PresentFrame.
+    virtual bool PresentParts(HWND window, QSize frameSize, const std::vector<D3DFramePart>& parts)
+    {
+        (void)window;
+        (void)frameSize;
+        (void)parts;
+        return false;
+    }
 };
 
 /// Registers presenter (not owned; it must outlive its registration and any

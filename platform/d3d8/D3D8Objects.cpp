@@ -109,20 +109,29 @@ HRESULT PixelStore::Unlock()
     return D3D_OK;
 }
 
-QImage SurfaceImage(PixelStore& store)
+namespace {
+
+QImage PartImage(PixelStore& store, const std::shared_ptr<const PixelStore::Pixels>& pixels, const PixelRect& r)
 {
-    const auto pixels = store.Snapshot();
-    const int w = static_cast<int>(store.Width());
-    const int h = static_cast<int>(store.Height());
+    const long long stride = store.Width();
+    const int w = static_cast<int>(r.x1 - r.x0);
+    const int h = static_cast<int>(r.y1 - r.y0);
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     const bool opaque = store.Format() == D3DFMT_X8R8G8B8;
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        const std::uint32_t* src = pixels->data() + static_cast<std::size_t>(y) * w;
+        const std::uint32_t* src = pixels->data() + static_cast<std::size_t>((r.y0 + y) * stride + r.x0);
         for (int x = 0; x < w; ++x)
             line[x] = opaque ? (src[x] | 0xFF000000u) : src[x];
     }
     return image;
+}
+
+}  // namespace
+
+QImage SurfaceImage(PixelStore& store)
+{
+    return PartImage(store, store.Snapshot(), PixelRect{0, 0, store.Width(), store.Height()});
 }
 
 }  // namespace d3d8_detail
@@ -263,6 +272,19 @@ public:
         std::lock_guard<std::mutex> guard(m_mutex);
         m_frames[window] = frame;
     }
+    bool PresentParts(HWND window, QSize frameSize, const std::vector<D3DFramePart>& parts) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        const auto it = m_frames.find(window);
+        if (it == m_frames.end() || it->second.size() != frameSize)
+            return false;
+        QImage& kept = it->second;
+        for (const D3DFramePart& part : parts)
+            for (int y = 0; y < part.image.height(); ++y)
+                std::memcpy(kept.scanLine(part.at.y() + y) + 4 * part.at.x(), part.image.constScanLine(y),
+                            4 * static_cast<std::size_t>(part.image.width()));
+        return true;
+    }
     QImage Last(HWND window)
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -323,6 +345,22 @@ void d3d8_detail::PresentToHook(HWND window, const QImage& frame)
         presenter->PresentFrame(window, frame);
     else
         Presenters().headless.PresentFrame(window, frame);
+}
+
+bool d3d8_detail::PresentPartsToHook(HWND window, PixelStore& store, const std::vector<PixelRect>& rects)
+{
+    const auto pixels = store.Snapshot();
+    std::vector<D3DFramePart> parts;
+    parts.reserve(rects.size());
+    for (const PixelRect& r : rects)
+        parts.push_back(D3DFramePart{QPoint(static_cast<int>(r.x0), static_cast<int>(r.y0)), PartImage(store, pixels, r)});
+    const QSize size(static_cast<int>(store.Width()), static_cast<int>(store.Height()));
+    ID3DPresenter* presenter = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(Presenters().mutex);
+        presenter = Presenters().presenter;
+    }
+    return presenter ? presenter->PresentParts(window, size, parts) : Presenters().headless.PresentParts(window, size, parts);
 }
 
 // ---- Test hooks ------------------------------------------------------------------

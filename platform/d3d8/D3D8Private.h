@@ -4,6 +4,10 @@
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8/D3D8Testing.h"
 
+#include <QImage>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,6 +62,59 @@ private:
     bool m_readOnly = false;
 };
 
+/// A pixel rectangle, right and bottom excluded.
+struct PixelRect {
+    long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    bool Intersects(const PixelRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    PixelRect Intersected(const PixelRect& o) const
+    {
+        return PixelRect{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+    PixelRect United(const PixelRect& o) const
+    {
+        return PixelRect{std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    long long Area() const { return Empty() ? 0 : (x1 - x0) * (y1 - y0); }
+    bool operator==(const PixelRect&) const = default;
+};
+
+/// A draw call with everything its pixels depend on taken (transformed
+/// vertices, stage set-up with snapshots of the bound textures, blending,
+/// viewport); it can be drawn later, clipped to any rectangle, with the
+/// same pixels as at once.
+struct PreparedDraw;
+
+/// Text ready to composite: glyph coverage (white on black) whose top-left
+/// pixel lands on (x, y) of the target, in colour, within bounds.
+struct TextDraw {
+    std::shared_ptr<const QImage> coverage;
+    long long x = 0, y = 0;
+    D3DCOLOR colour = 0;
+    PixelRect bounds;
+};
+
+/// One step of a kept frame.
+struct FrameCommand {
+    enum class Kind { Clear, Draw, Text } kind = Kind::Clear;
+    PixelRect bounds;  // every pixel the step may write
+    D3DCOLOR colour = 0;                        // Clear
+    std::shared_ptr<const PreparedDraw> draw;   // Draw
+    TextDraw text;                              // Text
+};
+
+/// The frames of a device that keeps them: the steps drawn since the last
+/// presentation (not yet in the back buffer) and those of the frame the back
+/// buffer holds. Presenting draws only where the two differ.
+struct FrameRecord {
+    std::vector<FrameCommand> pending;
+    std::vector<FrameCommand> shown;
+    bool shownValid = false;          // the back buffer holds exactly shown
+    std::vector<PixelRect> lastDrawn; // what the last flush drew
+    bool lastWhole = true;
+};
+
 struct DeviceState {
     HWND window = nullptr;
     D3DPRESENT_PARAMETERS params;
@@ -74,6 +131,8 @@ struct DeviceState {
     bool inScene = false;
     // 0 working; 1 lost, TestCooperativeLevel not asked yet; 2 lost, may reset.
     std::atomic<int> lost{0};
+    // Set while the device keeps its frames (D3DKeepFrames).
+    std::unique_ptr<FrameRecord> frames;
 
     /// Every state to its default, the viewport over the render target.
     void SetDefaults();
@@ -87,13 +146,40 @@ void CountTextureCreated();
 bool TestGeneralPathOnly();
 void CountFastTriangle();
 
-/// Draws count primitives of the device's current state into its target.
+/// Draws count primitives of the device's current state into its target
+/// (or records them while the device keeps frames of that target).
 HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices,
                   UINT stride);
+/// The draw's state taken now; out stays null on a refusal (returned).
+HRESULT PrepareDraw(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride,
+                    std::shared_ptr<const PreparedDraw>& out);
+/// Draws a prepared draw into pixels (the target it was prepared for) within clip.
+void ExecuteDraw(const PreparedDraw& draw, PixelStore::Pixels& pixels, const PixelRect& clip);
+/// Every pixel the draw may write.
+PixelRect DrawBounds(const PreparedDraw& draw);
+/// True when both draws write the same pixels with the same values.
+bool SameDraw(const PreparedDraw& a, const PreparedDraw& b);
+
+/// Composites text into pixels (width wide) within clip.
+void ExecuteText(const TextDraw& text, PixelStore::Pixels& pixels, long long width, const PixelRect& clip);
+
+/// True while state's draws go into its kept frame rather than the target.
+bool RecordingFrame(const DeviceState& state);
+void RecordFrameCommand(DeviceState& state, FrameCommand command);
+/// Draws the kept frame's pending steps into the back buffer where they
+/// differ from the frame it holds (everything when it holds none); the
+/// rectangles drawn are in lastDrawn, lastWhole when that was everything.
+void FlushFrame(DeviceState& state);
+/// The back buffer no longer holds the kept frame (reset, or drawn into
+/// outside the record): the next flush draws everything.
+void ForgetShownFrame(DeviceState& state);
 
 /// The back buffer as an image for presenting.
 QImage SurfaceImage(PixelStore& store);
 /// Hands a frame to the registered (or headless) presenter.
 void PresentToHook(HWND window, const QImage& frame);
+/// Hands only the given parts of the back buffer to the presenter; false
+/// when it cannot patch what it shows (the whole frame must go).
+bool PresentPartsToHook(HWND window, PixelStore& store, const std::vector<PixelRect>& parts);
 
 }  // namespace d3d8_detail

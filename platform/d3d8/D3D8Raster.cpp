@@ -1078,8 +1078,68 @@ void BuildStages(DeviceState& state, Context& ctx)
 
 }  // namespace
 
-HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* data, UINT stride)
+struct PreparedDraw {
+    Context ctx;  // target unset
+    D3DPRIMITIVETYPE type = D3DPT_TRIANGLEFAN;
+    UINT count = 0;
+    int coordSets = 0;
+    std::vector<Vertex> vertices;
+    PixelRect bounds;
+};
+
+namespace {
+
+bool SameStage(const Stage& a, const Stage& b)
 {
+    return a.kind == b.kind && a.colorOp == b.colorOp && a.colorArg1 == b.colorArg1 && a.colorArg2 == b.colorArg2 &&
+           a.alphaOp == b.alphaOp && a.alphaArg1 == b.alphaArg1 && a.alphaArg2 == b.alphaArg2 &&
+           a.pixels == b.pixels && a.width == b.width && a.height == b.height && a.alphaOr == b.alphaOr &&
+           a.linear == b.linear && a.addressU == b.addressU && a.addressV == b.addressV && a.border == b.border &&
+           a.coordSet == b.coordSet;
+}
+
+bool SameContext(const Context& a, const Context& b)
+{
+    if (a.stageCount != b.stageCount || a.coordSets != b.coordSets || a.blend != b.blend ||
+        a.srcBlend != b.srcBlend || a.destBlend != b.destBlend || a.premultiplied != b.premultiplied ||
+        a.cull != b.cull || a.clipX0 != b.clipX0 || a.clipY0 != b.clipY0 || a.clipX1 != b.clipX1 ||
+        a.clipY1 != b.clipY1 || a.vpX != b.vpX || a.vpY != b.vpY || a.vpW != b.vpW || a.vpH != b.vpH ||
+        a.targetWidth != b.targetWidth || !std::equal(a.tfactor, a.tfactor + 4, b.tfactor))
+        return false;
+    for (int s = 0; s < a.stageCount; ++s)
+        if (!SameStage(a.stages[s], b.stages[s]))
+            return false;
+    return true;
+}
+
+// Every pixel the vertices may reach: the box of their screen positions
+// (held in the guard band as drawing holds them), widened by a pixel, within
+// the clip. A vertex at or behind the eye gives the whole clip.
+PixelRect ReachOf(const Context& ctx, const std::vector<Vertex>& vertices)
+{
+    const PixelRect clip{ctx.clipX0, ctx.clipY0, ctx.clipX1, ctx.clipY1};
+    if (vertices.empty())
+        return PixelRect{};
+    long long x0 = std::numeric_limits<long long>::max(), y0 = x0;
+    long long x1 = std::numeric_limits<long long>::min(), y1 = x1;
+    for (const Vertex& v : vertices) {
+        ScreenVertex s;
+        if (!Finite(v) || !(v.pos[3] > kMinW) || !ToScreen(ctx, v, s))
+            return clip;
+        x0 = std::min(x0, FloorDiv(s.x, kSubPixel));
+        y0 = std::min(y0, FloorDiv(s.y, kSubPixel));
+        x1 = std::max(x1, FloorDiv(s.x, kSubPixel));
+        y1 = std::max(y1, FloorDiv(s.y, kSubPixel));
+    }
+    return PixelRect{x0 - 1, y0 - 1, x1 + 2, y1 + 2}.Intersected(clip);
+}
+
+}  // namespace
+
+HRESULT PrepareDraw(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* data, UINT stride,
+                    std::shared_ptr<const PreparedDraw>& out)
+{
+    out.reset();
     const DWORD fvf = state.fvf;
     if (!(fvf & D3DFVF_XYZ))
         return D3DERR_INVALIDCALL;
@@ -1096,7 +1156,11 @@ HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const s
     default: return D3DERR_INVALIDCALL;
     }
 
-    Context ctx;
+    auto draw = std::make_shared<PreparedDraw>();
+    draw->type = type;
+    draw->count = count;
+    draw->coordSets = coordSets;
+    Context& ctx = draw->ctx;
     BuildStages(state, ctx);
     ctx.coordSets = coordSets;
     Unpack(state.renderStates[D3DRS_TEXTUREFACTOR], ctx.tfactor);
@@ -1124,7 +1188,8 @@ HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const s
     Multiply(world, state.view, wv);
     Multiply(wv, state.projection, wvp);
 
-    std::vector<Vertex> vertices(vertexCount);
+    std::vector<Vertex>& vertices = draw->vertices;
+    vertices.resize(vertexCount);
     for (std::size_t i = 0; i < vertexCount; ++i) {
         const std::uint8_t* src = data + i * stride;
         float p[3];
@@ -1149,24 +1214,68 @@ HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const s
             v.uv[s][1] = uv[1];
         }
     }
+    draw->bounds = ReachOf(ctx, vertices);
+    out = std::move(draw);
+    return D3D_OK;
+}
 
-    target.Modify([&](PixelStore::Pixels& pixels) {
-        ctx.target = pixels.data();
-        switch (type) {
-        case D3DPT_TRIANGLEFAN:
-            for (UINT i = 0; i < count; ++i)
-                ClippedTriangle(ctx, vertices[0], vertices[i + 1], vertices[i + 2], coordSets);
-            break;
-        case D3DPT_LINELIST:
-            for (UINT i = 0; i < count; ++i)
-                ClippedLine(ctx, vertices[2 * i], vertices[2 * i + 1], coordSets);
-            break;
-        default:
-            for (UINT i = 0; i < count; ++i)
-                ClippedLine(ctx, vertices[i], vertices[i + 1], coordSets);
-            break;
-        }
-    });
+void ExecuteDraw(const PreparedDraw& draw, PixelStore::Pixels& pixels, const PixelRect& clip)
+{
+    Context ctx = draw.ctx;
+    ctx.clipX0 = std::max(ctx.clipX0, clip.x0);
+    ctx.clipY0 = std::max(ctx.clipY0, clip.y0);
+    ctx.clipX1 = std::min(ctx.clipX1, clip.x1);
+    ctx.clipY1 = std::min(ctx.clipY1, clip.y1);
+    if (ctx.clipX0 >= ctx.clipX1 || ctx.clipY0 >= ctx.clipY1)
+        return;
+    ctx.target = pixels.data();
+    const std::vector<Vertex>& vertices = draw.vertices;
+    const int coordSets = draw.coordSets;
+    switch (draw.type) {
+    case D3DPT_TRIANGLEFAN:
+        for (UINT i = 0; i < draw.count; ++i)
+            ClippedTriangle(ctx, vertices[0], vertices[i + 1], vertices[i + 2], coordSets);
+        break;
+    case D3DPT_LINELIST:
+        for (UINT i = 0; i < draw.count; ++i)
+            ClippedLine(ctx, vertices[2 * i], vertices[2 * i + 1], coordSets);
+        break;
+    default:
+        for (UINT i = 0; i < draw.count; ++i)
+            ClippedLine(ctx, vertices[i], vertices[i + 1], coordSets);
+        break;
+    }
+}
+
+PixelRect DrawBounds(const PreparedDraw& draw)
+{
+    return draw.bounds;
+}
+
+bool SameDraw(const PreparedDraw& a, const PreparedDraw& b)
+{
+    return a.type == b.type && a.count == b.count && a.coordSets == b.coordSets && a.bounds == b.bounds &&
+           a.vertices.size() == b.vertices.size() &&
+           std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(Vertex)) == 0 &&
+           SameContext(a.ctx, b.ctx);
+}
+
+HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* data, UINT stride)
+{
+    std::shared_ptr<const PreparedDraw> draw;
+    if (const HRESULT hr = PrepareDraw(state, type, count, data, stride, draw))
+        return hr;
+    if (RecordingFrame(state)) {
+        FrameCommand command;
+        command.kind = FrameCommand::Kind::Draw;
+        command.bounds = draw->bounds;
+        command.draw = std::move(draw);
+        RecordFrameCommand(state, std::move(command));
+        return D3D_OK;
+    }
+    PixelStore& target = state.target->Store();
+    const PixelRect whole{0, 0, static_cast<long long>(target.Width()), static_cast<long long>(target.Height())};
+    target.Modify([&](PixelStore::Pixels& pixels) { ExecuteDraw(*draw, pixels, whole); });
     return D3D_OK;
 }
 

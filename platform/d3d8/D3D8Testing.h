@@ -5,6 +5,8 @@
 
 #include "platform/d3d8/D3D8.h"
 
+#include <vector>
+
 /// The calls a test can make fail once.
 enum class D3DTestCall {
     Create,           // Direct3DCreate8 answers null (the hr is ignored)
@@ -36,5 +38,8 @@ void D3DTestGeneralPathOnly(bool on);
 long D3DTestFastTriangles();
 /// Textures created since the start or the last D3DTestReset.
 long D3DTestTexturesCreated();
+/// The rectangles the last Present of a device keeping its frames drew
+/// (D3DKeepFrames); empty when nothing changed or frames are not kept.
+std::vector<RECT> D3DTestLastDrawnRects(IDirect3DDevice8* device);
 /// Clears every pending failure, the switches and the counts.
 void D3DTestReset();

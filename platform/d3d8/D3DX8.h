@@ -6,6 +6,14 @@
 #include "platform/d3d8/D3D8.h"
 #include "platform/gdi/GdiTypes.h"
 
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <map>
+#include <memory>
+#include <string>
+
 /// One-level texture through IDirect3DDevice8::CreateTexture. A side of 0
 /// becomes 1 and a side over 8192 becomes 8192, so the texture may be smaller
 /// than asked; callers compare GetLevelDesc with what they asked for.
@@ -39,9 +47,29 @@ public:
     ~ID3DXFont() override;
 
 private:
+    // A text laid out once: its extent and glyph coverage, reused while the
+    // text, its rectangle's size and the format stay (names drawn every
+    // frame are laid out once).
+    struct Key {
+        std::u16string text;
+        LONG width, height;
+        DWORD format;
+        auto operator<=>(const Key&) const = default;
+    };
+    struct Drawn {
+        int height = 0;
+        RECT extent{0, 0, 0, 0};                // from the rectangle's left-top corner
+        std::shared_ptr<const QImage> coverage; // none when only measured
+        QPoint margin;                          // the rectangle's corner in the coverage
+        QRect inked;                            // the covered pixels in the coverage
+    };
+    /// The text's layout, with its coverage when glyphs; null on failure.
+    const Drawn* Draw(LPCWSTR text, INT count, const RECT& rect, DWORD format, bool glyphs);
+
     IDirect3DDevice8* m_device;
     LOGFONT m_font;
     int m_begun = 0;
+    std::map<Key, Drawn> m_drawn;
 };
 
 /// A font for device from a drawing-layer font handle. D3DERR_INVALIDCALL

@@ -192,6 +192,7 @@ void WinHost::ResizeBacking()
     const QSize size = m_widget->size().expandedTo(QSize(1, 1));
     if (m_backing.size() == size)
         return;
+    m_frameShown = QSize();
     DropOverlay();
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -585,6 +586,10 @@ bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
 {
     if (!m_widget)
         return false;
+    // A context may draw over a presented frame (a paint's context draws
+    // before the frame is presented).
+    if (kind != WndDcKind::Paint)
+        m_frameShown = QSize();
     if (PaintsItself() && kind != WndDcKind::Paint && !m_showBacking) {
         // Draw over the picture the control shows now; a frozen control
         // (WM_SETREDRAW off) still shows its last picture.

@@ -49,6 +49,7 @@
 #include <vector>
 
 class QEvent;
+struct D3DFramePart;
 
 /// The widget side every host widget implements.
 class WinWidgetBase {
@@ -78,6 +79,10 @@ public:
     static void InstallRenderingHooks();
     /// Puts a presented frame over the client area and shows it.
     void ShowFrame(const QImage& frame);
+    /// Patches the frame shown last (presented at frameSize, client-sized)
+    /// with parts; false, changing nothing, when the window shows no such
+    /// frame any more (drawn over, resized).
+    bool ShowFrameParts(QSize frameSize, const std::vector<D3DFramePart>& parts);
     /// The host of a window; null for a window without one.
     static WinHost* FromHwnd(HWND hwnd);
     static WinHost* FromWnd(const CWnd* wnd);
@@ -192,6 +197,7 @@ private:
     WNDCLASS m_class;
     QPointer<QWidget> m_widget;
     QImage m_backing;       // plain windows: the whole window's picture
+    QSize m_frameShown;     // the client area shows a presented frame of this size, untouched since
     QRegion m_invalid;      // the update region, in widget coordinates
     bool m_erase = false;   // WM_ERASEBKGND is due with the next paint
     bool m_redraw = true;   // WM_SETREDRAW

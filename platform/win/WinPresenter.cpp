@@ -26,6 +26,17 @@ public:
         QMetaObject::invokeMethod(app, [window, frame] { Show(window, frame); }, Qt::QueuedConnection);
     }
 
+    bool PresentParts(HWND window, QSize frameSize, const std::vector<D3DFramePart>& parts) override
+    {
+        // Patched only in place, on the interface thread: queued parts could
+        // land on a picture that changed meanwhile.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || !window || QThread::currentThread() != app->thread())
+            return false;
+        WinHost* host = WinHost::FromHwnd(window);
+        return host && host->ShowFrameParts(frameSize, parts);
+    }
+
     static void Show(HWND window, const QImage& frame)
     {
         if (WinHost* host = WinHost::FromHwnd(window))
@@ -64,7 +75,33 @@ void WinHost::ShowFrame(const QImage& frame)
     }
     // The frame is the client area's picture now: nothing there waits for WM_PAINT.
     m_invalid -= client;
+    m_frameShown = client.size() == frame.size() ? frame.size() : QSize();
     if (PaintsItself())
         m_showBacking = true;
     m_widget->update(client);
+}
+
+bool WinHost::ShowFrameParts(QSize frameSize, const std::vector<D3DFramePart>& parts)
+{
+    if (!m_widget || m_backing.isNull() || (PaintsItself() && !m_showBacking) || m_frameShown.isEmpty() ||
+        m_frameShown != frameSize)
+        return false;
+    const QRect client = ClientArea();
+    if (client.size() != frameSize)
+        return false;
+    QRegion changed;
+    {
+        QPainter painter(&m_backing);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const D3DFramePart& part : parts) {
+            const QRect area(client.topLeft() + part.at, part.image.size());
+            painter.drawImage(area.topLeft(), part.image);
+            changed += area;
+        }
+    }
+    // The rest of the client area already shows this frame.
+    m_invalid -= client;
+    if (!changed.isEmpty())
+        m_widget->update(changed);
+    return true;
 }

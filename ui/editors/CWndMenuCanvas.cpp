@@ -168,6 +168,9 @@ int CWndMenuCanvas::CreateDevice(int width, int height)
     }
     m_pDevice = device;
     SetUpPictureDevice(m_pDevice, width, height);
+    // A drag changes a few small areas of the picture: only those are drawn
+    // and shown again.
+    D3DKeepFrames(m_pDevice, true);
     return 0;
 }
 

@@ -1,7 +1,9 @@
 // Times dragging one of 36 picture buttons across a PAL 4:3 menu canvas
 // (720 x 576 frame, 768 x 576 canvas) with snapping on: each step is a mouse
 // move through the canvas's message handler, then a paint that renders the
-// three layers and presents the frame into the window. The reference moves
+// three layers and presents the frame into the window (the device keeps its
+// frames, so only what changed is drawn and shown; the same drag with every
+// frame drawn whole is timed beside it). The reference moves
 // one of 36 pixmap items of a QGraphicsView by the same steps and repaints
 // its viewport. Both run in the same process, taking turns. Prints the
 // medians per step, their ratio (canvas / reference) and the textures the
@@ -132,23 +134,35 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     std::vector<double> ours;
+    std::vector<double> wholeFrames;
     std::vector<double> reference;
     long textures = 0;
+    double drawnPixels = 0;
     const QPoint grip = Cell(0) + QPoint(kButtonWidth / 2, kButtonHeight / 2);
-    for (int round = 0; round < rounds; ++round) {
+    const auto drag = [&](bool keep) {
+        D3DKeepFrames(canvas.GetDevice(), keep);
+        canvas.SendMessage(WM_PAINT);
         const long before = D3DTestTexturesCreated();
         canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(grip.x(), grip.y()));
-        auto start = Clock::now();
+        const auto start = Clock::now();
         for (int step = 1; step <= steps; ++step) {
             const QPoint p = grip + PathPoint(step);
             canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x(), p.y()));
             canvas.SendMessage(WM_PAINT);
+            if (keep)
+                for (const RECT& r : D3DTestLastDrawnRects(canvas.GetDevice()))
+                    drawnPixels += double(r.right - r.left) * (r.bottom - r.top);
         }
-        ours.push_back(Ms(Clock::now() - start) / steps);
+        const double ms = Ms(Clock::now() - start) / steps;
         canvas.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(grip.x(), grip.y()));
         textures += D3DTestTexturesCreated() - before;
+        return ms;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        ours.push_back(drag(true));
+        wholeFrames.push_back(drag(false));
 
-        start = Clock::now();
+        const auto start = Clock::now();
         for (int step = 1; step <= steps; ++step) {
             items[0]->setPos(Cell(0) + PathPoint(step));
             view.viewport()->repaint();
@@ -158,11 +172,15 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     }
     const double canvasStep = Median(ours);
+    const double wholeStep = Median(wholeFrames);
     const double viewStep = Median(reference);
     std::printf("steps %d, rounds %d, 36 picture buttons on a %d x %d canvas, snapping on\n"
-                "canvas %.3f ms a step, QGraphicsView %.3f ms a step (medians)\nratio %.2f\n"
+                "canvas %.3f ms a step (whole frames %.3f), QGraphicsView %.3f ms a step (medians)\n"
+                "ratio %.2f (whole frames %.2f)\n"
+                "pixels drawn a step: %.0f of %d\n"
                 "textures created while dragging: %ld\n",
-                steps, rounds, width, height, canvasStep, viewStep, canvasStep / viewStep, textures);
+                steps, rounds, width, height, canvasStep, wholeStep, viewStep, canvasStep / viewStep,
+                wholeStep / viewStep, drawnPixels / (double(steps) * rounds), width * height, textures);
     canvas.SetMenu(nullptr);
     CGlobal::Instance().SetDocument(nullptr, nullptr);
     return 0;

@@ -867,3 +867,74 @@ TEST_F(PresentedFixture, PlainCanvasEqualsTheBuildsPicture)
     }
     EXPECT_EQ(differing, 0) << "largest difference " << worst;
 }
+
+// A drag draws and shows only what changed; the window then shows what a
+// whole repaint shows, byte for byte, and a whole repaint no step needed.
+TEST_F(PresentedFixture, DragShowsWhatAWholeRepaintShows)
+{
+    menu->GetBackground()->GetVisual()->SetSource(
+        Picture("background.png", QSize(720, 576), [](int x, int y) { return QColor(x * 255 / 720, y * 255 / 576, 90); }));
+    CDWordArray guides;
+    guides.Add(300);
+    menu->SetGuides(true, guides);
+    ASSERT_EQ(canvas.SetMenu(menu), 0);
+    canvas.ShowGuideLines(TRUE);
+    canvas.ShowSafeArea(TRUE);
+    canvas.SetSnapDistance(10);
+    CDvdMenuButton* a = AddButton({100, 120, 260, 264});
+    CDvdMenuButton* b = AddButton({400, 120, 500, 264});
+    a->SetName(u"Play the film");
+    b->SetName(u"Chapters");
+    CMenuVisual visual;
+    ASSERT_EQ(visual.SetSource(Picture("button.png", QSize(80, 60),
+                                       [](int x, int y) { return (x / 10 + y / 10) % 2 ? Qt::yellow : Qt::darkBlue; })),
+              0);
+    a->SetVisual(&visual);
+    canvas.RefreshMenu();
+    canvas.GetModel().Refresh(a);
+    canvas.GetModel().Refresh(b);
+    canvas.GetModel().Select(canvas.GetModel().Lookup(a), FALSE, TRUE);
+    IDirect3DDevice8* device = canvas.GetDevice();
+    ASSERT_NE(device, nullptr);
+    Present();
+
+    // What the window shows after a step, and what drawing everything gives.
+    const auto shownAndWhole = [&](QImage& shown, QImage& whole) {
+        shown = D3DHeadlessLastFrame(canvas.m_hWnd);
+        D3DKeepFrames(device, false);
+        canvas.SendMessage(WM_PAINT);
+        whole = D3DHeadlessLastFrame(canvas.m_hWnd);
+        D3DKeepFrames(device, true);
+    };
+    const QRect all(0, 0, menu->GetCanvasWidth(), menu->GetCanvasHeight());
+    // Pointer positions: moving freely, snapping a's right edge onto b's left
+    // edge (the marker line shows), leaving the snap (it goes), back.
+    const int path[][2] = {{180, 190}, {190, 200}, {250, 190}, {317, 190}, {319, 230}, {280, 300}, {282, 302}, {200, 180}};
+    canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(path[0][0], path[0][1]));
+    Present();  // after a whole repaint the next frame is drawn whole
+    for (std::size_t i = 1; i < std::size(path); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(path[i][0], path[i][1]));
+        Present();
+        const std::vector<RECT> drawn = D3DTestLastDrawnRects(device);
+        ASSERT_FALSE(drawn.empty());
+        for (const RECT& r : drawn)
+            EXPECT_NE(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)), all) << "drawn whole";
+        if (i % 3 == 0 || i + 1 == std::size(path)) {
+            QImage shown, whole;
+            shownAndWhole(shown, whole);
+            ASSERT_EQ(shown.size(), whole.size());
+            EXPECT_TRUE(shown == whole);
+            Present();
+        }
+    }
+    canvas.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(path[std::size(path) - 1][0], path[std::size(path) - 1][1]));
+    Present();
+    QImage shown, whole;
+    shownAndWhole(shown, whole);
+    EXPECT_TRUE(shown == whole);
+    // Nothing changed: nothing is drawn.
+    Present();
+    Present();
+    EXPECT_TRUE(D3DTestLastDrawnRects(device).empty());
+}

@@ -1,0 +1,183 @@
+// Kept frames: a device that keeps them records each frame's steps and, when
+// it presents, draws and presents only where the frame differs from the one
+// the back buffer holds. Pixels outside those rectangles would come out the
+// same: every step that touches them is the same step, in the same place of
+// the frame, as last time.
+
+#include "platform/d3d8/D3D8.h"
+#include "platform/d3d8/D3D8Private.h"
+
+using namespace d3d8_detail;
+
+namespace {
+
+// Past this many separate rectangles their box is drawn instead.
+constexpr std::size_t kMaxRects = 8;
+// How far ahead a step gone from or new in a frame is looked for.
+constexpr std::size_t kLookAhead = 8;
+
+bool SameCommand(const FrameCommand& a, const FrameCommand& b)
+{
+    if (a.kind != b.kind || !(a.bounds == b.bounds))
+        return false;
+    switch (a.kind) {
+    case FrameCommand::Kind::Clear: return a.colour == b.colour;
+    case FrameCommand::Kind::Draw: return a.draw == b.draw || SameDraw(*a.draw, *b.draw);
+    case FrameCommand::Kind::Text:
+        return a.text.x == b.text.x && a.text.y == b.text.y && a.text.colour == b.text.colour &&
+               (a.text.coverage == b.text.coverage || *a.text.coverage == *b.text.coverage);
+    }
+    return false;
+}
+
+// Adds r to rects, merging until no two overlap (a pixel drawn twice would
+// be blended twice).
+void AddDamage(std::vector<PixelRect>& rects, PixelRect r)
+{
+    if (r.Empty())
+        return;
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            if (rects[i].Intersects(r)) {
+                r = r.United(rects[i]);
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
+                merged = true;
+                break;
+            }
+        }
+    }
+    rects.push_back(r);
+}
+
+void Execute(const FrameCommand& command, PixelStore::Pixels& pixels, long long width, const PixelRect& clip)
+{
+    switch (command.kind) {
+    case FrameCommand::Kind::Clear: {
+        const PixelRect area = command.bounds.Intersected(clip);
+        if (area.Empty())
+            return;
+        for (long long y = area.y0; y < area.y1; ++y)
+            std::fill(pixels.begin() + y * width + area.x0, pixels.begin() + y * width + area.x1, command.colour);
+        return;
+    }
+    case FrameCommand::Kind::Draw: ExecuteDraw(*command.draw, pixels, clip); return;
+    case FrameCommand::Kind::Text: ExecuteText(command.text, pixels, width, clip); return;
+    }
+}
+
+}  // namespace
+
+bool d3d8_detail::RecordingFrame(const DeviceState& state)
+{
+    return state.frames && state.target == state.backBuffer;
+}
+
+void d3d8_detail::RecordFrameCommand(DeviceState& state, FrameCommand command)
+{
+    state.frames->pending.push_back(std::move(command));
+}
+
+void d3d8_detail::ForgetShownFrame(DeviceState& state)
+{
+    if (!state.frames)
+        return;
+    state.frames->shown.clear();
+    state.frames->shownValid = false;
+}
+
+void d3d8_detail::FlushFrame(DeviceState& state)
+{
+    if (!state.frames || !state.backBuffer)
+        return;
+    FrameRecord& record = *state.frames;
+    if (record.pending.empty()) {
+        // Nothing drawn since: the back buffer holds the frame already.
+        record.lastDrawn.clear();
+        record.lastWhole = !record.shownValid;
+        return;
+    }
+    PixelStore& store = state.backBuffer->Store();
+    const long long width = store.Width(), height = store.Height();
+    const PixelRect whole{0, 0, width, height};
+    std::vector<PixelRect> damage;
+    // Pixels left alone keep the last frame's values: right only when the
+    // frame starts by clearing the whole buffer, so nothing it draws
+    // depends on what was there before.
+    bool all = !record.shownValid || record.pending.front().kind != FrameCommand::Kind::Clear || !(record.pending.front().bounds == whole);
+    if (!all) {
+        // The two frames' steps are paired in order, equal with equal; an
+        // unpaired step on either side is drawn again where it reaches.
+        // A step gone or new is passed over by looking a few steps ahead.
+        const std::vector<FrameCommand>& now = record.pending;
+        const std::vector<FrameCommand>& was = record.shown;
+        const auto add = [&](const FrameCommand& command) {
+            AddDamage(damage, command.bounds.Intersected(whole));
+            long long area = 0;
+            for (const PixelRect& r : damage)
+                area += r.Area();
+            all = all || damage.size() > kMaxRects || 2 * area > width * height;
+        };
+        std::size_t i = 0, j = 0;
+        while ((i < now.size() || j < was.size()) && !all) {
+            if (i < now.size() && j < was.size() && SameCommand(now[i], was[j])) {
+                ++i;
+                ++j;
+                continue;
+            }
+            std::size_t gone = 0, added = 0;
+            for (std::size_t k = 1; k <= kLookAhead && gone == 0 && added == 0; ++k) {
+                if (i < now.size() && j + k < was.size() && SameCommand(now[i], was[j + k]))
+                    gone = k;
+                else if (j < was.size() && i + k < now.size() && SameCommand(now[i + k], was[j]))
+                    added = k;
+            }
+            if (gone == 0 && added == 0) {
+                // Changed in place (or one side is at its end).
+                gone = j < was.size() ? 1 : 0;
+                added = i < now.size() ? 1 : 0;
+            }
+            for (; gone > 0; --gone)
+                add(was[j++]);
+            for (; added > 0; --added)
+                add(now[i++]);
+        }
+    }
+    if (all) {
+        damage.assign(1, whole);
+    }
+    store.Modify([&](PixelStore::Pixels& pixels) {
+        for (const PixelRect& clip : damage)
+            for (const FrameCommand& command : record.pending)
+                if (command.bounds.Intersects(clip))
+                    Execute(command, pixels, width, clip);
+    });
+    record.lastDrawn = damage;
+    record.lastWhole = all;
+    record.shown = std::move(record.pending);
+    record.pending.clear();
+    record.shownValid = true;
+}
+
+void D3DKeepFrames(IDirect3DDevice8* device, bool on)
+{
+    if (!device)
+        return;
+    DeviceState& state = device->State();
+    if (on && !state.frames)
+        state.frames = std::make_unique<FrameRecord>();
+    if (!on && state.frames) {
+        FlushFrame(state);
+        state.frames.reset();
+    }
+}
+
+std::vector<RECT> D3DTestLastDrawnRects(IDirect3DDevice8* device)
+{
+    std::vector<RECT> rects;
+    if (!device || !device->State().frames)
+        return rects;
+    for (const PixelRect& r : device->State().frames->lastDrawn)
+        rects.push_back(RECT{LONG(r.x0), LONG(r.y0), LONG(r.x1), LONG(r.y1)});
+    return rects;
+}
