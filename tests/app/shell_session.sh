@@ -89,7 +89,9 @@ expect_pixel $((MX + 792)) $((MY + 587)) "255,221,221" "gauge beyond the single-
 expect_pixel $((MX + 505)) $((MY + 43)) "255,255,255" "tool-bar icon of Build"
 # The bars' texts read off the screen: the tool bar's captions, the disc type
 # in the status bar, and the items of Build's drop-down.
-expect_texts "$MX" $((MY + 30)) 580 24 7 "tool-bar captions" wizard menu track "play list" build stop
+expect_texts "$MX" $((MY + 30)) 580 24 7 "tool-bar captions" wizard menu track "play list" build
+# Nothing builds: Stop is greyed (its light caption is beyond the text reader).
+expect_pixel $((MX + 526)) $((MY + 42)) "151,151,151" "Stop's icon greyed while nothing builds"
 expect_texts $((MX + 480)) $((MY + 574)) 140 24 7 "disc type in the status bar" "single layer"
 before=$(windows)
 click_popup $((MX + 509)) $((MY + 42))
