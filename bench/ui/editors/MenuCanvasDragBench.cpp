@@ -40,12 +40,6 @@ using uibench::Ms;
 
 namespace {
 
-class NullDocument : public CGlobalDocument {
-public:
-    void SetModifiedFlag(BOOL) override {}
-    CString GetPathName() const override { return CString(); }
-};
-
 constexpr int kColumns = 6;
 constexpr int kRows = 6;
 constexpr int kButtonWidth = 96;
@@ -91,7 +85,7 @@ int main(int argc, char** argv)
     }
 
     CDvdProject project;
-    NullDocument document;
+    uibench::NullDocument document;
     CGlobal::Instance().SetDocument(&project, &document);
     CDvdMenu* menu = project.AddMenu(-1, nullptr);
     menu->SetPAL(TRUE);

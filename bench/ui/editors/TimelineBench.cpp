@@ -48,12 +48,6 @@ using uibench::Ms;
 
 namespace {
 
-class NullDocument : public CGlobalDocument {
-public:
-    void SetModifiedFlag(BOOL) override {}
-    CString GetPathName() const override { return CString(); }
-};
-
 constexpr int kLongMinutes = 120;
 constexpr int kShortMinutes = 2;
 constexpr int kMarks = 99;
@@ -380,7 +374,7 @@ int main(int argc, char** argv)
     std::printf("media ready in %.1f s (%s)\n", Ms(Clock::now() - made) / 1000, folder.toLocal8Bit().constData());
 
     CDvdProject project;
-    NullDocument document;
+    uibench::NullDocument document;
     CGlobal::Instance().SetDocument(&project, &document);
     made = Clock::now();
     CDvdTrack* longTrack = MakeTrack(project, folder, kLongMinutes);

@@ -45,12 +45,6 @@ using uibench::Ms;
 
 namespace {
 
-class BenchDocument : public CGlobalDocument {
-public:
-    void SetModifiedFlag(BOOL) override {}
-    CString GetPathName() const override { return CString(); }
-};
-
 QComboBox* Combo(QWidget* parent, int items)
 {
     auto* combo = new QComboBox(parent);
@@ -149,7 +143,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
 
     CDvdProject project;
-    BenchDocument document;
+    uibench::NullDocument document;
     CGlobal::Instance().SetDocument(&project, &document);
     CDvdMenu* menu = project.AddMenu(-1, nullptr);
     menu->SetPAL(TRUE);

@@ -42,12 +42,6 @@ using uibench::Ms;
 
 namespace {
 
-class BenchDocument : public CGlobalDocument {
-public:
-    void SetModifiedFlag(BOOL) override {}
-    CString GetPathName() const override { return CString(); }
-};
-
 // The same controls as the subtitle pane's, in a plain form.
 struct PlainForm {
     QWidget box;
@@ -100,7 +94,7 @@ int main(int argc, char** argv)
     std::vector<double> plain;
     {
         CDvdProject project;
-        BenchDocument document;
+        uibench::NullDocument document;
         CGlobal::Instance().SetDocument(&project, &document);
         CDvdTrack* track = project.AddTrack(-1, nullptr);
         std::vector<CDvdTrackSubpic*> items;
@@ -146,7 +140,7 @@ int main(int argc, char** argv)
     std::vector<double> snapshots;
     {
         CDvdProject project;
-        BenchDocument document;
+        uibench::NullDocument document;
         CGlobal::Instance().SetDocument(&project, &document);
         for (int i = 0; i < 99; ++i)
             project.AddTrack(-1, nullptr);
