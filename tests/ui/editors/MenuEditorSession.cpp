@@ -15,9 +15,6 @@
 #include "core/state/CGlobal.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/objects/CDvdProject.h"
-#include "model/objects/ModelClasses.h"
-#include "platform/lang/CLangModule.h"
-#include "platform/win/WinHost.h"
 #include "ui/editors/CWndMenuCanvas.h"
 #include "ui/editors/CWndMenuEditor.h"
 
@@ -74,20 +71,14 @@ int main(int argc, char** argv)
     if (argc < 4)
         return 2;
     QApplication app(argc, argv);
-    WinHost::Install();
-    WinHost::InstallRenderingHooks();
-    RegisterModelClasses();
-    CLangModule::Get().LoadFile(std::string(TQ_SOURCE_DIR) + "/resources/lang/thornquaileENU.res");
-    CGlobal::Instance().SetProgramFolder(CString(QString::fromUtf8(TQ_BIN_DIR "/").toStdU16String().c_str()));
+    session::StartLikeTheProgram();
     const int seconds = std::atoi(argv[1]);
     const QString ready = QString::fromLocal8Bit(argv[2]);
 
     CDvdProject project;
     NullDocument document;
     CGlobal::Instance().SetDocument(&project, &document);
-    CDvdMenu* menu = project.AddMenu(-1, nullptr);
-    menu->SetName(u"Main");
-    menu->SetPAL(TRUE);
+    session::AddMainMenu(project);
 
     Frame frame;
     frame.project = &project;

@@ -1,13 +1,22 @@
 #pragma once
 // Shared pieces of the programs that scripts drive under a virtual X server:
 // a document that ignores the modified mark, screen rectangles as text, and
-// files the script reads written whole (under a temporary name, renamed).
+// files the script reads written whole (under a temporary name, renamed),
+// and the start-up these programs share with the real one.
 
+#include "core/state/CGlobal.h"
 #include "core/state/CGlobalBinding.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/objects/CDvdProject.h"
+#include "model/objects/ModelClasses.h"
+#include "platform/lang/CLangModule.h"
+#include "platform/win/WinHost.h"
 #include "platform/win/WinUser.h"
 
 #include <QFile>
 #include <QString>
+
+#include <string>
 
 namespace session {
 
@@ -16,6 +25,28 @@ public:
     void SetModifiedFlag(BOOL) override {}
     CString GetPathName() const override { return CString(); }
 };
+
+/// What the program's start-up does before its first window: the window layer
+/// with frames of previews and canvases reaching their windows, the model's
+/// classes, the language texts and the program folder (where the templates are).
+/// Call after the QApplication is made.
+inline void StartLikeTheProgram()
+{
+    WinHost::Install();
+    WinHost::InstallRenderingHooks();
+    RegisterModelClasses();
+    CLangModule::Get().LoadFile(std::string(TQ_SOURCE_DIR) + "/resources/lang/thornquaileENU.res");
+    CGlobal::Instance().SetProgramFolder(CString(QString::fromUtf8(TQ_BIN_DIR "/").toStdU16String().c_str()));
+}
+
+/// A PAL menu named "Main" at the end of the project.
+inline CDvdMenu* AddMainMenu(CDvdProject& project)
+{
+    CDvdMenu* menu = project.AddMenu(-1, nullptr);
+    menu->SetName(u"Main");
+    menu->SetPAL(TRUE);
+    return menu;
+}
 
 /// "left top width height" of a client rectangle, in screen pixels.
 inline QString RectText(CWnd& wnd, const RECT& client)

@@ -19,11 +19,8 @@
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
 #include "model/objects/CDvdProject.h"
-#include "model/objects/ModelClasses.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
-#include "platform/lang/CLangModule.h"
-#include "platform/win/WinHost.h"
 #include "ui/editors/CWndTrackEditor.h"
 #include "ui/shell/DropHandlers.h"
 
@@ -61,13 +58,7 @@ int main(int argc, char** argv)
     if (argc < 7)
         return 2;
     QApplication app(argc, argv);
-    WinHost::Install();
-    // Frames of the preview reach its window as the program's own start-up
-    // arranges it.
-    WinHost::InstallRenderingHooks();
-    CLangModule::Get().LoadFile(std::string(TQ_SOURCE_DIR) + "/resources/lang/thornquaileENU.res");
-    CGlobal::Instance().SetProgramFolder(CString(QString::fromUtf8(TQ_BIN_DIR "/").toStdU16String().c_str()));
-    RegisterModelClasses();
+    session::StartLikeTheProgram();
     CAssetManager& manager = CAssetManager::Instance();
     RegisterAudioAssetKind();
     RegisterMpegAssetKind();

@@ -23,10 +23,7 @@
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuDropZone.h"
 #include "model/objects/CDvdProject.h"
-#include "model/objects/ModelClasses.h"
 #include "platform/kit/CExtCmdManager.h"
-#include "platform/lang/CLangModule.h"
-#include "platform/win/WinHost.h"
 #include "ui/controls/CCtrlToolBar.h"
 #include "ui/editors/CWndMenuCanvas.h"
 #include "ui/editors/CWndMenuEditor.h"
@@ -86,20 +83,14 @@ int main(int argc, char** argv)
     if (argc < 3)
         return 2;
     QApplication app(argc, argv);
-    WinHost::Install();
-    WinHost::InstallRenderingHooks();
-    RegisterModelClasses();
-    CLangModule::Get().LoadFile(std::string(TQ_SOURCE_DIR) + "/resources/lang/thornquaileENU.res");
-    CGlobal::Instance().SetProgramFolder(CString(QString::fromUtf8(TQ_BIN_DIR "/").toStdU16String().c_str()));
+    session::StartLikeTheProgram();
     const int seconds = std::atoi(argv[1]);
     const QString dir = QString::fromLocal8Bit(argv[2]);
 
     CDvdProject project;
     NullDocument document;
     CGlobal::Instance().SetDocument(&project, &document);
-    CDvdMenu* menu = project.AddMenu(-1, nullptr);
-    menu->SetName(u"Main");
-    menu->SetPAL(TRUE);
+    CDvdMenu* menu = session::AddMainMenu(project);
     CDvdMenuButton* buttons[2] = {};
     for (int i = 0; i < 2; ++i) {
         CDvdMenuButton prototype;
