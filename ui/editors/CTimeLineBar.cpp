@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -92,6 +94,36 @@ CDvdProject* ProjectOf()
     return dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject());
 }
 
+// How far right of its left edge a label's pixels can reach: its width in
+// the font plus the row height for overhanging glyphs. Widths are kept per
+// font and text (at most a few thousand).
+int LabelReach(CDC* dc, CFont* font, const CString& text, int height)
+{
+    struct Key {
+        CFont* font;
+        std::u16string text;
+        bool operator==(const Key& other) const { return font == other.font && text == other.text; }
+    };
+    struct Hash {
+        std::size_t operator()(const Key& key) const
+        {
+            return std::hash<std::u16string>()(key.text) ^ std::hash<const void*>()(key.font);
+        }
+    };
+    static std::unordered_map<Key, int, Hash> widths;
+    Key key{font, std::u16string(LPCTSTR(text), std::size_t(text.GetLength()))};
+    auto found = widths.find(key);
+    if (found == widths.end()) {
+        if (widths.size() >= 4096)
+            widths.clear();
+        CFont* old = dc->SelectObject(font);
+        const int width = dc->GetTextExtent(text).cx;
+        dc->SelectObject(old);
+        found = widths.emplace(std::move(key), width).first;
+    }
+    return found->second + std::max(height, 0);
+}
+
 } // namespace
 
 // ---- CTimeLineItem ------------------------------------------------------------------------------------------
@@ -115,8 +147,7 @@ int CTimeLineItem::CompareItem(const CTimeLineItem& other) const
 RECT CTimeLineItem::ContentRect() const
 {
     CTimeLineScale* scale = m_bar->GetScale();
-    CRect client;
-    m_bar->GetClientRect(&client);
+    const CRect client = m_bar->ClientArea();
     return RECT{scale->FramesToPixels(m_start) + client.left, client.top, scale->FramesToPixels(m_end) + client.left,
                 client.bottom};
 }
@@ -128,17 +159,26 @@ void CTimeLineItem::Draw(CDC* dc, const std::vector<CTimeLineMarker*>&)
 
 void CTimeLineItem::DrawBase(CDC* dc, const CString& label)
 {
-    CRect client;
-    m_bar->GetClientRect(&client);
+    const CRect client = m_bar->ClientArea();
     RECT r = ContentRect();
     const int offset = m_bar->GetOffset();
     r.left -= offset;
     r.right -= offset;
     if (r.right < client.left || r.left > client.right)
         return;
-    dc->FillSolidRect(&r, RGB(0, 0, 0));
     const int inset = IsSelected() ? 2 : 1;
     RECT inner{r.left + inset, r.top + inset, r.right - inset, r.bottom - inset};
+    // The black frame; the gradient below covers everything inside it.
+    if (inner.right <= inner.left || inner.bottom <= inner.top) {
+        dc->FillSolidRect(&r, RGB(0, 0, 0));
+    } else {
+        const RECT edges[] = {{r.left, r.top, r.right, inner.top},
+                              {r.left, inner.bottom, r.right, r.bottom},
+                              {r.left, inner.top, inner.left, inner.bottom},
+                              {inner.right, inner.top, r.right, inner.bottom}};
+        for (const RECT& edge : edges)
+            dc->FillSolidRect(&edge, RGB(0, 0, 0));
+    }
     CTimeLineScale* scale = m_bar->GetScale();
     const int videoEnd = scale->GetVideoEndPixel();
     const int endX = videoEnd > 0 ? videoEnd + int(client.left) - offset : INT_MAX;
@@ -158,7 +198,14 @@ void CTimeLineItem::DrawBase(CDC* dc, const CString& label)
     RECT area{r.left + narrow, r.top, r.right - narrow, r.bottom};
     if (area.right <= area.left)
         return;
-    CFont* old = dc->SelectObject(CGlobal::Instance().GetFont(2, 9, true, false));
+    CFont* font = CGlobal::Instance().GetFont(2, 9, true, false);
+    // Shaping a label costs more than the rest of the item: one that starts
+    // past the visible part or ends before it is left out.
+    RECT box;
+    if (dc->GetClipBox(&box) != RGN_ERROR
+        && (area.left >= box.right || area.left + LabelReach(dc, font, text, r.bottom - r.top) <= box.left))
+        return;
+    CFont* old = dc->SelectObject(font);
     dc->SetTextColor(RGB(0, 0, 0));
     dc->SetBkMode(TRANSPARENT);
     dc->DrawText(text, &area, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
@@ -385,36 +432,90 @@ void CTimeLineBar::NotifyTrackChanged(int created)
 
 void CTimeLineBar::OnPaint()
 {
+    // Drawn straight into the window's picture, which is shown only once
+    // the paint is over: no off-screen copy is needed.
     CPaintDC paint(this);
+    Paint(&paint);
+}
+
+CRect CTimeLineBar::ClientArea() const
+{
+    if (m_painting)
+        return m_paintClient;
     CRect client;
     GetClientRect(&client);
-    CDC memory;
-    memory.CreateCompatibleDC(&paint);
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(&paint, std::max(client.Width(), 1), std::max(client.Height(), 1));
-    CBitmap* old = memory.SelectObject(&bitmap);
-    Paint(&memory);
-    paint.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
+    return client;
 }
 
 void CTimeLineBar::Paint(CDC* dc)
 {
     CRect client;
     GetClientRect(&client);
-    dc->FillSolidRect(&client, kBarBackground);
-    dc->FillSolidRect(client.left, client.top, client.Width(), 1, RGB(0, 0, 0));
+    m_paintClient = client;
+    m_painting = true;
+    struct Done {
+        bool& painting;
+        ~Done() { painting = false; }
+    } done{m_painting};
+    // Every item covers its columns from top to bottom: the background and
+    // its black top line are filled only in the columns between items.
+    int filledTo = client.left;
+    const auto fillBackground = [&](int to) {
+        to = std::min(to, int(client.right));
+        if (to <= filledTo)
+            return;
+        dc->FillSolidRect(filledTo, client.top, to - filledTo, client.Height(), kBarBackground);
+        dc->FillSolidRect(filledTo, client.top, to - filledTo, 1, RGB(0, 0, 0));
+        filledTo = to;
+    };
     static const std::vector<CTimeLineMarker*> none;
     const std::vector<CTimeLineMarker*>& markers = m_scale ? m_scale->GetMarkers() : none;
     // Items lie in frame order: those before the view are passed over
-    // without drawing, and none after its right edge is looked at.
+    // without drawing, and none after its right edge is looked at. Zoomed
+    // out, hundreds of items in view are a pixel or two wide and show only
+    // their black frame: touching ones are filled as one run.
+    int runLeft = 0;
+    int runRight = INT_MIN;
+    const auto fillRun = [&] {
+        if (runRight == INT_MIN)
+            return;
+        fillBackground(runLeft);
+        if (runRight > runLeft)
+            dc->FillSolidRect(runLeft, client.top, runRight - runLeft, client.Height(), RGB(0, 0, 0));
+        filledTo = std::max(filledTo, runRight);
+        runRight = INT_MIN;
+    };
+    if (!m_scale)
+        fillBackground(client.right);
     for (CTimeLineItem* item = m_first; item; item = item->Next()) {
-        if (m_scale && m_scale->FramesToPixels(item->m_start) - m_offset > client.right)
-            break;
-        if (m_scale && m_scale->FramesToPixels(item->m_end) - m_offset < client.left - 1)
+        if (!m_scale) {
+            item->Draw(dc, markers);
             continue;
+        }
+        const int left = m_scale->FramesToPixels(item->m_start) + client.left - m_offset;
+        if (left > client.right)
+            break;
+        const int right = m_scale->FramesToPixels(item->m_end) + client.left - m_offset;
+        if (right < client.left - 1)
+            continue;
+        const int width = right - left;
+        if (width >= 0 && width <= item->PlainWidth()) {
+            if (runRight != INT_MIN && left <= runRight) {
+                runRight = std::max(runRight, right);
+            } else {
+                fillRun();
+                runLeft = left;
+                runRight = right;
+            }
+            continue;
+        }
+        fillRun();
+        fillBackground(left);
         item->Draw(dc, markers);
+        filledTo = std::max(filledTo, right);
     }
+    fillRun();
+    fillBackground(client.right);
     if (!m_first && !m_hint.IsEmpty()) {
         CFont* oldFont = dc->SelectObject(CGlobal::Instance().GetFont(2, 9, false, false));
         dc->SetTextColor(CGlobal::Instance().GetColor(1));
@@ -425,14 +526,27 @@ void CTimeLineBar::Paint(CDC* dc)
     }
     if (!m_scale)
         return;
+    // Every mark of a kind shares its line colour: each kind's setting is
+    // read once a paint.
+    std::vector<std::pair<int, COLORREF>> lineColors;
+    const auto lineColor = [&](const CTimeLineMarker& marker) {
+        const int setting = marker.GetColorSetting();
+        for (const auto& [known, color] : lineColors)
+            if (known == setting)
+                return color;
+        COLORREF colors[3];
+        marker.GetColors(colors);
+        lineColors.emplace_back(setting, colors[2]);
+        return colors[2];
+    };
     for (CTimeLineMarker* marker : markers) {
         const int x = m_scale->FramesToPixels(marker->GetFrame()) + client.left - m_offset;
         if (x >= client.left - 1 && x <= client.right)
-            marker->DrawLine(dc, x, client.top, client.Height());
+            dc->FillSolidRect(x, client.top, 1, client.Height(), lineColor(*marker));
     }
     CTimeLineMarker* cursor = m_scale->GetCursor();
-    cursor->DrawLine(dc, m_scale->FramesToPixels(cursor->GetFrame()) + client.left - m_offset, client.top,
-                     client.Height());
+    dc->FillSolidRect(m_scale->FramesToPixels(cursor->GetFrame()) + client.left - m_offset, client.top, 1,
+                      client.Height(), lineColor(*cursor));
 }
 
 // ---- Selection and dragging ----------------------------------------------------------------------------------

@@ -44,6 +44,10 @@ public:
     virtual void Draw(CDC* dc, const std::vector<CTimeLineMarker*>& markers);
     virtual void SetSelected(BOOL selected) { m_selected = selected ? TRUE : FALSE; }
     virtual BOOL IsSelected() const { return m_selected; }
+    /// The widest the item can show on screen while Draw paints nothing but
+    /// its black frame (-1: it always paints more). The bar fills runs of
+    /// such items at once instead of drawing them one by one.
+    virtual int PlainWidth() const { return IsSelected() ? 4 : 2; }
 
     CTimeLineItem* Next() const { return static_cast<CTimeLineItem*>(GetNext()); }
     CTimeLineItem* Prev() const { return static_cast<CTimeLineItem*>(GetPrev()); }
@@ -149,6 +153,8 @@ public:
     int AskView();
     void SetStatusText();
     void Paint(CDC* dc);
+    /// The client rectangle (taken once per paint while painting).
+    CRect ClientArea() const;
 
     // ---- CWndDropWithMenu ------------------------------------------------------------
     DWORD GetDropKinds() override { return GetDropKind(); }
@@ -210,6 +216,8 @@ protected:
     int m_minDelta = 0;
     int m_maxDelta = 0;
     int m_cursorKind = 0;
+    CRect m_paintClient;
+    bool m_painting = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -98,24 +98,24 @@ void CTimeLineMarker::SetPixel(int pixel, const CTimeLineScale& scale, BOOL upda
     SetFrame(scale.PixelsToFrames(pixel), updateMark);
 }
 
+int CTimeLineMarker::GetColorSetting() const
+{
+    if (!m_mark)
+        return CGlobal::SETTING_COLOR3SEEK;
+    switch (m_mark->GetType()) {
+    case 1:
+        return CGlobal::SETTING_COLOR3PROG;
+    case 2:
+        return CGlobal::SETTING_COLOR3CELL;
+    default:
+        return CGlobal::SETTING_COLOR3CHAP;
+    }
+}
+
 void CTimeLineMarker::GetColors(COLORREF colors[3]) const
 {
-    int setting = CGlobal::SETTING_COLOR3SEEK;
-    if (m_mark) {
-        switch (m_mark->GetType()) {
-        case 1:
-            setting = CGlobal::SETTING_COLOR3PROG;
-            break;
-        case 2:
-            setting = CGlobal::SETTING_COLOR3CELL;
-            break;
-        default:
-            setting = CGlobal::SETTING_COLOR3CHAP;
-            break;
-        }
-    }
     int values[3] = {};
-    CGlobal::Instance().GetSettingIntArrayFilled(setting, values, 3);
+    CGlobal::Instance().GetSettingIntArrayFilled(GetColorSetting(), values, 3);
     for (int i = 0; i < 3; ++i)
         colors[i] = COLORREF(values[i]);
 }

@@ -58,6 +58,8 @@ public:
     PLDIBSection* GetThumbnail(int width, int height);
     /// Gradient top, gradient bottom and line colour of the marker's kind.
     void GetColors(COLORREF colors[3]) const;
+    /// The setting that holds those colours (one per kind).
+    int GetColorSetting() const;
 
 private:
     CDvdTrackMark* m_mark;

@@ -66,8 +66,7 @@ CTimeLineVideoItem::CTimeLineVideoItem(CTimeLineBar* bar, int start, int end, LP
 void CTimeLineVideoItem::Draw(CDC* dc, const std::vector<CTimeLineMarker*>& markers)
 {
     DrawBase(dc, m_label);
-    CRect client;
-    m_bar->GetClientRect(&client);
+    const CRect client = m_bar->ClientArea();
     CTimeLineScale* scale = m_bar->GetScale();
     for (CTimeLineMarker* marker : markers) {
         if (marker->GetFrame() < m_start)

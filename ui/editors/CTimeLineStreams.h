@@ -13,6 +13,8 @@ public:
     CTimeLineVideoItem(CTimeLineBar* bar, int start, int end, LPCTSTR label);
     /// The base item, then a thumbnail at each chapter mark inside it.
     void Draw(CDC* dc, const std::vector<CTimeLineMarker*>& markers) override;
+    /// A mark's thumbnail may lie on the narrowest item.
+    int PlainWidth() const override { return -1; }
 };
 
 class CTimeLineSubpicItem : public CTimeLineItem {

@@ -5,6 +5,7 @@
 
 #include "tests/ui/editors/EditorsTestSupport.h"
 #include "tests/ui/editors/TimeLineTestSupport.h"
+#include "tests/ui/controls/ControlsTestSupport.h"
 #include "tests/fixtures/TestMedia.h"
 
 #include "model/tracks/CDvdTrack.h"
@@ -264,6 +265,74 @@ TEST_F(BarTest, VideoItemShowsAThumbnailAtEachMark)
     // Scrolled so the mark sits at the bar's right edge: drawn cut, no fault.
     bar.SetOffset(scale.FramesToPixels(24) - client.Width() + 10);
     bar.Paint(&dc);
+}
+
+// The bar's paint leaves things out for speed (labels out of sight, the
+// background under items, one fill for a run of thin items); the window must
+// still show what drawing every item on its own shows. The reference draws
+// the old way: background, top line, then each item's black rectangle and
+// the item itself, then the lines, on a picture three bars wide so that no
+// label is cut by the clip; its middle third is the judge.
+TEST_F(BarTest, PaintShowsWhatDrawingEveryItemOnItsOwnShows)
+{
+    CTimeLineBar& bar = *Rows(CTimeLineBarFactory::Base(), 1, false).GetBar(0);
+    CDvdTrack* track = TrackWith("gop");  // 1,000 frames: items past it are darker
+    for (int frame : {100, 500, 900})
+        ASSERT_NE(track->AddMark(0, frame, nullptr), nullptr);
+    scale.SetTrack(track);
+    bar.AddItem(0, 400, u"A wide item with a label");
+    for (int i = 0; i < 800; ++i) {
+        CTimeLineItem* item = bar.AddItem(400 + 2 * i, 401 + 2 * i + i % 5 / 4, i % 9 ? u"" : u"x");
+        ASSERT_NE(item, nullptr);
+        item->SetSelected(i % 7 == 0);
+    }
+    bar.AddItem(2000, 2300, u"A line of a subtitle")->SetSelected(TRUE);
+    bar.AddItem(2300, 2301, u"thin");
+    bar.AddItem(2301, 2400, u"A line after a thin one");
+    CRect client;
+    bar.GetClientRect(&client);
+    const int w = client.Width();
+    const int h = client.Height();
+    struct Zoom {
+        int ticks, framesPerTick;
+    };
+    for (const Zoom zoom : {Zoom{1000, 1}, Zoom{1000, 4}, Zoom{1000, 16}, Zoom{1000, 512}}) {
+        scale.SetScale(zoom.ticks, zoom.framesPerTick, 10);
+        const auto x = [&](int frame) { return scale.FramesToPixels(frame); };
+        for (const int offset : {0, x(395) - 30, x(2000) - 20, x(2000) + 70, x(2300) - w / 2, x(1000), x(2400) - w + 3}) {
+            SCOPED_TRACE(testing::Message() << "frames a tick " << zoom.framesPerTick << ", offset " << offset);
+            bar.SetOffset(offset);
+            QImage painted(w, h, QImage::Format_RGB32);
+            CDC dc;
+            ASSERT_TRUE(dc.CreateOnImage(&painted));
+            bar.Paint(&dc);
+
+            QImage wide(3 * w, h, QImage::Format_RGB32);
+            CDC ref;
+            ASSERT_TRUE(ref.CreateOnImage(&wide));
+            ref.SetWindowOrg(-w, 0);
+            ref.FillSolidRect(-w, 0, 3 * w, h, RGB(0xAA, 0xAA, 0xAA));
+            ref.FillSolidRect(-w, 0, 3 * w, 1, RGB(0, 0, 0));
+            for (CTimeLineItem* item = bar.GetFirstItem(); item; item = item->Next()) {
+                RECT r = item->ContentRect();
+                if (r.right - offset < 0 || r.left - offset > w)
+                    continue;
+                ref.FillSolidRect(int(r.left) - offset, 0, int(r.right - r.left), h, RGB(0, 0, 0));
+                item->Draw(&ref, scale.GetMarkers());
+            }
+            for (CTimeLineMarker* marker : scale.GetMarkers())
+                marker->DrawLine(&ref, x(marker->GetFrame()) - offset, 0, h);
+            scale.GetCursor()->DrawLine(&ref, x(scale.GetCursor()->GetFrame()) - offset, 0, h);
+            const QImage judge = wide.copy(w, 0, w, h);
+            int differ = 0;
+            for (int py = 0; py < h; ++py)
+                for (int px = 0; px < w; ++px)
+                    differ += painted.pixel(px, py) != judge.pixel(px, py);
+            EXPECT_EQ(differ, 0);
+            // The window shows the same.
+            EXPECT_EQ(Grab(&bar), painted);
+        }
+    }
 }
 
 TEST_F(BarTest, DoubleClickBeforeASubtitleEndsWhereItBegins)

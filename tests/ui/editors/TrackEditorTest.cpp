@@ -534,6 +534,33 @@ TEST_F(EditorTest, AudioOfUnknownLengthHasNoItemAndItsHeadStillClearsIt)
     EXPECT_FALSE(head->GetClearButton().IsWindowEnabled());
 }
 
+// The editor's window taken down while the preview plays with sound (as a
+// closing frame does; the object outlives its window): the playback timer,
+// the preview's clock and its audio end with it, and nothing posted later
+// reaches either window.
+TEST_F(EditorTest, DestroyingTheWindowWhilePlayingEndsThePlayback)
+{
+    track = TrackWith("gop");
+    ASSERT_EQ(track->SetAudio(MediaCopy("ac3", "tone.ac3"), 0, 0), 0);
+    Show(track);
+    CWndTrackPreviewD3D& preview = editor->GetPreview();
+    ASSERT_EQ(preview.Play(), 0);
+    for (int i = 0; i < 20 && preview.GetCurrentFrame() < 3; ++i) {
+        QThread::msleep(50);
+        Pump();
+    }
+    ASSERT_TRUE(editor->IsTimerRunning());
+    EXPECT_TRUE(editor->DestroyWindow());
+    EXPECT_FALSE(editor->IsTimerRunning());
+    EXPECT_FALSE(preview.IsPlaying());
+    for (int i = 0; i < 6; ++i) {
+        QThread::msleep(50);
+        Pump();
+    }
+    editor.reset();
+    Pump();
+}
+
 // Three seconds of playback on the manual audio clock: the cursor follows
 // the preview to about frame 75 and the view pages to keep it in sight.
 TEST_F(EditorTest, ThreeSecondsOfPlaybackMoveTheCursorAndPageTheView)
@@ -563,7 +590,7 @@ TEST_F(EditorTest, ThreeSecondsOfPlaybackMoveTheCursorAndPageTheView)
     }
     // The timers run on real time: a few more ticks let them catch up.
     CTimeLineScale& scale = editor->GetScale();
-    for (int i = 0; i < 50 && scale.GetCursor()->GetFrame() < 70; ++i) {
+    for (int i = 0; i < 50 && scale.GetCursor()->GetFrame() < 75; ++i) {
         QThread::msleep(20);
         Pump();
     }
