@@ -20,11 +20,19 @@
 
 #include <vector>
 
-/// A piece of a frame: its pixels and where its top-left pixel lies.
+/// A piece of a frame: its pixels and where its top-left pixel lies. The
+/// image looks straight at the device's pixels: it is valid only during the
+/// call that hands it over (copy what is kept). opaque: the frame has no
+/// alpha, and every pixel's alpha byte is to be read as 0xFF.
 struct D3DFramePart {
     QPoint at;
     QImage image;
+    bool opaque = false;
 };
+
+/// Writes part into picture with its top-left pixel at origin + part.at,
+/// replacing what is there (alpha 0xFF for an opaque part).
+void D3DCopyFramePart(QImage& picture, QPoint origin, const D3DFramePart& part);
 
 /// Receives finished frames. Present calls it on the device's thread; the
 /// image is a copy the presenter may keep (Format_ARGB32_Premultiplied).

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
 
 #include <cstring>
@@ -133,6 +134,22 @@ QImage SurfaceImage(PixelStore& store)
 {
     return PartImage(store, store.Snapshot(), PixelRect{0, 0, store.Width(), store.Height()});
 }
+
+namespace {
+
+// The pixels of r as they stand in pixels, without a copy.
+D3DFramePart PartView(PixelStore& store, const std::shared_ptr<const PixelStore::Pixels>& pixels, const PixelRect& r)
+{
+    const long long stride = store.Width();
+    const bool opaque = store.Format() == D3DFMT_X8R8G8B8;
+    const auto* first = reinterpret_cast<const uchar*>(pixels->data() + static_cast<std::size_t>(r.y0 * stride + r.x0));
+    const QImage view(first, static_cast<int>(r.x1 - r.x0), static_cast<int>(r.y1 - r.y0),
+                      static_cast<qsizetype>(4 * stride),
+                      opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    return D3DFramePart{QPoint(static_cast<int>(r.x0), static_cast<int>(r.y0)), view, opaque};
+}
+
+}  // namespace
 
 }  // namespace d3d8_detail
 
@@ -280,9 +297,7 @@ public:
             return false;
         QImage& kept = it->second;
         for (const D3DFramePart& part : parts)
-            for (int y = 0; y < part.image.height(); ++y)
-                std::memcpy(kept.scanLine(part.at.y() + y) + 4 * part.at.x(), part.image.constScanLine(y),
-                            4 * static_cast<std::size_t>(part.image.width()));
+            D3DCopyFramePart(kept, QPoint(0, 0), part);
         return true;
     }
     QImage Last(HWND window)
@@ -332,6 +347,35 @@ void D3DHeadlessClearFrames()
     Presenters().headless.Clear();
 }
 
+void D3DCopyFramePart(QImage& picture, QPoint origin, const D3DFramePart& part)
+{
+    const QRect area(origin + part.at, part.image.size());
+    const QImage::Format format = picture.format();
+    const bool words = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                       format == QImage::Format_ARGB32_Premultiplied;
+    // Row by row where each pixel is one word in both; otherwise (and
+    // clipped at the picture's edges) through a painter.
+    const bool direct = picture.rect().contains(area) && (part.opaque ? words : format == part.image.format());
+    if (!direct) {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        // An opaque part's alpha bytes are undefined: converting sets them.
+        painter.drawImage(area.topLeft(), part.opaque ? part.image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                                      : part.image);
+        return;
+    }
+    const int width = part.image.width();
+    for (int y = 0; y < part.image.height(); ++y) {
+        auto* into = reinterpret_cast<std::uint32_t*>(picture.scanLine(area.top() + y)) + area.left();
+        const auto* from = reinterpret_cast<const std::uint32_t*>(part.image.constScanLine(y));
+        if (part.opaque)
+            for (int x = 0; x < width; ++x)
+                into[x] = from[x] | 0xFF000000u;
+        else
+            std::memcpy(into, from, 4 * static_cast<std::size_t>(width));
+    }
+}
+
 void d3d8_detail::PresentToHook(HWND window, const QImage& frame)
 {
     // Called without the registry's lock held, so a presenter may repaint
@@ -353,7 +397,7 @@ bool d3d8_detail::PresentPartsToHook(HWND window, PixelStore& store, const std::
     std::vector<D3DFramePart> parts;
     parts.reserve(rects.size());
     for (const PixelRect& r : rects)
-        parts.push_back(D3DFramePart{QPoint(static_cast<int>(r.x0), static_cast<int>(r.y0)), PartImage(store, pixels, r)});
+        parts.push_back(PartView(store, pixels, r));
     const QSize size(static_cast<int>(store.Width()), static_cast<int>(store.Height()));
     ID3DPresenter* presenter = nullptr;
     {
@@ -376,6 +420,7 @@ struct TestHooks {
     std::atomic<long> textures{0};
     std::atomic<bool> generalOnly{false};
     std::atomic<long> fastTriangles{0};
+    std::atomic<long> fastLines{0};
 };
 
 TestHooks& Hooks()
@@ -419,6 +464,11 @@ void d3d8_detail::CountFastTriangle()
     Hooks().fastTriangles.fetch_add(1, std::memory_order_relaxed);
 }
 
+void d3d8_detail::CountFastLine()
+{
+    Hooks().fastLines.fetch_add(1, std::memory_order_relaxed);
+}
+
 void D3DTestFailNext(D3DTestCall call, HRESULT hr)
 {
     TestHooks& hooks = Hooks();
@@ -449,6 +499,11 @@ long D3DTestFastTriangles()
     return Hooks().fastTriangles.load();
 }
 
+long D3DTestFastLines()
+{
+    return Hooks().fastLines.load();
+}
+
 long D3DTestTexturesCreated()
 {
     return Hooks().textures.load();
@@ -465,4 +520,5 @@ void D3DTestReset()
     hooks.textures = 0;
     hooks.generalOnly = false;
     hooks.fastTriangles = 0;
+    hooks.fastLines = 0;
 }

@@ -145,6 +145,7 @@ bool TestRoundsToPow2();
 void CountTextureCreated();
 bool TestGeneralPathOnly();
 void CountFastTriangle();
+void CountFastLine();
 
 /// Draws count primitives of the device's current state into its target
 /// (or records them while the device keeps frames of that target).

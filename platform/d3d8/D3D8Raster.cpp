@@ -955,6 +955,29 @@ void ClippedTriangle(const Context& ctx, const Vertex& a, const Vertex& b, const
 
 // ---- Lines ----------------------------------------------------------------------------
 
+// The minor pixel of a line at a major pixel centre: na + (centre - ma) x
+// dn / dm, floored to a pixel.
+inline long long MinorPixel(long long na, long long ma, long long dm, long long dn, long long centre)
+{
+    long long num = na * dm + (centre - ma) * dn;
+    long long den = dm * kSubPixel;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    return FloorDiv(num, den);
+}
+
+// True when Shade gives one colour at every pixel of the line a-b: both
+// ends have the same colour and no stage samples a texture.
+bool SameShadeAlong(const Context& ctx, const Vertex& a, const Vertex& b)
+{
+    for (int s = 0; s < ctx.stageCount; ++s)
+        if (ctx.stages[s].pixels)
+            return false;
+    return std::equal(a.colour, a.colour + 4, b.colour);
+}
+
 void Line(const Context& ctx, const ScreenVertex& a, const ScreenVertex& b, int coordSets)
 {
     const long long dx = b.x - a.x, dy = b.y - a.y;
@@ -977,16 +1000,37 @@ void Line(const Context& ctx, const ScreenVertex& a, const ScreenVertex& b, int 
     const long long lo = xMajor ? ctx.clipX0 : ctx.clipY0, hi = xMajor ? ctx.clipX1 - 1 : ctx.clipY1 - 1;
     first = std::max(first, lo);
     last = std::min(last, hi);
+    if (first > last)
+        return;
+    if (!TestGeneralPathOnly() && SameShadeAlong(ctx, *a.v, *b.v)) {
+        // Every pixel takes the colour of the first: interpolating equal
+        // colours gives them exactly, and no stage reads a coordinate.
+        int diffuse[4];
+        RoundColour(a.v->colour, diffuse);
+        const double noCoords[kMaxCoordSets][2] = {};
+        const std::uint32_t colour = Shade(ctx, diffuse, noCoords);
+        CountFastLine();
+        if (dn == 0) {
+            // Axis-aligned: one minor pixel, floor(na / 256), for the whole run.
+            const long long j = FloorDiv(na, kSubPixel);
+            const long long minorLo = xMajor ? ctx.clipY0 : ctx.clipX0, minorHi = xMajor ? ctx.clipY1 : ctx.clipX1;
+            if (j < minorLo || j >= minorHi)
+                return;
+            for (long long i = first; i <= last; ++i)
+                Write(ctx, xMajor ? i : j, xMajor ? j : i, colour);
+            return;
+        }
+        for (long long i = first; i <= last; ++i) {
+            const long long j = MinorPixel(na, ma, dm, dn, i * kSubPixel + half);
+            const long long px = xMajor ? i : j, py = xMajor ? j : i;
+            if (px >= ctx.clipX0 && px < ctx.clipX1 && py >= ctx.clipY0 && py < ctx.clipY1)
+                Write(ctx, px, py, colour);
+        }
+        return;
+    }
     for (long long i = first; i <= last; ++i) {
         const long long centre = i * kSubPixel + half;
-        // minor = na + (centre - ma) * dn / dm, floored to a pixel.
-        long long num = na * dm + (centre - ma) * dn;
-        long long den = dm * kSubPixel;
-        if (den < 0) {
-            num = -num;
-            den = -den;
-        }
-        const long long j = FloorDiv(num, den);
+        const long long j = MinorPixel(na, ma, dm, dn, centre);
         const long long px = xMajor ? i : j, py = xMajor ? j : i;
         if (px < ctx.clipX0 || px >= ctx.clipX1 || py < ctx.clipY0 || py >= ctx.clipY1)
             continue;

@@ -31,11 +31,15 @@ void D3DTestLoseDevice(IDirect3DDevice8* device);
 /// Textures are created with sides rounded up to powers of two (as some
 /// drivers do); off by default.
 void D3DTestRoundTexturesToPow2(bool on);
-/// Triangles are drawn by the general per-pixel path alone, never by the
-/// fast paths for quads (for comparing the two); off by default.
+/// Triangles and lines are drawn by the general per-pixel path alone, never
+/// by the fast paths for quads and one-colour lines (for comparing the two);
+/// off by default.
 void D3DTestGeneralPathOnly(bool on);
 /// Triangles the fast paths drew since the start or the last D3DTestReset.
 long D3DTestFastTriangles();
+/// Lines the fast path for one-colour lines drew since the start or the
+/// last D3DTestReset.
+long D3DTestFastLines();
 /// Textures created since the start or the last D3DTestReset.
 long D3DTestTexturesCreated();
 /// The rectangles the last Present of a device keeping its frames drew

@@ -90,14 +90,9 @@ bool WinHost::ShowFrameParts(QSize frameSize, const std::vector<D3DFramePart>& p
     if (client.size() != frameSize)
         return false;
     QRegion changed;
-    {
-        QPainter painter(&m_backing);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const D3DFramePart& part : parts) {
-            const QRect area(client.topLeft() + part.at, part.image.size());
-            painter.drawImage(area.topLeft(), part.image);
-            changed += area;
-        }
+    for (const D3DFramePart& part : parts) {
+        D3DCopyFramePart(m_backing, client.topLeft(), part);
+        changed += QRect(client.topLeft() + part.at, part.image.size());
     }
     // The rest of the client area already shows this frame.
     m_invalid -= client;

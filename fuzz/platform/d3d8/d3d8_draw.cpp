@@ -1,7 +1,7 @@
 // Random states, vertex formats, matrices and vertices (NaN, +-1e30 among
 // them) drawn into a 64 x 64 target: nothing may be written outside it, and
-// every draw gives the same pixels with the fast paths for quads as with the
-// general path alone.
+// every draw gives the same pixels with the fast paths (quads, one-colour
+// lines) as with the general path alone.
 
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8/D3D8Testing.h"
@@ -155,7 +155,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const float c = in.Float();
                     std::memcpy(p + 4 * i, &c, 4);
                 }
-                const std::uint32_t colour = in.Word();
+                std::uint32_t colour = 0;
+                // Sometimes the previous vertex's colour, and its x or y:
+                // one-colour and axis-aligned lines.
+                const int repeat = v > 0 ? in.Byte() % 4 : 0;
+                if (repeat == 0) {
+                    colour = in.Word();
+                } else {
+                    std::memcpy(&colour, p - stride + 12, 4);
+                    if (repeat > 1)
+                        std::memcpy(p + 4 * (repeat - 2), p - stride + 4 * (repeat - 2), 4);
+                }
                 std::memcpy(p + 12, &colour, 4);
                 for (int i = 0; i < 6; ++i) {
                     const float c = in.Float();

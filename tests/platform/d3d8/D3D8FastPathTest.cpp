@@ -310,3 +310,134 @@ TEST(D3D8FastPath, PremultipliedBlendingOfEveryAlphaAndChannelPair)
     EXPECT_EQ(wrong, 0u);
     target->Release();
 }
+
+namespace {
+
+enum class Shading { Diffuse, Complement, TwoColours, Textured };
+
+struct LineCase {
+    const char* name;
+    D3DPRIMITIVETYPE type;
+    std::vector<std::pair<float, float>> points;  // screen positions
+    DWORD colour;
+    Shading shading = Shading::Diffuse;
+    Blend blend = Blend::Premultiplied;
+    bool fast = true;    // the one-colour path takes it
+    bool draws = true;   // some pixel changes
+    D3DVIEWPORT8 viewport{0, 0, 96, 80, 0, 1};  // the points are placed as if it were all of the target
+};
+
+void SetLineStates(D3D8TestDevice& dev, const LineCase& c, IDirect3DTexture8* texture)
+{
+    dev->SetTexture(0, c.shading == Shading::Textured ? texture : nullptr);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1,
+                              c.shading == Shading::Textured     ? D3DTA_TEXTURE
+                              : c.shading == Shading::Complement ? D3DTA_DIFFUSE | D3DTA_COMPLEMENT
+                                                                 : D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.shading == Shading::Textured ? D3DTA_TEXTURE : D3DTA_DIFFUSE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend != Blend::Off);
+    dev->SetRenderState(D3DRS_SRCBLEND, c.blend == Blend::SrcAlpha ? D3DBLEND_SRCALPHA : D3DBLEND_ONE);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetViewport(&c.viewport);
+}
+
+void DrawLines(D3D8TestDevice& dev, const LineCase& c)
+{
+    std::vector<TestVertex> vertices;
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+        const DWORD colour = c.shading == Shading::TwoColours && i % 2 ? c.colour ^ 0x00FF00FFu : c.colour;
+        vertices.push_back(TestVertex{dev.X(c.points[i].first), dev.Y(c.points[i].second), 1.0f, colour,
+                                      0.1f * static_cast<float>(i), 0.7f});
+    }
+    const UINT count = static_cast<UINT>(c.type == D3DPT_LINELIST ? vertices.size() / 2 : vertices.size() - 1);
+    dev->SetVertexShader(0x142);
+    EXPECT_EQ(dev->DrawPrimitiveUP(c.type, count, vertices.data(), sizeof(TestVertex)), D3D_OK);
+}
+
+// Draws c as the device chooses and with the general path alone; both
+// must give the same pixels. Answers how many pixels changed.
+std::size_t ExpectLinesAsTheGeneralPath(const LineCase& c, IDirect3DTexture8* texture, D3D8TestDevice& dev)
+{
+    SetLineStates(dev, c, texture);
+    auto draw = [&](bool general) {
+        D3DTestGeneralPathOnly(general);
+        const D3DVIEWPORT8 whole{0, 0, 96, 80, 0, 1};
+        dev->SetViewport(&whole);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x90405060, 1.0f, 0);
+        dev->SetViewport(&c.viewport);
+        const long before = D3DTestFastLines();
+        dev->BeginScene();
+        DrawLines(dev, c);
+        dev->EndScene();
+        EXPECT_EQ(D3DTestFastLines() > before, !general && c.fast);
+        D3DTestGeneralPathOnly(false);
+        return dev.Pixels();
+    };
+    const std::vector<std::uint32_t> fast = draw(false);
+    const std::vector<std::uint32_t> general = draw(true);
+    EXPECT_EQ(fast, general);
+    std::size_t drawn = 0;
+    for (std::uint32_t p : general)
+        drawn += p != 0x90405060u;
+    return drawn;
+}
+
+}  // namespace
+
+TEST(D3D8FastPath, OneColourLinesGiveTheGeneralPathsPixels)
+{
+    const std::vector<std::pair<float, float>> outline = {
+        {10.3f, 4.7f}, {61.8f, 4.7f}, {61.8f, 40.5f}, {10.3f, 40.5f}, {10.3f, 4.7f}};
+    const LineCase cases[] = {
+        {"horizontal, half alpha", D3DPT_LINELIST, {{2.5f, 10.5f}, {60.25f, 10.5f}}, 0x80FF4020},
+        {"vertical upward, blending off, through the edges", D3DPT_LINELIST, {{30.5f, 95}, {30.5f, -7}}, 0x80FF4020,
+         Shading::Diffuse, Blend::Off},
+        {"on pixel boundaries", D3DPT_LINELIST, {{4, 12}, {50, 12}, {20, 3}, {20, 70}}, 0xFF00C0FF},
+        {"right to left, negative side", D3DPT_LINELIST, {{90.75f, 33.25f}, {-20, 33.25f}}, 0xC0C0C0C0},
+        {"outline, complemented", D3DPT_LINESTRIP, outline, 0xFF102030, Shading::Complement},
+        {"outline, source alpha blending", D3DPT_LINESTRIP, outline, 0x60A0B0C0, Shading::Diffuse,
+         Blend::SrcAlpha},
+        {"outline in a narrow viewport", D3DPT_LINESTRIP, outline, 0xFFFF0000, Shading::Diffuse,
+         Blend::Premultiplied, true, true, D3DVIEWPORT8{20, 10, 30, 20, 0, 1}},
+        {"rows outside the viewport", D3DPT_LINELIST, {{0, -10}, {96, -10}, {0, 95}, {96, 95}}, 0xFFFF0000,
+         Shading::Diffuse, Blend::Premultiplied, true, false, D3DVIEWPORT8{0, 10, 96, 50, 0, 1}},
+        {"transparent black, premultiplied", D3DPT_LINELIST, {{3, 9.5f}, {80, 9.5f}}, 0, Shading::Diffuse,
+         Blend::Premultiplied, true, false},
+        {"diagonal", D3DPT_LINELIST, {{3.2f, 4.1f}, {70.6f, 51.9f}, {80, 2}, {60.5f, 78}}, 0xA0306090},
+        {"two colours", D3DPT_LINELIST, {{2.5f, 10.5f}, {60.25f, 10.5f}}, 0xFF2040FF, Shading::TwoColours,
+         Blend::Premultiplied, false},
+        {"textured", D3DPT_LINESTRIP, outline, 0xFFFFFFFF, Shading::Textured, Blend::Premultiplied, false},
+    };
+    D3D8TestDevice dev(96, 80);
+    IDirect3DTexture8* texture = dev.Texture(8, 8, MixedTexels(8, 8, 7));
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExpectLinesAsTheGeneralPath(c, texture, dev) > 0, c.draws);
+    }
+    // Many placements: ends on 1/16 pixel, mostly axis-aligned, every blending.
+    std::mt19937 random(9);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto coordinate = [&](int pixels) { return static_cast<float>(pick((pixels + 40) * 16) - 20 * 16) / 16; };
+    for (int round = 0; round < 60; ++round) {
+        LineCase c{"", round % 2 ? D3DPT_LINELIST : D3DPT_LINESTRIP, {}, static_cast<DWORD>(random())};
+        c.shading = pick(2) ? Shading::Diffuse : Shading::Complement;
+        c.blend = static_cast<Blend>(pick(3));
+        for (int i = 0; i < 20; ++i) {
+            float x = coordinate(96), y = coordinate(80);
+            // Mostly along the previous end's row or column.
+            if (i > 0 && pick(4) != 0) {
+                if (pick(2))
+                    x = c.points.back().first;
+                else
+                    y = c.points.back().second;
+            }
+            c.points.emplace_back(x, y);
+        }
+        SCOPED_TRACE(round);
+        ExpectLinesAsTheGeneralPath(c, texture, dev);
+    }
+    texture->Release();
+}

@@ -125,6 +125,7 @@ TEST_F(PaintFixture, ScrollWindowMovesThePictureAndInvalidatesTheRest)
 }  // namespace
 
 #include "platform/d3d8/D3D8.h"
+#include "platform/d3d8/D3D8Testing.h"
 
 #include <thread>
 
@@ -155,6 +156,73 @@ TEST(WinPresenterTest, PresentedFrameShowsInTheWindow)
     const QImage image = WinHost::FromWnd(&view)->Widget()->grab().toImage();
     EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(image.pixel(39, 29) & 0xFFFFFF, 0x00FF00u);
+    device->Release();
+    d3d->Release();
+}
+
+// A device that keeps its frames patches only what changed into the
+// window's picture; the picture then holds the frame as a whole frame
+// shows it, opaque, although the back buffer's alpha bytes say otherwise.
+TEST(WinPresenterTest, PatchedPartsShowWhatTheWholeFrameShows)
+{
+    WinHost::InstallRenderingHooks();
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, nullptr, u"view", WS_POPUP | WS_VISIBLE, RECT{0, 0, 40, 30}, nullptr, 0));
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS params;
+    params.Windowed = TRUE;
+    params.BackBufferWidth = 40;
+    params.BackBufferHeight = 30;
+    params.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params.hDeviceWindow = view.m_hWnd;
+    IDirect3DDevice8* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, view.m_hWnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device), 0);
+    D3DKeepFrames(device, true);
+    struct Vertex {
+        float x, y, z;
+        DWORD colour;
+    };
+    const auto frame = [&](float left) {
+        // A clear without alpha, then a half-transparent square blended over it.
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00306090, 1.0f, 0);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+        const float l = left / 20 - 1, r = (left + 8) / 20 - 1;
+        const Vertex fan[4] = {{l, 0.6f, 1, 0x80FF4000}, {r, 0.6f, 1, 0x80FF4000}, {r, 0.0f, 1, 0x80FF4000},
+                               {l, 0.0f, 1, 0x80FF4000}};
+        device->BeginScene();
+        device->SetVertexShader(0x42);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, fan, sizeof(Vertex)), D3D_OK);
+        device->EndScene();
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    };
+    frame(4);
+    frame(11);
+    const std::vector<RECT> parts = D3DTestLastDrawnRects(device);
+    ASSERT_FALSE(parts.empty());
+    EXPECT_LT(parts[0].right - parts[0].left, 40);
+    IDirect3DSurface8* buffer = nullptr;
+    device->GetRenderTarget(&buffer);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(buffer->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const QImage& picture = WinHost::FromWnd(&view)->Backing();
+    int wrong = 0, translucent = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const std::uint32_t drawn = static_cast<const std::uint32_t*>(locked.pBits)[y * (locked.Pitch / 4) + x];
+            translucent += (drawn >> 24) != 0xFF;
+            wrong += reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y))[x] != (drawn | 0xFF000000u);
+        }
+    buffer->UnlockRect();
+    buffer->Release();
+    EXPECT_GT(translucent, 0);
+    EXPECT_EQ(wrong, 0);
     device->Release();
     d3d->Release();
 }
