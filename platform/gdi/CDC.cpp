@@ -10,9 +10,13 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace gdi_detail {
@@ -160,6 +164,37 @@ ColorAt DcImpl::BrushColor(const GdiBrush& brush) const
 
 namespace {
 
+std::atomic<bool> s_fastPaths{true};
+
+} // namespace
+
+void UseFastPaths(bool on)
+{
+    s_fastPaths = on;
+}
+
+bool FastPaths()
+{
+    return s_fastPaths.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+// Whether two blocks of pixels share any byte.
+bool SharePixels(const Surface& a, const Surface& b)
+{
+    if (!a.top || !b.top)
+        return false;
+    auto span = [](const Surface& s) {
+        const BYTE* first = s.top;
+        const BYTE* last = s.top + std::ptrdiff_t(s.height - 1) * s.stride;
+        return std::pair(std::min(first, last), std::max(first, last) + std::ptrdiff_t(s.width) * 4);
+    };
+    const auto [aBegin, aEnd] = span(a);
+    const auto [bBegin, bEnd] = span(b);
+    return std::less<>()(aBegin, bEnd) && std::less<>()(bBegin, aEnd);
+}
+
 // A clip test that stays cheap for the common one-rectangle region.
 class ClipTest {
 public:
@@ -253,12 +288,23 @@ void DcImpl::PatBltDevice(const QRect& rect, DWORD rop, const GdiBrush* brush)
 {
     const Surface s = CurrentSurface();
     const QRegion area = DrawableRegion().intersected(rect);
-    if (rop == PATCOPY && brush && brush->style != BS_PATTERN) {
-        // A solid colour copied: every pixel the same, opaque.
-        const std::uint32_t pixel = Rop3(rop, BrushPixel(*brush, 0, 0), 0, 0);
-        for (const QRect& r : area)
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                std::fill(s.Row(y) + r.left(), s.Row(y) + r.right() + 1, pixel);
+    if (FastPaths() && !(brush && brush->style == BS_PATTERN)) {
+        // One pattern colour everywhere: an operation that does not read the
+        // destination gives every pixel the same value, a row at a time.
+        const std::uint32_t p = brush ? BrushPixel(*brush, 0, 0) : 0xFF000000u;
+        const bool readsDest = RopUsesDest(rop);
+        const std::uint32_t pixel = Rop3(rop, p, 0, 0);
+        for (const QRect& r : area) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                std::uint32_t* row = s.Row(y);
+                if (!readsDest) {
+                    std::fill(row + r.left(), row + r.right() + 1, pixel);
+                    continue;
+                }
+                for (int x = r.left(); x <= r.right(); ++x)
+                    row[x] = Rop3(rop, p, 0, row[x]);
+            }
+        }
         return;
     }
     for (const QRect& r : area) {
@@ -336,8 +382,43 @@ void DcImpl::ThinLine(QPoint from, QPoint to, std::uint32_t color, UINT penStyle
     if (std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y())) > kLongLine &&
         !ClipSegment(from, to, region.boundingRect().adjusted(-1, -1, 1, 1)))
         return;
-    const ClipTest visible(region);
     const std::vector<int>& dashes = DashPattern(penStyle);
+    if (FastPaths() && dashes.empty() && (from.x() == to.x() || from.y() == to.y())) {
+        // A solid level or upright line: the pixels the steps below would
+        // visit (the end point left out), a span for each band of the clip.
+        if (from == to)
+            return;
+        const bool level = from.y() == to.y();
+        const int a = level ? from.x() : from.y();
+        const int b = level ? to.x() : to.y();
+        const int first = a < b ? a : b + 1;
+        const int last = a < b ? b - 1 : a;
+        const int across = level ? from.y() : from.x();
+        const int mode = state.rop2;
+        for (const QRect& r : region) {
+            if (level ? (across < r.top() || across > r.bottom()) : (across < r.left() || across > r.right()))
+                continue;
+            const int lo = std::max(first, level ? r.left() : r.top());
+            const int hi = std::min(last, level ? r.right() : r.bottom());
+            if (lo > hi)
+                continue;
+            if (level) {
+                std::uint32_t* row = s.Row(across);
+                if (mode == R2_COPYPEN)
+                    std::fill(row + lo, row + hi + 1, color);
+                else
+                    for (int x = lo; x <= hi; ++x)
+                        row[x] = Rop2(mode, color, row[x]);
+            } else {
+                for (int y = lo; y <= hi; ++y) {
+                    std::uint32_t& pixel = s.Row(y)[across];
+                    pixel = Rop2(mode, color, pixel);
+                }
+            }
+        }
+        return;
+    }
+    const ClipTest visible(region);
     int dashIndex = 0;
     int dashLeft = dashes.empty() ? 0 : dashes[0];
     long long x = from.x();
@@ -370,13 +451,8 @@ void DcImpl::ThinLine(QPoint from, QPoint to, std::uint32_t color, UINT penStyle
     }
 }
 
-void DcImpl::Cover(const QRect& box, bool smooth, const std::function<void(QPainter&)>& draw,
-                   const ColorAt& color, bool useRop2)
+QImage DcImpl::RenderMask(const QRect& bounds, bool smooth, const std::function<void(QPainter&)>& draw)
 {
-    const QRegion region = DrawableRegion().intersected(box);
-    if (region.isEmpty())
-        return;
-    const QRect bounds = region.boundingRect();
     QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
     mask.fill(0);
     {
@@ -386,6 +462,12 @@ void DcImpl::Cover(const QRect& box, bool smooth, const std::function<void(QPain
         painter.translate(-bounds.left(), -bounds.top());
         draw(painter);
     }
+    return mask;
+}
+
+void DcImpl::ApplyMask(const QRegion& region, const QRect& bounds, const QImage& mask, const ColorAt& color,
+                       bool useRop2)
+{
     const Surface s = CurrentSurface();
     const int mode = useRop2 ? state.rop2 : R2_COPYPEN;
     for (const QRect& r : region) {
@@ -405,6 +487,87 @@ void DcImpl::Cover(const QRect& box, bool smooth, const std::function<void(QPain
     }
 }
 
+void DcImpl::Cover(const QRect& box, bool smooth, const std::function<void(QPainter&)>& draw,
+                   const ColorAt& color, bool useRop2)
+{
+    const QRegion region = DrawableRegion().intersected(box);
+    if (region.isEmpty())
+        return;
+    const QRect bounds = region.boundingRect();
+    ApplyMask(region, bounds, RenderMask(bounds, smooth, draw), color, useRop2);
+}
+
+namespace {
+
+// The box a shape's coverage is looked for in.
+QRect CoverBox(const QPainterPath& outline)
+{
+    return outline.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+// A shape as the mask cache knows it: what it is made for, a parameter
+// (pen width or fill rule), smoothing and every element's exact coordinates.
+std::string ShapeKey(char kind, int parameter, bool smooth, const QPainterPath& shape)
+{
+    std::string key;
+    key.reserve(8 + std::size_t(shape.elementCount()) * (1 + 2 * sizeof(double)));
+    key.push_back(kind);
+    key.push_back(smooth ? 1 : 0);
+    key.push_back(char(shape.fillRule()));
+    key.append(reinterpret_cast<const char*>(&parameter), sizeof parameter);
+    for (int i = 0; i < shape.elementCount(); ++i) {
+        const QPainterPath::Element e = shape.elementAt(i);
+        key.push_back(char(e.type));
+        key.append(reinterpret_cast<const char*>(&e.x), sizeof e.x);
+        key.append(reinterpret_cast<const char*>(&e.y), sizeof e.y);
+    }
+    return key;
+}
+
+struct ShapeMask {
+    QPainterPath outline;
+    QRect box;
+    QRect bounds; // the clip's bounds within box the mask was rendered for
+    QImage mask;
+};
+
+// Bounded: emptied when full, so a long drag cannot grow it without end.
+constexpr std::size_t kMaxShapeMasks = 4096;
+
+std::unordered_map<std::string, ShapeMask>& ShapeMasks()
+{
+    thread_local std::unordered_map<std::string, ShapeMask> masks;
+    return masks;
+}
+
+} // namespace
+
+void DcImpl::CoverCached(std::string key, const std::function<QPainterPath()>& outline, bool smooth,
+                         const ColorAt& color)
+{
+    auto& masks = ShapeMasks();
+    auto found = masks.find(key);
+    if (found == masks.end()) {
+        if (masks.size() >= kMaxShapeMasks)
+            masks.clear();
+        ShapeMask made;
+        made.outline = outline();
+        made.box = CoverBox(made.outline);
+        found = masks.emplace(std::move(key), std::move(made)).first;
+    }
+    ShapeMask& entry = found->second;
+    const QRegion region = DrawableRegion().intersected(entry.box);
+    if (region.isEmpty())
+        return;
+    const QRect bounds = region.boundingRect();
+    if (entry.mask.isNull() || entry.bounds != bounds) {
+        const QPainterPath& path = entry.outline;
+        entry.mask = RenderMask(bounds, smooth, [&path](QPainter& painter) { painter.fillPath(path, Qt::white); });
+        entry.bounds = bounds;
+    }
+    ApplyMask(region, bounds, entry.mask, color, true);
+}
+
 void DcImpl::StrokeShape(const QPainterPath& shape, bool smooth)
 {
     if (PenIsNull())
@@ -413,18 +576,22 @@ void DcImpl::StrokeShape(const QPainterPath& shape, bool smooth)
     // its widest pen already reaches across any picture this layer holds.
     constexpr int kMaxPenWidth = (1 << 15) - 1;
     const int width = std::clamp(PenWidth(), 1, kMaxPenWidth);
-    QPen pen(Qt::white);
-    pen.setWidth(width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    QPainterPathStroker stroker(pen);
-    const QPainterPath outline = stroker.createStroke(shape);
-    const QRect box = outline.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    const auto outlineOf = [&shape, width] {
+        QPen pen(Qt::white);
+        pen.setWidth(width);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        return QPainterPathStroker(pen).createStroke(shape);
+    };
     const std::uint32_t color = ToPixel(Pen().log.lopnColor);
+    const ColorAt penColor = [color](int, int) { return color; };
+    if (FastPaths()) {
+        CoverCached(ShapeKey('s', width, smooth, shape), outlineOf, smooth, penColor);
+        return;
+    }
+    const QPainterPath outline = outlineOf();
     Cover(
-        box, smooth,
-        [&](QPainter& painter) { painter.fillPath(outline, Qt::white); },
-        [color](int, int) { return color; });
+        CoverBox(outline), smooth, [&](QPainter& painter) { painter.fillPath(outline, Qt::white); }, penColor);
 }
 
 void DcImpl::FillShape(const QPainterPath& shape, bool smooth)
@@ -433,9 +600,13 @@ void DcImpl::FillShape(const QPainterPath& shape, bool smooth)
         return;
     QPainterPath filled = shape;
     filled.setFillRule(state.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    const QRect box = filled.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (FastPaths()) {
+        CoverCached(ShapeKey('f', 0, smooth, filled), [&filled] { return filled; }, smooth, BrushColor(Brush()));
+        return;
+    }
     Cover(
-        box, smooth, [&](QPainter& painter) { painter.fillPath(filled, Qt::white); }, BrushColor(Brush()));
+        CoverBox(filled), smooth, [&](QPainter& painter) { painter.fillPath(filled, Qt::white); },
+        BrushColor(Brush()));
 }
 
 } // namespace gdi_detail
@@ -1156,17 +1327,29 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
     const QRegion area = d.DrawableRegion().intersected(QRect(dst.x(), dst.y(), int(dw), int(dh)));
     if (area.isEmpty())
         return TRUE;
-    // Copy the source pixels first, so a blit within one context may overlap.
     const Surface from = source->m_impl->CurrentSurface();
     const QRect srcBox = QRect(src.x(), src.y(), int(sw), int(sh)).intersected(from.Bounds());
     if (srcBox.isEmpty())
         return TRUE;
-    std::vector<std::uint32_t> copy(std::size_t(srcBox.width()) * std::size_t(srcBox.height()));
-    for (int row = 0; row < srcBox.height(); ++row)
-        std::memcpy(&copy[std::size_t(row) * std::size_t(srcBox.width())], from.Row(srcBox.top() + row) + srcBox.left(),
-                    std::size_t(srcBox.width()) * 4);
     const Surface to = d.CurrentSurface();
-    if (rop == SRCCOPY && !flipX && !flipY && dw == sw && dh == sh) {
+    // A blit within one block of pixels may overlap itself: the source box is
+    // copied first then. Between two blocks the source is read in place.
+    std::unique_ptr<std::uint32_t[]> copy;
+    const BYTE* srcTop = reinterpret_cast<const BYTE*>(from.Row(srcBox.top()) + srcBox.left());
+    std::ptrdiff_t srcStride = from.stride;
+    if (SharePixels(from, to)) {
+        const std::size_t rowPixels = std::size_t(srcBox.width());
+        copy.reset(new std::uint32_t[rowPixels * std::size_t(srcBox.height())]);
+        for (int row = 0; row < srcBox.height(); ++row)
+            std::memcpy(&copy[std::size_t(row) * rowPixels], from.Row(srcBox.top() + row) + srcBox.left(),
+                        rowPixels * 4);
+        srcTop = reinterpret_cast<const BYTE*>(copy.get());
+        srcStride = std::ptrdiff_t(rowPixels * 4);
+    }
+    const auto sourceRow = [srcTop, srcStride](long long row) {
+        return reinterpret_cast<const std::uint32_t*>(srcTop + row * srcStride);
+    };
+    if (FastPaths() && rop == SRCCOPY && !flipX && !flipY && dw == sw && dh == sh) {
         // An unscaled copy: the source's rows as they are, clipped to what
         // the source holds.
         const long long shiftX = static_cast<long long>(src.x()) - dst.x() - srcBox.left();
@@ -1180,8 +1363,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
                 const long long by = py + shiftY;
                 if (by < 0 || by >= srcBox.height())
                     continue;
-                std::memcpy(to.Row(py) + left, &copy[std::size_t(by) * std::size_t(srcBox.width()) + std::size_t(left + shiftX)],
-                            std::size_t(right - left + 1) * 4);
+                std::memcpy(to.Row(py) + left, sourceRow(by) + (left + shiftX), std::size_t(right - left + 1) * 4);
             }
         }
         return TRUE;
@@ -1196,7 +1378,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
             if (by < 0 || by >= srcBox.height())
                 continue;
             std::uint32_t* row = to.Row(py);
-            const std::uint32_t* line = &copy[std::size_t(by) * std::size_t(srcBox.width())];
+            const std::uint32_t* line = sourceRow(by);
             for (int px = r.left(); px <= r.right(); ++px) {
                 const long long ix = px - dst.x();
                 long long sx = (2 * ix + 1) * sw / (2 * dw);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace gdi_detail {
@@ -126,6 +127,17 @@ struct DcImpl {
     /// partly covered pixels blend when the mode is R2_COPYPEN.
     void Cover(const QRect& box, bool smooth, const std::function<void(class QPainter&)>& draw,
                const ColorAt& color, bool useRop2 = true);
+    /// Cover's two halves: the coverage of what draw paints inside bounds ...
+    static QImage RenderMask(const QRect& bounds, bool smooth, const std::function<void(class QPainter&)>& draw);
+    /// ... and that coverage applied through the region (within bounds).
+    void ApplyMask(const QRegion& region, const QRect& bounds, const QImage& mask, const ColorAt& color,
+                   bool useRop2);
+    /// Fills the outline a path gives (made by outline on first use) as
+    /// Cover does, through a per-thread cache of outlines and masks keyed by
+    /// the path's exact elements, so a shape drawn again at the same place
+    /// reuses the very mask Cover would render.
+    void CoverCached(std::string key, const std::function<QPainterPath()>& outline, bool smooth,
+                     const ColorAt& color);
     /// Draws the outline of a path with the current pen (cosmetic or wide).
     void StrokeShape(const QPainterPath& shape, bool smooth);
     void FillShape(const QPainterPath& shape, bool smooth);
@@ -136,6 +148,12 @@ struct DcImpl {
 
 /// NULLREGION, SIMPLEREGION or COMPLEXREGION.
 int KindOf(const QRegion& region);
+
+/// Whether fills, straight lines and copies take their row-at-a-time paths
+/// (on by default). Off, every pixel goes through the general per-pixel
+/// path, which the row paths must match pixel for pixel; tests compare them.
+void UseFastPaths(bool on);
+bool FastPaths();
 
 /// True when text can be laid out: a QGuiApplication exists.
 bool FontsAvailable();

@@ -2,7 +2,7 @@
 
 #include "platform/win/WinUser.h"
 
-COffscreenDC::COffscreenDC(CDC* target, const RECT* area) : m_target(target)
+COffscreenDC::COffscreenDC(CDC* target, const RECT* area, CBitmap* keep) : m_target(target)
 {
     // Without a buffer the context stays a memory context that takes no
     // drawing, so callers never need to check.
@@ -13,9 +13,15 @@ COffscreenDC::COffscreenDC(CDC* target, const RECT* area) : m_target(target)
         return;
     const int width = m_clip.right - m_clip.left;
     const int height = m_clip.bottom - m_clip.top;
-    if (width <= 0 || height <= 0 || !m_bitmap.CreateCompatibleBitmap(target, width, height))
+    if (width <= 0 || height <= 0)
         return;
-    m_oldBitmap = SelectObject(&m_bitmap);
+    CBitmap& buffer = keep ? *keep : m_bitmap;
+    if (!buffer.GetSafeHandle() || buffer.GetWidth() != width || buffer.GetHeight() != height) {
+        buffer.DeleteObject();
+        if (!buffer.CreateCompatibleBitmap(target, width, height))
+            return;
+    }
+    m_oldBitmap = SelectObject(&buffer);
     SetWindowOrg(m_clip.left, m_clip.top);
     // Start from the target's font and colours, as drawing on the target would.
     SelectObject(target->GetCurrentFont());

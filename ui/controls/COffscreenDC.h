@@ -9,7 +9,10 @@
 class COffscreenDC : public CDC {
 public:
     /// area, when given, limits the buffer to that part of the clip box.
-    explicit COffscreenDC(CDC* target, const RECT* area = nullptr);
+    /// keep, when given, is a bitmap the caller holds from paint to paint:
+    /// used as the buffer while it has the buffer's size, made again when not.
+    /// It then starts with the last picture, so the caller draws every pixel.
+    explicit COffscreenDC(CDC* target, const RECT* area = nullptr, CBitmap* keep = nullptr);
     ~COffscreenDC() override;
 
     /// The clip box the buffer covers, in the target's logical coordinates.

@@ -183,11 +183,12 @@ CCanvasMapObj* CWndDvdMapCanvas::GetDiscNode() const
     return FindNodeOf(static_cast<const CDvdProjObj*>(Project()));
 }
 
-void CWndDvdMapCanvas::RegisterNode(CCanvasMapObj* node)
+void CWndDvdMapCanvas::RegisterNode(CCanvasMapObj* node, bool fresh)
 {
     if (!node)
         return;
-    std::erase_if(m_nodes, [node](const auto& entry) { return entry.second == node; });
+    if (!fresh)
+        std::erase_if(m_nodes, [node](const auto& entry) { return entry.second == node; });
     CDvdProjObj* object = node->GetObject();
     if (!object)
         return;
@@ -280,12 +281,15 @@ void CWndDvdMapCanvas::Rebuild()
     m_nodes.clear();
     m_model.RemoveAll();
     CDvdProject* project = Project();
+    // Adding a node selects it, which would draw it on the window at once:
+    // the whole map is painted once instead, after the last node.
+    m_deferDrawing = true;
     if (project) {
         CCanvasMapObj::OccupancySet set;
         auto* disc = new CCanvasMapObj(project, 0, this);
         m_nodes[static_cast<const CDvdProjObj*>(project)] = disc;
         m_model.AddObject(disc);
-        RegisterNode(disc);
+        RegisterNode(disc, true);
         PlaceNode(disc, &set);
         for (int kind = 0; kind < 3; ++kind) {
             int index = 0;
@@ -295,10 +299,11 @@ void CWndDvdMapCanvas::Rebuild()
                 PlaceNode(node, &set);
                 m_nodes[object] = node;
                 m_model.AddObject(node);
-                RegisterNode(node);
+                RegisterNode(node, true);
             }
         }
     }
+    m_deferDrawing = false;
     if (m_hWnd)
         Invalidate(FALSE);
 }
@@ -313,7 +318,7 @@ void CWndDvdMapCanvas::AddNodeAt(int kind, int index)
     PlaceNode(node, nullptr);
     m_nodes[object] = node;
     m_model.AddObject(node);
-    RegisterNode(node);
+    RegisterNode(node, true);
     if (m_hWnd)
         Invalidate(FALSE);
 }
@@ -393,10 +398,9 @@ void CWndDvdMapCanvas::SelectDrawingFont(CDC* dc)
 void CWndDvdMapCanvas::OnPaint()
 {
     CPaintDC paint(this);
-    COffscreenDC dc(&paint);
-    RECT client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, CGlobal::Instance().GetColor(1));
+    // The buffer is kept between paints; the background fill covers it whole.
+    COffscreenDC dc(&paint, nullptr, &m_paintBuffer);
+    dc.FillSolidRect(&dc.GetBufferRect(), CGlobal::Instance().GetColor(1));
     DrawNodes(&dc);
     if (m_mode & (MODE_MAIN_LINKS | MODE_ALL_LINKS))
         DrawLinks(&dc);
@@ -451,7 +455,7 @@ void CWndDvdMapCanvas::DrawLinks(CDC* dc)
 
 void CWndDvdMapCanvas::DrawNode(CCanvasMapObj* node)
 {
-    if (!m_hWnd || !node || !IsNodeVisible(node))
+    if (m_deferDrawing || !m_hWnd || !node || !IsNodeVisible(node))
         return;
     CClientDC dc(this);
     SelectDrawingFont(&dc);

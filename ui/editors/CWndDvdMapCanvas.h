@@ -99,7 +99,9 @@ public:
     /// Takes the node off the map; with deleteObject its object leaves the
     /// project and the change is reported.
     void RemoveNode(CCanvasMapObj* node, BOOL deleteObject);
-    void RegisterNode(CCanvasMapObj* node);
+    /// Maps the node's object (and its buttons or marks) to it; a fresh node
+    /// has no entries to drop first.
+    void RegisterNode(CCanvasMapObj* node, bool fresh = false);
     /// Gives a node without a place the first free cell of its kind's rows;
     /// adds its corners to the set when given.
     void PlaceNode(CCanvasMapObj* node, CCanvasMapObj::OccupancySet* set);
@@ -192,6 +194,8 @@ protected:
     CPoint m_arrow1{0, 0};
     CPoint m_arrow2{0, 0};
     CCanvasMapObj* m_highlighted = nullptr;
+    CBitmap m_paintBuffer;  // the off-screen picture, kept while the size holds
+    bool m_deferDrawing = false;  // a rebuild paints its nodes once, at its end
     int m_deferredReports = 0;  // reports made in the running undo step
     std::function<void()> m_moveEndNotice;
 
