@@ -16,6 +16,8 @@
 #include "ui/editors/CWndProjObjPopup.h"
 #include "ui/shell/FileCommands.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -124,6 +126,65 @@ int LabelReach(CDC* dc, CFont* font, const CString& text, int height)
     return found->second + std::max(height, 0);
 }
 
+bool g_keepLabelPictures = true;
+
+constexpr UINT kLabelFormat = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX;
+
+// A label as an item shows it: the first `width` columns of its area
+// (areaWidth wide, the item's full height) over the frame rows and the
+// gradient. Kept per font, text, area width (while the text does not fit in
+// it), height, frame and colours; at most a few hundred.
+CDC* LabelPicture(CFont* font, const CString& text, int areaWidth, int width, int height, int inset, COLORREF top,
+                  COLORREF bottom)
+{
+    if (width < 1 || height < 1)
+        return nullptr;
+    struct Key {
+        CFont* font;
+        std::u16string text;
+        int areaWidth, height, inset;
+        COLORREF top, bottom;
+        bool operator==(const Key&) const = default;
+    };
+    struct Hash {
+        std::size_t operator()(const Key& key) const
+        {
+            std::size_t h = std::hash<std::u16string>()(key.text) ^ std::hash<const void*>()(key.font);
+            for (const std::size_t v : {std::size_t(key.areaWidth), std::size_t(key.height), std::size_t(key.inset),
+                                        std::size_t(key.top), std::size_t(key.bottom)})
+                h = h * 1000003u ^ v;
+            return h;
+        }
+    };
+    struct Picture {
+        QImage image;
+        CDC dc;
+    };
+    static std::unordered_map<Key, std::unique_ptr<Picture>, Hash> pictures;
+    // Past the text's reach a wider area changes nothing.
+    Key key{font, std::u16string(LPCTSTR(text), std::size_t(text.GetLength())), areaWidth > width ? -1 : areaWidth,
+            height, inset, top, bottom};
+    auto found = pictures.find(key);
+    if (found != pictures.end())
+        return &found->second->dc;
+    if (pictures.size() >= 256)
+        pictures.clear();
+    auto picture = std::make_unique<Picture>();
+    picture->image = QImage(width, height, QImage::Format_RGB32);
+    if (picture->image.isNull() || !picture->dc.CreateOnImage(&picture->image))
+        return nullptr;
+    CDC& dc = picture->dc;
+    dc.FillSolidRect(0, 0, width, height, RGB(0, 0, 0));
+    Gradient(&dc, RECT{0, inset, width, height - inset}, top, bottom);
+    CFont* old = dc.SelectObject(font);
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.SetBkMode(TRANSPARENT);
+    RECT area{0, 0, areaWidth, height};
+    dc.DrawText(text, &area, kLabelFormat);
+    dc.SelectObject(old);
+    return &pictures.emplace(std::move(key), std::move(picture)).first->second->dc;
+}
+
 } // namespace
 
 // ---- CTimeLineItem ------------------------------------------------------------------------------------------
@@ -201,15 +262,30 @@ void CTimeLineItem::DrawBase(CDC* dc, const CString& label)
     CFont* font = CGlobal::Instance().GetFont(2, 9, true, false);
     // Shaping a label costs more than the rest of the item: one that starts
     // past the visible part or ends before it is left out.
+    const int height = r.bottom - r.top;
+    const int reach = LabelReach(dc, font, text, height);
     RECT box;
-    if (dc->GetClipBox(&box) != RGN_ERROR
-        && (area.left >= box.right || area.left + LabelReach(dc, font, text, r.bottom - r.top) <= box.left))
+    if (dc->GetClipBox(&box) != RGN_ERROR && (area.left >= box.right || area.left + reach <= box.left))
         return;
+    // The label's columns (frame rows, gradient, text) come from a picture
+    // made once, unless the darker part past the video's end lies under them.
+    const int width = std::min(int(area.right - area.left), reach);
+    if (g_keepLabelPictures && area.left + width <= normal.right) {
+        if (CDC* picture = LabelPicture(font, text, int(area.right - area.left), width, height, inset, m_top, m_bottom)) {
+            dc->BitBlt(area.left, r.top, width, height, picture, 0, 0, SRCCOPY);
+            return;
+        }
+    }
     CFont* old = dc->SelectObject(font);
     dc->SetTextColor(RGB(0, 0, 0));
     dc->SetBkMode(TRANSPARENT);
-    dc->DrawText(text, &area, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
+    dc->DrawText(text, &area, kLabelFormat);
     dc->SelectObject(old);
+}
+
+void CTimeLineItem::KeepLabelPictures(bool keep)
+{
+    g_keepLabelPictures = keep;
 }
 
 // ---- Factory ----------------------------------------------------------------------------------------------------

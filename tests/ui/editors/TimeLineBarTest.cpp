@@ -268,11 +268,13 @@ TEST_F(BarTest, VideoItemShowsAThumbnailAtEachMark)
 }
 
 // The bar's paint leaves things out for speed (labels out of sight, the
-// background under items, one fill for a run of thin items); the window must
-// still show what drawing every item on its own shows. The reference draws
-// the old way: background, top line, then each item's black rectangle and
-// the item itself, then the lines, on a picture three bars wide so that no
-// label is cut by the clip; its middle third is the judge.
+// background under items, one fill for a run of thin items) and copies
+// labels from pictures it keeps; the window must still show what drawing
+// every item on its own shows. The reference draws the plain way:
+// background, top line, then each item's black rectangle and the item
+// itself with its label drawn in place, then the lines, on a picture three
+// bars wide so that no label is cut by the clip; its middle third is the
+// judge.
 TEST_F(BarTest, PaintShowsWhatDrawingEveryItemOnItsOwnShows)
 {
     CTimeLineBar& bar = *Rows(CTimeLineBarFactory::Base(), 1, false).GetBar(0);
@@ -280,7 +282,9 @@ TEST_F(BarTest, PaintShowsWhatDrawingEveryItemOnItsOwnShows)
     for (int frame : {100, 500, 900})
         ASSERT_NE(track->AddMark(0, frame, nullptr), nullptr);
     scale.SetTrack(track);
-    bar.AddItem(0, 400, u"A wide item with a label");
+    bar.AddItem(0, 300, u"A wide item with a label");
+    bar.AddItem(300, 330, u"A label cut short by its item")->SetSelected(TRUE);
+    bar.AddItem(330, 400, u"A wide item with a label");
     for (int i = 0; i < 800; ++i) {
         CTimeLineItem* item = bar.AddItem(400 + 2 * i, 401 + 2 * i + i % 5 / 4, i % 9 ? u"" : u"x");
         ASSERT_NE(item, nullptr);
@@ -311,6 +315,7 @@ TEST_F(BarTest, PaintShowsWhatDrawingEveryItemOnItsOwnShows)
             CDC ref;
             ASSERT_TRUE(ref.CreateOnImage(&wide));
             ref.SetWindowOrg(-w, 0);
+            CTimeLineItem::KeepLabelPictures(false);
             ref.FillSolidRect(-w, 0, 3 * w, h, RGB(0xAA, 0xAA, 0xAA));
             ref.FillSolidRect(-w, 0, 3 * w, 1, RGB(0, 0, 0));
             for (CTimeLineItem* item = bar.GetFirstItem(); item; item = item->Next()) {
@@ -323,6 +328,7 @@ TEST_F(BarTest, PaintShowsWhatDrawingEveryItemOnItsOwnShows)
             for (CTimeLineMarker* marker : scale.GetMarkers())
                 marker->DrawLine(&ref, x(marker->GetFrame()) - offset, 0, h);
             scale.GetCursor()->DrawLine(&ref, x(scale.GetCursor()->GetFrame()) - offset, 0, h);
+            CTimeLineItem::KeepLabelPictures(true);
             const QImage judge = wide.copy(w, 0, w, h);
             int differ = 0;
             for (int py = 0; py < h; ++py)
