@@ -131,14 +131,13 @@ void CCanvasMapObj::MakeThumbnail()
     }
     if (!made || thumbnail->GetWidth() <= 0 || thumbnail->GetHeight() <= 0)
         return;
-    // The device draws from a bitmap of top-down rows.
+    // The device draws from a bitmap of top-down rows, copied in row by row.
     const int width = thumbnail->GetWidth();
     const int height = thumbnail->GetHeight();
-    std::vector<BYTE> rows(std::size_t(width) * std::size_t(height) * 4);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(rows.data() + std::size_t(y) * std::size_t(width) * 4, thumbnail->GetLineArray()[y],
-                    std::size_t(width) * 4);
-    m_thumbBitmap.CreateBitmap(width, height, 1, 32, rows.data());
+    if (m_thumbBitmap.CreateBitmap(width, height, 1, 32, nullptr)) {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(m_thumbBitmap.GetLine(y), thumbnail->GetLineArray()[y], std::size_t(width) * 4);
+    }
     m_thumbnail = std::move(thumbnail);
 }
 

@@ -3,8 +3,8 @@
 // 10 play lists of 10 entries; every button, mark and track end linked.
 //   rebuild  CWndDvdMapCanvas::Rebuild (nodes placed, thumbnails made)
 //            beside rendering the 100 menu thumbnails and decoding and
-//            shrinking the 99 posters alone, each first in every other
-//            round (goal 1.2 or less);
+//            shrinking the 99 posters alone, each right after the same
+//            untimed pass over the thumbnails (goal 1.2 or less);
 //   paint    a full paint of the 1600 x 1200 canvas with all links, at zoom
 //            1 and 0.04, and 100 node-drag steps (mouse move and paint)
 //            beside QPainter drawing the same node bodies, thumbnails, names
@@ -261,20 +261,18 @@ int main(int argc, char** argv)
     std::vector<double> rebuild, alone, paint1, paintTiny, drag, ref1, refTiny, refDrag;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (int round = 0; round < rounds; ++round) {
-        // Each goes first in every other round: the one that runs second
-        // finds the decoder's pictures still in the processor's caches.
-        for (int turn = 0; turn < 2; ++turn) {
-            const auto start = Clock::now();
-            if ((turn + round) % 2 == 0) {
-                canvas.Rebuild();
-                rebuild.push_back(Ms(Clock::now() - start));
-            } else {
-                ThumbnailsAlone(project);
-                alone.push_back(Ms(Clock::now() - start));
-            }
-        }
-
+        // Each timed right after the same untimed pass over the thumbnails,
+        // so both find the decoder and the caches in the same state (what
+        // runs second otherwise finds the first one's pictures still warm).
+        ThumbnailsAlone(project);
         auto start = Clock::now();
+        canvas.Rebuild();
+        rebuild.push_back(Ms(Clock::now() - start));
+        ThumbnailsAlone(project);
+        start = Clock::now();
+        ThumbnailsAlone(project);
+        alone.push_back(Ms(Clock::now() - start));
+
         for (double zoom : {1.0, 0.04}) {
             canvas.SetZoom(zoom);
             start = Clock::now();
