@@ -1,27 +1,71 @@
 #include "AppTestSupport.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
-// Runs a desktop tool with the test's data folder; its output, or nothing
-// when the tool is missing.
+// Runs a desktop tool with the test's data folder; its output (standard
+// output and errors together), or nothing when the tool is missing. Started
+// with posix_spawn, not QProcess: once QProcess has started a child, the
+// thread checker loses the main thread's locks, and every later test in this
+// program would report races that are not there.
 std::optional<QString> RunTool(const QString& tool, const QStringList& arguments, int* exitCode = nullptr)
 {
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty())
         return std::nullopt;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForFinished(30000);
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
     if (exitCode)
-        *exitCode = process.exitCode();
-    return QString::fromUtf8(process.readAll()).trimmed();
+        *exitCode = -1;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    QByteArray output;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+        if (got > 0)
+            output.append(buffer, got);
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    ::close(out[0]);
+    if (spawned != 0)
+        return QString::fromLocal8Bit(std::strerror(spawned));
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (exitCode && WIFEXITED(status))
+        *exitCode = WEXITSTATUS(status);
+    return QString::fromUtf8(output).trimmed();
 }
 
 }  // namespace

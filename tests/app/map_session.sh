@@ -87,6 +87,16 @@ drag() {
 count() {
   convert "$shot" -crop "$3x$4+$((CX + $1))+$((CY + $2))" txt:- | grep -c "#$5" || true
 }
+# Whether the rectangle comes to hold more than $6 pixels of the colour; the
+# screenshot is taken again for up to about 30 s (a loaded machine draws a
+# new link late).
+more_than() {
+  for try in $(seq 60); do
+    [ "$(count "$1" "$2" "$3" "$4" "$5")" -gt "$6" ] && return 0
+    snap
+  done
+  return 1
+}
 
 # Cells are 118 x 96 map pixels, nodes 88 x 66 from (30, 30) of their cell:
 # the disc at (0, 0), the menus in row 1, the tracks in row 2, play lists in 3.
@@ -104,7 +114,7 @@ xdotool mousemove $((MX + 341)) $((MY + 106)) click 1
 sleep 0.3
 drag 74 159 74 255
 snap
-[ "$(count 30 196 90 22 899EDC)" -gt 0 ] || fail "no link from the one-button menu to the first track"
+more_than 30 196 90 22 899EDC 0 || fail "no link from the one-button menu to the first track"
 echo "ok: the one-button menu links to the first track"
 # The three-button menu onto the second track: the connect popup opens at
 # the track's centre with one entry a button; the second is chosen.
@@ -116,7 +126,7 @@ expect_pixel $((CX + 192 + 150)) $((CY + 255 + 70)) "204,204,204" "the connect p
 xdotool mousemove $(at $((192 + 150)) $((255 + 70))) click 1
 sleep 0.5
 snap
-[ "$(count 140 196 100 22 899EDC)" -gt "$before" ] || fail "no link from the three-button menu to the second track"
+more_than 140 196 100 22 899EDC "$before" || fail "no link from the three-button menu to the second track"
 echo "ok: the popup's second entry links the three-button menu to the second track"
 
 # A new play list from the tool bar (its node in row 3), dragged onto the
@@ -125,8 +135,8 @@ xdotool mousemove $((MX + 281)) $((MY + 106)) click 1
 sleep 0.5
 drag 74 351 74 255
 snap
+more_than 0 190 400 200 B4DD86 0 || fail "no play-list entry link"
 cp "$shot" "$out/map.png"
-[ "$(count 0 190 400 200 B4DD86)" -gt 0 ] || fail "no play-list entry link"
 echo "ok: the play list's entry link"
 expect_pixel $((CX + 30)) $((CY + 318 + 10)) "255,0,0" "the new play list selected: a red frame"
 kill "$pid"

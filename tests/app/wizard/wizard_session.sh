@@ -66,7 +66,12 @@ sleep 1
 snap
 cp "$shot" "$out/page1.png"
 # The thumbnail of the last file: the test picture's colours, not the empty view.
-thumb=$(pixel $((WX + 240)) $((WY + 395)))
+# The files load in the background: the screenshot is taken again for up to about 30 s.
+for try in $(seq 60); do
+  thumb=$(pixel $((WX + 240)) $((WY + 395)))
+  [ "$thumb" != "246,246,246" ] && [ "$thumb" != "255,255,255" ] && break
+  snap
+done
 [ "$thumb" != "246,246,246" ] && [ "$thumb" != "255,255,255" ] || fail "no thumbnail ($thumb)"
 echo "ok: thumbnail shown ($thumb)"
 # Two chapter marks for every file (a small disc): the count, Enter, apply to all, Yes.
