@@ -140,7 +140,8 @@ CDvdTrack* MakeTrack(CDvdProject& project, const QString& folder, int minutes)
     for (int i = 1; i < marks; ++i)
         track->AddMark(0, int(static_cast<long long>(frames) * i / marks), nullptr);
     const int subtitles = kSubtitles * minutes / kLongMinutes;
-    const int spacing = frames / kSubtitles;
+    // Spread over the whole video, as on the long track.
+    const int spacing = frames / std::max(subtitles, 1);
     for (int stream = 0; stream < CDvdTrack::kSubpicStreams; ++stream) {
         for (int i = 0; i < subtitles; ++i) {
             auto* subpic = new CDvdTrackSubpic(track);
