@@ -531,13 +531,22 @@ struct ShapeMask {
     QImage mask;
 };
 
-// Bounded: emptied when full, so a long drag cannot grow it without end.
+// Only small shapes are kept (dots, arrowheads, handles: what is drawn many
+// times over); the cache is emptied when it holds too many entries or mask
+// bytes, so a long drag over many places cannot grow it without end.
+constexpr long long kMaxCachedBoxPixels = 64 * 64;
 constexpr std::size_t kMaxShapeMasks = 4096;
+constexpr long long kMaxShapeMaskBytes = 8 << 20;
 
-std::unordered_map<std::string, ShapeMask>& ShapeMasks()
+struct ShapeMaskCache {
+    std::unordered_map<std::string, ShapeMask> masks;
+    long long bytes = 0;
+};
+
+ShapeMaskCache& ShapeMasks()
 {
-    thread_local std::unordered_map<std::string, ShapeMask> masks;
-    return masks;
+    thread_local ShapeMaskCache cache;
+    return cache;
 }
 
 } // namespace
@@ -545,15 +554,23 @@ std::unordered_map<std::string, ShapeMask>& ShapeMasks()
 void DcImpl::CoverCached(std::string key, const std::function<QPainterPath()>& outline, bool smooth,
                          const ColorAt& color)
 {
-    auto& masks = ShapeMasks();
-    auto found = masks.find(key);
-    if (found == masks.end()) {
-        if (masks.size() >= kMaxShapeMasks)
-            masks.clear();
+    ShapeMaskCache& cache = ShapeMasks();
+    auto found = cache.masks.find(key);
+    if (found == cache.masks.end()) {
         ShapeMask made;
         made.outline = outline();
         made.box = CoverBox(made.outline);
-        found = masks.emplace(std::move(key), std::move(made)).first;
+        if (static_cast<long long>(made.box.width()) * made.box.height() > kMaxCachedBoxPixels) {
+            const QPainterPath& path = made.outline;
+            Cover(
+                made.box, smooth, [&path](QPainter& painter) { painter.fillPath(path, Qt::white); }, color);
+            return;
+        }
+        if (cache.masks.size() >= kMaxShapeMasks || cache.bytes >= kMaxShapeMaskBytes) {
+            cache.masks.clear();
+            cache.bytes = 0;
+        }
+        found = cache.masks.emplace(std::move(key), std::move(made)).first;
     }
     ShapeMask& entry = found->second;
     const QRegion region = DrawableRegion().intersected(entry.box);
@@ -562,8 +579,10 @@ void DcImpl::CoverCached(std::string key, const std::function<QPainterPath()>& o
     const QRect bounds = region.boundingRect();
     if (entry.mask.isNull() || entry.bounds != bounds) {
         const QPainterPath& path = entry.outline;
+        cache.bytes -= entry.mask.sizeInBytes();
         entry.mask = RenderMask(bounds, smooth, [&path](QPainter& painter) { painter.fillPath(path, Qt::white); });
         entry.bounds = bounds;
+        cache.bytes += entry.mask.sizeInBytes();
     }
     ApplyMask(region, bounds, entry.mask, color, true);
 }

@@ -211,6 +211,8 @@ TEST(GdiFastPaths, ShapesFromKeptMasksMatchTheGeneralPath)
                             dc.Arc(1, 1, 15, 15, 1, 8, 15, 8);
                         }
                         dc.Ellipse(7, 7, 15, 15);
+                        // Larger than the kept masks: drawn directly.
+                        dc.Ellipse(-40, -30, 60, 50);
                         dc.SetPolyFillMode(WINDING);
                         dc.Polygon(arrow, 3);
                         dc.SelectStockObject(BLACK_PEN);
