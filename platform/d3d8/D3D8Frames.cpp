@@ -7,12 +7,14 @@
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8/D3D8Private.h"
 
+#include <algorithm>
+
 using namespace d3d8_detail;
 
 namespace {
 
-// Past this many separate rectangles their box is drawn instead.
-constexpr std::size_t kMaxRects = 8;
+// Past this many separate rectangles the whole frame is drawn instead.
+constexpr std::size_t kMaxRects = 16;
 // How far ahead a step gone from or new in a frame is looked for.
 constexpr std::size_t kLookAhead = 8;
 
@@ -30,24 +32,57 @@ bool SameCommand(const FrameCommand& a, const FrameCommand& b)
     return false;
 }
 
-// Adds r to rects, merging until no two overlap (a pixel drawn twice would
-// be blended twice).
+// The pixels of r outside cut, as up to four rectangles added to out.
+void Subtract(const PixelRect& r, const PixelRect& cut, std::vector<PixelRect>& out)
+{
+    if (!r.Intersects(cut)) {
+        out.push_back(r);
+        return;
+    }
+    const long long y0 = std::max(r.y0, cut.y0), y1 = std::min(r.y1, cut.y1);
+    if (r.y0 < cut.y0)
+        out.push_back(PixelRect{r.x0, r.y0, r.x1, cut.y0});
+    if (cut.y1 < r.y1)
+        out.push_back(PixelRect{r.x0, cut.y1, r.x1, r.y1});
+    if (r.x0 < cut.x0)
+        out.push_back(PixelRect{r.x0, y0, cut.x0, y1});
+    if (cut.x1 < r.x1)
+        out.push_back(PixelRect{cut.x1, y0, r.x1, y1});
+}
+
+// Adds the pixels of r to rects, which never overlap (a pixel in two would
+// be drawn twice). Overlapping rectangles become their box where
+// that draws little more than the two (a button and where it moved to);
+// otherwise only what is new is added, in pieces (lines crossing the frame
+// stay lines rather than becoming the frame).
 void AddDamage(std::vector<PixelRect>& rects, PixelRect r)
 {
     if (r.Empty())
         return;
+    // Each merge takes one rectangle out of rects, so this ends.
     for (bool merged = true; merged;) {
         merged = false;
-        for (std::size_t i = 0; i < rects.size(); ++i) {
-            if (rects[i].Intersects(r)) {
-                r = r.United(rects[i]);
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
+            const PixelRect& have = rects[i];
+            if (!have.Intersects(r))
+                continue;
+            const PixelRect box = r.United(have);
+            const long long both = r.Area() + have.Area() - r.Intersected(have).Area();
+            if (box.Area() <= both + both / 2) {
+                r = box;
                 rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(i));
                 merged = true;
-                break;
             }
         }
     }
-    rects.push_back(r);
+    std::vector<PixelRect> pieces{r}, rest;
+    for (const PixelRect& have : rects) {
+        rest.clear();
+        for (const PixelRect& piece : pieces)
+            Subtract(piece, have, rest);
+        pieces.swap(rest);
+    }
+    rects.insert(rects.end(), pieces.begin(), pieces.end());
 }
 
 void Execute(const FrameCommand& command, PixelStore::Pixels& pixels, long long width, const PixelRect& clip)
@@ -112,7 +147,11 @@ void d3d8_detail::FlushFrame(DeviceState& state)
         const std::vector<FrameCommand>& now = record.pending;
         const std::vector<FrameCommand>& was = record.shown;
         const auto add = [&](const FrameCommand& command) {
-            AddDamage(damage, command.bounds.Intersected(whole));
+            if (command.kind == FrameCommand::Kind::Draw)
+                for (const PixelRect& part : DrawParts(*command.draw))
+                    AddDamage(damage, part.Intersected(whole));
+            else
+                AddDamage(damage, command.bounds.Intersected(whole));
             long long area = 0;
             for (const PixelRect& r : damage)
                 area += r.Area();

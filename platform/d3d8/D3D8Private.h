@@ -158,6 +158,10 @@ HRESULT PrepareDraw(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const
 void ExecuteDraw(const PreparedDraw& draw, PixelStore::Pixels& pixels, const PixelRect& clip);
 /// Every pixel the draw may write.
 PixelRect DrawBounds(const PreparedDraw& draw);
+/// The same pixels in pieces that together hold them: each line of a line
+/// list or strip on its own (lines across a frame leave most of it alone);
+/// the bounds for triangles.
+const std::vector<PixelRect>& DrawParts(const PreparedDraw& draw);
 /// True when both draws write the same pixels with the same values.
 bool SameDraw(const PreparedDraw& a, const PreparedDraw& b);
 

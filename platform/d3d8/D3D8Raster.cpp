@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 
 namespace d3d8_detail {
 namespace {
@@ -1129,6 +1130,7 @@ struct PreparedDraw {
     int coordSets = 0;
     std::vector<Vertex> vertices;
     PixelRect bounds;
+    std::vector<PixelRect> parts;
 };
 
 namespace {
@@ -1159,14 +1161,14 @@ bool SameContext(const Context& a, const Context& b)
 // Every pixel the vertices may reach: the box of their screen positions
 // (held in the guard band as drawing holds them), widened by a pixel, within
 // the clip. A vertex at or behind the eye gives the whole clip.
-PixelRect ReachOf(const Context& ctx, const std::vector<Vertex>& vertices)
+PixelRect ReachOf(const Context& ctx, const Vertex* first, const Vertex* last)
 {
     const PixelRect clip{ctx.clipX0, ctx.clipY0, ctx.clipX1, ctx.clipY1};
-    if (vertices.empty())
+    if (first == last)
         return PixelRect{};
     long long x0 = std::numeric_limits<long long>::max(), y0 = x0;
     long long x1 = std::numeric_limits<long long>::min(), y1 = x1;
-    for (const Vertex& v : vertices) {
+    for (const Vertex& v : std::span(first, last)) {
         ScreenVertex s;
         if (!Finite(v) || !(v.pos[3] > kMinW) || !ToScreen(ctx, v, s))
             return clip;
@@ -1258,7 +1260,14 @@ HRESULT PrepareDraw(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const
             v.uv[s][1] = uv[1];
         }
     }
-    draw->bounds = ReachOf(ctx, vertices);
+    draw->bounds = ReachOf(ctx, vertices.data(), vertices.data() + vertices.size());
+    if (type == D3DPT_TRIANGLEFAN) {
+        draw->parts.assign(1, draw->bounds);
+    } else {
+        const std::size_t step = type == D3DPT_LINELIST ? 2 : 1;
+        for (std::size_t i = 0; i + 1 < vertices.size(); i += step)
+            draw->parts.push_back(ReachOf(ctx, &vertices[i], &vertices[i] + 2));
+    }
     out = std::move(draw);
     return D3D_OK;
 }
@@ -1294,6 +1303,11 @@ void ExecuteDraw(const PreparedDraw& draw, PixelStore::Pixels& pixels, const Pix
 PixelRect DrawBounds(const PreparedDraw& draw)
 {
     return draw.bounds;
+}
+
+const std::vector<PixelRect>& DrawParts(const PreparedDraw& draw)
+{
+    return draw.parts;
 }
 
 bool SameDraw(const PreparedDraw& a, const PreparedDraw& b)

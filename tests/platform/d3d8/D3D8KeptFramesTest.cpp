@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -25,6 +26,7 @@ struct Frame {
     int glassX = 40;
     int lineX = 30;  // negative: no vertical line
     int captionX = 4;
+    int crossX = -1;  // negative: no marker cross (one line list across the whole frame)
     std::u16string caption = u"Name";
     DWORD glassColour = 0x80204060;
     bool newBackdrop = false;  // the backdrop's texels change before this frame
@@ -114,6 +116,13 @@ void Draw(Fixture& f, const Frame& frame)
               {{X(float(frame.lineX)), Y(0), 1, 0xC0007FC0, 0, 0}, {X(float(frame.lineX)), Y(kHeight), 1, 0xC0007FC0, 0, 0}},
               1);
     Lines(d, D3DPT_LINELIST, {{X(0), Y(40), 1, 0xC07FC000, 0, 0}, {X(kWidth), Y(40), 1, 0xC07FC000, 0, 0}}, 1);
+    if (frame.crossX >= 0) {
+        const float cx = float(frame.crossX), cy = float(frame.crossX) / 2;
+        Lines(d, D3DPT_LINELIST,
+              {{X(cx), Y(0), 1, 0xC0FF00FF, 0, 0}, {X(cx), Y(kHeight), 1, 0xC0FF00FF, 0, 0},
+               {X(0), Y(cy), 1, 0xC0FF00FF, 0, 0}, {X(kWidth), Y(cy), 1, 0xC0FF00FF, 0, 0}},
+              2);
+    }
     RECT place{frame.captionX, 52, frame.captionX + 40, 62};
     EXPECT_GT(f.font->DrawTextW(frame.caption.c_str(), -1, &place, DT_NOPREFIX | DT_NOCLIP, 0xC0C0C0C0), 0);
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -165,6 +174,10 @@ TEST(D3D8KeptFrames, PresentOnlyWhatChangedAndShowWhatWholeFramesShow)
         {"caption moves", Frame{.lineX = -1, .captionX = 50}, true, false},
         {"backdrop texels change", Frame{.lineX = -1, .captionX = 50, .newBackdrop = true}, false, false},
         {"then a small move", Frame{.pictureX = 11, .lineX = -1, .captionX = 50}, true, false},
+        // Lines across the frame: only the lines are drawn again, not their box.
+        {"a marker cross appears", Frame{.pictureX = 11, .lineX = -1, .captionX = 50, .crossX = 100}, true, false},
+        {"the cross moves", Frame{.pictureX = 11, .lineX = -1, .captionX = 50, .crossX = 120}, true, false},
+        {"the cross goes", Frame{.pictureX = 11, .lineX = -1, .captionX = 50}, true, false},
     };
     const QRect all(0, 0, int(kWidth), int(kHeight));
     for (const Step& step : steps) {
@@ -205,5 +218,83 @@ TEST(D3D8KeptFrames, PresentOnlyWhatChangedAndShowWhatWholeFramesShow)
         f->backdrop->Release();
         f->device->Release();
     }
+    d3d->Release();
+}
+
+// Frames of random translucent quads and crosses of lines, some across the
+// whole frame, each changing a little from the one before: the kept device
+// shows exactly what drawing whole frames shows, drawing only parts of most.
+TEST(D3D8KeptFrames, RandomFramesShowWhatWholeFramesShow)
+{
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    const HWND windows[2] = {reinterpret_cast<HWND>(0x5201), reinterpret_cast<HWND>(0x5202)};
+    IDirect3DDevice8* devices[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        D3DPRESENT_PARAMETERS pp;
+        pp.BackBufferWidth = kWidth;
+        pp.BackBufferHeight = kHeight;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.Windowed = TRUE;
+        pp.hDeviceWindow = windows[i];
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, windows[i], 0, &pp, &devices[i]), D3D_OK);
+        IDirect3DDevice8* d = devices[i];
+        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    }
+    D3DKeepFrames(devices[1], true);
+    struct Shape {
+        bool lines;
+        float x, y, w, h;
+        DWORD colour;
+    };
+    std::mt19937 random(17);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<Shape> shapes;
+    for (int i = 0; i < 12; ++i)
+        shapes.push_back(Shape{pick(3) == 0, float(pick(kWidth)), float(pick(kHeight)), float(1 + pick(60)),
+                               float(1 + pick(40)), 0x40000000u * DWORD(1 + pick(3)) | DWORD(random() & 0xFFFFFF)});
+    int partial = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        SCOPED_TRACE(frame);
+        // One or two shapes move, grow or change colour; a line list may span the frame.
+        for (int k = 1 + pick(2); k > 0; --k) {
+            Shape& s = shapes[std::size_t(pick(int(shapes.size())))];
+            switch (pick(4)) {
+            case 0: s.x += float(pick(9) - 4); s.y += float(pick(7) - 3); break;
+            case 1: s.w = s.lines && pick(2) ? float(kWidth) : float(1 + pick(60)); break;
+            case 2: s.colour ^= 0x00305000; break;
+            default: s.lines = !s.lines; break;
+            }
+        }
+        for (IDirect3DDevice8* d : devices) {
+            d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF202020, 1.0f, 0);
+            d->BeginScene();
+            for (const Shape& s : shapes) {
+                if (s.lines)
+                    // A cross: one line along x, one along y, through (x, y).
+                    Lines(d, D3DPT_LINELIST,
+                          {{X(s.x - s.w), Y(s.y), 1, s.colour, 0, 0}, {X(s.x + s.w), Y(s.y), 1, s.colour, 0, 0},
+                           {X(s.x), Y(s.y - s.h), 1, s.colour, 0, 0}, {X(s.x), Y(s.y + s.h), 1, s.colour, 0, 0}},
+                          2);
+                else
+                    Quad(d, s.x, s.y, s.x + s.w, s.y + s.h, s.colour);
+            }
+            d->EndScene();
+            EXPECT_EQ(d->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        }
+        const std::vector<RECT> drawn = D3DTestLastDrawnRects(devices[1]);
+        partial += !drawn.empty() && (drawn.size() > 1 || drawn[0].right - drawn[0].left < LONG(kWidth) ||
+                                      drawn[0].bottom - drawn[0].top < LONG(kHeight));
+        ASSERT_TRUE(D3DHeadlessLastFrame(windows[1]) == D3DHeadlessLastFrame(windows[0]));
+    }
+    EXPECT_GT(partial, 30);
+    for (IDirect3DDevice8* d : devices)
+        d->Release();
     d3d->Release();
 }
