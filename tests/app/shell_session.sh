@@ -9,7 +9,7 @@ set -eu
 program=$(readlink -f "$1")
 mkdir -p "$2"
 out=$(readlink -f "$2")
-. "$(dirname "$0")/session_lib.sh"
+. "$(dirname "$0")/../session/session_lib.sh"
 run_inside_xvfb "$@"
 
 work=$TQ_WORK

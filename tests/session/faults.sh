@@ -45,13 +45,6 @@ cat >"$media/disc.xml" <<'XML'
 </dvd>
 XML
 
-close_tip() {
-  wait_window "^Tip of the day$" >/dev/null || fail "no tip of the day"
-  xdotool windowactivate --sync "$(wait_window '^Tip of the day$')" 2>/dev/null || true
-  xdotool key Escape
-  wait_gone "^Tip of the day$" || fail "the tip did not close"
-}
-
 # A message box of the program: a new visible window that is not the main one.
 wait_message() {
   for i in $(seq 300); do

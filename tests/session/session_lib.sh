@@ -1,42 +1,59 @@
-# Shared by the session scripts: the real program on a virtual X server with a
-# window manager, driven only through X input (xdotool), read back only through
-# files, window titles and screenshots.
+# Shared by the scripts that run the real program on a virtual X server and
+# drive it only through X input (xdotool), reading back only files, window
+# titles and screenshots.
 #
-# A script sources this file and calls
+# Two ways in. A short session script sets `program` and `out` and calls
+#   run_inside_xvfb "$@"
+# (no window manager; it names its screenshot file in `shot`). A whole-program
+# session calls
 #   session_enter "$0" <thornquaile> <output folder> [args...]
-# first: outside the X server it makes a fresh home (HOME, XDG folders, a 0700
-# runtime folder), runs the script again under xvfb-run and exits with its
-# status; inside it starts the window manager and returns. Each step begins
-# with `step N "name"`; `shot` keeps the step's screenshot as NN-name.png in the
-# output folder, and a failing step (`fail`) keeps NN-name-FAILED.png, names
-# itself and ends the script with 1. `waiting N "name" "why"` reports a step
-# that cannot run yet and goes on.
+# instead: the same fresh home, then openbox as window manager. Each of its
+# steps begins with `step N "name"`; `shot` keeps the step's screenshot as
+# NN-name.png in the output folder, and a failing step (`fail`) keeps
+# NN-name-FAILED.png, names itself and ends the script with 1.
+# `waiting N "name" "why"` reports a step that cannot run here and goes on.
+
+# Outside the X server: runs the calling script again under xvfb-run on a
+# 1280x1024 screen with a fresh work folder (removed at the end) holding a
+# private home, settings, data, runtime (0700) and temporary folder, and ends
+# with its status. Inside, TQ_WORK and `work` name the work folder and this
+# returns at once. Arguments: the script's own.
+run_inside_xvfb() {
+  if [ "${TQ_SESSION_INNER:-}" = 1 ]; then
+    TQ_WORK=${TQ_WORK:?}
+    work=$TQ_WORK
+    shot=${shot:-$TQ_WORK/screen.png}
+    snap_pause=${snap_pause:-0.4}
+    return 0
+  fi
+  script=$(readlink -f "$0")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/run" "$work/tmp"
+  chmod 700 "$work/run"
+  # A script that mounts file systems of its own runs in a private mount
+  # namespace where the system gives one.
+  private=
+  if [ -n "${TQ_SESSION_PRIVATE_MOUNTS:-}" ] && unshare -m true 2>/dev/null; then
+    private="unshare -m"
+  fi
+  code=0
+  TQ_SESSION_INNER=1 TQ_WORK="$work" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+    XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
+    QT_QPA_PLATFORM=xcb $private xvfb-run -a -s "-screen 0 1280x1024x24" sh "$script" "$@" || code=$?
+  exit $code
+}
 
 session_enter() {
-  script=$(readlink -f "$1")
   shift
   TQ_PROGRAM=$(readlink -f "$1")
+  program=$TQ_PROGRAM
   mkdir -p "$2"
   TQ_OUT=$(readlink -f "$2")
-  if [ "${TQ_SESSION_INNER:-}" != 1 ]; then
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/run" "$work/tmp"
-    chmod 700 "$work/run"
-    rm -f "$TQ_OUT"/*.png
-    # A script that mounts file systems of its own runs in a private mount
-    # namespace where the system gives one.
-    private=
-    if [ -n "${TQ_SESSION_PRIVATE_MOUNTS:-}" ] && unshare -m true 2>/dev/null; then
-      private="unshare -m"
-    fi
-    code=0
-    TQ_SESSION_INNER=1 TQ_WORK="$work" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-      XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
-      QT_QPA_PLATFORM=xcb $private xvfb-run -a -s "-screen 0 1280x1024x24" sh "$script" "$@" || code=$?
-    exit $code
-  fi
-  TQ_WORK=${TQ_WORK:?}
+  out=$TQ_OUT
+  [ "${TQ_SESSION_INNER:-}" = 1 ] || rm -f "$TQ_OUT"/*.png
+  run_inside_xvfb "$@"
+  snap_pause=0
   STEP_NO=0
   STEP_NAME=start
   pid=
@@ -83,27 +100,39 @@ waiting() {
   echo "WAITING step $1 ($2): $3"
 }
 
+# Names the failing step (when the script has steps), shows the end of the
+# program's log, keeps the screen and ends the script with 1.
 fail() {
-  echo "FAIL: step $STEP_NO ($STEP_NAME): $*"
+  if [ -n "${STEP_NO:-}" ]; then
+    echo "FAIL: step $STEP_NO ($STEP_NAME): $*"
+    failed=$(step_file -FAILED)
+  else
+    echo "FAIL: $*"
+    failed=$out/failure.png
+  fi
   tail -20 "$TQ_WORK/program.log" 2>/dev/null || true
-  import -window root "$(step_file -FAILED)" 2>/dev/null || true
-  echo "screenshot: $(step_file -FAILED)"
+  import -window root "$failed" 2>/dev/null || true
+  echo "screenshot: $failed"
+  [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
   exit 1
 }
 
 ok() { echo "ok: $*"; }
 
-# The screen as it is now, in $TQ_WORK/screen.png.
-snap() { import -window root "$TQ_WORK/screen.png"; }
+# The screen, after a pause of snap_pause seconds, in the file $shot.
+snap() {
+  sleep "${snap_pause:-0}"
+  import -window root "$shot"
+}
 # The step's screenshot (an optional suffix tells several apart).
 shot() {
   sleep 0.3
   snap
-  cp "$TQ_WORK/screen.png" "$(step_file "${1:+-$1}")"
+  cp "$shot" "$(step_file "${1:+-$1}")"
 }
 
 pixel() {
-  convert "$TQ_WORK/screen.png" -format "%[pixel:p{$1,$2}]" info: |
+  convert "$shot" -format "%[pixel:p{$1,$2}]" info: |
     sed -e 's/,1)$/)/' -e 's/^srgba\{0,1\}(\(.*\))$/\1/' -e 's/^gray(\(.*\))$/\1,\1,\1/'
 }
 
@@ -116,7 +145,7 @@ near() {
 # Waits (up to 15 s) until the pixel at x y shows the colour "r,g,b".
 expect_pixel() {
   for try in $(seq 50); do
-    snap
+    import -window root "$shot"
     got=$(pixel "$1" "$2")
     near "$got" "$3" && { ok "$4 ($got)"; return 0; }
     sleep 0.3
@@ -127,7 +156,7 @@ expect_pixel() {
 # Waits (up to 15 s) until the pixel at x y is no longer the colour "r,g,b".
 expect_pixel_not() {
   for try in $(seq 50); do
-    snap
+    import -window root "$shot"
     got=$(pixel "$1" "$2")
     near "$got" "$3" || { ok "$4 ($got)"; return 0; }
     sleep 0.3
@@ -143,12 +172,15 @@ changed_pixels() {
   echo "${n%% *}"
 }
 
-# The program's visible windows whose name matches (the window manager's own
-# windows may carry a client's title).
-named() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null; }
+# The visible windows whose name matches: the program's once it runs (the
+# window manager's own windows may carry a client's title).
+named() {
+  # shellcheck disable=SC2086
+  xdotool search --all --onlyvisible ${pid:+--pid $pid} --name "$1" 2>/dev/null
+}
 
-# Waits (up to 60 s) for a visible window of the program whose name matches;
-# prints its id.
+# Waits (up to 60 s) for a visible window whose name matches (the program's
+# once it runs); prints its id.
 wait_window() {
   for i in $(seq 600); do
     id=$(named "$1" | head -n 1 || true)
@@ -186,7 +218,7 @@ geometry() {
 # Starts the program (arguments passed on) and waits for its main window; MX
 # and MY are its client area's top left.
 start() {
-  "$TQ_PROGRAM" "$@" >>"$TQ_WORK/program.log" 2>&1 &
+  "$program" "$@" >>"$TQ_WORK/program.log" 2>&1 &
   pid=$!
   main=$(wait_window " - Thornquaile$") || fail "no main window"
   focus_main
@@ -199,6 +231,12 @@ focus_main() {
   MY=$Y
   MW=$WIDTH
   MH=$HEIGHT
+}
+
+# A click at x y of the main window's client area, then a pause of $3 seconds.
+click_at() {
+  xdotool mousemove $((MX + $1)) $((MY + $2)) click 1
+  sleep "$3"
 }
 
 # The program's visible windows (menus and popups included).
@@ -311,4 +349,113 @@ drag_to_strip() {
   sleep 0.4
   xdotool mouseup 1
   sleep 0.5
+}
+
+# Closes the tip of the day shown at start-up (exactly one); with an
+# argument, keeps its screenshot and checks its picture strip first.
+close_tip() {
+  tip=$(wait_window "^Tip of the day$") || fail "no tip of the day at start-up"
+  [ "$(named '^Tip of the day$' | wc -l)" = 1 ] || fail "more than one tip"
+  geometry "$tip"
+  TX=$X
+  TY=$Y
+  # The pointer over it gives it the keyboard also without a window manager.
+  xdotool mousemove $((TX + 100)) $((TY + 100))
+  xdotool windowactivate --sync "$tip" 2>/dev/null || true
+  [ -n "${1:-}" ] && { shot tip; expect_pixel $((TX + 30)) $((TY + 150)) "132,130,132" "tip strip"; }
+  xdotool key Escape
+  wait_gone "^Tip of the day$" || fail "the tip did not close"
+}
+
+# Starts the program, waits for the first start's tip of the day and closes
+# it with Escape, then waits for the main window and sets MX and MY to its
+# place (no window manager: the pointer gives the keyboard its window).
+start_past_tip() {
+  "$program" >>"$work/program.log" 2>&1 &
+  pid=$!
+  close_tip
+  main=$(wait_window " - Thornquaile") || fail "no main window"
+  geometry "$main"
+  MX=$X
+  MY=$Y
+}
+
+# The text in an area x y w h of the screenshot as tesseract reads it, in
+# lower case on one line; $5 is tesseract's page layout (7, one line, unless
+# given). The area is enlarged four times first: the bars' small type is read
+# reliably only that way.
+read_text() {
+  convert "$shot" -crop "$3x$4+$1+$2" +repage -colorspace Gray -resize 400% "$work/text.png"
+  tesseract "$work/text.png" - --psm "${5:-7}" 2>/dev/null | tr 'A-Z\n' 'a-z '
+}
+# Arguments: the area (x y w h), tesseract's page layout, what is checked,
+# then the texts that must each stand in the area's reading.
+expect_texts() {
+  got=$(read_text "$1" "$2" "$3" "$4" "$5")
+  what=$6
+  shift 6
+  for text in "$@"; do
+    case "$got" in *"$text"*) ;; *) fail "$what: no \"$text\" in \"$got\"" ;; esac
+  done
+  echo "ok: $what ($*)"
+}
+
+# The project wizard from Project > Wizard...; WX and WY are its corner.
+wizard_open() {
+  click_popup $((MX + $(menu_x Project))) $((MY + 13))
+  xdotool key --delay 120 Down Down Down Down Return
+  wizard=$(wait_window "^Project wizard$") || fail "no wizard"
+  geometry "$wizard"
+  WX=$X
+  WY=$Y
+}
+# Shows the wizard's page N (from 0) by its entry (40 pixels each) in the page list.
+wizard_page() {
+  xdotool mousemove $((WX + 72)) $((WY + 31 + 40 * $1)) click 1
+  sleep 0.5
+}
+# Next (Finish on the last page).
+wizard_next() { xdotool mousemove $((WX + 545)) $((WY + 460)) click 1; }
+# The tracks page's Add: from the folder $1 the files named after it, chosen
+# together in the file dialog.
+wizard_add() {
+  wizard_page 1
+  xdotool mousemove $((WX + 635)) $((WY + 47)) click 1
+  dialog=$(wait_window "^Open$") || fail "no file dialog"
+  geometry "$dialog"
+  xdotool mousemove $((X + 300)) $((Y + 100))
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  sleep 0.3
+  xdotool type --delay 10 "$1/"
+  xdotool key Return
+  sleep 0.5
+  shift
+  names=
+  for name in "$@"; do names="$names \"$name\""; done
+  xdotool type --delay 10 "${names# }"
+  xdotool key Return
+  wait_gone "^Open$" || fail "the file dialog stays"
+  sleep 1
+}
+# The chapter count $1 typed for the chosen entry (Enter), then given to all
+# entries (the question answered Yes).
+wizard_chapters_to_all() {
+  xdotool mousemove $((WX + 525)) $((WY + 331)) click 1
+  sleep 0.2
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  xdotool mousemove $((WX + 450)) $((WY + 409)) click 1
+  box=$(wait_window "^Thornquaile$") || fail "apply to all asked nothing"
+  geometry "$box"
+  xdotool mousemove $((X + 117)) $((Y + 68)) click 1
+  wait_gone "^Thornquaile$" || fail "the question stays"
+}
+# Both menu pages: the menu template of still buttons (a quick build).
+wizard_still_menus() {
+  for p in 2 3; do
+    wizard_page $p
+    xdotool mousemove $((WX + 198)) $((WY + 215)) click 1
+    sleep 0.3
+  done
 }

@@ -34,48 +34,21 @@ e=$!
 for job in $a $b $c $d $e; do wait $job || fail "ffmpeg could not make the media"; done
 printf '1\r\n00:00:00,500 --> 00:00:01,200\r\nOne\r\n\r\n2\r\n00:00:01,500 --> 00:00:02,000\r\nTwo\r\n\r\n3\r\n00:00:02,500 --> 00:00:03,000\r\nThree\r\n\r\n' \
   >"$media/three.srt"
-# The project the wizard would make (until it is built): a description the
-# user opens with File > Open.
-cat >"$media/disc.xml" <<'XML'
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<dvd type="pal" wide="false">
-  <name>Session</name>
-  <menus>
-    <menu>
-      <name>Main</name>
-      <bkgnd size="720,576">one.mpg</bkgnd>
-      <buttons>
-        <button>
-          <name>Play</name>
-          <pos>80,80,240,170</pos>
-          <visual>picture.png</visual>
-          <target type="3" index0="0"/>
-        </button>
-      </buttons>
-    </menu>
-  </menus>
-  <tracks>
-    <track><name>One</name><video>one.mpg</video><audio>one.mpg</audio><end type="1" index0="0"/></track>
-    <track><name>Two</name><video>two.mpg</video><audio>two.mpg</audio><end type="1" index0="0"/></track>
-    <track><name>Three</name><video>three.m2v</video><audio>three.wav</audio><end type="1" index0="0"/></track>
-  </tracks>
-  <first type="1" index0="0"/>
-  <title type="1" index0="0"/>
-</dvd>
-XML
-
-# Closes the tip of the day shown at start-up (exactly one).
-close_tip() {
-  tip=$(wait_window "^Tip of the day$") || fail "no tip of the day at start-up"
-  [ "$(named '^Tip of the day$' | wc -l)" = 1 ] || fail "more than one tip"
-  geometry "$tip"
-  TX=$X
-  TY=$Y
-  xdotool windowactivate --sync "$tip" 2>/dev/null || true
-  [ -n "${1:-}" ] && { shot tip; expect_pixel $((TX + 30)) $((TY + 150)) "132,130,132" "tip strip"; }
-  xdotool key Escape
-  wait_gone "^Tip of the day$" || fail "the tip did not close"
+# The window manager's menu (Alt+Space): Maximize (x) or Restore (e); waits
+# until the window has the new size.
+wm_size() {
+  keys alt+space
+  sleep 0.5
+  xdotool key "$1"
+  for i in $(seq 50); do
+    focus_main
+    [ "$MW" "$2" 1000 ] && return 0
+    sleep 0.2
+  done
+  fail "the window manager's $1 left the window ${MW}x$MH"
 }
+maximise() { wm_size x -gt; }
+restore() { wm_size e -lt; }
 
 step 1 "first start"
 start
@@ -91,79 +64,121 @@ expect_pixel $((MX + 400)) $((MY + 560)) "230,230,230" "the menu editor's scroll
 expect_pixel $((MX + 792)) $((MY + 587)) "255,221,221" "status bar: the gauge beyond the single-layer mark"
 
 step 2 "wizard"
-waiting 2 "wizard" "the project wizard is not built yet; the project comes from a description opened with File > Open"
-keys ctrl+o
-file_dialog "^Open$" "$media/disc.xml"
-wait_window "^disc.xml - Thornquaile$" >/dev/null || fail "the description did not open"
-focus_main
+# A new project from the wizard: the three videos, one chapter each (the
+# track editor adds the second), a menu template; Finish.
+wizard_open
 shot
+wizard_add "$media" one.mpg two.mpg three.m2v
+shot tracks
+wizard_chapters_to_all 1
+wizard_still_menus
+shot template
+wizard_page 4
+shot finish
+wizard_next
+wait_gone "^Project wizard$" || fail "Finish left the wizard open"
+focus_main
+shot made
 expect_pixel $((MX + 60)) $((MY + 155)) "255,255,255" "tree: the tracks listed"
 
 step 3 "menu editor"
 focus_main
 # The asset explorer: Home, then its folder "media" opened from the list.
-xdotool mousemove $((MX + 611)) $((MY + 178)) click 1
-sleep 0.5
-xdotool mousemove $((MX + 640)) $((MY + 105)) click 1
-sleep 0.3
-xdotool mousemove $((MX + 680)) $((MY + 119)) click 1
-sleep 0.8
+click_at 611 178 0.5
+click_at 640 105 0.3
+click_at 680 119 0.8
 xdotool mousemove $((MX + 661)) $((MY + 379)) click --repeat 2 --delay 80 1
 sleep 1
 shot explorer
-# The picture (third file by name) dragged onto the menu: the drop strip's
-# first choice makes a button showing it where the mouse lets go.
+# The whole menu in view: the window maximised through the window manager's
+# menu (Alt+Space, Maximize) while the menu is edited.
+maximise
+# The wizard's first menu (the disc starts with it), from the tree; the
+# menu's top left on the screen, one screen pixel a menu pixel.
+click_at 84 122 1
+OX=$((MX + 290))
+OY=$((MY + 274))
+canvas="720x576+$OX+$OY"
+expect_pixel $((OX + 510)) $((OY + 240)) "255,255,255" "the wizard's menu: its Play All caption"
+# The picture (second file by name) dragged onto the menu's free bottom left:
+# the drop strip's first choice makes a button showing it where the mouse
+# lets go.
 snap
-cp "$TQ_WORK/screen.png" "$TQ_WORK/no-button.png"
-drag_to_strip $((MX + 670)) $((MY + 413)) $((MX + 430)) $((MY + 490)) 0
+cp "$shot" "$TQ_WORK/no-button.png"
+drag_to_strip $((MX + 1149)) $((MY + 599)) $((OX + 45)) $((OY + 465)) 0
 expect_pixel "$tx" "$ty" "255,165,0" "the dropped picture is a button"
-canvas="310x400+$((MX + 250))+$((MY + 135))"
-n=$(changed_pixels "$TQ_WORK/no-button.png" "$TQ_WORK/screen.png" "$canvas")
-[ "$n" -gt 2000 ] 2>/dev/null || fail "the drop changed only $n pixels of the canvas"
+n=$(changed_pixels "$TQ_WORK/no-button.png" "$shot" "$canvas")
+[ "$n" -gt 10000 ] 2>/dev/null || fail "the drop changed only $n pixels of the menu"
 shot dropped
 # A second button from the canvas's context menu, placed by the editor where
-# there is room (the saved project is read back for it in step 6).
-click_popup $((MX + 270)) $((MY + 520)) 3
+# there is room: found as what changed on the menu.
+xdotool mousemove $((OX + 30)) $((OY + 30)) click 1
+sleep 0.5
+snap
+cp "$shot" "$TQ_WORK/one-button.png"
+click_popup $((OX + 30)) $((OY + 30)) 3
 xdotool key Down Return
 sleep 1
 shot new-button
-# The dropped button moved with the mouse; undo puts it back, redo moves it again.
-cp "$TQ_WORK/screen.png" "$TQ_WORK/before-move.png"
-drag $((tx - 40)) $((ty - 15)) $((tx - 40)) $((ty - 75))
+convert "$TQ_WORK/one-button.png" "$shot" -compose difference -composite -crop "$canvas" +repage \
+  -threshold 10% -trim -format '%w %h %X %Y\n' info: >"$TQ_WORK/new.txt" 2>/dev/null || true
+read -r BW BH BX BY <"$TQ_WORK/new.txt" || fail "no second button on the menu"
+BX=${BX#+}
+BY=${BY#+}
+[ "$BW" -gt 60 ] && [ "$BH" -gt 40 ] || fail "the second button is ${BW}x$BH"
+ok "a second button at $BX,$BY (${BW}x$BH)"
+# It is dragged until its top left comes near the Play All button's bottom
+# left (439, 275): a few pixels off, it snaps onto it.
+cp "$shot" "$TQ_WORK/before-move.png"
+drag $((OX + BX + BW / 2)) $((OY + BY + BH / 2)) $((OX + BX + BW / 2 + 444 - BX)) $((OY + BY + BH / 2 + 282 - BY)) 12
 snap
-cp "$TQ_WORK/screen.png" "$TQ_WORK/after-move.png"
+cp "$shot" "$TQ_WORK/after-move.png"
 n=$(changed_pixels "$TQ_WORK/before-move.png" "$TQ_WORK/after-move.png" "$canvas")
 [ "$n" -gt 500 ] 2>/dev/null || fail "the drag moved nothing ($n pixels)"
 ok "moved by a drag ($n pixels)"
 shot moved
-waiting 3 "button target" "the button pane's target combo is not driven yet: the new button keeps no target"
-# (the selection's handles may differ: a few hundred pixels)
-canvas_like() {
+# Its target through the button pane's target button: track two.
+click_popup $((MX + 142)) $((MY + 575))
+click_popup $((MX + 100)) $((MY + 637))
+shot targets
+xdotool mousemove $((MX + 215)) $((MY + 659)) click 1
+jump="120x14+$((MX + 90))+$((MY + 568))"
+sleep 0.5
+snap
+n=$(changed_pixels "$TQ_WORK/after-move.png" "$shot" "$jump")
+[ "$n" -gt 20 ] 2>/dev/null || fail "the target button still shows no target"
+cp "$shot" "$TQ_WORK/target.png"
+ok "the target shown ($n pixels)"
+shot target
+# Undo takes back the target, then the move; redo brings both again. The
+# project read back selects nothing: a click on the second button shows its
+# target again (the selection's handles may differ: a few hundred pixels).
+like() {
   keys "$1"
   sleep 1
+  [ -n "${5:-}" ] && { xdotool mousemove $((OX + 500)) $((OY + 350)) click 1; sleep 1; }
   snap
-  n=$(changed_pixels "$2" "$TQ_WORK/screen.png" "$canvas")
-  [ "$n" -lt 2000 ] 2>/dev/null || fail "$1 left the canvas $n pixels away from $(basename "$2" .png)"
-  ok "$1: the canvas as $(basename "$2" .png)"
+  n=$(changed_pixels "$2" "$shot" "$3")
+  [ "$n" -lt "$4" ] 2>/dev/null || fail "$1 left $3 $n pixels away from $(basename "$2" .png)"
+  ok "$1: $3 as $(basename "$2" .png)"
 }
-canvas_like ctrl+z "$TQ_WORK/before-move.png"
+like ctrl+z "$TQ_WORK/after-move.png" "$jump" 10 select
+like ctrl+z "$TQ_WORK/before-move.png" "$canvas" 2000
 shot undo
-canvas_like ctrl+y "$TQ_WORK/after-move.png"
+like ctrl+y "$TQ_WORK/after-move.png" "$canvas" 2000
+like ctrl+y "$TQ_WORK/target.png" "$jump" 10 select
 shot redo
-
+restore
 step 4 "track editor"
-# Track One in the tree, then its editor.
-xdotool mousemove $((MX + 74)) $((MY + 159)) click 1
-sleep 0.5
-xdotool mousemove $((MX + 354)) $((MY + 71)) click 1
-sleep 1.5
+# Track three (the elementary stream) in the tree, then its editor.
+click_at 80 231 0.5
+click_at 354 71 1.5
 shot editor
 snap
 cp "$TQ_WORK/screen.png" "$TQ_WORK/no-mark.png"
 # A click in the upper half of the scale adds a mark on the nearest key
 # picture (every sixth); the properties show the mark.
-xdotool mousemove $((MX + 470)) $((MY + 361)) click 1
-sleep 1
+click_at 470 361 1
 snap
 cp "$TQ_WORK/screen.png" "$TQ_WORK/mark.png"
 position="140x22+$((MX + 60))+$((MY + 455))"
@@ -178,24 +193,49 @@ n=$(changed_pixels "$TQ_WORK/mark.png" "$TQ_WORK/screen.png" "$position")
 [ "$n" -gt 20 ] 2>/dev/null || fail "the mark's position in the properties did not change ($n pixels)"
 ok "the properties show the moved mark's time ($n pixels)"
 shot mark-moved
-# Subtitles from a file through the subtitle row's menu.
-click_popup $((MX + 500)) $((MY + 522)) 3
-xdotool key Down Return
-file_dialog "^Open$" "$media/three.srt"
-expect_pixel_not $((MX + 545)) $((MY + 522)) "$(pixel $((MX + 545)) $((MY + 522)))" "a subtitle on the row"
-shot subtitles
+# Subtitles from a file through the subtitle row's menu, and the track's
+# sound from the WAVE file through the audio row's.
+row_file() {
+  click_popup $((MX + 500)) $((MY + $1)) 3
+  xdotool key Down Return
+  file_dialog "^Open$" "$media/$2"
+  expect_pixel_not $((MX + 545)) $((MY + $1)) "$(pixel $((MX + 545)) $((MY + $1)))" "$2 on its row"
+}
+row_file 522 three.srt
+row_file 472 three.wav
+shot sound-and-subtitles
 
 step 5 "DVD map"
-waiting 5 "DVD map" "the DVD map tab is not driven yet: the new button's link is not looked for"
 # A play list of tracks Three and One, dragged from the track list.
 menu Project Down Down Down Return
 sleep 0.5
-xdotool mousemove $((MX + 435)) $((MY + 71)) click 1
-sleep 1
+click_at 435 71 1
 drag $((MX + 475)) $((MY + 177)) $((MX + 313)) $((MY + 250)) 20
 drag $((MX + 470)) $((MY + 142)) $((MX + 313)) $((MY + 300)) 20
 expect_pixel_not $((MX + 242)) $((MY + 159)) "255,255,255" "two entries in the play list"
 shot play-list
+# The dropped button plays the new list: in the maximised menu editor, its
+# target through the button pane.
+maximise
+click_at 84 122 0.5
+click_at 265 71 1
+xdotool mousemove $((OX + 150)) $((OY + 480)) click 1
+sleep 1
+click_popup $((MX + 142)) $((MY + 575))
+click_popup $((MX + 110)) $((MY + 658))
+shot list-target
+click_at 215 679 0.5
+# The DVD map: the first menu's node chosen, its link list names the
+# second button's link to track two, drawn in the button links' colour.
+click_at 511 71 1.5
+click_at 301 268 1
+snap
+shot map
+expect_texts $((MX + 874)) $((MY + 117)) 194 282 6 "the map's link list for the first menu" "button 6" "two"
+links=$(convert "$shot" -crop "360x40+$((MX + 240))+$((MY + 305))" txt:- | grep -c '#899EDC' || true)
+[ "$links" -gt 20 ] || fail "no button links drawn between the menus and the tracks ($links pixels)"
+ok "button links drawn ($links pixels)"
+restore
 
 step 6 "save as"
 menu File Down Down Down Down Return
@@ -205,11 +245,15 @@ wait_window "^Session Disc.tqp - Thornquaile$" >/dev/null || fail "the title bar
 cp "$projects/Session Disc.tqp" "$TQ_WORK/saved.tqp"
 shot
 if [ -n "${TQ_MENU_READER:-}" ]; then
-  # The menu as saved: the description's button, the dropped one moved 60
-  # pixels up (undone, then redone) and the new one.
-  items=$("$TQ_MENU_READER" "$projects/Session Disc.tqp") || fail "the saved project does not read back"
-  [ "$(echo "$items" | grep -c '^0 button ')" = 3 ] || fail "the saved menu holds: $items"
-  ok "three buttons in the saved menu"
+  # The first menu as saved: the dropped button and, last, the second one,
+  # its top left snapped onto another item's left edge and bottom edge.
+  items=$("$TQ_MENU_READER" "$projects/Session Disc.tqp" | grep '^0 ') || fail "the saved project does not read back"
+  new=$(echo "$items" | grep ' button ' | tail -n 1)
+  echo "$items" | awk -v new="$new" 'BEGIN { split(new, b, " ") }
+    $0 != new && $3 == b[3] { left = 1 } $0 != new && $6 == b[4] { top = 1 } END { exit !(left && top) }' ||
+    fail "the second button ($new) did not snap: $items"
+  [ "$(echo "$items" | grep -c ' button ')" = 6 ] || fail "the saved menu holds: $items"
+  ok "the saved menu: the template's four buttons, the dropped one, the second snapped at ${new#0 button }"
 fi
 
 step 7 "build"
@@ -221,8 +265,8 @@ keys F7
 # The job list takes the lower part of the editors; Build is off while it runs.
 expect_pixel_not $((MX + 400)) $((MY + 560)) "230,230,230" "the job list shows"
 expect_pixel $((MX + 448)) $((MY + 42)) "212,212,212" "Build is off during the build"
-shot running
 xdotool mousemove $((MX + 540)) $((MY + 42)) click 1
+cp "$shot" "$(step_file -running)"
 expect_pixel $((MX + 448)) $((MY + 42)) "170,190,230" "stopped: Build enabled again"
 shot stopped
 disc=$(find "$output" -maxdepth 2 -name VIDEO_TS 2>/dev/null | head -n 1)
@@ -269,14 +313,15 @@ fi
 listing=$(lsdvd -x "$disc" 2>/dev/null || true)
 titles=$(echo "$listing" | grep -c '^Title: ' || true)
 [ "$titles" = 3 ] || fail "lsdvd lists $titles titles: $listing"
-# The mark added in the track editor is a chapter of title 1, whose
-# subtitles came from the file.
-echo "$listing" | grep -q '^Title: 01, .*Chapters: 02' || fail "title 1 has not two chapters: $listing"
-title1=$(echo "$listing" | sed -n '/^Title: 01/,/^Title: 02/p')
-echo "$title1" | grep -q 'Subtitle: 01' || fail "title 1 has no subtitles: $title1"
+# The mark added in the track editor is a chapter of title 3, whose
+# subtitles and sound came from the files.
+echo "$listing" | grep -q '^Title: 03, .*Chapters: 02' || fail "title 3 has not two chapters: $listing"
+title3=$(echo "$listing" | sed -n '/^Title: 03/,$p')
+echo "$title3" | grep -q 'Subtitle: 01' || fail "title 3 has no subtitles: $title3"
+echo "$title3" | grep -q 'Audio: 1, .*Frequency: 48000' || fail "title 3 has no 48 kHz sound: $title3"
 echo "$listing" | grep -q '^Title: 02, .*Aspect ratio: 16/9' || echo "$listing" | sed -n '/^Title: 02/,/^Title: 03/p' |
   grep -q 'Aspect ratio: 16/9' || fail "title 2 is not 16:9"
-ok "lsdvd: 3 titles, two chapters and subtitles in title 1, title 2 wide"
+ok "lsdvd: 3 titles, title 2 wide, two chapters, subtitles and sound in title 3"
 for vob in "$disc"/VIDEO_TS/*.VOB; do
   said=$(ffmpeg -nostdin -v error -i "$vob" -f null - 2>&1)
   [ -z "$said" ] || fail "the decoder on $(basename "$vob"): $said"
@@ -287,11 +332,24 @@ if [ -n "${TQ_NAV_REPLAY:-}" ]; then
     "$TQ_NAV_REPLAY" "$disc" "$@" 2>/dev/null | grep -E '^(FP|VMGM|VTSM|VTS|selected|refused|stop|limit|error)' |
       sed 's/ pgc.*//' | tr '\n' ';'
   }
-  got=$(replay activate)
-  want="VMGM title 0 chapter 0;VTS title 1 chapter 1;VTS title 1 chapter 2;VMGM title 0 chapter 0;"
-  [ "$got" = "$want" ] || fail "first play, menu, its button, track 1: $got"
-  ok "replay: first play -> menu -> button -> title 1, both chapters -> menu"
-  waiting 9 "replay of the new button and the play list" "the new button has no target yet (step 3) and nothing leads to the play list"
+  # Buttons in the menu's order: the template's four (its first plays track
+  # one), the dropped one fifth, the second one sixth.
+  expect_replay() {
+    got=$(replay "$@")
+    case "$got" in
+      $want) ok "replay: $what" ;;
+      *) fail "replay, $what: $got" ;;
+    esac
+  }
+  want="VMGM title 0 chapter 0;VTS title 1 chapter 1;VMGM title 0 chapter 0;"
+  what="first play -> menu -> its first button -> title 1 -> menu"
+  expect_replay activate
+  want="VMGM title 0 chapter 0;selected 6;VTS title 2 chapter 1;VMGM title 0 chapter 0;"
+  what="first play -> menu -> the second button -> title 2"
+  expect_replay select 6 activate
+  want="VMGM title 0 chapter 0;selected 5;VTS title 3 chapter 1;VTS title 3 chapter 2;VTS title 1 chapter 1;*"
+  what="the dropped button -> the play list: title 3 (the mark a chapter), then title 1"
+  expect_replay select 5 activate
 fi
 
 step 10 "exit"

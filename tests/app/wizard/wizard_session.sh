@@ -12,7 +12,7 @@ mkdir -p "$2"
 out=$(readlink -f "$2")
 ifo_checker=$(readlink -f "$3")
 nav_replay=$(readlink -f "$4")
-. "$(dirname "$0")/../session_lib.sh"
+. "$(dirname "$0")/../../session/session_lib.sh"
 run_inside_xvfb "$@"
 work=$TQ_WORK
 pid=
@@ -28,41 +28,20 @@ done
 
 start_past_tip
 
-# Project > Wizard...
-click_popup $((MX + 143)) $((MY + 13))
-xdotool key --delay 120 Down Down Down Down Return
-wizard=$(wait_window "^Project wizard$") || fail "no wizard"
-eval "$(xdotool getwindowgeometry --shell "$wizard")"
-WX=$X
-WY=$Y
+wizard_open
 [ "$WIDTH" -ge 680 ] && [ "$HEIGHT" -ge 470 ] || fail "the wizard is ${WIDTH}x$HEIGHT"
-# The page list's entries (40 pixels each) and the buttons, from the wizard's corner.
 page() {
-  xdotool mousemove $((WX + 72)) $((WY + 31 + 40 * $1)) click 1
-  sleep 0.5
+  wizard_page "$1"
   snap
   cp "$shot" "$out/page$1.png"
 }
-next() { xdotool mousemove $((WX + 545)) $((WY + 460)) click 1; }
 
 page 0
 expect_pixel $((WX + 400)) $((WY + 350)) "246,246,246" "start page body"
 expect_pixel $((WX + 130)) $((WY + 31)) "255,238,194" "start entry highlighted"
 
 # Tracks: Add, the media folder, the three files.
-page 1
-xdotool mousemove $((WX + 635)) $((WY + 47)) click 1
-dialog=$(wait_window "^Open$") || fail "no file dialog"
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + 300)) $((Y + 100))
-sleep 0.3
-xdotool type --delay 10 "$work/media/"
-xdotool key Return
-sleep 0.5
-xdotool type --delay 10 '"first.mpg" "second.mpg" "third.mpg"'
-xdotool key Return
-wait_gone "^Open$" || fail "the file dialog stays"
-sleep 1
+wizard_add "$work/media" first.mpg second.mpg third.mpg
 snap
 cp "$shot" "$out/page1.png"
 # The thumbnail of the last file: the test picture's colours, not the empty view.
@@ -74,25 +53,9 @@ for try in $(seq 60); do
 done
 [ "$thumb" != "246,246,246" ] && [ "$thumb" != "255,255,255" ] || fail "no thumbnail ($thumb)"
 echo "ok: thumbnail shown ($thumb)"
-# Two chapter marks for every file (a small disc): the count, Enter, apply to all, Yes.
-xdotool mousemove $((WX + 525)) $((WY + 331)) click 1
-sleep 0.2
-xdotool key ctrl+a
-xdotool type --delay 20 "2"
-xdotool key Return
-xdotool mousemove $((WX + 450)) $((WY + 409)) click 1
-box=$(wait_window "^Thornquaile$") || fail "apply to all asked nothing"
-eval "$(xdotool getwindowgeometry --shell "$box")"
-# Yes.
-xdotool mousemove $((X + 117)) $((Y + 68)) click 1
-wait_gone "^Thornquaile$" || fail "the question stays"
-
-# Both menu pages: still buttons (a quick build).
-for p in 2 3; do
-  page $p
-  xdotool mousemove $((WX + 198)) $((WY + 215)) click 1
-  sleep 0.3
-done
+# Two chapter marks for every file (a small disc), both menu pages of still buttons.
+wizard_chapters_to_all 2
+wizard_still_menus
 snap
 cp "$shot" "$out/page3.png"
 page 4
@@ -101,7 +64,7 @@ xdotool mousemove $((WX + 204)) $((WY + 88)) click 1
 sleep 0.3
 snap
 cp "$shot" "$out/page4.png"
-next
+wizard_next
 wait_gone "^Project wizard$" || fail "Finish left the wizard open"
 echo "ok: the wizard closed"
 

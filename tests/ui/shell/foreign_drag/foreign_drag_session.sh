@@ -11,7 +11,7 @@ program=$(readlink -f "$1")
 source_program=$(readlink -f "$2")
 mkdir -p "$3"
 out=$(readlink -f "$3")
-. "$(dirname "$0")/../../../app/session_lib.sh"
+. "$(dirname "$0")/../../../session/session_lib.sh"
 run_inside_xvfb "$@"
 work=$TQ_WORK
 pid=
@@ -53,7 +53,7 @@ close() {
 drag() {
   "$source_program" "$1" "$pid" "$work/media" >>"$work/source.log" 2>&1 &
   source_pid=$!
-  win=$(wait_window "^drag source $1\$") || fail "no drag source for $1"
+  win=$(pid=; wait_window "^drag source $1\$") || fail "no drag source for $1"
   eval "$(xdotool getwindowgeometry --shell "$win")"
   sx=$((X + 100))
   sy=$((Y + 75))
