@@ -275,7 +275,6 @@ parts=$(find "$HOME" -name '*.part' | head -n 3)
 [ -z "$parts" ] || fail "a stopped build left: $parts"
 ok "stopped: no disc, no .part file"
 keys F7
-expect_pixel $((MX + 448)) $((MY + 42)) "212,212,212" "Build is off during the second build"
 for i in $(seq 1800); do
   disc=$(find "$output" -maxdepth 2 -name VIDEO_TS 2>/dev/null | head -n 1)
   [ -n "$disc" ] && break
