@@ -420,6 +420,7 @@ bool WinHost::HandleKey(QEvent* event)
 
 void WinHost::HandlePaint(QEvent* event)
 {
+    m_selfInvalid -= static_cast<QPaintEvent*>(event)->region();
     if (PaintsItself() && !m_showBacking) {
         // A subclass that answers WM_PAINT with BeginPaint paints the control
         // itself: its picture is shown instead of the control's own.
@@ -857,6 +858,7 @@ void WinHost::OnInvalidate(CWnd*, const RECT* rect, bool erase)
     ClearOverlay(area);
     ClearAncestorOverlays(area);
     if (PaintsItself()) {
+        m_selfInvalid += area;
         m_widget->update(area);
         return;
     }
@@ -882,8 +884,21 @@ bool WinHost::GetUpdateRect(const CWnd*, RECT* rect) const
 
 void WinHost::OnUpdate(CWnd*)
 {
-    if (m_widget && m_widget->isVisible() && (!m_invalid.isEmpty() || PaintsItself()))
+    if (!m_widget || !m_widget->isVisible())
+        return;
+    if (PaintsItself()) {
+        // Only what was invalidated: a list updating one cell must not paint
+        // its scroll bars and header again. A control that changed through
+        // the toolkit alone is painted whole, as before.
+        const QRegion area = m_selfInvalid;
+        m_selfInvalid = QRegion();
+        if (area.isEmpty())
+            m_widget->repaint();
+        else
+            m_widget->repaint(area);
+    } else if (!m_invalid.isEmpty()) {
         m_widget->repaint();
+    }
 }
 
 void WinHost::OnScrollWindow(CWnd* wnd, int dx, int dy, const RECT* scroll, const RECT* clip)

@@ -199,6 +199,7 @@ private:
     QImage m_backing;       // plain windows: the whole window's picture
     QSize m_frameShown;     // the client area shows a presented frame of this size, untouched since
     QRegion m_invalid;      // the update region, in widget coordinates
+    QRegion m_selfInvalid;  // self-painting controls: invalidated and not yet painted by UpdateWindow
     bool m_erase = false;   // WM_ERASEBKGND is due with the next paint
     bool m_redraw = true;   // WM_SETREDRAW
     bool m_showBacking = false;  // a context drew over a self-painting control

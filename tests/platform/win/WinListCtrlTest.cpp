@@ -6,9 +6,11 @@
 #include "platform/win/WinResources.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -176,6 +178,41 @@ public:
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// UpdateWindow after one cell was invalidated paints that part only and
+// leaves the scroll bar alone (a job list repainted its scroll bars with
+// every progress message of a build).
+TEST_F(ListFixture, UpdateWindowPaintsTheInvalidPartAndNotTheScrollBar)
+{
+    for (int i = 5; i < 60; ++i)
+        list.InsertItem(i, u"row");
+    auto* area = qobject_cast<QAbstractScrollArea*>(WinHost::FromWnd(&list)->Widget());
+    ASSERT_TRUE(area);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(area->window()));
+    ASSERT_TRUE(area->verticalScrollBar()->isVisible());
+    QCoreApplication::processEvents();
+    PaintCounter bar;
+    area->verticalScrollBar()->installEventFilter(&bar);
+    RECT cell;
+    ASSERT_TRUE(list.GetSubItemRect(2, 1, LVIR_BOUNDS, &cell));
+    list.InvalidateRect(&cell, FALSE);
+    list.UpdateWindow();
+    EXPECT_EQ(bar.paints, 0);
+    // With nothing invalidated through the window, the control is painted whole.
+    list.UpdateWindow();
+    EXPECT_EQ(bar.paints, 1);
+}
 
 TEST(WinHeaderTest, ImagesAndDragNotifications)
 {
