@@ -281,8 +281,9 @@ void CWndDvdMapCanvas::Rebuild()
     m_nodes.clear();
     m_model.RemoveAll();
     CDvdProject* project = Project();
-    // Adding a node selects it, which would draw it on the window at once:
-    // the whole map is painted once instead, after the last node.
+    // Adding a node selects it, which would draw it on the window at once
+    // and tell the owner (whose link list follows the selection): the whole
+    // map is painted once instead, and the owner told once, after the last node.
     m_deferDrawing = true;
     if (project) {
         CCanvasMapObj::OccupancySet set;
@@ -304,6 +305,8 @@ void CWndDvdMapCanvas::Rebuild()
         }
     }
     m_deferDrawing = false;
+    if (project)
+        SendToOwner(m_selectionMessage, 0, 0);
     if (m_hWnd)
         Invalidate(FALSE);
 }
@@ -521,7 +524,8 @@ void CWndDvdMapCanvas::OnSelectionChanged(CCanvasObj* object, BOOL added)
     }
     if (!added && m_hWnd)
         Invalidate(FALSE);
-    SendToOwner(m_selectionMessage, 0, 0);
+    if (!m_deferDrawing)
+        SendToOwner(m_selectionMessage, 0, 0);
 }
 
 void CWndDvdMapCanvas::OnDeselected(CCanvasObj* object)

@@ -195,7 +195,7 @@ protected:
     CPoint m_arrow2{0, 0};
     CCanvasMapObj* m_highlighted = nullptr;
     CBitmap m_paintBuffer;  // the off-screen picture, kept while the size holds
-    bool m_deferDrawing = false;  // a rebuild paints its nodes once, at its end
+    bool m_deferDrawing = false;  // a rebuild paints its nodes and reports the selection once, at its end
     int m_deferredReports = 0;  // reports made in the running undo step
     std::function<void()> m_moveEndNotice;
 

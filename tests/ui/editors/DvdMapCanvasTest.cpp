@@ -147,7 +147,10 @@ TEST_F(MapFixture, UnplacedNodesFillTheRowsOfTheirKinds)
     std::vector<CDvdProjObj*> lists;
     for (int i = 0; i < 2; ++i)
         lists.push_back(project.AddPlayList(-1, nullptr));
+    owner.selections = 0;
     canvas.Rebuild();
+    // Each node added selects it; the owner hears of the selection once.
+    EXPECT_EQ(owner.selections, 1);
 
     struct Row {
         const CDvdProjObj* object;
