@@ -133,44 +133,62 @@ void CDvdText::SetOutlineColor(COLORREF color)
 
 namespace {
 
-struct StyleFields {
-    std::array<CString, kStyleFields> field;
+// A text style setting taken apart: face, size, style, colour, outline width
+// and outline colour.
+struct StyleSetting {
     bool complete = false;
+    CString face;
+    UINT size = 0;
+    UINT style = 0;
+    COLORREF color = 0;
+    int outlineWidth = 0;
+    COLORREF outlineColor = 0;
 };
 
-StyleFields ReadStyleFields(int settingId)
+StyleSetting ReadStyleSetting(int settingId)
 {
-    StyleFields read;
-    read.complete = CGlobal::Instance().GetSettingStringArray(settingId, read.field.data(), kStyleFields);
+    std::array<CString, kStyleFields> field;
+    StyleSetting read;
+    read.complete = CGlobal::Instance().GetSettingStringArray(settingId, field.data(), kStyleFields);
+    if (!read.complete)
+        return read;
+    read.face = field[0];
+    read.size = ParseStyleNumber(field[1]);
+    read.style = ParseStyleNumber(field[2]);
+    read.color = ParseStyleNumber(field[3]);
+    read.outlineWidth = static_cast<int>(ParseStyleNumber(field[4]));
+    read.outlineColor = ParseStyleNumber(field[5]);
     return read;
 }
 
 // While a project is read, every text it makes starts with the default style
-// and then takes its own from the file: the setting is read once a read, not
-// once a text (thousands of subtitles on every undo).
-StyleFields StyleFieldsOf(int settingId)
+// and then takes its own from the file: the setting is read and taken apart
+// once a read, not once a text (thousands of subtitles on every undo).
+// (own: where the setting is read when no project is being read.)
+const StyleSetting& StyleSettingOf(int settingId, StyleSetting& own)
 {
     if (CProjLoadScope* scope = CProjLoadScope::Active()) {
         static const char tag = 0;
-        return scope->Once<StyleFields>(&tag, settingId, [settingId] { return ReadStyleFields(settingId); });
+        return scope->Once<StyleSetting>(&tag, settingId, [settingId] { return ReadStyleSetting(settingId); });
     }
-    return ReadStyleFields(settingId);
+    own = ReadStyleSetting(settingId);
+    return own;
 }
 
 } // namespace
 
 bool CDvdText::LoadStyle(int settingId)
 {
-    const StyleFields style = StyleFieldsOf(settingId); // a copy: six short texts
+    StyleSetting own;
+    const StyleSetting& style = StyleSettingOf(settingId, own);
     if (!style.complete)
         return false;
-    const auto& fields = style.field;
-    m_strFace = fields[0];
-    m_nSize = ParseStyleNumber(fields[1]);
-    m_nStyle = ParseStyleNumber(fields[2]);
-    m_color = ParseStyleNumber(fields[3]);
-    m_nOutlineWidth = static_cast<int>(ParseStyleNumber(fields[4]));
-    m_outlineColor = ParseStyleNumber(fields[5]);
+    m_strFace = style.face;
+    m_nSize = style.size;
+    m_nStyle = style.style;
+    m_color = style.color;
+    m_nOutlineWidth = style.outlineWidth;
+    m_outlineColor = style.outlineColor;
     return true;
 }
 

@@ -3,27 +3,48 @@
 #include "platform/mfc/CObject.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
 thread_local CProjLoadScope* t_active = nullptr;
+// Objects the thread's largest read so far met: the next scope makes room for
+// as many at once instead of growing its table step by step.
+thread_local std::size_t t_largestRead = 0;
 
 } // namespace
 
 CProjLoadScope::CProjLoadScope() : m_previous(t_active)
 {
+    m_records.reserve(t_largestRead);
     t_active = this;
 }
 
 CProjLoadScope::~CProjLoadScope()
 {
+    t_largestRead = std::max(t_largestRead, m_records.size());
+    if (m_looseCount == 0) {
+        t_active = m_previous;
+        return;
+    }
     // Still active while sweeping, so the objects deleted here (and their
-    // children) report their deaths to this scope.
-    while (!m_loose.empty()) {
-        CObject* object = *m_loose.begin();
-        m_loose.erase(m_loose.begin());
-        m_completed.erase(object);
-        delete object;
+    // children) report their deaths to this scope. Deleted in address order,
+    // each only if it is still loose when its turn comes.
+    std::vector<const CObject*> loose;
+    loose.reserve(static_cast<std::size_t>(m_looseCount));
+    for (const auto& [object, record] : m_records) {
+        if (record.loose)
+            loose.push_back(object);
+    }
+    std::sort(loose.begin(), loose.end());
+    for (const CObject* object : loose) {
+        Record* record = Find(object);
+        if (!record || !record->loose)
+            continue;
+        SetLoose(*record, false);
+        record->completed = false;
+        // Loose objects come from Completed, which is handed the object itself.
+        delete const_cast<CObject*>(object);
     }
     t_active = m_previous;
 }
@@ -33,44 +54,89 @@ CProjLoadScope* CProjLoadScope::Active()
     return t_active;
 }
 
+CProjLoadScope::Record& CProjLoadScope::RecordOf(const CObject* object)
+{
+    Record& record = m_records[object];
+    record.object = object;
+    return record;
+}
+
+CProjLoadScope::Record* CProjLoadScope::Find(const CObject* object)
+{
+    const auto it = m_records.find(object);
+    return it == m_records.end() ? nullptr : &it->second;
+}
+
+const CProjLoadScope::Record* CProjLoadScope::Find(const CObject* object) const
+{
+    const auto it = m_records.find(object);
+    return it == m_records.end() ? nullptr : &it->second;
+}
+
+void CProjLoadScope::SetLoose(Record& record, bool loose)
+{
+    if (record.loose == loose)
+        return;
+    record.loose = loose;
+    m_looseCount += loose ? 1 : -1;
+}
+
 void CProjLoadScope::Started(CObject* object)
 {
-    m_started.emplace(object, ++m_sequence);
+    Record& record = RecordOf(object);
+    ++m_sequence;
+    if (record.started == 0)
+        record.started = m_sequence;
 }
 
 bool CProjLoadScope::StartedAfter(const CObject* object, std::uint64_t mark) const
 {
-    const auto it = m_started.find(object);
-    return it != m_started.end() && it->second > mark;
+    const Record* record = Find(object);
+    return record && record->started != 0 && record->started > mark;
 }
 
 void CProjLoadScope::Completed(CObject* object)
 {
-    if (!m_completed.insert(object).second)
+    Record& record = RecordOf(object);
+    if (record.completed)
         return;
+    record.completed = true;
     std::erase_if(m_pending, [object](const Pending& p) { return p.child == object; });
-    if (!m_ownerOf.contains(object))
-        m_loose.insert(object);
+    if (!record.owner)
+        SetLoose(record, true);
 }
 
 bool CProjLoadScope::IsInProgress(const CObject* object) const
 {
-    return m_started.contains(object) && !m_completed.contains(object);
+    const Record* record = Find(object);
+    return record && record->started != 0 && !record->completed;
+}
+
+bool CProjLoadScope::IsOwned(const CObject* object) const
+{
+    const Record* record = Find(object);
+    return record && record->owner;
 }
 
 bool CProjLoadScope::Adopt(CObject* object, const CObject* owner, std::function<void()> drop)
 {
-    if (m_ownerOf.contains(object))
+    Record& record = RecordOf(object);
+    if (record.owner)
         return false;
     for (const CObject* up = owner; up;) {
         if (up == object)
             return false;
-        const auto it = m_ownerOf.find(up);
-        up = it == m_ownerOf.end() ? nullptr : it->second;
+        const Record* above = Find(up);
+        up = above && above->owner ? above->owner->object : nullptr;
     }
-    m_ownerOf.emplace(object, owner);
-    m_childrenOf[owner].insert(object);
-    m_loose.erase(object);
+    Record& parent = RecordOf(owner);
+    record.owner = &parent;
+    record.prevSibling = nullptr;
+    record.nextSibling = parent.firstChild;
+    if (parent.firstChild)
+        parent.firstChild->prevSibling = &record;
+    parent.firstChild = &record;
+    SetLoose(record, false);
     if (IsInProgress(object))
         m_pending.push_back({object, owner, std::move(drop)});
     return true;
@@ -78,18 +144,21 @@ bool CProjLoadScope::Adopt(CObject* object, const CObject* owner, std::function<
 
 void CProjLoadScope::Forget(CObject* object)
 {
-    m_started.erase(object);
-    m_completed.erase(object);
-    Disown(object);
-    m_loose.erase(object);
-    // A dead owner's list is gone: nothing is left to drop from it, and what
-    // it held no longer counts as its.
-    std::erase_if(m_pending, [object](const Pending& p) { return p.owner == object; });
-    if (const auto it = m_childrenOf.find(object); it != m_childrenOf.end()) {
-        for (const CObject* child : it->second)
-            m_ownerOf.erase(child);
-        m_childrenOf.erase(it);
+    if (Record* record = Find(object)) {
+        Disown(*record);
+        SetLoose(*record, false);
+        // What it held no longer counts as its.
+        for (Record* child = record->firstChild; child;) {
+            Record* next = child->nextSibling;
+            child->owner = nullptr;
+            child->prevSibling = nullptr;
+            child->nextSibling = nullptr;
+            child = next;
+        }
+        m_records.erase(object);
     }
+    // A dead owner's list is gone: nothing is left to drop from it.
+    std::erase_if(m_pending, [object](const Pending& p) { return p.owner == object; });
     // A child that dies unfinished leaves its owner's list.
     const auto it = std::find_if(m_pending.begin(), m_pending.end(),
                                  [object](const Pending& p) { return p.child == object; });
@@ -101,17 +170,20 @@ void CProjLoadScope::Forget(CObject* object)
     }
 }
 
-void CProjLoadScope::Disown(const CObject* object)
+void CProjLoadScope::Disown(Record& record)
 {
-    const auto it = m_ownerOf.find(object);
-    if (it == m_ownerOf.end())
+    Record* const owner = record.owner;
+    if (!owner)
         return;
-    if (const auto children = m_childrenOf.find(it->second); children != m_childrenOf.end()) {
-        children->second.erase(object);
-        if (children->second.empty())
-            m_childrenOf.erase(children);
-    }
-    m_ownerOf.erase(it);
+    if (record.prevSibling)
+        record.prevSibling->nextSibling = record.nextSibling;
+    else
+        owner->firstChild = record.nextSibling;
+    if (record.nextSibling)
+        record.nextSibling->prevSibling = record.prevSibling;
+    record.owner = nullptr;
+    record.prevSibling = nullptr;
+    record.nextSibling = nullptr;
 }
 
 void CProjLoadScope::DeleteOwned(CObject* child)
@@ -121,7 +193,8 @@ void CProjLoadScope::DeleteOwned(CObject* child)
     CProjLoadScope* scope = t_active;
     if (scope && scope->IsInProgress(child)) {
         // The archive reading the child deletes it as its failure unwinds.
-        scope->Disown(child);
+        if (Record* record = scope->Find(child))
+            scope->Disown(*record);
         std::erase_if(scope->m_pending, [child](const Pending& p) { return p.child == child; });
         return;
     }

@@ -25,7 +25,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
+#include <memory_resource>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,9 +62,9 @@ public:
     /// False when a list owns it already, and when the object is the owner
     /// or owns it, directly or further up: ownership never runs in a circle.
     bool Adopt(CObject* object, const CObject* owner, std::function<void()> drop);
-    bool IsOwned(const CObject* object) const { return m_ownerOf.contains(object); }
+    bool IsOwned(const CObject* object) const;
     /// Objects read but not adopted so far.
-    int GetLooseCount() const { return static_cast<int>(m_loose.size()); }
+    int GetLooseCount() const { return m_looseCount; }
 
     /// Every dying object that reports Started reports here (its destructor).
     void Forget(CObject* object);
@@ -86,7 +87,25 @@ public:
     }
 
 private:
-    void Disown(const CObject* object);
+    // What the scope knows of one object. A whole project's read meets tens of
+    // thousands of objects, so everything sits in one hashed record each, and
+    // the children of an owner are a list threaded through their records.
+    struct Record {
+        const CObject* object = nullptr;
+        std::uint64_t started = 0; // 0: never started
+        bool completed = false;
+        bool loose = false; // completed, not owned
+        Record* owner = nullptr;
+        Record* firstChild = nullptr;
+        Record* prevSibling = nullptr;
+        Record* nextSibling = nullptr;
+    };
+
+    Record& RecordOf(const CObject* object);
+    Record* Find(const CObject* object);
+    const Record* Find(const CObject* object) const;
+    void Disown(Record& record);
+    void SetLoose(Record& record, bool loose);
 
     struct Pending {
         CObject* child;
@@ -96,11 +115,11 @@ private:
 
     CProjLoadScope* m_previous;
     std::uint64_t m_sequence = 0;
-    std::map<const CObject*, std::uint64_t> m_started;
-    std::set<const CObject*> m_completed;
-    std::map<const CObject*, const CObject*> m_ownerOf;            // adopted object -> its owner
-    std::map<const CObject*, std::set<const CObject*>> m_childrenOf; // the reverse
-    std::set<CObject*> m_loose; // completed, not owned
+    // Records come from an arena that goes with the scope: a read makes them
+    // by the ten thousand and drops them all at once.
+    std::pmr::monotonic_buffer_resource m_arena;
+    std::pmr::unordered_map<const CObject*, Record> m_records{&m_arena}; // node-based: records stay put
+    int m_looseCount = 0;
     std::vector<Pending> m_pending; // adopted while in progress
     std::map<std::pair<const void*, int>, std::shared_ptr<void>> m_once;
 };

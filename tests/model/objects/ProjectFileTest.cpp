@@ -111,10 +111,10 @@ std::vector<const CDvdTrackSubpic*> PictureSubpics(CDvdProject& project)
     return items;
 }
 
-// Undo reads the project again from its snapshot: the result writes the
+// Undo and redo read the project again from a snapshot: the result writes the
 // snapshot's bytes and shows the pictures a fresh read shows, and every
 // thumbnail the replaced project held for an unchanged picture is taken over
-// instead of being made again.
+// instead of being made again. Only the changed picture's thumbnail differs.
 TEST_F(ProjectFileTest, UndoGivesTheSnapshotBackAndKeepsUnchangedThumbnails)
 {
     auto project = std::make_unique<CDvdProject>();
@@ -141,6 +141,8 @@ TEST_F(ProjectFileTest, UndoGivesTheSnapshotBackAndKeepsUnchangedThumbnails)
     const Bytes blue = Pixels(changed->GetThumbnail());
     ASSERT_NE(blue, Pixels(thumbnails[2]));
     history.Snapshot();
+    const Bytes edited = Graph(*project);
+    ASSERT_NE(edited, saved);
 
     ASSERT_TRUE(history.Undo());
     EXPECT_EQ(Graph(*project), saved);
@@ -153,18 +155,40 @@ TEST_F(ProjectFileTest, UndoGivesTheSnapshotBackAndKeepsUnchangedThumbnails)
         restored.push_back(Pixels(after[i]->GetThumbnail()));
     }
 
-    // A fresh read of the snapshot, with nothing left to take over, shows the same.
+    // Redo brings the edits back: the changed picture shows blue again, every
+    // other thumbnail is still the one the first state made.
+    ASSERT_TRUE(history.Redo());
+    EXPECT_EQ(Graph(*project), edited);
+    const auto redone = PictureSubpics(*project);
+    ASSERT_EQ(redone.size(), before.size());
+    std::vector<Bytes> redonePixels;
+    for (std::size_t i = 0; i < redone.size(); ++i) {
+        SCOPED_TRACE(i);
+        redonePixels.push_back(Pixels(redone[i]->GetThumbnail()));
+        if (i == 2)
+            EXPECT_EQ(redonePixels.back(), blue);
+        else
+            EXPECT_EQ(redone[i]->GetThumbnail(), thumbnails[i]) << "made again instead of taken over";
+    }
+    const auto* head = static_cast<const CDvdTrackSubpic*>(project->GetTrackAt(0)->GetSubpicList(0)->GetHead());
+    EXPECT_EQ(head->GetText().GetText(), CString(u"Changed"));
+
+    // A fresh read of either snapshot, with nothing left to take over, shows the same.
     history.Clear();
     project.reset();
-    CDvdProject fresh;
-    LoadBytes(saved, [&](CArchive& ar) { fresh.Serialize(ar); });
-    const auto read = PictureSubpics(fresh);
-    ASSERT_EQ(read.size(), restored.size());
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_FALSE(restored[i].empty());
-        EXPECT_EQ(Pixels(read[i]->GetThumbnail()), restored[i]);
-        EXPECT_NE(Pixels(read[i]->GetThumbnail()), blue);
+    for (const auto& [bytes, pixels] : {std::pair{&saved, &restored}, std::pair{&edited, &redonePixels}}) {
+        SCOPED_TRACE(bytes == &saved ? "undone" : "redone");
+        CDvdProject fresh;
+        LoadBytes(*bytes, [&](CArchive& ar) { fresh.Serialize(ar); });
+        EXPECT_EQ(Graph(fresh), *bytes);
+        const auto read = PictureSubpics(fresh);
+        ASSERT_EQ(read.size(), pixels->size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE((*pixels)[i].empty());
+            EXPECT_EQ(Pixels(read[i]->GetThumbnail()), (*pixels)[i]);
+            EXPECT_EQ(Pixels(read[i]->GetThumbnail()) == blue, bytes == &edited && i == 2);
+        }
     }
 }
 
