@@ -4,11 +4,13 @@
 // their captions is rendered by CD3DRenderToBuffer (250 ReadFrame calls, as
 // the disc build pulls a motion menu), and the same file is decoded to BGRA
 // in the same run with libavcodec and libswscale as the input layer does
-// (slice threads, bilinear conversion). Prints both times and their ratio,
-// and per frame the drawing, the read-back, a texture upload and what of
-// decoding and uploading the drawing did not hide.
+// (slice threads, bilinear conversion). Each run times both, the drawing
+// alone (the same frame again and again), the read-back, a texture upload,
+// and the decoder thread's work alone (every frame decoded into a buffer in
+// turn, as the video texture does it); prints each run and the medians,
+// with the ratio render / decode (goal: at most 1.10).
 //
-//   bench_create_menu_render [work folder, default /tmp/tq-bench-menu]
+//   bench_create_menu_render [work folder, default /tmp/tq-bench-menu] [runs, default 5]
 
 #include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
@@ -27,6 +29,8 @@ extern "C" {
 }
 
 #include <QGuiApplication>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -231,32 +235,64 @@ int main(int argc, char** argv)
         button->SetTextVisible(TRUE);
     }
 
-    const auto decodeStart = std::chrono::steady_clock::now();
-    const int pictures = DecodeAll(video.string());
-    const double decode = Seconds(decodeStart);
-    if (pictures != kFrames)
-        std::fprintf(stderr, "decoded %d pictures\n", pictures);
-
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     if (menu.GetBackground()->GetVisual()->SetSource(Token(video)) != 0) {
         std::fprintf(stderr, "the background does not load\n");
         return 1;
     }
-    const Times motion = RenderAll(menu, kFrames);
-    if (motion.frames < 0 || motion.redraw < 0) {
-        std::fprintf(stderr, "rendering failed\n");
+    CAsset* asset = CAssetManager::Instance().GetAsset(Token(video));
+    auto* mpeg = asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) : nullptr;
+    if (!mpeg) {
+        std::fprintf(stderr, "the background is no video\n");
         return 1;
     }
-    double upload = 0, readBack = 0;
-    UploadAndReadBack(kFrames, upload, readBack);
+    std::vector<std::uint32_t> decoded(static_cast<std::size_t>(kWidth) * kHeight);
+
     auto ms = [](double s) { return s * 1000 / kFrames; };
-    std::printf("decode to BGRA (libavcodec + libswscale): %d frames in %.3f s (%.2f ms/frame)\n", pictures, decode,
-                ms(decode));
-    std::printf("motion menu, CD3DRenderToBuffer:         %d frames in %.3f s (%.2f ms/frame)\n", kFrames,
-                motion.frames, ms(motion.frames));
-    std::printf("per frame: draw %.2f ms, read-back %.2f ms (the same frame again: %.2f ms), upload %.2f ms, "
-                "decode and upload not hidden behind drawing %.2f ms\n",
-                ms(motion.redraw - readBack), ms(readBack), ms(motion.redraw), ms(upload),
-                ms(motion.frames - motion.redraw));
-    std::printf("ratio motion menu / decode: %.3f (goal: at most 1.10)\n", motion.frames / decode);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> decodes, renders, draws, readBacks, uploads, threads, ratios;
+    for (int run = 0; run < runs; ++run) {
+        const auto decodeStart = std::chrono::steady_clock::now();
+        const int pictures = DecodeAll(video.string());
+        const double decode = Seconds(decodeStart);
+        if (pictures != kFrames)
+            std::fprintf(stderr, "decoded %d pictures\n", pictures);
+        const Times motion = RenderAll(menu, kFrames);
+        if (motion.frames < 0 || motion.redraw < 0) {
+            std::fprintf(stderr, "rendering failed\n");
+            return 1;
+        }
+        double upload = 0, readBack = 0;
+        UploadAndReadBack(kFrames, upload, readBack);
+        const auto threadStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFrames; ++i) {
+            if (mpeg->DecodeFrameInto(i, reinterpret_cast<BYTE*>(decoded.data()), kWidth, kHeight) != 0) {
+                std::fprintf(stderr, "frame %d does not decode\n", i);
+                return 1;
+            }
+        }
+        const double thread = Seconds(threadStart);
+        decodes.push_back(ms(decode));
+        renders.push_back(ms(motion.frames));
+        draws.push_back(ms(motion.redraw - readBack));
+        readBacks.push_back(ms(readBack));
+        uploads.push_back(ms(upload));
+        threads.push_back(ms(thread));
+        ratios.push_back(motion.frames / decode);
+        std::printf("run %d: decode %.3f ms/frame, motion menu %.3f ms/frame, draw %.3f, read-back %.3f, "
+                    "upload %.3f, decoder thread's decoding %.3f (%.2f x decode); render / decode %.3f\n",
+                    run + 1, decodes.back(), renders.back(), draws.back(), readBacks.back(), uploads.back(),
+                    threads.back(), threads.back() / decodes.back(), ratios.back());
+    }
+    std::printf("decode to BGRA (libavcodec + libswscale): median %.3f ms/frame\n", median(decodes));
+    std::printf("motion menu, CD3DRenderToBuffer:         median %.3f ms/frame\n", median(renders));
+    std::printf("per frame (medians): draw %.3f ms, read-back %.3f ms, upload %.3f ms, "
+                "decoder thread's decoding %.3f ms (%.2f x decode)\n",
+                median(draws), median(readBacks), median(uploads), median(threads),
+                median(threads) / median(decodes));
+    std::printf("ratio motion menu / decode: median of %d runs %.3f (goal: at most 1.10)\n", runs, median(ratios));
     return 0;
 }

@@ -145,9 +145,11 @@ HRESULT IDirect3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
     }
     store.Modify([&](PixelStore::Pixels& pixels) {
         for (const PixelRect& area : areas)
-            for (long long y = area.y0; y < area.y1; ++y)
-                std::fill(pixels.begin() + y * width + area.x0, pixels.begin() + y * width + std::max(area.x0, area.x1),
-                          colour);
+            ForEachBand(area, area.Area(), [&](const PixelRect& band) {
+                for (long long y = band.y0; y < band.y1; ++y)
+                    std::fill(pixels.begin() + y * width + band.x0,
+                              pixels.begin() + y * width + std::max(band.x0, band.x1), colour);
+            });
     });
     return D3D_OK;
 }

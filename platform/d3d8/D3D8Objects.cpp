@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 using namespace d3d8_detail;
 
@@ -75,17 +76,25 @@ HRESULT PixelStore::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
         return D3DERR_INVALIDCALL;
     m_locked = true;
     m_readOnly = (flags & D3DLOCK_READONLY) != 0;
+    m_discarding = !m_readOnly && (flags & D3DLOCK_DISCARD) != 0;
     std::uint32_t* bits = nullptr;
     if (m_readOnly) {
         // Drawing meanwhile copies before it writes (Modify), so these stay as they are.
         m_reading = m_pixels;
         bits = m_reading->data();
     } else {
-        // A discarding lock skips the copy. (The old pixels are not reused:
-        // whether a draw on another thread still reads them cannot be told
-        // from here without a lock of its own.)
-        m_staging = (flags & D3DLOCK_DISCARD) ? std::make_unique<Pixels>(m_pixels->size())
-                                              : std::make_unique<Pixels>(*m_pixels);
+        // A discarding lock skips the copy. The published pixels stay as they
+        // are (readers may still take them until the unlock); pixels an
+        // earlier unlock replaced and no one held any more are used again,
+        // cleared as fresh ones would be.
+        if (!(flags & D3DLOCK_DISCARD)) {
+            m_staging = std::make_unique<Pixels>(*m_pixels);
+        } else if (m_spare && m_spare->size() == m_pixels->size()) {
+            m_staging = std::move(m_spare);
+            std::fill(m_staging->begin(), m_staging->end(), 0u);
+        } else {
+            m_staging = std::make_unique<Pixels>(m_pixels->size());
+        }
         bits = m_staging->data();
     }
     if (rect)
@@ -102,8 +111,13 @@ HRESULT PixelStore::Unlock()
     std::lock_guard<std::mutex> guard(m_mutex);
     if (!m_locked)
         return D3DERR_INVALIDCALL;
-    if (!m_readOnly)
-        m_pixels = std::shared_ptr<Pixels>(std::move(m_staging));
+    if (!m_readOnly) {
+        std::shared_ptr<Pixels> replaced = std::exchange(m_pixels, std::shared_ptr<Pixels>(std::move(m_staging)));
+        // Snapshots are only taken under the mutex: held by no one else now,
+        // the replaced pixels stay unread for good.
+        if (m_discarding && replaced.use_count() == 1)
+            m_spare = std::make_unique<Pixels>(std::move(*replaced));
+    }
     m_staging.reset();
     m_reading.reset();
     m_locked = false;
@@ -494,6 +508,11 @@ void D3DTestGeneralPathOnly(bool on)
     Hooks().generalOnly = on;
 }
 
+void D3DTestBandRows(int rows)
+{
+    SetTestBandRows(rows);
+}
+
 long D3DTestFastTriangles()
 {
     return Hooks().fastTriangles.load();
@@ -521,4 +540,5 @@ void D3DTestReset()
     hooks.generalOnly = false;
     hooks.fastTriangles = 0;
     hooks.fastLines = 0;
+    SetTestBandRows(0);
 }

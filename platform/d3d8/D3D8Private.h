@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,6 +59,8 @@ private:
     std::shared_ptr<Pixels> m_pixels;  // what readers see
     std::unique_ptr<Pixels> m_staging; // the copy a lock writes into
     std::shared_ptr<Pixels> m_reading; // the pixels a read-only lock hands out
+    std::unique_ptr<Pixels> m_spare;   // pixels no one reads any more, for the next discarding lock
+    bool m_discarding = false;         // the lock discards: a store filled that way is filled so again
     bool m_locked = false;
     bool m_readOnly = false;
 };
@@ -138,6 +141,14 @@ struct DeviceState {
     void SetDefaults();
     void ReleaseAll();
 };
+
+/// Runs f over row bands that together make area, at once on the calling
+/// thread and the device's workers when the work (the pixels f writes at
+/// most) is large, else once over the whole area; returns when every band is
+/// drawn.
+void ForEachBand(const PixelRect& area, long long work, const std::function<void(const PixelRect&)>& f);
+/// Bands of this many rows for every area (0: the device's own choice).
+void SetTestBandRows(int rows);
 
 /// 0, or the failure a test armed for call (which it disarms).
 HRESULT TakeTestFailure(D3DTestCall call);

@@ -35,6 +35,10 @@ void D3DTestRoundTexturesToPow2(bool on);
 /// by the fast paths for quads and one-colour lines (for comparing the two);
 /// off by default.
 void D3DTestGeneralPathOnly(bool on);
+/// Draws and fills are split into row bands of this many rows whatever their
+/// size (0: only large ones, as the device chooses); the bands go to the
+/// device's worker threads as usual.
+void D3DTestBandRows(int rows);
 /// Triangles the fast paths drew since the start or the last D3DTestReset.
 long D3DTestFastTriangles();
 /// Lines the fast path for one-colour lines drew since the start or the

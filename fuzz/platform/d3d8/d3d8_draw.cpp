@@ -1,7 +1,7 @@
 // Random states, vertex formats, matrices and vertices (NaN, +-1e30 among
 // them) drawn into a 64 x 64 target: nothing may be written outside it, and
 // every draw gives the same pixels with the fast paths (quads, one-colour
-// lines) as with the general path alone.
+// lines), drawn in row bands, as with the general path alone in one pass.
 
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8/D3D8Testing.h"
@@ -175,7 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             IDirect3DSurface8* target = nullptr;
             d->GetRenderTarget(&target);
             const std::vector<std::uint32_t> before = TargetPixels(target);
+            // Row bands of 1-8 rows, or the device's own choice (0).
+            D3DTestBandRows(in.Byte() % 9);
             const HRESULT fast = d->DrawPrimitiveUP(type, count, buffer.data(), stride);
+            D3DTestBandRows(0);
             const std::vector<std::uint32_t> drawn = TargetPixels(target);
             SetTargetPixels(target, before);
             D3DTestGeneralPathOnly(true);

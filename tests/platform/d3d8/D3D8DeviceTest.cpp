@@ -232,6 +232,9 @@ TEST(D3D8Device, ReadOnlyLocksSeeNoLaterDrawingAndDiscardingLocksPublishWhatIsWr
     IDirect3DTexture8* texture = dev.Texture(2, 2, {1, 2, 3, 4});
     for (std::uint32_t round = 0; round < 3; ++round) {
         ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
+        // Cleared, also when the store takes back the texels an earlier round replaced.
+        for (std::uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[i], 0u);
         for (std::uint32_t i = 0; i < 4; ++i)
             static_cast<std::uint32_t*>(locked.pBits)[i] = 10 * round + i;
         texture->UnlockRect(0);

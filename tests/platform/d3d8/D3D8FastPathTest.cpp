@@ -1,7 +1,8 @@
 // The fast paths for flat-coloured single-stage quads (texels read 1:1, and
 // scaled quads sampled through per-column and per-row taps) must give the
-// general per-pixel path's pixels exactly. Each case is drawn twice, once
-// as the device chooses and once with the fast paths switched off.
+// general per-pixel path's pixels exactly, whole or in row bands. Each case
+// is drawn twice, once as the device chooses and once with the fast paths
+// switched off.
 
 #include "tests/platform/d3d8/D3D8TestDevice.h"
 
@@ -247,11 +248,14 @@ TEST(D3D8FastPath, ManyPlacementsGiveTheGeneralPathsPixels)
         SetStates(dev, c);
         auto draw = [&](bool general) {
             D3DTestGeneralPathOnly(general);
+            // The fast draw in row bands of 1-8 rows, or as the device chooses (0).
+            D3DTestBandRows(general ? 0 : round % 9);
             dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x90405060, 1.0f, 0);
             dev->BeginScene();
             DrawCase(dev, c);
             dev->EndScene();
             D3DTestGeneralPathOnly(false);
+            D3DTestBandRows(0);
             return dev.Pixels();
         };
         const std::vector<std::uint32_t> fast = draw(false);
@@ -261,6 +265,49 @@ TEST(D3D8FastPath, ManyPlacementsGiveTheGeneralPathsPixels)
         texture->Release();
     }
     EXPECT_GT(fastTriangles, 150);
+}
+
+// A frame the size of a menu: the clear and the large quads go to the
+// device's workers in row bands, small ones are drawn at once; the frame
+// equals the general path's drawn in one pass.
+TEST(D3D8FastPath, AMenuSizedFrameInRowBandsGivesTheGeneralPathsPixels)
+{
+    const Case quads[] = {
+        // The background: 576 rows fitted into 540, letterboxed (border rows transparent).
+        {"background", 0, 18, 720, 558, 0, 0, 1, 1, 720, 576, Op::Plain, D3DTEXF_LINEAR, Blend::Premultiplied, 0,
+         D3DTADDRESS_BORDER},
+        {"1:1 picture", 64, 96, 224, 192, 0, 0, 1, 1, 160, 96},
+        {"magnified, turned", 300, 200, 700, 560, 0, 0, 1, 1, 37, 29, Op::Select, D3DTEXF_LINEAR,
+         Blend::Premultiplied, 0, D3DTADDRESS_WRAP, D3DFMT_A8R8G8B8, 0.3f},
+    };
+    D3D8TestDevice dev(720, 576);
+    std::vector<IDirect3DTexture8*> textures;
+    unsigned seed = 40;
+    for (const Case& c : quads)
+        textures.push_back(MakeTexture(dev, c, MixedTexels(c.texW, c.texH, seed++)));
+    auto frame = [&](bool general) {
+        D3DTestGeneralPathOnly(general);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        dev->BeginScene();
+        for (std::size_t i = 0; i < std::size(quads); ++i) {
+            dev->SetTexture(0, textures[i]);
+            SetStates(dev, quads[i]);
+            DrawCase(dev, quads[i]);
+        }
+        dev->EndScene();
+        D3DTestGeneralPathOnly(false);
+        return dev.Pixels();
+    };
+    const std::vector<std::uint32_t> general = frame(true);
+    // Twice: the second frame reuses the workers the first one woke.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(frame(false), general);
+    }
+    EXPECT_EQ(general[5 * 720 + 5], 0xFF000000u) << "the letterbox shows the clear colour";
+    dev->SetTexture(0, nullptr);
+    for (IDirect3DTexture8* texture : textures)
+        texture->Release();
 }
 
 TEST(D3D8FastPath, PremultipliedBlendingOfEveryAlphaAndChannelPair)
