@@ -216,26 +216,6 @@ inline std::uint32_t Lerp2(std::uint32_t c00, std::uint32_t c10, int w)
     return Gather((sum >> 8) & kLaneLow);
 }
 
-// A linear sample in two passes, for rows whose taps are known: Weighed
-// gives one texel column's two rows by the row weight, four 16-bit lanes
-// (each below 65281); Across gives two such columns by the column weight,
-// rounded once. The sums multiply out to Blend4's, so the result is its.
-inline std::uint64_t Weighed(std::uint32_t top, std::uint32_t bottom, int wy)
-{
-    return Spread(top) * static_cast<std::uint64_t>(256 - wy) + Spread(bottom) * static_cast<std::uint64_t>(wy);
-}
-
-inline std::uint32_t Across(std::uint64_t left, std::uint64_t right, int wx)
-{
-    // Channels 0 and 2, then 1 and 3, in two 32-bit lanes: below 2^25 each.
-    constexpr std::uint64_t kPair = 0x0000FFFF0000FFFFull, kHalf = 0x0000800000008000ull;
-    const std::uint64_t a = static_cast<std::uint64_t>(256 - wx), b = static_cast<std::uint64_t>(wx);
-    const std::uint64_t even = (left & kPair) * a + (right & kPair) * b + kHalf;
-    const std::uint64_t odd = ((left >> 16) & kPair) * a + ((right >> 16) & kPair) * b + kHalf;
-    return static_cast<std::uint32_t>(((even >> 16) & 0xFFu) | ((odd >> 8) & 0xFF00u) | ((even >> 32) & 0xFF0000u) |
-                                      ((odd >> 24) & 0xFF000000u));
-}
-
 // The bilinear sample with first taps (x0, y0) and weights wx, wy of the
 // second ones, packed.
 inline std::uint32_t LinearSample(const Stage& st, long long x0, long long y0, int wx, int wy)
@@ -751,55 +731,21 @@ void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long
         across[i] = {Address(columns[i].i0, st.width, st.addressU), Address(columns[i].i0 + 1, st.width, st.addressU)};
     const std::uint32_t* pixels = st.pixels->data();
     auto fetch = [&st](const std::uint32_t* row, int a) { return row && a >= 0 ? row[a] | st.alphaOr : st.border; };
-    // The texel columns the known column taps read: a linear sample on a
-    // known row weighs each of them once for the row (Weighed), then each
-    // pixel takes two (Across).
-    int aMin = st.width, aMax = -1;
-    if (st.linear) {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (!columns[i].known)
-                continue;
-            for (const int a : {across[i].a0, across[i].a1}) {
-                if (a >= 0) {
-                    aMin = std::min(aMin, a);
-                    aMax = std::max(aMax, a);
-                }
-            }
-        }
-    }
-    std::vector<std::uint64_t> weighed(aMax >= aMin ? static_cast<std::size_t>(aMax - aMin + 1) : 0);
     const Edge* edges = tri.edges;
     const int set = st.coordSet;
     for (long long py = y0; py <= y1; ++py) {
         long long start[3] = {edges[0].At(x0, py), edges[1].At(x0, py), edges[2].At(x0, py)};
         long long lo, hi;
         CoveredSpan(edges, start, x0, x1, lo, hi);
-        if (lo > hi)
-            continue;
         const Tap& row = rows[static_cast<std::size_t>(py - y0)];
         const int ay0 = Address(row.i0, st.height, st.addressV), ay1 = Address(row.i0 + 1, st.height, st.addressV);
         const std::uint32_t* r0 = ay0 >= 0 ? pixels + static_cast<std::size_t>(ay0) * st.width : nullptr;
         const std::uint32_t* r1 = ay1 >= 0 ? pixels + static_cast<std::size_t>(ay1) * st.width : nullptr;
-        const bool twoPass = st.linear && row.known;
-        std::uint64_t weighedBorder = 0;
-        if (twoPass) {
-            weighedBorder = Weighed(st.border, st.border, row.w);
-            if (r0 && r1) {
-                for (int a = aMin; a <= aMax; ++a)
-                    weighed[static_cast<std::size_t>(a - aMin)] = Weighed(r0[a] | st.alphaOr, r1[a] | st.alphaOr, row.w);
-            } else {
-                for (int a = aMin; a <= aMax; ++a)
-                    weighed[static_cast<std::size_t>(a - aMin)] = Weighed(fetch(r0, a), fetch(r1, a), row.w);
-            }
-        }
-        auto weighedAt = [&](int a) { return a < 0 ? weighedBorder : weighed[static_cast<std::size_t>(a - aMin)]; };
         for (long long px = lo; px <= hi; ++px) {
             const std::size_t k = static_cast<std::size_t>(px - x0);
             const Tap& column = columns[k];
             std::uint32_t texel;
-            if (twoPass && column.known) {
-                texel = Across(weighedAt(across[k].a0), weighedAt(across[k].a1), column.w);
-            } else if (column.known && row.known) {
+            if (column.known && row.known) {
                 const std::uint32_t c00 = fetch(r0, across[k].a0);
                 if (!st.linear)
                     texel = c00;
