@@ -153,14 +153,19 @@ shot target
 # Undo takes back the target, then the move; redo brings both again. The
 # project read back selects nothing: a click on the second button shows its
 # target again (the selection's handles may differ: a few hundred pixels).
+# The screen is taken again for up to about 15 s until it matches: a loaded
+# machine or the sanitizer build repaints late.
 like() {
   keys "$1"
   sleep 1
   [ -n "${5:-}" ] && { xdotool mousemove $((OX + 500)) $((OY + 350)) click 1; sleep 1; }
-  snap
-  n=$(changed_pixels "$2" "$shot" "$3")
-  [ "$n" -lt "$4" ] 2>/dev/null || fail "$1 left $3 $n pixels away from $(basename "$2" .png)"
-  ok "$1: $3 as $(basename "$2" .png)"
+  for try in $(seq 50); do
+    snap
+    n=$(changed_pixels "$2" "$shot" "$3")
+    [ "$n" -lt "$4" ] 2>/dev/null && { ok "$1: $3 as $(basename "$2" .png)"; return 0; }
+    sleep 0.3
+  done
+  fail "$1 left $3 $n pixels away from $(basename "$2" .png)"
 }
 like ctrl+z "$TQ_WORK/after-move.png" "$jump" 10 select
 like ctrl+z "$TQ_WORK/before-move.png" "$canvas" 2000
