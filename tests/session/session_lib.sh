@@ -243,11 +243,16 @@ click_at() {
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 
 # Clicks at x y and waits until a new window of the program shows.
+# A click that opened nothing within 10 s is made again (twice at most): a
+# window that has just closed a modal dialog takes input again only once the
+# dialog's loop has ended, which a loaded machine or the sanitizer build can
+# leave until after the dialog is gone from the screen.
 click_popup() {
   before=$(windows)
   xdotool mousemove "$1" "$2" click "${3:-1}"
   for i in $(seq 300); do
     [ "$(windows)" -gt "$before" ] && { sleep 0.2; return 0; }
+    [ "$i" = 100 ] || [ "$i" = 200 ] && xdotool click "${3:-1}"
     sleep 0.1
   done
   fail "no popup after a click at $1,$2"
