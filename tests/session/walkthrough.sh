@@ -1,9 +1,9 @@
 #!/bin/sh
 # A user's session with the real program, from the first start to a disc that
-# plays: three tracks and a menu, edited, saved under a typed name, built
-# (stopped once, then to the end), reopened from the recent list after a
-# restart and saved to the same bytes; the disc read back by independent
-# checkers. Steps whose windows are not built yet are reported as waiting.
+# plays: three tracks and their menus from the wizard, edited, saved under a
+# typed name, built (stopped once, then to the end), reopened from the recent
+# list after a restart and saved to the same bytes; the disc read back by
+# independent checkers.
 # Usage: walkthrough.sh <thornquaile> <output folder>
 # The checkers come from the environment: TQ_IFO_CHECKER, TQ_NAV_REPLAY.
 set -eu
