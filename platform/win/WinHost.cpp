@@ -265,8 +265,11 @@ bool WinHost::HandleEvent(QEvent* event)
         return false;
     case QEvent::Close:
         if (m_widget->isWindow()) {
-            std::weak_ptr<int> life = m_life;
-            ::SendMessage(m_hwnd, WM_CLOSE, 0, 0);
+            // A window disabled under its own modal box takes no input, and the
+            // window manager's close box is input: closing it then would run the
+            // close handler again beneath the question it is still asking.
+            if (::IsWindowEnabled(m_hwnd))
+                ::SendMessage(m_hwnd, WM_CLOSE, 0, 0);
             event->ignore();
             return true;
         }

@@ -104,6 +104,30 @@ TEST(WinBuildOrderTest, TopLevelResizedByTheWindowManagerHearsItsNewSize)
     frame.DestroyWindow();
 }
 
+// The window manager's close box is input: a top level disabled while its
+// own modal question is open hears nothing of it, and closes once enabled.
+TEST(WinBuildOrderTest, CloseBoxOfADisabledTopLevelIsIgnored)
+{
+    std::vector<LoggedMessage> log;
+    LoggingWnd frame;
+    frame.log = &log;
+    frame.handler = [](UINT message, WPARAM, LPARAM, LRESULT* result) {
+        *result = 0;
+        return message == WM_CLOSE;  // stays, so the second close can be seen
+    };
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, u"frame", WS_POPUP | WS_VISIBLE | WS_BORDER, RECT{10, 10, 310, 210},
+                               nullptr, 0));
+    frame.EnableWindow(FALSE);
+    log.clear();
+    WidgetOf(frame)->close();
+    EXPECT_TRUE(Only(log, {WM_CLOSE}).empty());
+    EXPECT_TRUE(frame.IsWindowVisible());
+    frame.EnableWindow(TRUE);
+    WidgetOf(frame)->close();
+    EXPECT_EQ(Only(log, {WM_CLOSE}), std::vector<UINT>{WM_CLOSE});
+    frame.DestroyWindow();
+}
+
 TEST(WinBuildOrderTest, ChildPutUnderAHiddenTopLevelShowsWithIt)
 {
     CWnd holder;
