@@ -289,6 +289,12 @@ bool TreeHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         ~Quiet() { flag = old; }
     };
     switch (message) {
+    case WM_DESTROY:
+        // A tree going away tells its owner of each item it still holds, as when
+        // the items are deleted: owners free what their items' data point to there.
+        for (int i = 0; i < m_control->topLevelItemCount(); ++i)
+            Forget(m_control->topLevelItem(i));
+        return false;
     case TVM_INSERTITEM: {
         const auto* insert = reinterpret_cast<const TVINSERTSTRUCT*>(lParam);
         if (!insert) {

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // A parent that records the notifications of its children.
@@ -297,12 +300,15 @@ namespace {
 class TreeParentWnd : public CWnd {
 public:
     std::vector<UINT> codes;
+    std::vector<LPARAM> deleted;  // the data of each item whose deletion was told
     bool refuse = false;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_NOTIFY) {
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
             codes.push_back(header->code);
+            if (header->code == TVN_DELETEITEMW)
+                deleted.push_back(reinterpret_cast<const NMTREEVIEW*>(lParam)->itemOld.lParam);
             if (header->code == TVN_ITEMEXPANDINGW && refuse)
                 return TRUE;
             return 0;
@@ -404,6 +410,33 @@ TEST(WinTreeTest, ExpandingComesBeforeExpandedAndStaleHandlesAreRefused)
     EXPECT_EQ(std::count(parent.codes.begin(), parent.codes.end(), TVN_DELETEITEMW), 2);
     EXPECT_EQ(tree.GetItemText(first), CString()) << "a deleted item's handle is refused";
     EXPECT_FALSE(tree.DeleteItem(first));
+}
+
+// Owners keep what an item's data points to until the item's deletion is told:
+// a tree destroyed with items in it, alone or with its parent, tells of every one.
+TEST(WinTreeTest, DestroyingTheTreeTellsTheOwnerOfEveryItemLeft)
+{
+    for (const bool withParent : {false, true}) {
+        SCOPED_TRACE(withParent ? "the parent destroyed" : "the tree destroyed");
+        TreeParentWnd parent;
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr, 0));
+        CTreeCtrl tree;
+        ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 200}, &parent, 71));
+        const HTREEITEM root = tree.InsertItem(u"Computer");
+        const HTREEITEM home = tree.InsertItem(u"Home", root);
+        tree.InsertItem(u"Videos", home);
+        tree.InsertItem(u"Music", root);
+        DWORD_PTR data = 1;
+        for (HTREEITEM item : {root, home, tree.GetChildItem(home), tree.GetNextSiblingItem(home)})
+            tree.SetItemData(item, data++);
+        parent.deleted.clear();
+        if (withParent)
+            parent.DestroyWindow();
+        else
+            tree.DestroyWindow();
+        std::sort(parent.deleted.begin(), parent.deleted.end());
+        EXPECT_EQ(parent.deleted, (std::vector<LPARAM>{1, 2, 3, 4}));
+    }
 }
 
 }  // namespace
