@@ -6,7 +6,8 @@
 # first track, the three-button menu onto the second and the connect popup's
 # second entry chosen, a new play list dragged onto the first track. The
 # screenshot shows the nodes' gradients, the red selection frame and the
-# links in their colours.
+# links in their colours. Last, File > Exit (the save question answered No):
+# the program must end by itself with status 0.
 # Usage: map_session.sh <thornquaile> <output folder>
 set -eu
 program=$(readlink -f "$1")
@@ -139,6 +140,6 @@ more_than 0 190 400 200 B4DD86 0 || fail "no play-list entry link"
 cp "$shot" "$out/map.png"
 echo "ok: the play list's entry link"
 expect_pixel $((CX + 30)) $((CY + 318 + 10)) "255,0,0" "the new play list selected: a red frame"
-kill "$pid"
-wait "$pid" 2>/dev/null || true
+# File > Exit, the save question answered No: the program ends by itself.
+quit_answering_no
 echo "session passed"

@@ -301,6 +301,25 @@ quit() {
   [ "$code" = 0 ] || fail "the program ended with $code"
 }
 
+# File > Exit from the main window at MX, MY, the question to save answered
+# No (its box kept as $out/$1 when a name is given); the program must end with
+# status 0.
+quit_answering_no() {
+  click_popup $((MX + 18)) $((MY + 13))
+  xdotool key --delay 120 Up Return
+  box=$(wait_window "^Thornquaile$") || fail "closing did not ask to save"
+  if [ -n "${1:-}" ]; then
+    snap
+    cp "$shot" "$out/$1"
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  xdotool mousemove $((X + 130)) $((Y + 52)) click 1
+  code=0
+  wait "$pid" || code=$?
+  pid=
+  [ "$code" = 0 ] || fail "the program ended with $code"
+}
+
 # No crash report since the session began.
 expect_no_crash_report() {
   [ "$(crash_reports)" = "$TQ_CRASH_BEFORE" ] || fail "a crash report was written: $(crash_reports)"

@@ -122,16 +122,5 @@ cp "$shot" "$out/redone.png"
 echo "ok: Redo brings the wizard's menus and tracks back ($changed pixels)"
 
 # Closing asks to save the new, untitled project: No.
-click_popup $((MX + 18)) $((MY + 13))
-xdotool key --delay 120 Up Return
-box=$(wait_window "^Thornquaile$") || fail "closing did not ask to save"
-snap
-cp "$shot" "$out/save-question.png"
-eval "$(xdotool getwindowgeometry --shell "$box")"
-# No.
-xdotool mousemove $((X + 130)) $((Y + 52)) click 1
-code=0
-wait "$pid" || code=$?
-pid=
-[ "$code" = 0 ] || fail "the program ended with $code"
+quit_answering_no save-question.png
 echo "wizard session: all checks passed"

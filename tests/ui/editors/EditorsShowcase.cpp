@@ -78,6 +78,7 @@ int main(int argc, char** argv)
     CWndPalExplorer explorer;
     explorer.Create(&frame, RECT{584, 0, 1000, 640}, WS_CHILD | WS_VISIBLE);
     frame.ShowWindow(SW_SHOW);
+    session::EndWhenClosed(frame);
 
     QTimer::singleShot(500, [&] {
         QString text;

@@ -93,6 +93,7 @@ int main(int argc, char** argv)
     CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
     frame.editor = &editor;
     frame.ShowWindow(SW_SHOW);
+    session::EndWhenClosed(frame);
 
     QTimer::singleShot(800, [&] {
         CWndMenuCanvas& canvas = editor.GetCanvas();

@@ -13,6 +13,7 @@
 #include "platform/win/WinHost.h"
 #include "platform/win/WinUser.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
@@ -37,6 +38,15 @@ inline void StartLikeTheProgram()
     RegisterModelClasses();
     CLangModule::Get().LoadFile(std::string(TQ_SOURCE_DIR) + "/resources/lang/thornquaileENU.res");
     CGlobal::Instance().SetProgramFolder(CString(QString::fromUtf8(TQ_BIN_DIR "/").toStdU16String().c_str()));
+}
+
+/// Ends the event loop once `frame` is gone, as closing a program's main window
+/// ends the program: the scripts close the frame through its close box and
+/// wait for the program to finish its own clean-up.
+inline void EndWhenClosed(CWnd& frame)
+{
+    if (WinHost* host = WinHost::FromWnd(&frame))
+        QObject::connect(host->Widget(), &QObject::destroyed, qApp, &QCoreApplication::quit);
 }
 
 /// A PAL menu named "Main" at the end of the project.

@@ -98,6 +98,7 @@ int main(int argc, char** argv)
     // All eight audio rows, so that the third head can be reached.
     editor.GetTime().SelectTab(1);
     frame.ShowWindow(SW_SHOW);
+    session::EndWhenClosed(frame);
 
     // The windows' places as they stand now.
     auto places = [&] {

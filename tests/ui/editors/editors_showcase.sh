@@ -6,15 +6,20 @@
 # menu's name is drawn bold (its text wider than a plain name of the same
 # length) and that the first template thumbnail's centre is not the list's
 # background, and from the program's state file the menus' names in order.
+# Last, the program is closed through its window's close box and must end
+# by itself with status 0 (its clean-up runs before the X server goes).
 # Usage: editors_showcase.sh <showcase program> <output png>
 set -eu
 program=$1
 out=$2
 . "$(dirname "$0")/../../fixtures/showcase_lib.sh"
 state="$work/state"
+fixtures=$(cd "$(dirname "$0")/../../fixtures" && pwd)
 cat > "$work/drive.sh" <<EOF
 set -eu
-QT_QPA_PLATFORM=xcb '$program' 40 '$ready' '$state' &
+. '$fixtures/close_program.sh'
+QT_QPA_PLATFORM=xcb '$program' 300 '$ready' '$state' &
+pid=\$!
 for i in \$(seq 600); do [ -e '$ready' ] && break; sleep 0.1; done
 sleep 1
 import -window root '$out.before.png'
@@ -38,7 +43,7 @@ set -- \$(grep '^palette ' '$ready'); xdotool mousemove \$((\$2 + 20)) \$((\$3 +
 sleep 1
 import -window root '$out'
 cp '$state' '$work/final'
-kill %1 2>/dev/null || true
+close_program \$pid
 EOF
 xvfb-run -a -s "-screen 0 1280x800x24" sh "$work/drive.sh"
 

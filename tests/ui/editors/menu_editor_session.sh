@@ -5,6 +5,8 @@
 # and saves. A program that reads the project with the model alone checks
 # the rectangles; the screenshot shows an outline on a button's edge and the
 # scroll box's grey beside the canvas.
+# Last, the program is closed through its window's close box and must end
+# by itself with status 0 (its clean-up runs before the X server goes).
 # Usage: menu_editor_session.sh <session program> <rectangles reader> <output png>
 set -eu
 program=$1
@@ -12,9 +14,12 @@ reader=$2
 out=$3
 . "$(dirname "$0")/../../fixtures/showcase_lib.sh"
 saved="$work/project.tqp"
+fixtures=$(cd "$(dirname "$0")/../../fixtures" && pwd)
 cat > "$work/drive.sh" <<EOF
 set -eu
-QT_QPA_PLATFORM=xcb '$program' 40 '$ready' '$saved' &
+. '$fixtures/close_program.sh'
+QT_QPA_PLATFORM=xcb '$program' 300 '$ready' '$saved' &
+pid=\$!
 for i in \$(seq 600); do [ -e '$ready' ] && break; sleep 0.1; done
 sleep 0.5
 set -- \$(grep '^canvas ' '$ready'); cx=\$2; cy=\$3
@@ -36,7 +41,7 @@ for i in \$(seq 50); do [ -e '$saved' ] && break; sleep 0.1; done
 xdotool mousemove 0 0
 sleep 0.5
 import -window root '$out'
-kill %1 2>/dev/null || true
+close_program \$pid
 EOF
 xvfb-run -a -s "-screen 0 1280x800x24" sh "$work/drive.sh"
 

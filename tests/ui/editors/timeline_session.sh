@@ -10,6 +10,8 @@
 # slots; from a screenshot the preview showing the picture (not a blank
 # area), the cursor handle's top row in the first "Color3seek" colour and
 # the mark's line in the video bar and two audio bars.
+# Last, the program is closed through its window's close box and must end
+# by itself with status 0 (its clean-up runs before the X server goes).
 # Usage: timeline_session.sh <session program> <reader program> <output png>
 set -eu
 program=$1
@@ -22,18 +24,23 @@ ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=352x288:rate=25:dura
   -bf 2 -b:v 600k -maxrate 9.8M -bufsize 1835k -f vob "$work/film.mpg"
 ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=20:sample_rate=48000 -ac 2 -c:a ac3 \
   "$work/tone.ac3"
+fixtures=$(cd "$(dirname "$0")/../../fixtures" && pwd)
 cat > "$work/drive.sh" <<EOF
 set -eu
-QT_QPA_PLATFORM=xcb '$program' 40 '$work/film.mpg' '$work/tone.ac3' '$ready' '$state' '$saved' &
+. '$fixtures/close_program.sh'
+QT_QPA_PLATFORM=xcb '$program' 300 '$work/film.mpg' '$work/tone.ac3' '$ready' '$state' '$saved' &
+pid=\$!
 for i in \$(seq 600); do [ -e '$ready' ] && break; sleep 0.1; done
-# The places once they stop changing.
+# The places once they stop changing (up to two minutes: an instrumented
+# build on a loaded machine writes its first state late).
 last=
-for i in \$(seq 50); do
+for i in \$(seq 240); do
   sleep 0.5
-  now=\$(grep '^scale ' '$state' || true)
+  now=\$(grep '^scale ' '$state' 2>/dev/null || true)
   [ -n "\$now" ] && [ "\$now" = "\$last" ] && break
   last=\$now
 done
+[ -n "\$last" ] || { echo "the program wrote no places"; exit 1; }
 set -- \$(grep '^scale ' '$state'); sx=\$2; sy=\$3; sh=\$5
 # The cursor: from the start to 150 px right, in the lower half.
 xdotool mousemove \$((sx + 2)) \$((sy + sh - 6)) mousedown 1
@@ -57,7 +64,7 @@ import -window root '$out'
 cp '$state' '$work/final'
 xdotool key F9
 for i in \$(seq 50); do [ -e '$saved' ] && break; sleep 0.1; done
-kill %1 2>/dev/null || true
+close_program \$pid
 EOF
 xvfb-run -a -s "-screen 0 1280x900x24" sh "$work/drive.sh"
 cat "$work/final"

@@ -131,6 +131,7 @@ int main(int argc, char** argv)
     auto* trackPane = FindPane<CWndInspTrack>();
     trackPane->GetTabs().PageSelectionSet(2);
     frame.ShowWindow(SW_SHOW);
+    session::EndWhenClosed(frame);
 
     QTimer::singleShot(700, [&] {
         QString text;

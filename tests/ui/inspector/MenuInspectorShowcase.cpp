@@ -121,6 +121,7 @@ int main(int argc, char** argv)
     // The canvas shows the buttons' highlight state.
     editor.SendMessage(WM_COMMAND, 34014, 0);
     frame.ShowWindow(SW_SHOW);
+    session::EndWhenClosed(frame);
 
     QTimer::singleShot(800, [&] {
         CWndMenuCanvas& canvas = editor.GetCanvas();

@@ -6,6 +6,8 @@
 # model-only reader then finds the new length (75 frames at 25 frames a
 # second) and the mask (bit 5) in the saved file, and the screenshot shows
 # the pane's own background in the interface colour (246,246,246).
+# Last, the program is closed through its window's close box and must end
+# by itself with status 0 (its clean-up runs before the X server goes).
 # Usage: inspector_showcase.sh <showcase> <reader> <output png>
 set -eu
 program=$1
@@ -13,9 +15,12 @@ reader=$2
 out=$3
 . "$(dirname "$0")/../../fixtures/showcase_lib.sh"
 saved="$work/saved.tqp"
+fixtures=$(cd "$(dirname "$0")/../../fixtures" && pwd)
 cat > "$work/drive.sh" <<EOF2
 set -eu
-QT_QPA_PLATFORM=xcb '$program' 40 '$ready' '$saved' &
+. '$fixtures/close_program.sh'
+QT_QPA_PLATFORM=xcb '$program' 300 '$ready' '$saved' &
+pid=\$!
 for i in \$(seq 600); do [ -e '$ready' ] && break; sleep 0.1; done
 sleep 1
 centre() { set -- \$(grep "^\$1 " '$ready'); echo \$((\$2 + \$4 / 2)) \$((\$3 + \$5 / 2)); }
@@ -35,7 +40,7 @@ import -window root '$out'
 xdotool mousemove \$(centre save) click 1
 for i in \$(seq 50); do [ -s '$saved' ] && break; sleep 0.1; done
 sleep 0.5
-kill %1 2>/dev/null || true
+close_program \$pid
 EOF2
 xvfb-run -a -s "-screen 0 1280x800x24" sh "$work/drive.sh"
 

@@ -6,6 +6,8 @@
 # screenshot shows the pane's own background in the interface colour
 # (246,246,246). Screenshots of each step, and of the menu, disc and
 # drop-zone panes after it, stay beside the output.
+# Last, the program is closed through its window's close box and must end
+# by itself with status 0 (its clean-up runs before the X server goes).
 # Usage: menu_inspector_showcase.sh <showcase> <output png>
 set -eu
 program=$1
@@ -15,9 +17,12 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+fixtures=$(cd "$(dirname "$0")/../../fixtures" && pwd)
 cat > "$work/drive.sh" <<EOF2
 set -eu
-QT_QPA_PLATFORM=xcb '$program' 40 '$work' &
+. '$fixtures/close_program.sh'
+QT_QPA_PLATFORM=xcb '$program' 300 '$work' &
+pid=\$!
 wait_for() { for i in \$(seq 300); do [ -e "$work/\$1" ] && return 0; sleep 0.1; done; echo "no \$1"; return 1; }
 centre() { set -- \$(grep "^\$1 " "$work/\$2"); echo \$((\$2 + \${4:-0} / 2)) \$((\$3 + \${5:-0} / 2)); }
 wait_for ready
@@ -41,7 +46,7 @@ for k in 1 2 3; do
   sleep 0.7
   import -window root "$out.pane-\$k.png"
 done
-kill %1 2>/dev/null || true
+close_program \$pid
 EOF2
 xvfb-run -a -s "-screen 0 1280x800x24" sh "$work/drive.sh"
 
