@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace gdi_detail {
 namespace {
@@ -117,7 +118,9 @@ bool IsAntialiased(const LOGFONT& log)
     return log.lfQuality != NONANTIALIASED_QUALITY;
 }
 
-QFont MakeQFont(const LOGFONT& log)
+namespace {
+
+QFont BuildQFont(const LOGFONT& log)
 {
     QFont font = BaseFont(log);
     long long em = 0;
@@ -129,6 +132,50 @@ QFont MakeQFont(const LOGFONT& log)
     }
     font.setPixelSize(int(std::clamp<long long>(em, 1, kMaxPixelSize)));
     return font;
+}
+
+// True when the two ask for the same font: the fields BuildQFont reads.
+bool SameFont(const LOGFONT& a, const LOGFONT& b)
+{
+    if (a.lfHeight != b.lfHeight || a.lfWeight != b.lfWeight || a.lfItalic != b.lfItalic
+        || a.lfUnderline != b.lfUnderline || a.lfStrikeOut != b.lfStrikeOut || a.lfQuality != b.lfQuality)
+        return false;
+    for (int i = 0; i < LF_FACESIZE; ++i) {
+        if (a.lfFaceName[i] != b.lfFaceName[i])
+            return false;
+        if (a.lfFaceName[i] == 0)
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
+QFont MakeQFont(const LOGFONT& log)
+{
+    // A context makes its font again after every selection, and text is
+    // measured and drawn through fresh contexts (a text box is measured on
+    // every keystroke): each thread keeps the last fonts it made, which also
+    // keeps the font engine each has found. Per thread, because a font and
+    // its engine may not be used by two threads at once.
+    struct Kept {
+        LOGFONT log;
+        QFont font;
+    };
+    constexpr std::size_t kKept = 32;
+    thread_local std::vector<Kept> kept;
+    thread_local std::size_t next = 0; // the entry replaced once all are used
+    for (const Kept& entry : kept)
+        if (SameFont(entry.log, log))
+            return entry.font;
+    Kept entry{log, BuildQFont(log)};
+    if (kept.size() < kKept) {
+        kept.push_back(entry);
+    } else {
+        kept[next] = entry;
+        next = (next + 1) % kKept;
+    }
+    return entry.font;
 }
 
 const LOGFONT* StockFontLog(int id)

@@ -5,7 +5,11 @@
 //     under 16 ms a step).
 //  2. A keystroke in a menu text of a 99-track, 100-menu project (the report
 //     while typing takes no undo snapshot) against one undo snapshot of that
-//     project (goal: at most 0.2).
+//     project (goal: at most 0.2). The key is typed as the platform delivers
+//     it (press and release to the edit field, then the event loop's pass);
+//     the figure of the text set through the window text, and that of the
+//     same keys in a bare QPlainTextEdit of the field's size and font (what
+//     the toolkit alone costs), are printed beside it.
 // Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_inspector_select [subtitles]
 
@@ -27,7 +31,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QWidget>
@@ -78,6 +84,19 @@ struct PlainForm {
         outline->setValue(item.GetText().GetOutlineWidth());
     }
 };
+
+// One typed key: press and release to the widget, then the event loop's
+// pass (the report, the repaint); milliseconds.
+double TypeKey(QWidget* widget)
+{
+    const auto started = Clock::now();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(widget, &release);
+    QApplication::processEvents();
+    return Ms(Clock::now() - started);
+}
 
 }  // namespace
 
@@ -137,7 +156,10 @@ int main(int argc, char** argv)
 
     // 2. A keystroke in a menu text against one snapshot.
     std::vector<double> keystrokes;
+    std::vector<double> setTexts;
+    std::vector<double> plainKeys;
     std::vector<double> snapshots;
+    bool reached = false;  // the typed keys are in the menu text
     {
         CDvdProject project;
         uibench::NullDocument document;
@@ -162,27 +184,52 @@ int main(int argc, char** argv)
         for (CWndInspector* candidate : CWndProperties::Panes())
             if (auto* found = dynamic_cast<CWndInspTxt*>(candidate))
                 pane = found;
+        CEdit& edit = pane->GetEditor().GetEdit();
+        QWidget* field = WinHost::FromWnd(&edit)->Widget();
         CString typed;
         for (int i = 0; i < 40; ++i) {
             typed += u"x";
             auto started = Clock::now();
-            pane->GetEditor().GetEdit().SetWindowText(typed);
+            edit.SetWindowText(typed);
             QApplication::processEvents();
-            keystrokes.push_back(Ms(Clock::now() - started));
+            setTexts.push_back(Ms(Clock::now() - started));
             started = Clock::now();
             project.GetUndoHistory().Snapshot();
             snapshots.push_back(Ms(Clock::now() - started));
         }
+        QPlainTextEdit bare;
+        bare.setFont(field->font());
+        bare.resize(field->size());
+        bare.show();
+        QApplication::processEvents();
+        // Rounds of 40 keys from an empty field; both take turns.
+        for (int round = 0; round < 10; ++round) {
+            edit.SetWindowText(u"");
+            bare.setPlainText(QString());
+            QApplication::processEvents();
+            for (int i = 0; i < 40; ++i) {
+                keystrokes.push_back(TypeKey(field));
+                plainKeys.push_back(TypeKey(&bare));
+            }
+        }
+        reached = static_cast<const CDvdMenuText*>(text)->GetText().GetText() == CString(std::u16string(40, u'x').c_str());
         CGlobal::Instance().SetListener(nullptr, 2);
         CGlobal::Instance().SetCurrentObject(nullptr);
         properties.DestroyWindow();
         frame.DestroyWindow();
         CGlobal::Instance().SetDocument(nullptr, nullptr);
     }
+    if (!reached) {
+        std::fprintf(stderr, "the typed keys did not reach the menu text\n");
+        return 1;
+    }
     const double key = Median(keystrokes);
     const double snapshot = Median(snapshots);
     std::printf("menu-text keystroke %.3f ms, one undo snapshot of 99 tracks and 100 menus %.3f ms (medians); "
                 "ratio %.3f (goal <= 0.2)\n",
                 key, snapshot, key / snapshot);
+    std::printf("  text set through the window text %.3f ms (ratio %.3f); the same key in a bare QPlainTextEdit "
+                "%.3f ms (ratio %.3f)\n",
+                Median(setTexts), Median(setTexts) / snapshot, Median(plainKeys), Median(plainKeys) / snapshot);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
+#include "platform/gdi/GdiObjectPrivate.h"
+
 #include <QImage>
 
 #include <thread>
@@ -368,4 +370,44 @@ TEST(GdiText, TwoThreadsDrawTextAtOnceWithTheSameResult)
     second.join();
     EXPECT_EQ(a, alone);
     EXPECT_EQ(b, alone);
+}
+
+TEST(GdiText, KeptFontsAnswerEveryFieldThatMakesTheFont)
+{
+    const LOGFONT base = Log(u"Arial", 20, ANTIALIASED_QUALITY);
+    auto with = [&](auto change) {
+        LOGFONT log = base;
+        change(log);
+        return log;
+    };
+    std::vector<LOGFONT> logs = {
+        base,
+        with([](LOGFONT& l) { l.lfHeight = -20; }),
+        with([](LOGFONT& l) { l.lfHeight = 0; }),
+        with([](LOGFONT& l) { l.lfWeight = FW_BOLD; }),
+        with([](LOGFONT& l) { l.lfItalic = 1; }),
+        with([](LOGFONT& l) { l.lfUnderline = 1; }),
+        with([](LOGFONT& l) { l.lfStrikeOut = 1; }),
+        with([](LOGFONT& l) { l.lfQuality = NONANTIALIASED_QUALITY; }),
+        Log(u"Arial Black", 20, ANTIALIASED_QUALITY),
+        Log(u"Ari", 20, ANTIALIASED_QUALITY),
+        Log(u"Courier New", 20, ANTIALIASED_QUALITY),
+    };
+    // More fonts than a thread keeps, so the first ones are made again.
+    for (int height = 30; height < 70; ++height)
+        logs.push_back(Log(u"Arial", height, ANTIALIASED_QUALITY));
+    // Each font as a thread that has made no other makes it.
+    std::vector<QFont> fresh;
+    for (const LOGFONT& log : logs) {
+        std::thread alone([&] { fresh.push_back(gdi_detail::MakeQFont(log)); });
+        alone.join();
+    }
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < logs.size(); ++i) {
+            const QFont font = gdi_detail::MakeQFont(logs[i]);
+            EXPECT_EQ(font, fresh[i]) << "font " << i << ", round " << round;
+            EXPECT_EQ(font.pixelSize(), fresh[i].pixelSize()) << "font " << i;
+        }
+    for (std::size_t i = 1; i < 11; ++i)
+        EXPECT_NE(fresh[i], fresh[0]) << "font " << i;
 }
