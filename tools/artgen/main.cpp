@@ -422,13 +422,19 @@ bool DrawAppArt(const QString& folder)
 
 // ---- The menu editor's tool bar: 16 x 16 glyphs on the key grey ----
 
-void DrawEditorGlyph(QPainter& p, int cell)
+// Starts drawing the strip's 16 x 16 cell (p.restore() ends it). Hard edges:
+// a blended edge would not match the key grey and show as a grey fringe on
+// the bar.
+void BeginCell(QPainter& p, int cell)
 {
     p.save();
     p.translate(cell * 16, 0);
-    // Hard edges: a blended edge would not match the key grey and show as a
-    // grey fringe on the bar.
     p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+void DrawEditorGlyph(QPainter& p, int cell)
+{
+    BeginCell(p, cell);
     const QColor ink(40, 60, 110), warm(200, 90, 40), green(40, 140, 70), red(190, 40, 40), pale(220, 230, 250);
     p.setPen(QPen(ink, 1));
     switch (cell) {
@@ -575,9 +581,7 @@ void DrawMapGlyph(QPainter& p, int cell)
         DrawEditorGlyph(p, 1);
         return;
     }
-    p.save();
-    p.translate(cell * 16, 0);
-    p.setRenderHint(QPainter::Antialiasing, false);
+    BeginCell(p, cell);
     const QColor ink(40, 60, 110), green(40, 140, 70), red(190, 40, 40);
     const QColor track(255, 188, 1), list(148, 207, 82), menu(74, 106, 203);
     p.setPen(QPen(ink, 1));
@@ -655,6 +659,150 @@ bool DrawDvdMapStrip(const QString& folder)
     return DrawStrip(folder + "/tb_dvd_map.png", 9, DrawMapGlyph);
 }
 
+// An editor glyph drawn into another strip's cell.
+void DrawEditorGlyphAt(QPainter& p, int cell, int glyph)
+{
+    p.save();
+    p.translate((cell - glyph) * 16, 0);
+    DrawEditorGlyph(p, glyph);
+    p.restore();
+}
+
+// The marks the header bars put on an object's glyph: add, remove.
+void DrawPlus(QPainter& p)
+{
+    p.setPen(QPen(QColor(40, 140, 70), 2));
+    p.drawLine(QPointF(12, 9), QPointF(12, 15));
+    p.drawLine(QPointF(9, 12), QPointF(15, 12));
+}
+
+void DrawCross(QPainter& p)
+{
+    p.setPen(QPen(QColor(190, 40, 40), 2));
+    p.drawLine(QPointF(9, 9), QPointF(15, 15));
+    p.drawLine(QPointF(15, 9), QPointF(9, 15));
+}
+
+// A film frame with its holes, the track's sign; its top-left corner at (x, y).
+void DrawFilmFrame(QPainter& p, double x, double y)
+{
+    const QColor ink(40, 60, 110);
+    p.setPen(QPen(ink, 1));
+    p.setBrush(QColor(255, 188, 1));
+    p.drawRect(QRectF(x + 0.5, y + 0.5, 10, 8));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    for (double hole : {2.0, 5.0, 8.0}) {
+        p.drawRect(QRectF(x + hole, y + 2, 1, 1));
+        p.drawRect(QRectF(x + hole, y + 6, 1, 1));
+    }
+}
+
+// The track editor's bar, one cell per button: the track picker, new,
+// delete and duplicate track, the track menu, play, pause and stop.
+void DrawTrackGlyph(QPainter& p, int cell)
+{
+    // The picker, play and stop are the menu editor's glyphs.
+    const int shared = cell == 0 ? 0 : cell == 5 ? 15 : cell == 7 ? 16 : -1;
+    if (shared >= 0) {
+        DrawEditorGlyphAt(p, cell, shared);
+        return;
+    }
+    BeginCell(p, cell);
+    const QColor ink(40, 60, 110);
+    switch (cell) {
+    case 1: // new track
+        DrawFilmFrame(p, 1, 3);
+        DrawPlus(p);
+        break;
+    case 2: // delete track
+        DrawFilmFrame(p, 1, 3);
+        DrawCross(p);
+        break;
+    case 3: // duplicate track: two frames
+        DrawFilmFrame(p, 4, 1);
+        DrawFilmFrame(p, 1, 6);
+        break;
+    case 4: // the track menu: a frame with a drop arrow
+        DrawFilmFrame(p, 0, 3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF({QPointF(11, 6), QPointF(16, 6), QPointF(13.5, 9.5)}));
+        break;
+    default: // pause: two bars
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawRect(QRectF(4, 3, 3, 10));
+        p.drawRect(QRectF(9, 3, 3, 10));
+        break;
+    }
+    p.restore();
+}
+
+bool DrawTrackEditorStrip(const QString& folder)
+{
+    return DrawStrip(folder + "/tb_track_editor.png", 8, DrawTrackGlyph);
+}
+
+// Three rows of a list, the play list's sign: lines of the given length and
+// thickness from (x, y), gap apart.
+void DrawListRows(QPainter& p, double x, double y, double length = 9, double thick = 2, double gap = 4)
+{
+    p.setPen(QPen(QColor(148, 207, 82).darker(140), thick, Qt::SolidLine, Qt::FlatCap));
+    for (int row = 0; row < 3; ++row)
+        p.drawLine(QPointF(x, y + row * gap), QPointF(x + length, y + row * gap));
+}
+
+// The play-list editor's bar, one cell per button: the play-list picker,
+// new, delete and duplicate play list, all tracks and empty.
+void DrawPlaylistGlyph(QPainter& p, int cell)
+{
+    if (cell == 0) {
+        DrawEditorGlyph(p, 0);
+        return;
+    }
+    BeginCell(p, cell);
+    const QColor ink(40, 60, 110);
+    switch (cell) {
+    case 1: // new play list
+        DrawListRows(p, 1, 3);
+        DrawPlus(p);
+        break;
+    case 2: // delete play list
+        DrawListRows(p, 1, 3);
+        DrawCross(p);
+        break;
+    case 3: // duplicate play list: two sheets of rows
+        for (const QPointF& corner : {QPointF(5.5, 0.5), QPointF(0.5, 6.5)}) {
+            p.setPen(QPen(ink, 1));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(corner, QSizeF(10, 9)));
+            DrawListRows(p, corner.x() + 2, corner.y() + 2.5, 6, 1, 2);
+        }
+        break;
+    case 4: // all tracks: a film sign before each row
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 188, 1));
+        for (double row : {1.0, 6.0, 11.0})
+            p.drawRect(QRectF(1, row, 4, 4));
+        DrawListRows(p, 7, 3);
+        break;
+    default: // empty: a sheet without rows
+        p.setPen(QPen(ink, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2.5, 1.5, 11, 13));
+        p.setPen(QPen(QColor(190, 40, 40), 2));
+        p.drawLine(QPointF(5, 8), QPointF(11, 8));
+        break;
+    }
+    p.restore();
+}
+
+bool DrawPlaylistEditorStrip(const QString& folder)
+{
+    return DrawStrip(folder + "/tb_playlist_editor.png", 6, DrawPlaylistGlyph);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -698,6 +846,7 @@ int main(int argc, char** argv)
                            {872, 440, 72, 72},  {476, 436, 72, 80}};
     ok = ok && WriteTemplate(templates, "wide.dms", "wide", "Wide Screen", 1024, 576, {80, 130, 420, 236}, {512, 64},
                              wide, QColor(10, 50, 60), QColor(20, 20, 40));
-    ok = ok && DrawAppArt(root + "/lang") && DrawMenuEditorStrip(root + "/lang") && DrawDvdMapStrip(root + "/lang");
+    ok = ok && DrawAppArt(root + "/lang") && DrawMenuEditorStrip(root + "/lang") && DrawDvdMapStrip(root + "/lang")
+         && DrawTrackEditorStrip(root + "/lang") && DrawPlaylistEditorStrip(root + "/lang");
     return ok ? 0 : 1;
 }

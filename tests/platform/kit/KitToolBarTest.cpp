@@ -152,8 +152,8 @@ TEST(KitToolBarTest, ShippedStripsCoverEveryButton)
     ASSERT_TRUE(frame.CreateEx(0, nullptr, u"f", WS_OVERLAPPEDWINDOW, RECT{0, 0, 400, 300}, nullptr, 0));
     g_CmdManager->ProfileSetup(u"Shipped", frame.m_hWnd);
     // The main tool bar, asset explorer, menu editor, chapter marks,
-    // subtitles and text editor.
-    for (const UINT bar : {22u, 21u, 28u, 25u, 42u, 44u}) {
+    // subtitles, text editor, DVD map, track editor and play-list editor.
+    for (const UINT bar : {22u, 21u, 28u, 25u, 42u, 44u, 24u, 47u, 37u}) {
         SCOPED_TRACE(bar);
         const auto resource = CLangModule::Get().GetToolBar(bar);
         ASSERT_TRUE(resource);
