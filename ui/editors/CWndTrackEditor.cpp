@@ -679,6 +679,14 @@ BOOL CWndTrackEditor::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo
     const bool browse = id >= ID_BROWSE_VIDEO && id <= ID_BROWSE_SUBPIC;
     const bool clear = id == ID_CLEAR_VIDEO || id == ID_CLEAR_AUDIO || id == ID_CLEAR_SUBPIC;
     const bool preview = id == ID_PLAY || id == ID_PAUSE || id == ID_STOP;
+    // The track menu's button has no handler of its own (its menu drops from
+    // the arrow beside it); it is enabled as the base's commands are, else
+    // the bar would show it grey.
+    if (id == kTrackButton && code == CN_UPDATE_COMMAND_UI) {
+        if (auto* state = static_cast<CCmdUI*>(extra); state && !handlerInfo)
+            OnUpdateCommandUI(state);
+        return TRUE;
+    }
     if (!(scaleCommand || browse || clear || preview))
         return CWndProjObjEditor::OnCmdMsg(id, code, extra, handlerInfo);
     if (code == CN_UPDATE_COMMAND_UI) {

@@ -603,6 +603,23 @@ TEST_F(EditorTest, ThreeSecondsOfPlaybackMoveTheCursorAndPageTheView)
     Pump();
 }
 
+TEST_F(EditorTest, TrackMenuButtonIsEnabledOnceTheProjectHasATrack)
+{
+    struct Probe : CCmdUI {
+        int enabled = -1;
+        void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+    };
+    for (const bool withTrack : {false, true}) {
+        SCOPED_TRACE(withTrack);
+        if (withTrack)
+            bound->project.AddTrack(-1, nullptr);
+        Probe state;
+        state.m_nID = CWndTrackEditor::kTrackButton;
+        EXPECT_TRUE(editor->OnCmdMsg(CWndTrackEditor::kTrackButton, CN_UPDATE_COMMAND_UI, &state, nullptr));
+        EXPECT_EQ(state.enabled, withTrack ? 1 : 0);
+    }
+}
+
 TEST_F(EditorTest, NewAtTheLimitShowsTheMessage)
 {
     AnswerBox(IDOK);
