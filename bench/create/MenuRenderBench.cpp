@@ -10,7 +10,10 @@
 // turn, as the video texture does it); prints each run and the medians,
 // with the ratio render / decode (goal: at most 1.10).
 //
-//   bench_create_menu_render [work folder, default /tmp/tq-bench-menu] [runs, default 5]
+//   bench_create_menu_render [work folder, default /tmp/tq-bench-menu] [runs, default 5] [render]
+//
+// With "render" last, each run renders the motion menu alone (no decode,
+// upload or decoder-thread figures): for profiling the render.
 
 #include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
@@ -254,6 +257,22 @@ int main(int argc, char** argv)
         return v[v.size() / 2];
     };
     std::vector<double> decodes, renders, draws, readBacks, uploads, threads, ratios;
+    if (argc > 3 && std::string(argv[3]) == "render") {
+        for (int run = 0; run < runs; ++run) {
+            const Times motion = RenderAll(menu, kFrames);
+            if (motion.frames < 0 || motion.redraw < 0) {
+                std::fprintf(stderr, "rendering failed\n");
+                return 1;
+            }
+            renders.push_back(ms(motion.frames));
+            draws.push_back(ms(motion.redraw));
+            std::printf("run %d: motion menu %.3f ms/frame, drawing and read-back %.3f\n", run + 1,
+                        renders.back(), draws.back());
+        }
+        std::printf("motion menu alone: median %.3f ms/frame, drawing and read-back %.3f\n", median(renders),
+                    median(draws));
+        return 0;
+    }
     for (int run = 0; run < runs; ++run) {
         const auto decodeStart = std::chrono::steady_clock::now();
         const int pictures = DecodeAll(video.string());
