@@ -196,7 +196,9 @@ bool CD3DMediaObjTexture::DecodeIntoAheadTexture(int frame)
     if (m_mask || m_tint || m_texWidth != m_imageSize.cx || m_texHeight != m_imageSize.cy)
         return false;
     D3DLOCKED_RECT locked;
-    if (FAILED(m_pAheadTexture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD)))
+    // Every texel is decoded into (the pitch is checked below): no clear first. A frame that
+    // fails is never shown from this texture, whatever it holds.
+    if (FAILED(m_pAheadTexture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD | D3DLOCK_UNCLEARED)))
         return false;
     m_aheadTextureFrame = -1;
     const bool fits = locked.Pitch == 4 * m_texWidth;

@@ -56,7 +56,7 @@ int CD3DTextureSource::FillTexture(IDirect3DTexture8* texture, const BYTE* bits,
     // ones need not be kept for the lock.
     const bool whole = rows == m_texHeight && rowBytes == 4 * m_texWidth && !shifted;
     D3DLOCKED_RECT locked;
-    const HRESULT hr = texture->LockRect(0, &locked, nullptr, whole ? D3DLOCK_DISCARD : 0);
+    const HRESULT hr = texture->LockRect(0, &locked, nullptr, whole ? D3DLOCK_DISCARD | D3DLOCK_UNCLEARED : 0);
     if (FAILED(hr)) {
         DXTraceW(".\\create\\D3DMediaObjTexture", 178, hr, u"Could not lock D3DX texture", TRUE);
         return D3D_CANNOT_GET_LOCK;

@@ -90,7 +90,7 @@ public:
     /// rect null locks the whole surface. D3DLOCK_READONLY publishes nothing
     /// and hands out the pixels drawing sees, not a copy: never write them.
     /// D3DLOCK_DISCARD: the locked pixels start undefined (the caller writes
-    /// every one).
+    /// every one); cleared here unless D3DLOCK_UNCLEARED is given as well.
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT UnlockRect();
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -17,8 +18,11 @@
 namespace d3d8_detail {
 namespace {
 
-// Below this many pixels a draw is not worth waking anyone for.
-constexpr long long kMinBandedArea = 65536;
+// Below this many pixels a draw is not worth waking anyone for. Off for
+// every size: measured on a machine whose cores were busy, the bands made a
+// menu frame slower, not faster (they pay only on idle cores). Tests still
+// split draws through SetTestBandRows.
+constexpr long long kMinBandedArea = std::numeric_limits<long long>::max();
 // Bands are never thinner than this (unless a test asks for it).
 constexpr long long kMinBandRows = 16;
 constexpr unsigned kMaxWorkers = 3;
@@ -118,8 +122,13 @@ void ForEachBand(const PixelRect& area, long long work, const std::function<void
     const long long height = area.y1 - area.y0;
     long long rows = g_testBandRows.load();
     if (rows <= 0) {
+        // Decided before the pool is asked for, so no worker starts while bands are off.
+        if (work < kMinBandedArea || height < 2 * kMinBandRows) {
+            f(area);
+            return;
+        }
         BandPool& pool = BandPool::Instance();
-        if (work < kMinBandedArea || pool.Workers() == 0 || height < 2 * kMinBandRows) {
+        if (pool.Workers() == 0) {
             f(area);
             return;
         }

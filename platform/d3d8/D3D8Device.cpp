@@ -143,6 +143,12 @@ HRESULT IDirect3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
         }
         return D3D_OK;
     }
+    if (areas.size() == 1 && !areas[0].Empty() && !TestGeneralPathOnly()) {
+        // Filled when next read or drawn into; a frame's opaque background
+        // drawn over the whole of it leaves nothing to fill.
+        store.FillLater(areas[0], colour);
+        return D3D_OK;
+    }
     store.Modify([&](PixelStore::Pixels& pixels) {
         for (const PixelRect& area : areas)
             ForEachBand(area, area.Area(), [&](const PixelRect& band) {

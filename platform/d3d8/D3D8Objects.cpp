@@ -56,9 +56,77 @@ void PixelStore::Describe(D3DSURFACE_DESC* desc) const
     desc->Height = m_height;
 }
 
-std::shared_ptr<const PixelStore::Pixels> PixelStore::Snapshot() const
+void PendingFill::Start(const PixelRect& area, std::uint32_t colour)
+{
+    m_active = true;
+    m_area = area;
+    m_colour = colour;
+    m_rows.assign(static_cast<std::size_t>(area.y1 - area.y0), Columns{area.x0, area.x1});
+}
+
+bool PendingFill::Take(long long y, long long lo, long long hi)
+{
+    if (y < m_area.y0 || y >= m_area.y1)
+        return true;
+    Columns& c = m_rows[static_cast<std::size_t>(y - m_area.y0)];
+    const long long end = hi + 1;
+    if (end <= c.first || lo >= c.last)
+        return true;  // nothing left to fill there
+    if (lo <= c.first) {
+        c.first = std::min(c.last, end);
+        return true;
+    }
+    if (end >= c.last) {
+        c.last = lo;
+        return true;
+    }
+    return false;
+}
+
+void PendingFill::FillRows(std::uint32_t* pixels, long long width, long long y0, long long y1)
+{
+    for (long long y = std::max(y0, m_area.y0); y < std::min(y1, m_area.y1); ++y) {
+        Columns& c = m_rows[static_cast<std::size_t>(y - m_area.y0)];
+        if (c.first < c.last)
+            std::fill(pixels + y * width + c.first, pixels + y * width + c.last, m_colour);
+        c.first = c.last;
+    }
+}
+
+void PendingFill::Finish(std::uint32_t* pixels, long long width)
+{
+    if (!m_active)
+        return;
+    FillRows(pixels, width, m_area.y0, m_area.y1);
+    m_active = false;
+}
+
+void PixelStore::FinishFill()
+{
+    m_fill.Finish(m_pixels->data(), m_width);
+}
+
+void PixelStore::FillLater(const PixelRect& area, std::uint32_t colour)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_fill.Active()) {
+        const PixelRect& waiting = m_fill.Area();
+        // A fill that covers the waiting one makes it moot.
+        if (!(area.x0 <= waiting.x0 && area.y0 <= waiting.y0 && area.x1 >= waiting.x1 && area.y1 >= waiting.y1)) {
+            Unshare();
+            FinishFill();
+        }
+    }
+    m_fill.Start(area, colour);
+}
+
+std::shared_ptr<const PixelStore::Pixels> PixelStore::Snapshot()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_fill.Active()) {
+        Unshare();
+        FinishFill();
+    }
     return m_pixels;
 }
 
@@ -74,6 +142,10 @@ HRESULT PixelStore::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
     std::lock_guard<std::mutex> guard(m_mutex);
     if (m_locked)
         return D3DERR_INVALIDCALL;
+    if (m_fill.Active()) {
+        Unshare();
+        FinishFill();
+    }
     m_locked = true;
     m_readOnly = (flags & D3DLOCK_READONLY) != 0;
     m_discarding = !m_readOnly && (flags & D3DLOCK_DISCARD) != 0;
@@ -86,12 +158,13 @@ HRESULT PixelStore::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
         // A discarding lock skips the copy. The published pixels stay as they
         // are (readers may still take them until the unlock); pixels an
         // earlier unlock replaced and no one held any more are used again,
-        // cleared as fresh ones would be.
+        // cleared as fresh ones would be (unless the caller writes them all).
         if (!(flags & D3DLOCK_DISCARD)) {
             m_staging = std::make_unique<Pixels>(*m_pixels);
         } else if (m_spare && m_spare->size() == m_pixels->size()) {
             m_staging = std::move(m_spare);
-            std::fill(m_staging->begin(), m_staging->end(), 0u);
+            if (!(flags & D3DLOCK_UNCLEARED))
+                std::fill(m_staging->begin(), m_staging->end(), 0u);
         } else {
             m_staging = std::make_unique<Pixels>(m_pixels->size());
         }
@@ -112,6 +185,8 @@ HRESULT PixelStore::Unlock()
     if (!m_locked)
         return D3DERR_INVALIDCALL;
     if (!m_readOnly) {
+        // A fill asked for while the lock was held went to the pixels replaced now.
+        m_fill = PendingFill{};
         std::shared_ptr<Pixels> replaced = std::exchange(m_pixels, std::shared_ptr<Pixels>(std::move(m_staging)));
         // Snapshots are only taken under the mutex: held by no one else now,
         // the replaced pixels stay unread for good.
@@ -435,6 +510,7 @@ struct TestHooks {
     std::atomic<bool> generalOnly{false};
     std::atomic<long> fastTriangles{0};
     std::atomic<long> fastLines{0};
+    std::atomic<long> reusedSamples{0};
 };
 
 TestHooks& Hooks()
@@ -478,6 +554,11 @@ void d3d8_detail::CountFastTriangle()
     Hooks().fastTriangles.fetch_add(1, std::memory_order_relaxed);
 }
 
+void d3d8_detail::CountReusedSamples()
+{
+    Hooks().reusedSamples.fetch_add(1, std::memory_order_relaxed);
+}
+
 void d3d8_detail::CountFastLine()
 {
     Hooks().fastLines.fetch_add(1, std::memory_order_relaxed);
@@ -518,6 +599,11 @@ long D3DTestFastTriangles()
     return Hooks().fastTriangles.load();
 }
 
+long D3DTestReusedSamples()
+{
+    return Hooks().reusedSamples.load();
+}
+
 long D3DTestFastLines()
 {
     return Hooks().fastLines.load();
@@ -540,5 +626,6 @@ void D3DTestReset()
     hooks.generalOnly = false;
     hooks.fastTriangles = 0;
     hooks.fastLines = 0;
+    hooks.reusedSamples = 0;
     SetTestBandRows(0);
 }

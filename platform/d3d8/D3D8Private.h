@@ -19,52 +19,6 @@ namespace d3d8_detail {
 /// The largest side of a texture or surface.
 constexpr UINT kMaxSide = 8192;
 
-/// The pixels of a texture or surface, 0xAARRGGBB, row 0 first. Readers take
-/// a snapshot of the published pixels; a lock works on a private copy that
-/// the unlock publishes at once, so a reader never sees half a fill.
-class PixelStore {
-public:
-    using Pixels = std::vector<std::uint32_t>;
-
-    PixelStore(UINT width, UINT height, D3DFORMAT format, D3DRESOURCETYPE type, DWORD usage, D3DPOOL pool);
-
-    UINT Width() const { return m_width; }
-    UINT Height() const { return m_height; }
-    D3DFORMAT Format() const { return m_format; }
-    void Describe(D3DSURFACE_DESC* desc) const;
-
-    std::shared_ptr<const Pixels> Snapshot() const;
-    HRESULT Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
-    HRESULT Unlock();
-
-    /// Runs f on the published pixels for the device's own drawing; the
-    /// store's lock is held meanwhile (take every snapshot before).
-    template <class F>
-    void Modify(F f)
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_pixels.use_count() > 1)
-            m_pixels = std::make_shared<Pixels>(*m_pixels);
-        f(*m_pixels);
-    }
-
-private:
-    const UINT m_width;
-    const UINT m_height;
-    const D3DFORMAT m_format;
-    const D3DRESOURCETYPE m_type;
-    const DWORD m_usage;
-    const D3DPOOL m_pool;
-    mutable std::mutex m_mutex;       // guards the fields below
-    std::shared_ptr<Pixels> m_pixels;  // what readers see
-    std::unique_ptr<Pixels> m_staging; // the copy a lock writes into
-    std::shared_ptr<Pixels> m_reading; // the pixels a read-only lock hands out
-    std::unique_ptr<Pixels> m_spare;   // pixels no one reads any more, for the next discarding lock
-    bool m_discarding = false;         // the lock discards: a store filled that way is filled so again
-    bool m_locked = false;
-    bool m_readOnly = false;
-};
-
 /// A pixel rectangle, right and bottom excluded.
 struct PixelRect {
     long long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -81,6 +35,117 @@ struct PixelRect {
     }
     long long Area() const { return Empty() ? 0 : (x1 - x0) * (y1 - y0); }
     bool operator==(const PixelRect&) const = default;
+};
+
+/// A fill of one colour that waits for the first reader or drawer of its
+/// pixels. A draw over it may take rows' ends with opaque pixels it copies
+/// (those need no fill); the rest is filled before anything else is drawn
+/// there, and when the draw ends.
+class PendingFill {
+public:
+    bool Active() const { return m_active; }
+    const PixelRect& Area() const { return m_area; }
+    void Start(const PixelRect& area, std::uint32_t colour);
+    /// True while some of row y is still to fill.
+    bool Pending(long long y) const
+    {
+        if (y < m_area.y0 || y >= m_area.y1)
+            return false;
+        const Columns& c = m_rows[static_cast<std::size_t>(y - m_area.y0)];
+        return c.first < c.last;
+    }
+    /// Opaque pixels are about to replace row y from lo to hi (inclusive):
+    /// true when what is left to fill stays one run (the pixels take one of
+    /// its ends, all of it or none of it), which they then no longer need;
+    /// false (nothing changed) when they fall inside it.
+    bool Take(long long y, long long lo, long long hi);
+    /// Fills what is left of rows [y0, y1) into pixels, width wide.
+    void FillRows(std::uint32_t* pixels, long long width, long long y0, long long y1);
+    /// Fills everything left and ends.
+    void Finish(std::uint32_t* pixels, long long width);
+
+private:
+    struct Columns {
+        long long first = 0, last = 0;  // [first, last) still to fill
+    };
+    bool m_active = false;
+    PixelRect m_area;
+    std::uint32_t m_colour = 0;
+    std::vector<Columns> m_rows;  // per row of the area
+};
+
+/// The pixels of a texture or surface, 0xAARRGGBB, row 0 first. Readers take
+/// a snapshot of the published pixels; a lock works on a private copy that
+/// the unlock publishes at once, so a reader never sees half a fill. A fill
+/// may wait (FillLater): every snapshot, lock and draw does it first, except
+/// a draw that writes over it (ModifyOverFill).
+class PixelStore {
+public:
+    using Pixels = std::vector<std::uint32_t>;
+
+    PixelStore(UINT width, UINT height, D3DFORMAT format, D3DRESOURCETYPE type, DWORD usage, D3DPOOL pool);
+
+    UINT Width() const { return m_width; }
+    UINT Height() const { return m_height; }
+    D3DFORMAT Format() const { return m_format; }
+    void Describe(D3DSURFACE_DESC* desc) const;
+
+    std::shared_ptr<const Pixels> Snapshot();
+    HRESULT Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
+    HRESULT Unlock();
+
+    /// Fills area (inside the store) with colour before the pixels are next
+    /// read or drawn into; a fill still waiting is done first unless area
+    /// holds it.
+    void FillLater(const PixelRect& area, std::uint32_t colour);
+
+    /// Runs f on the published pixels for the device's own drawing; the
+    /// store's lock is held meanwhile (take every snapshot before).
+    template <class F>
+    void Modify(F f)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        Unshare();
+        FinishFill();
+        f(*m_pixels);
+    }
+    /// Modify for a draw that may write over a waiting fill: f(pixels, fill)
+    /// gets the fill (null when none waits) and must fill each row it draws
+    /// into first unless it takes the row's pixels (PendingFill::Take); the
+    /// rest is filled when f returns.
+    template <class F>
+    void ModifyOverFill(F f)
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        Unshare();
+        f(*m_pixels, m_fill.Active() ? &m_fill : nullptr);
+        FinishFill();
+    }
+
+private:
+    // With the lock held: pixels no reader holds, and the waiting fill done.
+    void Unshare()
+    {
+        if (m_pixels.use_count() > 1)
+            m_pixels = std::make_shared<Pixels>(*m_pixels);
+    }
+    void FinishFill();
+
+    const UINT m_width;
+    const UINT m_height;
+    const D3DFORMAT m_format;
+    const D3DRESOURCETYPE m_type;
+    const DWORD m_usage;
+    const D3DPOOL m_pool;
+    mutable std::mutex m_mutex;       // guards the fields below
+    std::shared_ptr<Pixels> m_pixels;  // what readers see
+    std::unique_ptr<Pixels> m_staging; // the copy a lock writes into
+    std::shared_ptr<Pixels> m_reading; // the pixels a read-only lock hands out
+    std::unique_ptr<Pixels> m_spare;   // pixels no one reads any more, for the next discarding lock
+    bool m_discarding = false;         // the lock discards: a store filled that way is filled so again
+    bool m_locked = false;
+    bool m_readOnly = false;
+    PendingFill m_fill;                // a fill not done yet
 };
 
 /// A draw call with everything its pixels depend on taken (transformed
@@ -157,6 +222,7 @@ void CountTextureCreated();
 bool TestGeneralPathOnly();
 void CountFastTriangle();
 void CountFastLine();
+void CountReusedSamples();
 
 /// Draws count primitives of the device's current state into its target
 /// (or records them while the device keeps frames of that target).
@@ -165,8 +231,11 @@ HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const s
 /// The draw's state taken now; out stays null on a refusal (returned).
 HRESULT PrepareDraw(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const std::uint8_t* vertices, UINT stride,
                     std::shared_ptr<const PreparedDraw>& out);
-/// Draws a prepared draw into pixels (the target it was prepared for) within clip.
-void ExecuteDraw(const PreparedDraw& draw, PixelStore::Pixels& pixels, const PixelRect& clip);
+/// Draws a prepared draw into pixels (the target it was prepared for) within
+/// clip; a fill waiting there is filled before it is drawn over, except where
+/// opaque texels are copied over it (see PixelStore::ModifyOverFill).
+void ExecuteDraw(const PreparedDraw& draw, PixelStore::Pixels& pixels, const PixelRect& clip,
+                 PendingFill* fill = nullptr);
 /// Every pixel the draw may write.
 PixelRect DrawBounds(const PreparedDraw& draw);
 /// The same pixels in pieces that together hold them: each line of a line

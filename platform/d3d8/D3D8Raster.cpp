@@ -5,10 +5,14 @@
 #include "platform/d3d8/D3D8Private.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <span>
+#include <type_traits>
 
 namespace d3d8_detail {
 namespace {
@@ -59,6 +63,8 @@ struct Context {
     double vpX = 0, vpY = 0, vpW = 0, vpH = 0;
     long long targetWidth = 0;
     std::uint32_t* target = nullptr;
+    // A fill of the target still waiting (see PixelStore::ModifyOverFill).
+    PendingFill* fill = nullptr;
 };
 
 inline void Unpack(std::uint32_t v, int out[4])
@@ -710,15 +716,192 @@ void AxisTaps(const Stage& st, int axis, const Tri& tri, long long x0, long long
     }
 }
 
+// ---- Kept samples ----------------------------------------------------------------------
+//
+// A menu draws the same scaled pictures (buttons, captions) over every frame
+// of its moving background. The texels a scaled triangle samples depend only
+// on the texture's texels and addressing, the triangle and its box, so they
+// are kept and drawn again (only the blending is done anew) when the same
+// triangle comes back over the same texels. Published texels never change (a
+// lock publishes new ones), so their identity, held alive by the entry,
+// stands for their content. A triangle is kept when it is seen the second
+// time: pictures that change every frame (videos) never fill the store.
+
+class SampleStore {
+public:
+    using Key = std::array<std::uint64_t, 36>;
+    using Samples = std::vector<std::uint32_t>;
+
+    static SampleStore& Instance()
+    {
+        // Never destroyed: draws may run on other threads while the program ends.
+        static SampleStore* const store = new SampleStore;
+        return *store;
+    }
+
+    /// The samples kept for key over texels, or null; keep tells whether
+    /// the caller should keep what it samples now (the second sighting).
+    std::shared_ptr<const Samples> Find(const Key& key, const std::shared_ptr<const PixelStore::Pixels>& texels,
+                                        bool& keep)
+    {
+        keep = false;
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (Entry& entry : m_entries)
+            if (entry.key == key) {
+                // The entry holds its texels: the same address is the same texels.
+                entry.used = ++m_clock;
+                return entry.samples;
+            }
+        for (Sighting& seen : m_sightings)
+            if (seen.key == key && seen.texels.lock() == texels) {
+                seen = Sighting{};
+                keep = true;
+                return nullptr;
+            }
+        m_sightings[m_nextSighting] = Sighting{key, texels};
+        m_nextSighting = (m_nextSighting + 1) % m_sightings.size();
+        return nullptr;
+    }
+
+    void Keep(const Key& key, std::shared_ptr<const PixelStore::Pixels> texels, std::shared_ptr<const Samples> samples)
+    {
+        // The texels count as well: an entry keeps them alive.
+        const std::size_t bytes = (samples->size() + texels->size()) * sizeof(std::uint32_t);
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const Entry& entry : m_entries)
+            if (entry.key == key)
+                return;  // another thread kept them meanwhile
+        while (!m_entries.empty() && (m_bytes + bytes > kMaxBytes || m_entries.size() >= kMaxEntries)) {
+            auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
+                                           [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            m_bytes -= (oldest->samples->size() + oldest->texels->size()) * sizeof(std::uint32_t);
+            *oldest = std::move(m_entries.back());
+            m_entries.pop_back();
+        }
+        if (bytes > kMaxBytes)
+            return;
+        m_bytes += bytes;
+        m_entries.push_back(Entry{key, std::move(texels), std::move(samples), ++m_clock});
+    }
+
+    // A box of more pixels than this is sampled anew each time.
+    static constexpr long long kMaxPixels = 1 << 20;
+
+private:
+    static constexpr std::size_t kMaxBytes = 64u << 20;
+    static constexpr std::size_t kMaxEntries = 128;
+
+    struct Entry {
+        Key key;
+        std::shared_ptr<const PixelStore::Pixels> texels;
+        std::shared_ptr<const Samples> samples;
+        std::uint64_t used = 0;
+    };
+    struct Sighting {
+        Key key{};
+        std::weak_ptr<const PixelStore::Pixels> texels;
+    };
+
+    std::mutex m_lock;  // guards everything below
+    std::vector<Entry> m_entries;
+    std::size_t m_bytes = 0;
+    std::uint64_t m_clock = 0;
+    std::array<Sighting, 64> m_sightings;
+    std::size_t m_nextSighting = 0;
+};
+
+// Everything the samples of a scaled triangle's box depend on.
+SampleStore::Key SampleKey(const Stage& st, const Tri& tri, long long x0, long long x1, long long y0, long long y1)
+{
+    SampleStore::Key key{};
+    std::size_t n = 0;
+    const auto put = [&](auto v) {
+        if constexpr (std::is_same_v<decltype(v), double>)
+            key[n++] = std::bit_cast<std::uint64_t>(v);
+        else
+            key[n++] = static_cast<std::uint64_t>(v);
+    };
+    put(reinterpret_cast<std::uintptr_t>(st.pixels.get()));
+    put(st.width);
+    put(st.height);
+    put(st.alphaOr);
+    put(st.border);
+    put(st.linear);
+    put(st.addressU);
+    put(st.addressV);
+    put(st.coordSet);
+    for (int i = 0; i < 3; ++i) {
+        const Edge& e = tri.edges[i];
+        put(e.dx);
+        put(e.dy);
+        put(e.ox);
+        put(e.oy);
+        put(e.bias);
+        put(tri.verts[i]->uv[st.coordSet][0]);
+        put(tri.verts[i]->uv[st.coordSet][1]);
+    }
+    put(tri.area);
+    put(x0);
+    put(x1);
+    put(y0);
+    put(y1);
+    return key;
+}
+
+// Writes a sampled texel at (px, py) as the triangle's stage and blending
+// would. PlainOverNothing: the renderer's usual state (a plain stage over a
+// diffuse colour of 0, blended by premultiplied alpha), whose pixels are
+// written here directly.
+template <bool PlainOverNothing>
+inline void WriteSample(const Context& ctx, const int diffuse[4], long long px, long long py, std::uint32_t texel)
+{
+    if constexpr (PlainOverNothing) {
+        // As ShadeTexel and Write would: opaque texels replace the pixel,
+        // transparent ones leave it.
+        std::uint32_t& dst = ctx.target[py * ctx.targetWidth + px];
+        const std::uint32_t a = texel >> 24;
+        if (a == 0xFFu)
+            dst = texel;
+        else if (a != 0)
+            BlendPremultiplied(dst, PlainOver(texel, 0));
+    } else {
+        Write(ctx, px, py, ShadeTexel(ctx, diffuse, texel));
+    }
+}
+
 // Draws the box's covered pixels of a flat-coloured triangle whose single
-// stage is sampled through per-column and per-row taps. PlainOverNothing:
-// the renderer's usual state (a plain stage over a diffuse colour of 0,
-// blended by premultiplied alpha), whose pixels are written here directly.
+// stage is sampled through per-column and per-row taps, or from the samples
+// kept from its last draw.
 template <bool PlainOverNothing>
 void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long long x0, long long x1,
                   long long y0, long long y1)
 {
     const Stage& st = ctx.stages[0];
+    const Edge* edges = tri.edges;
+    const long long boxWidth = x1 - x0 + 1;
+    const bool small = boxWidth * (y1 - y0 + 1) <= SampleStore::kMaxPixels;
+    SampleStore::Key key{};
+    bool keep = false;
+    std::shared_ptr<const SampleStore::Samples> kept;
+    if (small) {
+        key = SampleKey(st, tri, x0, x1, y0, y1);
+        kept = SampleStore::Instance().Find(key, st.pixels, keep);
+    }
+    if (kept) {
+        CountReusedSamples();
+        for (long long py = y0; py <= y1; ++py) {
+            const long long start[3] = {edges[0].At(x0, py), edges[1].At(x0, py), edges[2].At(x0, py)};
+            long long lo, hi;
+            CoveredSpan(edges, start, x0, x1, lo, hi);
+            const std::uint32_t* row = kept->data() + (py - y0) * boxWidth;
+            for (long long px = lo; px <= hi; ++px)
+                WriteSample<PlainOverNothing>(ctx, diffuse, px, py, row[px - x0]);
+        }
+        return;
+    }
+    std::shared_ptr<SampleStore::Samples> samples;
+    if (keep)
+        samples = std::make_shared<SampleStore::Samples>(static_cast<std::size_t>(boxWidth * (y1 - y0 + 1)));
     std::vector<Tap> columns, rows;
     AxisTaps(st, 0, tri, x0, x1, y0, y1, columns);
     AxisTaps(st, 1, tri, x0, x1, y0, y1, rows);
@@ -731,7 +914,6 @@ void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long
         across[i] = {Address(columns[i].i0, st.width, st.addressU), Address(columns[i].i0 + 1, st.width, st.addressU)};
     const std::uint32_t* pixels = st.pixels->data();
     auto fetch = [&st](const std::uint32_t* row, int a) { return row && a >= 0 ? row[a] | st.alphaOr : st.border; };
-    const Edge* edges = tri.edges;
     const int set = st.coordSet;
     for (long long py = y0; py <= y1; ++py) {
         long long start[3] = {edges[0].At(x0, py), edges[1].At(x0, py), edges[2].At(x0, py)};
@@ -741,6 +923,7 @@ void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long
         const int ay0 = Address(row.i0, st.height, st.addressV), ay1 = Address(row.i0 + 1, st.height, st.addressV);
         const std::uint32_t* r0 = ay0 >= 0 ? pixels + static_cast<std::size_t>(ay0) * st.width : nullptr;
         const std::uint32_t* r1 = ay1 >= 0 ? pixels + static_cast<std::size_t>(ay1) * st.width : nullptr;
+        std::uint32_t* keptRow = samples ? samples->data() + (py - y0) * boxWidth : nullptr;
         for (long long px = lo; px <= hi; ++px) {
             const std::size_t k = static_cast<std::size_t>(px - x0);
             const Tap& column = columns[k];
@@ -769,20 +952,13 @@ void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long
                     TapOf(st, 1, tri.Coord(e, set, 1), ty, wy);
                 texel = st.linear ? LinearSample(st, tx, ty, wx, wy) : PointSample(st, tx, ty);
             }
-            if constexpr (PlainOverNothing) {
-                // As ShadeTexel and Write would: opaque texels replace the
-                // pixel, transparent ones leave it.
-                std::uint32_t& dst = ctx.target[py * ctx.targetWidth + px];
-                const std::uint32_t a = texel >> 24;
-                if (a == 0xFFu)
-                    dst = texel;
-                else if (a != 0)
-                    BlendPremultiplied(dst, PlainOver(texel, 0));
-            } else {
-                Write(ctx, px, py, ShadeTexel(ctx, diffuse, texel));
-            }
+            if (keptRow)
+                keptRow[k] = texel;
+            WriteSample<PlainOverNothing>(ctx, diffuse, px, py, texel);
         }
     }
+    if (samples)
+        SampleStore::Instance().Keep(key, st.pixels, std::move(samples));
 }
 
 // Draws a flat-coloured triangle with one textured stage through
@@ -800,15 +976,21 @@ bool ScaledTriangle(const Context& ctx, const Tri& tri, const int diffuse[4], lo
     return true;
 }
 
+// True when every one of n texels (with alphaOr) is opaque.
+bool AllOpaque(const std::uint32_t* src, std::size_t n, std::uint32_t alphaOr)
+{
+    std::uint32_t missing = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        missing |= ~(src[i] | alphaOr);
+    return (missing >> 24) == 0;
+}
+
 // Copies n texels (with alphaOr) when every one is opaque; false, copying
 // nothing, otherwise.
 bool CopyOpaque(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, std::size_t n,
                 std::uint32_t alphaOr)
 {
-    std::uint32_t missing = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        missing |= ~(src[i] | alphaOr);
-    if ((missing >> 24) != 0)
+    if (!AllOpaque(src, n, alphaOr))
         return false;
     for (std::size_t i = 0; i < n; ++i)
         dst[i] = src[i] | alphaOr;
@@ -834,6 +1016,20 @@ void DirectTriangle(const Context& ctx, const Edge edges[3], const DirectMap& di
         CoveredSpan(edges, e, x0, x1, lo, hi);
         if (lo > hi)
             continue;
+        if (ctx.fill && ctx.fill->Pending(py)) {
+            // Opaque texels copied over a waiting fill spare filling under them.
+            const std::uint32_t* src = row + direct.tx0 + (lo - x0);
+            std::uint32_t* dst = ctx.target + py * ctx.targetWidth + lo;
+            const std::size_t n = static_cast<std::size_t>(hi - lo + 1);
+            if (copiesOpaque && direct.sx == 1 && AllOpaque(src, n, st.alphaOr)) {
+                if (!ctx.fill->Take(py, lo, hi))
+                    ctx.fill->FillRows(ctx.target, ctx.targetWidth, py, py + 1);
+                for (std::size_t i = 0; i < n; ++i)
+                    dst[i] = src[i] | st.alphaOr;
+                continue;
+            }
+            ctx.fill->FillRows(ctx.target, ctx.targetWidth, py, py + 1);
+        }
         if (copiesOpaque && direct.sx == 1) {
             // Chunk by chunk while the texels are opaque; the rest pixel by pixel.
             const std::uint32_t* src = row + direct.tx0 + (lo - x0);
@@ -904,12 +1100,17 @@ void Triangle(const Context& ctx, ScreenVertex a, ScreenVertex b, ScreenVertex c
             DirectTriangle(ctx, edges, direct, flatDiffuse, boxX0, boxX1, boxY0, boxY1);
             return;
         }
+        // Every other path blends or writes without looking for a fill.
+        if (ctx.fill)
+            ctx.fill->FillRows(ctx.target, ctx.targetWidth, boxY0, boxY1 + 1);
         if (ScaledTriangle(ctx, tri, flatDiffuse, boxX0, boxX1, boxY0, boxY1)) {
             CountFastTriangle();
             return;
         }
     }
 
+    if (ctx.fill)
+        ctx.fill->FillRows(ctx.target, ctx.targetWidth, minY, maxY + 1);
     for (long long py = minY; py <= maxY; ++py) {
         long long e[3] = {edges[0].At(minX, py), edges[1].At(minX, py), edges[2].At(minX, py)};
         for (long long px = minX; px <= maxX; ++px) {
@@ -1272,7 +1473,7 @@ HRESULT PrepareDraw(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const
     return D3D_OK;
 }
 
-void ExecuteDraw(const PreparedDraw& draw, PixelStore::Pixels& pixels, const PixelRect& clip)
+void ExecuteDraw(const PreparedDraw& draw, PixelStore::Pixels& pixels, const PixelRect& clip, PendingFill* fill)
 {
     Context ctx = draw.ctx;
     ctx.clipX0 = std::max(ctx.clipX0, clip.x0);
@@ -1282,6 +1483,10 @@ void ExecuteDraw(const PreparedDraw& draw, PixelStore::Pixels& pixels, const Pix
     if (ctx.clipX0 >= ctx.clipX1 || ctx.clipY0 >= ctx.clipY1)
         return;
     ctx.target = pixels.data();
+    ctx.fill = fill;
+    // Lines look for no fill: the rows they may reach are filled first.
+    if (fill && draw.type != D3DPT_TRIANGLEFAN)
+        fill->FillRows(ctx.target, ctx.targetWidth, ctx.clipY0, ctx.clipY1);
     const std::vector<Vertex>& vertices = draw.vertices;
     const int coordSets = draw.coordSets;
     switch (draw.type) {
@@ -1333,15 +1538,15 @@ HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const s
     }
     PixelStore& target = state.target->Store();
     const PixelRect whole{0, 0, static_cast<long long>(target.Width()), static_cast<long long>(target.Height())};
-    target.Modify([&](PixelStore::Pixels& pixels) {
+    target.ModifyOverFill([&](PixelStore::Pixels& pixels, PendingFill* fill) {
         // The general path alone, the reference the fast paths are held to,
         // draws in one pass. Bands split the whole target, not the draw's
         // reach: clipping vast coordinates can put a line's pixels outside it.
         if (TestGeneralPathOnly())
-            ExecuteDraw(*draw, pixels, whole);
+            ExecuteDraw(*draw, pixels, whole, fill);
         else
             ForEachBand(whole, draw->bounds.Intersected(whole).Area(),
-                        [&](const PixelRect& band) { ExecuteDraw(*draw, pixels, band); });
+                        [&](const PixelRect& band) { ExecuteDraw(*draw, pixels, band, fill); });
     });
     return D3D_OK;
 }

@@ -32,8 +32,8 @@ void D3DTestLoseDevice(IDirect3DDevice8* device);
 /// drivers do); off by default.
 void D3DTestRoundTexturesToPow2(bool on);
 /// Triangles and lines are drawn by the general per-pixel path alone, never
-/// by the fast paths for quads and one-colour lines (for comparing the two);
-/// off by default.
+/// by the fast paths for quads and one-colour lines, and clears fill at once
+/// (for comparing the two); off by default.
 void D3DTestGeneralPathOnly(bool on);
 /// Draws and fills are split into row bands of this many rows whatever their
 /// size (0: only large ones, as the device chooses); the bands go to the
@@ -44,6 +44,9 @@ long D3DTestFastTriangles();
 /// Lines the fast path for one-colour lines drew since the start or the
 /// last D3DTestReset.
 long D3DTestFastLines();
+/// Scaled triangles drawn from the samples kept from an earlier draw of the
+/// same triangle and texels, since the start or the last D3DTestReset.
+long D3DTestReusedSamples();
 /// Textures created since the start or the last D3DTestReset.
 long D3DTestTexturesCreated();
 /// The rectangles the last Present of a device keeping its frames drew

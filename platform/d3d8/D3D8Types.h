@@ -46,6 +46,10 @@ constexpr DWORD D3DCREATE_SOFTWARE_VERTEXPROCESSING = 0x1;
 constexpr DWORD D3DCREATE_HARDWARE_VERTEXPROCESSING = 0x2;
 constexpr DWORD D3DLOCK_READONLY = 0x1;
 constexpr DWORD D3DLOCK_DISCARD = 0x2000;
+// This layer's own: with D3DLOCK_DISCARD, the pixels handed out are not
+// cleared first (they may hold what an earlier lock wrote): for a caller
+// that writes every pixel, such as a decoder filling a video frame.
+constexpr DWORD D3DLOCK_UNCLEARED = 0x40000000;
 constexpr DWORD D3DCLEAR_TARGET = 0x1;
 constexpr DWORD D3DCLEAR_ZBUFFER = 0x2;
 constexpr DWORD D3DCLEAR_STENCIL = 0x4;

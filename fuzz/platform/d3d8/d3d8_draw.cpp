@@ -1,7 +1,8 @@
 // Random states, vertex formats, matrices and vertices (NaN, +-1e30 among
 // them) drawn into a 64 x 64 target: nothing may be written outside it, and
 // every draw gives the same pixels with the fast paths (quads, one-colour
-// lines), drawn in row bands, as with the general path alone in one pass.
+// lines), drawn in row bands, drawn again and over a clear still waiting to
+// be filled, as with the general path alone in one pass.
 
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8/D3D8Testing.h"
@@ -175,16 +176,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             IDirect3DSurface8* target = nullptr;
             d->GetRenderTarget(&target);
             const std::vector<std::uint32_t> before = TargetPixels(target);
-            // Row bands of 1-8 rows, or the device's own choice (0).
-            D3DTestBandRows(in.Byte() % 9);
-            const HRESULT fast = d->DrawPrimitiveUP(type, count, buffer.data(), stride);
+            // Row bands of 1-8 rows, or the device's own choice (0); up to
+            // three times over the same pixels, so scaled quads are drawn
+            // from what they sampled before as well; sometimes over a clear
+            // still waiting to be filled.
+            const int bandRows = in.Byte() % 9;
+            const int draws = 1 + in.Byte() % 3;
+            const bool clear = in.Byte() % 2 != 0;
+            const D3DCOLOR clearColour = clear ? in.Word() : 0;
+            HRESULT hr = D3D_OK;
+            auto draw = [&](bool general) {
+                SetTargetPixels(target, before);
+                D3DTestGeneralPathOnly(general);
+                if (clear)
+                    d->Clear(0, nullptr, D3DCLEAR_TARGET, clearColour, 1.0f, 0);
+                hr = d->DrawPrimitiveUP(type, count, buffer.data(), stride);
+                D3DTestGeneralPathOnly(false);
+                return TargetPixels(target);
+            };
+            D3DTestBandRows(bandRows);
+            const std::vector<std::uint32_t> drawn = draw(false);
+            const HRESULT fast = hr;
+            for (int again = 1; again < draws; ++again) {
+                if (draw(false) != drawn || hr != fast)
+                    __builtin_trap();
+            }
             D3DTestBandRows(0);
-            const std::vector<std::uint32_t> drawn = TargetPixels(target);
-            SetTargetPixels(target, before);
-            D3DTestGeneralPathOnly(true);
-            const HRESULT general = d->DrawPrimitiveUP(type, count, buffer.data(), stride);
-            D3DTestGeneralPathOnly(false);
-            if (fast != general || TargetPixels(target) != drawn)
+            if (draw(true) != drawn || hr != fast)
                 __builtin_trap();
             target->Release();
             break;

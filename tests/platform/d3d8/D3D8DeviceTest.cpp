@@ -253,3 +253,29 @@ TEST(D3D8Device, ReadOnlyLocksSeeNoLaterDrawingAndDiscardingLocksPublishWhatIsWr
     texture->UnlockRect(0);
     texture->Release();
 }
+
+TEST(D3D8Device, UnclearedDiscardingLocksPublishWhatIsWrittenAndOnlyAtTheUnlock)
+{
+    D3D8TestDevice dev(2, 2);
+    IDirect3DTexture8* texture = dev.Texture(2, 2, {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004});
+    dev->SetTexture(0, texture);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    std::vector<std::uint32_t> shown = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004};
+    for (std::uint32_t round = 1; round <= 4; ++round) {
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD | D3DLOCK_UNCLEARED), D3D_OK);
+        for (std::uint32_t i = 0; i < 4; ++i)
+            static_cast<std::uint32_t*>(locked.pBits)[i] = 0xFF000000u | (round << 8) | i;
+        // Drawn while the lock is held, the texture still shows what was published.
+        dev.Quad(0, 0, 2, 2, 0xFFFFFFFF);
+        EXPECT_EQ(dev.Pixels(), shown) << "round " << round;
+        texture->UnlockRect(0);
+        for (std::uint32_t i = 0; i < 4; ++i)
+            shown[i] = 0xFF000000u | (round << 8) | i;
+        dev.Quad(0, 0, 2, 2, 0xFFFFFFFF);
+        EXPECT_EQ(dev.Pixels(), shown) << "round " << round;
+    }
+    dev->SetTexture(0, nullptr);
+    texture->Release();
+}

@@ -190,6 +190,161 @@ TEST(D3D8FastPath, QuadsGiveTheGeneralPathsPixels)
     }
 }
 
+// A scaled quad drawn again over the same texels is drawn from the samples
+// kept from before: over another background, after the texels changed, and
+// with another texture at the same place it still gives the general path's
+// pixels.
+TEST(D3D8FastPath, ScaledQuadsDrawnAgainGiveTheGeneralPathsPixels)
+{
+    constexpr float kCanvas = 15.0f / 16.0f;
+    const Case cases[] = {
+        {"button 160x96 on 150x96", 60, 10, 60 + 160 * kCanvas, 106, 0, 0, 1, 1, 160, 96},
+        {"caption, diffuse under the texels", 68.0625f, 7, 68.0625f + 143 * kCanvas, 44, 0, 0, 1, 1, 143, 37,
+         Op::Plain, D3DTEXF_LINEAR, Blend::Premultiplied, 0x80204060},
+        {"modulate (mask), point", 4, 6, 90, 78, 0, 0, 1, 1, 45, 61, Op::Modulate, D3DTEXF_POINT,
+         Blend::Premultiplied, 0xFF30C0F0},
+        {"zoomed part, wrapping, blending off", 1, 1, 95, 79, -0.3f, -0.2f, 1.4f, 1.25f, 31, 29, Op::Select,
+         D3DTEXF_LINEAR, Blend::Off, 0, D3DTADDRESS_WRAP},
+        {"clipped, opaque format", -20, -13, 110, 97, 0, 0, 1, 1, 91, 77, Op::Plain, D3DTEXF_LINEAR,
+         Blend::SrcAlpha, 0, D3DTADDRESS_BORDER, D3DFMT_X8R8G8B8},
+        {"turned a little", 20, 15, 76, 65, 0, 0, 1, 1, 40, 35, Op::Plain, D3DTEXF_LINEAR, Blend::Premultiplied, 0,
+         D3DTADDRESS_BORDER, D3DFMT_A8R8G8B8, 0.01f},
+    };
+    unsigned seed = 70;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3D8TestDevice dev(96, 80);
+        IDirect3DTexture8* first = MakeTexture(dev, c, MixedTexels(c.texW, c.texH, seed++));
+        IDirect3DTexture8* second = MakeTexture(dev, c, MixedTexels(c.texW, c.texH, seed++));
+        SetStates(dev, c);
+        auto draw = [&](IDirect3DTexture8* texture, D3DCOLOR background, bool general) {
+            D3DTestGeneralPathOnly(general);
+            dev->SetTexture(0, texture);
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
+            dev->BeginScene();
+            DrawCase(dev, c);
+            dev->EndScene();
+            D3DTestGeneralPathOnly(false);
+            return dev.Pixels();
+        };
+        const std::vector<std::uint32_t> expected = draw(first, 0x90405060, true);
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(draw(first, 0x90405060, false), expected) << "round " << round;
+        const long reused = D3DTestReusedSamples();
+        EXPECT_GT(reused, 0) << "the third draw reuses what the second sampled";
+        EXPECT_EQ(draw(first, 0xFF10E020, false), draw(first, 0xFF10E020, true)) << "another background";
+        EXPECT_GT(D3DTestReusedSamples(), reused);
+        EXPECT_EQ(draw(second, 0x90405060, false), draw(second, 0x90405060, true)) << "another texture";
+        // New texels in the first texture: its kept samples must not show.
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(first->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < c.texH; y += 2)
+            for (int x = 0; x < c.texW; ++x)
+                static_cast<std::uint32_t*>(locked.pBits)[y * (locked.Pitch / 4) + x] ^= 0xFFFFFFFFu;
+        first->UnlockRect(0);
+        const std::vector<std::uint32_t> changed = draw(first, 0x90405060, true);
+        EXPECT_NE(changed, expected);
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(draw(first, 0x90405060, false), changed) << "changed texels, round " << round;
+        dev->SetTexture(0, nullptr);
+        first->Release();
+        second->Release();
+    }
+}
+
+// Opaque texels but one transparent texel in every n-th row (0: none).
+std::vector<std::uint32_t> OpaqueTexels(int w, int h, unsigned seed, int n)
+{
+    std::mt19937 random(seed);
+    std::vector<std::uint32_t> texels(static_cast<std::size_t>(w) * h);
+    for (std::uint32_t& t : texels)
+        t = 0xFF000000u | (random() & 0xFFFFFFu);
+    for (int y = 0; n > 0 && y < h; y += n)
+        texels[static_cast<std::size_t>(y) * w + random() % static_cast<unsigned>(w)] = 0x40102030u;
+    return texels;
+}
+
+// A clear waits for what is drawn next: opaque texels copied 1:1 over it
+// need no fill under them, and everything else (blending, other paths,
+// rows and columns the quads leave, the pixels read afterwards) sees the
+// clear colour, as when the clear fills at once.
+TEST(D3D8FastPath, DrawsOverAWaitingClearGiveTheGeneralPathsPixels)
+{
+    struct Frame {
+        const char* name;
+        std::vector<Case> quads;
+        int transparentRows = 0;  // see OpaqueTexels
+        D3DVIEWPORT8 viewport{0, 0, 64, 48, 0, 1};
+        int bandRows = 0;
+        bool clearTwice = false;  // a clear of the left half first
+    };
+    const Case whole{"", 0, 0, 64, 48, 0, 0, 1, 1, 64, 48};
+    Case select = whole;
+    select.op = Op::Select;
+    select.blend = Blend::Off;
+    Case mirrored = whole;
+    mirrored.u0 = 1;
+    mirrored.u1 = 0;
+    const Case middle{"", 8, 0, 56, 48, 0, 0, 1, 1, 48, 48};
+    const Case top{"", 0, 0, 64, 20, 0, 0, 1, 1, 64, 20};
+    const Case scaled{"", 0, 0, 64, 48, 0, 0, 1, 1, 60, 45};
+    const Case button{"", 10, 12, 10 + 20 * 15.0f / 16, 30, 0, 0, 1, 1, 20, 18};
+    const Frame frames[] = {
+        {"opaque background", {whole}},
+        {"opaque background, blending off", {select}},
+        {"opaque background, then a scaled button", {whole, button}},
+        {"background with transparent texels", {whole, button}, 5},
+        {"mirrored background", {mirrored}},
+        {"background in the middle columns", {middle}},
+        {"background over the top rows", {top, button}},
+        {"scaled background", {scaled}},
+        {"a button before the background", {button, whole}},
+        {"background in bands of 7 rows", {whole, button}, 3, {0, 0, 64, 48, 0, 1}, 7},
+        {"background in a smaller viewport", {whole}, 0, {5, 4, 50, 37, 0, 1}},
+        {"two clears", {whole}, 0, {0, 0, 64, 48, 0, 1}, 0, true},
+        {"nothing drawn", {}},
+    };
+    unsigned seed = 90;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        D3D8TestDevice dev(64, 48);
+        std::vector<IDirect3DTexture8*> textures;
+        for (const Case& c : f.quads)
+            textures.push_back(MakeTexture(dev, c, OpaqueTexels(c.texW, c.texH, seed++, f.transparentRows)));
+        auto draw = [&](bool general) {
+            D3DTestGeneralPathOnly(general);
+            D3DTestBandRows(general ? 0 : f.bandRows);
+            D3DVIEWPORT8 all{0, 0, 64, 48, 0, 1};
+            dev->SetViewport(&all);
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x11223344, 1.0f, 0);
+            dev->SetViewport(&f.viewport);
+            if (f.clearTwice) {
+                const D3DRECT left{0, 0, 32, 48};
+                dev->Clear(1, &left, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+            }
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x90405060, 1.0f, 0);
+            dev->BeginScene();
+            for (std::size_t i = 0; i < f.quads.size(); ++i) {
+                dev->SetTexture(0, textures[i]);
+                SetStates(dev, f.quads[i]);
+                DrawCase(dev, f.quads[i]);
+            }
+            dev->EndScene();
+            D3DTestGeneralPathOnly(false);
+            D3DTestBandRows(0);
+            return dev.Pixels();
+        };
+        const std::vector<std::uint32_t> general = draw(true);
+        EXPECT_EQ(draw(false), general);
+        if (f.quads.empty()) {
+            EXPECT_EQ(general[0], 0x90405060u) << "a clear with nothing drawn after it shows";
+        }
+        dev->SetTexture(0, nullptr);
+        for (IDirect3DTexture8* texture : textures)
+            texture->Release();
+    }
+}
+
 TEST(D3D8FastPath, QuadsOfSeveralColoursOrStagesTakeTheGeneralPath)
 {
     D3D8TestDevice dev(32, 32);
@@ -267,9 +422,9 @@ TEST(D3D8FastPath, ManyPlacementsGiveTheGeneralPathsPixels)
     EXPECT_GT(fastTriangles, 150);
 }
 
-// A frame the size of a menu: the clear and the large quads go to the
-// device's workers in row bands, small ones are drawn at once; the frame
-// equals the general path's drawn in one pass.
+// A frame the size of a menu: the clear and the quads go to the device's
+// workers in row bands; the frame equals the general path's drawn in one
+// pass.
 TEST(D3D8FastPath, AMenuSizedFrameInRowBandsGivesTheGeneralPathsPixels)
 {
     const Case quads[] = {
@@ -287,6 +442,8 @@ TEST(D3D8FastPath, AMenuSizedFrameInRowBandsGivesTheGeneralPathsPixels)
         textures.push_back(MakeTexture(dev, c, MixedTexels(c.texW, c.texH, seed++)));
     auto frame = [&](bool general) {
         D3DTestGeneralPathOnly(general);
+        // Bands of the rows the device chose when it banded large draws itself.
+        D3DTestBandRows(general ? 0 : 72);
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         dev->BeginScene();
         for (std::size_t i = 0; i < std::size(quads); ++i) {
@@ -296,6 +453,7 @@ TEST(D3D8FastPath, AMenuSizedFrameInRowBandsGivesTheGeneralPathsPixels)
         }
         dev->EndScene();
         D3DTestGeneralPathOnly(false);
+        D3DTestBandRows(0);
         return dev.Pixels();
     };
     const std::vector<std::uint32_t> general = frame(true);
