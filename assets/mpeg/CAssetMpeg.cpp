@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -745,10 +746,38 @@ int CMpegVideo::GetKeyFrames(std::vector<int>& list)
     if (!lock.IsLocked())
         return lock.GetStatus();
     CString vnf, anf, inf;
-    CFile file;
-    if (!m_asset.GetIndexPaths(vnf, anf, inf) || !file.Open(vnf, CFile::modeRead | CFile::shareDenyWrite))
+    if (!m_asset.GetIndexPaths(vnf, anf, inf))
         return MPEG_NO_INDEX_FILE;
-    return ReadKeyPictures(file, m_asset.m_record != nullptr ? m_asset.m_record->pictureCount : 0, list);
+    const int pictures = m_asset.m_record != nullptr ? m_asset.m_record->pictureCount : 0;
+    struct stat st {};
+    const bool known = ::stat(vnf.ToUtf8().c_str(), &st) == 0;
+    CAssetMpeg::KeyFrames& kept = m_asset.m_keyFrames;
+    const auto same = [&] {
+        return known && kept.path == vnf && kept.device == st.st_dev && kept.inode == st.st_ino
+               && kept.size == st.st_size && kept.seconds == st.st_mtim.tv_sec
+               && kept.nanoseconds == st.st_mtim.tv_nsec && kept.pictures == pictures;
+    };
+    std::lock_guard<std::mutex> guard(m_asset.m_keyLock);
+    if (same()) {
+        list = kept.list;
+        return 0;
+    }
+    CFile file;
+    if (!file.Open(vnf, CFile::modeRead | CFile::shareDenyWrite))
+        return MPEG_NO_INDEX_FILE;
+    const int code = ReadKeyPictures(file, pictures, list);
+    kept = CAssetMpeg::KeyFrames();
+    if (code == 0 && known) {
+        kept.path = vnf;
+        kept.device = st.st_dev;
+        kept.inode = st.st_ino;
+        kept.size = st.st_size;
+        kept.seconds = st.st_mtim.tv_sec;
+        kept.nanoseconds = st.st_mtim.tv_nsec;
+        kept.pictures = pictures;
+        kept.list = list;
+    }
+    return code;
 }
 
 template <class TopRow>

@@ -44,6 +44,7 @@ public:
     virtual double GetPlaybackFrameRate(int& code);
     virtual double GetBitRate(int& code);
     /// Indexes of the key pictures from the ".vnf" side file; 311 without an index.
+    /// The list is kept and read again only when the side file changes.
     virtual int GetKeyFrames(std::vector<int>& list);
     /// Decodes picture `index` into a 32-bit bitmap of the video's size; 0, 308, 309, 310.
     virtual int DecodeFrame(int index, PLBmp& bitmap);
@@ -140,6 +141,19 @@ private:
     std::unique_ptr<MpegFrameTarget> m_target;
     CMpgAudioInfoList m_audioList;
     mutable std::mutex m_infoLock; // guards m_info, m_hasInfo and m_audioList for readers
+
+    // The key-picture list read last, with what names the side file it came
+    // from (path, identity, size, time, picture count): read again only when
+    // one of them changes.
+    struct KeyFrames {
+        CString path;
+        unsigned long long device = 0, inode = 0;
+        long long size = -1, seconds = 0, nanoseconds = 0;
+        int pictures = -1;
+        std::vector<int> list;
+    };
+    std::mutex m_keyLock; // guards m_keyFrames
+    KeyFrames m_keyFrames;
 };
 
 class CAssetMpegZip : public CAssetZipPacked<CAssetMpeg> {

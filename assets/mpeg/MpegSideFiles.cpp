@@ -5,6 +5,9 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr UINT kVnfHeaderSize = 254;
@@ -46,14 +49,22 @@ int ReadKeyPictures(CFile& file, int pictures, std::vector<int>& list)
         BYTE header[kVnfHeaderSize];
         if (file.Read(header, kVnfHeaderSize) < kVnfHeaderSize)
             return READ_FILE_ERR;
-        for (int i = 0; i < pictures; ++i) {
-            BYTE picture[kVnfPictureSize];
-            if (file.Read(picture, kVnfPictureSize) < kVnfPictureSize) {
+        // Many records a read: a 2-hour video has 180,000 of them.
+        constexpr int kRecordsARead = 4096;
+        std::vector<BYTE> records;
+        for (int i = 0; i < pictures;) {
+            const int count = std::min(kRecordsARead, pictures - i);
+            const UINT bytes = UINT(count) * kVnfPictureSize;
+            records.resize(bytes);
+            if (file.Read(records.data(), bytes) < bytes) {
                 list.clear();
                 return READ_FILE_ERR;
             }
-            if (picture[kVnfKeyFlag] == 1)
-                list.push_back(i);
+            for (int k = 0; k < count; ++k) {
+                if (records[std::size_t(k) * kVnfPictureSize + kVnfKeyFlag] == 1)
+                    list.push_back(i + k);
+            }
+            i += count;
         }
     } catch (const CFileException&) {
         list.clear();

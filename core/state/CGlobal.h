@@ -19,9 +19,12 @@
 #include "platform/msg/MsgTypes.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class CArchive;
@@ -225,6 +228,10 @@ public:
     void ReleaseToolList();
 
     // ---- Settings table (thread-safe) -----------------------------------
+    // A thread whose event loop marks its passes (CRegStore::BeginReadPass)
+    // reads each value from the store once a pass and from memory after that;
+    // a write through the store is read back at once, another process's from
+    // the next pass. Other threads ask the store on every read.
 
     /// The row's name and default text; empty for an id that names no setting.
     LPCTSTR GetSettingName(int id) const;
@@ -313,4 +320,19 @@ private:
     mutable std::mutex m_pathLock;  // guards m_programFolder and m_title
     CString m_programFolder;
     CString m_title;
+
+    // The values read in one event-loop pass of one thread, while the store's
+    // change count and folder hold.
+    struct KeptSetting {
+        bool stored = false;
+        CString text;
+    };
+    struct KeptSettings {
+        std::uint64_t pass = 0;
+        std::uint64_t changes = 0;
+        std::string folder;
+        std::unordered_map<std::u16string, KeptSetting> values;
+    };
+    mutable std::mutex m_keptLock;  // guards m_kept
+    mutable KeptSettings m_kept;
 };

@@ -188,8 +188,12 @@ LPCTSTR CGlobal::GetSettingDefault(int id) const
 
 void CGlobal::SetApplicationTitle(LPCTSTR title)
 {
-    std::lock_guard guard(m_pathLock);
-    m_title = title ? CString(title) : CString();
+    {
+        std::lock_guard guard(m_pathLock);
+        m_title = title ? CString(title) : CString();
+    }
+    std::lock_guard kept(m_keptLock);
+    m_kept = KeptSettings();
 }
 
 CString CGlobal::GetSettingsKey() const
@@ -200,10 +204,37 @@ CString CGlobal::GetSettingsKey() const
 
 CString CGlobal::ReadProfileText(LPCTSTR name, LPCTSTR defaultText) const
 {
+    if (!name)
+        return CString(defaultText);
+    CRegStore& store = CRegStore::Instance();
+    const std::uint64_t pass = CRegStore::CurrentReadPass();
+    std::string folder;
+    std::uint64_t changes = 0;
+    if (pass) {
+        folder = CRegStore::Folder();
+        std::lock_guard guard(m_keptLock);
+        changes = store.ChangeCount();
+        if (m_kept.pass != pass || m_kept.changes != changes || m_kept.folder != folder) {
+            m_kept.values.clear();
+            m_kept.pass = pass;
+            m_kept.changes = changes;
+            m_kept.folder = folder;
+        }
+        const auto found = m_kept.values.find(name);
+        if (found != m_kept.values.end())
+            return found->second.stored ? found->second.text : CString(defaultText);
+    }
     std::u16string text;
-    if (name && CRegStore::Instance().GetString(GetSettingsKey(), name, &text) == ERROR_SUCCESS)
-        return CString(std::move(text));
-    return CString(defaultText);
+    const bool stored = store.GetString(GetSettingsKey(), name, &text) == ERROR_SUCCESS;
+    CString value = stored ? CString(std::move(text)) : CString();
+    if (pass) {
+        // Kept only when nothing changed since the count was taken: a write
+        // in between may or may not be in what was read.
+        std::lock_guard guard(m_keptLock);
+        if (m_kept.pass == pass && m_kept.changes == changes && store.ChangeCount() == changes)
+            m_kept.values[name] = KeptSetting{stored, value};
+    }
+    return stored ? value : CString(defaultText);
 }
 
 void CGlobal::WriteProfileText(LPCTSTR name, LPCTSTR text)

@@ -355,6 +355,7 @@ CRegStore::StoreFile& CRegStore::Load(const std::string& filePath)
     file.root = RegKey();
     file.sig = sig;
     file.loaded = true;
+    m_changes.fetch_add(1, std::memory_order_acq_rel);
     file.keepOriginal = false;
     if (!sig.exists)
         return file;
@@ -434,6 +435,7 @@ LONG CRegStore::Mutate(const std::vector<std::u16string>& parts, Change&& change
     const LONG result = change(file.root, &changed);
     if (result != ERROR_SUCCESS || !changed)
         return result;
+    m_changes.fetch_add(1, std::memory_order_acq_rel);
     if (!Save(filePath, file)) {
         file.loaded = false;
         return ERROR_CANTWRITE;
@@ -694,6 +696,25 @@ LONG CRegStore::GetDword(LPCTSTR path, LPCTSTR name, DWORD* value)
         return ERROR_FILE_NOT_FOUND;
     *value = DWORD(bytes[0]) | DWORD(bytes[1]) << 8 | DWORD(bytes[2]) << 16 | DWORD(bytes[3]) << 24;
     return ERROR_SUCCESS;
+}
+
+namespace {
+
+// Pass numbers are unique across threads, so a value kept in one thread's
+// pass is never taken for another thread's.
+std::atomic<std::uint64_t> g_lastPass{0};
+thread_local std::uint64_t t_pass = 0;
+
+}  // namespace
+
+void CRegStore::BeginReadPass()
+{
+    t_pass = g_lastPass.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint64_t CRegStore::CurrentReadPass()
+{
+    return t_pass;
 }
 
 namespace regstore {

@@ -2,9 +2,9 @@
 // CRegStore: the per-user key/value store that stands in for HKEY_CURRENT_USER.
 //
 // How later code uses it: CGlobal reads and writes its settings and folder
-// overrides as text values under "Software\Mirolan\<title>\Settings" (every read
-// asks the store again, and the store re-reads its file whenever another process
-// has replaced it); the window layer keeps docking layouts and window placement
+// overrides as text values under "Software\Mirolan\<title>\Settings" (the store
+// re-reads its file whenever another process has replaced it; CGlobal keeps what
+// it read for one event-loop pass, see BeginReadPass); the window layer keeps docking layouts and window placement
 // as binary values beside them; the recent-file list is four text values. Code
 // written against the Win32 calls (RegOpenKeyEx, RegQueryValueEx, ...) reaches it
 // through platform/registry/WinReg.h.
@@ -31,7 +31,9 @@
 #include "platform/mfc/WinTypes.h"
 #include "platform/registry/WinReg.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -87,6 +89,20 @@ public:
     // absolute path, else $HOME/.config. Read from the environment on every call.
     static std::string Folder();
 
+    // Counts the changes to what this store holds: each write through it and
+    // each file read again because another process replaced it. A reader that
+    // keeps values may keep them while the count stays.
+    std::uint64_t ChangeCount() const { return m_changes.load(std::memory_order_acquire); }
+
+    // Event-loop passes. A thread's event loop calls BeginReadPass each time it
+    // runs; readers that keep values in memory may then answer from memory for
+    // the rest of that thread's pass, so a change another process makes reaches
+    // them from the next pass on, while this process's own writes (ChangeCount)
+    // reach them at once. CurrentReadPass names the calling thread's pass: 0 on
+    // a thread whose loop marks none, where such readers ask the store every time.
+    static void BeginReadPass();
+    static std::uint64_t CurrentReadPass();
+
 private:
     struct StoreFile;
     StoreFile& Load(const std::string& filePath);
@@ -97,4 +113,5 @@ private:
 
     std::mutex m_lock;  // guards m_files, every tree in it, and the writing of the files
     std::map<std::string, std::unique_ptr<StoreFile>> m_files;  // by file path
+    std::atomic<std::uint64_t> m_changes{0};
 };

@@ -3,12 +3,14 @@
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/mfc/CStringQt.h"
+#include "platform/registry/CRegStore.h"
 #include "platform/win/CListCtrl.h"
 #include "platform/win/CTreeCtrl.h"
 #include "platform/win/WinCommonControls.h"
 #include "platform/win/WinKeys.h"
 #include "platform/win/WinWidget.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -90,6 +92,18 @@ void WinHost::Install()
     RegisterTreeControl();
     RegisterListControls();
     CWnd::SetHostFactory(&HostFactory);
+    // Each pass of the interface thread's loop begins a settings read pass:
+    // settings read while painting come from memory after their first read.
+    static QAbstractEventDispatcher* marked = nullptr;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher && dispatcher != marked && QCoreApplication::instance()
+        && dispatcher->thread() == QCoreApplication::instance()->thread()) {
+        marked = dispatcher;
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, &CRegStore::BeginReadPass,
+                         Qt::DirectConnection);
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+                         &CRegStore::BeginReadPass, Qt::DirectConnection);
+    }
 }
 
 WinHost::WinHost(CWnd* wnd, const CREATESTRUCT& cs, QWidget* widget)

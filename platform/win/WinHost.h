@@ -72,7 +72,9 @@ public:
     WinHost& operator=(const WinHost&) = delete;
 
     /// Installs the host factory into the message core and registers the
-    /// standard controls; idempotent.
+    /// standard controls; has the interface thread's event loop begin a
+    /// settings read pass each time it runs (CRegStore::BeginReadPass);
+    /// idempotent.
     static void Install();
     /// Registers the Direct3D presenter (frames go into the window's picture
     /// and show at once) and the trace box (a message box, interface thread).

@@ -17,7 +17,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <compare>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
 
 IMPLEMENT_DYNAMIC(CTimeLineScale, CCtrlRuler)
 
@@ -45,6 +50,74 @@ PLDIBSection& SharedDecodeBitmap()
 {
     static PLDIBSection bitmap;
     return bitmap;
+}
+
+// Mark thumbnails by video file, frame and size, the most recently used
+// kMost kept (about 9 KB each at 56 x 42). Used from the interface thread.
+class KeptThumbnails {
+public:
+    struct Key {
+        std::u16string path;
+        long long size = 0;
+        long long time = 0;  // nanoseconds
+        int frame = 0;
+        int width = 0;
+        int height = 0;
+        auto operator<=>(const Key&) const = default;
+    };
+
+    static KeptThumbnails& Instance()
+    {
+        static KeptThumbnails kept;
+        return kept;
+    }
+
+    std::shared_ptr<PLDIBSection> Find(const Key& key)
+    {
+        const auto found = m_entries.find(key);
+        if (found == m_entries.end())
+            return nullptr;
+        found->second.used = ++m_clock;
+        return found->second.picture;
+    }
+
+    void Keep(const Key& key, std::shared_ptr<PLDIBSection> picture)
+    {
+        if (m_entries.size() >= kMost && !m_entries.contains(key)) {
+            auto oldest = m_entries.begin();
+            for (auto at = m_entries.begin(); at != m_entries.end(); ++at)
+                oldest = at->second.used < oldest->second.used ? at : oldest;
+            m_entries.erase(oldest);
+        }
+        m_entries[key] = Entry{std::move(picture), ++m_clock};
+    }
+
+private:
+    static constexpr std::size_t kMost = 512;
+    struct Entry {
+        std::shared_ptr<PLDIBSection> picture;
+        unsigned long long used = 0;
+    };
+    std::map<Key, Entry> m_entries;
+    unsigned long long m_clock = 0;
+};
+
+// The file behind a video as a thumbnail key; false when it cannot be told.
+bool KeyOf(CMpegVideo& video, int frame, int width, int height, KeptThumbnails::Key& key)
+{
+    CAsset* asset = video.GetAsset();
+    if (!asset)
+        return false;
+    struct stat st {};
+    if (::stat(asset->GetPath().ToUtf8().c_str(), &st) != 0)
+        return false;
+    key.path = std::u16string(asset->GetPath().View());
+    key.size = st.st_size;
+    key.time = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    key.frame = frame;
+    key.width = width;
+    key.height = height;
+    return true;
 }
 
 // The per-channel sum of two colours, each channel modulo 256.
@@ -171,20 +244,31 @@ PLDIBSection* CTimeLineMarker::GetThumbnail(int width, int height)
     CMpegVideo* video = track ? track->GetVideoInfo() : nullptr;
     if (!video || width < 1 || height < 1)
         return nullptr;
-    if (!m_thumbnail) {
-        m_thumbnail = std::make_unique<PLDIBSection>();
-        m_thumbnail->Create(width, height, 32);
-    }
-    if (m_thumbnailFrame == m_frame)
+    if (m_thumbnail && m_thumbnailFrame == m_frame)
         return m_thumbnail.get();
+    KeptThumbnails::Key key;
+    const bool keyed = KeyOf(*video, m_frame, width, height, key);
+    if (keyed) {
+        if (std::shared_ptr<PLDIBSection> kept = KeptThumbnails::Instance().Find(key)) {
+            m_thumbnail = std::move(kept);
+            m_thumbnailFrame = m_frame;
+            return m_thumbnail.get();
+        }
+    }
     PLDIBSection& decoded = SharedDecodeBitmap();
     if (video->DecodeFrame(m_frame, decoded) != 0)
         return nullptr;
+    // A new picture each time: the one shown before may be shared.
+    auto thumbnail = std::make_shared<PLDIBSection>();
+    thumbnail->Create(width, height, 32);
     try {
-        CFilterResizeStretch(width, height).Apply(&decoded, m_thumbnail.get());
+        CFilterResizeStretch(width, height).Apply(&decoded, thumbnail.get());
     } catch (const PLTextException&) {
         return nullptr;
     }
+    if (keyed)
+        KeptThumbnails::Instance().Keep(key, thumbnail);
+    m_thumbnail = std::move(thumbnail);
     m_thumbnailFrame = m_frame;
     return m_thumbnail.get();
 }

@@ -54,7 +54,9 @@ public:
     /// A one-pixel line in the marker's line colour.
     void DrawLine(CDC* dc, int x, int top, int height) const;
     /// The marker's frame as a width x height thumbnail; null without a mark,
-    /// a track or video, or when the frame cannot be decoded.
+    /// a track or video, or when the frame cannot be decoded. Thumbnails are
+    /// shared through a bounded store keyed by the video file (path, size,
+    /// time), frame and size, so showing a track again decodes nothing new.
     PLDIBSection* GetThumbnail(int width, int height);
     /// Gradient top, gradient bottom and line colour of the marker's kind.
     void GetColors(COLORREF colors[3]) const;
@@ -64,7 +66,7 @@ public:
 private:
     CDvdTrackMark* m_mark;
     int m_frame;
-    std::unique_ptr<PLDIBSection> m_thumbnail;
+    std::shared_ptr<PLDIBSection> m_thumbnail;
     int m_thumbnailFrame = -1;
     int m_thumbnailWidth = -1;
     int m_thumbnailHeight = -1;

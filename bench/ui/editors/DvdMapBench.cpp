@@ -254,6 +254,9 @@ int main(int argc, char** argv)
     canvas.Create(&parent, RECT{0, 0, kWidth, kHeight}, WS_CHILD | WS_VISIBLE, 4097, WM_USER + 101, WM_USER + 102,
                   WM_USER + 103);
     canvas.SetMode(CWndDvdMapCanvas::kInitialMode | CWndDvdMapCanvas::MODE_ALL_LINKS);
+    // Shown, and the event loop run once: the timed work runs inside a pass
+    // of the interface thread's loop, as a user's command does.
+    QApplication::processEvents();
     canvas.Rebuild();  // first: the placing and caches, not timed
     QImage thumbnail(56, 42, QImage::Format_RGB32);
     thumbnail.fill(QColor(30, 60, 90));

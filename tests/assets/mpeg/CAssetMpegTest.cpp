@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace assettest;
@@ -70,6 +72,62 @@ protected:
                             arguments + " '" + Media(file) + "'").c_str()) == 0;
     }
 
+    // The key-picture list is kept, and read again whenever its side file is
+    // written in place, replaced or removed. Leaves the file as it found it.
+    void KeyListFollowsItsSideFile(CMpegVideo& video)
+    {
+        CString cache;
+        ASSERT_TRUE(CGlobal::Instance().GetFolder(CGlobal::FOLDER_CACHE, cache));
+        std::string vnf;
+        for (const auto& entry : fs::directory_iterator(cache.ToUtf8()))
+            vnf = entry.path().extension() == ".vnf" ? entry.path().string() : vnf;
+        ASSERT_FALSE(vnf.empty());
+        const auto read = [&] {
+            std::ifstream in(vnf, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string original = read();
+        // Picture 5's key flag (254-byte header, 32-byte records, flag at 9).
+        std::string marked = original;
+        ASSERT_GT(marked.size(), 254u + 5 * 32 + 9);
+        marked[254 + 5 * 32 + 9] = 1;
+        const auto inPlace = [&](const std::string& bytes) {
+            const auto written = fs::last_write_time(vnf);
+            {
+                std::fstream out(vnf, std::ios::binary | std::ios::in | std::ios::out);
+                out.write(bytes.data(), std::streamsize(bytes.size()));
+            }
+            // A later time whatever the clock's grain.
+            fs::last_write_time(vnf, written + std::chrono::seconds(1));
+        };
+        const auto replaced = [&](const std::string& bytes) {
+            std::ofstream(vnf + ".new", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+            fs::rename(vnf + ".new", vnf);
+        };
+        const std::vector<int> plain{0, 12, 24, 36, 48};
+        const std::vector<int> withFive{0, 5, 12, 24, 36, 48};
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            int code;
+            std::vector<int> keys;
+        } const steps[] = {
+            {"unchanged", [] {}, 0, plain},
+            {"written in place", [&] { inPlace(marked); }, 0, withFive},
+            {"replaced", [&] { replaced(original); }, 0, plain},
+            {"removed", [&] { fs::remove(vnf); }, MPEG_NO_INDEX_FILE, {}},
+            {"back", [&] { replaced(original); }, 0, plain},
+        };
+        for (const Step& step : steps) {
+            step.change();
+            std::vector<int> keys{-1};
+            EXPECT_EQ(step.code, video.GetKeyFrames(keys)) << step.what;
+            if (step.code == 0) {
+                EXPECT_EQ(step.keys, keys) << step.what;
+            }
+        }
+    }
+
     CountingRunner runner;
 };
 
@@ -102,6 +160,7 @@ TEST_F(CAssetMpegTest, IndexSideFilesKeyFramesAndDecoding)
     EXPECT_DOUBLE_EQ(25.0, video->GetPlaybackFrameRate(code));
     EXPECT_EQ(0, video->GetKeyFrames(keys));
     EXPECT_EQ((std::vector<int>{0, 12, 24, 36, 48}), keys);
+    KeyListFollowsItsSideFile(*video);
     EXPECT_EQ(0, video->CheckCompliance(code));
     auto* audio = dynamic_cast<CAudioInfo*>(video->GetAsset()->GetInterface(ASSET_CAP_AUDIO_INFO));
     ASSERT_NE(nullptr, audio);

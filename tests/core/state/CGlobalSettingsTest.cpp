@@ -184,6 +184,52 @@ TEST_F(CGlobalSettingsTest, EveryReadGoesToTheStore)
     EXPECT_EQ(global.ReadProfileText(u"Path_data", u"def"), u"/x");
 }
 
+// Within an event-loop pass a setting comes from memory after its first read:
+// this process's writes are read back at once, whichever way they went to the
+// store; another store's (another process's) from the next pass; a thread
+// that marks no passes reads every value from the store as before.
+TEST_F(CGlobalSettingsTest, APassKeepsValuesButNotOverOwnWritesOrIntoTheNextPass)
+{
+    CRegStore other;  // stands in for another process: its own cache of the file
+    const auto setOther = [&](const char16_t* text) {
+        ASSERT_EQ(other.SetString(kKey, u"IsPAL", text), ERROR_SUCCESS);
+    };
+    std::thread loop([&] {
+        CRegStore::BeginReadPass();
+        EXPECT_EQ(global.GetSettingInt(CGlobal::SETTING_ISPAL), 0);
+        struct OwnWrite {
+            const char* how;
+            const char16_t* text;
+            int value;
+            std::function<void(const char16_t*)> write;
+        } const writes[] = {
+            {"through CGlobal", u"1", 1, [&](const char16_t* t) { global.SetSetting(CGlobal::SETTING_ISPAL, t); }},
+            {"through the store", u"2", 2, [&](const char16_t* t) { Store(CGlobal::SETTING_ISPAL, t); }},
+            {"as raw text", u"3", 3, [&](const char16_t* t) { global.WriteProfileText(u"IsPAL", t); }},
+        };
+        for (const OwnWrite& own : writes) {
+            own.write(own.text);
+            EXPECT_EQ(global.GetSettingInt(CGlobal::SETTING_ISPAL), own.value) << own.how;
+        }
+        CRegStore::Instance().DeleteValue(kKey, u"IsPAL");
+        EXPECT_EQ(global.GetSettingInt(CGlobal::SETTING_ISPAL), 0) << "a deleted value reads its default at once";
+
+        setOther(u"7");
+        EXPECT_EQ(global.GetSettingInt(CGlobal::SETTING_ISPAL), 0) << "kept for the rest of the pass";
+        CRegStore::BeginReadPass();
+        EXPECT_EQ(global.GetSettingInt(CGlobal::SETTING_ISPAL), 7) << "the next pass reads the file again";
+    });
+    loop.join();
+
+    std::thread plain([&] {
+        ASSERT_EQ(CRegStore::CurrentReadPass(), 0u);
+        EXPECT_EQ(global.GetSettingInt(CGlobal::SETTING_ISPAL), 7);
+        setOther(u"8");
+        EXPECT_EQ(global.GetSettingInt(CGlobal::SETTING_ISPAL), 8) << "no pass: another store's write at once";
+    });
+    plain.join();
+}
+
 TEST_F(CGlobalSettingsTest, ReadsAndWritesFromSeveralThreadsAtOnce)
 {
     std::vector<std::thread> threads;

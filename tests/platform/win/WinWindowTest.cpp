@@ -2,14 +2,30 @@
 
 #include "tests/platform/win/WinTestWindow.h"
 
+#include "platform/registry/CRegStore.h"
 #include "platform/win/WinClass.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// What keeps settings read while painting in memory: every run of the
+// interface thread's loop, waiting or not, begins a new read pass.
+TEST(WinWindowTest, EachRunOfTheLoopBeginsASettingsReadPass)
+{
+    const std::uint64_t first = CRegStore::CurrentReadPass();
+    QCoreApplication::processEvents();
+    const std::uint64_t second = CRegStore::CurrentReadPass();
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    QTimer::singleShot(0, [] {});
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_NE(CRegStore::CurrentReadPass(), second);
+}
 
 TEST(WinWindowTest, CreateHookSubclassesOnlyTheNextWindow)
 {

@@ -14,19 +14,8 @@
 
 namespace {
 
+using timelinetest::SamePicture;
 using timelinetest::TimeLineTest;
-
-// The same size and the same pixels.
-bool SamePicture(const PLDIBSection& a, const PLDIBSection& b)
-{
-    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
-        return false;
-    for (int y = 0; y < a.GetHeight(); ++y) {
-        if (std::memcmp(a.GetLineArray()[y], b.GetLineArray()[y], std::size_t(a.GetWidth()) * 4) != 0)
-            return false;
-    }
-    return true;
-}
 
 TEST_F(TimeLineTest, APlayListsFirstEntryGivesItsNodeTheTracksPicture)
 {

@@ -7,6 +7,7 @@
 
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
+#include "platform/imaging/PLDIBSection.h"
 #include "platform/win/WinUser.h"
 #include "ui/editors/CTimeLineScale.h"
 #include "ui/editors/CTimeLineTime.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -213,6 +216,49 @@ TEST_F(ScaleTest, ShowingATrackSnapsItsMarksAndReportsOnce)
     owner.Clear();
     scale.SetTrack(track);
     EXPECT_EQ(owner.Count(kMarks), 0);
+}
+
+// Showing a track again finds its mark pictures kept (by file, frame and
+// size) instead of decoding them again; the same frame of another file, or of
+// the same file once it changed on disk, is a picture of its own.
+TEST_F(ScaleTest, MarkPicturesAreKeptByFileFrameAndSize)
+{
+    CDvdTrack* first = TrackWith("gop", "first.mpg");
+    CDvdTrack* second = TrackWith("gop", "second.mpg");
+    for (CDvdTrack* track : {first, second})
+        ASSERT_NE(track->AddMark(0, 24, nullptr), nullptr);
+    const auto at24 = [&](int width, int height) -> PLDIBSection* {
+        for (CTimeLineMarker* marker : scale.GetMarkers()) {
+            if (marker->GetFrame() == 24)
+                return marker->GetThumbnail(width, height);
+        }
+        return nullptr;
+    };
+    scale.SetTrack(first);
+    PLDIBSection* shown = at24(56, 42);
+    ASSERT_NE(shown, nullptr);
+    PLDIBSection* smaller = at24(28, 21);
+    ASSERT_NE(smaller, nullptr);
+    EXPECT_NE(smaller, shown) << "another size, another picture";
+    EXPECT_EQ(smaller->GetWidth(), 28);
+    EXPECT_EQ(at24(56, 42), shown) << "the first size again: kept";
+    scale.SetTrack(second);
+    PLDIBSection* other = at24(56, 42);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, shown) << "another file";
+    EXPECT_TRUE(timelinetest::SamePicture(*other, *shown)) << "copies of one video";
+
+    scale.SetTrack(first);
+    EXPECT_EQ(at24(56, 42), shown) << "shown again: kept";
+    EXPECT_EQ(at24(28, 21), smaller);
+    const auto file = std::filesystem::path(Media("first.mpg"));
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(2));
+    scale.SetTrack(second);
+    scale.SetTrack(first);
+    PLDIBSection* again = at24(56, 42);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, shown) << "the file changed: decoded again";
+    EXPECT_TRUE(timelinetest::SamePicture(*again, *other));
 }
 
 TEST_F(ScaleTest, NearestKeyFrameTiesGoToTheEarlierOne)

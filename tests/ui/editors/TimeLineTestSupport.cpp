@@ -3,9 +3,11 @@
 #include "tests/fixtures/TestMedia.h"
 
 #include "model/tracks/CDvdTrack.h"
+#include "platform/imaging/PLDIBSection.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -156,6 +158,17 @@ CDvdTrack* TimeLineTest::TrackWith(const std::string& kind, const std::string& n
         code = track->SetVideo(Token(name), TRUE);
     EXPECT_EQ(code, 0);
     return track;
+}
+
+bool SamePicture(const PLDIBSection& a, const PLDIBSection& b)
+{
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+        return false;
+    for (int y = 0; y < a.GetHeight(); ++y) {
+        if (std::memcmp(a.GetLineArray()[y], b.GetLineArray()[y], std::size_t(a.GetWidth()) * 4) != 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace timelinetest

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class PLDIBSection;
+
 namespace timelinetest {
 
 /// The shared copy of a generated video; empty when ffmpeg failed.
@@ -23,6 +25,9 @@ namespace timelinetest {
 std::string SharedVideo(const std::string& kind);
 /// The key frames of a video file (display order), read by ffprobe.
 std::vector<int> ProbeKeyFrames(const std::string& path);
+
+/// The same size and the same pixels.
+bool SamePicture(const PLDIBSection& a, const PLDIBSection& b);
 
 /// Records the owner messages in the range WM_USER+10 .. WM_USER+30 (sent
 /// and posted) and answers the view query with `compact`.
