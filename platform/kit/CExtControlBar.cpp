@@ -450,6 +450,16 @@ LRESULT CExtControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         PlaceChild();
         return CWnd::WindowProc(message, wParam, lParam);
+    case WM_SETTEXT: {
+        // The caption is drawn in the client area, so a new text shows only
+        // once that strip paints again.
+        const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+        RECT client;
+        GetClientRect(&client);
+        const RECT caption{0, 0, client.right, kCaptionHeight};
+        InvalidateRect(&caption, FALSE);
+        return result;
+    }
     case WM_PAINT: {
         CPaintDC dc(this);
         RECT client;

@@ -153,6 +153,22 @@ TEST_F(KitFixture, StatusPanesTabPagesAndInterfaceColours)
     EXPECT_EQ(bar.pixel(100, 3) & 0xFFFFFF, 0xDDDDDDu) << "the caption strip";
 }
 
+TEST_F(KitFixture, ANewCaptionTextShowsWithoutAnyOtherRepaint)
+{
+    ShowcaseFrame shown;
+    ASSERT_TRUE(shown.Build());
+    QWidget* widget = WinHost::FromWnd(&shown.properties)->Widget();
+    const auto caption = [&] {
+        return widget->grab().toImage().copy(0, 0, widget->width(), CExtControlBar::kCaptionHeight);
+    };
+    const QImage before = caption();
+    shown.properties.SetWindowText(u"Button");
+    const QImage changed = caption();
+    EXPECT_NE(changed, before) << "the caption still shows the old text";
+    shown.properties.Invalidate(FALSE);
+    EXPECT_EQ(changed, caption()) << "what a whole repaint shows";
+}
+
 }  // namespace
 
 namespace {
