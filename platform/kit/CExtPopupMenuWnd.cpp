@@ -111,6 +111,7 @@ UINT CExtPopupMenuWnd::TrackPopupMenu(UINT flags, int x, int y, bool returnOnly)
     CModalResponder& responder = CModalResponder::Get();
     CModalResponder::Seen seen;
     RecordItems(seen.items);
+    seen.point = POINT{x, y};
     responder.Record(CModalResponder::Kind::PopupMenu, seen);
     UINT command = 0;
     if (responder.IsTestMode()) {

@@ -275,17 +275,30 @@ UINT CExtToolControlBar::TrackButtonMenu(UINT id)
     if (index < 0 || !frame || !m_buttons[std::size_t(index)].menu)
         return 0;
     CMenu* menu = m_buttons[std::size_t(index)].menu;
-    return TrackMenuBelow(menu->GetSubMenu(0) ? menu->GetSubMenu(0) : menu);
+    return TrackMenuBelow(menu->GetSubMenu(0) ? menu->GetSubMenu(0) : menu, id);
 }
 
-UINT CExtToolControlBar::TrackMenuBelow(CMenu* popup)
+POINT CExtToolControlBar::ButtonMenuPoint(UINT id) const
+{
+    RECT rect;
+    GetWindowRect(&rect);
+    POINT at{rect.left, rect.bottom};
+    QToolBar* bar = BarOf(this);
+    QToolButton* button = ButtonWidget(id);
+    if (bar && button && button->isVisibleTo(bar)) {
+        const QPoint corner = button->mapToGlobal(QPoint(0, button->height()));
+        at = POINT{corner.x(), corner.y()};
+    }
+    return at;
+}
+
+UINT CExtToolControlBar::TrackMenuBelow(CMenu* popup, UINT id)
 {
     CFrameWnd* frame = Frame();
     if (!popup || !frame)
         return 0;
-    RECT rect;
-    GetWindowRect(&rect);
-    const UINT command = UINT(popup->TrackPopupMenu(TPM_RETURNCMD, rect.left, rect.bottom, frame));
+    const POINT at = ButtonMenuPoint(id);
+    const UINT command = UINT(popup->TrackPopupMenu(TPM_RETURNCMD, at.x, at.y, frame));
     if (command)
         frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
     return command;

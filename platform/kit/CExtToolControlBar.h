@@ -62,6 +62,9 @@ public:
     /// What pressing the drop-down part does; answers the command chosen.
     /// Bars whose commands go elsewhere than the frame may track it themselves.
     virtual UINT TrackButtonMenu(UINT id);
+    /// Where the drop-down menu of a button opens on the screen: under the
+    /// button's left edge (under the bar's while the button is not shown).
+    POINT ButtonMenuPoint(UINT id) const;
     /// A control shown in place of the button.
     BOOL SetButtonCtrl(UINT id, CWnd* control);
     /// A slider in place of the button (not owned).
@@ -101,8 +104,9 @@ protected:
     CFrameWnd* Frame() const;
     /// Makes the button of a command and adds it at the bar's end.
     void AddButtonWidget(QToolBar* bar, UINT id);
-    /// Tracks a popup under the bar; its command goes to the frame.
-    UINT TrackMenuBelow(CMenu* popup);
+    /// Tracks a popup under the button of command id; its command goes to
+    /// the frame.
+    UINT TrackMenuBelow(CMenu* popup, UINT id);
     struct Button {
         UINT id = 0;
         QToolButton* button = nullptr;

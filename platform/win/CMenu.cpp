@@ -387,6 +387,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*)
     CModalResponder::Seen seen;
     for (const auto& item : m_hMenu->items)
         seen.items.emplace_back(item.text, item.flags);
+    seen.point = POINT{x, y};
     responder.Record(CModalResponder::Kind::PopupMenu, seen);
     UINT command = 0;
     if (responder.IsTestMode()) {

@@ -51,6 +51,8 @@ public:
         UINT type = 0;
         /// Popup menus: each item as "text|flags" after update-UI ran.
         std::vector<std::pair<CString, UINT>> items;
+        /// Popup menus: the screen point they were opened at.
+        POINT point{};
     };
 
     static CModalResponder& Get();

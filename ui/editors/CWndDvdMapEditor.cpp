@@ -162,9 +162,8 @@ UINT CWndDvdMapToolBar::TrackButtonMenu(UINT id)
         if (state.m_nID != 0 && state.m_nID != UINT(-1))
             state.DoUpdate(owner, TRUE);
     }
-    RECT rect;
-    GetWindowRect(&rect);
-    const UINT command = UINT(popup->TrackPopupMenu(TPM_RETURNCMD, rect.left, rect.bottom, this));
+    const POINT at = ButtonMenuPoint(id);
+    const UINT command = UINT(popup->TrackPopupMenu(TPM_RETURNCMD, at.x, at.y, this));
     if (command)
         DeliverButtonCommand(command);
     return command;

@@ -84,6 +84,13 @@ TEST(KitToolBarTest, TextBesideIconsDropDownUpdateUiAndMenuBar)
     QTest::mouseClick(toolBar.DropDownWidget(32782), Qt::LeftButton);
     ASSERT_FALSE(frame.commands.empty());
     EXPECT_EQ(frame.commands.back(), 33995u);
+    // The menu opens under its own button (the second), not at the bar's start.
+    const POINT opened = CModalResponder::Get().LastSeen(CModalResponder::Kind::PopupMenu).point;
+    QToolButton* button = toolBar.ButtonWidget(32782);
+    const QPoint under = button->mapToGlobal(QPoint(0, button->height()));
+    EXPECT_GT(opened.x, toolRect.left);
+    EXPECT_EQ(opened.x, under.x());
+    EXPECT_EQ(opened.y, under.y());
     QTest::mouseClick(toolBar.ButtonWidget(32782), Qt::LeftButton);
     EXPECT_EQ(frame.commands.back(), 32782u);
 
