@@ -1,5 +1,6 @@
 #include "platform/msg/MsgCore.h"
 
+#include "platform/msg/MsgActivity.h"
 #include "platform/msg/MsgPrivate.h"
 
 #include <QAbstractEventDispatcher>
@@ -26,6 +27,37 @@ namespace {
 // posts fail rather than exhaust memory.
 constexpr std::size_t kMaxPosted = 10000;
 constexpr UINT kMinTimerDelay_ms = 10;
+
+thread_local unsigned long t_activity = 0;
+
+// Counts the user's input on the thread it reaches (the application's
+// filters see the events of the main thread).
+class InputCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::Drop:
+        case QEvent::Close:
+            ++t_activity;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 QEvent::Type WakeEventType()
 {
@@ -199,6 +231,7 @@ bool ServeSends(ThreadQueue& queue)
         queue.sent.pop_front();
         lock.unlock();
         const LRESULT result = CallProc(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+        ++t_activity;
         lock.lock();
         sent->result = result;
         sent->done = true;  // the sender may return at once; sent is not touched after this
@@ -231,6 +264,7 @@ void ServeAll(ThreadQueue& queue)
             msg = queue.posted.front();
             queue.posted.pop_front();
         }
+        ++t_activity;
         if (msg.hwnd && msg.message == kInvalidateMessage)
             ::InvalidateRect(msg.hwnd, nullptr, msg.wParam ? TRUE : FALSE);
         else if (msg.hwnd)
@@ -247,6 +281,7 @@ void FireTimer(ThreadQueue& queue, int qtTimerId)
     if (it == queue.timers.end())
         return;
     const ThreadQueue::Timer timer = *it;
+    ++t_activity;
     if (timer.proc)
         timer.proc(timer.hwnd, WM_TIMER, timer.id, ::GetTickCount());
     else if (timer.hwnd)
@@ -620,6 +655,20 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value)
         }
     });
     return previous;
+}
+
+unsigned long msgcore::MessageActivity()
+{
+    // One counter per application, made by the first call that finds one.
+    static std::atomic<QCoreApplication*> watched{nullptr};
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && watched.exchange(app) != app) {
+        auto* filter = new InputCounter;
+        filter->moveToThread(app->thread());
+        filter->setParent(app);
+        app->installEventFilter(filter);
+    }
+    return t_activity;
 }
 
 BOOL PumpMessagesUntil(const std::function<bool()>& done, DWORD timeout_ms)

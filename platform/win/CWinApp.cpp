@@ -1,5 +1,7 @@
 #include "platform/win/CWinApp.h"
 
+#include "platform/msg/MsgActivity.h"
+
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CStringQt.h"
 #include "platform/registry/CRegStore.h"
@@ -219,12 +221,16 @@ BOOL CWinApp::OnIdle(LONG count)
 int CWinApp::Run()
 {
     LONG idle = 0;
-    // Idle work runs whenever the queue is drained; the loop ends with the main window.
+    // Idle work runs once the queue is drained after something was handled,
+    // and again while OnIdle asks for more; not on every wake-up of the loop.
+    // What the idle work itself causes does not start another round. The loop
+    // ends with the main window.
+    unsigned long handled = msgcore::MessageActivity() - 1;
     PumpMessagesUntil([&] {
-        if (OnIdle(idle))
-            ++idle;
-        else
-            idle = 0;
+        if (idle > 0 || msgcore::MessageActivity() != handled) {
+            idle = OnIdle(idle) ? idle + 1 : 0;
+            handled = msgcore::MessageActivity();
+        }
         return !m_pMainWnd || !::IsWindow(m_pMainWnd->m_hWnd);
     });
     return ExitInstance();

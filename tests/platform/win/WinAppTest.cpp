@@ -15,10 +15,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -176,6 +178,26 @@ TEST_F(AppFixture, IdleUpdateReachesEveryWindowBelowTheFrame)
         if (m.message == WM_IDLEUPDATECMDUI && m.wParam == TRUE)
             reached.push_back(m.hwnd);
     EXPECT_EQ(reached, (std::vector<HWND>{pane.m_hWnd, bar.m_hWnd}));
+}
+
+// The run loop does its idle work once after something was handled, not on
+// every wake-up: a message posted while nothing else happens is followed by
+// one idle pass, and a quiet loop does no idle work.
+TEST_F(AppFixture, RunDoesTheIdleWorkOnceAfterWhatItHandled)
+{
+    std::vector<LoggedMessage> log;
+    LoggingWnd pane;
+    pane.log = &log;
+    ASSERT_TRUE(pane.CreateEx(0, nullptr, u"pane", WS_CHILD | WS_VISIBLE, RECT{0, 0, 60, 40}, Frame(), 1));
+    QTimer::singleShot(150, [&] { pane.PostMessage(WM_USER + 1); });
+    QTimer::singleShot(400, [&] { Frame()->DestroyWindow(); });
+    app->Run();
+    const auto isIdlePass = [](const LoggedMessage& m) { return m.message == WM_IDLEUPDATECMDUI; };
+    const auto posted =
+        std::find_if(log.begin(), log.end(), [](const LoggedMessage& m) { return m.message == WM_USER + 1; });
+    ASSERT_NE(posted, log.end());
+    EXPECT_EQ(std::count_if(posted, log.end(), isIdlePass), 1) << "one pass after the posted message";
+    EXPECT_LE(std::count_if(log.begin(), posted, isIdlePass), 3) << "passes before it, with little to handle";
 }
 
 TEST_F(AppFixture, CtrlZGivesUndoOnlyWhileEnabled)

@@ -1,0 +1,13 @@
+#pragma once
+// What a thread has handled, for idle work: an idle loop does its idle work
+// once after the thread handled something (a posted or sent message, a timer,
+// a user's input), not on every wake-up of its loop.
+
+namespace msgcore {
+
+/// Counts, for the calling thread, the messages served from its queue, the
+/// timers fired and the input events (keys, mouse, wheel, focus, activation,
+/// drops, closing) it received. Only changes of the count mean anything.
+unsigned long MessageActivity();
+
+}  // namespace msgcore
