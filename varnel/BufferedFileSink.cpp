@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace BufferedFileSink {
@@ -568,7 +569,11 @@ int Open(MpegOutputStream* stream, const char* path, int bufferSize, MpegStreamM
         Say(message, "Unable to allocate memory for bitstream buffer=%d", nullptr, bufferSize);
         return -1;
     }
-    const std::string working = WorkingName(path);
+    // A caller that already writes under a temporary name renames the file
+    // itself: a second suffix would only show a "<name>.part.part".
+    const std::string_view name(path);
+    const bool temporary = name.size() > 5 && name.substr(name.size() - 5) == ".part";
+    const std::string working = temporary ? std::string(path) : WorkingName(path);
     s->file = CreateFile(working, path);
     if (s->file == nullptr) {
         Say(message, "BUFSTRM:Unable to open file %s for writing.", path, 0);

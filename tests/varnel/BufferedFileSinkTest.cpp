@@ -11,6 +11,8 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,41 @@ TEST(BufferedFileSink, AStoppedStreamLeavesNoFile)
     EXPECT_TRUE(std::filesystem::exists(dir / "x.vob.part"));
     EXPECT_EQ(BufferedFileSink::Close(s, 1), VARNEL_OK);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A name that already is a temporary one ("<name>.part", the build's) is
+// written in place and left to its caller, complete or stopped; only other
+// names go through "<name>.part" of their own.
+TEST(BufferedFileSink, ATemporaryNameIsWrittenInPlace)
+{
+    struct Case {
+        const char* name;
+        int stopped;
+        const char* whileOpen;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"m.mpv.part", 0, "m.mpv.part", {"m.mpv.part"}},
+        {"m.mpv.part", 1, "m.mpv.part", {"m.mpv.part"}},
+        {"m.mpv", 0, "m.mpv.part", {"m.mpv"}},
+        {"m.mpv", 1, "m.mpv.part", {}},
+    };
+    const auto names = [](const TempDir& dir) {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.stopped ? " stopped" : " complete"));
+        TempDir dir;
+        MpegOutputStream* s = BufferedFileSink::Create((dir / c.name).c_str(), 64, nullptr);
+        ASSERT_NE(s, nullptr);
+        WritePacks(s, 1);
+        EXPECT_EQ(names(dir), std::vector<std::string>{c.whileOpen});
+        EXPECT_EQ(BufferedFileSink::Close(s, c.stopped), VARNEL_OK);
+        EXPECT_EQ(names(dir), c.after);
+    }
 }
 
 TEST(BufferedFileSink, OpenFailuresGiveTheirMessages)
