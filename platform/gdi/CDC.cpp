@@ -287,14 +287,13 @@ int DcImpl::CombineClip(const QRegion& region, int mode)
 void DcImpl::PatBltDevice(const QRect& rect, DWORD rop, const GdiBrush* brush)
 {
     const Surface s = CurrentSurface();
-    const QRegion area = DrawableRegion().intersected(rect);
     if (FastPaths() && !(brush && brush->style == BS_PATTERN)) {
         // One pattern colour everywhere: an operation that does not read the
         // destination gives every pixel the same value, a row at a time.
         const std::uint32_t p = brush ? BrushPixel(*brush, 0, 0) : 0xFF000000u;
         const bool readsDest = RopUsesDest(rop);
         const std::uint32_t pixel = Rop3(rop, p, 0, 0);
-        for (const QRect& r : area) {
+        ForEachDrawable(rect, [&](const QRect& r) {
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 std::uint32_t* row = s.Row(y);
                 if (!readsDest) {
@@ -304,9 +303,10 @@ void DcImpl::PatBltDevice(const QRect& rect, DWORD rop, const GdiBrush* brush)
                 for (int x = r.left(); x <= r.right(); ++x)
                     row[x] = Rop3(rop, p, 0, row[x]);
             }
-        }
+        });
         return;
     }
+    const QRegion area = DrawableRegion().intersected(rect);
     for (const QRect& r : area) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             std::uint32_t* row = s.Row(y);

@@ -92,6 +92,22 @@ struct DcImpl {
     Surface CurrentSurface() const;
     /// What may be drawn: the pixels, cut to the clip region.
     QRegion DrawableRegion() const;
+    /// Calls take(r) for each rectangle of the drawable part of rect; with no
+    /// clip or a clip of one rectangle, that rectangle is found without a region.
+    template <class Take>
+    void ForEachDrawable(const QRect& rect, Take&& take) const
+    {
+        if (!state.hasClip || state.clip.rectCount() <= 1) {
+            QRect one = rect & CurrentSurface().Bounds();
+            if (state.hasClip)
+                one &= state.clip.boundingRect();
+            if (!one.isEmpty())
+                take(one);
+            return;
+        }
+        for (const QRect& r : DrawableRegion().intersected(rect))
+            take(r);
+    }
     /// Logical to device; coordinates are held within +-2^27 so sums and
     /// sizes computed from them never overflow.
     QPoint ToDevice(long long x, long long y) const

@@ -44,6 +44,8 @@ const Clip kClips[] = {
     {"no clip", {}},
     {"one rectangle", {{3, 2, 12, 13}}},
     {"two rectangles", {{0, 0, 5, 16}, {8, 4, 15, 9}}},
+    {"empty", {{6, 6, 6, 6}}},
+    {"past the picture's edges", {{10, -4, 40, 30}}},
 };
 
 void SelectClip(CDC& dc, const Clip& clip)
