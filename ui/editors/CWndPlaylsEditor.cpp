@@ -532,6 +532,13 @@ BOOL CWndPlaylsEditor::OnUpdateCommandUI(CCmdUI* state)
 
 BOOL CWndPlaylsEditor::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
+    // The fill commands need a play list; having a handler alone would show
+    // them enabled on the bar of a project without one.
+    if (code == CN_UPDATE_COMMAND_UI && (id == ID_ALL_TRACKS || id == ID_EMPTY)) {
+        if (auto* state = static_cast<CCmdUI*>(extra); state && !handlerInfo)
+            OnUpdateCommandUI(state);
+        return TRUE;
+    }
     if (code == CN_COMMAND && (id == ID_ALL_TRACKS || id == ID_EMPTY)) {
         if (handlerInfo)
             return TRUE;

@@ -330,11 +330,24 @@ TEST_F(PlaylsFixture, CommandsNeedAPlayListExceptNew)
         editor.OnUpdateCommandUI(&probe);
         EXPECT_EQ(probe.enabled, id == 32773u ? 1 : 0) << id;
     }
+    // The editor's own tool bar asks through the command route: the fill
+    // commands must answer by the same rule, not by having a handler.
+    for (UINT id : {34107u, 34108u}) {
+        Probe probe;
+        probe.m_nID = id;
+        EXPECT_TRUE(editor.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr));
+        EXPECT_EQ(probe.enabled, 0) << id;
+    }
     ListOf({});
-    Probe probe;
-    probe.m_nID = 34107;
-    editor.OnUpdateCommandUI(&probe);
-    EXPECT_EQ(probe.enabled, 1);
+    for (UINT id : {34107u, 34108u}) {
+        Probe probe;
+        probe.m_nID = id;
+        editor.OnUpdateCommandUI(&probe);
+        EXPECT_EQ(probe.enabled, 1) << id;
+        probe.enabled = -1;
+        editor.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr);
+        EXPECT_EQ(probe.enabled, 1) << id;
+    }
 }
 
 }  // namespace
