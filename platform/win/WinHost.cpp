@@ -280,10 +280,23 @@ bool WinHost::HandleEvent(QEvent* event)
     case QEvent::Close:
         if (m_widget->isWindow()) {
             // A window disabled under its own modal box takes no input, and the
-            // window manager's close box is input: closing it then would run the
-            // close handler again beneath the question it is still asking.
-            if (::IsWindowEnabled(m_hwnd))
-                ::SendMessage(m_hwnd, WM_CLOSE, 0, 0);
+            // window manager's close box is input. That close reaches the
+            // window from the message loop, not from inside Qt's close event:
+            // Qt takes any close that comes while its close event is still
+            // running as done and destroys the window, so a close handler that
+            // asks (a modal box) would lose its window to a second press of
+            // the close box. A close the program asks of Qt (its quit closes
+            // every window) is answered at once.
+            std::weak_ptr<int> life = m_life;
+            const HWND hwnd = m_hwnd;
+            auto close = [life, hwnd] {
+                if (!life.expired() && ::IsWindowEnabled(hwnd))
+                    ::SendMessage(hwnd, WM_CLOSE, 0, 0);
+            };
+            if (event->spontaneous())
+                QMetaObject::invokeMethod(m_widget, close, Qt::QueuedConnection);
+            else
+                close();
             event->ignore();
             return true;
         }

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -125,6 +127,42 @@ TEST(WinBuildOrderTest, CloseBoxOfADisabledTopLevelIsIgnored)
     frame.EnableWindow(TRUE);
     WidgetOf(frame)->close();
     EXPECT_EQ(Only(log, {WM_CLOSE}), std::vector<UINT>{WM_CLOSE});
+    frame.DestroyWindow();
+}
+
+// The close handler asks first (a modal box: the frame disabled, a loop of its
+// own); the window manager's close box, pressed again meanwhile, must neither
+// close the frame's window under the question nor ask a second time.
+TEST(WinBuildOrderTest, ACloseWhileTheCloseHandlerAsksLeavesTheWindow)
+{
+    std::vector<LoggedMessage> log;
+    LoggingWnd frame;
+    frame.log = &log;
+    auto windowManagerClose = [&frame] {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(WidgetOf(frame)->windowHandle(), &close);
+    };
+    bool stillShown = false;
+    frame.handler = [&](UINT message, WPARAM, LPARAM, LRESULT* result) {
+        if (message != WM_CLOSE)
+            return false;
+        *result = 0;
+        frame.EnableWindow(FALSE);
+        windowManagerClose();
+        QCoreApplication::processEvents();
+        stillShown = WidgetOf(frame)->windowHandle() && WidgetOf(frame)->windowHandle()->handle() &&
+                     frame.IsWindowVisible();
+        frame.EnableWindow(TRUE);
+        return true;  // answered No: the frame stays
+    };
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, u"frame", WS_POPUP | WS_VISIBLE | WS_BORDER, RECT{10, 10, 310, 210},
+                               nullptr, 0));
+    log.clear();
+    windowManagerClose();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Only(log, {WM_CLOSE}), std::vector<UINT>{WM_CLOSE});
+    EXPECT_TRUE(stillShown) << "the frame's window went while its close handler was asking";
+    EXPECT_TRUE(frame.IsWindowVisible());
     frame.DestroyWindow();
 }
 
