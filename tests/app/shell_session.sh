@@ -38,17 +38,6 @@ menu() {
   click_popup $((MX + at)) $((MY + 13))
   xdotool key --delay 120 "$@"
 }
-# A file dialog: the typed path, then Enter.
-file_dialog() {
-  dialog=$(wait_window "$1") || fail "no $1 dialog"
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  xdotool mousemove $((X + 40)) $((Y + 40))
-  sleep 0.3
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$2"
-  xdotool key Return
-  wait_gone "$1" || fail "the $1 dialog stays"
-}
 quit() {
   menu 18 Up Return
   code=0

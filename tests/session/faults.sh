@@ -26,6 +26,9 @@ ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 ff -f lavfi -i testsrc=size=720x576:rate=25:duration=4 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 \
   -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/one.mpg" ||
   fail "ffmpeg could not make the media"
+ff -f lavfi -i testsrc=size=720x576:rate=25:duration=8 -f lavfi -i sine=frequency=660:sample_rate=48000:duration=8 \
+  -c:v mpeg2video -g 12 -b:v 6M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/two.mpg" ||
+  fail "ffmpeg could not make the media"
 cat >"$media/disc.xml" <<'XML'
 <?xml version="1.0" encoding="ISO-8859-1"?>
 <dvd type="pal" wide="false">
@@ -87,71 +90,87 @@ shot kept
 
 step 2 "full disk"
 if [ -z "$full_disk" ]; then
-  waiting 2 "full disk" "no small file system could be mounted here (needs a private mount namespace)"
+  echo "skipped: cannot mount"
 else
   keys F7
-  for i in $(seq 1800); do
-    [ -e "$output/Thornquaile/good/VIDEO_TS/VIDEO_TS.IFO" ] && break
-    sleep 0.1
-  done
-  [ -e "$output/Thornquaile/good/VIDEO_TS/VIDEO_TS.IFO" ] || fail "the first build wrote no disc"
+  wait_file "$output/Thornquaile/good/VIDEO_TS/VIDEO_TS.IFO" 180 || fail "the first build wrote no disc"
   expect_pixel $((MX + 448)) $((MY + 42)) "170,190,230" "the first build ended"
-  before=$(disc_state "$output/Thornquaile/good/VIDEO_TS")
-  # The disk filled up to its last megabyte.
-  dd if=/dev/zero of="$output/filler" bs=1M 2>/dev/null || true
+  disc_before=$(disc_state "$output/Thornquaile/good/VIDEO_TS")
+  # The disk filled up to its last block.
+  dd if=/dev/zero of="$output/filler" bs=64k 2>/dev/null || true
   avail=$(df -k "$output" | awk 'NR == 2 { print $4 }')
-  [ "$avail" -lt 1024 ] || fail "the disk is not full ($avail KB free)"
-  # Clear cache and build: the cache's room comes back, but the new cache
-  # and the new disc beside the old one no longer fit.
-  menu Build Down Down Down Return
-  expect_pixel $((MX + 448)) $((MY + 42)) "212,212,212" "the build runs"
-  for i in $(seq 1800); do
-    box=
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-      [ "$id" = "$main" ] && continue
-      geometry "$id"
-      [ "$WIDTH" -gt 100 ] && box=$id
-    done
-    [ -n "$box" ] && break
+  [ "$avail" -lt 256 ] || fail "the disk is not full ($avail KB free)"
+  # A second track: its multiplexed copy no longer fits.
+  click_at 178 42 0.5
+  click_at 354 71 1
+  click_popup $((MX + 500)) $((MY + 200)) 3
+  xdotool key Down Return
+  file_dialog "^Open$" "$media/two.mpg"
+  expect_pixel_not $((MX + 500)) $((MY + 200)) "$(pixel $((MX + 500)) $((MY + 200)))" "two.mpg on the video row"
+  shot track-added
+  # The build ends at the first copy that does not fit, on its own row: the
+  # job list shows a new build and Build is on again.
+  jobs="$((MX + 222)) $((MY + 376)) 374 190"
+  snap
+  cp "$shot" "$TQ_WORK/jobs-before.png"
+  keys F7
+  for i in $(seq 600); do
     snap
-    near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230" && break
-    sleep 0.1
+    n=$(changed_pixels "$TQ_WORK/jobs-before.png" "$shot" "374x190+$((MX + 222))+$((MY + 376))")
+    [ "$n" -gt 500 ] && near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230" && break
+    sleep 0.2
   done
-  shot ended
-  if [ -n "$box" ]; then
-    ok "a message box"
-    xdotool windowactivate --sync "$box" 2>/dev/null || true
-    xdotool key Return
-  else
-    echo "note: no message box; the job list holds the build's end (see the screenshot)"
-  fi
   expect_pixel $((MX + 448)) $((MY + 42)) "170,190,230" "the build ended"
+  shot ended
+  # shellcheck disable=SC2086
+  expect_texts $jobs 6 "the failed row" "error" "could not be writ"
+  case $got in *"disc was"*) fail "a disc reported written: $got" ;; esac
   kill -0 "$pid" 2>/dev/null || fail "the program ended"
-  after=$(disc_state "$output/Thornquaile/good/VIDEO_TS")
-  [ "$before" = "$after" ] || fail "the previous disc changed"
+  [ "$disc_before" = "$(disc_state "$output/Thornquaile/good/VIDEO_TS")" ] || fail "the previous disc changed"
   parts=$(find "$output" -name '*.part' | head -n 3)
   [ -z "$parts" ] || fail "left behind: $parts"
   rm -f "$output/filler"
   ok "a message, the previous disc kept, no .part file"
+  # Kept with its second track, so that closing later asks nothing more.
+  keys ctrl+s
 fi
 
 step 3 "close during a build"
 menu Build Down Down Down Return
-sleep 0.5
-expect_pixel_not $((MX + 400)) $((MY + 560)) "230,230,230" "the job list shows"
-# The window manager's close (Alt+F4): No keeps the build, Yes stops it.
+expect_pixel $((MX + 448)) $((MY + 42)) "212,212,212" "the build runs"
+# The window manager's close (Alt+F4) asks; pressed again beneath the
+# question it does nothing; No keeps the program, Yes stops the build.
 keys alt+F4
 box=$(wait_message) || fail "no question on closing during a build"
 shot question
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key n
+keys alt+F4
 sleep 1
-kill -0 "$pid" 2>/dev/null || fail "No ended the program"
-ok "No: the program stays"
+shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)
+echo "$shown" | grep -qx "$main" || fail "the main window went under the question"
+echo "$shown" | grep -qx "$box" || fail "the question went"
+[ "$(wait_message)" = "$box" ] || fail "a second question"
+ok "a second close beneath the question does nothing"
+answer() {
+  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  xdotool key "$1"
+}
+answer alt+n
+for i in $(seq 100); do
+  xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$box" || break
+  sleep 0.1
+done
+shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)
+echo "$shown" | grep -qx "$box" && fail "No left the question open"
+echo "$shown" | grep -qx "$main" || fail "No closed the main window"
+ok "No: the question closed, the program stays"
 keys alt+F4
 box=$(wait_message) || fail "no question on the second close"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key y
+answer alt+y
+for i in $(seq 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program still runs 60 s after Yes"
 code=0
 wait "$pid" || code=$?
 pid=
@@ -161,9 +180,9 @@ ok "Yes: the worker stopped, exit 0"
 step 4 "hand-over"
 start
 close_tip
-"$TQ_PROGRAM" "$projects/good.tqp" >>"$TQ_WORK/program.log" 2>&1 || fail "the second start did not end with 0"
+timeout 60 "$TQ_PROGRAM" "$projects/good.tqp" >>"$TQ_WORK/program.log" 2>&1 || fail "the second start did not end with 0 within 60 s"
 wait_window "^good.tqp - Thornquaile$" >/dev/null || fail "the running copy did not open good.tqp"
-[ "$(xdotool search --all --onlyvisible --class '^thornquaile$' --name ' - Thornquaile$' | wc -l)" = 1 ] || fail "a second main window"
+[ "$(named ' - Thornquaile$' | wc -l)" = 1 ] || fail "a second main window"
 shot
 quit
 expect_no_crash_report

@@ -90,7 +90,7 @@ crash_reports() {
 step() {
   STEP_NO=$1
   STEP_NAME=$2
-  echo "== step $STEP_NO: $STEP_NAME"
+  echo "== step $STEP_NO: $STEP_NAME ($(date -u +%T))"
 }
 
 step_file() { printf '%s/%02d-%s%s.png' "$TQ_OUT" "$STEP_NO" "$(echo "$STEP_NAME" | tr ' /' '--')" "$1"; }
@@ -281,9 +281,13 @@ keys() {
   xdotool key --delay 80 "$@"
 }
 
-# A file dialog titled $1: the typed path, then Enter.
+# A file dialog titled $1: the typed path, then Enter. The dialog is
+# activated (a window manager gives it the keyboard) and the pointer moved
+# into it (without one, the keyboard goes where the pointer is).
 file_dialog() {
   dialog=$(wait_window "$1") || fail "no $1 dialog"
+  geometry "$dialog"
+  xdotool mousemove $((X + 40)) $((Y + 40))
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true
   sleep 0.3
   xdotool key ctrl+a
