@@ -203,6 +203,10 @@ void WinHost::ResizeBacking()
 {
     if (!m_widget || PaintsItself())
         return;
+    if (!m_widget->isVisible()) {
+        ReleaseBacking();
+        return;
+    }
     const QSize size = m_widget->size().expandedTo(QSize(1, 1));
     if (m_backing.size() == size)
         return;
@@ -215,6 +219,22 @@ void WinHost::ResizeBacking()
         painter.drawImage(0, 0, m_backing);
     }
     m_backing = image;
+}
+
+// A window off the screen keeps no picture (a hidden editor page or drop-down
+// would hold megabytes for nothing): as on the system, it is painted whole
+// when it shows again.
+void WinHost::ReleaseBacking()
+{
+    if (!m_widget || PaintsItself() || m_backing.isNull() || !m_dcs.empty())
+        return;
+    m_frameShown = QSize();
+    DropOverlay();
+    m_overlayShown = QImage();
+    m_ownUnder = QImage();
+    m_backing = QImage();
+    m_invalid += ClientArea();
+    m_erase = true;
 }
 
 // Events.
@@ -256,8 +276,17 @@ bool WinHost::HandleEvent(QEvent* event)
         return HandleToolTip(event);
     case QEvent::Show:
         // Qt fills the background before the paint event: colours first.
-        if (PaintsItself())
+        if (PaintsItself()) {
             ApplyCtlColor();
+        } else if (m_backing.isNull()) {
+            ResizeBacking();
+            OnInvalidate(Wnd(), nullptr, true);
+        }
+        return false;
+    case QEvent::Hide:
+        // Minimising hides a top level without taking it off the screen's list.
+        if (!event->spontaneous())
+            ReleaseBacking();
         return false;
     case QEvent::Resize:
         ResizeBacking();

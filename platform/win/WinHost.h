@@ -13,7 +13,8 @@
 //   focus   WM_KILLFOCUS and WM_SETFOCUS, each naming the other window.
 //
 // Painting: a plain window paints into a 32-bit backing image of its own
-// size. Invalidation adds to the update region; when Qt asks for a repaint
+// size, kept only while the window shows (a hidden window is painted whole
+// when it shows again, as on the system). Invalidation adds to the update region; when Qt asks for a repaint
 // the host sends WM_PAINT (WM_ERASEBKGND first, from BeginPaint, with the
 // class brush as its default), then copies the image to the screen.
 // Contexts made outside WM_PAINT (client, window) draw into the same image
@@ -174,6 +175,7 @@ private:
     bool HandleToolTip(QEvent* event);
     void RunPaint(QEvent* event);
     void ResizeBacking();
+    void ReleaseBacking();
     void SyncScrollBars();
     void EraseBackground(CDC* dc, const QRect& area);
     void ShowDrawn(const QRect& area);
@@ -198,7 +200,7 @@ private:
     HWND m_hwnd = nullptr;
     WNDCLASS m_class;
     QPointer<QWidget> m_widget;
-    QImage m_backing;       // plain windows: the whole window's picture
+    QImage m_backing;       // plain windows on the screen: the whole window's picture
     QSize m_frameShown;     // the client area shows a presented frame of this size, untouched since
     QRegion m_invalid;      // the update region, in widget coordinates
     QRegion m_selfInvalid;  // self-painting controls: invalidated and not yet painted by UpdateWindow

@@ -335,3 +335,48 @@ TEST_F(OverChildFixture, OpaqueFillShowsOverTheChildUntilThatAreaRepaints)
 }
 
 }  // namespace
+
+// A window off the screen keeps no picture (hidden editor pages and drop-down
+// windows would hold megabytes for nothing); as on the system, it is painted
+// whole when it shows again.
+TEST(WinHiddenPicture, AWindowOffTheScreenKeepsNoPictureAndIsPaintedWholeWhenItShows)
+{
+    PaintingWnd parent;
+    PaintingWnd child;
+    parent.color = RGB(255, 255, 255);
+    child.color = RGB(255, 0, 0);
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP, RECT{0, 0, 80, 60}, nullptr, 0));
+    ASSERT_TRUE(child.CreateEx(0, nullptr, u"c", WS_CHILD | WS_VISIBLE, RECT{20, 20, 50, 40}, &parent, 1));
+    auto picture = [](CWnd& wnd) -> const QImage& { return WinHost::FromWnd(&wnd)->Backing(); };
+    auto grab = [&] { return WinHost::FromWnd(&parent)->Widget()->grab().toImage(); };
+    // Never shown, also after a resize.
+    parent.MoveWindow(0, 0, 90, 70);
+    child.MoveWindow(20, 20, 40, 30);
+    EXPECT_TRUE(picture(parent).isNull());
+    EXPECT_TRUE(picture(child).isNull());
+    parent.ShowWindow(SW_SHOW);
+    ASSERT_EQ(At(grab(), 30, 30), 0xFF0000u);
+    EXPECT_EQ(picture(child).size(), QSize(40, 30));
+
+    const struct {
+        const char* name;
+        CWnd* hidden;
+        COLORREF paint;
+        QRgb shown;
+    } cases[] = {{"the child hidden", &child, RGB(0, 0, 255), 0x0000FFu},
+                 {"its parent hidden", &parent, RGB(0, 255, 0), 0x00FF00u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int paints = child.paints;
+        child.color = c.paint;
+        c.hidden->ShowWindow(SW_HIDE);
+        EXPECT_TRUE(picture(child).isNull());
+        EXPECT_EQ(picture(parent).isNull(), c.hidden == &parent);
+        c.hidden->ShowWindow(SW_SHOW);
+        const QImage shown = grab();
+        EXPECT_GT(child.paints, paints);
+        EXPECT_EQ(At(shown, 20, 20), c.shown) << "the child painted whole";
+        EXPECT_EQ(At(shown, 59, 49), c.shown);
+        EXPECT_EQ(At(shown, 10, 10), 0xFFFFFFu) << "the parent around it";
+    }
+}
