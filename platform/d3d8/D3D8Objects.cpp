@@ -189,14 +189,23 @@ HRESULT PixelStore::Unlock()
         m_fill = PendingFill{};
         std::shared_ptr<Pixels> replaced = std::exchange(m_pixels, std::shared_ptr<Pixels>(std::move(m_staging)));
         // Snapshots are only taken under the mutex: held by no one else now,
-        // the replaced pixels stay unread for good.
-        if (m_discarding && replaced.use_count() == 1)
+        // the replaced pixels stay unread for good. A store filled once (an
+        // image, a still) keeps no spare: only one filled again and again
+        // (a video) needs it.
+        if (m_discarding && m_written && replaced.use_count() == 1)
             m_spare = std::make_unique<Pixels>(std::move(*replaced));
+        m_written = true;
     }
     m_staging.reset();
     m_reading.reset();
     m_locked = false;
     return D3D_OK;
+}
+
+std::size_t PixelStore::HeldTexels() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_pixels->size() + (m_spare ? m_spare->size() : 0);
 }
 
 namespace {

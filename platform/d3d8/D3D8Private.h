@@ -93,6 +93,8 @@ public:
     std::shared_ptr<const Pixels> Snapshot();
     HRESULT Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT Unlock();
+    /// The texels the store holds: the published ones and a spare.
+    std::size_t HeldTexels() const;
 
     /// Fills area (inside the store) with colour before the pixels are next
     /// read or drawn into; a fill still waiting is done first unless area
@@ -143,6 +145,7 @@ private:
     std::shared_ptr<Pixels> m_reading; // the pixels a read-only lock hands out
     std::unique_ptr<Pixels> m_spare;   // pixels no one reads any more, for the next discarding lock
     bool m_discarding = false;         // the lock discards: a store filled that way is filled so again
+    bool m_written = false;            // a lock has published pixels: the store is filled more than once
     bool m_locked = false;
     bool m_readOnly = false;
     PendingFill m_fill;                // a fill not done yet

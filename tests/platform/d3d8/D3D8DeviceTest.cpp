@@ -2,6 +2,7 @@
 // the helper library, fonts, the error trace and the test hooks.
 
 #include "platform/d3d8/D3D8Hooks.h"
+#include "platform/d3d8/D3D8Private.h"
 #include "tests/platform/d3d8/D3D8TestDevice.h"
 
 #include "platform/gdi/CGdiObject.h"
@@ -212,6 +213,45 @@ TEST(D3D8Device, RegisteredPresenterTakesTheFramesAndMayPresentAgain)
     EXPECT_EQ(presenter.m_frames, 2);
     EXPECT_EQ(presenter.m_last.pixel(2, 1), 0xFF0000FFu);
     EXPECT_TRUE(D3DHeadlessLastFrame(nullptr).isNull()) << "the headless presenter saw nothing";
+}
+
+// A texture filled once (an image, a still frame) holds its texels once; one
+// filled again and again (a video) keeps one spare set for the next fill, no more.
+TEST(D3D8Device, ATextureKeepsASpareSetOnlyOnceItIsFilledAgain)
+{
+    D3D8TestDevice dev(4, 3);
+    const struct {
+        const char* name;
+        std::vector<DWORD> fills;
+        std::size_t held;
+    } cases[] = {
+        {"created only", {}, 6},
+        {"one discarding fill", {D3DLOCK_DISCARD}, 6},
+        {"one plain fill", {0}, 6},
+        {"two discarding fills", {D3DLOCK_DISCARD, D3DLOCK_DISCARD}, 12},
+        {"a plain fill, then a discarding one", {0, D3DLOCK_DISCARD}, 12},
+        {"five discarding fills", {D3DLOCK_DISCARD, D3DLOCK_DISCARD, D3DLOCK_DISCARD, D3DLOCK_DISCARD, D3DLOCK_DISCARD}, 12},
+    };
+    for (const auto& c : cases) {
+        IDirect3DTexture8* texture = nullptr;
+        ASSERT_EQ(dev->CreateTexture(3, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+        std::uint32_t value = 0;
+        for (const DWORD flags : c.fills) {
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, flags), D3D_OK);
+            ++value;
+            for (int i = 0; i < 6; ++i)
+                static_cast<std::uint32_t*>(locked.pBits)[i] = value * 10 + static_cast<std::uint32_t>(i);
+            texture->UnlockRect(0);
+        }
+        EXPECT_EQ(texture->Store().HeldTexels(), c.held) << c.name;
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        for (std::uint32_t i = 0; i < 6; ++i)
+            EXPECT_EQ(static_cast<const std::uint32_t*>(locked.pBits)[i], value == 0 ? 0u : value * 10 + i) << c.name;
+        texture->UnlockRect(0);
+        texture->Release();
+    }
 }
 
 TEST(D3D8Device, ReadOnlyLocksSeeNoLaterDrawingAndDiscardingLocksPublishWhatIsWritten)
