@@ -267,12 +267,20 @@ focus_main
 snap
 cp "$TQ_WORK/screen.png" "$TQ_WORK/before-build.png"
 keys F7
-# The job list takes the lower part of the editors; Build is off while it runs.
-expect_pixel_not $((MX + 400)) $((MY + 560)) "230,230,230" "the job list shows"
-expect_pixel $((MX + 448)) $((MY + 42)) "212,212,212" "Build is off during the build"
-xdotool mousemove $((MX + 540)) $((MY + 42)) click 1
-cp "$shot" "$(step_file -running)"
-expect_pixel $((MX + 448)) $((MY + 42)) "170,190,230" "stopped: Build enabled again"
+# This small project may build in about a second, less than two looks at the screen take: Stop is
+# clicked again and again from the start (a click on the grey Stop does nothing) until the job list
+# shows and Build is enabled again. The disc check below tells a stop from a build that ended first.
+stopped=
+for try in $(seq 100); do
+  xdotool mousemove $((MX + 540)) $((MY + 42)) click 1 sleep 0.05 click 1
+  import -window root "$shot"
+  [ -n "$stopped" ] || ! near "$(pixel $((MX + 448)) $((MY + 42)))" "212,212,212" ||
+    { stopped=running; cp "$shot" "$(step_file -running)"; }
+  near "$(pixel $((MX + 400)) $((MY + 560)))" "230,230,230" && continue
+  near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230" && { stopped=done; break; }
+done
+[ "$stopped" = done ] || fail "the build did not end after Stop (job list / Build)"
+ok "the job list shows; stopped: Build enabled again"
 shot stopped
 disc=$(find "$output" -maxdepth 2 -name VIDEO_TS 2>/dev/null | head -n 1)
 [ -z "$disc" ] || fail "a stopped first build left a disc: $disc"
