@@ -8,7 +8,7 @@ set -eu
 build=$(readlink -f "$1")
 runs=${2:-5}
 if [ "${TQ_BENCH_INNER:-}" != 1 ]; then
-  TQ_BENCH_INNER=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$@"
+  TQ_BENCH_INNER=1 QT_QPA_PLATFORM=xcb sh "$(dirname "$0")/../../tests/fixtures/xvfb_run.sh" -s "-screen 0 1280x1024x24" sh "$0" "$@"
   exit $?
 fi
 now() { date +%s.%N; }

@@ -13,11 +13,12 @@
 # NN-name-FAILED.png, names itself and ends the script with 1.
 # `waiting N "name" "why"` reports a step that cannot run here and goes on.
 
-# Outside the X server: runs the calling script again under xvfb-run on a
-# 1280x1024 screen with a fresh work folder (removed at the end) holding a
-# private home, settings, data, runtime (0700) and temporary folder, and ends
-# with its status. Inside, TQ_WORK and `work` name the work folder and this
-# returns at once. Arguments: the script's own.
+# Outside the X server: runs the calling script again on an X server of its
+# own (tests/fixtures/xvfb_run.sh) with a 1280x1024 screen and a fresh work
+# folder (removed at the end) holding a private home, settings, data, runtime
+# (0700) and temporary folder, and ends with its status. Inside, TQ_WORK and
+# `work` name the work folder and this returns at once. Arguments: the
+# script's own.
 run_inside_xvfb() {
   if [ "${TQ_SESSION_INNER:-}" = 1 ]; then
     TQ_WORK=${TQ_WORK:?}
@@ -40,7 +41,7 @@ run_inside_xvfb() {
   code=0
   TQ_SESSION_INNER=1 TQ_WORK="$work" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
-    QT_QPA_PLATFORM=xcb $private xvfb-run -a -s "-screen 0 1280x1024x24" sh "$script" "$@" || code=$?
+    QT_QPA_PLATFORM=xcb $private sh "${script%/tests/*}/tests/fixtures/xvfb_run.sh" -s "-screen 0 1280x1024x24" sh "$script" "$@" || code=$?
   exit $code
 }
 

@@ -12,7 +12,7 @@ rm -f "$ready"
 # The program says when its window is painted; the screenshot waits for that
 # (up to a minute on a loaded machine) and one more second. The program must
 # draw on the virtual X server, whatever platform the test run chose for Qt.
-xvfb-run -a -s "-screen 0 1024x768x24" sh -c "
+sh "$(dirname "$0")/../../fixtures/xvfb_run.sh" -s "-screen 0 1024x768x24" sh -c "
   QT_QPA_PLATFORM=xcb '$program' 10 '$ready' &
   for i in \$(seq 600); do [ -e '$ready' ] && break; sleep 0.1; done
   sleep 1

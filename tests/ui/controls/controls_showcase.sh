@@ -21,7 +21,7 @@ shoot() {
   out="$prefix-$1.png"
   ready="$prefix-$1.facts"
   rm -f "$ready" "$out"
-  xvfb-run -a -s "-screen 0 1280x1024x24" sh -c "
+  sh "$(dirname "$0")/../../fixtures/xvfb_run.sh" -s "-screen 0 1280x1024x24" sh -c "
     QT_QPA_PLATFORM=xcb '$program' 10 '$ready' $1 &
     for i in \$(seq 600); do [ -e '$ready' ] && break; sleep 0.1; done
     sleep 1

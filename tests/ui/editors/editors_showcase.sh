@@ -45,7 +45,7 @@ import -window root '$out'
 cp '$state' '$work/final'
 close_program \$pid
 EOF
-xvfb-run -a -s "-screen 0 1280x800x24" sh "$work/drive.sh"
+sh "$fixtures/xvfb_run.sh" -s "-screen 0 1280x800x24" sh "$work/drive.sh"
 
 # Names in project order after the rename and the drag.
 names=$(tr '\n' ',' < "$work/final")

@@ -43,7 +43,7 @@ sleep 0.5
 import -window root '$out'
 close_program \$pid
 EOF
-xvfb-run -a -s "-screen 0 1280x800x24" sh "$work/drive.sh"
+sh "$fixtures/xvfb_run.sh" -s "-screen 0 1280x800x24" sh "$work/drive.sh"
 
 [ -e "$saved" ] || { echo "the program did not save"; exit 1; }
 "$reader" "$saved" > "$work/rects"

@@ -66,7 +66,7 @@ xdotool key F9
 for i in \$(seq 50); do [ -e '$saved' ] && break; sleep 0.1; done
 close_program \$pid
 EOF
-xvfb-run -a -s "-screen 0 1280x900x24" sh "$work/drive.sh"
+sh "$fixtures/xvfb_run.sh" -s "-screen 0 1280x900x24" sh "$work/drive.sh"
 cat "$work/final"
 marks=$(grep '^marks ' "$work/final")
 set -- $marks

@@ -42,7 +42,7 @@ for i in \$(seq 50); do [ -s '$saved' ] && break; sleep 0.1; done
 sleep 0.5
 close_program \$pid
 EOF2
-xvfb-run -a -s "-screen 0 1280x800x24" sh "$work/drive.sh"
+sh "$fixtures/xvfb_run.sh" -s "-screen 0 1280x800x24" sh "$work/drive.sh"
 
 facts=$("$reader" "$saved" | tr '\n' ' ')
 echo "saved: $facts"

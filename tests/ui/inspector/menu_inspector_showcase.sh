@@ -48,7 +48,7 @@ for k in 1 2 3; do
 done
 close_program \$pid
 EOF2
-xvfb-run -a -s "-screen 0 1280x800x24" sh "$work/drive.sh"
+sh "$fixtures/xvfb_run.sh" -s "-screen 0 1280x800x24" sh "$work/drive.sh"
 
 grep -qx 'group 2' "$work/done" || { echo "the first button is not in the third colour group: $(cat "$work/done")"; exit 1; }
 set -- $(grep "^panebg " "$work/group")

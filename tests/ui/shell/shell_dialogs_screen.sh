@@ -19,7 +19,7 @@ wait_for() {
 pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info:; }
 is_rgb() { echo "$1" | grep -Eq "^srgb\\($2,$3,$4\\)$" || { [ "$2" = "$3" ] && [ "$3" = "$4" ] && echo "$1" | grep -Eq "^gray\\($2\\)$"; }; }
 
-xvfb-run -a -s "-screen 0 1024x768x24" sh -c "
+sh "$(dirname "$0")/../../fixtures/xvfb_run.sh" -s "-screen 0 1024x768x24" sh -c "
   set -e
   QT_QPA_PLATFORM=xcb '$program' palette '$work/palette' &
   for i in \$(seq 600); do [ -e '$work/palette/ready' ] && break; sleep 0.1; done
