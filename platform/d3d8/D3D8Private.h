@@ -59,6 +59,15 @@ public:
     /// its ends, all of it or none of it), which they then no longer need;
     /// false (nothing changed) when they fall inside it.
     bool Take(long long y, long long lo, long long hi);
+    /// True when row y from lo to hi (inclusive) is still all to fill: what
+    /// is drawn there may be written first and the fill put back after.
+    bool Holds(long long y, long long lo, long long hi) const
+    {
+        if (y < m_area.y0 || y >= m_area.y1)
+            return false;
+        const Columns& c = m_rows[static_cast<std::size_t>(y - m_area.y0)];
+        return c.first <= lo && hi < c.last;
+    }
     /// Fills what is left of rows [y0, y1) into pixels, width wide.
     void FillRows(std::uint32_t* pixels, long long width, long long y0, long long y1);
     /// Fills everything left and ends.

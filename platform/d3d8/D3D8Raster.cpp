@@ -997,6 +997,21 @@ bool CopyOpaque(std::uint32_t* __restrict dst, const std::uint32_t* __restrict s
     return true;
 }
 
+// Copies n texels (with alphaOr) and tells whether every one is opaque: the
+// library's copy, then a look at the copy while it is in the cache, beats
+// looking first at texels another thread wrote.
+bool CopyThenCheck(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, std::size_t n,
+                   std::uint32_t alphaOr)
+{
+    if (alphaOr == 0xFF000000u) {
+        for (std::size_t i = 0; i < n; ++i)
+            dst[i] = src[i] | alphaOr;
+        return true;
+    }
+    std::memcpy(dst, src, n * sizeof *src);
+    return AllOpaque(dst, n, alphaOr);
+}
+
 // Draws the box's covered pixels of a flat-coloured triangle that maps texels
 // 1:1 (see DirectMap).
 void DirectTriangle(const Context& ctx, const Edge edges[3], const DirectMap& direct, const int diffuse[4],
@@ -1021,7 +1036,18 @@ void DirectTriangle(const Context& ctx, const Edge edges[3], const DirectMap& di
             const std::uint32_t* src = row + direct.tx0 + (lo - x0);
             std::uint32_t* dst = ctx.target + py * ctx.targetWidth + lo;
             const std::size_t n = static_cast<std::size_t>(hi - lo + 1);
-            if (copiesOpaque && direct.sx == 1 && AllOpaque(src, n, st.alphaOr)) {
+            if (copiesOpaque && direct.sx == 1 && ctx.fill->Holds(py, lo, hi)) {
+                // Nothing drawn lies under the span: the texels are copied
+                // first and looked at after; translucent ones get the fill
+                // back under them and are drawn below.
+                if (CopyThenCheck(dst, src, n, st.alphaOr)) {
+                    if (!ctx.fill->Take(py, lo, hi)) {
+                        ctx.fill->FillRows(ctx.target, ctx.targetWidth, py, py + 1);
+                        CopyThenCheck(dst, src, n, st.alphaOr);
+                    }
+                    continue;
+                }
+            } else if (copiesOpaque && direct.sx == 1 && AllOpaque(src, n, st.alphaOr)) {
                 if (!ctx.fill->Take(py, lo, hi))
                     ctx.fill->FillRows(ctx.target, ctx.targetWidth, py, py + 1);
                 for (std::size_t i = 0; i < n; ++i)

@@ -285,6 +285,8 @@ TEST(D3D8FastPath, DrawsOverAWaitingClearGiveTheGeneralPathsPixels)
     Case mirrored = whole;
     mirrored.u0 = 1;
     mirrored.u1 = 0;
+    Case opaqueFormat = whole;
+    opaqueFormat.format = D3DFMT_X8R8G8B8;
     const Case middle{"", 8, 0, 56, 48, 0, 0, 1, 1, 48, 48};
     const Case top{"", 0, 0, 64, 20, 0, 0, 1, 1, 64, 20};
     const Case scaled{"", 0, 0, 64, 48, 0, 0, 1, 1, 60, 45};
@@ -294,6 +296,8 @@ TEST(D3D8FastPath, DrawsOverAWaitingClearGiveTheGeneralPathsPixels)
         {"opaque background, blending off", {select}},
         {"opaque background, then a scaled button", {whole, button}},
         {"background with transparent texels", {whole, button}, 5},
+        {"a transparent texel in the first and last rows", {whole}, 47},
+        {"opaque by format, some alpha bytes below 255", {opaqueFormat, button}, 3},
         {"mirrored background", {mirrored}},
         {"background in the middle columns", {middle}},
         {"background over the top rows", {top, button}},
