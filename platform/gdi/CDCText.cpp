@@ -9,6 +9,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace gdi_detail;
@@ -34,6 +36,79 @@ QString FromUnits(LPCTSTR text, int count)
     }
     return QString(reinterpret_cast<const QChar*>(text), count);
 }
+
+// The fields of a font's description that make its glyphs (those the font
+// is built from), as the start of a cache key.
+std::u16string FontKey(const LOGFONT& log)
+{
+    std::u16string key;
+    const auto put = [&key](long value) {
+        key.push_back(char16_t(std::uint32_t(value) & 0xFFFF));
+        key.push_back(char16_t(std::uint32_t(value) >> 16));
+    };
+    put(log.lfHeight);
+    put(log.lfWeight);
+    put(log.lfItalic);
+    put(log.lfUnderline);
+    put(log.lfStrikeOut);
+    put(log.lfQuality);
+    for (int i = 0; i < LF_FACESIZE && log.lfFaceName[i]; ++i)
+        key.push_back(char16_t(log.lfFaceName[i]));
+    key.push_back(u'\0');
+    return key;
+}
+
+// Shaping a line costs far more than anything else a short label needs, and
+// the same labels are measured and drawn paint after paint: each thread keeps
+// the widths it measured and the coverage of the lines it drew, per font and
+// text (the glyphs of a line drawn at another whole-pixel place are the same
+// pixels moved). Kept only while the row paths are on; emptied when full.
+constexpr std::size_t kMaxTextWidths = 8192;
+constexpr long long kMaxTextMaskPixels = 1 << 16;
+constexpr std::size_t kMaxTextMasks = 2048;
+constexpr long long kMaxTextMaskBytes = 16 << 20;
+
+struct TextCache {
+    std::unordered_map<std::u16string, int> widths;
+    std::unordered_map<std::u16string, QImage> masks;
+    long long maskBytes = 0;
+};
+
+TextCache& KeptText()
+{
+    thread_local TextCache cache;
+    return cache;
+}
+
+// Widths of texts in one font, from the cache where it can.
+class Measure {
+public:
+    Measure(const QFontMetrics& metrics, const LOGFONT& log) : m_metrics(metrics)
+    {
+        if (FastPaths())
+            m_key = FontKey(log);
+    }
+    int operator()(const QString& text) const
+    {
+        if (m_key.empty())
+            return m_metrics.horizontalAdvance(text);
+        std::u16string key = m_key;
+        key.append(reinterpret_cast<const char16_t*>(text.constData()), std::size_t(text.size()));
+        TextCache& cache = KeptText();
+        if (const auto found = cache.widths.find(key); found != cache.widths.end())
+            return found->second;
+        if (cache.widths.size() >= kMaxTextWidths)
+            cache.widths.clear();
+        const int width = m_metrics.horizontalAdvance(text);
+        cache.widths.emplace(std::move(key), width);
+        return width;
+    }
+    const QFontMetrics& Metrics() const { return m_metrics; }
+
+private:
+    const QFontMetrics& m_metrics;
+    std::u16string m_key;
+};
 
 // "&x" underlines x and "&&" gives one '&'.
 QString StripPrefixes(const QString& text, int* mnemonic)
@@ -97,21 +172,21 @@ QStringList SplitParagraphs(const QString& text, bool singleLine)
 }
 
 // Greedy breaking at spaces; a word wider than the box keeps its own line.
-QStringList WrapWords(const QString& paragraph, int maxWidth, const QFontMetrics& metrics)
+QStringList WrapWords(const QString& paragraph, int maxWidth, const Measure& measure)
 {
     // Characters advance by whole pixels without kerning, so widths add up
     // and each word is measured once.
     QStringList out;
     QString line;
     int lineWidth = 0;
-    const int space = metrics.horizontalAdvance(u' ');
+    const int space = measure.Metrics().horizontalAdvance(u' ');
     qsizetype i = 0;
     while (i < paragraph.size()) {
         qsizetype end = i;
         while (end < paragraph.size() && paragraph[end] != u' ')
             ++end;
         const QString word = paragraph.mid(i, end - i);
-        const int wordWidth = metrics.horizontalAdvance(word);
+        const int wordWidth = measure(word);
         qsizetype next = end;
         while (next < paragraph.size() && paragraph[next] == u' ')
             ++next;
@@ -129,17 +204,17 @@ QStringList WrapWords(const QString& paragraph, int maxWidth, const QFontMetrics
     return out;
 }
 
-QString Elide(const QString& text, int maxWidth, const QFontMetrics& metrics)
+QString Elide(const QString& text, int maxWidth, const Measure& measure)
 {
     const QString dots = QStringLiteral("...");
-    if (metrics.horizontalAdvance(text) <= maxWidth)
+    if (measure(text) <= maxWidth)
         return text;
     // The longest start that fits with the dots; widths grow with length.
     qsizetype low = 0;
     qsizetype high = text.size();
     while (low < high) {
         const qsizetype mid = (low + high + 1) / 2;
-        if (metrics.horizontalAdvance(text.left(mid) + dots) <= maxWidth)
+        if (measure(text.left(mid) + dots) <= maxWidth)
             low = mid;
         else
             high = mid - 1;
@@ -147,7 +222,7 @@ QString Elide(const QString& text, int maxWidth, const QFontMetrics& metrics)
     return text.left(low) + dots;
 }
 
-std::vector<TextLine> LayOut(const QString& text, UINT format, int boxWidth, const QFontMetrics& metrics)
+std::vector<TextLine> LayOut(const QString& text, UINT format, int boxWidth, const Measure& measure)
 {
     const bool single = format & DT_SINGLELINE;
     QString source = format & DT_EXPANDTABS ? ExpandTabs(text) : text;
@@ -156,11 +231,11 @@ std::vector<TextLine> LayOut(const QString& text, UINT format, int boxWidth, con
         int mnemonic = -1;
         const QString plain = format & DT_NOPREFIX ? paragraph : StripPrefixes(paragraph, &mnemonic);
         const QStringList pieces =
-            (format & DT_WORDBREAK) && !single ? WrapWords(plain, boxWidth, metrics) : QStringList{plain};
+            (format & DT_WORDBREAK) && !single ? WrapWords(plain, boxWidth, measure) : QStringList{plain};
         for (const QString& piece : pieces) {
             TextLine line;
-            line.text = format & DT_END_ELLIPSIS ? Elide(piece, boxWidth, metrics) : piece;
-            line.width = metrics.horizontalAdvance(line.text);
+            line.text = format & DT_END_ELLIPSIS ? Elide(piece, boxWidth, measure) : piece;
+            line.width = measure(line.text);
             if (pieces.size() == 1 && line.text == plain)
                 line.mnemonic = mnemonic;
             lines.push_back(line);
@@ -208,21 +283,51 @@ void DrawTextLine(DcImpl& d, const TextLine& line, QPoint origin, const QRect* c
     if (clip)
         box = box.intersected(*clip);
     const std::uint32_t color = ToPixel(d.state.textColor);
-    const QFontMetrics fm(font);
+    const auto colorAt = [color](int, int) { return color; };
+    const bool smooth = IsAntialiased(log);
+    // The line in white with its cell's top-left corner at `at`.
+    const auto ink = [&](QPainter& painter, QPoint at) {
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        const QPointF base(at.x(), at.y() + metrics.ascent());
+        painter.drawText(base, line.text);
+        if (line.mnemonic >= 0 && line.mnemonic < line.text.size()) {
+            const int x = at.x() + metrics.horizontalAdvance(line.text.left(line.mnemonic));
+            const int w = metrics.horizontalAdvance(line.text.mid(line.mnemonic, 1));
+            painter.fillRect(QRect(x, int(base.y()) + 1, w, 1), Qt::white);
+        }
+    };
+    // Around the cell at the origin: the box the coverage is kept for.
+    const QRect around = QRect(0, 0, std::max(line.width, 0), height).adjusted(-height, -height, height, height);
+    if (FastPaths() && turn.isIdentity()
+        && static_cast<long long>(around.width()) * around.height() <= kMaxTextMaskPixels) {
+        const QRegion region = d.DrawableRegion().intersected(box);
+        if (region.isEmpty())
+            return;
+        std::u16string key = FontKey(log);
+        key.push_back(char16_t(line.mnemonic + 1));
+        key.append(reinterpret_cast<const char16_t*>(line.text.constData()), std::size_t(line.text.size()));
+        TextCache& cache = KeptText();
+        auto found = cache.masks.find(key);
+        if (found == cache.masks.end()) {
+            if (cache.masks.size() >= kMaxTextMasks || cache.maskBytes >= kMaxTextMaskBytes) {
+                cache.masks.clear();
+                cache.maskBytes = 0;
+            }
+            QImage mask = DcImpl::RenderMask(around, smooth, [&](QPainter& painter) { ink(painter, QPoint(0, 0)); });
+            cache.maskBytes += mask.sizeInBytes();
+            found = cache.masks.emplace(std::move(key), std::move(mask)).first;
+        }
+        d.ApplyMask(region, around.translated(origin), found->second, colorAt, false);
+        return;
+    }
     d.Cover(
-        box, IsAntialiased(log),
+        box, smooth,
         [&](QPainter& painter) {
             painter.setTransform(turn, true);
-            painter.setFont(font);
-            painter.setPen(Qt::white);
-            painter.drawText(baseline, line.text);
-            if (line.mnemonic >= 0 && line.mnemonic < line.text.size()) {
-                const int x = origin.x() + fm.horizontalAdvance(line.text.left(line.mnemonic));
-                const int w = fm.horizontalAdvance(line.text.mid(line.mnemonic, 1));
-                painter.fillRect(QRect(x, int(baseline.y()) + 1, w, 1), Qt::white);
-            }
+            ink(painter, origin);
         },
-        [color](int, int) { return color; }, false);
+        colorAt, false);
 }
 
 } // namespace gdi_detail
@@ -243,7 +348,7 @@ int CDC::DrawText(LPCTSTR text, int count, RECT* rect, UINT format)
         }
         return lineHeight;
     }
-    const std::vector<TextLine> lines = LayOut(source, format, boxWidth, metrics);
+    const std::vector<TextLine> lines = LayOut(source, format, boxWidth, Measure(metrics, d.FontLog()));
     int widest = 0;
     for (const TextLine& line : lines)
         widest = std::max(widest, line.width);
@@ -289,7 +394,8 @@ BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count)
         return FALSE;
     TextLine line;
     line.text = FromUnits(text, count);
-    line.width = QFontMetrics(d.Font()).horizontalAdvance(line.text);
+    const QFontMetrics metrics(d.Font());
+    line.width = Measure(metrics, d.FontLog())(line.text);
     DrawTextLine(d, line, d.ToDevice(x, y), nullptr);
     return TRUE;
 }
@@ -316,7 +422,7 @@ BOOL CDC::GetTextExtentPoint32(LPCTSTR text, int count, SIZE* size) const
     if (!size || !m_hDC || !FontsAvailable() || count < 0 || (count > 0 && !text))
         return FALSE;
     const QFontMetrics metrics(m_impl->Font());
-    size->cx = metrics.horizontalAdvance(FromUnits(text, count));
+    size->cx = Measure(metrics, m_impl->FontLog())(FromUnits(text, count));
     size->cy = metrics.ascent() + metrics.descent();
     return TRUE;
 }

@@ -1,5 +1,5 @@
 // The row-at-a-time paths of fills, straight lines and copies, and the reused
-// masks of shapes, against the general per-pixel path: the same drawing on
+// masks of shapes and text, against the general per-pixel path: the same drawing on
 // the same varied pixels (every alpha too) gives the same bytes, over tables
 // of raster operations, brushes, pens, clips and blit geometries.
 
@@ -29,8 +29,8 @@ void Vary(CBitmap& bitmap, std::uint32_t seed)
 std::vector<std::uint32_t> Pixels(const GdiTestCanvas& canvas)
 {
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
+    for (int y = 0; y < canvas.bitmap.GetHeight(); ++y)
+        for (int x = 0; x < canvas.bitmap.GetWidth(); ++x)
             out.push_back(canvas.Raw(x, y));
     return out;
 }
@@ -64,13 +64,14 @@ void SelectClip(CDC& dc, const Clip& clip)
 
 // Draws on varied pixels twice, row paths on and off, and compares. The
 // source canvas (varied too) is there for blits.
-::testing::AssertionResult SameBothWays(const Clip& clip, const std::function<void(CDC& dest, CDC& source)>& draw)
+::testing::AssertionResult SameBothWays(const Clip& clip, const std::function<void(CDC& dest, CDC& source)>& draw,
+                                        int width = kSize, int height = kSize)
 {
     std::vector<std::uint32_t> results[2];
     for (int fast = 0; fast < 2; ++fast) {
         gdi_detail::UseFastPaths(fast == 1);
-        GdiTestCanvas dest(kSize, kSize);
-        GdiTestCanvas source(kSize, kSize);
+        GdiTestCanvas dest(width, height);
+        GdiTestCanvas source(width, height);
         Vary(dest.bitmap, 1);
         Vary(source.bitmap, 2);
         SelectClip(dest.dc, clip);
@@ -80,7 +81,7 @@ void SelectClip(CDC& dc, const Clip& clip)
     gdi_detail::UseFastPaths(true);
     for (std::size_t i = 0; i < results[0].size(); ++i)
         if (results[0][i] != results[1][i])
-            return ::testing::AssertionFailure() << "pixel " << i % kSize << "," << i / kSize << ": general "
+            return ::testing::AssertionFailure() << "pixel " << i % width << "," << i / width << ": general "
                                                  << results[0][i] << ", row path " << results[1][i];
     return ::testing::AssertionSuccess();
 }
@@ -221,6 +222,83 @@ TEST(GdiFastPaths, ShapesFromKeptMasksMatchTheGeneralPath)
                         dc.SelectStockObject(WHITE_BRUSH);
                     }));
                 }
+}
+
+// Text drawn where its kept coverage is reused (the same line again at other
+// places, partly off the picture, clipped by its box and by each clip) and
+// measured from kept widths, in plain and smoothed faces: the bytes the
+// general path gives, and the same rectangles measured.
+TEST(GdiFastPaths, TextFromKeptCoverageMatchesTheGeneralPath)
+{
+    struct Face {
+        const char16_t* name;
+        LONG height;
+        LONG weight;
+        BYTE quality;
+        BYTE italic;
+    };
+    const Face faces[] = {
+        {u"MS Sans Serif", 13, FW_NORMAL, NONANTIALIASED_QUALITY, 0},
+        {u"Arial", -15, FW_BOLD, ANTIALIASED_QUALITY, 0},
+        {u"Times New Roman", 18, FW_NORMAL, ANTIALIASED_QUALITY, 1},
+    };
+    const struct {
+        const char16_t* text;
+        UINT format;
+        RECT box; // drawn there, then 37 right and 5 down
+    } lines[] = {
+        {u"00:12:34:05", DT_SINGLELINE, {3, 2, 200, 40}},
+        {u"00:12:34:05", DT_SINGLELINE, {-7, -6, 200, 40}},
+        {u"Chapter 12", DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX, {11, 9, 52, 30}},
+        {u"&File and more", DT_CENTER | DT_VCENTER | DT_SINGLELINE, {0, 0, 90, 28}},
+        {u"A line of a subtitle | and its second", DT_WORDBREAK, {5, 3, 70, 60}},
+        {u"Wide", DT_SINGLELINE, {20, 20, 31, 26}},
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Face& face : faces)
+            for (const Clip& clip : kClips) {
+                SCOPED_TRACE(std::string(clip.name) + ", height " + std::to_string(face.height));
+                std::vector<RECT> measured[2];
+                int pass = 0;
+                EXPECT_TRUE(SameBothWays(
+                    clip,
+                    [&](CDC& dc, CDC&) {
+                        LOGFONT log{};
+                        log.lfHeight = face.height;
+                        log.lfWeight = face.weight;
+                        log.lfQuality = face.quality;
+                        log.lfItalic = face.italic;
+                        std::copy_n(face.name, std::char_traits<char16_t>::length(face.name), log.lfFaceName);
+                        CFont font;
+                        font.CreateFontIndirect(&log);
+                        CFont* old = dc.SelectObject(&font);
+                        dc.SetBkMode(TRANSPARENT);
+                        for (const auto& line : lines)
+                            for (const int shift : {0, 37}) {
+                                dc.SetTextColor(RGB(200, 30 + shift, 90));
+                                RECT box{line.box.left + shift, line.box.top + shift / 7, line.box.right + shift,
+                                         line.box.bottom + shift / 7};
+                                RECT size = box;
+                                dc.DrawText(line.text, -1, &size, line.format | DT_CALCRECT);
+                                measured[pass].push_back(size);
+                                dc.DrawText(line.text, -1, &box, line.format);
+                            }
+                        dc.SetBkMode(OPAQUE);
+                        dc.SetBkColor(RGB(10, 220, 40));
+                        dc.TextOut(60, 30, u"00:12:34:05", 11);
+                        measured[pass].push_back(RECT{0, 0, dc.GetTextExtent(u"Chapter 12", 10).cx, 0});
+                        dc.SelectObject(old);
+                        ++pass;
+                    },
+                    160, 64));
+                EXPECT_EQ(measured[0].size(), measured[1].size());
+                for (std::size_t i = 0; i < measured[0].size() && i < measured[1].size(); ++i) {
+                    const RECT& a = measured[0][i];
+                    const RECT& b = measured[1][i];
+                    EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
+                        << "measure " << i;
+                }
+            }
 }
 
 } // namespace
