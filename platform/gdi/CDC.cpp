@@ -297,7 +297,7 @@ void DcImpl::PatBltDevice(const QRect& rect, DWORD rop, const GdiBrush* brush)
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 std::uint32_t* row = s.Row(y);
                 if (!readsDest) {
-                    std::fill(row + r.left(), row + r.right() + 1, pixel);
+                    FillPixels(row + r.left(), r.width(), pixel);
                     continue;
                 }
                 for (int x = r.left(); x <= r.right(); ++x)
@@ -405,7 +405,7 @@ void DcImpl::ThinLine(QPoint from, QPoint to, std::uint32_t color, UINT penStyle
             if (level) {
                 std::uint32_t* row = s.Row(across);
                 if (mode == R2_COPYPEN)
-                    std::fill(row + lo, row + hi + 1, color);
+                    FillPixels(row + lo, hi - lo + 1, color);
                 else
                     for (int x = lo; x <= hi; ++x)
                         row[x] = Rop2(mode, color, row[x]);

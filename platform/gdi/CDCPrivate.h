@@ -10,6 +10,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cwchar>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,6 +64,19 @@ struct Surface {
     std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(top + y * stride); }
     QRect Bounds() const { return top ? QRect(0, 0, width, height) : QRect(); }
 };
+
+/// Sets count pixels from row on to one value. The library's wide-character
+/// fill stores many pixels at a time where a plain loop is compiled to store
+/// one (fills were most of the time a window's paint took).
+inline void FillPixels(std::uint32_t* row, std::ptrdiff_t count, std::uint32_t pixel)
+{
+    if (count <= 0)
+        return;
+    if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t))
+        std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(pixel), std::size_t(count));
+    else
+        std::fill(row, row + count, pixel);
+}
 
 /// The pixel colour a fill gives at a device point.
 using ColorAt = std::function<std::uint32_t(int x, int y)>;
