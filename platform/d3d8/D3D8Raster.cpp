@@ -852,21 +852,45 @@ SampleStore::Key SampleKey(const Stage& st, const Tri& tri, long long x0, long l
 // would. PlainOverNothing: the renderer's usual state (a plain stage over a
 // diffuse colour of 0, blended by premultiplied alpha), whose pixels are
 // written here directly.
+// PlainOverNothing's pixel: as ShadeTexel and Write would give it, opaque
+// texels replace the pixel, transparent ones leave it.
+inline void PlainOverNothingAt(std::uint32_t& dst, std::uint32_t texel)
+{
+    const std::uint32_t a = texel >> 24;
+    if (a == 0xFFu)
+        dst = texel;
+    else if (a != 0)
+        BlendPremultiplied(dst, PlainOver(texel, 0));
+}
+
 template <bool PlainOverNothing>
 inline void WriteSample(const Context& ctx, const int diffuse[4], long long px, long long py, std::uint32_t texel)
 {
-    if constexpr (PlainOverNothing) {
-        // As ShadeTexel and Write would: opaque texels replace the pixel,
-        // transparent ones leave it.
-        std::uint32_t& dst = ctx.target[py * ctx.targetWidth + px];
-        const std::uint32_t a = texel >> 24;
-        if (a == 0xFFu)
-            dst = texel;
-        else if (a != 0)
-            BlendPremultiplied(dst, PlainOver(texel, 0));
-    } else {
+    if constexpr (PlainOverNothing)
+        PlainOverNothingAt(ctx.target[py * ctx.targetWidth + px], texel);
+    else
         Write(ctx, px, py, ShadeTexel(ctx, diffuse, texel));
+}
+
+// PlainOverNothingAt along n pixels: four at a time where the four texels
+// are all opaque (copied) or all transparent (nothing to do), as buttons and
+// captions mostly are; one by one elsewhere.
+void PlainOverNothingRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const std::uint32_t t0 = src[i], t1 = src[i + 1], t2 = src[i + 2], t3 = src[i + 3];
+        if (((t0 & t1 & t2 & t3) >> 24) == 0xFFu) {
+            std::memcpy(dst + i, src + i, 4 * sizeof *src);
+        } else if (((t0 | t1 | t2 | t3) >> 24) != 0) {
+            PlainOverNothingAt(dst[i], t0);
+            PlainOverNothingAt(dst[i + 1], t1);
+            PlainOverNothingAt(dst[i + 2], t2);
+            PlainOverNothingAt(dst[i + 3], t3);
+        }
     }
+    for (; i < n; ++i)
+        PlainOverNothingAt(dst[i], src[i]);
 }
 
 // Draws the box's covered pixels of a flat-coloured triangle whose single
@@ -894,8 +918,14 @@ void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long
             long long lo, hi;
             CoveredSpan(edges, start, x0, x1, lo, hi);
             const std::uint32_t* row = kept->data() + (py - y0) * boxWidth;
-            for (long long px = lo; px <= hi; ++px)
-                WriteSample<PlainOverNothing>(ctx, diffuse, px, py, row[px - x0]);
+            if constexpr (PlainOverNothing) {
+                if (lo <= hi)
+                    PlainOverNothingRow(ctx.target + py * ctx.targetWidth + lo, row + (lo - x0),
+                                        static_cast<std::size_t>(hi - lo + 1));
+            } else {
+                for (long long px = lo; px <= hi; ++px)
+                    WriteSample<PlainOverNothing>(ctx, diffuse, px, py, row[px - x0]);
+            }
         }
         return;
     }

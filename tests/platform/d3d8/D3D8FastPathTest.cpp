@@ -26,6 +26,23 @@ std::vector<std::uint32_t> MixedTexels(int w, int h, unsigned seed)
     return texels;
 }
 
+// Rows of opaque, transparent and mixed runs of 1 to 13 texels, as buttons
+// and captions are.
+std::vector<std::uint32_t> RunTexels(int w, int h, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const std::vector<std::uint32_t> mixed = MixedTexels(w, h, seed);
+    std::vector<std::uint32_t> texels(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < texels.size();) {
+        const unsigned kind = random() % 3;
+        for (std::size_t n = 1 + random() % 13; n > 0 && i < texels.size(); --n, ++i) {
+            const std::uint32_t colour = random() & 0xFFFFFFu;
+            texels[i] = kind == 0 ? 0xFF000000u | colour : kind == 1 ? colour : mixed[i];
+        }
+    }
+    return texels;
+}
+
 enum class Op { Select, Plain, Modulate };
 enum class Blend { Off, Premultiplied, SrcAlpha };
 
@@ -42,6 +59,7 @@ struct Case {
     D3DFORMAT format = D3DFMT_A8R8G8B8;
     float turn = 0;  // radians about the quad's centre
     bool fast = true;  // a fast path takes it
+    bool runs = false;  // texels in runs (RunTexels) rather than mixed one by one
 };
 
 void SetStates(D3D8TestDevice& dev, const Case& c)
@@ -209,13 +227,20 @@ TEST(D3D8FastPath, ScaledQuadsDrawnAgainGiveTheGeneralPathsPixels)
          Blend::SrcAlpha, 0, D3DTADDRESS_BORDER, D3DFMT_X8R8G8B8},
         {"turned a little", 20, 15, 76, 65, 0, 0, 1, 1, 40, 35, Op::Plain, D3DTEXF_LINEAR, Blend::Premultiplied, 0,
          D3DTADDRESS_BORDER, D3DFMT_A8R8G8B8, 0.01f},
+        {"button in runs, point", 3, 5, 3 + 89 * kCanvas, 71, 0, 0, 1, 1, 89, 66, Op::Plain, D3DTEXF_POINT,
+         Blend::Premultiplied, 0, D3DTADDRESS_BORDER, D3DFMT_A8R8G8B8, 0, true, true},
+        {"caption in runs, odd corner", 7.0625f, 9, 7.0625f + 83 * kCanvas, 46, 0, 0, 1, 1, 83, 37, Op::Plain,
+         D3DTEXF_LINEAR, Blend::Premultiplied, 0, D3DTADDRESS_BORDER, D3DFMT_A8R8G8B8, 0, true, true},
     };
     unsigned seed = 70;
+    auto texels = [](const Case& c, unsigned seed) {
+        return c.runs ? RunTexels(c.texW, c.texH, seed) : MixedTexels(c.texW, c.texH, seed);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         D3D8TestDevice dev(96, 80);
-        IDirect3DTexture8* first = MakeTexture(dev, c, MixedTexels(c.texW, c.texH, seed++));
-        IDirect3DTexture8* second = MakeTexture(dev, c, MixedTexels(c.texW, c.texH, seed++));
+        IDirect3DTexture8* first = MakeTexture(dev, c, texels(c, seed++));
+        IDirect3DTexture8* second = MakeTexture(dev, c, texels(c, seed++));
         SetStates(dev, c);
         auto draw = [&](IDirect3DTexture8* texture, D3DCOLOR background, bool general) {
             D3DTestGeneralPathOnly(general);
