@@ -1382,7 +1382,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
                 const long long by = py + shiftY;
                 if (by < 0 || by >= srcBox.height())
                     continue;
-                std::memcpy(to.Row(py) + left, sourceRow(by) + (left + shiftX), std::size_t(right - left + 1) * 4);
+                CopyPixels(to.Row(py) + left, sourceRow(by) + (left + shiftX), right - left + 1);
             }
         }
         return TRUE;

@@ -10,6 +10,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <optional>
@@ -65,6 +66,10 @@ struct Surface {
     QRect Bounds() const { return top ? QRect(0, 0, width, height) : QRect(); }
 };
 
+/// Below this many pixels a row is filled or copied in place: a call into the
+/// library costs more than the few stores (the edges of narrow items).
+constexpr std::ptrdiff_t kShortRun = 16;
+
 /// Sets count pixels from row on to one value. The library's wide-character
 /// fill stores many pixels at a time where a plain loop is compiled to store
 /// one (fills were most of the time a window's paint took).
@@ -72,10 +77,26 @@ inline void FillPixels(std::uint32_t* row, std::ptrdiff_t count, std::uint32_t p
 {
     if (count <= 0)
         return;
+    if (count < kShortRun) {
+        for (std::ptrdiff_t i = 0; i < count; ++i)
+            row[i] = pixel;
+        return;
+    }
     if constexpr (sizeof(wchar_t) == sizeof(std::uint32_t))
         std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(pixel), std::size_t(count));
     else
         std::fill(row, row + count, pixel);
+}
+
+/// Copies count pixels between rows that do not overlap.
+inline void CopyPixels(std::uint32_t* to, const std::uint32_t* from, std::ptrdiff_t count)
+{
+    if (count < kShortRun) {
+        for (std::ptrdiff_t i = 0; i < count; ++i)
+            to[i] = from[i];
+        return;
+    }
+    std::memcpy(to, from, std::size_t(count) * sizeof(std::uint32_t));
 }
 
 /// The pixel colour a fill gives at a device point.
