@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,13 +41,15 @@ std::uint32_t PixelOf(COLORREF c)
     return 0xFF000000u | (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }
 
-// Rows of one vertical gradient, as wide as any item drawn with it so far.
+// Rows of one vertical gradient, as wide as any item drawn with it so far,
+// with a context on them to copy from.
 struct GradientStrip {
     COLORREF top = 0;
     COLORREF bottom = 0;
     int height = 0;
     int width = 0;
     std::vector<std::uint32_t> pixels;
+    std::unique_ptr<CDC> source;
 };
 
 // A vertical gradient from top to bottom over rect, only where the context
@@ -70,10 +73,11 @@ void Gradient(CDC* dc, const RECT& rect, COLORREF top, COLORREF bottom)
         return s.top == top && s.bottom == bottom && s.height == height;
     });
     if (strip == strips.end()) {
-        strips.push_back({top, bottom, height, 0, {}});
+        strips.push_back({top, bottom, height, 0, {}, nullptr});
         strip = strips.end() - 1;
     }
     if (strip->width < width) {
+        strip->source.reset();
         strip->width = width;
         strip->pixels.assign(std::size_t(width) * std::size_t(height), 0);
         for (int y = 0; y < height; ++y) {
@@ -84,11 +88,14 @@ void Gradient(CDC* dc, const RECT& rect, COLORREF top, COLORREF bottom)
             std::fill_n(strip->pixels.begin() + std::ptrdiff_t(y) * width, width, c);
         }
     }
-    CDC source;
-    if (!source.CreateOnBits(reinterpret_cast<BYTE*>(strip->pixels.data()), strip->width, height,
-                             std::ptrdiff_t(strip->width) * 4))
-        return;
-    dc->BitBlt(left, rect.top, width, height, &source, 0, 0, SRCCOPY);
+    if (!strip->source) {
+        auto source = std::make_unique<CDC>();
+        if (!source->CreateOnBits(reinterpret_cast<BYTE*>(strip->pixels.data()), strip->width, height,
+                                  std::ptrdiff_t(strip->width) * 4))
+            return;
+        strip->source = std::move(source);
+    }
+    dc->BitBlt(left, rect.top, width, height, strip->source.get(), 0, 0, SRCCOPY);
 }
 
 CDvdProject* ProjectOf()
@@ -240,8 +247,7 @@ void CTimeLineItem::DrawBase(CDC* dc, const CString& label)
         for (const RECT& edge : edges)
             dc->FillSolidRect(&edge, RGB(0, 0, 0));
     }
-    CTimeLineScale* scale = m_bar->GetScale();
-    const int videoEnd = scale->GetVideoEndPixel();
+    const int videoEnd = m_bar->VideoEndPixel();
     const int endX = videoEnd > 0 ? videoEnd + int(client.left) - offset : INT_MAX;
     RECT normal = inner;
     normal.right = std::min(inner.right, std::max(inner.left, endX));
@@ -523,11 +529,20 @@ CRect CTimeLineBar::ClientArea() const
     return client;
 }
 
+int CTimeLineBar::VideoEndPixel() const
+{
+    if (m_painting)
+        return m_paintVideoEnd;
+    return m_scale ? m_scale->GetVideoEndPixel() : 0;
+}
+
 void CTimeLineBar::Paint(CDC* dc)
 {
     CRect client;
     GetClientRect(&client);
     m_paintClient = client;
+    // The video's length is asked of its asset, under a lock: once a paint.
+    m_paintVideoEnd = m_scale ? m_scale->GetVideoEndPixel() : 0;
     m_painting = true;
     struct Done {
         bool& painting;

@@ -158,6 +158,8 @@ public:
     void Paint(CDC* dc);
     /// The client rectangle (taken once per paint while painting).
     CRect ClientArea() const;
+    /// The scale's pixel of the video's end (taken once per paint while painting).
+    int VideoEndPixel() const;
 
     // ---- CWndDropWithMenu ------------------------------------------------------------
     DWORD GetDropKinds() override { return GetDropKind(); }
@@ -220,6 +222,7 @@ protected:
     int m_maxDelta = 0;
     int m_cursorKind = 0;
     CRect m_paintClient;
+    int m_paintVideoEnd = 0;
     bool m_painting = false;
 
     DECLARE_MESSAGE_MAP()
