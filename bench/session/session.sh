@@ -70,7 +70,7 @@ for file in "$work"/probe.*; do
 done | sort -k3,3n >"$work/probe.txt"
 grep '^[0-9]* == step ' "$work/session.txt" | sed 's/^\([0-9]*\) == step \([0-9]*\): /\1 \2 /' >"$work/steps.txt"
 awk '
-  FNR == NR { start[NR] = $1; no[NR] = $2; $1 = ""; $2 = ""; sub(/^  /, ""); name[NR] = $0; n = NR; next }
+  FNR == NR { start[NR] = $1; no[NR] = $2; $1 = ""; $2 = ""; sub(/^  /, ""); sub(/ \([0-9:]*\)$/, ""); name[NR] = $0; n = NR; next }
   $2 == "server" {
     if (lastServer[$1] != "" && $3 - lastServer[$1] > 10) { ++g; from[g] = lastServer[$1]; to[g] = $3 }
     lastServer[$1] = $3
