@@ -6,6 +6,7 @@
 #include "app/CVellocastDoc.h"
 #include "app/CVellocastView.h"
 #include "assets/core/CAssetManager.h"
+#include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
 #include "create/build/CBuildTask.h"
 #include "model/objects/ModelClasses.h"
@@ -159,6 +160,15 @@ int CVellocastApp::ExitInstance()
 {
     CGlobal::Instance().ReleaseToolList();
     return CWinApp::ExitInstance();
+}
+
+BOOL CVellocastApp::OnIdle(LONG count)
+{
+    const BOOL more = CWinApp::OnIdle(count);
+    // Decoders a still picture or a stopped preview left open.
+    if (count == 0)
+        CAssetMpeg::CloseIdleDecoders(std::chrono::seconds(5), std::chrono::steady_clock::now());
+    return more;
 }
 
 BOOL CVellocastApp::OnShellCommand(const CString& command)

@@ -22,6 +22,8 @@ public:
     /// A command from a later start goes to the frame, which acknowledges
     /// it at once and opens the file afterwards.
     BOOL OnShellCommand(const CString& command) override;
+    /// The frame's idle update, then the decoders idle for five seconds close.
+    BOOL OnIdle(LONG count) override;
 
     /// Tests make the OLE step fail with this.
     static void TestFailOle(bool fail);

@@ -230,7 +230,65 @@ CAssetMpeg::CAssetMpeg(CAssetManager& manager, const CAssetToken& token)
 CAssetMpeg::~CAssetMpeg()
 {
     // The manager unloads first; a record still here is released all the same.
+    std::lock_guard<std::mutex> decode(m_decodeLock);
+    ForgetDecoder();
     FreeRecord(m_record);
+}
+
+namespace {
+
+// The videos whose decoder may be open. Lock order: a video's decode lock,
+// then this list's; the list's holder only tries a video's decode lock.
+std::mutex& OpenDecodersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<CAssetMpeg*>& OpenDecoders()
+{
+    static std::vector<CAssetMpeg*> videos;
+    return videos;
+}
+
+}  // namespace
+
+void CAssetMpeg::NoteDecoderUsed()
+{
+    std::lock_guard<std::mutex> guard(OpenDecodersLock());
+    std::vector<CAssetMpeg*>& open = OpenDecoders();
+    if (std::find(open.begin(), open.end(), this) == open.end())
+        open.push_back(this);
+    m_lastDecode = std::chrono::steady_clock::now();
+}
+
+void CAssetMpeg::ForgetDecoder()
+{
+    std::lock_guard<std::mutex> guard(OpenDecodersLock());
+    std::vector<CAssetMpeg*>& open = OpenDecoders();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+int CAssetMpeg::CloseIdleDecoders(std::chrono::steady_clock::duration idle, std::chrono::steady_clock::time_point now)
+{
+    int closed = 0;
+    std::lock_guard<std::mutex> guard(OpenDecodersLock());
+    std::vector<CAssetMpeg*>& open = OpenDecoders();
+    for (auto it = open.begin(); it != open.end();) {
+        CAssetMpeg* video = *it;
+        std::unique_lock<std::mutex> decode(video->m_decodeLock, std::try_to_lock);
+        if (now - video->m_lastDecode < idle || !decode.owns_lock()) {
+            ++it;
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> info(video->m_infoLock); // a load may be putting in a new record
+            MpegInClose(video->m_record);
+        }
+        it = open.erase(it);
+        ++closed;
+    }
+    return closed;
 }
 
 CAssetInterface* CAssetMpeg::GetInterface(DWORD id)
@@ -511,6 +569,7 @@ int CAssetMpeg::Load()
 void CAssetMpeg::Unload()
 {
     std::lock_guard<std::mutex> decode(m_decodeLock);
+    ForgetDecoder();
     FreeRecord(m_record);
     m_target.reset();
 }
@@ -795,6 +854,7 @@ int CMpegVideo::Decode(int index, TopRow topRow)
     if (!top)
         return MPEG_READ_FAIL;
     m_asset.m_target->destination = top;
+    m_asset.NoteDecoderUsed();
     switch (MpegInDecodeFrame(record, index)) {
     case 0:
         return 0;

@@ -14,6 +14,7 @@
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "platform/mpeg/input/MpegInput.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -117,9 +118,20 @@ public:
     /// The three side-file paths in the cache folder; all empty when no name is free.
     bool GetIndexPaths(CString& vnf, CString& anf, CString& inf) const;
 
+    /// Closes the file and the decoder of every video whose last decode is at
+    /// least `idle` before `now` and that is not decoding at the moment; its
+    /// next decode opens them again. A decoder holds its threads and pictures
+    /// (some megabytes) while open. The number closed.
+    static int CloseIdleDecoders(std::chrono::steady_clock::duration idle, std::chrono::steady_clock::time_point now);
+
 private:
     friend class CMpegVideo;
     friend class CAudioInfoMpeg;
+
+    // Enters the video in the list of open decoders, stamped now; under m_decodeLock.
+    void NoteDecoderUsed();
+    // Takes the video off that list; under m_decodeLock.
+    void ForgetDecoder();
 
     // The information copy, made by loading when there is none; false with the code.
     bool EnsureInfo(int& code);
@@ -134,6 +146,7 @@ private:
     CAudioInfoMpeg m_audio;
     CMpegImageSource m_image;
     std::mutex m_decodeLock; // serialises decodes through the shared frame target
+    std::chrono::steady_clock::time_point m_lastDecode; // guarded by the open decoders' list lock
     bool m_indexRequested = false;
     MpegStreamRecord* m_record = nullptr;
     bool m_hasInfo = false;

@@ -760,7 +760,15 @@ public:
             }
         m_sightings[m_nextSighting] = Sighting{key, texels};
         m_nextSighting = (m_nextSighting + 1) % m_sightings.size();
+        if (++m_misses % kMissesBetweenSweeps == 0)
+            DropUnreachable();
         return nullptr;
+    }
+
+    std::size_t Bytes()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_bytes;
     }
 
     void Keep(const Key& key, std::shared_ptr<const PixelStore::Pixels> texels, std::shared_ptr<const Samples> samples)
@@ -771,6 +779,7 @@ public:
         for (const Entry& entry : m_entries)
             if (entry.key == key)
                 return;  // another thread kept them meanwhile
+        DropUnreachable();
         while (!m_entries.empty() && (m_bytes + bytes > kMaxBytes || m_entries.size() >= kMaxEntries)) {
             auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
                                            [](const Entry& a, const Entry& b) { return a.used < b.used; });
@@ -790,6 +799,32 @@ public:
 private:
     static constexpr std::size_t kMaxBytes = 64u << 20;
     static constexpr std::size_t kMaxEntries = 128;
+    // A look for unreachable entries on every so many draws that found none kept.
+    static constexpr unsigned kMissesBetweenSweeps = 16;
+
+    // Drops the entries whose texels only the store still holds (the
+    // triangles of one picture share them): their texture was released or
+    // filled anew, so no draw can name them again (a key holds the texels'
+    // address, which stays taken while they live). Under m_lock.
+    void DropUnreachable()
+    {
+        for (std::size_t i = 0; i < m_entries.size();) {
+            const PixelStore::Pixels* texels = m_entries[i].texels.get();
+            const auto holders = std::count_if(m_entries.begin(), m_entries.end(),
+                                               [&](const Entry& e) { return e.texels.get() == texels; });
+            if (m_entries[i].texels.use_count() > holders) {
+                ++i;
+                continue;
+            }
+            for (std::size_t j = m_entries.size(); j-- > 0;)
+                if (m_entries[j].texels.get() == texels) {
+                    m_bytes -= (m_entries[j].samples->size() + m_entries[j].texels->size()) * sizeof(std::uint32_t);
+                    m_entries[j] = std::move(m_entries.back());
+                    m_entries.pop_back();
+                }
+            // Entries of the same texels lay at i or after it; i now holds another.
+        }
+    }
 
     struct Entry {
         Key key;
@@ -808,6 +843,7 @@ private:
     std::uint64_t m_clock = 0;
     std::array<Sighting, 64> m_sightings;
     std::size_t m_nextSighting = 0;
+    unsigned m_misses = 0;
 };
 
 // Everything the samples of a scaled triangle's box depend on.
@@ -1608,3 +1644,8 @@ HRESULT Rasterise(DeviceState& state, D3DPRIMITIVETYPE type, UINT count, const s
 }
 
 }  // namespace d3d8_detail
+
+std::size_t D3DTestKeptSampleBytes()
+{
+    return d3d8_detail::SampleStore::Instance().Bytes();
+}

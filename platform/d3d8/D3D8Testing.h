@@ -5,6 +5,7 @@
 
 #include "platform/d3d8/D3D8.h"
 
+#include <cstddef>
 #include <vector>
 
 /// The calls a test can make fail once.
@@ -47,6 +48,8 @@ long D3DTestFastLines();
 /// Scaled triangles drawn from the samples kept from an earlier draw of the
 /// same triangle and texels, since the start or the last D3DTestReset.
 long D3DTestReusedSamples();
+/// Bytes the kept samples hold, with the texels they keep alive.
+std::size_t D3DTestKeptSampleBytes();
 /// Textures created since the start or the last D3DTestReset.
 long D3DTestTexturesCreated();
 /// The rectangles the last Present of a device keeping its frames drew

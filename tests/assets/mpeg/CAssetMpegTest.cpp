@@ -10,6 +10,7 @@
 #include "platform/imaging/PLDIBSection.h"
 #include "tests/assets/mpeg/MpegTestMedia.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -190,6 +191,14 @@ TEST_F(CAssetMpegTest, IndexSideFilesKeyFramesAndDecoding)
     EXPECT_EQ(0, std::memcmp(raw.data(), picture.GetLineArray()[575], raw.size()));
     EXPECT_EQ(MPEG_READ_FAIL, again->DecodeFrameInto(37, raw.data(), 720, 480));
     EXPECT_EQ(MPEG_READ_FAIL, again->DecodeFrameInto(37, nullptr, 720, 576));
+    // A decoder left idle closes; the next decode opens it again and gives the same picture.
+    const auto now = std::chrono::steady_clock::now;
+    EXPECT_EQ(0, CAssetMpeg::CloseIdleDecoders(std::chrono::hours(1), now()));
+    EXPECT_EQ(1, CAssetMpeg::CloseIdleDecoders(std::chrono::seconds(0), now()));
+    EXPECT_EQ(0, CAssetMpeg::CloseIdleDecoders(std::chrono::seconds(0), now()));
+    std::vector<BYTE> reopened(raw.size());
+    ASSERT_EQ(0, again->DecodeFrameInto(37, reopened.data(), 720, 576));
+    EXPECT_EQ(raw, reopened);
     auto* secondAudio = dynamic_cast<CAudioInfo*>(again->GetAsset()->GetInterface(ASSET_CAP_AUDIO_INFO));
     int types = 0;
     for (int i = 0; i < secondAudio->GetStreamCount(); ++i)
@@ -197,6 +206,8 @@ TEST_F(CAssetMpegTest, IndexSideFilesKeyFramesAndDecoding)
     EXPECT_EQ(AUDIO_AC3 | AUDIO_LPCM | AUDIO_MPEG_L2, types);
     EXPECT_EQ(MPEG_EOF, again->DecodeFrame(50, picture));
     second.reset();
+    // The manager's end took its videos off the list of open decoders.
+    EXPECT_EQ(0, CAssetMpeg::CloseIdleDecoders(std::chrono::seconds(0), now()));
 }
 
 TEST_F(CAssetMpegTest, ComplianceAndCompatibility)

@@ -6,6 +6,7 @@
 
 #include "tests/platform/d3d8/D3D8TestDevice.h"
 
+#include <functional>
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -274,6 +275,61 @@ TEST(D3D8FastPath, ScaledQuadsDrawnAgainGiveTheGeneralPathsPixels)
         dev->SetTexture(0, nullptr);
         first->Release();
         second->Release();
+    }
+}
+
+// Samples kept for a texture go once nothing can draw its texels again: the
+// texture filled anew, or released.
+TEST(D3D8FastPath, SamplesKeptForTexelsNoLongerDrawnAreDropped)
+{
+    const Case c{"button 160x96 on 150x96", 60, 10, 60 + 150, 106, 0, 0, 1, 1, 160, 96};
+    const std::size_t ours = static_cast<std::size_t>(c.texW) * c.texH * 4;
+    D3D8TestDevice dev(96, 80);
+    IDirect3DTexture8* texture = MakeTexture(dev, c, MixedTexels(c.texW, c.texH, 90));
+    SetStates(dev, c);
+    const auto draw = [&](IDirect3DTexture8* with) {
+        dev->SetTexture(0, with);
+        dev->BeginScene();
+        DrawCase(dev, c);
+        dev->EndScene();
+    };
+    const auto keep = [&] {
+        for (int round = 0; round < 2; ++round)
+            draw(texture);
+        return D3DTestKeptSampleBytes();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"filled anew",
+         [&] {
+             D3DLOCKED_RECT locked;
+             ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+             static_cast<std::uint32_t*>(locked.pBits)[0] ^= 0xFFu;
+             texture->UnlockRect(0);
+         }},
+        {"released",
+         [&] {
+             dev->SetTexture(0, nullptr);
+             texture->Release();
+             texture = nullptr;
+         }},
+    };
+    unsigned seed = 91;
+    for (const auto& step : steps) {
+        const std::size_t kept = keep();
+        ASSERT_GE(kept, ours) << step.what;
+        step.change();
+        // Draws of scaled triangles look over the store now and then; a
+        // texture seen once keeps nothing.
+        for (int probe = 0; probe < 20; ++probe) {
+            IDirect3DTexture8* other = MakeTexture(dev, c, MixedTexels(c.texW, c.texH, seed++));
+            draw(other);
+            dev->SetTexture(0, nullptr);
+            other->Release();
+        }
+        EXPECT_LE(D3DTestKeptSampleBytes() + ours, kept) << step.what;
     }
 }
 
