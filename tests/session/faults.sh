@@ -76,7 +76,7 @@ keys ctrl+o
 file_dialog "^Open$" "$projects/broken.tqp"
 box=$(wait_message) || fail "no message for a truncated project"
 shot message
-xdotool windowactivate --sync "$box" 2>/dev/null || true
+give_keyboard "$box" 20 20
 xdotool key Return
 for i in $(seq 100); do
   xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$box" || break
@@ -151,7 +151,7 @@ echo "$shown" | grep -qx "$box" || fail "the question went"
 [ "$(wait_message)" = "$box" ] || fail "a second question"
 ok "a second close beneath the question does nothing"
 answer() {
-  xdotool windowactivate --sync "$box" 2>/dev/null || true
+  give_keyboard "$box" 20 20
   xdotool key "$1"
 }
 answer alt+n

@@ -227,6 +227,11 @@ start() {
 
 focus_main() {
   xdotool windowactivate --sync "$main" 2>/dev/null || true
+  # With a window manager, keys wait (up to 5 s) for the keyboard focus.
+  for i in $(seq 25); do
+    [ -z "${wm:-}" ] || [ "$(xdotool getwindowfocus 2>/dev/null)" = "$main" ] && break
+    sleep 0.2
+  done
   geometry "$main"
   MX=$X
   MY=$Y
@@ -282,15 +287,32 @@ keys() {
   xdotool key --delay 80 "$@"
 }
 
-# A file dialog titled $1: the typed path, then Enter. The dialog is
-# activated (a window manager gives it the keyboard) and the pointer moved
-# into it (without one, the keyboard goes where the pointer is).
+# Gives the keyboard to the window $1: the pointer moved into it at $2 $3
+# from its corner (without a window manager the keyboard goes where the
+# pointer is), then, with one, the window activated until the keyboard focus
+# is on it (up to 15 s). Keys typed before that went to the window that had
+# the keyboard, and a dialog's typed name was lost. Sets X Y WIDTH HEIGHT.
+give_keyboard() {
+  geometry "$1"
+  xdotool mousemove $((X + $2)) $((Y + $3))
+  if [ -z "${wm:-}" ]; then
+    sleep 0.3
+    return 0
+  fi
+  for i in $(seq 75); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    [ $((i % 5)) = 1 ] && { xdotool windowactivate "$1" 2>/dev/null || true; }
+    sleep 0.2
+  done
+  fail "the window $(xdotool getwindowname "$1" 2>/dev/null) never got the keyboard"
+}
+
+# A file dialog titled $1: the typed path, then Enter, once the dialog has
+# the keyboard.
 file_dialog() {
   dialog=$(wait_window "$1") || fail "no $1 dialog"
   geometry "$dialog"
-  xdotool mousemove $((X + 40)) $((Y + 40))
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-  sleep 0.3
+  give_keyboard "$dialog" 40 40
   xdotool key ctrl+a
   xdotool type --delay 20 "$2"
   xdotool key Return
@@ -388,9 +410,7 @@ close_tip() {
   geometry "$tip"
   TX=$X
   TY=$Y
-  # The pointer over it gives it the keyboard also without a window manager.
-  xdotool mousemove $((TX + 100)) $((TY + 100))
-  xdotool windowactivate --sync "$tip" 2>/dev/null || true
+  give_keyboard "$tip" 100 100
   [ -n "${1:-}" ] && { shot tip; expect_pixel $((TX + 30)) $((TY + 150)) "132,130,132" "tip strip"; }
   xdotool key Escape
   wait_gone "^Tip of the day$" || fail "the tip did not close"
@@ -453,9 +473,7 @@ wizard_add() {
   xdotool mousemove $((WX + 635)) $((WY + 47)) click 1
   dialog=$(wait_window "^Open$") || fail "no file dialog"
   geometry "$dialog"
-  xdotool mousemove $((X + 300)) $((Y + 100))
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-  sleep 0.3
+  give_keyboard "$dialog" 300 100
   xdotool type --delay 10 "$1/"
   xdotool key Return
   sleep 0.5

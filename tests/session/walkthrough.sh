@@ -35,16 +35,35 @@ for job in $a $b $c $d $e; do wait $job || fail "ffmpeg could not make the media
 printf '1\r\n00:00:00,500 --> 00:00:01,200\r\nOne\r\n\r\n2\r\n00:00:01,500 --> 00:00:02,000\r\nTwo\r\n\r\n3\r\n00:00:02,500 --> 00:00:03,000\r\nThree\r\n\r\n' \
   >"$media/three.srt"
 # The window manager's menu (Alt+Space): Maximize (x) or Restore (e); waits
-# until the window has the new size.
+# until the window has the new size. The key goes only to a menu on the
+# screen (seen as more visible windows); a menu that opened too late for its
+# key, or a key the menu missed, is tried again.
+wm_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
 wm_size() {
-  keys alt+space
-  sleep 0.5
-  xdotool key "$1"
-  for i in $(seq 50); do
+  for attempt in 1 2 3; do
     focus_main
     [ "$MW" "$2" 1000 ] && return 0
-    sleep 0.2
+    before=$(wm_windows)
+    xdotool key alt+space
+    shown=
+    for i in $(seq 50); do
+      [ "$(wm_windows)" -gt "$before" ] && { shown=1; break; }
+      sleep 0.1
+    done
+    if [ -n "$shown" ]; then
+      sleep 0.2
+      xdotool key "$1"
+      for i in $(seq 75); do
+        geometry "$main"
+        [ "$WIDTH" "$2" 1000 ] && { focus_main; return 0; }
+        sleep 0.2
+      done
+    fi
+    echo "note: the window manager's $1 not seen (attempt $attempt, ${WIDTH}x$HEIGHT); again"
+    xdotool key Escape
+    sleep 0.5
   done
+  focus_main
   fail "the window manager's $1 left the window ${MW}x$MH"
 }
 maximise() { wm_size x -gt; }
@@ -152,7 +171,9 @@ ok "the target shown ($n pixels)"
 shot target
 # Undo takes back the target, then the move; redo brings both again. The
 # project read back selects nothing: a click on the second button shows its
-# target again (the selection's handles may differ: a few hundred pixels).
+# target again. On the menu the selection's frame and handles differ (about
+# 1,000 pixels); the button left at its other place differs by 1,700 or more
+# (a redo lost would pass a bound of 2,000).
 # The screen is taken again for up to about 15 s until it matches: a loaded
 # machine or the sanitizer build repaints late.
 like() {
@@ -162,15 +183,15 @@ like() {
   for try in $(seq 50); do
     snap
     n=$(changed_pixels "$2" "$shot" "$3")
-    [ "$n" -lt "$4" ] 2>/dev/null && { ok "$1: $3 as $(basename "$2" .png)"; return 0; }
+    [ "$n" -lt "$4" ] 2>/dev/null && { ok "$1: $3 as $(basename "$2" .png) ($n pixels apart)"; return 0; }
     sleep 0.3
   done
   fail "$1 left $3 $n pixels away from $(basename "$2" .png)"
 }
 like ctrl+z "$TQ_WORK/after-move.png" "$jump" 10 select
-like ctrl+z "$TQ_WORK/before-move.png" "$canvas" 2000
+like ctrl+z "$TQ_WORK/before-move.png" "$canvas" 1400
 shot undo
-like ctrl+y "$TQ_WORK/after-move.png" "$canvas" 2000
+like ctrl+y "$TQ_WORK/after-move.png" "$canvas" 1400
 like ctrl+y "$TQ_WORK/target.png" "$jump" 10 select
 shot redo
 restore

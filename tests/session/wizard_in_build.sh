@@ -47,7 +47,7 @@ discs() { find "$HOME/Documents" -name VIDEO_TS -type d 2>/dev/null; }
 step 1 "a build runs"
 start
 tip=$(wait_window "^Tip of the day$") || fail "no tip of the day"
-xdotool windowactivate --sync "$tip" 2>/dev/null || true
+give_keyboard "$tip" 100 100
 xdotool key Escape
 wait_gone "^Tip of the day$" || fail "the tip did not close"
 keys ctrl+o
@@ -92,7 +92,7 @@ step 4 "told once"
 box=$(wait_window "^Build$") || fail "the change during the build was not said"
 shot
 [ "$(named '^Build$' | wc -l)" = 1 ] || fail "more than one box"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
+give_keyboard "$box" 20 20
 xdotool key Return
 wait_gone "^Build$" || fail "the box stays"
 wait_gone "^Project wizard$" || fail "Finish left the wizard open"
