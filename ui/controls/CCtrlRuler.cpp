@@ -135,7 +135,9 @@ void CCtrlRuler::DrawTicks(CDC* dc, const RECT& rect)
 void CCtrlRuler::Paint()
 {
     CPaintDC paint(this);
-    COffscreenDC dc(&paint);
+    // Every pixel is drawn below, so a picture kept from the last paint
+    // serves (a new one for each paint cost more than the ticks).
+    COffscreenDC dc(&paint, nullptr, &m_buffer);
     CRect client;
     GetClientRect(&client);
     dc.FillSolidRect(&client, CGlobal::Instance().GetColor(0));

@@ -43,4 +43,7 @@ protected:
     void OnPaint() { Paint(); }
     void OnSize(UINT, int, int) { Default(); }
     DECLARE_MESSAGE_MAP()
+
+private:
+    CBitmap m_buffer; // the off-screen picture, kept from paint to paint
 };
