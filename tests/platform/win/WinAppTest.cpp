@@ -189,8 +189,11 @@ TEST_F(AppFixture, RunDoesTheIdleWorkOnceAfterWhatItHandled)
     LoggingWnd pane;
     pane.log = &log;
     ASSERT_TRUE(pane.CreateEx(0, nullptr, u"pane", WS_CHILD | WS_VISIBLE, RECT{0, 0, 60, 40}, Frame(), 1));
-    QTimer::singleShot(150, [&] { pane.PostMessage(WM_USER + 1); });
-    QTimer::singleShot(400, [&] { Frame()->DestroyWindow(); });
+    // The end is timed from the post, so a slow start cannot end the loop before it.
+    QTimer::singleShot(150, [&] {
+        pane.PostMessage(WM_USER + 1);
+        QTimer::singleShot(250, [&] { Frame()->DestroyWindow(); });
+    });
     app->Run();
     const auto isIdlePass = [](const LoggedMessage& m) { return m.message == WM_IDLEUPDATECMDUI; };
     const auto posted =
