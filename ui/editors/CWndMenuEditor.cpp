@@ -56,7 +56,6 @@ constexpr UINT kComboId = 32830;
 constexpr UINT kNewId = 32772;
 constexpr UINT kDeleteId = 32790;
 constexpr UINT kDuplicateId = 34158;
-constexpr UINT kMenuButton = 32798;
 constexpr UINT kViewButton = 32907;
 constexpr UINT kMenuMenu = 28;
 constexpr UINT kViewMenu = 379;
@@ -149,7 +148,11 @@ int CWndMenuEditor::OnCreate(LPCREATESTRUCT cs)
     m_menuMenu.LoadMenu(kMenuMenu);
     m_viewMenu.LoadMenu(kViewMenu);
     m_header.SetButtonMenu(kMenuButton, m_menuMenu.GetSubMenu(0) ? m_menuMenu.GetSubMenu(0) : &m_menuMenu);
-    m_header.SetButtonText(kMenuButton, CString(m_header.GetButtonText(kMenuButton)), true);
+    // Its command's text is its label: registered as the bar's own command,
+    // now or, while the command profile does not exist yet, with the bar's
+    // other commands once it does (the button has no text before that).
+    m_header.SetButtonTextMode(kMenuButton, 1);
+    m_header.AddButton(kMenuButton);
     m_header.SetButtonMenu(kViewButton, m_viewMenu.GetSubMenu(0) ? m_viewMenu.GetSubMenu(0) : &m_viewMenu);
     m_canvas.Create(WS_CHILD | WS_VISIBLE, this, kCanvasId, WM_USER + 14, WM_USER + 15, WM_USER + 16, WM_USER + 17,
                     WM_USER + 18, WM_USER + 19, WM_USER + 20, WM_USER + 21);

@@ -27,6 +27,8 @@ public:
     static constexpr UINT kScrollId = 4099;
     static constexpr UINT kCanvasId = 4100;
     static constexpr int kRulerThickness = 20;
+    /// The header's drop-down button of the menu's own commands (background, audio, settings).
+    static constexpr UINT kMenuButton = 32798;
     static constexpr int kSnapDistance = 10;
     /// Messages from the canvas, the rulers and the scroll box.
     static constexpr UINT WM_CANVAS_MOUSE = WM_USER + 20;

@@ -123,7 +123,9 @@ int CWndTrackEditor::OnCreate(LPCREATESTRUCT cs)
         return -1;
     if (m_trackMenu.LoadMenu(kTrackMenu)) {
         m_header.SetButtonMenu(kTrackButton, m_trackMenu.GetSubMenu(0) ? m_trackMenu.GetSubMenu(0) : &m_trackMenu);
-        m_header.SetButtonText(kTrackButton, CString(m_header.GetButtonText(kTrackButton)), true);
+        // Its command's text is its label, as on the menu editor's button.
+        m_header.SetButtonTextMode(kTrackButton, 1);
+        m_header.AddButton(kTrackButton);
     }
     const DWORD child = WS_CHILD | WS_VISIBLE;
     if (!m_scale.Create(child, this, ID_SCALE, WM_USER + 18, WM_USER + 17, WM_USER + 21, WM_USER + 23, WM_USER + 24))

@@ -5,15 +5,20 @@
 #include "EditorsTestSupport.h"
 #include "ui/editors/CWndProjObjEditor.h"
 #include "ui/editors/CWndProjObjPopup.h"
+#include "ui/editors/CWndMenuEditor.h"
+#include "ui/editors/CWndTrackEditor.h"
 
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
 #include "model/objects/CDvdProject.h"
 #include "model/tracks/CDvdPlayList.h"
+#include "platform/kit/CExtCmdManager.h"
 #include "platform/kit/CExtPopupMenuWnd.h"
 #include "platform/msg/MsgCore.h"
 #include "platform/win/CMenu.h"
+#include "platform/win/CWinApp.h"
 #include "platform/win/CModalResponder.h"
+#include "ui/controls/CCtrlToolBar.h"
 #include "ui/controls/CExtComboBox2.h"
 
 #include <QApplication>
@@ -393,3 +398,26 @@ TEST_F(EditorFixture, ContextMenusByKindAndTheirCommandsRouted)
 }
 
 }  // namespace
+
+// The menu editor's and the track editor's drop-down buttons show their
+// commands' texts, whether the editor is made before the program's command
+// profile exists (as the main frame makes them) or after.
+TEST_F(EditorFixture, DropDownButtonsShowTheirCommandsText)
+{
+    for (const bool profileFirst : {false, true}) {
+        SCOPED_TRACE(profileFirst);
+        CWinApp app(profileFirst ? u"EditorButtonsAfterProfile" : u"EditorButtonsBeforeProfile");
+        if (profileFirst)
+            g_CmdManager->ProfileSetup(CCtrlToolBar::ProfileName());
+        CWndMenuEditor menuEditor;
+        CWndTrackEditor trackEditor;
+        ASSERT_TRUE(menuEditor.Create(WS_POPUP, nullptr));
+        ASSERT_TRUE(trackEditor.Create(WS_POPUP, nullptr));
+        if (!profileFirst) {
+            g_CmdManager->ProfileSetup(CCtrlToolBar::ProfileName());
+            CCtrlToolBar::RegisterCommands(nullptr);
+        }
+        EXPECT_EQ(menuEditor.GetHeaderBar().GetButtonText(CWndMenuEditor::kMenuButton), CString(u"Menu"));
+        EXPECT_EQ(trackEditor.GetHeaderBar().GetButtonText(CWndTrackEditor::kTrackButton), CString(u"Track"));
+    }
+}
