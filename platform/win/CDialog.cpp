@@ -7,6 +7,7 @@
 #include "platform/win/WinHost.h"
 #include "platform/win/WinKeys.h"
 
+#include <QChar>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -295,8 +296,41 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
         return TRUE;
     }
     default:
-        return FALSE;
+        return PressMnemonic(target, UINT(msg->wParam)) ? TRUE : FALSE;
     }
+}
+
+bool CDialog::PressMnemonic(CWnd* focus, UINT key)
+{
+    // A letter or digit alone, typed where no control takes text (a button
+    // has the focus, or nothing has), presses the button it underlines, as
+    // the Alt key with it does.
+    const bool letter = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+    if (!letter || (::GetKeyState(int(VK_CONTROL)) & 0x8000) || (::GetKeyState(int(VK_MENU)) & 0x8000))
+        return false;
+    if (focus && focus != this && focus->GetClassName().CompareNoCase(u"Button") != 0)
+        return false;
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        if (!IsPushButton(child) || !child->IsWindowVisible() || !child->IsWindowEnabled())
+            continue;
+        CString text;
+        child->GetWindowText(text);
+        for (int i = 0; i + 1 < text.GetLength(); ++i) {
+            if (text[i] != u'&')
+                continue;
+            const char16_t marked = text[i + 1];
+            if (marked == u'&') {
+                ++i;  // "&&" is a plain ampersand
+                continue;
+            }
+            if (QChar(marked).toUpper().unicode() != key)
+                break;
+            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(child->GetDlgCtrlID()), BN_CLICKED),
+                        reinterpret_cast<LPARAM>(child->m_hWnd));
+            return true;
+        }
+    }
+    return false;
 }
 
 // Message boxes.

@@ -51,6 +51,10 @@ public:
     UINT GetDefID() const { return m_defaultId; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
+    /// A letter or digit key typed with no Ctrl or Alt while a button (or
+    /// nothing) has the focus presses the push button whose text underlines
+    /// it ("&Yes": Y); true when one was pressed.
+    bool PressMnemonic(CWnd* focus, UINT key);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     UINT m_nIDHelp = 0;

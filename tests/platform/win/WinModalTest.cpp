@@ -159,6 +159,35 @@ TEST_F(ModalFixture, DialogKeysEnterEscapeAndTab)
     }
 }
 
+// A message box takes the underlined letter of a button without Alt, as
+// users of the platform's boxes type Y or N; other letters press nothing.
+TEST_F(ModalFixture, MessageBoxButtonsAnswerTheirLetterAlone)
+{
+    struct Row {
+        UINT type;
+        std::vector<Qt::Key> keys;
+        int result;
+    };
+    const Row rows[] = {{MB_YESNO, {Qt::Key_Y}, IDYES},
+                        {MB_YESNO, {Qt::Key_N}, IDNO},
+                        {MB_YESNOCANCEL | MB_DEFBUTTON3, {Qt::Key_N}, IDNO},
+                        {MB_RETRYCANCEL, {Qt::Key_R}, IDRETRY},
+                        {MB_YESNO, {Qt::Key_Q, Qt::Key_5, Qt::Key_Escape}, IDCANCEL},
+                        {MB_YESNOCANCEL, {Qt::Key_C, Qt::Key_Escape}, IDCANCEL}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        SCOPED_TRACE(row.keys.front());
+        CModalResponder::Get().LoadDriver(CModalResponder::Kind::MessageBox, [&](CWnd*) {
+            for (Qt::Key key : row.keys) {
+                CWnd* focus = CWnd::GetFocus();
+                ASSERT_NE(focus, nullptr);
+                QTest::keyClick(WinHost::FromWnd(focus)->Widget(), key);
+            }
+        });
+        EXPECT_EQ(MessageBox(nullptr, u"Go on?", u"Title", row.type), row.result);
+    }
+}
+
 TEST_F(ModalFixture, TraceBoxShowsAMessageBoxOnTheInterfaceThread)
 {
     WinHost::InstallRenderingHooks();
