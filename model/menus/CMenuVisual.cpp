@@ -112,6 +112,10 @@ bool CMenuVisual::SetPosterTime(BOOL motion, LONG frame)
         video->m_nStartFrame = frame;
         video->m_nPosterFrame = frame;
     }
+    // The owner keeps the visual's play length (a still shows for no time):
+    // it must hear of the switch, or the menu's size and its still-or-moving
+    // answer follow the old setting until the project is read again.
+    NotifyOwner();
     return true;
 }
 

@@ -61,7 +61,8 @@ public:
     LONG GetOffsetY() const { return m_nOffsetY; }
 
     /// For a motion source: sets the motion flag and, for a frame of 0 or
-    /// more, the start and poster frames; true. False for any other source.
+    /// more, the start and poster frames, then tells the owner; true. False
+    /// for any other source.
     bool SetPosterTime(BOOL motion, LONG frame);
     /// Seconds a motion source plays; 0.0 for stills and stopped video.
     double GetLength() const;

@@ -80,8 +80,9 @@ TEST_F(MenuStyleTest, TheChosenStyleRangeAndReturnTargetReachTheChapterMenus)
         CDvdMenu* first = project.GetMenuAt(before);
         EXPECT_EQ(first->CountButtonsWithNumber(0), 2);
         EXPECT_EQ(first->GetReturnTarget(), menu);
-        // A motion menu loops only with the range option.
-        ASSERT_FALSE(first->IsStill());
+        // Without the range option the background shows its poster picture:
+        // a still menu, which does not loop; with it the menu moves and loops.
+        EXPECT_EQ(first->IsStill(), range == FALSE);
         EXPECT_EQ(first->GetTarget(), range ? first : nullptr);
     }
 

@@ -323,3 +323,53 @@ TEST(FreshSessionTest, SavedProjectReadsBackWhole)
     EXPECT_EQ(readButton->GetHiliteWidth(), 7);
     EXPECT_EQ(SaveFile(read), bytes);
 }
+
+// A menu whose buttons show a video is moving or still by the videos' motion
+// switch, however it is switched (one visual, or the whole menu at once):
+// the size estimate follows at once, and undo, which reads the project back,
+// gives the same estimate as before.
+TEST_F(ProjectFileTest, MotionSwitchReachesTheSizeEstimateAndUndoKeepsIt)
+{
+    struct Row {
+        const char* name;
+        bool wholeMenu;
+        BOOL motion;
+    };
+    const Row rows[] = {{"one visual stopped", false, FALSE},
+                        {"the menu stopped", true, FALSE},
+                        {"the menu playing again", true, TRUE}};
+    CDvdProject project;
+    CDvdMenu* menu = project.AddMenu(-1, nullptr);
+    CDvdMenuButton* button = projectfixture::AddButton(*menu, 0);
+    CMenuVisual visual;
+    ASSERT_EQ(visual.SetSource(Video()), 0);
+    button->SetVisual(&visual);
+    menu->SetDuration(30);
+    ASSERT_GT(button->GetVisualLength(), 0.0);
+    ASSERT_FALSE(menu->IsStill());
+    const double moving = project.GetEstimatedSize();
+    CUndoHistory& history = project.GetUndoHistory();
+    history.Clear();
+    history.Snapshot();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        menu = project.GetMenuAt(0);
+        button = menu->GetButtonAt(0);
+        if (row.wholeMenu)
+            menu->SetPosterTime(row.motion);
+        else
+            ASSERT_TRUE(button->GetVisual()->SetPosterTime(row.motion, -1));
+        EXPECT_EQ(button->GetVisualLength() > 0.0, row.motion != FALSE);
+        EXPECT_EQ(menu->IsStill(), row.motion == FALSE);
+        const double size = project.GetEstimatedSize();
+        EXPECT_EQ(size < moving, row.motion == FALSE);
+        history.Snapshot();
+        project.AddTrack(-1, nullptr);
+        history.Snapshot();
+        ASSERT_TRUE(history.Undo());
+        EXPECT_EQ(project.GetEstimatedSize(), size);
+        ASSERT_TRUE(history.Redo());
+        ASSERT_TRUE(history.Undo());
+        EXPECT_EQ(project.GetEstimatedSize(), size);
+    }
+}

@@ -142,8 +142,10 @@ TEST_F(MenusFromStyleTest, TracksLinkBackAndMotionMenusLoopWithTheRange)
         EXPECT_EQ(track->GetTarget(), buttons[i]->GetTargetProxy());
         EXPECT_EQ(track->GetRemoteCtrl().GetKeyTarget(1), buttons[i]->GetTargetProxy());
     }
-    ASSERT_FALSE(menus[0]->IsStill());
-    EXPECT_EQ(menus[0]->GetTarget(), nullptr);  // range off, no audio: kept
+    // Range off: the background shows its poster picture, a still menu; no
+    // audio either, so its end target is kept.
+    EXPECT_TRUE(menus[0]->IsStill());
+    EXPECT_EQ(menus[0]->GetTarget(), nullptr);
 
     ASSERT_EQ(BuildMenusFromStyle(style, {a}, TRUE, FALSE, nullptr, nullptr, nullptr, &menus), 1);
     EXPECT_EQ(menus[0]->GetTarget(), menus[0]);
