@@ -239,16 +239,19 @@ namespace {
 
 // The videos whose decoder may be open. Lock order: a video's decode lock,
 // then this list's; the list's holder only tries a video's decode lock.
+// Both live until the process ends: videos are unloaded by objects destroyed
+// at exit (the global state purges its assets), which may come after a plain
+// static made on the first decode is already gone.
 std::mutex& OpenDecodersLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::vector<CAssetMpeg*>& OpenDecoders()
 {
-    static std::vector<CAssetMpeg*> videos;
-    return videos;
+    static auto* videos = new std::vector<CAssetMpeg*>;
+    return *videos;
 }
 
 }  // namespace
