@@ -210,6 +210,27 @@ TEST_F(CAssetMpegTest, IndexSideFilesKeyFramesAndDecoding)
     EXPECT_EQ(0, CAssetMpeg::CloseIdleDecoders(std::chrono::seconds(0), now()));
 }
 
+// A manager of static storage (as the program's settings object holds one)
+// unloads its videos at exit, after the list of open decoders, made at the
+// first decode, would have gone: the list must still be whole. Run in a fresh
+// process, where nothing has decoded yet.
+TEST_F(CAssetMpegTest, AManagerOfStaticStorageUnloadsItsDecodedVideoAtExit)
+{
+    fs::copy_file(mpegtest::ProgramStream(), Media("clip.vob"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::unique_ptr<CAssetManager> kept;
+            kept = std::make_unique<CAssetManager>();
+            CMpegVideo* video = Video(*kept, "clip.vob");
+            PLDIBSection picture;
+            if (!video || video->DecodeFrame(0, picture) != 0)
+                std::exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(CAssetMpegTest, ComplianceAndCompatibility)
 {
     const std::string dvd = "720x576 -aspect 4:3 -c:v mpeg2video -flags +cgop -sc_threshold 1000000000 -b:v 4M -maxrate 9.8M "
