@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -137,6 +138,37 @@ bool g_keepLabelPictures = true;
 
 constexpr UINT kLabelFormat = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX;
 
+std::size_t MixHash(std::size_t h, std::initializer_list<std::size_t> values)
+{
+    for (const std::size_t v : values)
+        h = h * 1000003u ^ v;
+    return h;
+}
+
+// A picture made once with a context to copy from.
+struct KeptPicture {
+    QImage image;
+    CDC dc;
+};
+
+// The picture kept in `pictures` under `key`, made width x height and drawn
+// by `draw` when missing; the store is emptied once it holds `limit`.
+template <class Pictures, class Key, class Draw>
+CDC* KeptPictureOf(Pictures& pictures, std::size_t limit, Key&& key, int width, int height, Draw&& draw)
+{
+    auto found = pictures.find(key);
+    if (found != pictures.end())
+        return &found->second->dc;
+    if (pictures.size() >= limit)
+        pictures.clear();
+    auto picture = std::make_unique<KeptPicture>();
+    picture->image = QImage(width, height, QImage::Format_RGB32);
+    if (picture->image.isNull() || !picture->dc.CreateOnImage(&picture->image))
+        return nullptr;
+    draw(picture->dc);
+    return &pictures.emplace(std::forward<Key>(key), std::move(picture)).first->second->dc;
+}
+
 // A label as an item shows it: the first `width` columns of its area
 // (areaWidth wide, the item's full height) over the frame rows and the
 // gradient. Kept per font, text, area width (while the text does not fit in
@@ -156,40 +188,54 @@ CDC* LabelPicture(CFont* font, const CString& text, int areaWidth, int width, in
     struct Hash {
         std::size_t operator()(const Key& key) const
         {
-            std::size_t h = std::hash<std::u16string>()(key.text) ^ std::hash<const void*>()(key.font);
-            for (const std::size_t v : {std::size_t(key.areaWidth), std::size_t(key.height), std::size_t(key.inset),
-                                        std::size_t(key.top), std::size_t(key.bottom)})
-                h = h * 1000003u ^ v;
-            return h;
+            return MixHash(std::hash<std::u16string>()(key.text) ^ std::hash<const void*>()(key.font),
+                           {std::size_t(key.areaWidth), std::size_t(key.height), std::size_t(key.inset),
+                            std::size_t(key.top), std::size_t(key.bottom)});
         }
     };
-    struct Picture {
-        QImage image;
-        CDC dc;
-    };
-    static std::unordered_map<Key, std::unique_ptr<Picture>, Hash> pictures;
+    static std::unordered_map<Key, std::unique_ptr<KeptPicture>, Hash> pictures;
     // Past the text's reach a wider area changes nothing.
     Key key{font, std::u16string(LPCTSTR(text), std::size_t(text.GetLength())), areaWidth > width ? -1 : areaWidth,
             height, inset, top, bottom};
-    auto found = pictures.find(key);
-    if (found != pictures.end())
-        return &found->second->dc;
-    if (pictures.size() >= 256)
-        pictures.clear();
-    auto picture = std::make_unique<Picture>();
-    picture->image = QImage(width, height, QImage::Format_RGB32);
-    if (picture->image.isNull() || !picture->dc.CreateOnImage(&picture->image))
+    return KeptPictureOf(pictures, 256, std::move(key), width, height, [&](CDC& dc) {
+        dc.FillSolidRect(0, 0, width, height, RGB(0, 0, 0));
+        Gradient(&dc, RECT{0, inset, width, height - inset}, top, bottom);
+        CFont* old = dc.SelectObject(font);
+        dc.SetTextColor(RGB(0, 0, 0));
+        dc.SetBkMode(TRANSPARENT);
+        RECT area{0, 0, areaWidth, height};
+        dc.DrawText(text, &area, kLabelFormat);
+        dc.SelectObject(old);
+    });
+}
+
+// A narrow item as it shows before the video's end without a label: the
+// black frame and the gradient inside it, kept per width, height, frame and
+// colours. Zoomed out, a view holds hundreds of such items: one copy each
+// instead of four edges and a gradient.
+constexpr int kNarrowItem = 32;
+
+CDC* NarrowItemPicture(int width, int height, int inset, COLORREF top, COLORREF bottom)
+{
+    if (width < 1 || width > kNarrowItem || height < 1)
         return nullptr;
-    CDC& dc = picture->dc;
-    dc.FillSolidRect(0, 0, width, height, RGB(0, 0, 0));
-    Gradient(&dc, RECT{0, inset, width, height - inset}, top, bottom);
-    CFont* old = dc.SelectObject(font);
-    dc.SetTextColor(RGB(0, 0, 0));
-    dc.SetBkMode(TRANSPARENT);
-    RECT area{0, 0, areaWidth, height};
-    dc.DrawText(text, &area, kLabelFormat);
-    dc.SelectObject(old);
-    return &pictures.emplace(std::move(key), std::move(picture)).first->second->dc;
+    struct Key {
+        int width, height, inset;
+        COLORREF top, bottom;
+        bool operator==(const Key&) const = default;
+    };
+    struct Hash {
+        std::size_t operator()(const Key& key) const
+        {
+            return MixHash(0, {std::size_t(key.width), std::size_t(key.height), std::size_t(key.inset),
+                               std::size_t(key.top), std::size_t(key.bottom)});
+        }
+    };
+    static std::unordered_map<Key, std::unique_ptr<KeptPicture>, Hash> pictures;
+    return KeptPictureOf(pictures, 1024, Key{width, height, inset, top, bottom}, width, height, [&](CDC& dc) {
+        dc.FillSolidRect(0, 0, width, height, RGB(0, 0, 0));
+        Gradient(&dc, RECT{inset, inset, width - inset, height - inset}, top, bottom);
+    });
 }
 
 } // namespace
@@ -201,7 +247,11 @@ CTimeLineItem::CTimeLineItem(CTimeLineBar* bar, int start, int end, LPCTSTR labe
 {
 }
 
-CTimeLineItem::~CTimeLineItem() = default;
+CTimeLineItem::~CTimeLineItem()
+{
+    if (m_bar)
+        m_bar->ItemsChanged();
+}
 
 int CTimeLineItem::CompareItem(const CTimeLineItem& other) const
 {
@@ -236,6 +286,16 @@ void CTimeLineItem::DrawBase(CDC* dc, const CString& label)
         return;
     const int inset = IsSelected() ? 2 : 1;
     RECT inner{r.left + inset, r.top + inset, r.right - inset, r.bottom - inset};
+    const int videoEnd = m_bar->VideoEndPixel();
+    const int endX = videoEnd > 0 ? videoEnd + int(client.left) - offset : INT_MAX;
+    const int narrow = m_inset + 1 + (IsSelected() ? 1 : 0);
+    const bool noLabel = label.IsEmpty() || r.right - r.left <= 2 * narrow;
+    if (g_keepLabelPictures && noLabel && endX >= inner.right) {
+        if (CDC* picture = NarrowItemPicture(int(r.right - r.left), int(r.bottom - r.top), inset, m_top, m_bottom)) {
+            dc->BitBlt(r.left, r.top, r.right - r.left, r.bottom - r.top, picture, 0, 0, SRCCOPY);
+            return;
+        }
+    }
     // The black frame; the gradient below covers everything inside it.
     if (inner.right <= inner.left || inner.bottom <= inner.top) {
         dc->FillSolidRect(&r, RGB(0, 0, 0));
@@ -247,8 +307,6 @@ void CTimeLineItem::DrawBase(CDC* dc, const CString& label)
         for (const RECT& edge : edges)
             dc->FillSolidRect(&edge, RGB(0, 0, 0));
     }
-    const int videoEnd = m_bar->VideoEndPixel();
-    const int endX = videoEnd > 0 ? videoEnd + int(client.left) - offset : INT_MAX;
     RECT normal = inner;
     normal.right = std::min(inner.right, std::max(inner.left, endX));
     Gradient(dc, normal, m_top, m_bottom);
@@ -257,14 +315,11 @@ void CTimeLineItem::DrawBase(CDC* dc, const CString& label)
         past.left = normal.right;
         Gradient(dc, past, Darker(m_top), Darker(m_bottom));
     }
-    if (label.IsEmpty())
+    if (noLabel)
         return;
+    RECT area{r.left + narrow, r.top, r.right - narrow, r.bottom};
     CString text = label;
     text.Replace(u"\n", u" | ");
-    const int narrow = m_inset + 1 + (IsSelected() ? 1 : 0);
-    RECT area{r.left + narrow, r.top, r.right - narrow, r.bottom};
-    if (area.right <= area.left)
-        return;
     CFont* font = CGlobal::Instance().GetFont(2, 9, true, false);
     // Shaping a label costs more than the rest of the item: one that starts
     // past the visible part or ends before it is left out.
@@ -372,6 +427,7 @@ void CTimeLineBar::Repaint()
 
 void CTimeLineBar::DeleteItems()
 {
+    ItemsChanged();
     if (m_first)
         m_first->DeleteChain();
     m_first = nullptr;
@@ -410,6 +466,7 @@ void CTimeLineBar::Clear(BOOL clearStream, BOOL notify)
 
 void CTimeLineBar::InsertItem(CTimeLineItem* item)
 {
+    ItemsChanged();
     if (!m_first) {
         m_first = item;
         return;
@@ -451,6 +508,7 @@ void CTimeLineBar::RemoveItem(CTimeLineItem* item)
 {
     if (!item)
         return;
+    ItemsChanged();
     if (m_focus == item)
         m_focus = nullptr;
     if (m_first == item)
@@ -578,7 +636,8 @@ void CTimeLineBar::Paint(CDC* dc)
     };
     if (!m_scale)
         fillBackground(client.right);
-    for (CTimeLineItem* item = m_first; item; item = item->Next()) {
+    CTimeLineItem* first = m_scale ? FirstReaching(m_offset - 1) : m_first;
+    for (CTimeLineItem* item = first; item; item = item->Next()) {
         if (!m_scale) {
             item->Draw(dc, markers);
             continue;
@@ -630,14 +689,41 @@ void CTimeLineBar::Paint(CDC* dc)
         lineColors.emplace_back(setting, colors[2]);
         return colors[2];
     };
-    for (CTimeLineMarker* marker : markers) {
-        const int x = m_scale->FramesToPixels(marker->GetFrame()) + client.left - m_offset;
-        if (x >= client.left - 1 && x <= client.right)
-            dc->FillSolidRect(x, client.top, 1, client.Height(), lineColor(*marker));
+    // Marks lie in frame order: a search finds the first that can show.
+    const auto firstMark = m_scale->GetContentLength() < 0
+        ? markers.begin()
+        : std::partition_point(markers.begin(), markers.end(), [&](const CTimeLineMarker* marker) {
+              return m_scale->FramesToPixels(marker->GetFrame()) - m_offset < -1;
+          });
+    for (auto at = firstMark; at != markers.end(); ++at) {
+        const int x = m_scale->FramesToPixels((*at)->GetFrame()) + client.left - m_offset;
+        if (x > client.right)
+            break;
+        dc->FillSolidRect(x, client.top, 1, client.Height(), lineColor(**at));
     }
     CTimeLineMarker* cursor = m_scale->GetCursor();
     dc->FillSolidRect(m_scale->FramesToPixels(cursor->GetFrame()) + client.left - m_offset, client.top, 1,
                       client.Height(), lineColor(*cursor));
+}
+
+CTimeLineItem* CTimeLineBar::FirstReaching(int pixel)
+{
+    if (m_reachStale) {
+        m_reach.clear();
+        int furthest = INT_MIN;
+        for (CTimeLineItem* item = m_first; item; item = item->Next()) {
+            furthest = std::max({furthest, item->m_start, item->m_end});
+            m_reach.emplace_back(furthest, item);
+        }
+        m_reachStale = false;
+    }
+    // Pixels follow frames in order only on a mapping that runs forwards.
+    if (m_scale->GetContentLength() < 0)
+        return m_first;
+    const auto found = std::partition_point(m_reach.begin(), m_reach.end(), [&](const auto& entry) {
+        return m_scale->FramesToPixels(entry.first) < pixel;
+    });
+    return found == m_reach.end() ? nullptr : found->second;
 }
 
 // ---- Selection and dragging ----------------------------------------------------------------------------------
@@ -651,6 +737,7 @@ void CTimeLineBar::CopyChain()
 
 void CTimeLineBar::RestoreChain()
 {
+    ItemsChanged();
     std::size_t i = 0;
     for (CTimeLineItem* item = m_first; item && i < m_copy.size(); item = item->Next(), ++i) {
         item->m_start = m_copy[i].first;
@@ -770,6 +857,7 @@ void CTimeLineBar::Resize(int delta)
         delta = std::max(delta, -std::max(room, 0));
     }
     const int frames = m_scale->PixelsToFrames(delta);
+    ItemsChanged();
     if (right)
         item->m_end = std::max(item->m_end + frames, item->m_start + 1);
     else
@@ -785,6 +873,7 @@ void CTimeLineBar::DragTo(int x)
         RestoreChain();
         if (delta != 0) {
             const int frames = m_scale->PixelsToFrames(delta);
+            ItemsChanged();
             for (CTimeLineItem* item = m_first; item; item = item->Next()) {
                 if (!item->IsSelected() || item->m_start + frames < 0)
                     continue;

@@ -133,6 +133,9 @@ public:
     void RemoveItem(CTimeLineItem* item);
     BOOL HasItems() const { return m_first != nullptr; }
     CTimeLineItem* GetFirstItem() const { return m_first; }
+    /// Items were added, removed or given other frames: the kept lookup of
+    /// the items a paint can show is made again before the next paint.
+    void ItemsChanged() { m_reachStale = true; }
     int GetItemCount() const { return m_first ? m_first->Count() : 0; }
     int GetOffset() const { return m_offset; }
     void SetOffset(int offset);
@@ -199,8 +202,16 @@ protected:
     void BeginCapture();
     void EndCapture();
     void Repaint();
+    /// The first item whose frames reach the content pixel `pixel` or
+    /// further right; every item before it ends left of that pixel.
+    CTimeLineItem* FirstReaching(int pixel);
 
     CTimeLineItem* m_first = nullptr; // chain, owned
+    // The items in chain order, each with the furthest frame any item up to
+    // it reaches (start or end): a search on it passes over the items left
+    // of the view, however long the track.
+    std::vector<std::pair<int, CTimeLineItem*>> m_reach;
+    bool m_reachStale = true;
     CTimeLineScale* m_scale = nullptr;
     CDvdTrack* m_pTrack = nullptr;
     int m_length = 0;

@@ -394,6 +394,7 @@ void CTimeLineSubpic::RefreshItems()
                 changed = true;
             const int end = int(std::min<long long>(subpic->GetEnd(), INT_MAX));
             if (item->m_start != subpic->GetStart() || item->m_end != end) {
+                ItemsChanged();
                 item->m_start = subpic->GetStart();
                 item->m_end = end;
                 changed = true;
@@ -538,6 +539,7 @@ void CTimeLineSubpic::OnMouseMove(UINT flags, CPoint point)
         if (CTimeLineItem* next = m_creating->Next())
             end = std::min(end, next->m_start);
         if (end - start >= 1) {
+            ItemsChanged();
             m_creating->m_start = start;
             m_creating->m_end = end;
         }

@@ -94,6 +94,51 @@ protected:
         return bar;
     }
 
+    // Pixels where the bar's paint at `offset` differs from the plain way:
+    // background, top line, then each item's black rectangle and the item
+    // itself with its label drawn in place, then the lines, on a picture
+    // three bars wide so that no label is cut by the clip (its middle third
+    // is the judge). The window must show what the paint shows.
+    int DifferFromEveryItemOnItsOwn(CTimeLineBar& bar, int offset)
+    {
+        CRect client;
+        bar.GetClientRect(&client);
+        const int w = client.Width();
+        const int h = client.Height();
+        const auto x = [&](int frame) { return scale.FramesToPixels(frame); };
+        bar.SetOffset(offset);
+        QImage painted(w, h, QImage::Format_RGB32);
+        CDC dc;
+        EXPECT_TRUE(dc.CreateOnImage(&painted));
+        bar.Paint(&dc);
+
+        QImage wide(3 * w, h, QImage::Format_RGB32);
+        CDC ref;
+        EXPECT_TRUE(ref.CreateOnImage(&wide));
+        ref.SetWindowOrg(-w, 0);
+        CTimeLineItem::KeepLabelPictures(false);
+        ref.FillSolidRect(-w, 0, 3 * w, h, RGB(0xAA, 0xAA, 0xAA));
+        ref.FillSolidRect(-w, 0, 3 * w, 1, RGB(0, 0, 0));
+        for (CTimeLineItem* item = bar.GetFirstItem(); item; item = item->Next()) {
+            RECT r = item->ContentRect();
+            if (r.right - offset < 0 || r.left - offset > w)
+                continue;
+            ref.FillSolidRect(int(r.left) - offset, 0, int(r.right - r.left), h, RGB(0, 0, 0));
+            item->Draw(&ref, scale.GetMarkers());
+        }
+        for (CTimeLineMarker* marker : scale.GetMarkers())
+            marker->DrawLine(&ref, x(marker->GetFrame()) - offset, 0, h);
+        scale.GetCursor()->DrawLine(&ref, x(scale.GetCursor()->GetFrame()) - offset, 0, h);
+        CTimeLineItem::KeepLabelPictures(true);
+        const QImage judge = wide.copy(w, 0, w, h);
+        int differ = 0;
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px)
+                differ += painted.pixel(px, py) != judge.pixel(px, py);
+        EXPECT_EQ(Grab(&bar), painted);
+        return differ;
+    }
+
     CTimeLineScale scale;
     std::unique_ptr<CTimeLineBars> rows;
 };
@@ -267,14 +312,10 @@ TEST_F(BarTest, VideoItemShowsAThumbnailAtEachMark)
     bar.Paint(&dc);
 }
 
-// The bar's paint leaves things out for speed (labels out of sight, the
-// background under items, one fill for a run of thin items) and copies
-// labels from pictures it keeps; the window must still show what drawing
-// every item on its own shows. The reference draws the plain way:
-// background, top line, then each item's black rectangle and the item
-// itself with its label drawn in place, then the lines, on a picture three
-// bars wide so that no label is cut by the clip; its middle third is the
-// judge.
+// The bar's paint leaves things out for speed (items left of the view,
+// labels out of sight, the background under items, one fill for a run of
+// thin items) and copies labels and narrow items from pictures it keeps;
+// the window must still show what drawing every item on its own shows.
 TEST_F(BarTest, PaintShowsWhatDrawingEveryItemOnItsOwnShows)
 {
     CTimeLineBar& bar = *Rows(CTimeLineBarFactory::Base(), 1, false).GetBar(0);
@@ -296,7 +337,6 @@ TEST_F(BarTest, PaintShowsWhatDrawingEveryItemOnItsOwnShows)
     CRect client;
     bar.GetClientRect(&client);
     const int w = client.Width();
-    const int h = client.Height();
     struct Zoom {
         int ticks, framesPerTick;
     };
@@ -305,40 +345,44 @@ TEST_F(BarTest, PaintShowsWhatDrawingEveryItemOnItsOwnShows)
         const auto x = [&](int frame) { return scale.FramesToPixels(frame); };
         for (const int offset : {0, x(395) - 30, x(2000) - 20, x(2000) + 70, x(2300) - w / 2, x(1000), x(2400) - w + 3}) {
             SCOPED_TRACE(testing::Message() << "frames a tick " << zoom.framesPerTick << ", offset " << offset);
-            bar.SetOffset(offset);
-            QImage painted(w, h, QImage::Format_RGB32);
-            CDC dc;
-            ASSERT_TRUE(dc.CreateOnImage(&painted));
-            bar.Paint(&dc);
-
-            QImage wide(3 * w, h, QImage::Format_RGB32);
-            CDC ref;
-            ASSERT_TRUE(ref.CreateOnImage(&wide));
-            ref.SetWindowOrg(-w, 0);
-            CTimeLineItem::KeepLabelPictures(false);
-            ref.FillSolidRect(-w, 0, 3 * w, h, RGB(0xAA, 0xAA, 0xAA));
-            ref.FillSolidRect(-w, 0, 3 * w, 1, RGB(0, 0, 0));
-            for (CTimeLineItem* item = bar.GetFirstItem(); item; item = item->Next()) {
-                RECT r = item->ContentRect();
-                if (r.right - offset < 0 || r.left - offset > w)
-                    continue;
-                ref.FillSolidRect(int(r.left) - offset, 0, int(r.right - r.left), h, RGB(0, 0, 0));
-                item->Draw(&ref, scale.GetMarkers());
-            }
-            for (CTimeLineMarker* marker : scale.GetMarkers())
-                marker->DrawLine(&ref, x(marker->GetFrame()) - offset, 0, h);
-            scale.GetCursor()->DrawLine(&ref, x(scale.GetCursor()->GetFrame()) - offset, 0, h);
-            CTimeLineItem::KeepLabelPictures(true);
-            const QImage judge = wide.copy(w, 0, w, h);
-            int differ = 0;
-            for (int py = 0; py < h; ++py)
-                for (int px = 0; px < w; ++px)
-                    differ += painted.pixel(px, py) != judge.pixel(px, py);
-            EXPECT_EQ(differ, 0);
-            // The window shows the same.
-            EXPECT_EQ(Grab(&bar), painted);
+            EXPECT_EQ(DifferFromEveryItemOnItsOwn(bar, offset), 0);
         }
     }
+}
+
+// Items are looked up from the first one that reaches the view's left edge,
+// so the edges are where a lookup goes wrong: items ending just left of it,
+// at it and just right of it, one crossing the whole view, items starting at
+// the right edge; then after a group drag brings an item in from the left
+// and after an item is removed.
+TEST_F(BarTest, PaintFindsTheItemsThatReachIntoTheView)
+{
+    CTimeLineBar& bar = *Rows(CTimeLineBarFactory::Base(), 1, false).GetBar(0);
+    scale.SetScale(100000, 1, 1);  // 1 px a frame
+    CRect client;
+    bar.GetClientRect(&client);
+    const int w = client.Width();
+    const int crossing = 85 + 3 * w;
+    const std::pair<int, int> spans[] = {{10, 60}, {60, 61}, {62, 80}, {85, crossing}, {crossing + 60, crossing + 80},
+                                         {crossing + 85, crossing + 87}};
+    for (const auto& [start, end] : spans)
+        ASSERT_NE(bar.AddItem(start, end, u"A label longer than the narrow items"), nullptr);
+    for (const int offset : {0, 59, 60, 61, 62, 79, 80, 81, 82, 86, 85 + w, crossing + 59 - w, crossing + 60 - w,
+                             crossing + 61 - w, crossing + 86 - w, crossing + 90 - w}) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        EXPECT_EQ(DifferFromEveryItemOnItsOwn(bar, offset), 0);
+    }
+    // Frames 62-80 lie left of the view; dragged with the crossing item by
+    // 20 px they end at 100, inside it.
+    EXPECT_EQ(DifferFromEveryItemOnItsOwn(bar, 90), 0);
+    bar.GetFirstItem()->Next()->Next()->SetSelected(TRUE);
+    bar.GetFirstItem()->Next()->Next()->Next()->SetSelected(TRUE);
+    Drag(bar, 50, 70);
+    ASSERT_EQ(Spans(bar)[2], std::make_pair(82, 100));
+    EXPECT_EQ(DifferFromEveryItemOnItsOwn(bar, 90), 0);
+    bar.RemoveItem(bar.GetFirstItem()->Next()->Next()->Next());
+    EXPECT_EQ(DifferFromEveryItemOnItsOwn(bar, 90), 0);
+    EXPECT_EQ(DifferFromEveryItemOnItsOwn(bar, crossing - w), 0);
 }
 
 TEST_F(BarTest, DoubleClickBeforeASubtitleEndsWhereItBegins)
