@@ -5,7 +5,12 @@
 // joined twice). Two workloads in the expanded view:
 //   zoom   levels 0-9-0, each a refit of the scale and a repaint of the scale
 //          and the 17 bars (1 video, 8 audio, 8 subpicture);
-//   scroll 200 page scrolls to the right at zoom 0, each with the repaint.
+//   scroll 200 page scrolls at zoom 0, each with the repaint. They turn back
+//          at either end of the content, so that every step scrolls: the
+//          2-minute track is only about 37 pages long, and a page past its
+//          end would repaint an unmoved view with the audio already over.
+// A round goes through each workload 5 times (same steps, so that one round
+// lasts long enough for a steady mean on a busy machine).
 // The reference draws the same visible rectangles, gradients and lines with
 // QPainter into QImages of the same sizes in the same run, step for step.
 // Prints per-step medians over the rounds, the ratio 2-hour / 2-minute
@@ -37,6 +42,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,6 +60,7 @@ constexpr int kShortMinutes = 2;
 constexpr int kMarks = 99;
 constexpr int kSubtitles = 1500;
 constexpr int kPageScrolls = 200;
+constexpr int kPasses = 5;
 
 bool Run(const std::string& command)
 {
@@ -155,9 +163,21 @@ CDvdTrack* MakeTrack(CDvdProject& project, const QString& folder, int minutes)
 }
 
 // The timeline's windows: the scale, then the 17 bars.
+// Each bar's items are copied once a round for the collection below: a
+// walk over thousands of items per step (untimed) left the caches cold for
+// the timed steps in proportion to the track's length.
+struct Span {
+    int start;
+    int end;
+    int furthest;  // the furthest frame reached up to this item
+    COLORREF top;
+    COLORREF bottom;
+};
+
 struct Windows {
     CTimeLineScale* scale = nullptr;
     std::vector<CTimeLineBar*> bars;
+    std::vector<std::vector<Span>> spans;
 };
 
 Windows WindowsOf(CWndTrackEditor& editor)
@@ -167,6 +187,14 @@ Windows WindowsOf(CWndTrackEditor& editor)
     for (CTimeLineBars* rows : {&editor.GetVideoRows(), &editor.GetAudioRows(), &editor.GetSubpicRows()})
         for (int i = 0; i < rows->GetRowCount(); ++i)
             windows.bars.push_back(rows->GetBar(i));
+    for (CTimeLineBar* bar : windows.bars) {
+        std::vector<Span>& spans = windows.spans.emplace_back();
+        int furthest = INT_MIN;
+        for (CTimeLineItem* item = bar->GetFirstItem(); item; item = item->Next()) {
+            furthest = std::max({furthest, item->m_start, item->m_end});
+            spans.push_back({item->m_start, item->m_end, furthest, item->m_top, item->m_bottom});
+        }
+    }
     return windows;
 }
 
@@ -222,15 +250,25 @@ Picture Collect(const Windows& windows)
         if (x >= 0 && x < client.Width())
             picture.marks.push_back(x);
     }
-    for (CTimeLineBar* bar : windows.bars) {
+    for (std::size_t i = 0; i < windows.bars.size(); ++i) {
+        const CTimeLineBar* bar = windows.bars[i];
         bar->GetClientRect(&client);
         Picture::Bar shown;
         shown.size = QSize(client.Width(), client.Height());
-        for (CTimeLineItem* item = bar->GetFirstItem(); item; item = item->Next()) {
-            const RECT r = item->ContentRect();
-            const QRect rect(r.left - bar->GetOffset(), r.top, r.right - r.left, r.bottom - r.top);
-            if (rect.right() >= 0 && rect.left() <= client.Width())
-                shown.items.push_back({rect, Colour(item->m_top), Colour(item->m_bottom)});
+        // The items' rectangles as the bar lays them out (ContentRect less
+        // the offset), from the first that reaches the view.
+        const int x0 = client.left - bar->GetOffset();
+        const std::vector<Span>& spans = windows.spans[i];
+        auto span = std::partition_point(spans.begin(), spans.end(),
+                                         [&](const Span& s) { return scale.FramesToPixels(s.furthest) + x0 < 1; });
+        for (; span != spans.end(); ++span) {
+            const int left = scale.FramesToPixels(span->start) + x0;
+            if (left > client.Width())
+                break;
+            const int right = scale.FramesToPixels(span->end) + x0;
+            const QRect rect(left, client.top, right - left, client.Height());
+            if (rect.right() >= 0)
+                shown.items.push_back({rect, Colour(span->top), Colour(span->bottom)});
         }
         for (int frame : frames) {
             const int x = scale.FramesToPixels(frame) - bar->GetOffset();
@@ -339,12 +377,22 @@ void Round(CWndTrackEditor& editor, Times& times, Reference& reference)
     editor.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
     Repaint(windows);
     Sums zoom;
-    for (int level : {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0})
-        zoom.Take(windows, reference, [&] { SetZoom(editor, level); });
+    for (int pass = 0; pass < kPasses; ++pass)
+        for (int level : {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0})
+            zoom.Take(windows, reference, [&] { SetZoom(editor, level); });
     zoom.Into(times.zoomStep, times.zoomPaint, times.zoomReference);
     Sums scroll;
-    for (int i = 0; i < kPageScrolls; ++i)
-        scroll.Take(windows, reference, [&] { editor.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_PAGERIGHT, 0), 0); });
+    CRect view;
+    windows.bars.front()->GetClientRect(&view);
+    int direction = SB_PAGERIGHT;
+    for (int i = 0; i < kPasses * kPageScrolls; ++i) {
+        const int most = windows.scale->GetContentLength() - view.Width();
+        if (direction == SB_PAGERIGHT && editor.GetScrollPosition() >= most)
+            direction = SB_PAGELEFT;
+        else if (direction == SB_PAGELEFT && editor.GetScrollPosition() <= 0)
+            direction = SB_PAGERIGHT;
+        scroll.Take(windows, reference, [&] { editor.SendMessage(WM_HSCROLL, MAKEWPARAM(direction, 0), 0); });
+    }
     scroll.Into(times.scrollStep, times.scrollPaint, times.scrollReference);
 }
 
@@ -410,10 +458,10 @@ int main(int argc, char** argv)
     }
     int ignored = 0;
     std::printf("2-hour track: %d frames, %d marks, 8 audio slots, 8 x %d subtitles; 2-minute track: %d frames\n"
-                "expanded view, %d x %d editor, rounds %d (medians of the rounds' per-step means, ms)\n",
+                "expanded view, %d x %d editor, rounds %d of %d passes (medians of the rounds' per-step means, ms)\n",
                 longTrack->GetVideoInfo()->GetFrameCount(ignored), longTrack->GetMarkCount(),
                 int(longTrack->GetSubpicList(0)->GetCount()), shortTrack->GetVideoInfo()->GetFrameCount(ignored),
-                1100, 900, rounds);
+                1100, 900, rounds, kPasses);
     const auto row = [](const char* what, const std::vector<double>& a, const std::vector<double>& b) {
         std::printf("%-34s %8.3f %8.3f   ratio %.2f\n", what, Median(a), Median(b), Median(a) / Median(b));
     };
