@@ -42,6 +42,14 @@ run_inside_xvfb() {
   TQ_SESSION_INNER=1 TQ_WORK="$work" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
     QT_QPA_PLATFORM=xcb $private sh "${script%/tests/*}/tests/fixtures/xvfb_run.sh" -s "-screen 0 1280x1024x24" sh "$script" "$@" || code=$?
+  # In a thread-checked build a report changes only the status of a copy
+  # that ends by itself; a copy killed on purpose, or one whose status the
+  # session does not read, leaves it only in the program's output.
+  if grep -q "WARNING: ThreadSanitizer" "$work/program.log" 2>/dev/null; then
+    echo "FAIL: the program's output holds a ThreadSanitizer report:"
+    sed -n '/WARNING: ThreadSanitizer/,/^==================$/p' "$work/program.log"
+    code=1
+  fi
   exit $code
 }
 
