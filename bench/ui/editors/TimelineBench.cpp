@@ -9,8 +9,9 @@
 //          at either end of the content, so that every step scrolls: the
 //          2-minute track is only about 37 pages long, and a page past its
 //          end would repaint an unmoved view with the audio already over.
-// A round goes through each workload 5 times (same steps, so that one round
-// lasts long enough for a steady mean on a busy machine).
+// A round goes through each workload 5 times (the same steps, the scrolls
+// from the start each time, so that one round lasts long enough for a
+// steady mean on a busy machine).
 // The reference draws the same visible rectangles, gradients and lines with
 // QPainter into QImages of the same sizes in the same run, step for step.
 // Prints per-step medians over the rounds, the ratio 2-hour / 2-minute
@@ -384,14 +385,19 @@ void Round(CWndTrackEditor& editor, Times& times, Reference& reference)
     Sums scroll;
     CRect view;
     windows.bars.front()->GetClientRect(&view);
-    int direction = SB_PAGERIGHT;
-    for (int i = 0; i < kPasses * kPageScrolls; ++i) {
-        const int most = windows.scale->GetContentLength() - view.Width();
-        if (direction == SB_PAGERIGHT && editor.GetScrollPosition() >= most)
-            direction = SB_PAGELEFT;
-        else if (direction == SB_PAGELEFT && editor.GetScrollPosition() <= 0)
-            direction = SB_PAGERIGHT;
-        scroll.Take(windows, reference, [&] { editor.SendMessage(WM_HSCROLL, MAKEWPARAM(direction, 0), 0); });
+    for (int pass = 0; pass < kPasses; ++pass) {
+        // Each pass pages over the same stretch from the start.
+        editor.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+        Repaint(windows);
+        int direction = SB_PAGERIGHT;
+        for (int i = 0; i < kPageScrolls; ++i) {
+            const int most = windows.scale->GetContentLength() - view.Width();
+            if (direction == SB_PAGERIGHT && editor.GetScrollPosition() >= most)
+                direction = SB_PAGELEFT;
+            else if (direction == SB_PAGELEFT && editor.GetScrollPosition() <= 0)
+                direction = SB_PAGERIGHT;
+            scroll.Take(windows, reference, [&] { editor.SendMessage(WM_HSCROLL, MAKEWPARAM(direction, 0), 0); });
+        }
     }
     scroll.Into(times.scrollStep, times.scrollPaint, times.scrollReference);
 }
