@@ -10,10 +10,20 @@
 // turn, as the video texture does it); prints each run and the medians,
 // with the ratio render / decode (goal: at most 1.10).
 //
-//   bench_create_menu_render [work folder, default /tmp/tq-bench-menu] [runs, default 5] [render]
+// While the motion menu renders, each thread's own CPU clock and its time
+// waiting for a core are read from the kernel's per-thread counters
+// (/proc/self/task/<id>/schedstat): the render thread (this one), the
+// texture's decoder thread and the codec's slice threads. A thread's wall
+// time less both is the time it slept, waiting for the other thread.
 //
-// With "render" last, each run renders the motion menu alone (no decode,
-// upload or decoder-thread figures): for profiling the render.
+//   bench_create_menu_render [work folder, default /tmp/tq-bench-menu] [runs, default 5] [passes, default 4]
+//                            [render]
+//
+// Each run decodes the file and renders the menu passes times in turn (the
+// figures are per frame, so the same work; a run of one pass lasts about
+// 0.15 s, too short for a busy machine). With "render" last, each run
+// renders the motion menu alone (no decode, upload or decoder-thread
+// figures): for profiling the render.
 
 #include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
@@ -33,10 +43,16 @@ extern "C" {
 
 #include <QGuiApplication>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -116,16 +132,50 @@ int DecodeAll(const std::string& file)
     return pictures;
 }
 
+/// Per thread of this process: nanoseconds on a core (the thread's CPU
+/// clock) and nanoseconds runnable but waiting for one.
+struct ThreadClock {
+    double cpu = 0, queued = 0;
+};
+std::map<long, ThreadClock> ThreadClocks()
+{
+    std::map<long, ThreadClock> clocks;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "schedstat");
+        ThreadClock clock;
+        if (in >> clock.cpu >> clock.queued)
+            clocks[std::stol(task.path().filename().string())] = clock;
+    }
+    return clocks;
+}
+
+/// Seconds a frame of one thread (or a group) spent on a core, queued for
+/// one, and asleep, over wall seconds.
+struct Split {
+    double cpu = 0, queued = 0, asleep = 0;
+};
+
 struct Times {
     double frames = -1;  // every frame in turn (decoding, upload, drawing, read-back)
     double redraw = -1;  // the first frame again and again (drawing and read-back alone)
+    Split render, decoder, slices;  // while every frame rendered in turn
 };
+
+void Add(Split& sum, const Split& split)
+{
+    sum.cpu += split.cpu;
+    sum.queued += split.queued;
+    sum.asleep += split.asleep;
+}
 
 /// Renders every frame of the menu, then frame 0 as often again without
 /// stepping; negative times on failure.
 Times RenderAll(CDvdMenu& menu, int frames)
 {
     Times times;
+    std::set<long> before;
+    for (const auto& [id, clock] : ThreadClocks())
+        before.insert(id);
     CD3DRenderToBuffer renderer;
     if (renderer.Open(MenuFrameSize(&menu), 25.0, frames, 0xFF000000, SIZE{0, 0}) != 0)
         return times;
@@ -135,12 +185,26 @@ Times RenderAll(CDvdMenu& menu, int frames)
         return times;
     std::vector<std::uint32_t> buffer(static_cast<std::size_t>(kWidth) * kHeight);
     auto* bytes = reinterpret_cast<std::uint8_t*>(buffer.data());
+    const auto clocksAtStart = ThreadClocks();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
         if (renderer.ReadFrame(bytes, kWidth, kHeight, kWidth * 4, 0, 0))
             return times;
     }
     times.frames = Seconds(start);
+    // The render thread is this one; the decoder thread the one the renderer
+    // started (the codec's slice threads were there before).
+    const long self = static_cast<long>(syscall(SYS_gettid));
+    for (const auto& [id, clock] : ThreadClocks()) {
+        const auto then = clocksAtStart.find(id);
+        if (then == clocksAtStart.end())
+            continue;
+        Split& split = id == self ? times.render : before.count(id) ? times.slices : times.decoder;
+        split.cpu += (clock.cpu - then->second.cpu) / 1e9;
+        split.queued += (clock.queued - then->second.queued) / 1e9;
+        if (id == self || !before.count(id))
+            split.asleep = times.frames - split.cpu - split.queued;
+    }
     renderer.Seek(frames - 1);
     start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
@@ -239,6 +303,31 @@ int main(int argc, char** argv)
     }
 
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const bool renderOnly = std::string(argv[argc - 1]) == "render";
+    const int passes = argc > 3 && std::string(argv[3]) != "render" ? std::max(1, std::atoi(argv[3])) : 4;
+    // Every frame of the menu, passes times: seconds of each part summed.
+    auto renderPasses = [&](double* decode) {
+        Times sum;
+        sum.frames = sum.redraw = 0;
+        for (int pass = 0; pass < passes; ++pass) {
+            if (decode) {
+                const auto decodeStart = std::chrono::steady_clock::now();
+                const int pictures = DecodeAll(video.string());
+                *decode += Seconds(decodeStart);
+                if (pictures != kFrames)
+                    std::fprintf(stderr, "decoded %d pictures\n", pictures);
+            }
+            const Times motion = RenderAll(menu, kFrames);
+            if (motion.frames < 0 || motion.redraw < 0)
+                return motion;
+            sum.frames += motion.frames;
+            sum.redraw += motion.redraw;
+            Add(sum.render, motion.render);
+            Add(sum.decoder, motion.decoder);
+            Add(sum.slices, motion.slices);
+        }
+        return sum;
+    };
     if (menu.GetBackground()->GetVisual()->SetSource(Token(video)) != 0) {
         std::fprintf(stderr, "the background does not load\n");
         return 1;
@@ -250,36 +339,69 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<std::uint32_t> decoded(static_cast<std::size_t>(kWidth) * kHeight);
+    // The codec and its slice threads start here, so the one thread a
+    // render starts is its decoder thread.
+    if (mpeg->DecodeFrameInto(0, reinterpret_cast<BYTE*>(decoded.data()), kWidth, kHeight) != 0) {
+        std::fprintf(stderr, "frame 0 does not decode\n");
+        return 1;
+    }
 
+    // Per frame: of a pass, or of every pass of a run.
     auto ms = [](double s) { return s * 1000 / kFrames; };
+    auto msAll = [&](double s) { return ms(s) / passes; };
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
     std::vector<double> decodes, renders, draws, readBacks, uploads, threads, ratios;
-    if (argc > 3 && std::string(argv[3]) == "render") {
+    // Per frame, while the motion menu renders: the render thread's and the
+    // decoder thread's time on a core, queued and asleep; the slice threads' CPU.
+    std::vector<double> renderCpu, renderQueued, renderAsleep, decoderCpu, decoderQueued, decoderAsleep, sliceCpu;
+    auto keepSplit = [&](const Times& motion) {
+        renderCpu.push_back(msAll(motion.render.cpu));
+        renderQueued.push_back(msAll(motion.render.queued));
+        renderAsleep.push_back(msAll(motion.render.asleep));
+        decoderCpu.push_back(msAll(motion.decoder.cpu));
+        decoderQueued.push_back(msAll(motion.decoder.queued));
+        decoderAsleep.push_back(msAll(motion.decoder.asleep));
+        sliceCpu.push_back(msAll(motion.slices.cpu));
+    };
+    auto printSplit = [](const char* lead, double rc, double rq, double ra, double dc, double dq, double da,
+                         double sc) {
+        std::printf("%sthreads (ms/frame, on a core / queued / asleep): render %.3f / %.3f / %.3f, "
+                    "decoder %.3f / %.3f / %.3f, slice threads' CPU %.3f\n",
+                    lead, rc, rq, ra, dc, dq, da, sc);
+    };
+    auto printLastSplit = [&] {
+        printSplit("  ", renderCpu.back(), renderQueued.back(), renderAsleep.back(), decoderCpu.back(),
+                   decoderQueued.back(), decoderAsleep.back(), sliceCpu.back());
+    };
+    auto printSplitMedians = [&] {
+        printSplit("per frame (medians): ", median(renderCpu), median(renderQueued), median(renderAsleep),
+                   median(decoderCpu), median(decoderQueued), median(decoderAsleep), median(sliceCpu));
+    };
+    if (renderOnly) {
         for (int run = 0; run < runs; ++run) {
-            const Times motion = RenderAll(menu, kFrames);
+            const Times motion = renderPasses(nullptr);
             if (motion.frames < 0 || motion.redraw < 0) {
                 std::fprintf(stderr, "rendering failed\n");
                 return 1;
             }
-            renders.push_back(ms(motion.frames));
-            draws.push_back(ms(motion.redraw));
+            renders.push_back(msAll(motion.frames));
+            draws.push_back(msAll(motion.redraw));
+            keepSplit(motion);
             std::printf("run %d: motion menu %.3f ms/frame, drawing and read-back %.3f\n", run + 1,
                         renders.back(), draws.back());
+            printLastSplit();
         }
         std::printf("motion menu alone: median %.3f ms/frame, drawing and read-back %.3f\n", median(renders),
                     median(draws));
+        printSplitMedians();
         return 0;
     }
     for (int run = 0; run < runs; ++run) {
-        const auto decodeStart = std::chrono::steady_clock::now();
-        const int pictures = DecodeAll(video.string());
-        const double decode = Seconds(decodeStart);
-        if (pictures != kFrames)
-            std::fprintf(stderr, "decoded %d pictures\n", pictures);
-        const Times motion = RenderAll(menu, kFrames);
+        double decode = 0;
+        const Times motion = renderPasses(&decode);
         if (motion.frames < 0 || motion.redraw < 0) {
             std::fprintf(stderr, "rendering failed\n");
             return 1;
@@ -294,17 +416,20 @@ int main(int argc, char** argv)
             }
         }
         const double thread = Seconds(threadStart);
-        decodes.push_back(ms(decode));
-        renders.push_back(ms(motion.frames));
-        draws.push_back(ms(motion.redraw - readBack));
+        decodes.push_back(msAll(decode));
+        renders.push_back(msAll(motion.frames));
+        draws.push_back(msAll(motion.redraw) - ms(readBack));
         readBacks.push_back(ms(readBack));
         uploads.push_back(ms(upload));
         threads.push_back(ms(thread));
         ratios.push_back(motion.frames / decode);
+        keepSplit(motion);
         std::printf("run %d: decode %.3f ms/frame, motion menu %.3f ms/frame, draw %.3f, read-back %.3f, "
                     "upload %.3f, decoder thread's decoding %.3f (%.2f x decode); render / decode %.3f\n",
                     run + 1, decodes.back(), renders.back(), draws.back(), readBacks.back(), uploads.back(),
                     threads.back(), threads.back() / decodes.back(), ratios.back());
+        printSplit("  ", renderCpu.back(), renderQueued.back(), renderAsleep.back(), decoderCpu.back(),
+                   decoderQueued.back(), decoderAsleep.back(), sliceCpu.back());
     }
     std::printf("decode to BGRA (libavcodec + libswscale): median %.3f ms/frame\n", median(decodes));
     std::printf("motion menu, CD3DRenderToBuffer:         median %.3f ms/frame\n", median(renders));
@@ -312,6 +437,8 @@ int main(int argc, char** argv)
                 "decoder thread's decoding %.3f ms (%.2f x decode)\n",
                 median(draws), median(readBacks), median(uploads), median(threads),
                 median(threads) / median(decodes));
-    std::printf("ratio motion menu / decode: median of %d runs %.3f (goal: at most 1.10)\n", runs, median(ratios));
+    printSplitMedians();
+    std::printf("ratio motion menu / decode: median of %d runs of %d passes %.3f (goal: at most 1.10)\n", runs,
+                passes, median(ratios));
     return 0;
 }
