@@ -50,6 +50,12 @@ void CD3DClockClient::Acknowledge(int final)
         m_done->SetEvent();
 }
 
+void CD3DClockClient::SetTakeFrame(std::function<bool()> take)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    m_take = std::move(take);
+}
+
 // ---- Clock base ----------------------------------------------------------------
 
 CD3DClock::CD3DClock(int loop, int wait) : m_loop(loop), m_wait(wait) {}
@@ -195,14 +201,16 @@ int CD3DClock::NotifyClients(int wait)
         for (CD3DClockClient* client : m_clients) {
             CSingleLock clientLock(&client->m_lock, TRUE);
             client->m_stopped = 0;
+            // A client that took the frame itself is neither ticked nor waited for.
+            if (wait && client->m_take && client->m_take())
+                continue;
             client->m_done->ResetEvent();
             client->m_tick->SetEvent();
+            if (wait)
+                events.push_back(client->m_done);
         }
-        if (!wait)
-            return 0;
-        events = m_events;
     }
-    return WaitForAll(std::move(events));
+    return events.empty() ? 0 : WaitForAll(std::move(events));
 }
 
 // Waits for every "done" event of the clients that were ticked, in batches

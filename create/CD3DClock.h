@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
     /// otherwise "done" is set only when no newer tick is pending, else the
     /// tick is raised again so the newest frame is handled first.
     void Acknowledge(int final);
+    /// Under a clock that waits: called on the thread that moves the clock,
+    /// before the tick, with the clock's new frame stored; true when the
+    /// client already shows that frame, which spares the tick and the wait.
+    /// It runs under the clock's and the client's locks: it may wait only
+    /// for work that needs neither. Set before the first tick.
+    void SetTakeFrame(std::function<bool()> take);
 
 private:
     friend class CD3DClock;
@@ -52,6 +59,7 @@ private:
     std::shared_ptr<CEvent> m_tick;      // auto-reset
     std::shared_ptr<CEvent> m_done;      // auto-reset
     int m_stopped = 0;
+    std::function<bool()> m_take;        // empty: every new frame is ticked
     CCriticalSection m_lock;             // guards m_pClock, m_stopped and the tick/done pair
 };
 

@@ -4,17 +4,10 @@
 #include "core/text/DvdErr.h"
 #include "create/CD3DClock.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <system_error>
-
-namespace {
-
-// How long the decoder thread polls for the next tick before it sleeps.
-constexpr std::chrono::microseconds kPollForTick{1000};
-
-}  // namespace
 
 CD3DMediaObjTexture::CD3DMediaObjTexture(IDirect3DDevice8* device, CD3DClock* clock)
     : CD3DTextureSource(device), m_pClock(clock)
@@ -24,20 +17,27 @@ CD3DMediaObjTexture::CD3DMediaObjTexture(IDirect3DDevice8* device, CD3DClock* cl
 CD3DMediaObjTexture::~CD3DMediaObjTexture()
 {
     StopThread();
-    ReleaseAheadTexture();
+    ReleaseAheadTextures();
 }
 
-void CD3DMediaObjTexture::ReleaseAheadTexture()
+void CD3DMediaObjTexture::ReleaseAheadTextures()
 {
-    if (m_pAheadTexture)
-        m_pAheadTexture->Release();
-    m_pAheadTexture = nullptr;
-    m_aheadTextureFrame = -1;
+    for (AheadSlot& slot : m_slots) {
+        if (slot.texture)
+            slot.texture->Release();
+        slot = AheadSlot{};
+    }
+    m_hasSlots = false;
+    m_planFrame = -1;
+    // A new texture holds no frame yet, whatever the last one showed.
+    m_lastFrame = m_shownFrame = m_aheadFrame = -1;
 }
 
 int CD3DMediaObjTexture::Load(CMpegVideo* video, int start, int end, int loopOffset, double duration_s, SIZE dest,
                               int fitMode, int mask, float zoom, POINT offset)
 {
+    // The thread reads what is set here and decodes into the textures replaced.
+    StopThread();
     m_mask = mask;
     m_pVideo = video;
     int w = 0, h = 0;
@@ -49,17 +49,24 @@ int CD3DMediaObjTexture::Load(CMpegVideo* video, int start, int end, int loopOff
     m_zoom = zoom;
     m_offset = offset;
     m_whole = 0;
-    ReleaseAheadTexture();
+    ReleaseAheadTextures();
     if (int r = CreateTexture(w, h))
         return r;
     if (m_pClock && m_pClock->GetWait()) {
-        // A second texture for the frame ahead; without it every frame is
+        // Textures for the frames ahead; without them every frame is
         // uploaded on its tick.
         IDirect3DTexture8* shown = std::exchange(m_pTexture, nullptr);
-        if (CreateTexture(w, h) == 0)
-            m_pAheadTexture = m_pTexture;
-        else if (m_pTexture)
-            m_pTexture->Release();
+        m_hasSlots = true;
+        for (AheadSlot& slot : m_slots) {
+            if (CreateTexture(w, h) == 0)
+                slot.texture = m_pTexture;
+            else if (m_pTexture)
+                m_pTexture->Release();
+            m_pTexture = nullptr;
+            m_hasSlots = m_hasSlots && slot.texture;
+        }
+        if (!m_hasSlots)
+            ReleaseAheadTextures();
         m_pTexture = shown;
     }
     SetRange(start, end, loopOffset, duration_s);
@@ -138,77 +145,159 @@ int CD3DMediaObjTexture::Update()
         return 0;
     // A failed frame is not retried until the frame changes.
     m_lastFrame = frame;
-    if (frame == m_aheadTextureFrame) {
-        // Uploaded ahead: show that texture; the other takes the next frame.
-        std::swap(m_pTexture, m_pAheadTexture);
-        m_aheadTextureFrame = -1;
+    if (AheadSlot* slot = SlotOf(frame); slot && !slot->filling) {
+        // Decoded ahead: show that texture; the slot keeps the frame shown until now.
+        std::swap(m_pTexture, slot->texture);
+        slot->frame = std::exchange(m_shownFrame, frame);
         return 0;
     }
+    m_shownFrame = -1;
     if (frame != m_aheadFrame) {
         m_aheadFrame = -1;
         if (int r = m_pVideo->DecodeFrame(frame, m_ahead))
             return r;
         m_aheadFrame = frame;
     }
-    return Fill(m_ahead.GetBits(), m_ahead.GetWidth(), m_ahead.GetHeight(), m_ahead.GetWidth() * 4);
+    const int filled = Fill(m_ahead.GetBits(), m_ahead.GetWidth(), m_ahead.GetHeight(), m_ahead.GetWidth() * 4);
+    if (filled == 0)
+        m_shownFrame = frame;
+    return filled;
 }
 
-int CD3DMediaObjTexture::NextFrame()
+void CD3DMediaObjTexture::RecordPlan()
 {
-    int next = 0;
+    int frame = -1, count = 0;
+    bool loop = false;
     {
         CSingleLock lock(&m_rangeLock, TRUE);
-        if (!m_pClock || !m_pClock->GetWait())
-            return -1;
-        next = m_pClock->GetFrame() + 1;
-        if (next >= m_pClock->GetFrameCount())
-            next = m_pClock->GetLoop() ? 0 : -1;
+        if (m_pClock && m_pClock->GetWait()) {
+            frame = m_pClock->GetFrame();
+            count = m_pClock->GetFrameCount();
+            loop = m_pClock->GetLoop() != 0;
+        }
     }
-    return next < 0 ? -1 : FrameFor(next);
-}
-
-void CD3DMediaObjTexture::DecodeAhead(int frame)
-{
     std::lock_guard<std::mutex> decode(m_decodeLock);
-    if (frame < 0 || frame == m_lastFrame || !m_pVideo)
-        return;
-    if (m_pAheadTexture && frame != m_aheadTextureFrame && frame != m_aheadFrame && DecodeIntoAheadTexture(frame))
-        return;
-    if (frame != m_aheadFrame) {
-        m_aheadFrame = -1;
-        if (m_pVideo->DecodeFrame(frame, m_ahead) != 0)
-            return;
-        m_aheadFrame = frame;
-    }
-    if (!m_pAheadTexture || frame == m_aheadTextureFrame)
-        return;
-    m_aheadTextureFrame = -1;
-    if (FillTexture(m_pAheadTexture, m_ahead.GetBits(), m_ahead.GetWidth(), m_ahead.GetHeight(),
-                    m_ahead.GetWidth() * 4) == 0)
-        m_aheadTextureFrame = frame;
+    if (frame != m_planFrame)
+        m_failedAhead = -1;
+    m_planFrame = m_hasSlots ? frame : -1;
+    m_planCount = count;
+    m_planLoop = loop;
 }
 
-bool CD3DMediaObjTexture::DecodeIntoAheadTexture(int frame)
+bool CD3DMediaObjTexture::TakeAhead()
+{
+    int t = 0;
+    {
+        CSingleLock lock(&m_rangeLock, TRUE);
+        if (!m_pClock)
+            return false;
+        t = m_pClock->GetFrame();
+    }
+    const int frame = FrameFor(t);
+    {
+        std::unique_lock<std::mutex> decode(m_decodeLock);
+        if (frame != m_lastFrame) {
+            AheadSlot* slot = SlotOf(frame);
+            if (!slot)
+                return false;
+            // The thread's decode needs neither the clock's locks nor this thread.
+            m_filled.wait(decode, [slot] { return !slot->filling; });
+            if (slot->frame != frame)
+                return false;  // it failed: the tick tries again
+            std::swap(m_pTexture, slot->texture);
+            slot->frame = std::exchange(m_shownFrame, frame);
+            m_lastFrame = frame;
+        }
+    }
+    RecordPlan();
+    m_room->SetEvent();
+    return true;
+}
+
+CD3DMediaObjTexture::AheadSlot* CD3DMediaObjTexture::SlotOf(int frame)
+{
+    for (AheadSlot& slot : m_slots) {
+        if (slot.texture && slot.frame == frame && frame >= 0)
+            return &slot;
+    }
+    return nullptr;
+}
+
+CD3DMediaObjTexture::AheadSlot* CD3DMediaObjTexture::NextFill(int& frame)
+{
+    if (m_planFrame < 0 || !m_pVideo)
+        return nullptr;
+    int wanted[kAheadSlots];
+    int count = 0;
+    for (int i = 1; i <= kAheadSlots; ++i) {
+        int t = m_planFrame + i;
+        if (t >= m_planCount) {
+            if (!m_planLoop || m_planCount < 1)
+                break;
+            t %= m_planCount;
+        }
+        wanted[count++] = FrameFor(t);
+    }
+    const auto isWanted = [&](int f) { return std::find(wanted, wanted + count, f) != wanted + count; };
+    for (int i = 0; i < count; ++i) {
+        if (wanted[i] == m_lastFrame || wanted[i] == m_failedAhead || SlotOf(wanted[i]))
+            continue;
+        for (AheadSlot& slot : m_slots) {
+            if (!slot.filling && !isWanted(slot.frame)) {
+                slot.frame = frame = wanted[i];
+                slot.filling = true;
+                return &slot;
+            }
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+bool CD3DMediaObjTexture::FillAhead()
+{
+    AheadSlot* slot = nullptr;
+    int frame = -1;
+    {
+        std::lock_guard<std::mutex> decode(m_decodeLock);
+        slot = NextFill(frame);
+    }
+    if (!slot)
+        return false;
+    // The slot is this thread's until it is no longer marked.
+    const bool decoded = DecodeInto(slot->texture, frame);
+    {
+        std::lock_guard<std::mutex> decode(m_decodeLock);
+        slot->filling = false;
+        if (!decoded) {
+            slot->frame = -1;
+            m_failedAhead = frame;
+        }
+    }
+    m_filled.notify_all();
+    return true;
+}
+
+bool CD3DMediaObjTexture::DecodeInto(IDirect3DTexture8* texture, int frame)
 {
     // A texture of exactly the picture's size, copied as it is, holds the
     // picture's bitmap byte for byte (texture row 0 is the bitmap's first
     // memory row): the picture can be decoded into it without a bitmap.
-    if (m_mask || m_tint || m_texWidth != m_imageSize.cx || m_texHeight != m_imageSize.cy)
-        return false;
-    D3DLOCKED_RECT locked;
-    // Every texel is decoded into (the pitch is checked below): no clear first. A frame that
-    // fails is never shown from this texture, whatever it holds.
-    if (FAILED(m_pAheadTexture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD | D3DLOCK_UNCLEARED)))
-        return false;
-    m_aheadTextureFrame = -1;
-    const bool fits = locked.Pitch == 4 * m_texWidth;
-    const bool decoded =
-        fits && m_pVideo->DecodeFrameInto(frame, static_cast<BYTE*>(locked.pBits), m_texWidth, m_texHeight) == 0;
-    if (FAILED(m_pAheadTexture->UnlockRect(0)) || !fits)
-        return false;
-    if (decoded)
-        m_aheadTextureFrame = frame;
-    return true;
+    if (!m_mask && !m_tint && m_texWidth == m_imageSize.cx && m_texHeight == m_imageSize.cy) {
+        D3DLOCKED_RECT locked;
+        // Every texel is decoded into (the pitch is checked below): no clear first.
+        if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD | D3DLOCK_UNCLEARED))) {
+            const bool fits = locked.Pitch == 4 * m_texWidth;
+            const bool decoded =
+                fits &&
+                m_pVideo->DecodeFrameInto(frame, static_cast<BYTE*>(locked.pBits), m_texWidth, m_texHeight) == 0;
+            if (SUCCEEDED(texture->UnlockRect(0)) && fits)
+                return decoded;
+        }
+    }
+    return m_pVideo->DecodeFrame(frame, m_fillBitmap) == 0 &&
+           FillTexture(texture, m_fillBitmap.GetBits(), m_fillBitmap.GetWidth(), m_fillBitmap.GetHeight(),
+                       m_fillBitmap.GetWidth() * 4) == 0;
 }
 
 int CD3DMediaObjTexture::StartThread()
@@ -218,10 +307,12 @@ int CD3DMediaObjTexture::StartThread()
         m_quit = std::make_unique<CEvent>(FALSE, TRUE);
         m_started = std::make_unique<CEvent>(FALSE, TRUE);
         m_ended = std::make_unique<CEvent>(FALSE, TRUE);
+        m_room = std::make_unique<CEvent>(FALSE, FALSE);
     } else {
         m_quit->ResetEvent();
         m_started->ResetEvent();
         m_ended->ResetEvent();
+        m_room->ResetEvent();
     }
     m_running = 0;
     try {
@@ -249,6 +340,7 @@ void CD3DMediaObjTexture::StopThread()
     m_quit.reset();
     m_started.reset();
     m_ended.reset();
+    m_room.reset();
 }
 
 void CD3DMediaObjTexture::ThreadProc()
@@ -259,26 +351,23 @@ void CD3DMediaObjTexture::ThreadProc()
         m_ended->SetEvent();
         return;
     }
-    CSyncObject* events[] = {m_quit.get(), client->GetTickEvent()};
+    if (m_hasSlots)
+        client->SetTakeFrame([this] { return TakeAhead(); });
+    CSyncObject* events[] = {m_quit.get(), client->GetTickEvent(), m_room.get()};
     // The clock is read only while it waits for this thread: before the
-    // started event and before each acknowledge. Once released its owner may
-    // go on, even destroy it.
-    int ahead = NextFrame();
+    // started event and before each acknowledge (or on its own thread, when
+    // it takes a frame). Once released its owner may go on, even destroy it.
+    RecordPlan();
     m_running = 1;
     m_started->SetEvent();
-    DecodeAhead(ahead);
     for (;;) {
-        DWORD woke = WAIT_TIMEOUT;
-        if (m_pAheadTexture) {
-            // Under a waiting clock the next tick follows the owner's drawing
-            // closely: polled for a moment, it spares a sleep and a wake-up.
-            const auto until = std::chrono::steady_clock::now() + kPollForTick;
-            while ((woke = WaitForMultipleObjects(2, events, FALSE, 0)) == WAIT_TIMEOUT &&
-                   std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
-        }
+        // Frames ahead are decoded one at a time, a tick or the quit event
+        // looked at between them.
+        DWORD woke = WaitForMultipleObjects(3, events, FALSE, 0);
+        if (woke == WAIT_TIMEOUT && FillAhead())
+            continue;
         if (woke == WAIT_TIMEOUT)
-            woke = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+            woke = WaitForMultipleObjects(3, events, FALSE, INFINITE);
         if (woke == WAIT_OBJECT_0)
             break;
         if (woke != WAIT_OBJECT_0 + 1)
@@ -294,9 +383,8 @@ void CD3DMediaObjTexture::ThreadProc()
         // A failed frame is not reported: the clock must never wait for a
         // broken texture beyond the frame.
         Update();
-        ahead = NextFrame();
+        RecordPlan();
         client->Acknowledge(0);
-        DecodeAhead(ahead);
     }
     delete client;
     m_running = 0;

@@ -167,6 +167,37 @@ TEST(D3DClock, FrameClockWaitsForAllOfSeventyClients)
     clients.clear();
 }
 
+TEST(D3DClock, AClientThatTakesTheFrameItselfIsNeitherTickedNorWaitedFor)
+{
+    CD3DFrameClock clock;
+    clock.SetFrameCount(10);
+    std::unique_ptr<CD3DClockClient> client(clock.AddClient());  // acknowledges nothing
+    std::vector<int> asked;
+    bool takes = true;
+    client->SetTakeFrame([&] {
+        asked.push_back(clock.GetFrame());
+        return takes;
+    });
+    EXPECT_EQ(clock.Seek(3, 1), 0);
+    EXPECT_EQ(clock.Step(), 0);
+    EXPECT_EQ(asked, (std::vector<int>{3, 4})) << "asked on the clock's thread with the new frame stored";
+    EXPECT_EQ(WaitForSingleObject(client->GetTickEvent(), 0), WAIT_TIMEOUT);
+    // A clock that does not wait ticks without asking.
+    EXPECT_EQ(clock.Seek(5, 0), 0);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(WaitForSingleObject(client->GetTickEvent(), 0), WAIT_OBJECT_0);
+    // Declined: ticked, and waited for until the client acknowledges.
+    takes = false;
+    std::thread acknowledger([&] {
+        while (WaitForSingleObject(client->GetTickEvent(), 10) != WAIT_OBJECT_0) {
+        }
+        client->Acknowledge(0);
+    });
+    EXPECT_EQ(clock.Seek(6, 1), 0);
+    acknowledger.join();
+    EXPECT_EQ(asked.back(), 6);
+}
+
 TEST(D3DClock, ClientsLeavingWhileTheClockWaitsAreNotWaitedFor)
 {
     CD3DFrameClock clock;

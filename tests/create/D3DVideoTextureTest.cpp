@@ -8,7 +8,9 @@
 #include "create/CD3DClock.h"
 #include "create/CD3DMediaObjTexture.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 using namespace scenetest;
 
@@ -124,6 +126,69 @@ TEST_F(D3DVideoTexture, ThreadFollowsTheClockAndEndsWhenTheClockGoesFirst)
     EXPECT_EQ(texture->GetClock(), nullptr);
     EXPECT_EQ(Nearest(Texel(*texture), colours), 8);
     texture.reset();
+}
+
+TEST_F(D3DVideoTexture, FramesDecodedAheadHoldTheBytesOfTheFrameDecodedAlone)
+{
+    EngineDevice dev(16, 16);
+    CMpegVideo* video = Clip();
+    ASSERT_NE(video, nullptr);
+    struct Row {
+        int start, end, offset;
+        double duration;
+        int mask;  // masked textures are copied through a bitmap, the others decoded into
+        int loop;  // the clock goes round twice
+    };
+    const Row rows[] = {
+        {10, 40, 5, -1.0, 0, 0},  // the video's own speed, wrapping inside the range
+        {0, 20, 0, 2.0, 0, 1},    // 20 frames in 50 clock frames: each shown two or three times
+        {0, 100, 3, 0.8, 1, 0},   // 100 frames in 20 clock frames: five a step
+        {5, 30, 0, 0.0, 1, 1},    // no duration: one frame throughout
+    };
+    constexpr int kCount = 30;
+    const auto bytes = [](IDirect3DTexture8* texture) {
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(0, &desc);
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const auto* first = static_cast<const std::uint8_t*>(locked.pBits);
+        std::vector<std::uint8_t> out(first, first + static_cast<std::size_t>(locked.Pitch) * desc.Height);
+        texture->UnlockRect(0);
+        return out;
+    };
+    for (const Row& row : rows) {
+        CD3DFrameClock clock;
+        clock.SetFps(25.0);
+        clock.SetFrameCount(kCount);
+        clock.SetLoop(row.loop);
+        CD3DMediaObjTexture texture(dev.Get(), &clock);
+        ASSERT_EQ(texture.Load(video, row.start, row.end, row.offset, row.duration, SIZE{16, 16}, 3, row.mask,
+                               1.0f, POINT{0, 0}),
+                  0);
+        for (int step = 0; step < kCount * (row.loop ? 2 : 1); ++step) {
+            if (step > 0) {
+                ASSERT_EQ(clock.Step(), 0) << step;
+            }
+            const int frame = texture.FrameFor(step % kCount);
+            // The same frame decoded on the spot by a texture without clock or thread.
+            CD3DMediaObjTexture alone(dev.Get(), nullptr);
+            ASSERT_EQ(alone.Load(video, frame, frame + 1, 0, -1.0, SIZE{16, 16}, 3, row.mask, 1.0f, POINT{0, 0}),
+                      0);
+            ASSERT_EQ(bytes(texture.GetTexture()), bytes(alone.GetTexture()))
+                << "row " << row.start << "-" << row.end << ", clock frame " << step << ", video frame " << frame;
+        }
+    }
+    // Loaded again while its thread runs, with the frame it shows: the thread
+    // stops first, and the new texture holds that frame too.
+    CD3DFrameClock clock;
+    clock.SetFps(25.0);
+    clock.SetFrameCount(kCount);
+    CD3DMediaObjTexture texture(dev.Get(), &clock);
+    CD3DMediaObjTexture alone(dev.Get(), nullptr);
+    for (CD3DMediaObjTexture* t : {&texture, &texture, &alone})
+        ASSERT_EQ(t->Load(video, 12, 40, 0, -1.0, SIZE{16, 16}, 3, 0, 1.0f, POINT{0, 0}), 0);
+    EXPECT_TRUE(texture.IsRunning());
+    EXPECT_EQ(bytes(texture.GetTexture()), bytes(alone.GetTexture()));
 }
 
 TEST_F(D3DVideoTexture, ClockWithoutClientGives107AtOnce)
