@@ -116,12 +116,15 @@ protected:
         RouterTap::Previous() = nullptr;
         AppFixture::TearDown();
     }
-    /// Serves the build's messages until the frame is idle again.
+    /// Serves the build's messages until the frame is idle again and the
+    /// worker has let go of the task: the frame learns of the end from the
+    /// end message, a moment before the worker is done with the task, and a
+    /// build started in that moment is refused (seen on a loaded machine).
     void WaitForIdleFrame()
     {
         QElapsedTimer timer;
         timer.start();
-        while (Frame()->GetJobState() != 0 && timer.elapsed() < 30000) {
+        while ((Frame()->GetJobState() != 0 || CBuildTask::Instance().IsRunning()) && timer.elapsed() < 30000) {
             QApplication::processEvents();
             QThread::msleep(2);
         }
