@@ -132,8 +132,9 @@ WinHost::WinHost(CWnd* wnd, const CREATESTRUCT& cs, QWidget* widget)
     }
     if (cs.lpszName)
         widget->setWindowTitle(QString::fromUtf16(cs.lpszName));
+    m_framed = !child && !(DWORD(cs.style) & WS_POPUP) && (DWORD(cs.style) & WS_CAPTION) == WS_CAPTION;
     m_syncingGeometry = true;
-    widget->setGeometry(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
+    PlaceWidget(QRect(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0)));
     m_syncingGeometry = false;
     widget->setEnabled(!(DWORD(cs.style) & WS_DISABLED));
     // Hidden until shown: Qt would otherwise show a child with its parent.
@@ -290,21 +291,14 @@ bool WinHost::HandleEvent(QEvent* event)
         return false;
     case QEvent::Resize:
         ResizeBacking();
-        if (!m_syncingGeometry && m_widget->isWindow()) {
-            // The user or the window manager resized a top-level window. Qt
-            // has already taken the new geometry, so the move below sees no
-            // change: the window hears of its new size here.
-            const QRect g = m_widget->geometry();
-            std::weak_ptr<int> life = m_life;
-            Wnd()->MoveWindow(g.x(), g.y(), g.width(), g.height());
-            if (!life.expired() && m_sizeSent && ClientArea().size() != m_sentClientSize) {
-                const QRect client = ClientArea();
-                m_sentClientSize = client.size();
-                ::SendMessage(m_hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.width()), WORD(client.height())));
-                if (!life.expired())
-                    OnInvalidate(Wnd(), nullptr, true);
-            }
-        }
+        if (!m_syncingGeometry && m_widget->isWindow())
+            FollowWindowManager();
+        return false;
+    case QEvent::Move:
+        // A framed window's frame is placed by the window manager, which also
+        // moves it for the user: the window keeps the frame's place.
+        if (!m_syncingGeometry && m_framed && m_widget->isWindow())
+            FollowWindowManager();
         return false;
     case QEvent::Close:
         if (m_widget->isWindow()) {
@@ -1106,17 +1100,81 @@ void WinHost::OnEnable(CWnd*, bool enable)
     ::SendMessage(m_hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
 }
 
+QMargins WinHost::FrameMargins() const
+{
+    if (!m_widget || !m_widget->isWindow())
+        return {};
+    const QRect frame = m_widget->frameGeometry();
+    const QRect inner = m_widget->geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+QRect WinHost::PlacedRect() const
+{
+    if (!m_framed)
+        return m_widget->geometry();
+    return m_placed;
+}
+
+void WinHost::PlaceWidget(const QRect& rect)
+{
+    m_placed = rect;
+    if (!m_framed) {
+        m_widget->setGeometry(rect);
+        return;
+    }
+    // Qt places a top level's frame with move() and sizes its client with
+    // resize(): the window manager then keeps the title bar on the screen.
+    // Until the frame is known the client takes the whole size asked.
+    m_widget->move(rect.topLeft());
+    const QMargins margins = m_frameKnown ? FrameMargins() : QMargins();
+    m_widget->resize(rect.size().shrunkBy(margins).expandedTo(QSize(0, 0)));
+}
+
+void WinHost::FollowWindowManager()
+{
+    if (m_framed && !m_frameKnown) {
+        const QMargins margins = FrameMargins();
+        if (!margins.isNull()) {
+            // The window manager has just framed the window: its client is
+            // made smaller by the frame, so the whole frame has the size
+            // asked (a maximised window is left at the size it was given).
+            m_frameKnown = true;
+            if (!(m_widget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+                m_syncingGeometry = true;
+                m_widget->resize(m_placed.size().shrunkBy(margins).expandedTo(QSize(0, 0)));
+                m_syncingGeometry = false;
+            }
+        }
+    }
+    // Qt has already taken the new geometry, so the move below sees no
+    // change in the widget: the window hears of its new place and size here.
+    const QRect g = m_framed ? QRect(m_widget->pos(), m_widget->frameGeometry().size()) : m_widget->geometry();
+    std::weak_ptr<int> life = m_life;
+    Wnd()->MoveWindow(g.x(), g.y(), g.width(), g.height());
+    if (!life.expired() && m_sizeSent && ClientArea().size() != m_sentClientSize) {
+        const QRect client = ClientArea();
+        m_sentClientSize = client.size();
+        ::SendMessage(m_hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.width()), WORD(client.height())));
+        if (!life.expired())
+            OnInvalidate(Wnd(), nullptr, true);
+    }
+}
+
 void WinHost::OnMove(CWnd*, const RECT& rect)
 {
     if (!m_widget)
         return;
-    const QRect old = m_widget->geometry();
+    const QRect old = PlacedRect();
     const QRect now(rect.left, rect.top, std::max<int>(rect.right - rect.left, 0),
                     std::max<int>(rect.bottom - rect.top, 0));
     if (!m_syncingGeometry) {
         m_syncingGeometry = true;
-        m_widget->setGeometry(now);
+        PlaceWidget(now);
         m_syncingGeometry = false;
+    } else {
+        m_placed = now;
     }
     if (old != now) {
         // What an ancestor drew over the old and the new place is painted over.
@@ -1128,7 +1186,8 @@ void WinHost::OnMove(CWnd*, const RECT& rect)
     SyncScrollBars();
     std::weak_ptr<int> life = m_life;
     if (old.topLeft() != now.topLeft()) {
-        const QPoint origin = now.topLeft() + ClientArea().topLeft();
+        // The message gives the client area's place (inside a frame's border).
+        const QPoint origin = (m_framed ? m_widget->geometry().topLeft() : now.topLeft()) + ClientArea().topLeft();
         ::SendMessage(m_hwnd, WM_MOVE, 0, PointParam(origin.x(), origin.y()));
     }
     // The first call after WM_CREATE sends the first WM_SIZE of a window made

@@ -195,6 +195,17 @@ private:
     LRESULT SendWithEvent(QEvent* event, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HitTest(POINT screen) const;
     int BorderWidth() const;
+    /// The window manager's frame around the widget (none before it frames it).
+    QMargins FrameMargins() const;
+    /// Where the window is now, as the program places it: the whole frame of
+    /// a framed window, the widget's own rectangle otherwise.
+    QRect PlacedRect() const;
+    /// Puts the widget at a rectangle given as the program places windows.
+    void PlaceWidget(const QRect& rect);
+    /// The window manager moved or resized a top-level window: the window
+    /// takes its new place (first fitting a framed window's client into the
+    /// frame size asked, once the frame is known).
+    void FollowWindowManager();
 
     CWnd* m_wnd = nullptr;
     HWND m_hwnd = nullptr;
@@ -211,6 +222,12 @@ private:
     bool m_viewportPaint = false;    // WM_PAINT for a viewport paint is being sent
     bool m_viewportDefault = false;  // ... and reached the default procedure
     bool m_syncingGeometry = false;
+    // An application window framed by the window manager (a captioned top
+    // level that is neither a child nor a pop-up): its place and size are the
+    // whole frame's, as the program asks for them and saves them.
+    bool m_framed = false;
+    bool m_frameKnown = false;  // the window manager's frame has been measured
+    QRect m_placed;             // the frame rectangle last set or taken from the screen
     bool m_sizeSent = false;  // the window has had its first WM_SIZE
     QSize m_sentClientSize;   // the client size the last WM_SIZE gave
     bool m_toolTips = false;

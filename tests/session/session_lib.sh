@@ -72,15 +72,23 @@ session_enter() {
   if command -v openbox >/dev/null 2>&1; then
     openbox --sm-disable >"$TQ_WORK/wm.log" 2>&1 &
     wm=$!
-    for i in $(seq 100); do
-      xdotool search --name '^Openbox$' >/dev/null 2>&1 && break
-      sleep 0.1
-    done
+    wait_window_manager
   else
     echo "note: openbox missing, the session runs without a window manager"
   fi
   # A crash report goes beside the program: remember what was there before.
   TQ_CRASH_BEFORE=$(crash_reports)
+}
+
+# Waits (up to 10 s) until a window manager has announced itself on the root
+# window (its check window; openbox's own window is never mapped, so a search
+# by name waited the whole time).
+wait_window_manager() {
+  for i in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "note: no window manager announced itself"
 }
 
 session_cleanup() {

@@ -79,8 +79,8 @@ expect_pixel $((MX + 448)) $((MY + 42)) "170,190,230" "tool bar: Build enabled"
 expect_pixel $((MX + 220)) $((MY + 300)) "128,128,128" "view strip"
 expect_pixel $((MX + 100)) $((MY + 200)) "255,255,255" "project pane: the tree's body"
 expect_pixel $((MX + 100)) $((MY + 450)) "246,246,246" "properties pane body"
-expect_pixel $((MX + 400)) $((MY + 560)) "230,230,230" "the menu editor's scroll bar above the status bar: no job list"
-expect_pixel $((MX + 792)) $((MY + 587)) "255,221,221" "status bar: the gauge beyond the single-layer mark"
+expect_pixel $((MX + 400)) $((MY + 535)) "230,230,230" "the menu editor's scroll bar above the status bar: no job list"
+expect_pixel $((MX + 790)) $((MY + 562)) "255,221,221" "status bar: the gauge beyond the single-layer mark"
 
 step 2 "wizard"
 # A new project from the wizard: the three videos, one chapter each (the
@@ -106,7 +106,7 @@ focus_main
 click_at 611 178 0.5
 click_at 640 105 0.3
 click_at 680 119 0.8
-xdotool mousemove $((MX + 661)) $((MY + 379)) click --repeat 2 --delay 80 1
+xdotool mousemove $((MX + 661)) $((MY + 367)) click --repeat 2 --delay 80 1
 sleep 1
 shot explorer
 # The whole menu in view: the window maximised through the window manager's
@@ -204,15 +204,15 @@ snap
 cp "$TQ_WORK/screen.png" "$TQ_WORK/no-mark.png"
 # A click in the upper half of the scale adds a mark on the nearest key
 # picture (every sixth); the properties show the mark.
-click_at 470 361 1
+click_at 470 336 1
 snap
 cp "$TQ_WORK/screen.png" "$TQ_WORK/mark.png"
-position="140x22+$((MX + 60))+$((MY + 455))"
-n=$(changed_pixels "$TQ_WORK/no-mark.png" "$TQ_WORK/mark.png" "230x260+$((MX))+$((MY + 315))")
+position="140x22+$((MX + 60))+$((MY + 443))"
+n=$(changed_pixels "$TQ_WORK/no-mark.png" "$TQ_WORK/mark.png" "230x260+$((MX))+$((MY + 303))")
 [ "$n" -gt 200 ] 2>/dev/null || fail "the properties did not change to the new mark ($n pixels)"
 shot mark
 # The mark dragged six pictures on: the position shown changes.
-drag $((MX + 470)) $((MY + 360)) $((MX + 530)) $((MY + 360))
+drag $((MX + 470)) $((MY + 335)) $((MX + 530)) $((MY + 335))
 sleep 1
 snap
 n=$(changed_pixels "$TQ_WORK/mark.png" "$TQ_WORK/screen.png" "$position")
@@ -227,8 +227,8 @@ row_file() {
   file_dialog "^Open$" "$media/$2"
   expect_pixel_not $((MX + 545)) $((MY + $1)) "$(pixel $((MX + 545)) $((MY + $1)))" "$2 on its row"
 }
-row_file 522 three.srt
-row_file 472 three.wav
+row_file 497 three.srt
+row_file 447 three.wav
 shot sound-and-subtitles
 
 step 5 "DVD map"
@@ -297,7 +297,7 @@ for try in $(seq 100); do
   import -window root "$shot"
   [ -n "$stopped" ] || ! near "$(pixel $((MX + 448)) $((MY + 42)))" "212,212,212" ||
     { stopped=running; cp "$shot" "$(step_file -running)"; }
-  near "$(pixel $((MX + 400)) $((MY + 560)))" "230,230,230" && continue
+  near "$(pixel $((MX + 400)) $((MY + 535)))" "230,230,230" && continue
   near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230" && { stopped=done; break; }
 done
 [ "$stopped" = done ] || fail "the build did not end after Stop (job list / Build)"
