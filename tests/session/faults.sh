@@ -180,9 +180,23 @@ ok "Yes: the worker stopped, exit 0"
 step 4 "hand-over"
 start
 close_tip
+focus_main
+snap
+cp "$shot" "$TQ_WORK/before-hand-over.png"
 timeout 60 "$TQ_PROGRAM" "$projects/good.tqp" >>"$TQ_WORK/program.log" 2>&1 || fail "the second start did not end with 0 within 60 s"
 wait_window "^good.tqp - Thornquaile$" >/dev/null || fail "the running copy did not open good.tqp"
 [ "$(named ' - Thornquaile$' | wc -l)" = 1 ] || fail "a second main window"
+# The title names the file before the panes have painted the project: the
+# project tree is waited for (its tracks listed), up to about 15 s.
+tree="200x120+$((MX + 2))+$((MY + 80))"
+for try in $(seq 50); do
+  snap
+  n=$(changed_pixels "$TQ_WORK/before-hand-over.png" "$shot" "$tree")
+  [ "$n" -gt 100 ] 2>/dev/null && break
+  sleep 0.3
+done
+[ "$n" -gt 100 ] 2>/dev/null || fail "the project tree does not show good.tqp ($n pixels changed)"
+ok "the running copy shows good.tqp ($n pixels of the tree changed)"
 shot
 quit
 expect_no_crash_report
