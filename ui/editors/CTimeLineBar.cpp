@@ -30,6 +30,8 @@
 namespace {
 
 constexpr COLORREF kBarBackground = 0xAAAAAA;
+// Past this many items in view a bar fills its background at once.
+constexpr std::size_t kManyItems = 64;
 
 COLORREF Darker(COLORREF c)
 {
@@ -607,7 +609,8 @@ void CTimeLineBar::Paint(CDC* dc)
         ~Done() { painting = false; }
     } done{m_painting};
     // Every item covers its columns from top to bottom: the background and
-    // its black top line are filled only in the columns between items.
+    // its black top line are filled only in the columns between items
+    // (with many items in view, at once below).
     int filledTo = client.left;
     const auto fillBackground = [&](int to) {
         to = std::min(to, int(client.right));
@@ -637,6 +640,10 @@ void CTimeLineBar::Paint(CDC* dc)
     if (!m_scale)
         fillBackground(client.right);
     CTimeLineItem* first = m_scale ? FirstReaching(m_offset - 1) : m_first;
+    // With many items in view, two fills of the whole bar cost less than
+    // two for each gap between them.
+    if (m_scale && IndexReaching(m_offset + client.Width()) - IndexReaching(m_offset - 1) > kManyItems)
+        fillBackground(client.right);
     for (CTimeLineItem* item = first; item; item = item->Next()) {
         if (!m_scale) {
             item->Draw(dc, markers);
@@ -708,6 +715,12 @@ void CTimeLineBar::Paint(CDC* dc)
 
 CTimeLineItem* CTimeLineBar::FirstReaching(int pixel)
 {
+    const std::size_t at = IndexReaching(pixel);
+    return at < m_reach.size() ? m_reach[at].second : nullptr;
+}
+
+std::size_t CTimeLineBar::IndexReaching(int pixel)
+{
     if (m_reachStale) {
         m_reach.clear();
         int furthest = INT_MIN;
@@ -719,11 +732,11 @@ CTimeLineItem* CTimeLineBar::FirstReaching(int pixel)
     }
     // Pixels follow frames in order only on a mapping that runs forwards.
     if (m_scale->GetContentLength() < 0)
-        return m_first;
+        return 0;
     const auto found = std::partition_point(m_reach.begin(), m_reach.end(), [&](const auto& entry) {
         return m_scale->FramesToPixels(entry.first) < pixel;
     });
-    return found == m_reach.end() ? nullptr : found->second;
+    return std::size_t(found - m_reach.begin());
 }
 
 // ---- Selection and dragging ----------------------------------------------------------------------------------

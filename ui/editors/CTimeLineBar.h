@@ -205,6 +205,8 @@ protected:
     /// The first item whose frames reach the content pixel `pixel` or
     /// further right; every item before it ends left of that pixel.
     CTimeLineItem* FirstReaching(int pixel);
+    /// FirstReaching's place in the chain (the item count when none reaches).
+    std::size_t IndexReaching(int pixel);
 
     CTimeLineItem* m_first = nullptr; // chain, owned
     // The items in chain order, each with the furthest frame any item up to
