@@ -55,8 +55,8 @@ public:
     RECT ContentRect() const;
     /// The gradient, darkened past the video's end, and the label.
     void DrawBase(CDC* dc, const CString& label);
-    /// Whether labels are copied from pictures made once (the default) or
-    /// drawn each time.
+    /// Whether labels and narrow items are copied from pictures made once
+    /// (the default) or drawn each time.
     static void KeepLabelPictures(bool keep);
 
     /// The subtitle the item shows (subpicture bars); the node's int tag
