@@ -15,6 +15,7 @@
 
 #include <fstream>
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,9 +264,13 @@ TEST(FileHasDataTest, OnlyAReadableFileWithDataCounts)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // The child leaves through the system call itself: the thread
+            // checker's end would take a thread the parent has finished and
+            // not joined yet (an earlier test's index job) for one leaked here.
+            const auto leave = [](int code) { syscall(SYS_exit_group, code); };
             if (setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(2);
-            _exit(has("locked.vob") ? 1 : 0);
+                leave(2);
+            leave(has("locked.vob") ? 1 : 0);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
