@@ -189,13 +189,8 @@ wait_window "^good.tqp - Thornquaile$" >/dev/null || fail "the running copy did 
 # The title names the file before the panes have painted the project: the
 # project tree is waited for (its tracks listed), up to about 15 s.
 tree="200x120+$((MX + 2))+$((MY + 80))"
-for try in $(seq 50); do
-  snap
-  n=$(changed_pixels "$TQ_WORK/before-hand-over.png" "$shot" "$tree")
-  [ "$n" -gt 100 ] 2>/dev/null && break
-  sleep 0.3
-done
-[ "$n" -gt 100 ] 2>/dev/null || fail "the project tree does not show good.tqp ($n pixels changed)"
+wait_changed "$TQ_WORK/before-hand-over.png" "$tree" 100 ||
+  fail "the project tree does not show good.tqp ($n pixels changed)"
 ok "the running copy shows good.tqp ($n pixels of the tree changed)"
 shot
 quit

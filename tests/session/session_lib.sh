@@ -141,6 +141,38 @@ snap() {
   sleep "${snap_pause:-0}"
   import -window root "$shot"
 }
+# Takes the screen (up to about 15 s) until more than N pixels of the crop
+# "WxH+X+Y" differ from a reference picture; the count is left in n.
+wait_changed() {
+  for try in $(seq 50); do
+    snap
+    n=$(changed_pixels "$1" "$shot" "$2")
+    [ "$n" -gt "$3" ] 2>/dev/null && return 0
+    sleep 0.3
+  done
+  return 1
+}
+# Takes the screen until the crop "WxH+X+Y" of it has stayed the same for
+# about a second (up to about 30 s). A loaded machine or the sanitizer build
+# paints a change late or in parts: a picture taken halfway, kept to compare
+# with later, would differ from the finished one.
+snap_steady() {
+  snap
+  cp "$shot" "$TQ_WORK/steady.png"
+  same=0
+  for try in $(seq 80); do
+    sleep 0.3
+    snap
+    n=$(changed_pixels "$TQ_WORK/steady.png" "$shot" "$1")
+    if [ "$n" = 0 ]; then
+      same=$((same + 1))
+      [ "$same" -ge 3 ] && return 0
+    else
+      same=0
+      cp "$shot" "$TQ_WORK/steady.png"
+    fi
+  done
+}
 # The step's screenshot (an optional suffix tells several apart).
 shot() {
   sleep 0.3

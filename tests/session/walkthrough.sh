@@ -132,16 +132,27 @@ shot dropped
 # A second button from the canvas's context menu, placed by the editor where
 # there is room: found as what changed on the menu.
 xdotool mousemove $((OX + 30)) $((OY + 30)) click 1
-sleep 0.5
-snap
+snap_steady "$canvas"
 cp "$shot" "$TQ_WORK/one-button.png"
 click_popup $((OX + 30)) $((OY + 30)) 3
 xdotool key Down Return
-sleep 1
+# The box of what changed, once the button is painted whole.
+new_box() {
+  convert "$TQ_WORK/one-button.png" "$shot" -compose difference -composite -crop "$canvas" +repage \
+    -threshold 10% -trim -format '%w %h %X %Y\n' info: >"$TQ_WORK/new.txt" 2>/dev/null || true
+  BW=0 BH=0 BX= BY=
+  read -r BW BH BX BY <"$TQ_WORK/new.txt" || true
+}
+for try in $(seq 50); do
+  sleep 0.3
+  snap
+  new_box
+  [ "$BW" -gt 60 ] && [ "$BH" -gt 40 ] && break
+done
+snap_steady "$canvas"
 shot new-button
-convert "$TQ_WORK/one-button.png" "$shot" -compose difference -composite -crop "$canvas" +repage \
-  -threshold 10% -trim -format '%w %h %X %Y\n' info: >"$TQ_WORK/new.txt" 2>/dev/null || true
-read -r BW BH BX BY <"$TQ_WORK/new.txt" || fail "no second button on the menu"
+new_box
+[ -n "${BX:-}" ] || fail "no second button on the menu"
 BX=${BX#+}
 BY=${BY#+}
 [ "$BW" -gt 60 ] && [ "$BH" -gt 40 ] || fail "the second button is ${BW}x$BH"
@@ -150,7 +161,7 @@ ok "a second button at $BX,$BY (${BW}x$BH)"
 # left (439, 275): a few pixels off, it snaps onto it.
 cp "$shot" "$TQ_WORK/before-move.png"
 drag $((OX + BX + BW / 2)) $((OY + BY + BH / 2)) $((OX + BX + BW / 2 + 444 - BX)) $((OY + BY + BH / 2 + 282 - BY)) 12
-snap
+snap_steady "$canvas"
 cp "$shot" "$TQ_WORK/after-move.png"
 n=$(changed_pixels "$TQ_WORK/before-move.png" "$TQ_WORK/after-move.png" "$canvas")
 [ "$n" -gt 500 ] 2>/dev/null || fail "the drag moved nothing ($n pixels)"
@@ -162,10 +173,8 @@ click_popup $((MX + 100)) $((MY + 637))
 shot targets
 xdotool mousemove $((MX + 215)) $((MY + 659)) click 1
 jump="120x14+$((MX + 90))+$((MY + 568))"
-sleep 0.5
-snap
-n=$(changed_pixels "$TQ_WORK/after-move.png" "$shot" "$jump")
-[ "$n" -gt 20 ] 2>/dev/null || fail "the target button still shows no target"
+wait_changed "$TQ_WORK/after-move.png" "$jump" 20 || fail "the target button still shows no target"
+snap_steady "$jump"
 cp "$shot" "$TQ_WORK/target.png"
 ok "the target shown ($n pixels)"
 shot target
