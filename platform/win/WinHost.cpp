@@ -124,6 +124,13 @@ WinHost::WinHost(CWnd* wnd, const CREATESTRUCT& cs, QWidget* widget)
             widget->setParent(parent->m_widget->window(), flags);
         }
     }
+    if (child && !parent) {
+        // A child of the desktop (the drop strips): a window of its own on the
+        // screen, placed by the program and shown without activation, that
+        // the window manager neither frames nor moves nor focuses.
+        widget->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        widget->setAttribute(Qt::WA_ShowWithoutActivating);
+    }
     if (!child) {
         if (cs.dwExStyle & WS_EX_TOPMOST)
             widget->setWindowFlag(Qt::WindowStaysOnTopHint);

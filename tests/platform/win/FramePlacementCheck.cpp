@@ -2,8 +2,10 @@
 // its whole frame there (the title bar on the screen, the client smaller by
 // the frame); GetWindowRect and GetWindowPlacement give the rectangle back; a
 // placement saved and restored, run after run, stays where it was; a move the
-// window manager makes is what the window then reports. The screen is read
-// through a connection of the check's own, as another client sees it.
+// window manager makes is what the window then reports; a child of the
+// desktop (a drop strip) shows where it is put, left alone by the window
+// manager and without taking the activation. The screen is read through a
+// connection of the check's own, as another client sees it.
 //
 //   tq_win_frame_placement_check      (inside an X session with a window manager)
 // Exit status: 0 all held, 1 one did not (said on stderr).
@@ -185,6 +187,58 @@ int main(int argc, char** argv)
         saved = again;
         frame->DestroyWindow();
     }
+
+    // A child of the desktop (a drop strip) shows over the active frame
+    // without taking the activation, and the window manager leaves it alone.
+    frame = NewFrame(asked);
+    frame->ShowWindow(SW_SHOW);
+    ExpectPlaced(*frame, asked, "the frame under the desktop child");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(g_x)).data->root;
+    const xcb_window_t frameWindow = xcb_window_t(WinHost::FromWnd(frame.get())->Widget()->winId());
+    const auto active = [&] {
+        const xcb_atom_t atom = xcbtool::Atom(g_x, "_NET_ACTIVE_WINDOW");
+        auto* reply = xcb_get_property_reply(g_x, xcb_get_property(g_x, 0, root, atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t window = 0;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return window;
+    };
+    if (!WaitFor([&] { return active() == frameWindow; })) {
+        ++g_failures;
+        std::fprintf(stderr, "FAIL: the shown frame never became the active window\n");
+    }
+    CWnd strip;
+    strip.CreateEx(WS_EX_TOOLWINDOW, nullptr, u"Strip", WS_CHILD, RECT{300, 300, 500, 400}, nullptr, 0);
+    strip.ShowWindow(SW_SHOWNA);
+    const xcb_window_t stripWindow = xcb_window_t(WinHost::FromWnd(&strip)->Widget()->winId());
+    bool mapped = false;
+    WaitFor([&] {
+        auto* attributes = xcb_get_window_attributes_reply(g_x, xcb_get_window_attributes(g_x, stripWindow), nullptr);
+        mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return mapped;
+    });
+    // A second for a window manager to take a window it manages.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    auto* attributes = xcb_get_window_attributes_reply(g_x, xcb_get_window_attributes(g_x, stripWindow), nullptr);
+    const bool unmanaged = attributes && attributes->override_redirect;
+    std::free(attributes);
+    auto* place =
+        xcb_translate_coordinates_reply(g_x, xcb_translate_coordinates(g_x, stripWindow, root, 0, 0), nullptr);
+    const RECT at{place ? place->dst_x : -1, place ? place->dst_y : -1, 0, 0};
+    std::free(place);
+    if (!mapped || !unmanaged || active() != frameWindow) {
+        ++g_failures;
+        std::fprintf(stderr, "FAIL: the desktop child: shown %d, left alone by the window manager %d, frame still active %d\n",
+                     int(mapped), int(unmanaged), int(active() == frameWindow));
+    }
+    Check(Same(at, RECT{300, 300, 0, 0}), "the desktop child's place", at, RECT{300, 300, 0, 0});
+    strip.DestroyWindow();
+    frame->DestroyWindow();
     frame.reset();
     xcb_disconnect(g_x);
     return g_failures == 0 ? 0 : 1;
