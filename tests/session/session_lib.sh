@@ -417,7 +417,14 @@ drag() {
 }
 
 # A drag from x1 y1 to x2 y2 that ends on a drop strip: once the program shows
-# the strip, the pointer moves onto its entry N (from 0) and lets go there.
+# the strip for the drag's last point, the pointer moves onto its entry N
+# (from 0), waits until the strip highlights that entry and lets go there.
+# On a loaded machine the program can fall behind the pointer and show the
+# strip for a point the drag passed (moved again once the later moves are
+# handled), so a strip counts only at the last point: its top left 10 pixels
+# before it, or its far corner 10 pixels past it where the screen's edge
+# turned it. A drop made before the strip took the pointer, or beside it,
+# does nothing.
 drag_to_strip() {
   shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort)
   xdotool mousemove "$1" "$2"
@@ -433,19 +440,30 @@ drag_to_strip() {
     for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort); do
       echo "$shown" | grep -qx "$id" && continue
       geometry "$id"
-      [ "$WIDTH" -gt 50 ] && { strip=$id; break; }
+      [ "$WIDTH" -gt 50 ] || continue
+      { [ "$X" = $(($3 - 10)) ] || [ "$X" = $(($3 - WIDTH + 10)) ]; } &&
+        { [ "$Y" = $(($4 - 10)) ] || [ "$Y" = $(($4 - HEIGHT + 10)) ]; } && { strip=$id; break; }
     done
     [ -n "$strip" ] && break
     sleep 0.1
   done
-  [ -n "$strip" ] || { xdotool mouseup 1; fail "no drop strip after a drag to $3,$4"; }
+  [ -n "$strip" ] || { xdotool mouseup 1; fail "no drop strip at the drag's end $3,$4 (last window seen at $X,$Y)"; }
+  area="${WIDTH}x$HEIGHT+$X+$Y"
+  import -window root "$TQ_WORK/strip.png"
   tx=$((X + WIDTH / 2))
   ty=$((Y + 22 + 44 * $5))
   for i in $(seq 6); do
     xdotool mousemove $(($3 + (tx - $3) * i / 6)) $(($4 + (ty - $4) * i / 6))
     sleep 0.05
   done
-  sleep 0.4
+  lit=
+  for i in $(seq 50); do
+    import -window root "$shot"
+    n=$(changed_pixels "$TQ_WORK/strip.png" "$shot" "$area")
+    [ "$n" -gt 200 ] 2>/dev/null && { lit=1; break; }
+    sleep 0.2
+  done
+  [ -n "$lit" ] || { xdotool mouseup 1; fail "the drop strip did not highlight entry $5 under the pointer ($n pixels)"; }
   xdotool mouseup 1
   sleep 0.5
 }
