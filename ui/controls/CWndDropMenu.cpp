@@ -66,8 +66,6 @@ BOOL CWndDropMenu::Create(CWnd* parent, const RECT& rect, UINT message, DWORD st
 {
     m_message = message;
     m_useDropTarget = dropTarget;
-    if (!parent && (style & WS_CHILD))
-        style = (style & ~WS_CHILD) | WS_POPUP;
     if (!CreateEx(WS_EX_TOOLWINDOW, nullptr, u"CWndDropMenu", style, rect, parent, UINT(-1)))
         return FALSE;
     if (WantsTransparency())
