@@ -91,7 +91,8 @@ public:
     void WaitUntilIdle();
     /// The result of the last completed run; 0 before any.
     int GetLastResult() const { return m_lastResult.load(); }
-    int GetPosition() const { return m_position; }
+    /// The last position reported; the owner may read it while the job runs.
+    int GetPosition() const { return m_position.load(); }
 
 protected:
     /// The job. Returns the thread's result (0 or a status code); sets the
@@ -118,7 +119,7 @@ private:
     int m_outcome = OUTCOME_DONE;
     CString m_reportText;
     CString m_endText;
-    int m_position = 0;
+    std::atomic<int> m_position{0};  // written by the worker, read by the owner
     std::unique_ptr<CEvent> m_ended;  // set when the worker has sent its end message
 
     std::mutex m_gateLock;  // guards m_paused

@@ -269,6 +269,37 @@ TEST_F(CProgressTaskTest, SuspendPausesTheWorkerAtItsNextReport)
     EXPECT_EQ(steps.load(), 0);
 }
 
+TEST_F(CProgressTaskTest, TheOwnerReadsThePositionWhileTheJobReports)
+{
+    // The progress dialog's callers watch the position from the owner's thread
+    // while the worker moves it (checked by the thread checker's build).
+    TestJob job;
+    CEvent reading(FALSE, TRUE);
+    std::atomic<bool> seenLast{false};
+    job.body = [&](TestJob& j) {
+        reading.Lock(10000);
+        for (int position = 1; position <= 100; ++position)
+            j.SetProgress(position);
+        for (int i = 0; i < 10000 && !seenLast.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    };
+    ASSERT_TRUE(job.Start(nullptr));
+    int last = job.GetPosition();
+    reading.SetEvent();
+    bool ordered = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (last < 100 && std::chrono::steady_clock::now() < until) {
+        const int now = job.GetPosition();
+        ordered = ordered && now >= last;
+        last = now;
+    }
+    seenLast = true;
+    ASSERT_TRUE(PumpUntilIdle(job));
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(last, 100);
+}
+
 TEST_F(CProgressTaskTest, WithoutOwnerNothingIsSentButTheJobRuns)
 {
     TestJob job;
