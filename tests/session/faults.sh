@@ -53,6 +53,9 @@ wait_message() {
   for i in $(seq 300); do
     for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
       [ "$id" = "$main" ] && continue
+      # A box has a caption; a window without one (a list shown for a
+      # moment) is not the message.
+      [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
       geometry "$id"
       [ "$WIDTH" -gt 100 ] && { echo "$id"; return 0; }
     done

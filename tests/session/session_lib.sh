@@ -541,8 +541,15 @@ wizard_add() {
   geometry "$dialog"
   give_keyboard "$dialog" 300 100
   xdotool type --delay 10 "$1/"
+  # The names are typed once the dialog shows the folder: typed while it
+  # still changes folder, they were lost on a loaded machine. The list
+  # (above the name field and its blinking caret) is what changes.
+  list="${WIDTH}x$((HEIGHT * 6 / 10))+$X+$Y"
+  snap
+  cp "$shot" "$TQ_WORK/folder-typed.png"
   xdotool key Return
-  sleep 0.5
+  wait_changed "$TQ_WORK/folder-typed.png" "$list" 500 || true
+  snap_steady "$list"
   shift
   names=
   for name in "$@"; do names="$names \"$name\""; done
