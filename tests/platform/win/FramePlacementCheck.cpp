@@ -60,11 +60,6 @@ Seen ScreenFrame(CWnd& wnd)
     return seen;
 }
 
-bool Same(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // Runs the event loop until the condition holds (up to 10 s).
 bool WaitFor(const std::function<bool()>& holds)
 {
@@ -97,17 +92,17 @@ void ExpectPlaced(CFrameWnd& frame, const RECT& rect, const char* what)
     Seen seen;
     WaitFor([&] {
         seen = ScreenFrame(frame);
-        return seen.framed && Same(seen.frame, rect);
+        return seen.framed && ::EqualRect(&seen.frame, &rect);
     });
     if (!seen.framed) {
         ++g_failures;
         std::fprintf(stderr, "FAIL: %s: the window manager gave no frame\n", what);
         return;
     }
-    Check(Same(seen.frame, rect), what, seen.frame, rect);
+    Check(::EqualRect(&seen.frame, &rect), what, seen.frame, rect);
     RECT window;
     frame.GetWindowRect(&window);
-    Check(Same(window, rect), "GetWindowRect", window, rect);
+    Check(::EqualRect(&window, &rect), "GetWindowRect", window, rect);
     // The client area lies inside the window manager's frame, less the
     // window's own thin border.
     POINT origin{0, 0};
@@ -115,13 +110,13 @@ void ExpectPlaced(CFrameWnd& frame, const RECT& rect, const char* what)
     const LONG border = origin.x - rect.left - seen.extents.left;
     const RECT corner{origin.x, origin.y, 0, 0};
     const RECT inside{rect.left + seen.extents.left + border, rect.top + seen.extents.top + border, 0, 0};
-    Check(border >= 0 && border <= 2 && Same(corner, inside), "ClientToScreen of the client's corner", corner,
+    Check(border >= 0 && border <= 2 && ::EqualRect(&corner, &inside), "ClientToScreen of the client's corner", corner,
           inside);
     RECT client;
     frame.GetClientRect(&client);
     const RECT inner{0, 0, rect.right - rect.left - seen.extents.left - seen.extents.right - 2 * border,
                      rect.bottom - rect.top - seen.extents.top - seen.extents.bottom - 2 * border};
-    Check(Same(client, inner), "GetClientRect: the frame less its borders", client, inner);
+    Check(::EqualRect(&client, &inner), "GetClientRect: the frame less its borders", client, inner);
 }
 
 std::unique_ptr<CFrameWnd> NewFrame(const RECT& rect)
@@ -162,12 +157,12 @@ int main(int argc, char** argv)
         moved = ScreenFrame(*frame);
         RECT reported;
         frame->GetWindowRect(&reported);
-        return !Same(moved.frame, before) && Same(reported, moved.frame);
+        return !::EqualRect(&moved.frame, &before) && ::EqualRect(&reported, &moved.frame);
     });
     RECT reported;
     frame->GetWindowRect(&reported);
-    Check(!Same(moved.frame, before), "the window manager's move", moved.frame, before);
-    Check(Same(reported, moved.frame), "GetWindowRect after the window manager's move", reported, moved.frame);
+    Check(!::EqualRect(&moved.frame, &before), "the window manager's move", moved.frame, before);
+    Check(::EqualRect(&reported, &moved.frame), "GetWindowRect after the window manager's move", reported, moved.frame);
     Check(reported.right - reported.left == 800 && reported.bottom - reported.top == 600,
           "the moved frame keeps its size", reported, asked);
 
@@ -182,7 +177,7 @@ int main(int argc, char** argv)
         ExpectPlaced(*frame, saved.rcNormalPosition, "a restored placement on the screen");
         WINDOWPLACEMENT again;
         frame->GetWindowPlacement(&again);
-        Check(Same(again.rcNormalPosition, saved.rcNormalPosition), "the placement saved again",
+        Check(::EqualRect(&again.rcNormalPosition, &saved.rcNormalPosition), "the placement saved again",
               again.rcNormalPosition, saved.rcNormalPosition);
         saved = again;
         frame->DestroyWindow();
@@ -236,7 +231,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "FAIL: the desktop child: shown %d, left alone by the window manager %d, frame still active %d\n",
                      int(mapped), int(unmanaged), int(active() == frameWindow));
     }
-    Check(Same(at, RECT{300, 300, 0, 0}), "the desktop child's place", at, RECT{300, 300, 0, 0});
+    const RECT stripAt{300, 300, 0, 0};
+    Check(::EqualRect(&at, &stripAt), "the desktop child's place", at, stripAt);
     strip.DestroyWindow();
     frame->DestroyWindow();
     frame.reset();
