@@ -727,10 +727,75 @@ void AxisTaps(const Stage& st, int axis, const Tri& tri, long long x0, long long
 // stands for their content. A triangle is kept when it is seen the second
 // time: pictures that change every frame (videos) never fill the store.
 
+/// The samples of a triangle's box, row by row, and where a plain stage
+/// over nothing writes them: per row the runs of texels that are not
+/// transparent, each either all opaque (copied) or to blend.
+struct KeptSamples {
+    struct Run {
+        std::int32_t first = 0, last = 0;  // box columns [first, last)
+        bool opaque = false;
+    };
+    std::vector<std::uint32_t> texels;
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> rowRuns;  // row r's runs are [rowRuns[r], rowRuns[r + 1])
+
+    KeptSamples(std::size_t width, std::size_t height) : texels(width * height), m_width(width), m_height(height) {}
+    /// Finds the runs once every texel is sampled.
+    void FindRuns();
+    std::size_t Bytes() const
+    {
+        return texels.size() * sizeof(std::uint32_t) + runs.size() * sizeof(Run) +
+               rowRuns.size() * sizeof(std::uint32_t);
+    }
+
+private:
+    std::size_t m_width, m_height;
+};
+
+void KeptSamples::FindRuns()
+{
+    // Opaque stretches shorter than this are blended with what lies beside
+    // them (blending an opaque texel writes it): a copy each costs more.
+    constexpr std::size_t kShortest = 8;
+    rowRuns.assign(m_height + 1, 0);
+    for (std::size_t r = 0; r < m_height; ++r) {
+        rowRuns[r] = static_cast<std::uint32_t>(runs.size());
+        const std::uint32_t* row = texels.data() + r * m_width;
+        const auto opaqueFrom = [&](std::size_t x) {
+            std::size_t end = x;
+            while (end < m_width && (row[end] >> 24) == 0xFFu)
+                ++end;
+            return end - x;
+        };
+        std::size_t x = 0;
+        while (x < m_width) {
+            if ((row[x] >> 24) == 0) {
+                ++x;
+                continue;
+            }
+            std::size_t end = x + opaqueFrom(x);
+            const bool opaque = end - x >= kShortest;
+            if (!opaque) {
+                // Up to the next transparent texel or long opaque stretch.
+                end = x;
+                while (end < m_width && (row[end] >> 24) != 0) {
+                    const std::size_t solid = opaqueFrom(end);
+                    if (solid >= kShortest)
+                        break;
+                    end += std::max<std::size_t>(solid, 1);
+                }
+            }
+            runs.push_back(Run{static_cast<std::int32_t>(x), static_cast<std::int32_t>(end), opaque});
+            x = end;
+        }
+    }
+    rowRuns[m_height] = static_cast<std::uint32_t>(runs.size());
+}
+
 class SampleStore {
 public:
     using Key = std::array<std::uint64_t, 36>;
-    using Samples = std::vector<std::uint32_t>;
+    using Samples = KeptSamples;
 
     static SampleStore& Instance()
     {
@@ -774,7 +839,7 @@ public:
     void Keep(const Key& key, std::shared_ptr<const PixelStore::Pixels> texels, std::shared_ptr<const Samples> samples)
     {
         // The texels count as well: an entry keeps them alive.
-        const std::size_t bytes = (samples->size() + texels->size()) * sizeof(std::uint32_t);
+        const std::size_t bytes = samples->Bytes() + texels->size() * sizeof(std::uint32_t);
         std::lock_guard<std::mutex> guard(m_lock);
         for (const Entry& entry : m_entries)
             if (entry.key == key)
@@ -783,7 +848,7 @@ public:
         while (!m_entries.empty() && (m_bytes + bytes > kMaxBytes || m_entries.size() >= kMaxEntries)) {
             auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
                                            [](const Entry& a, const Entry& b) { return a.used < b.used; });
-            m_bytes -= (oldest->samples->size() + oldest->texels->size()) * sizeof(std::uint32_t);
+            m_bytes -= oldest->samples->Bytes() + oldest->texels->size() * sizeof(std::uint32_t);
             *oldest = std::move(m_entries.back());
             m_entries.pop_back();
         }
@@ -818,7 +883,7 @@ private:
             }
             for (std::size_t j = m_entries.size(); j-- > 0;)
                 if (m_entries[j].texels.get() == texels) {
-                    m_bytes -= (m_entries[j].samples->size() + m_entries[j].texels->size()) * sizeof(std::uint32_t);
+                    m_bytes -= m_entries[j].samples->Bytes() + m_entries[j].texels->size() * sizeof(std::uint32_t);
                     m_entries[j] = std::move(m_entries.back());
                     m_entries.pop_back();
                 }
@@ -908,25 +973,23 @@ inline void WriteSample(const Context& ctx, const int diffuse[4], long long px, 
         Write(ctx, px, py, ShadeTexel(ctx, diffuse, texel));
 }
 
-// PlainOverNothingAt along n pixels: four at a time where the four texels
-// are all opaque (copied) or all transparent (nothing to do), as buttons and
-// captions mostly are; one by one elsewhere.
-void PlainOverNothingRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, std::size_t n)
+// PlainOverNothingAt over the pixels of columns [lo, hi] (box columns) of a
+// kept row: its opaque runs copied, the texels of the rest blended one by
+// one, transparent texels between runs left alone.
+void PlainOverNothingRuns(std::uint32_t* __restrict dst, const std::uint32_t* __restrict row,
+                          const KeptSamples::Run* run, const KeptSamples::Run* end, long long lo, long long hi)
 {
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const std::uint32_t t0 = src[i], t1 = src[i + 1], t2 = src[i + 2], t3 = src[i + 3];
-        if (((t0 & t1 & t2 & t3) >> 24) == 0xFFu) {
-            std::memcpy(dst + i, src + i, 4 * sizeof *src);
-        } else if (((t0 | t1 | t2 | t3) >> 24) != 0) {
-            PlainOverNothingAt(dst[i], t0);
-            PlainOverNothingAt(dst[i + 1], t1);
-            PlainOverNothingAt(dst[i + 2], t2);
-            PlainOverNothingAt(dst[i + 3], t3);
+    for (; run != end && run->first <= hi; ++run) {
+        const long long first = std::max<long long>(run->first, lo), last = std::min<long long>(run->last, hi + 1);
+        if (first >= last)
+            continue;
+        if (run->opaque) {
+            std::memcpy(dst + first, row + first, static_cast<std::size_t>(last - first) * sizeof *row);
+            continue;
         }
+        for (long long i = first; i < last; ++i)
+            PlainOverNothingAt(dst[i], row[i]);
     }
-    for (; i < n; ++i)
-        PlainOverNothingAt(dst[i], src[i]);
 }
 
 // Draws the box's covered pixels of a flat-coloured triangle whose single
@@ -953,11 +1016,13 @@ void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long
             const long long start[3] = {edges[0].At(x0, py), edges[1].At(x0, py), edges[2].At(x0, py)};
             long long lo, hi;
             CoveredSpan(edges, start, x0, x1, lo, hi);
-            const std::uint32_t* row = kept->data() + (py - y0) * boxWidth;
+            const std::size_t r = static_cast<std::size_t>(py - y0);
+            const std::uint32_t* row = kept->texels.data() + r * boxWidth;
             if constexpr (PlainOverNothing) {
                 if (lo <= hi)
-                    PlainOverNothingRow(ctx.target + py * ctx.targetWidth + lo, row + (lo - x0),
-                                        static_cast<std::size_t>(hi - lo + 1));
+                    PlainOverNothingRuns(ctx.target + py * ctx.targetWidth + x0, row,
+                                         kept->runs.data() + kept->rowRuns[r], kept->runs.data() + kept->rowRuns[r + 1],
+                                         lo - x0, hi - x0);
             } else {
                 for (long long px = lo; px <= hi; ++px)
                     WriteSample<PlainOverNothing>(ctx, diffuse, px, py, row[px - x0]);
@@ -967,7 +1032,8 @@ void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long
     }
     std::shared_ptr<SampleStore::Samples> samples;
     if (keep)
-        samples = std::make_shared<SampleStore::Samples>(static_cast<std::size_t>(boxWidth * (y1 - y0 + 1)));
+        samples = std::make_shared<SampleStore::Samples>(static_cast<std::size_t>(boxWidth),
+                                                         static_cast<std::size_t>(y1 - y0 + 1));
     std::vector<Tap> columns, rows;
     AxisTaps(st, 0, tri, x0, x1, y0, y1, columns);
     AxisTaps(st, 1, tri, x0, x1, y0, y1, rows);
@@ -989,7 +1055,7 @@ void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long
         const int ay0 = Address(row.i0, st.height, st.addressV), ay1 = Address(row.i0 + 1, st.height, st.addressV);
         const std::uint32_t* r0 = ay0 >= 0 ? pixels + static_cast<std::size_t>(ay0) * st.width : nullptr;
         const std::uint32_t* r1 = ay1 >= 0 ? pixels + static_cast<std::size_t>(ay1) * st.width : nullptr;
-        std::uint32_t* keptRow = samples ? samples->data() + (py - y0) * boxWidth : nullptr;
+        std::uint32_t* keptRow = samples ? samples->texels.data() + (py - y0) * boxWidth : nullptr;
         for (long long px = lo; px <= hi; ++px) {
             const std::size_t k = static_cast<std::size_t>(px - x0);
             const Tap& column = columns[k];
@@ -1023,8 +1089,10 @@ void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long
             WriteSample<PlainOverNothing>(ctx, diffuse, px, py, texel);
         }
     }
-    if (samples)
+    if (samples) {
+        samples->FindRuns();
         SampleStore::Instance().Keep(key, st.pixels, std::move(samples));
+    }
 }
 
 // Draws a flat-coloured triangle with one textured stage through
@@ -1063,19 +1131,20 @@ bool CopyOpaque(std::uint32_t* __restrict dst, const std::uint32_t* __restrict s
     return true;
 }
 
-// Copies n texels (with alphaOr) and tells whether every one is opaque: the
-// library's copy, then a look at the copy while it is in the cache, beats
-// looking first at texels another thread wrote.
+// Copies n texels (with alphaOr) and tells whether every one is opaque. Each
+// texel is read once, as it is copied: a look at texels another thread had
+// just written, before the copy, cost twice the copy; a look at the copy
+// after it waited for the copy's stores.
 bool CopyThenCheck(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, std::size_t n,
                    std::uint32_t alphaOr)
 {
-    if (alphaOr == 0xFF000000u) {
-        for (std::size_t i = 0; i < n; ++i)
-            dst[i] = src[i] | alphaOr;
-        return true;
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t t = src[i] | alphaOr;
+        dst[i] = t;
+        all &= t;
     }
-    std::memcpy(dst, src, n * sizeof *src);
-    return AllOpaque(dst, n, alphaOr);
+    return (all >> 24) == 0xFFu;
 }
 
 // Draws the box's covered pixels of a flat-coloured triangle that maps texels
@@ -1089,14 +1158,28 @@ void DirectTriangle(const Context& ctx, const Edge edges[3], const DirectMap& di
     // opaque colour replaces the pixel.
     const bool copiesOpaque = (st.kind == StageKind::SelectTexture || st.kind == StageKind::Plain) &&
                               (!ctx.blend || ctx.premultiplied);
+    // The texels of a video frame were written by another thread, often on
+    // another core: asked for a few rows ahead, they arrive while this row is
+    // copied (waiting for each line as the copy reaches it took two thirds of
+    // a motion menu's background).
+    constexpr long long kFetchAhead = 2;
+    const auto rowOf = [&](long long py) {
+        return st.pixels->data() + static_cast<std::size_t>(direct.ty0 + (py - y0) * direct.sy) * st.width;
+    };
     for (long long py = y0; py <= y1; ++py) {
         const long long e[3] = {edges[0].At(x0, py), edges[1].At(x0, py), edges[2].At(x0, py)};
-        const std::uint32_t* row =
-            st.pixels->data() + static_cast<std::size_t>(direct.ty0 + (py - y0) * direct.sy) * st.width;
+        const std::uint32_t* row = rowOf(py);
         long long lo, hi;
         CoveredSpan(edges, e, x0, x1, lo, hi);
         if (lo > hi)
             continue;
+        if (py + kFetchAhead <= y1) {
+            // The box's rows stay within the texture (FindDirectMap).
+            const std::uint32_t* ahead = rowOf(py + kFetchAhead) + direct.tx0 + (lo - x0) * direct.sx;
+            const long long first = direct.sx > 0 ? 0 : -(hi - lo);
+            for (long long i = first; i <= first + (hi - lo); i += 16)
+                __builtin_prefetch(ahead + i);
+        }
         if (ctx.fill && ctx.fill->Pending(py)) {
             // Opaque texels copied over a waiting fill spare filling under them.
             const std::uint32_t* src = row + direct.tx0 + (lo - x0);
