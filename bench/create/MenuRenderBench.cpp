@@ -8,7 +8,8 @@
 // alone (the same frame again and again), the read-back, a texture upload,
 // and the decoder thread's work alone (every frame decoded into a buffer in
 // turn, as the video texture does it); prints each run and the medians,
-// with the ratio render / decode (goal: at most 1.10).
+// with the ratio render / decode (goal: at most 1.10) and the machine's
+// load average (the last minute's) beside each run and the result.
 //
 // While the motion menu renders, each thread's own CPU clock and its time
 // waiting for a core are read from the kernel's per-thread counters
@@ -147,6 +148,16 @@ std::map<long, ThreadClock> ThreadClocks()
             clocks[std::stol(task.path().filename().string())] = clock;
     }
     return clocks;
+}
+
+/// The machine's load average over the last minute, as the figures beside
+/// it depend on it; -1 when unknown.
+double LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double load = -1;
+    in >> load;
+    return load;
 }
 
 /// Seconds a frame of one thread (or a group) spent on a core, queued for
@@ -353,6 +364,7 @@ int main(int argc, char** argv)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
+    const double loadAtStart = LoadAverage();
     std::vector<double> decodes, renders, draws, readBacks, uploads, threads, ratios;
     // Per frame, while the motion menu renders: the render thread's and the
     // decoder thread's time on a core, queued and asleep; the slice threads' CPU.
@@ -390,8 +402,8 @@ int main(int argc, char** argv)
             renders.push_back(msAll(motion.frames));
             draws.push_back(msAll(motion.redraw));
             keepSplit(motion);
-            std::printf("run %d: motion menu %.3f ms/frame, drawing and read-back %.3f\n", run + 1,
-                        renders.back(), draws.back());
+            std::printf("run %d: motion menu %.3f ms/frame, drawing and read-back %.3f (load %.2f)\n", run + 1,
+                        renders.back(), draws.back(), LoadAverage());
             printLastSplit();
         }
         std::printf("motion menu alone: median %.3f ms/frame, drawing and read-back %.3f\n", median(renders),
@@ -425,9 +437,9 @@ int main(int argc, char** argv)
         ratios.push_back(motion.frames / decode);
         keepSplit(motion);
         std::printf("run %d: decode %.3f ms/frame, motion menu %.3f ms/frame, draw %.3f, read-back %.3f, "
-                    "upload %.3f, decoder thread's decoding %.3f (%.2f x decode); render / decode %.3f\n",
+                    "upload %.3f, decoder thread's decoding %.3f (%.2f x decode); render / decode %.3f (load %.2f)\n",
                     run + 1, decodes.back(), renders.back(), draws.back(), readBacks.back(), uploads.back(),
-                    threads.back(), threads.back() / decodes.back(), ratios.back());
+                    threads.back(), threads.back() / decodes.back(), ratios.back(), LoadAverage());
         printSplit("  ", renderCpu.back(), renderQueued.back(), renderAsleep.back(), decoderCpu.back(),
                    decoderQueued.back(), decoderAsleep.back(), sliceCpu.back());
     }
@@ -438,7 +450,8 @@ int main(int argc, char** argv)
                 median(draws), median(readBacks), median(uploads), median(threads),
                 median(threads) / median(decodes));
     printSplitMedians();
-    std::printf("ratio motion menu / decode: median of %d runs of %d passes %.3f (goal: at most 1.10)\n", runs,
-                passes, median(ratios));
+    std::printf("ratio motion menu / decode: median of %d runs of %d passes %.3f (goal: at most 1.10; "
+                "load %.2f at the start, %.2f at the end)\n",
+                runs, passes, median(ratios), loadAtStart, LoadAverage());
     return 0;
 }
