@@ -40,8 +40,19 @@ namespace d3d8_detail {
 PixelStore::PixelStore(UINT width, UINT height, D3DFORMAT format, D3DRESOURCETYPE type, DWORD usage,
                        D3DPOOL pool)
     : m_width(width), m_height(height), m_format(format), m_type(type), m_usage(usage), m_pool(pool),
-      m_pixels(std::make_shared<Pixels>(static_cast<std::size_t>(width) * height, 0u))
+      m_spare(std::make_shared<SpareBox>()),
+      m_pixels(Publishable(std::make_unique<Pixels>(static_cast<std::size_t>(width) * height, 0u)))
 {
+}
+
+void PixelStore::ReturnToBox::operator()(Pixels* pixels) const
+{
+    std::unique_ptr<Pixels> owned(pixels);
+    if (const std::shared_ptr<SpareBox> spare = box.lock()) {
+        std::lock_guard<std::mutex> guard(spare->mutex);
+        if (spare->wanted && !spare->pixels)
+            spare->pixels = std::move(owned);
+    }
 }
 
 void PixelStore::Describe(D3DSURFACE_DESC* desc) const
@@ -161,8 +172,8 @@ HRESULT PixelStore::Lock(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
         // cleared as fresh ones would be (unless the caller writes them all).
         if (!(flags & D3DLOCK_DISCARD)) {
             m_staging = std::make_unique<Pixels>(*m_pixels);
-        } else if (m_spare && m_spare->size() == m_pixels->size()) {
-            m_staging = std::move(m_spare);
+        } else if (std::unique_ptr<Pixels> spare = TakeSpare()) {
+            m_staging = std::move(spare);
             if (!(flags & D3DLOCK_UNCLEARED))
                 std::fill(m_staging->begin(), m_staging->end(), 0u);
         } else {
@@ -187,13 +198,15 @@ HRESULT PixelStore::Unlock()
     if (!m_readOnly) {
         // A fill asked for while the lock was held went to the pixels replaced now.
         m_fill = PendingFill{};
-        std::shared_ptr<Pixels> replaced = std::exchange(m_pixels, std::shared_ptr<Pixels>(std::move(m_staging)));
-        // Snapshots are only taken under the mutex: held by no one else now,
-        // the replaced pixels stay unread for good. A store filled once (an
-        // image, a still) keeps no spare: only one filled again and again
-        // (a video) needs it.
-        if (m_discarding && m_written && replaced.use_count() == 1)
-            m_spare = std::make_unique<Pixels>(std::move(*replaced));
+        // A store filled once (an image, a still) keeps no spare: only one
+        // filled again and again (a video) needs it. The replaced pixels
+        // come back as the spare once their last reader lets go of them
+        // (at once when no snapshot holds them).
+        if (m_discarding && m_written) {
+            std::lock_guard<std::mutex> spare(m_spare->mutex);
+            m_spare->wanted = true;
+        }
+        m_pixels = Publishable(std::move(m_staging));
         m_written = true;
     }
     m_staging.reset();
@@ -205,7 +218,14 @@ HRESULT PixelStore::Unlock()
 std::size_t PixelStore::HeldTexels() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return m_pixels->size() + (m_spare ? m_spare->size() : 0);
+    std::lock_guard<std::mutex> spare(m_spare->mutex);
+    return m_pixels->size() + (m_spare->pixels ? m_spare->pixels->size() : 0);
+}
+
+std::unique_ptr<PixelStore::Pixels> PixelStore::TakeSpare()
+{
+    std::lock_guard<std::mutex> guard(m_spare->mutex);
+    return std::move(m_spare->pixels);
 }
 
 namespace {

@@ -134,11 +134,32 @@ public:
     }
 
 private:
+    // Published pixels that are replaced come back here from whoever lets go
+    // of them last, through their deleter: the last release of a shared
+    // pointer comes after every other holder's (acquire and release), so its
+    // reads are over before the pixels are written again. A use count seen
+    // as 1 orders nothing and cannot say that.
+    struct SpareBox {
+        std::mutex mutex;              // guards the fields below
+        bool wanted = false;           // the store is filled again and again: keep one spare
+        std::unique_ptr<Pixels> pixels;
+    };
+    struct ReturnToBox {
+        std::weak_ptr<SpareBox> box;   // gone with the store
+        void operator()(Pixels* pixels) const;
+    };
+    std::shared_ptr<Pixels> Publishable(std::unique_ptr<Pixels> pixels) const
+    {
+        return std::shared_ptr<Pixels>(pixels.release(), ReturnToBox{m_spare});
+    }
+
+    std::unique_ptr<Pixels> TakeSpare();
+
     // With the lock held: pixels no reader holds, and the waiting fill done.
     void Unshare()
     {
         if (m_pixels.use_count() > 1)
-            m_pixels = std::make_shared<Pixels>(*m_pixels);
+            m_pixels = Publishable(std::make_unique<Pixels>(*m_pixels));
     }
     void FinishFill();
 
@@ -148,11 +169,11 @@ private:
     const D3DRESOURCETYPE m_type;
     const DWORD m_usage;
     const D3DPOOL m_pool;
+    const std::shared_ptr<SpareBox> m_spare; // pixels no one reads any more, for the next discarding lock
     mutable std::mutex m_mutex;       // guards the fields below
     std::shared_ptr<Pixels> m_pixels;  // what readers see
     std::unique_ptr<Pixels> m_staging; // the copy a lock writes into
     std::shared_ptr<Pixels> m_reading; // the pixels a read-only lock hands out
-    std::unique_ptr<Pixels> m_spare;   // pixels no one reads any more, for the next discarding lock
     bool m_discarding = false;         // the lock discards: a store filled that way is filled so again
     bool m_written = false;            // a lock has published pixels: the store is filled more than once
     bool m_locked = false;

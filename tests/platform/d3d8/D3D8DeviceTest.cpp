@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -252,6 +253,50 @@ TEST(D3D8Device, ATextureKeepsASpareSetOnlyOnceItIsFilledAgain)
         texture->UnlockRect(0);
         texture->Release();
     }
+}
+
+// A video texture is filled frame after frame on its decoder thread while the
+// render thread draws from snapshots of it and lets them go. Each snapshot
+// stays whole while it is read, and the pixels of an earlier fill are written
+// again only after their last reader is done with them (the thread checker
+// sees that order); the store still keeps its one spare set.
+TEST(D3D8Device, SnapshotsStayWholeWhileAnotherThreadFillsTheTextureAgainAndAgain)
+{
+    D3D8TestDevice dev(4, 3);
+    constexpr UINT kSide = 64;
+    constexpr std::size_t kTexels = kSide * kSide;
+    IDirect3DTexture8* texture = nullptr;
+    ASSERT_EQ(dev->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+    d3d8_detail::PixelStore& store = texture->Store();
+    std::atomic<bool> filled{false};
+    std::thread decoder([&] {
+        for (std::uint32_t frame = 1; frame <= 3000; ++frame) {
+            D3DLOCKED_RECT locked;
+            if (texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD | D3DLOCK_UNCLEARED) != D3D_OK) {
+                ADD_FAILURE() << "lock refused at frame " << frame;
+                break;
+            }
+            std::fill_n(static_cast<std::uint32_t*>(locked.pBits), kTexels, frame);
+            EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+        }
+        filled = true;
+    });
+    std::vector<std::uint32_t> read(kTexels);
+    std::size_t torn = 0;
+    while (!filled) {
+        {
+            const std::shared_ptr<const d3d8_detail::PixelStore::Pixels> pixels = store.Snapshot();
+            std::copy(pixels->begin(), pixels->end(), read.begin());
+            // Read again: nothing may have changed under the snapshot meanwhile.
+            torn += !std::equal(pixels->begin(), pixels->end(), read.begin());
+        }
+        // Checked after letting go, while the decoder may take those pixels back.
+        torn += std::count_if(read.begin(), read.end(), [&](std::uint32_t v) { return v != read.front(); }) != 0;
+    }
+    decoder.join();
+    EXPECT_EQ(torn, 0u);
+    EXPECT_EQ(store.HeldTexels(), 2 * kTexels);
+    texture->Release();
 }
 
 TEST(D3D8Device, ReadOnlyLocksSeeNoLaterDrawingAndDiscardingLocksPublishWhatIsWritten)
