@@ -27,11 +27,30 @@ void CProgressTask::WaitUntilIdle()
         ::WaitAndServeSends(m_ended.get(), INFINITE);
 }
 
+bool CProgressTask::WaitForEndedRun()
+{
+    if (!m_running.load())
+        return true;
+    if (!m_endSent.load())
+        return false;
+    // Past its end message the worker waits for nothing but the owner's
+    // answer to it (served here when it is still pending) and then lets go
+    // at once. Inside the owner's handling of that message the answer cannot
+    // come while this waits: the run is not over there, and the wait ends
+    // after kEndWait_ms with a refusal instead.
+    if (::WaitAndServeSends(m_ended.get(), kEndWait_ms) != WAIT_OBJECT_0)
+        return false;
+    while (m_running.load())
+        std::this_thread::yield();
+    return true;
+}
+
 BOOL CProgressTask::Start(HWND owner)
 {
-    if (m_running.load())
+    if (!WaitForEndedRun())
         return FALSE;
     ReapThread();
+    m_endSent.store(false);
     m_owner = owner;
     m_position = 0;
     {
@@ -61,6 +80,7 @@ void CProgressTask::ThreadProc(CProgressTask* task)
     CrashThreadAltStack altStack;
     task->m_position = 0;
     const int result = task->Run();
+    task->m_endSent.store(true);
     if (task->m_owner)
         ::SendMessage(task->m_owner, WM_TASK_END, WPARAM(task->m_outcome),
                       reinterpret_cast<LPARAM>(task->m_endText.GetString()));

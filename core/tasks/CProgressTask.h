@@ -47,6 +47,8 @@ public:
 
     /// The first wait of Stop before the caller's time-out begins.
     static constexpr DWORD kStopGrace_ms = 100;
+    /// The longest a start waits for a worker past its job to let go.
+    static constexpr DWORD kEndWait_ms = 1000;
 
     CProgressTask();
     virtual ~CProgressTask();
@@ -71,6 +73,7 @@ public:
 
     /// Starts a run reporting to owner; FALSE while a run is still going
     /// (including one left to end on its own) or when the thread cannot start.
+    /// A run whose end message the owner has had is over (see WaitForEndedRun).
     virtual BOOL Start(HWND owner);
     /// Asks the run to stop. With 0 it returns at once. Otherwise it waits
     /// kStopGrace_ms and then timeout_ms more for the worker, serving its
@@ -99,6 +102,14 @@ protected:
     /// outcome and, on failure, the end text before it returns.
     virtual int Run() = 0;
 
+    /// True when no run is going. A run whose worker is past its job counts
+    /// as over: this serves its end message when it is still pending and
+    /// waits the moment the worker takes to let go, so a start right after
+    /// the end (a user pressing Build again at once) is not refused. False
+    /// while the worker works, and inside the owner's handling of the end
+    /// message (after kEndWait_ms there).
+    bool WaitForEndedRun();
+
     void SetOutcome(int outcome) { m_outcome = outcome; }
     int GetOutcome() const { return m_outcome; }
     void SetEndText(const CString& text) { m_endText = text; }
@@ -115,6 +126,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{true};      // true when idle or asked to stop
     std::atomic<bool> m_running{false};  // a run is active, detached or not
+    std::atomic<bool> m_endSent{false};  // the worker is past its job: it sends the end message or has sent it
     std::atomic<int> m_lastResult{0};
     int m_outcome = OUTCOME_DONE;
     CString m_reportText;

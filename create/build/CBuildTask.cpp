@@ -64,7 +64,7 @@ CString CBuildTask::GetMessageText() const
 
 BOOL CBuildTask::Start(HWND owner)
 {
-    if (IsRunning())
+    if (!WaitForEndedRun())
         return FALSE;
     auto* project = dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject());
     if (!project)
@@ -199,7 +199,7 @@ bool CBuildTask::ClearCache()
     if (!CGlobal::Instance().GetProjectFolder(1, folder))
         return false;
     // The running build reads and writes these files: delete nothing now.
-    if (IsRunning()) {
+    if (!WaitForEndedRun()) {
         SetMessageText(CResString(kClearCacheText));
         return false;
     }

@@ -238,6 +238,45 @@ TEST_F(CProgressTaskTest, AWorkerThatOverrunsTheTimeOutEndsOnItsOwn)
     ASSERT_TRUE(PumpUntilIdle(job));
 }
 
+TEST_F(CProgressTaskTest, AStartRightAfterTheEndMessageIsNotRefused)
+{
+    // The owner learns of the end from the end message, a moment before the
+    // worker lets go of the task; a user who starts again at once (Build
+    // pressed as soon as it is enabled) starts a new run. Many runs in a row
+    // make that moment come up.
+    TestJob job;
+    job.body = [](TestJob& j) {
+        j.SetOutcome(CProgressTask::OUTCOME_CANCELLED);
+        j.SetEndText(u"USER_INTERRUPTED");
+        return kUserInterrupted;
+    };
+    for (int run = 1; run <= 50; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(job.Start(owner));
+        ASSERT_TRUE(::PumpMessagesUntil([&] { return owner.Count(CProgressTask::WM_TASK_END) == run; }, 10000));
+    }
+    ASSERT_TRUE(PumpUntilIdle(job));
+    EXPECT_EQ(owner.Count(CProgressTask::WM_TASK_END), 50);
+    EXPECT_EQ(job.GetLastResult(), kUserInterrupted);
+
+    // Inside the end message the worker still waits for the owner's answer:
+    // that run is not over yet, and a start there is refused (after a bounded
+    // wait), never stuck waiting for itself.
+    TestJob inside;
+    inside.body = [](TestJob&) { return 0; };
+    BOOL startedInside = TRUE;
+    owner.onMessage = [&](UINT message) {
+        if (message == CProgressTask::WM_TASK_END)
+            startedInside = inside.Start(owner);
+    };
+    ASSERT_TRUE(inside.Start(owner));
+    ASSERT_TRUE(PumpUntilIdle(inside));
+    owner.onMessage = nullptr;
+    EXPECT_FALSE(startedInside);
+    EXPECT_TRUE(inside.Start(owner));
+    ASSERT_TRUE(PumpUntilIdle(inside));
+}
+
 TEST_F(CProgressTaskTest, SuspendPausesTheWorkerAtItsNextReport)
 {
     TestJob job;
