@@ -183,7 +183,10 @@ TEST_F(ShippedResourceTest, ProjectDocumentString)
     ASSERT_EQ(fields.size(), 7u);
     // The frame shows "<document> - Thornquaile".
     EXPECT_EQ(fields[0], CString(u"Thornquaile"));
-    EXPECT_FALSE(fields[1].IsEmpty());
+    // A new project's title is then the untitled text, the name the project
+    // tree shows for it (a document name here titled it otherwise).
+    EXPECT_TRUE(fields[1].IsEmpty());
+    EXPECT_EQ(m_module.LoadString(0xF107), m_module.LoadString(210));
     EXPECT_NE(fields[3].Find(u"*.tqp"), -1);
     EXPECT_EQ(fields[4], CString(u".tqp"));
     EXPECT_FALSE(fields[5].IsEmpty());
