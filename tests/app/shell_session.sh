@@ -141,8 +141,9 @@ quit
 start
 menu 18 1
 wait_window "My Disc.tqp - Thornquaile" >/dev/null || fail "File > 1 did not open the project"
+before=$(file_stamp "$projects/My Disc.tqp")
 keys ctrl+s
-sleep 1
+wait_replaced "$projects/My Disc.tqp" "$before" || fail "Save wrote nothing"
 cmp "$projects/My Disc.tqp" "$work/saved.tqp" || fail "the project's bytes changed"
 echo "ok: reopened from the recent list, same bytes"
 quit

@@ -256,6 +256,20 @@ wait_file() {
   return 1
 }
 
+# A file's identity: its inode and change time. A save writes a temporary
+# file and renames it over the old one, so both change once the new file is
+# whole.
+file_stamp() { stat -c '%i %z' "$1" 2>/dev/null || true; }
+
+# Waits (up to 10 s) until the file's identity differs from the stamp $2.
+wait_replaced() {
+  for i in $(seq 100); do
+    [ "$(file_stamp "$1")" != "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # The geometry of a window's client area into X Y WIDTH HEIGHT, on the screen
 # (xdotool's own answer counts the window manager's frame twice).
 geometry() {

@@ -74,6 +74,8 @@ start
 close_tip shot
 focus_main
 shot
+# The title names the new project as the project tree does.
+[ -n "$(named '^Untitled - Thornquaile$')" ] || fail "the title bar does not name the new project Untitled"
 expect_pixel $((MX + 30)) $((MY + 13)) "255,255,255" "menu bar"
 expect_pixel $((MX + 448)) $((MY + 42)) "170,190,230" "tool bar: Build enabled"
 expect_pixel $((MX + 220)) $((MY + 300)) "128,128,128" "view strip"
@@ -335,13 +337,9 @@ start
 close_tip
 menu File 1
 wait_window "^Session Disc.tqp - Thornquaile$" >/dev/null || fail "File > 1 did not reopen the project"
-before=$(stat -c %y "$projects/Session Disc.tqp")
+before=$(file_stamp "$projects/Session Disc.tqp")
 keys ctrl+s
-for i in $(seq 100); do
-  [ "$(stat -c %y "$projects/Session Disc.tqp")" != "$before" ] && break
-  sleep 0.1
-done
-[ "$(stat -c %y "$projects/Session Disc.tqp")" != "$before" ] || fail "Save wrote nothing"
+wait_replaced "$projects/Session Disc.tqp" "$before" || fail "Save wrote nothing"
 cmp "$projects/Session Disc.tqp" "$TQ_WORK/saved.tqp" || fail "the project's bytes changed"
 ok "reopened from the recent list, saved to the same bytes"
 shot
