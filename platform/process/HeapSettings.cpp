@@ -8,3 +8,8 @@ void KeepLargeBlocksOutOfTheHeap()
     // heap-top trim size with it).
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnPagesFrom));
 }
+
+void ShareOneHeapAmongThreads()
+{
+    mallopt(M_ARENA_MAX, 1);
+}

@@ -18,3 +18,11 @@ inline constexpr std::size_t kOwnPagesFrom = 256 * 1024;
 /// Keeps that size fixed, so every large block goes back to the system when
 /// it is freed. Called once, first thing in main().
 void KeepLargeBlocksOutOfTheHeap();
+
+/// One heap for every thread: a thread takes its blocks from the heap the
+/// others freed theirs to. With a heap per thread (the C library's default,
+/// up to eight per core) the build's worker filled a heap of its own while
+/// some 20 MB the interface had freed lay unused in the main one, and every
+/// thread's heap kept its freed holes. Called once, first thing in main(),
+/// before any thread starts.
+void ShareOneHeapAmongThreads();
