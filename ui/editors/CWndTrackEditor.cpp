@@ -206,10 +206,6 @@ void CWndTrackEditor::LayOut()
     const int rowsHeight = m_expanded ? std::clamp(available / 4, kRow, kExpandedRows) : kRow;
     const int timeline = kScaleHeight + kRow + kSizer + rowsHeight + kSizer + rowsHeight;
     int preview = available - kSizer - timeline;
-    // Short of room (a small main window with the job list shown) the
-    // preview still keeps a quarter of the height; the audio and subpicture
-    // rows below give up theirs, as they do for a preview made taller.
-    preview = std::max(preview, available / 4);
     const auto remembered = m_sizes.find(ID_ASPECT);
     if (remembered != m_sizes.end())
         preview = std::min(preview, remembered->second);

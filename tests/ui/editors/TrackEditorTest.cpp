@@ -561,52 +561,6 @@ TEST_F(EditorTest, DestroyingTheWindowWhilePlayingEndsThePlayback)
     Pump();
 }
 
-// A short editor (an 800x600 main window with the job list shown leaves it
-// about 230 pixels) still shows some of the preview, and the rows below stay
-// in order above the scroll bar; a tall one gives the timeline its full rows.
-TEST_F(EditorTest, AShortEditorKeepsPartOfItsHeightForThePreview)
-{
-    const auto placed = [this](CWnd& child) {
-        CRect rect;
-        child.GetWindowRect(&rect);
-        editor->ScreenToClient(&rect);
-        return rect;
-    };
-    struct Case {
-        int height;
-        int minPreview;  // the aspect frame's least height
-        int subpicRows;  // the subpicture rows' height, -1: not checked
-    };
-    for (const Case& c : {Case{230, 40, -1}, Case{300, 60, -1}, Case{700, 400, CTimeLineBar::kRowHeight}}) {
-        SCOPED_TRACE(c.height);
-        editor->MoveWindow(0, 0, 800, c.height);
-        Pump();
-        CWnd* aspect = editor->GetPreview().GetParent();
-        ASSERT_NE(aspect, nullptr);
-        const CRect frame = placed(*aspect);
-        EXPECT_GE(frame.Height(), c.minPreview);
-        CRect preview;
-        editor->GetPreview().GetClientRect(&preview);
-        EXPECT_GT(preview.Height(), 0);
-        // Top to bottom without overlap: preview, scale, video, audio and
-        // subpicture rows, scroll bar.
-        const CRect scale = placed(editor->GetScale());
-        const CRect video = placed(editor->GetVideoRows());
-        const CRect audio = placed(editor->GetAudioRows());
-        const CRect subpic = placed(editor->GetSubpicRows());
-        const CRect scroll = placed(editor->GetScrollBar());
-        EXPECT_LE(frame.bottom, scale.top);
-        EXPECT_LE(scale.bottom, video.top);
-        EXPECT_LE(video.bottom, audio.top);
-        EXPECT_LE(audio.bottom, subpic.top);
-        EXPECT_LE(subpic.bottom, scroll.top);
-        EXPECT_LE(scroll.bottom, c.height);
-        if (c.subpicRows >= 0) {
-            EXPECT_EQ(subpic.Height(), c.subpicRows);
-        }
-    }
-}
-
 // Three seconds of playback on the manual audio clock: the cursor follows
 // the preview to about frame 75 and the view pages to keep it in sight.
 TEST_F(EditorTest, ThreeSecondsOfPlaybackMoveTheCursorAndPageTheView)
