@@ -84,7 +84,7 @@ expect_pixel $((MX + 526)) $((MY + 42)) "151,151,151" "Stop's icon greyed while 
 expect_texts $((MX + 480)) $((MY + 574)) 140 24 7 "disc type in the status bar" "single layer"
 before=$(windows)
 click_popup $((MX + 509)) $((MY + 42))
-drop=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$main" | tail -n 1)
+drop=$(shown_windows | grep -vx "$main" | tail -n 1)
 eval "$(xdotool getwindowgeometry --shell "$drop")"
 snap
 expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 6 "Build's drop-down" "build" "clear cache and build" "clear cache"
@@ -98,7 +98,7 @@ about_height=$(($(identify -format %h "$picture") + 55))
 menu 277 Up Return
 about=
 for i in $(seq 300); do
-  for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+  for id in $(shown_windows); do
     eval "$(xdotool getwindowgeometry --shell "$id")"
     [ "$HEIGHT" = "$about_height" ] && about=$id
   done
@@ -114,7 +114,7 @@ cp "$shot" "$out/about.png"
 xdotool mousemove $((X + WIDTH - 43)) $((Y + HEIGHT - 22)) click 1
 gone=
 for i in $(seq 300); do
-  xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$about" || { gone=1; break; }
+  shown_windows | grep -qx "$about" || { gone=1; break; }
   sleep 0.1
 done
 [ -n "$gone" ] || fail "About did not close on OK"

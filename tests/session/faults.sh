@@ -51,7 +51,7 @@ XML
 # A message box of the program: a new visible window that is not the main one.
 wait_message() {
   for i in $(seq 300); do
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    for id in $(shown_windows); do
       [ "$id" = "$main" ] && continue
       # A box has a caption; a window without one (a list shown for a
       # moment) is not the message.
@@ -82,7 +82,7 @@ shot message
 give_keyboard "$box" 20 20
 xdotool key Return
 for i in $(seq 100); do
-  xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$box" || break
+  shown_windows | grep -qx "$box" || break
   sleep 0.1
 done
 sleep 0.5
@@ -148,7 +148,7 @@ box=$(wait_message) || fail "no question on closing during a build"
 shot question
 keys alt+F4
 sleep 1
-shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)
+shown=$(shown_windows || true)
 echo "$shown" | grep -qx "$main" || fail "the main window went under the question"
 echo "$shown" | grep -qx "$box" || fail "the question went"
 [ "$(wait_message)" = "$box" ] || fail "a second question"
@@ -159,10 +159,10 @@ answer() {
 }
 answer alt+n
 for i in $(seq 100); do
-  xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$box" || break
+  shown_windows | grep -qx "$box" || break
   sleep 0.1
 done
-shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)
+shown=$(shown_windows || true)
 echo "$shown" | grep -qx "$box" && fail "No left the question open"
 echo "$shown" | grep -qx "$main" || fail "No closed the main window"
 ok "No: the question closed, the program stays"

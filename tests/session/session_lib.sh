@@ -221,11 +221,26 @@ changed_pixels() {
   echo "${n%% *}"
 }
 
+# `xdotool search` with the arguments given; prints the ids found, fails when
+# none is. This xdotool ends a whole search with an X error when any window
+# goes while it reads it (a box or popup closing), so a window that stays was
+# missed; such a search is made again.
+xsearch() {
+  for _ in $(seq 50); do
+    found=$(xdotool search "$@" 2>"$TQ_WORK/xsearch.err") && { echo "$found"; return 0; }
+    grep -q "X Error" "$TQ_WORK/xsearch.err" || return 1
+  done
+  return 1
+}
+
+# The program's visible windows (menus and popups included).
+shown_windows() { xsearch --onlyvisible --pid "$pid"; }
+
 # The visible windows whose name matches: the program's once it runs (the
 # window manager's own windows may carry a client's title).
 named() {
   # shellcheck disable=SC2086
-  xdotool search --all --onlyvisible ${pid:+--pid $pid} --name "$1" 2>/dev/null
+  xsearch --all --onlyvisible ${pid:+--pid $pid} --name "$1"
 }
 
 # Waits (up to 60 s) for a visible window whose name matches (the program's
@@ -307,8 +322,8 @@ click_at() {
   sleep "$3"
 }
 
-# The program's visible windows (menus and popups included).
-windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+# How many windows the program shows (menus and popups included).
+windows() { shown_windows | wc -l; }
 
 # Clicks at x y and waits until a new window of the program shows.
 # A click that opened nothing within 10 s is made again (twice at most): a
@@ -440,7 +455,7 @@ drag() {
 # turned it. A drop made before the strip took the pointer, or beside it,
 # does nothing.
 drag_to_strip() {
-  shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort)
+  shown=$(shown_windows | sort)
   xdotool mousemove "$1" "$2"
   sleep 0.2
   xdotool mousedown 1
@@ -451,7 +466,7 @@ drag_to_strip() {
   done
   strip=
   for i in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort); do
+    for id in $(shown_windows | sort); do
       echo "$shown" | grep -qx "$id" && continue
       geometry "$id"
       [ "$WIDTH" -gt 50 ] || continue
