@@ -80,11 +80,12 @@ session_enter() {
   TQ_CRASH_BEFORE=$(crash_reports)
 }
 
-# Waits (up to 10 s) until a window manager has announced itself on the root
+# Waits (up to 30 s) until a window manager has announced itself on the root
 # window (its check window; openbox's own window is never mapped, so a search
-# by name waited the whole time).
+# by name waited the whole time). 10 s was not enough for openbox to start on
+# a machine loaded by a sanitizer run beside other suites.
 wait_window_manager() {
-  for i in $(seq 100); do
+  for i in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
