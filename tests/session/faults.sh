@@ -106,10 +106,15 @@ else
   # A second track: its multiplexed copy no longer fits.
   click_at 178 42 0.5
   click_at 354 71 1
-  click_popup $((MX + 500)) $((MY + 200)) 3
+  # The video row, the editor's first, where the screen shows it (the job
+  # list leaves the editor short, and the preview keeps some of its height).
+  rows=$(timeline_rows $((MX + 236)) $((MY + 80)) $((MY + 340))) || fail "the track editor shows no rows"
+  video=$(echo "$rows" | head -n 1)
+  echo "rows at y $(echo $rows) (window at $MX,$MY)"
+  click_popup $((MX + 500)) "$video" 3
   xdotool key Down Return
   file_dialog "^Open$" "$media/two.mpg"
-  expect_pixel_not $((MX + 500)) $((MY + 200)) "$(pixel $((MX + 500)) $((MY + 200)))" "two.mpg on the video row"
+  expect_pixel_not $((MX + 500)) "$video" "$(pixel $((MX + 500)) "$video")" "two.mpg on the video row"
   shot track-added
   # The build ends at the first copy that does not fit, on its own row: the
   # job list shows a new build and Build is on again.

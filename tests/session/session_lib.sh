@@ -234,6 +234,28 @@ xsearch() {
   return 1
 }
 
+# The track editor's rows as the screen shows them: the middle of each row's
+# head, top to bottom, one a line, found in the screen column $1 (through the
+# heads) from y $2 to $3 as a run of at least 20 pixels of the heads' grey
+# under the black line that opens a row. Their places follow the editor's
+# height (a short editor gives the preview some of the rows' height), so a
+# script finds them here instead of at fixed places. Waits (up to about 15 s)
+# until the editor shows a row; fails when it shows none.
+timeline_rows() {
+  for try in $(seq 50); do
+    snap
+    rows=$(convert "$shot" -crop "1x$(($3 - $2))+$1+$2" +repage txt:- | awk -v top="$2" '
+      NR == 1 { next }
+      { split($1, at, "[,:]"); y = top + at[2]; c = substr($3, 1, 7) }
+      c == "#DDDDDD" && (run || prev == "#000000") { if (!run) start = y; run++; prev = c; next }
+      { if (run >= 20) print start + int(run / 2); run = 0; prev = c }
+      END { if (run >= 20) print start + int(run / 2) }')
+    [ -n "$rows" ] && { echo "$rows"; return 0; }
+    sleep 0.3
+  done
+  return 1
+}
+
 # The program's visible windows (menus and popups included).
 shown_windows() { xsearch --onlyvisible --pid "$pid"; }
 

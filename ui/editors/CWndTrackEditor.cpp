@@ -77,6 +77,8 @@ constexpr int kSizer = 4;
 constexpr int kScaleHeight = 40;
 constexpr int kRow = CTimeLineBar::kRowHeight;
 constexpr int kExpandedRows = 384;
+// The least height of the preview in a short editor: one timeline row's.
+constexpr int kPreviewLeast = kRow;
 
 }  // namespace
 
@@ -211,7 +213,11 @@ void CWndTrackEditor::LayOut()
         preview = std::min(preview, remembered->second);
     else if (m_expanded)
         preview = std::min(preview, available / 2);
-    preview = std::max(preview, 0);
+    // Short of room (a small main window with the job list shown) the
+    // preview still keeps its least height out of what the scale and the
+    // video row leave: the audio and subpicture rows below give up theirs.
+    const int spare = std::max(available - kSizer - kScaleHeight - kRow - kSizer, 0);
+    preview = std::max(preview, std::min(kPreviewLeast, spare));
     m_aspect.MoveWindow(left, y, width, preview);
     y += preview;
     m_sizers[0].MoveWindow(left, y, width, kSizer);
@@ -229,8 +235,11 @@ void CWndTrackEditor::LayOut()
     const int audio = std::min(rowsHeight, rest / 2 > 0 ? std::max(rest / 2, std::min(rest, kRow)) : rest);
     m_audioRows.MoveWindow(left, y, width, audio);
     y += audio;
-    m_sizers[2].MoveWindow(left, y, width, kSizer);
-    y += kSizer;
+    // With no room left for the rows, no sizer between them reaches into
+    // the scroll bar.
+    const int lastSizer = std::clamp(bottom - y, 0, kSizer);
+    m_sizers[2].MoveWindow(left, y, width, lastSizer);
+    y += lastSizer;
     m_subpicRows.MoveWindow(left, y, width, std::max(bottom - y, 0));
     m_zoomWnd.MoveWindow(left, bottom, kHeadColumn, bottomRow);
     m_hscroll.MoveWindow(left + kHeadColumn, bottom, std::max(width - kHeadColumn, 0), bottomRow);

@@ -561,6 +561,55 @@ TEST_F(EditorTest, DestroyingTheWindowWhilePlayingEndsThePlayback)
     Pump();
 }
 
+// An 800x600 main window with the job list shown leaves the editor 244
+// pixels, where the preview got no height while the rows kept theirs. In any
+// height the preview keeps what it can of a row's height, the scale and the
+// video row stay whole, and the rest lies top to bottom without overlap
+// above the scroll bar; a tall editor gives every row its full height.
+TEST_F(EditorTest, AShortEditorKeepsSomeOfItsHeightForThePreview)
+{
+    const auto placed = [this](CWnd& child) {
+        CRect rect;
+        child.GetWindowRect(&rect);
+        editor->ScreenToClient(&rect);
+        return rect;
+    };
+    struct Case {
+        int height;
+        int minPreview;  // the aspect frame's least height
+        bool fullRows;   // audio and subpicture rows a whole row each
+    };
+    for (const Case& c : {Case{244, CTimeLineBar::kRowHeight, false}, Case{170, 1, false},
+                          Case{700, 400, true}}) {
+        SCOPED_TRACE(c.height);
+        editor->MoveWindow(0, 0, 800, c.height);
+        Pump();
+        CWnd* aspect = editor->GetPreview().GetParent();
+        ASSERT_NE(aspect, nullptr);
+        const CRect frame = placed(*aspect);
+        EXPECT_GE(frame.Height(), c.minPreview);
+        CRect preview;
+        editor->GetPreview().GetClientRect(&preview);
+        EXPECT_GT(preview.Height(), 0);
+        const CRect scale = placed(editor->GetScale());
+        const CRect video = placed(editor->GetVideoRows());
+        const CRect audio = placed(editor->GetAudioRows());
+        const CRect subpic = placed(editor->GetSubpicRows());
+        const CRect scroll = placed(editor->GetScrollBar());
+        EXPECT_EQ(video.Height(), CTimeLineBar::kRowHeight);
+        EXPECT_LE(frame.bottom, scale.top);
+        EXPECT_LE(scale.bottom, video.top);
+        EXPECT_LE(video.bottom, audio.top);
+        EXPECT_LE(audio.bottom, subpic.top);
+        EXPECT_LE(subpic.bottom, scroll.top);
+        EXPECT_LE(scroll.bottom, c.height);
+        if (c.fullRows) {
+            EXPECT_EQ(audio.Height(), CTimeLineBar::kRowHeight);
+            EXPECT_EQ(subpic.Height(), CTimeLineBar::kRowHeight);
+        }
+    }
+}
+
 // Three seconds of playback on the manual audio clock: the cursor follows
 // the preview to about frame 75 and the view pages to keep it in sight.
 TEST_F(EditorTest, ThreeSecondsOfPlaybackMoveTheCursorAndPageTheView)
