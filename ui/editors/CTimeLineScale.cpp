@@ -498,21 +498,38 @@ void CTimeLineScale::DrawIFrames(CDC* dc, const RECT& rect, int middle)
 
 void CTimeLineScale::DrawMarkers(CDC* dc, const RECT& rect)
 {
-    const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
+    const CString caption = CResString(kMarkLabelText);
+    const auto labelOf = [&](std::size_t i) {
+        CString label = m_markers[i]->GetName();
+        if (label.IsEmpty())
+            label.Format(u"%s %d", LPCTSTR(caption), int(i) + 1);
+        return label;
+    };
+    CFont* bold = CGlobal::Instance().GetFont(2, 9, true, false);
     if (m_markers.size() == 1) {
-        CFont* old = dc->SelectObject(CGlobal::Instance().GetFont(2, 9, false, false));
-        dc->SetTextColor(CGlobal::Instance().GetColor(3));
-        dc->SetBkMode(TRANSPARENT);
+        // The hint shares the upper half with the start mark's label: it is
+        // centred in what the label leaves on its right (on a narrow scale
+        // the two were drawn over each other), cut with an ellipsis.
         RECT upper{rect.left, rect.top - 2, rect.right, rect.top + height / 2 - 2};
-        dc->DrawText(CString(CResString(kOnlyStartMarkText)), &upper, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        dc->SelectObject(old);
+        const int x = m_markers[0]->GetPixel(*this) - m_offset;
+        if (x >= rect.left - 150 && x <= rect.right) {
+            CFont* old = dc->SelectObject(bold);
+            upper.left = std::max(upper.left, x + 8 + int(dc->GetTextExtent(labelOf(0)).cx) + 8);
+            dc->SelectObject(old);
+        }
+        if (upper.right > upper.left) {
+            CFont* old = dc->SelectObject(CGlobal::Instance().GetFont(2, 9, false, false));
+            dc->SetTextColor(CGlobal::Instance().GetColor(3));
+            dc->SetBkMode(TRANSPARENT);
+            dc->DrawText(CString(CResString(kOnlyStartMarkText)), &upper,
+                         DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+            dc->SelectObject(old);
+        }
     }
-    (void)width;
-    CFont* old = dc->SelectObject(CGlobal::Instance().GetFont(2, 9, true, false));
+    CFont* old = dc->SelectObject(bold);
     dc->SetTextColor(RGB(0, 0, 0));
     dc->SetBkMode(TRANSPARENT);
-    const CString caption = CResString(kMarkLabelText);
     for (std::size_t i = 0; i < m_markers.size(); ++i) {
         CTimeLineMarker* marker = m_markers[i];
         const int x = marker->GetPixel(*this) - m_offset;
@@ -521,14 +538,11 @@ void CTimeLineScale::DrawMarkers(CDC* dc, const RECT& rect)
         if (x > rect.right)
             break;
         marker->DrawHandle(dc, x, 0, height, marker == m_selected);
-        CString label = marker->GetName();
-        if (label.IsEmpty())
-            label.Format(u"%s %d", LPCTSTR(caption), int(i) + 1);
         const int next = i + 1 < m_markers.size() ? m_markers[i + 1]->GetPixel(*this) - m_offset : INT_MIN;
         const int room = next == INT_MIN ? 999999 : next - x - 26;
         if (room > 0) {
             RECT text{x + 8, rect.top, x + 8 + room, rect.top + height / 2};
-            dc->DrawText(label, &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+            dc->DrawText(labelOf(i), &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
         }
     }
     dc->SelectObject(old);

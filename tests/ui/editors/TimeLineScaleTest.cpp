@@ -5,6 +5,7 @@
 #include "tests/ui/editors/EditorsTestSupport.h"
 #include "tests/ui/editors/TimeLineTestSupport.h"
 
+#include "core/state/CGlobal.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 #include "platform/imaging/PLDIBSection.h"
@@ -397,6 +398,60 @@ TEST_F(ScaleTest, DeleteKeyRemovesTheSelectedMark)
     EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0}));
     EXPECT_EQ(owner.Count(kMarks), 1);
     EXPECT_EQ(scale.GetSelectedMarker(), nullptr);
+}
+
+// A track with only its start mark shows a hint in the upper half of the
+// scale; on a narrow scale (the track editor beside the panes of an 800x600
+// window) it was drawn over the mark's label. Where the label alone leaves
+// the upper half white, the scale leaves it white too up to the label's end,
+// and the hint still shows right of it.
+TEST_F(ScaleTest, TheStartMarkHintStaysClearOfItsLabel)
+{
+    struct Canvas {
+        CDC dc;
+        CBitmap bitmap;
+        Canvas(int width, int height)
+        {
+            dc.CreateCompatibleDC(nullptr);
+            bitmap.CreateCompatibleBitmap(&dc, width, height);
+            dc.SelectObject(&bitmap);
+            dc.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
+        }
+        bool White(int x, int y) const { return dc.GetPixel(x, y) == RGB(255, 255, 255); }
+    };
+    constexpr int kUpper = 18;  // the rows above the hint's box bottom
+    scale.SetTrack(TrackWith("gop"));
+    for (int width : {170, 800}) {
+        SCOPED_TRACE(width);
+        scale.MoveWindow(0, 0, width, 40);
+        Pump();
+        const int x = X(0);
+        Canvas label(width, 40);
+        label.dc.SelectObject(CGlobal::Instance().GetFont(2, 9, true, false));
+        label.dc.SetTextColor(RGB(0, 0, 0));
+        label.dc.SetBkMode(TRANSPARENT);
+        RECT box{x + 8, 0, width, 20};
+        label.dc.DrawText(CString(u"Chapter 1"), &box, DT_LEFT | DT_TOP | DT_SINGLELINE);
+        int end = 0;
+        for (int c = 0; c < width; ++c)
+            for (int y = 0; y < kUpper; ++y)
+                if (!label.White(c, y))
+                    end = c;
+        ASSERT_GT(end, x + 20);
+        Canvas drawn(width, 40);
+        scale.DrawTicks(&drawn.dc, RECT{0, 0, width, 40});
+        int stray = 0;
+        int hint = 0;
+        for (int c = x + 6; c < width; ++c)
+            for (int y = 0; y < kUpper; ++y) {
+                if (c <= end + 2 && label.White(c, y) && !drawn.White(c, y))
+                    ++stray;
+                if (c > end + 2 && !drawn.White(c, y))
+                    ++hint;
+            }
+        EXPECT_EQ(stray, 0);
+        EXPECT_GT(hint, 20);
+    }
 }
 
 } // namespace
