@@ -2,6 +2,7 @@
 // pixel mapping, refits, labels, the cursor by mouse and by time code, and
 // marks that snap to key frames, merge, and survive removal when locked.
 
+#include "tests/platform/gdi/GdiTestCanvas.h"
 #include "tests/ui/editors/EditorsTestSupport.h"
 #include "tests/ui/editors/TimeLineTestSupport.h"
 
@@ -407,17 +408,8 @@ TEST_F(ScaleTest, DeleteKeyRemovesTheSelectedMark)
 // and the hint still shows right of it.
 TEST_F(ScaleTest, TheStartMarkHintStaysClearOfItsLabel)
 {
-    struct Canvas {
-        CDC dc;
-        CBitmap bitmap;
-        Canvas(int width, int height)
-        {
-            dc.CreateCompatibleDC(nullptr);
-            bitmap.CreateCompatibleBitmap(&dc, width, height);
-            dc.SelectObject(&bitmap);
-            dc.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
-        }
-        bool White(int x, int y) const { return dc.GetPixel(x, y) == RGB(255, 255, 255); }
+    const auto white = [](const GdiTestCanvas& canvas, int x, int y) {
+        return canvas.At(x, y) == RGB(255, 255, 255);
     };
     constexpr int kUpper = 18;  // the rows above the hint's box bottom
     scale.SetTrack(TrackWith("gop"));
@@ -426,7 +418,7 @@ TEST_F(ScaleTest, TheStartMarkHintStaysClearOfItsLabel)
         scale.MoveWindow(0, 0, width, 40);
         Pump();
         const int x = X(0);
-        Canvas label(width, 40);
+        GdiTestCanvas label(width, 40);
         label.dc.SelectObject(CGlobal::Instance().GetFont(2, 9, true, false));
         label.dc.SetTextColor(RGB(0, 0, 0));
         label.dc.SetBkMode(TRANSPARENT);
@@ -435,18 +427,18 @@ TEST_F(ScaleTest, TheStartMarkHintStaysClearOfItsLabel)
         int end = 0;
         for (int c = 0; c < width; ++c)
             for (int y = 0; y < kUpper; ++y)
-                if (!label.White(c, y))
+                if (!white(label, c, y))
                     end = c;
         ASSERT_GT(end, x + 20);
-        Canvas drawn(width, 40);
+        GdiTestCanvas drawn(width, 40);
         scale.DrawTicks(&drawn.dc, RECT{0, 0, width, 40});
         int stray = 0;
         int hint = 0;
         for (int c = x + 6; c < width; ++c)
             for (int y = 0; y < kUpper; ++y) {
-                if (c <= end + 2 && label.White(c, y) && !drawn.White(c, y))
+                if (c <= end + 2 && white(label, c, y) && !white(drawn, c, y))
                     ++stray;
-                if (c > end + 2 && !drawn.White(c, y))
+                if (c > end + 2 && !white(drawn, c, y))
                     ++hint;
             }
         EXPECT_EQ(stray, 0);
