@@ -25,7 +25,7 @@ a=$!
 ff -f lavfi -i smptebars=size=720x576:rate=25:duration=4 -f lavfi -i sine=frequency=550:sample_rate=48000:duration=4 \
   $video -aspect 16:9 -ac 2 -c:a ac3 -b:a 192k -f vob "$media/two.mpg" &
 b=$!
-ff -f lavfi -i testsrc2=size=720x576:rate=25:duration=4 $video -aspect 4:3 -f mpeg2video "$media/three.m2v" &
+ff -f lavfi -i testsrc2=size=720x576:rate=25:duration=4 $video -g 6 -aspect 4:3 -f mpeg2video "$media/three.m2v" &
 c=$!
 ff -f lavfi -i sine=frequency=660:sample_rate=48000:duration=4 -ac 2 -c:a pcm_s16le "$media/three.wav" &
 d=$!
@@ -221,6 +221,10 @@ cp "$TQ_WORK/screen.png" "$TQ_WORK/mark.png"
 position="140x22+$((MX + 60))+$((MY + 443))"
 n=$(changed_pixels "$TQ_WORK/no-mark.png" "$TQ_WORK/mark.png" "230x260+$((MX))+$((MY + 303))")
 [ "$n" -gt 200 ] 2>/dev/null || fail "the properties did not change to the new mark ($n pixels)"
+# A mark the click added, not the start mark selected (a click halfway
+# between two key pictures goes to the earlier one, and onto the start mark
+# it merges with it).
+expect_texts $((MX + 72)) $((MY + 351)) 110 20 7 "the new mark in the properties" "chapter 2"
 shot mark
 # The mark dragged six pictures on: the position shown changes.
 drag $((MX + 470)) $((MY + 335)) $((MX + 530)) $((MY + 335))
