@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 namespace tq::mpeg {
 namespace {
@@ -27,6 +28,20 @@ int PackVersion(const uint8_t* data, int size) {
         }
     }
     return 0;
+}
+
+// Threads that decode one picture's slices. A picture of DVD size or less
+// decodes in about 0.2 ms on one core, less than handing its slices to other
+// threads and waiting for them costs where a wake-up is dear (a virtual
+// machine): on 8 cores one thread decoded and converted a 720 x 576 MPEG-2
+// picture in 0.31 ms, a thread per core in 0.50 ms. Larger pictures share
+// their slices, but leave a core for the thread that uses the pictures (a
+// video texture's renderer, an encoder).
+int SliceThreadsFor(int width, int height) {
+    constexpr long long kOneThreadArea = 720LL * 576;
+    if (static_cast<long long>(width) * height <= kOneThreadArea) return 1;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 2 ? static_cast<int>(cores) - 1 : 1;
 }
 
 bool IsMpegVideoCodec(AVCodecID id) {
@@ -239,7 +254,7 @@ int MpegInputEngine::OpenSession(const MpegStreamRecord& record, bool withDecode
     if (decoder == nullptr) return MPEGIN_OPEN_ERROR;
     CodecContextPtr codec(avcodec_alloc_context3(decoder));
     if (!codec || avcodec_parameters_to_context(codec.get(), par) < 0) return MPEGIN_OPEN_ERROR;
-    codec->thread_count = 0;
+    codec->thread_count = SliceThreadsFor(par->width, par->height);
     codec->thread_type = FF_THREAD_SLICE;  // frame threads would delay every picture
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return MPEGIN_OPEN_ERROR;
     m_session->codec = std::move(codec);
