@@ -280,21 +280,10 @@ bool CD3DMediaObjTexture::FillAhead()
 
 bool CD3DMediaObjTexture::DecodeInto(IDirect3DTexture8* texture, int frame)
 {
-    // A texture of exactly the picture's size, copied as it is, holds the
-    // picture's bitmap byte for byte (texture row 0 is the bitmap's first
-    // memory row): the picture can be decoded into it without a bitmap.
-    if (!m_mask && !m_tint && m_texWidth == m_imageSize.cx && m_texHeight == m_imageSize.cy) {
-        D3DLOCKED_RECT locked;
-        // Every texel is decoded into (the pitch is checked below): no clear first.
-        if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD | D3DLOCK_UNCLEARED))) {
-            const bool fits = locked.Pitch == 4 * m_texWidth;
-            const bool decoded =
-                fits &&
-                m_pVideo->DecodeFrameInto(frame, static_cast<BYTE*>(locked.pBits), m_texWidth, m_texHeight) == 0;
-            if (SUCCEEDED(texture->UnlockRect(0)) && fits)
-                return decoded;
-        }
-    }
+    // Decoded into the thread's own bitmap, which stays in this core's
+    // caches, then copied: the texture's memory was read last by the render
+    // thread on another core, and the decoder writing into it straight took
+    // back every line from there (its conversion ran twice as long).
     return m_pVideo->DecodeFrame(frame, m_fillBitmap) == 0 &&
            FillTexture(texture, m_fillBitmap.GetBits(), m_fillBitmap.GetWidth(), m_fillBitmap.GetHeight(),
                        m_fillBitmap.GetWidth() * 4) == 0;

@@ -4,7 +4,40 @@
 #include "platform/d3d8/D3DX8.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Copies a row with stores that bypass the caches: the texture is read next
+// by another thread, likely on another core, and written again frames later;
+// plain stores would first fetch each line back from that core's cache.
+void StreamRow(BYTE* out, const BYTE* src, std::size_t bytes)
+{
+#if defined(__SSE2__)
+    while (bytes > 0 && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0) {
+        *out++ = *src++;
+        --bytes;
+    }
+    for (; bytes >= 64; bytes -= 64, out += 64, src += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 48), d);
+    }
+#endif
+    std::memcpy(out, src, bytes);
+}
+
+}  // namespace
 
 CD3DTextureSource::CD3DTextureSource(IDirect3DDevice8* device) : m_pDevice(device)
 {
@@ -68,8 +101,12 @@ int CD3DTextureSource::FillTexture(IDirect3DTexture8* texture, const BYTE* bits,
         if (shifted)
             std::memcpy(out, src + 1, static_cast<std::size_t>(rowBytes - 1));
         else
-            std::memcpy(out, src, static_cast<std::size_t>(rowBytes));
+            StreamRow(out, src, static_cast<std::size_t>(rowBytes));
     }
+#if defined(__SSE2__)
+    // The streamed stores are ordered before the unlock hands the texels on.
+    _mm_sfence();
+#endif
     if (FAILED(texture->UnlockRect(0)))
         return D3D_CANNOT_UNLOCK;
     return 0;

@@ -34,7 +34,9 @@ public:
     /// row from bits (the picture's first memory row), the source advancing by
     /// stride. In mask or tint mode every row is copied one byte late, so a
     /// texel's alpha takes the blue of the next pixel (grey masks keep their
-    /// level) and the last texel of a row keeps the alpha it had.
+    /// level) and the last texel of a row keeps the alpha it had. Rows
+    /// copied as they are bypass the caches (the texels are read next by the
+    /// drawing thread, not by this one).
     int Fill(const BYTE* bits, int width, int height, int stride);
     /// Recomputes the coordinates (see the fit modes); no result.
     void ComputeTexCoords(SIZE dest, SIZE image, int fitMode, int whole, SIZE aspect, float zoom, POINT offset);
