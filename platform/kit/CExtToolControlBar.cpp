@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLayout>
 #include <QPixmap>
 #include <QSlider>
 #include <QToolBar>
@@ -328,6 +329,11 @@ BOOL CExtToolControlBar::SetButtonCtrl(UINT id, CWnd* control)
     bar->insertWidget(action, host->Widget());
     if (action)
         action->setVisible(false);
+    // A control takes the bar's whole height, as on the platform's bars: the
+    // style's margins round the items left a combo box on a 22-pixel editor
+    // header 14 pixels, and its text was cut off below.
+    if (QLayout* layout = bar->layout())
+        layout->setContentsMargins(0, 0, 0, 0);
     control->ShowWindow(SW_SHOWNA);
     return TRUE;
 }

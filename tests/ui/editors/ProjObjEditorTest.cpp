@@ -18,10 +18,12 @@
 #include "platform/win/CMenu.h"
 #include "platform/win/CWinApp.h"
 #include "platform/win/CModalResponder.h"
+#include "platform/win/WinHost.h"
 #include "ui/controls/CCtrlToolBar.h"
 #include "ui/controls/CExtComboBox2.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -402,6 +404,22 @@ TEST_F(EditorFixture, ContextMenusByKindAndTheirCommandsRouted)
 // The menu editor's and the track editor's drop-down buttons show their
 // commands' texts, whether the editor is made before the program's command
 // profile exists (as the main frame makes them) or after.
+// The header's combo box gets the height its line of text needs in the
+// 22-pixel header: the tool bar's margins round its items left it 14
+// pixels, and the names' lower parts were cut off.
+TEST_F(EditorFixture, TheHeaderComboIsTallEnoughForItsText)
+{
+    TestEditor editor(kTrackIds.kind);
+    Make(editor, kTrackIds);
+    editor.MoveWindow(0, 0, 360, 244);
+    Pump();
+    const QWidget* combo = WinHost::FromWnd(editor.GetHeaderBar().GetComboBox())->Widget();
+    CRect header;
+    editor.GetHeaderBar().GetClientRect(&header);
+    EXPECT_GE(combo->height(), combo->sizeHint().height());
+    EXPECT_LE(combo->geometry().bottom(), header.bottom);
+}
+
 TEST_F(EditorFixture, DropDownButtonsShowTheirCommandsText)
 {
     for (const bool profileFirst : {false, true}) {
