@@ -3,8 +3,11 @@
 // A 10 s (250-frame) 720 x 576 MPEG-2 background with six still buttons and
 // their captions is rendered by CD3DRenderToBuffer (250 ReadFrame calls, as
 // the disc build pulls a motion menu), and the same file is decoded to BGRA
-// in the same run with libavcodec and libswscale as the input layer does
-// (slice threads, bilinear conversion). Each run times both, the drawing
+// in the same run with libavcodec and libswscale (bilinear conversion) twice:
+// on the codec's automatic slice threads and on one thread, and the faster of
+// the two is the plain decode the render is measured against (which wins
+// depends on the machine: where a wake-up is dear, one thread). Each run
+// times both, the drawing
 // alone (the same frame again and again), the read-back, a texture upload,
 // and the decoder thread's work alone (every frame decoded into a buffer in
 // turn, as the video texture does it); prints each run and the medians,
@@ -84,9 +87,9 @@ CAssetToken Token(const fs::path& path)
     return token;
 }
 
-/// Decodes every picture of the file to BGRA the way the input layer does; the
-/// number of pictures, or -1.
-int DecodeAll(const std::string& file)
+/// Decodes every picture of the file to BGRA on threads slice threads (0: the
+/// codec's choice); the number of pictures, or -1.
+int DecodeAll(const std::string& file, int threads)
 {
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0)
@@ -96,7 +99,7 @@ int DecodeAll(const std::string& file)
     const AVCodec* decoder = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
     AVCodecContext* codec = avcodec_alloc_context3(decoder);
     avcodec_parameters_to_context(codec, format->streams[stream]->codecpar);
-    codec->thread_count = 0;
+    codec->thread_count = threads;
     codec->thread_type = FF_THREAD_SLICE;
     avcodec_open2(codec, decoder, nullptr);
     AVPacket* packet = av_packet_alloc();
@@ -317,14 +320,15 @@ int main(int argc, char** argv)
     const bool renderOnly = std::string(argv[argc - 1]) == "render";
     const int passes = argc > 3 && std::string(argv[3]) != "render" ? std::max(1, std::atoi(argv[3])) : 4;
     // Every frame of the menu, passes times: seconds of each part summed.
+    // decode[0]: on the codec's slice threads, decode[1]: on one thread.
     auto renderPasses = [&](double* decode) {
         Times sum;
         sum.frames = sum.redraw = 0;
         for (int pass = 0; pass < passes; ++pass) {
-            if (decode) {
+            for (int way = 0; decode && way < 2; ++way) {
                 const auto decodeStart = std::chrono::steady_clock::now();
-                const int pictures = DecodeAll(video.string());
-                *decode += Seconds(decodeStart);
+                const int pictures = DecodeAll(video.string(), way);
+                decode[way] += Seconds(decodeStart);
                 if (pictures != kFrames)
                     std::fprintf(stderr, "decoded %d pictures\n", pictures);
             }
@@ -365,7 +369,7 @@ int main(int argc, char** argv)
         return v[v.size() / 2];
     };
     const double loadAtStart = LoadAverage();
-    std::vector<double> decodes, renders, draws, readBacks, uploads, threads, ratios;
+    std::vector<double> decodes, sliceDecodes, oneThreadDecodes, renders, draws, readBacks, uploads, threads, ratios;
     // Per frame, while the motion menu renders: the render thread's and the
     // decoder thread's time on a core, queued and asleep; the slice threads' CPU.
     std::vector<double> renderCpu, renderQueued, renderAsleep, decoderCpu, decoderQueued, decoderAsleep, sliceCpu;
@@ -412,8 +416,9 @@ int main(int argc, char** argv)
         return 0;
     }
     for (int run = 0; run < runs; ++run) {
-        double decode = 0;
-        const Times motion = renderPasses(&decode);
+        double decodeWays[2] = {0, 0};
+        const Times motion = renderPasses(decodeWays);
+        const double decode = std::min(decodeWays[0], decodeWays[1]);
         if (motion.frames < 0 || motion.redraw < 0) {
             std::fprintf(stderr, "rendering failed\n");
             return 1;
@@ -429,6 +434,8 @@ int main(int argc, char** argv)
         }
         const double thread = Seconds(threadStart);
         decodes.push_back(msAll(decode));
+        sliceDecodes.push_back(msAll(decodeWays[0]));
+        oneThreadDecodes.push_back(msAll(decodeWays[1]));
         renders.push_back(msAll(motion.frames));
         draws.push_back(msAll(motion.redraw) - ms(readBack));
         readBacks.push_back(ms(readBack));
@@ -436,6 +443,8 @@ int main(int argc, char** argv)
         threads.push_back(ms(thread));
         ratios.push_back(motion.frames / decode);
         keepSplit(motion);
+        std::printf("run %d: decode on slice threads %.3f, on one thread %.3f ms/frame\n", run + 1,
+                    sliceDecodes.back(), oneThreadDecodes.back());
         std::printf("run %d: decode %.3f ms/frame, motion menu %.3f ms/frame, draw %.3f, read-back %.3f, "
                     "upload %.3f, decoder thread's decoding %.3f (%.2f x decode); render / decode %.3f (load %.2f)\n",
                     run + 1, decodes.back(), renders.back(), draws.back(), readBacks.back(), uploads.back(),
@@ -443,7 +452,9 @@ int main(int argc, char** argv)
         printSplit("  ", renderCpu.back(), renderQueued.back(), renderAsleep.back(), decoderCpu.back(),
                    decoderQueued.back(), decoderAsleep.back(), sliceCpu.back());
     }
-    std::printf("decode to BGRA (libavcodec + libswscale): median %.3f ms/frame\n", median(decodes));
+    std::printf("decode to BGRA (libavcodec + libswscale), the faster way: median %.3f ms/frame "
+                "(slice threads %.3f, one thread %.3f)\n",
+                median(decodes), median(sliceDecodes), median(oneThreadDecodes));
     std::printf("motion menu, CD3DRenderToBuffer:         median %.3f ms/frame\n", median(renders));
     std::printf("per frame (medians): draw %.3f ms, read-back %.3f ms, upload %.3f ms, "
                 "decoder thread's decoding %.3f ms (%.2f x decode)\n",
