@@ -220,13 +220,64 @@ void WinHost::ResizeBacking()
         return;
     m_frameShown = QSize();
     DropOverlay();
+    MakeBacking(size);
+}
+
+void WinHost::MakeBacking(QSize size)
+{
+    // Not filled: a large picture gets pages of its own, and the parts no
+    // paint reaches (off the screen, under children) then never take memory.
     QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    if (!m_backing.isNull()) {
+    QRegion kept;
+    if (!m_backing.isNull())
+        kept = (QRegion(m_backing.rect()) - m_undefined).intersected(image.rect());
+    if (!kept.isEmpty()) {
         QPainter painter(&image);
-        painter.drawImage(0, 0, m_backing);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : kept)
+            painter.drawImage(r.topLeft(), m_backing, r);
     }
+    m_undefined = QRegion(image.rect()) - kept;
+    m_unpainted = m_unpainted.intersected(kept) + m_undefined;
     m_backing = image;
+}
+
+QRegion WinHost::PaintableArea() const
+{
+    QRect shown(QPoint(0, 0), m_widget->size());
+    for (const QWidget* ancestor = m_widget; !ancestor->isWindow() && ancestor->parentWidget();) {
+        ancestor = ancestor->parentWidget();
+        shown &= QRect(m_widget->mapFrom(ancestor, QPoint(0, 0)), ancestor->size());
+    }
+    QRegion area(shown);
+    const CWnd* wnd = Wnd();
+    if (wnd && wnd->GetStyle() & WS_CLIPCHILDREN) {
+        // Only children that paint every pixel of theirs hide the window:
+        // under a control that leaves its background, the window shows.
+        for (QWidget* child : VisibleChildWidgets()) {
+            if (child->testAttribute(Qt::WA_OpaquePaintEvent))
+                area -= child->geometry();
+        }
+    }
+    return area;
+}
+
+void WinHost::Whiten(const QRegion& area)
+{
+    const QRegion blank = area.intersected(m_undefined);
+    if (blank.isEmpty())
+        return;
+    m_undefined -= blank;
+    QPainter painter(&m_backing);
+    for (const QRect& r : blank)
+        painter.fillRect(r, Qt::white);
+}
+
+const QImage& WinHost::Backing()
+{
+    if (!m_backing.isNull())
+        Whiten(m_backing.rect());
+    return m_backing;
 }
 
 // A window off the screen keeps no picture (a hidden editor page or drop-down
@@ -241,6 +292,7 @@ void WinHost::ReleaseBacking()
     m_overlayShown = QImage();
     m_ownUnder = QImage();
     m_backing = QImage();
+    m_unpainted = m_undefined = QRegion();
     m_invalid += ClientArea();
     m_erase = true;
 }
@@ -503,13 +555,22 @@ void WinHost::HandlePaint(QEvent* event)
         }
         return;
     }
+    const QRegion region = static_cast<QPaintEvent*>(event)->region();
+    // A part never painted that comes into view is exposed, as on the system.
+    const QRegion exposed = region.intersected(m_unpainted);
+    if (!exposed.isEmpty()) {
+        m_invalid += exposed;
+        m_erase = true;
+    }
     if (!m_invalid.isEmpty() && m_redraw)
         RunPaint(event);
     if (!m_widget)
         return;
+    // Still unpainted (redrawing off, or a grab of what does not show): white,
+    // painted when it comes into view.
+    Whiten(region);
     {
         QPainter painter(m_widget);
-        const QRegion region = static_cast<QPaintEvent*>(event)->region();
         for (const QRect& r : region)
             painter.drawImage(r.topLeft(), m_backing, r);
     }
@@ -625,8 +686,12 @@ void WinHost::RunPaint(QEvent* event)
     m_erase = false;
     const int border = BorderWidth();
     if (border > 0 && !m_backing.isNull()) {
-        QPainter painter(&m_backing);
+        // The border is the window's own, whatever the paint reached.
         const QRect all = m_backing.rect();
+        const QRegion ring = QRegion(all) - all.adjusted(border, border, -border, -border);
+        m_undefined -= ring;
+        m_unpainted -= ring;
+        QPainter painter(&m_backing);
         painter.setPen(QColor(128, 128, 128));
         painter.drawRect(all.adjusted(0, 0, -1, -1));
         if (border > 1) {
@@ -658,6 +723,7 @@ bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
         if (frozen)
             m_widget->setUpdatesEnabled(true);
         m_backing = m_widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        m_unpainted = m_undefined = QRegion();
         if (frozen)
             m_widget->setUpdatesEnabled(false);
     }
@@ -667,9 +733,16 @@ bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
             m_backing = QImage();
     }
     if (m_backing.isNull()) {
-        m_backing = QImage(m_widget->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-        m_backing.fill(Qt::white);
+        MakeBacking(m_widget->size().expandedTo(QSize(1, 1)));
+        if (PaintsItself()) {
+            m_backing.fill(Qt::white);
+            m_unpainted = m_undefined = QRegion();
+        }
     }
+    // Drawing outside WM_PAINT starts from white where nothing was painted,
+    // and shows at once: the whole picture is made plain first.
+    if (kind != WndDcKind::Paint)
+        Whiten(m_backing.rect());
     QRect area = kind == WndDcKind::Window ? m_backing.rect() : ClientArea().intersected(m_backing.rect());
     if (area.isEmpty())
         area = QRect(0, 0, 1, 1);
@@ -683,7 +756,16 @@ bool WinHost::PrepareDC(CDC* dc, WndDcKind kind, PAINTSTRUCT* ps)
     if (!dc->CreateOnBits(top, area.width(), area.height(), stride))
         return false;
     if (kind == WndDcKind::Paint) {
-        QRegion update = m_invalid.intersected(area).translated(-area.topLeft());
+        QRegion reached = m_invalid.intersected(area);
+        if (!PaintsItself()) {
+            // What does not show is left for when it does.
+            const QRegion paintable = PaintableArea();
+            m_unpainted += reached - paintable;
+            reached &= paintable;
+            Whiten(reached);
+            m_unpainted -= reached;
+        }
+        QRegion update = reached.translated(-area.topLeft());
         const QRect bounds = update.boundingRect();
         if (ps) {
             ps->rcPaint = bounds.isEmpty() ? RECT{} : ToRect(bounds);
@@ -973,6 +1055,10 @@ void WinHost::OnScrollWindow(CWnd* wnd, int dx, int dy, const RECT* scroll, cons
         QPainter painter(&m_backing);
         painter.setClipRect(bounds.intersected(area));
         painter.drawImage(area.topLeft() + QPoint(dx, dy), copy);
+        // Unpainted parts travel with the picture.
+        const QRect moved = bounds.intersected(area);
+        m_unpainted += m_unpainted.intersected(area).translated(dx, dy).intersected(moved);
+        m_undefined += m_undefined.intersected(area).translated(dx, dy).intersected(moved);
     }
     QRegion uncovered(area.intersected(bounds));
     uncovered -= area.translated(dx, dy);

@@ -14,7 +14,11 @@
 //
 // Painting: a plain window paints into a 32-bit backing image of its own
 // size, kept only while the window shows (a hidden window is painted whole
-// when it shows again, as on the system). Invalidation adds to the update region; when Qt asks for a repaint
+// when it shows again, as on the system). A paint reaches only what shows of
+// the window inside its ancestors, less its children when it has
+// WS_CLIPCHILDREN; the rest of the picture stays unpainted (its pages are
+// never touched, so a scrolled canvas larger than its view or a container
+// its children cover costs little) and is painted when it comes into view. Invalidation adds to the update region; when Qt asks for a repaint
 // the host sends WM_PAINT (WM_ERASEBKGND first, from BeginPaint, with the
 // class brush as its default), then copies the image to the screen.
 // Contexts made outside WM_PAINT (client, window) draw into the same image
@@ -97,7 +101,8 @@ public:
     /// The client area inside the widget (borders and own scroll bars left out).
     QRect ClientArea() const;
     /// The window's picture (plain windows); a copy is what a grab shows.
-    const QImage& Backing() const { return m_backing; }
+    /// Parts never painted read white.
+    const QImage& Backing();
     /// The window's shape (SetWindowRgn, window coordinates); none: the whole window.
     void SetShape(std::optional<QRegion> shape);
     /// A layered window's colour key: pixels of the picture in this colour
@@ -181,6 +186,13 @@ private:
     void ShowDrawn(const QRect& area);
     bool HasVisibleChildren() const;
     QRegion ChildArea() const;
+    /// What a paint reaches (widget coordinates): the part of the window its
+    /// ancestors show, without the children of a WS_CLIPCHILDREN window.
+    QRegion PaintableArea() const;
+    /// A new picture of the widget's size holding the painted part of the old one.
+    void MakeBacking(QSize size);
+    /// Fills what area holds of the picture's undefined pixels white.
+    void Whiten(const QRegion& area);
     /// The children shown inside the window (not the drawing shown over them).
     std::vector<QWidget*> VisibleChildWidgets() const;
     void DropOverlay();
@@ -212,6 +224,8 @@ private:
     WNDCLASS m_class;
     QPointer<QWidget> m_widget;
     QImage m_backing;       // plain windows on the screen: the whole window's picture
+    QRegion m_unpainted;    // the part of m_backing no paint has reached: painted when it shows
+    QRegion m_undefined;    // the part of m_backing never written (not even white)
     QSize m_frameShown;     // the client area shows a presented frame of this size, untouched since
     QRegion m_invalid;      // the update region, in widget coordinates
     QRegion m_selfInvalid;  // self-painting controls: invalidated and not yet painted by UpdateWindow

@@ -65,6 +65,7 @@ void WinHost::ShowFrame(const QImage& frame)
     if (m_backing.isNull() || (PaintsItself() && !m_showBacking)) {
         m_backing = QImage(m_widget->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         m_backing.fill(Qt::black);
+        m_unpainted = m_undefined = QRegion();
     }
     const QRect client = ClientArea();
     {
@@ -75,6 +76,8 @@ void WinHost::ShowFrame(const QImage& frame)
     }
     // The frame is the client area's picture now: nothing there waits for WM_PAINT.
     m_invalid -= client;
+    m_unpainted -= client;
+    m_undefined -= client;
     m_frameShown = client.size() == frame.size() ? frame.size() : QSize();
     if (PaintsItself())
         m_showBacking = true;

@@ -5,6 +5,7 @@
 
 #include "platform/win/WinDC.h"
 #include "platform/win/WinHost.h"
+#include "platform/win/WinUser.h"
 
 #include <QImage>
 
@@ -379,4 +380,96 @@ TEST(WinHiddenPicture, AWindowOffTheScreenKeepsNoPictureAndIsPaintedWholeWhenItS
         EXPECT_EQ(At(shown, 59, 49), c.shown);
         EXPECT_EQ(At(shown, 10, 10), 0xFFFFFFu) << "the parent around it";
     }
+}
+
+namespace {
+
+// Remembers the area each paint was asked to cover.
+class ReachWnd : public PaintingWnd {
+public:
+    std::vector<RECT> reached;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT) {
+            ++paints;
+            CPaintDC dc(this);
+            reached.push_back(dc.m_ps.rcPaint);
+            RECT client;
+            GetClientRect(&client);
+            dc.FillSolidRect(&client, color);
+            return 0;
+        }
+        return LoggingWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+// A paint reaches only what shows of a window: a child larger than its parent
+// (a canvas in a scrolled view) is painted where the parent shows it, and the
+// rest when it comes into view; a WS_CLIPCHILDREN parent does not paint under
+// its children, and paints there once a child goes. The picture never holds
+// more than was painted, yet every pixel on the screen shows the window.
+TEST(WinPaintReach, WhatDoesNotShowIsPaintedWhenItComesIntoView)
+{
+    const struct {
+        const char* name;
+        DWORD parentStyle;
+        RECT child;
+        RECT firstReach;  // of the parent for the clipping case, else of the child
+        POINT moveTo;     // where the child goes next (hidden when x is negative and y is not)
+        RECT nextReach;
+        POINT shows;      // a parent point that shows the newly painted part
+    } cases[] = {
+        {"a child larger than its parent, moved", 0, RECT{0, 0, 200, 150}, RECT{0, 0, 40, 30}, POINT{-100, -80},
+         RECT{100, 80, 140, 110}, POINT{39, 29}},
+        {"a clipping parent, its child hidden", WS_CLIPCHILDREN, RECT{0, 0, 20, 30}, RECT{20, 0, 40, 30},
+         POINT{-1, 0}, RECT{0, 0, 20, 30}, POINT{5, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReachWnd parent;
+        ReachWnd child;
+        parent.color = RGB(255, 255, 255);
+        child.color = RGB(0, 255, 0);
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | c.parentStyle, RECT{0, 0, 40, 30}, nullptr, 0));
+        ASSERT_TRUE(child.CreateEx(0, nullptr, u"c", WS_CHILD | WS_VISIBLE, c.child, &parent, 1));
+        parent.ShowWindow(SW_SHOW);
+        auto grab = [&] { return WinHost::FromWnd(&parent)->Widget()->grab().toImage(); };
+        grab();
+        const bool clipping = c.parentStyle & WS_CLIPCHILDREN;
+        ReachWnd& watched = clipping ? parent : child;
+        ASSERT_FALSE(watched.reached.empty());
+        EXPECT_TRUE(::EqualRect(&watched.reached.back(), &c.firstReach)) << watched.reached.back().left << ","
+                                                                << watched.reached.back().right;
+        watched.reached.clear();
+        if (c.moveTo.x < 0 && c.moveTo.y >= 0)
+            child.ShowWindow(SW_HIDE);
+        else
+            child.MoveWindow(c.moveTo.x, c.moveTo.y, c.child.right, c.child.bottom);
+        const QImage shown = grab();
+        ASSERT_FALSE(watched.reached.empty()) << "what came into view was painted";
+        EXPECT_TRUE(::EqualRect(&watched.reached.back(), &c.nextReach)) << watched.reached.back().left << ","
+                                                               << watched.reached.back().top;
+        EXPECT_EQ(At(shown, c.shows.x, c.shows.y), clipping ? 0xFFFFFFu : 0x00FF00u);
+    }
+}
+
+// The border of a window is drawn along every edge, also where no paint of
+// its client area reached: a bordered child made larger shows its new edges.
+TEST(WinPaintReach, ABorderShowsAlongTheNewEdgesOfAGrownWindow)
+{
+    PaintingWnd parent;
+    PaintingWnd child;
+    parent.color = RGB(255, 255, 255);
+    child.color = RGB(0, 255, 0);
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 80, 60}, nullptr, 0));
+    ASSERT_TRUE(child.CreateEx(0, nullptr, u"c", WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{10, 10, 30, 30}, &parent, 1));
+    auto grab = [&] { return WinHost::FromWnd(&parent)->Widget()->grab().toImage(); };
+    grab();
+    child.MoveWindow(10, 10, 50, 40);
+    const QImage shown = grab();
+    EXPECT_EQ(At(shown, 10 + 49, 10 + 20), 0x808080u) << "the right edge";
+    EXPECT_EQ(At(shown, 10 + 20, 10 + 39), 0x808080u) << "the bottom edge";
+    EXPECT_EQ(At(shown, 10 + 30, 10 + 30), 0x00FF00u) << "the client area";
 }
