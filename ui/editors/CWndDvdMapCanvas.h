@@ -87,6 +87,9 @@ public:
     BOOL IsNodeVisible(const CCanvasMapObj* node) const;
 
     void Rebuild();
+    /// Lets go of the off-screen picture kept between paints (the next paint makes it again).
+    void ReleasePaintBuffer() { m_paintBuffer.DeleteObject(); }
+    bool HoldsPaintBuffer() const { return m_paintBuffer.GetSafeHandle() != nullptr; }
     void AddNodeAt(int kind, int index);
     void RemoveNodeAt(int kind, int index);
     void RefreshNode(int kind, int index, BOOL newThumbnail);
@@ -194,7 +197,7 @@ protected:
     CPoint m_arrow1{0, 0};
     CPoint m_arrow2{0, 0};
     CCanvasMapObj* m_highlighted = nullptr;
-    CBitmap m_paintBuffer;  // the off-screen picture, kept while the size holds
+    CBitmap m_paintBuffer;  // the off-screen picture, kept while the size holds and the map shows
     bool m_deferDrawing = false;  // a rebuild paints its nodes and reports the selection once, at its end
     int m_deferredReports = 0;  // reports made in the running undo step
     std::function<void()> m_moveEndNotice;

@@ -16,6 +16,7 @@
 BEGIN_MESSAGE_MAP(CWndDvdMapEditor, CExtLayoutWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
+    ON_WM_SHOWWINDOW()
     ON_WM_HSCROLL()
     ON_MESSAGE(CWndDvdMapEditor::WM_FILTER, OnFilter)
     ON_MESSAGE(CWndDvdMapEditor::WM_CANVAS_CHANGE, OnCanvasChange)
@@ -250,6 +251,14 @@ void CWndDvdMapEditor::OnDestroy()
     ClearLinkList();
     m_canvas.SetMoveEndNotice(nullptr);
     CExtLayoutWnd::OnDestroy();
+}
+
+// A hidden page holds no picture of the map: the canvas's off-screen picture
+// (megabytes on a large screen) is made again when the page shows.
+void CWndDvdMapEditor::OnShowWindow(BOOL show, UINT)
+{
+    if (!show)
+        m_canvas.ReleasePaintBuffer();
 }
 
 void CWndDvdMapEditor::SizeTargetColumn()

@@ -159,6 +159,7 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT cs);
     void OnDestroy();
+    void OnShowWindow(BOOL show, UINT status);
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     LRESULT OnFilter(WPARAM wParam, LPARAM lParam);
     LRESULT OnCanvasChange(WPARAM wParam, LPARAM lParam);

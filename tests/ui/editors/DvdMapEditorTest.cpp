@@ -18,6 +18,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/win/CModalResponder.h"
 #include "platform/win/CWinApp.h"
+#include "platform/win/WinHost.h"
 #include "ui/controls/CExtComboBox2.h"
 
 #include <QImage>
@@ -563,6 +564,28 @@ TEST_F(MapEditorFixture, TheContentReachesOneCellPastTheNodesAtTheZoom)
     Canvas().SendMessage(WM_LBUTTONUP, 0, to);
     ASSERT_GT(track->GetRect().right, 2000);
     EXPECT_EQ(scroll.m_minWidth, track->GetRect().right + 118);
+}
+
+TEST_F(MapEditorFixture, AHiddenPageHoldsNoPictureOfTheMapAndPaintsItWhenItShowsAgain)
+{
+    project.AddMenu(-1, nullptr);
+    Refresh();
+    const RECT node = project.GetMenuAt(0)->GetRect();
+    auto shown = [&] {
+        const QImage frameLook = WinHost::FromWnd(&frame)->Widget()->grab().toImage();
+        POINT at{node.left + 2, node.top + 2};
+        Canvas().ClientToScreen(&at);
+        frame.ScreenToClient(&at);
+        return frameLook.pixel(at.x, at.y) & 0xFFFFFF;
+    };
+    const QRgb node0 = shown();
+    EXPECT_NE(node0, QRgb(CGlobal::Instance().GetColor(1)) & 0xFFFFFF) << "the node is drawn";
+    EXPECT_TRUE(Canvas().HoldsPaintBuffer());
+    editor.ShowWindow(SW_HIDE);
+    EXPECT_FALSE(Canvas().HoldsPaintBuffer());
+    editor.ShowWindow(SW_SHOW);
+    EXPECT_EQ(shown(), node0);
+    EXPECT_TRUE(Canvas().HoldsPaintBuffer());
 }
 
 }  // namespace
