@@ -97,6 +97,11 @@ void CCanvasMapObj::RefreshThumbnail()
     MakeThumbnail();
 }
 
+void CCanvasMapObj::FreeDecodedFrame()
+{
+    SharedFrame().Free();
+}
+
 void CCanvasMapObj::MakeThumbnail()
 {
     auto thumbnail = std::make_unique<PLDIBSection>();

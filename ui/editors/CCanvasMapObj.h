@@ -63,6 +63,9 @@ public:
     int GetKind() const { return m_kind; }
     const PLDIBSection* GetThumbnail() const { return m_thumbnail.get(); }
     void RefreshThumbnail();
+    /// Frees the full-size frame posters are decoded through (the nodes a
+    /// rebuild makes share it; nothing needs it afterwards).
+    static void FreeDecodedFrame();
 
     /// The rectangle at zoom 1.
     RECT GetRect1() const;

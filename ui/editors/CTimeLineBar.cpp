@@ -578,6 +578,7 @@ void CTimeLineBar::OnPaint()
     // the paint is over: no off-screen copy is needed.
     CPaintDC paint(this);
     Paint(&paint);
+    CTimeLineMarker::FreeDecodeBitmap();
 }
 
 CRect CTimeLineBar::ClientArea() const

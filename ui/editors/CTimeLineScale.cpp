@@ -232,6 +232,11 @@ void CTimeLineMarker::DrawLine(CDC* dc, int x, int top, int height) const
     dc->FillSolidRect(x, top, 1, height, c[2]);
 }
 
+void CTimeLineMarker::FreeDecodeBitmap()
+{
+    SharedDecodeBitmap().Free();
+}
+
 PLDIBSection* CTimeLineMarker::GetThumbnail(int width, int height)
 {
     if (width != m_thumbnailWidth || height != m_thumbnailHeight) {

@@ -58,6 +58,9 @@ public:
     /// shared through a bounded store keyed by the video file (path, size,
     /// time), frame and size, so showing a track again decodes nothing new.
     PLDIBSection* GetThumbnail(int width, int height);
+    /// Frees the full-size frame thumbnails are decoded through (a paint's
+    /// thumbnails share it; nothing needs it between paints).
+    static void FreeDecodeBitmap();
     /// Gradient top, gradient bottom and line colour of the marker's kind.
     void GetColors(COLORREF colors[3]) const;
     /// The setting that holds those colours (one per kind).

@@ -305,6 +305,7 @@ void CWndDvdMapCanvas::Rebuild()
         }
     }
     m_deferDrawing = false;
+    CCanvasMapObj::FreeDecodedFrame();
     if (project)
         SendToOwner(m_selectionMessage, 0, 0);
     if (m_hWnd)
@@ -318,6 +319,7 @@ void CWndDvdMapCanvas::AddNodeAt(int kind, int index)
     if (!object || FindNodeOf(object))
         return;
     auto* node = new CCanvasMapObj(object, index, this);
+    CCanvasMapObj::FreeDecodedFrame();
     PlaceNode(node, nullptr);
     m_nodes[object] = node;
     m_model.AddObject(node);
@@ -351,8 +353,10 @@ void CWndDvdMapCanvas::RefreshNode(int kind, int index, BOOL newThumbnail)
     if (!found)
         return;
     RegisterNode(found);
-    if (newThumbnail)
+    if (newThumbnail) {
         found->RefreshThumbnail();
+        CCanvasMapObj::FreeDecodedFrame();
+    }
     if (m_hWnd)
         Invalidate(FALSE);
 }
