@@ -87,8 +87,8 @@ CAssetToken Token(const fs::path& path)
     return token;
 }
 
-/// Decodes every picture of the file to BGRA on threads slice threads (0: the
-/// codec's choice); the number of pictures, or -1.
+/// Decodes every picture of the file to BGRA with the codec's slice threads
+/// set to threads (0: the codec's choice); the number of pictures, or -1.
 int DecodeAll(const std::string& file, int threads)
 {
     AVFormatContext* format = nullptr;

@@ -15,12 +15,13 @@
 // Painting: a plain window paints into a 32-bit backing image of its own
 // size, kept only while the window shows (a hidden window is painted whole
 // when it shows again, as on the system). A paint reaches only what shows of
-// the window inside its ancestors, less its children when it has
+// the window inside its ancestors, less its opaque children when it has
 // WS_CLIPCHILDREN; the rest of the picture stays unpainted (its pages are
 // never touched, so a scrolled canvas larger than its view or a container
-// its children cover costs little) and is painted when it comes into view. Invalidation adds to the update region; when Qt asks for a repaint
-// the host sends WM_PAINT (WM_ERASEBKGND first, from BeginPaint, with the
-// class brush as its default), then copies the image to the screen.
+// its children cover costs little) and is painted when it comes into view.
+// Invalidation adds to the update region; when Qt asks for a repaint the
+// host sends WM_PAINT (WM_ERASEBKGND first, from BeginPaint, with the class
+// brush as its default), then copies the image to the screen.
 // Contexts made outside WM_PAINT (client, window) draw into the same image
 // and are shown at once, so PATINVERT or R2_NOT drawn twice gives back every
 // pixel. A window wrapping a Qt control lets the control paint itself unless
