@@ -68,7 +68,7 @@ bool CBuildStep::CanContinue(int position, const char* text)
     return !m_job || m_job->SetProgress(-1);
 }
 
-bool CBuildStep::BeginRow(LPCTSTR text)
+bool CBuildStep::BeginHeading(LPCTSTR text)
 {
     return !m_job || m_job->BeginStep(text);
 }

@@ -114,7 +114,19 @@ public:
 
 protected:
     /// The job's row operations; without a job they answer true and do nothing.
-    bool BeginRow(LPCTSTR text);
+    /// A heading row; false once a stop was requested.
+    bool BeginHeading(LPCTSTR text);
+    /// A progress row named by the text at once (CBuildTask::BeginNamedStep);
+    /// false once a stop was requested.
+    template <typename... A>
+    bool BeginRow(UINT textId, const A&... args)
+    {
+        if (!m_job)
+            return true;
+        CString name;
+        name.Format(CResString(textId), args...);
+        return m_job->BeginNamedStep(name) != FALSE;
+    }
     bool SetPos(int position);
     void EndRow();
     /// Step text := "(Varnel:%d) %s" with the library code and its name.

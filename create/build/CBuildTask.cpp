@@ -50,6 +50,13 @@ CString CBuildTask::CutLine(const CString& line)
     return line.GetLength() > kMaxLine ? line.Left(kMaxLine) : line;
 }
 
+BOOL CBuildTask::BeginNamedStep(const CString& name)
+{
+    const BOOL go = BeginStep(nullptr);
+    ReportText(CutLine(name), 0);
+    return go;
+}
+
 void CBuildTask::SetMessageText(const CString& text)
 {
     std::lock_guard<std::mutex> lock(m_messageLock);
@@ -171,9 +178,8 @@ void CBuildTask::Build(CDvdProject& copy)
 
 int CBuildTask::VerifyProject(CDvdProject& copy)
 {
-    if (!BeginStep(CResString(kVerifyHeadingText)) || !BeginStep(nullptr))
+    if (!BeginStep(CResString(kVerifyHeadingText)) || !BeginNamedStep(CResString(kVerifyingText)))
         return CBuildStep::kUserInterrupted;
-    Log(0, u"%s", CResString(kVerifyingText).GetString());
     CStringList warnings;
     CStringList errors;
     int status = 0;

@@ -83,6 +83,10 @@ public:
         ReportLine(CutLine(line), kind);
     }
     static CString CutLine(const CString& line);
+    /// A new progress row, named at once: the name is sent even when a stop
+    /// was requested, so a stopped build's last row still says what it was
+    /// doing. False once a stop was requested.
+    BOOL BeginNamedStep(const CString& name);
 
 protected:
     int Run() override;

@@ -25,9 +25,8 @@ constexpr UINT kStructureText = 384;
 int CBuildTask::AuthorDisc(CDvdProject& copy, const CString& outputFolder, CBuildPathMap& menuMap,
                            CBuildPathMap& trackMap)
 {
-    if (!BeginStep(CResString(kStepText)) || !BeginStep(nullptr))
+    if (!BeginStep(CResString(kStepText)) || !BeginNamedStep(CResString(kStructureText)))
         return CBuildStep::kUserInterrupted;
-    Log(0, u"%s", CResString(kStructureText).GetString());
     auto disc = std::make_unique<VarnelDisc>();
     int status = AuthorDiscModel(copy, *disc, menuMap, trackMap,
                                  [this](const CString& row) { LogNewRow(1, u"%s", row.GetString()); });

@@ -42,15 +42,14 @@ int CMenuBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuild
         auto* menu = static_cast<CDvdMenu*>(project.GetNext(CDvdProject::TYPE_MENU, pos));
         CString heading;
         heading.Format(CResString(kHeadingText), menu->GetName());
-        if (!BeginRow(heading))
+        if (!BeginHeading(heading))
             return Fail(kUserInterrupted);
         const CString digest = MenuDigest(*menu);
         CString file;
         if (CacheHit(cache, digest, 0, file)) {
             map.SetAt(menu, file);
-            if (!BeginRow(nullptr))
+            if (!BeginRow(kUnchangedText, menu->GetName()))
                 return Fail(kUserInterrupted);
-            LogText(0, kUnchangedText, menu->GetName());
             LogText(1, kReusingText, file.GetString());
             EndRow();
             continue;
@@ -74,17 +73,15 @@ int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int
 
     CString video;
     if (CacheHit(cache, digest, 2, video)) {
-        if (!BeginRow(nullptr))
+        if (!BeginRow(kUnchangedText, menu.GetName()))
             return kUserInterrupted;
-        LogText(0, kUnchangedText, menu.GetName());
         LogText(1, kReusingText, video.GetString());
         EndRow();
     } else {
         cache.Remove(digest, 2);
         video = cacheFolder + Numbered(u"Menu%d.mpv", m);
-        if (!BeginRow(nullptr))
+        if (!BeginRow(kEncodingText, menu.GetName()))
             return kUserInterrupted;
-        LogText(0, kEncodingText, menu.GetName());
         int status = EncodeMenuVideo(menu, PartName(video));
         if (status == 0 && !CommitPart(video))
             status = kWriteFileErr;
@@ -110,17 +107,15 @@ int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int
     }
     if (layers > 1)
         display = u"[" + display + u"]";
-    if (!BeginRow(nullptr))
+    if (!BeginRow(kSubpicturesText))
         return kUserInterrupted;
-    LogText(0, kSubpicturesText);
     if (const int status = MakeMenuSubpictures(menu, highlights))
         return status;
     LogText(1, kWroteText, (cacheFolder + display).GetString());
     EndRow();
 
-    if (!BeginRow(nullptr))
+    if (!BeginRow(kMenuAudioText))
         return kUserInterrupted;
-    LogText(0, kMenuAudioText);
     CString audioFile;
     int audioType = 0;
     if (const int status = MakeMenuAudio(menu, cacheFolder, index, audioFile, audioType))
@@ -128,9 +123,8 @@ int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int
     EndRow();
 
     const CString file = cacheFolder + Numbered(u"Menu%d.vob", m);
-    if (!BeginRow(nullptr))
+    if (!BeginRow(kMultiplexingText, menu.GetName()))
         return kUserInterrupted;
-    LogText(0, kMultiplexingText, menu.GetName());
     CMuxSession job;
     job.SetVideo(video.ToUtf8().c_str(), menu.IsStill());
     if (audioType != 0)

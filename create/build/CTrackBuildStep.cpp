@@ -56,15 +56,14 @@ int CTrackBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuil
         ++n;
         CString heading;
         heading.Format(CResString(kHeadingText), track->GetName());
-        if (!BeginRow(heading))
+        if (!BeginHeading(heading))
             return Fail(kUserInterrupted);
         const CString digest = TrackDigest(*track);
         CString file;
         if (CacheHit(cache, digest, 0, file)) {
             map.SetAt(track, file);
-            if (!BeginRow(nullptr))
+            if (!BeginRow(kUnchangedText, track->GetName()))
                 return Fail(kUserInterrupted);
-            LogText(0, kUnchangedText, track->GetName());
             LogText(1, kReusingText, file.GetString());
             EndRow();
             continue;
@@ -127,9 +126,8 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
             cache.Add(source, 1, source, true, sourceId);
             m_used.insert(source);
         } else if (!CacheHit(cache, source, 1, target, sourceId)) {
-            if (!BeginRow(nullptr))
+            if (!BeginRow(kExtractingText, FileName(source).GetString()))
                 return kUserInterrupted;
-            LogText(0, kExtractingText, FileName(source).GetString());
             CAudioSource reader;
             if (const int status = reader.OpenVideo(video)) {
                 CResString text(kCannotOpenVideoText);
@@ -175,17 +173,16 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
         if (CacheHit(cache, key, 1, target, sourceId))
             continue;
         target = UniqueTarget(cacheFolder, source, plan.extension, m_used);
-        if (!BeginRow(nullptr))
+        const bool extract = plan.action == CBuildAudioPlan::EXTRACT;
+        if (!BeginRow(extract ? kExtractingText : kConvertingText, FileName(source).GetString()))
             return kUserInterrupted;
         int status = 0;
-        if (plan.action == CBuildAudioPlan::EXTRACT) {
+        if (extract) {
             CAudioSource reader;
             status = reader.Open(audio, stream, CAudioSource::FLAG_HEADER);
-            LogText(0, kExtractingText, FileName(source).GetString());
             if (status == 0)
                 status = WriteStream(target, [&](const CString& part) { return reader.WriteToFile(part, GetJob()); });
         } else {
-            LogText(0, kConvertingText, FileName(source).GetString());
             status = WriteStream(target, [&](const CString& part) {
                 return ConvertAudioStream(audio, stream, 1, GetJob(), part);
             });
@@ -223,9 +220,8 @@ int CTrackBuildStep::MakeSubtitles(CDvdTrack& track, int n, const CString& cache
         return 0;
     if (streams.size() > 1)
         display = u"[" + display + u"]";
-    if (!BeginRow(nullptr))
+    if (!BeginRow(kSubpicturesText))
         return kUserInterrupted;
-    LogText(0, kSubpicturesText);
     if (const int status = RenderSubtitles(track, streams, files))
         return status;
     LogText(1, kWroteText, (cacheFolder + display).GetString());
@@ -370,9 +366,8 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
     CString name;
     name.Format(u"Track%d.vob", n);
     const CString file = cacheFolder + name;
-    if (!BeginRow(nullptr))
+    if (!BeginRow(kMultiplexingText, track.GetName()))
         return kUserInterrupted;
-    LogText(0, kMultiplexingText, track.GetName());
     int rc = 0;
     if (const int status = RunMultiplex(job, file, map, &track, rc); status >= 0)
         return status;

@@ -140,6 +140,41 @@ protected:
         ASSERT_NE(end, nullptr);
         EXPECT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
     }
+    /// A build from an empty cache, stopped inside the first message for
+    /// which stopHere answers true; it must end cancelled.
+    void BuildStoppedAt(const std::function<bool(const Row&)>& stopHere)
+    {
+        std::error_code ec;
+        fs::remove_all(CacheFolder(), ec);
+        m_owner.onMessage = [&](const Row& row) {
+            if (stopHere(row))
+                m_stepsTask.Stop(0);
+        };
+        const bool built = Build();
+        m_owner.onMessage = nullptr;
+        ASSERT_TRUE(built);
+        const Row* end = m_owner.End();
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->value, CProgressTask::OUTCOME_CANCELLED) << end->text;
+    }
+    /// Every progress row (a step without a heading) is named by the very
+    /// next message, before anything that may see a stop request.
+    void ExpectEveryRowNamedAsItBegins()
+    {
+        const std::vector<Row>& rows = m_owner.rows;
+        int named = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].message != CProgressTask::WM_TASK_BEGINSTEP || !rows[i].text.empty())
+                continue;
+            ASSERT_LT(i + 1, rows.size());
+            const Row& next = rows[i + 1];
+            EXPECT_EQ(next.message, CProgressTask::WM_TASK_TEXT) << "the row begun as message " << i;
+            EXPECT_EQ(next.value, 0);
+            EXPECT_FALSE(next.text.empty());
+            ++named;
+        }
+        EXPECT_GT(named, 0);
+    }
     /// The kind-0 lines that start with the text's lead.
     int Count(UINT id) const
     {
@@ -157,6 +192,7 @@ TEST_F(BuildStepsTest, StreamsMenusAndASecondBuildThatReEncodesNothing)
     ASSERT_TRUE(Build());
     ExpectDone();
     ExpectNoPartFiles();
+    ExpectEveryRowNamedAsItBegins();
     const fs::path cache = CacheFolder();
     // Extracted: film.mpv and film.mpa; converted: tone.mpa; the AC-3 file and the
     // elementary video go in from their own places.
@@ -193,6 +229,7 @@ TEST_F(BuildStepsTest, StreamsMenusAndASecondBuildThatReEncodesNothing)
     auto before = Cache();
     ASSERT_TRUE(Build());
     ExpectDone();
+    ExpectEveryRowNamedAsItBegins();
     EXPECT_EQ(Count(CBuildStep::kUnchangedText), 5);
     EXPECT_EQ(m_owner.Lines(0).size(), 6u) << "only the check and the unchanged lines";
     auto after = Cache();
@@ -246,28 +283,36 @@ TEST_F(BuildStepsTest, AStopInEveryKindOfWorkLeavesOnlyFinishedFiles)
     for (const auto& kind : kinds) {
         for (int nth : {1, 3}) {
             SCOPED_TRACE(std::string(kind.name) + " #" + std::to_string(nth));
-            std::error_code ec;
-            fs::remove_all(CacheFolder(), ec);
             int lines = 0;
             int seen = -1;
-            m_owner.onMessage = [&](const Row& row) {
+            BuildStoppedAt([&](const Row& row) {
                 if (seen < 0 && row.message == CProgressTask::WM_TASK_TEXT && row.value == 0 &&
                     Matches(row.text, kind.text) && ++lines == kind.occurrence)
                     seen = 0;
-                if (seen >= 0 && ++seen == nth)
-                    m_stepsTask.Stop(0);
-            };
-            ASSERT_TRUE(Build());
-            m_owner.onMessage = nullptr;
-            const Row* end = m_owner.End();
-            ASSERT_NE(end, nullptr);
-            EXPECT_EQ(end->value, CProgressTask::OUTCOME_CANCELLED) << end->text;
+                return seen >= 0 && ++seen == nth;
+            });
             ExpectNoPartFiles();
             ExpectMapNamesFinishedFiles();
             ASSERT_TRUE(Build());
             ExpectDone();
             ExpectNoPartFiles();
         }
+    }
+}
+
+// A stop that arrives just as a row begins still leaves the row named: the
+// job list shows which work was stopped, not a bare "Cancelled".
+TEST_F(BuildStepsTest, ARowStoppedAsItBeginsIsNamed)
+{
+    // The project check's row, the first extraction's, the first multiplex's.
+    for (int nth : {1, 2, 4}) {
+        SCOPED_TRACE(nth);
+        int begun = 0;
+        BuildStoppedAt([&](const Row& row) {
+            return row.message == CProgressTask::WM_TASK_BEGINSTEP && row.text.empty() && ++begun == nth;
+        });
+        EXPECT_EQ(begun, nth) << "no row begins after the stop";
+        ExpectEveryRowNamedAsItBegins();
     }
 }
 
