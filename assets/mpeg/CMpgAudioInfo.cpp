@@ -1,6 +1,8 @@
 #include "assets/mpeg/CMpgAudioInfo.h"
 
 #include "assets/mpeg/StreamScanner.h"
+#include "core/tasks/CProgressTask.h"
+#include "core/text/CResString.h"
 #include "platform/mfc/CArchive.h"
 
 #include <algorithm>
@@ -243,6 +245,10 @@ int FinishAudioScan(int code, CMpgAudioInfoList& list)
 
 int ScanAudioStreams(LPCTSTR path, ULONGLONG limit, CMpgAudioInfoList& list, CProgressTask* progress)
 {
+    // The scan's positions are shown beside a line of its own: the line
+    // before it (the index's picture count) belongs to another pass.
+    if (progress != nullptr)
+        progress->ReportText(CResString(kReadingAudioText), 0);
     CAudioStreamCollector collector(&list);
     return FinishAudioScan(ScanStream(path, limit, &collector, progress), list);
 }

@@ -85,9 +85,12 @@ private:
     CMpgAudioDecoder m_parser;
 };
 
+/// The line a progress receiver shows while the audio streams are scanned.
+constexpr UINT kReadingAudioText = 193;
 /// Scans `path` (at most `limit` bytes; 0 all) and appends one entry per audio stream. On
 /// success entries whose header was never recognised are removed and 0 is returned; on a
-/// failure the list keeps what was gathered and the scanner's code is returned.
+/// failure the list keeps what was gathered and the scanner's code is returned. With a
+/// progress receiver the scan first reports its line (text 193), then its positions.
 int ScanAudioStreams(LPCTSTR path, ULONGLONG limit, CMpgAudioInfoList& list, CProgressTask* progress);
 
 /// The same over the whole file of `length` bytes, whose bytes come from `feed`.

@@ -7,9 +7,12 @@
 #include "core/state/CGlobal.h"
 #include "core/tasks/CProgressTask.h"
 #include "core/text/DvdErr.h"
+#include "platform/lang/CLangModule.h"
+#include "platform/msg/CWnd.h"
 #include "platform/imaging/PLDIBSection.h"
 #include "tests/assets/mpeg/MpegTestMedia.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +34,36 @@ public:
             job.WaitUntilIdle();
     }
     int runs = 0;
+};
+
+// Runs the job reporting to a window that keeps each line and position in
+// the order the progress dialog shows them.
+class ReportingRunner : public CMpegIndexRunner {
+public:
+    struct Report {
+        UINT message;
+        std::string text;
+    };
+    class Window : public CWnd {
+    public:
+        std::vector<Report> reports;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == CProgressTask::WM_TASK_TEXT)
+                reports.push_back({message, CString(reinterpret_cast<LPCTSTR>(lParam)).ToUtf8()});
+            else if (message == CProgressTask::WM_TASK_PROGRESS)
+                reports.push_back({message, {}});
+            else
+                return CWnd::WindowProc(message, wParam, lParam);
+            return 0;
+        }
+    };
+    void RunJob(CProgressTask& job, const CString&, bool) override
+    {
+        if (job.Start(window.m_hWnd))
+            job.WaitUntilIdle();
+    }
+    Window window;
 };
 
 class CAssetMpegTest : public AssetTest {
@@ -208,6 +241,39 @@ TEST_F(CAssetMpegTest, IndexSideFilesKeyFramesAndDecoding)
     second.reset();
     // The manager's end took its videos off the list of open decoders.
     EXPECT_EQ(0, CAssetMpeg::CloseIdleDecoders(std::chrono::seconds(0), now()));
+}
+
+// The index and then the audio scan report to the progress dialog, which
+// shows the last line beside the last position: the scan's positions follow
+// a line of its own, not the index's picture count.
+TEST_F(CAssetMpegTest, TheAudioScanShowsItsPositionsBesideItsOwnLine)
+{
+    WriteText(root + "/texts.res", "[strings]\n193 = audio\n360 = video\n361 = %u pictures\n");
+    ASSERT_TRUE(CLangModule::Get().LoadFile(root + "/texts.res"));
+    ReportingRunner reporting;
+    ASSERT_TRUE(reporting.window.CreateMessageWindow(u"progress"));
+    SetMpegIndexRunner(&reporting);
+    fs::copy_file(mpegtest::ProgramStream(), Media("clip.vob"));
+    CMpegVideo* video = Video(*manager, "clip.vob");
+    ASSERT_NE(nullptr, video);
+    ASSERT_EQ(0, video->SetIndexRequested(true));
+    const auto& reports = reporting.window.reports;
+    const std::string audio = "audio";
+    const std::string index = "video (";
+    const auto scan = std::find_if(reports.begin(), reports.end(), [&](const auto& r) { return r.text == audio; });
+    ASSERT_NE(scan, reports.end());
+    EXPECT_TRUE(std::any_of(reports.begin(), scan, [&](const auto& r) {
+        return r.message == CProgressTask::WM_TASK_TEXT && r.text.rfind(index, 0) == 0;
+    })) << "the index reports its pictures first";
+    EXPECT_TRUE(std::none_of(scan + 1, reports.end(), [](const auto& r) {
+        return r.message == CProgressTask::WM_TASK_TEXT;
+    })) << "the scan's positions all show beside its line";
+    EXPECT_TRUE(std::any_of(scan + 1, reports.end(), [](const auto& r) {
+        return r.message == CProgressTask::WM_TASK_PROGRESS;
+    }));
+    SetMpegIndexRunner(&runner);
+    reporting.window.DestroyWindow();
+    CLangModule::Get().Unload();
 }
 
 // A manager of static storage (as the program's settings object holds one)
