@@ -280,13 +280,23 @@ bool CD3DMediaObjTexture::FillAhead()
 
 bool CD3DMediaObjTexture::DecodeInto(IDirect3DTexture8* texture, int frame)
 {
-    // Decoded into the thread's own bitmap, which stays in this core's
-    // caches, then copied: the texture's memory was read last by the render
-    // thread on another core, and the decoder writing into it straight took
-    // back every line from there (its conversion ran twice as long).
-    return m_pVideo->DecodeFrame(frame, m_fillBitmap) == 0 &&
-           FillTexture(texture, m_fillBitmap.GetBits(), m_fillBitmap.GetWidth(), m_fillBitmap.GetHeight(),
-                       m_fillBitmap.GetWidth() * 4) == 0;
+    // The texture's memory was read last by the render thread on another
+    // core: ordinary stores would take back every line from there first (the
+    // conversion ran twice as long). A picture that fills the texture as it
+    // is decodes straight into it with stores past the caches; others go
+    // through the thread's own bitmap, which stays in this core's caches, and
+    // are copied that way.
+    const int width = m_imageSize.cx, height = m_imageSize.cy;
+    if (m_mask || m_tint || width != m_texWidth || height != m_texHeight)
+        return m_pVideo->DecodeFrame(frame, m_fillBitmap) == 0 &&
+               FillTexture(texture, m_fillBitmap.GetBits(), m_fillBitmap.GetWidth(), m_fillBitmap.GetHeight(),
+                           m_fillBitmap.GetWidth() * 4) == 0;
+    D3DLOCKED_RECT locked;
+    if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD | D3DLOCK_UNCLEARED)))
+        return false;
+    const bool decoded = locked.Pitch == 4 * width &&
+                         m_pVideo->DecodeFrameInto(frame, static_cast<BYTE*>(locked.pBits), width, height, true) == 0;
+    return SUCCEEDED(texture->UnlockRect(0)) && decoded;
 }
 
 int CD3DMediaObjTexture::StartThread()

@@ -91,8 +91,8 @@ private:
     /// On the thread: decodes the next frame of the plan into its slot;
     /// false when there was nothing to decode.
     bool FillAhead();
-    /// Decodes frame into texture through a bitmap of the thread's own; true
-    /// when it holds the frame.
+    /// Decodes frame into texture (straight, or through a bitmap of the
+    /// thread's own); true when it holds the frame.
     bool DecodeInto(IDirect3DTexture8* texture, int frame);
     void ReleaseAheadTextures();
 
@@ -112,7 +112,7 @@ private:
     std::condition_variable m_filled;  // a slot's decode ended
     PLDIBSection m_ahead;     // the last frame Update decoded
     int m_aheadFrame = -1;    // its number; -1 for none
-    PLDIBSection m_fillBitmap;  // the thread's: frames decoded ahead go through it
+    PLDIBSection m_fillBitmap;  // the thread's: frames decoded ahead that do not fill their texture go through it
     // Under a waiting clock: textures of frames decoded ahead.
     AheadSlot m_slots[kAheadSlots];
     bool m_hasSlots = false;

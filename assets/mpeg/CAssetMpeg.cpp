@@ -843,7 +843,7 @@ int CMpegVideo::GetKeyFrames(std::vector<int>& list)
 }
 
 template <class TopRow>
-int CMpegVideo::Decode(int index, TopRow topRow)
+int CMpegVideo::Decode(int index, TopRow topRow, bool streamed)
 {
     CAssetLock lock(&m_asset);
     if (!lock.IsLocked())
@@ -857,6 +857,7 @@ int CMpegVideo::Decode(int index, TopRow topRow)
     if (!top)
         return MPEG_READ_FAIL;
     m_asset.m_target->destination = top;
+    m_asset.m_target->streamed = streamed ? 1 : 0;
     m_asset.NoteDecoderUsed();
     switch (MpegInDecodeFrame(record, index)) {
     case 0:
@@ -877,13 +878,16 @@ int CMpegVideo::DecodeFrame(int index, PLBmp& bitmap)
     });
 }
 
-int CMpegVideo::DecodeFrameInto(int index, BYTE* bits, int width, int height)
+int CMpegVideo::DecodeFrameInto(int index, BYTE* bits, int width, int height, bool streamed)
 {
-    return Decode(index, [=](int videoWidth, int videoHeight) -> BYTE* {
-        if (!bits || width != videoWidth || height != videoHeight || width <= 0 || height <= 0)
-            return nullptr;
-        return bits + static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(width) * 4;
-    });
+    return Decode(
+        index,
+        [=](int videoWidth, int videoHeight) -> BYTE* {
+            if (!bits || width != videoWidth || height != videoHeight || width <= 0 || height <= 0)
+                return nullptr;
+            return bits + static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(width) * 4;
+        },
+        streamed);
 }
 
 int CMpegVideo::GetDisplaySize(int& width, int& height)

@@ -51,8 +51,9 @@ public:
     virtual int DecodeFrame(int index, PLBmp& bitmap);
     /// The same into width x height 32-bit pixels at `bits` laid out as that bitmap's
     /// (bottom-up: the first memory row holds the picture's bottom line, rows 4 x width
-    /// bytes apart); 308 as well when the size is not the video's.
-    virtual int DecodeFrameInto(int index, BYTE* bits, int width, int height);
+    /// bytes apart); 308 as well when the size is not the video's. streamed: the pixels are
+    /// read next by another thread and are written past the caches.
+    virtual int DecodeFrameInto(int index, BYTE* bits, int width, int height, bool streamed = false);
     /// The size a picture is shown at: the coded height, and a width of 16/9 or 4/3 of it.
     virtual int GetDisplaySize(int& width, int& height);
     /// The poster picture (the "PosterFrame" setting, picture 0 when that is not below the
@@ -64,7 +65,7 @@ private:
     // Decodes into the rows whose top row `topRow` answers for the video's size
     // (null: 308).
     template <class TopRow>
-    int Decode(int index, TopRow topRow);
+    int Decode(int index, TopRow topRow, bool streamed = false);
 
     CAssetMpeg& m_asset;
 };

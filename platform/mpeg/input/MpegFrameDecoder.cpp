@@ -3,6 +3,7 @@
 
 #include "platform/mpeg/input/MpegInputEngine.h"
 #include "platform/mpeg/input/MpegVideoHeaders.h"
+#include "platform/mpeg/input/YuvToBgra.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -214,13 +215,6 @@ int MpegInputEngine::WriteFrame(const MpegStreamRecord& record, const AVFrame& f
         std::abs(static_cast<int64_t>(target->stride)) < int64_t{4} * target->width)
         return MPEGIN_BAD_ARGUMENT;
     if (frame.width <= 0 || frame.height <= 0) return MPEGIN_READ_ERROR;
-    SwsContext* scaler = sws_getCachedContext(
-        m_session->scaler.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-        target->width, target->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    m_session->scaler.reset(scaler);
-    if (scaler == nullptr) return MPEGIN_READ_ERROR;
-    // High-definition pictures use other colour equations, and some codecs
-    // mark full-range pictures only in the frame: tell the converter.
     // Damaged streams leave numbers outside the enumerations in these fields: read them as ints.
     int colorspace = 0;
     int colorRange = 0;
@@ -228,15 +222,53 @@ int MpegInputEngine::WriteFrame(const MpegStreamRecord& record, const AVFrame& f
     std::memcpy(&colorRange, &frame.color_range, sizeof colorRange);
     const bool hd = colorspace == AVCOL_SPC_BT709;
     const bool fullRange = colorRange == AVCOL_RANGE_JPEG;
+    const bool streamed = target->streamed != 0;
+    if (frame.format == AV_PIX_FMT_YUV420P && !hd && !fullRange && frame.width == target->width &&
+        frame.height == target->height && Yuv420ToBgraFits(frame.width, frame.height)) {
+        Yuv420Picture picture;
+        for (int i = 0; i < 3; ++i) {
+            picture.planes[i] = frame.data[i];
+            picture.strides[i] = frame.linesize[i];
+        }
+        picture.width = frame.width;
+        picture.height = frame.height;
+        Yuv420ToBgra(picture, target->destination, target->stride, streamed);
+        return MPEGIN_OK;
+    }
+    SwsContext* scaler = sws_getCachedContext(
+        m_session->scaler.release(), frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+        target->width, target->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m_session->scaler.reset(scaler);
+    if (scaler == nullptr) return MPEGIN_READ_ERROR;
+    // High-definition pictures use other colour equations, and some codecs
+    // mark full-range pictures only in the frame: tell the converter.
     if (hd || fullRange) {
         sws_setColorspaceDetails(scaler, sws_getCoefficients(hd ? SWS_CS_ITU709 : SWS_CS_DEFAULT),
                                  fullRange ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
                                  1 << 16);
     }
-    uint8_t* planes[4] = {target->destination, nullptr, nullptr, nullptr};
-    int strides[4] = {target->stride, 0, 0, 0};
+    // FFmpeg's converter for pictures of the target's size writes rows in
+    // groups of 16 pixels: a row of another width runs on up to 15 pixels
+    // past its end, over the start of the row above in a bottom-up bitmap and
+    // past the buffer at its top. Such rows are converted into a buffer of our
+    // own with that room, and so are the rows of a streamed target (there in
+    // this core's cache), then copied.
+    const std::size_t rowBytes = std::size_t{4} * static_cast<std::size_t>(target->width);
+    const std::size_t stagedStride = std::size_t{4} * ((static_cast<std::size_t>(target->width) + 15) / 16 * 16);
+    const bool staged = streamed || stagedStride != rowBytes;
+    if (staged) m_session->staged.resize(stagedStride * static_cast<std::size_t>(target->height));
+    uint8_t* planes[4] = {staged ? m_session->staged.data() : target->destination, nullptr, nullptr, nullptr};
+    int strides[4] = {staged ? static_cast<int>(stagedStride) : target->stride, 0, 0, 0};
     const int rows = sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
-    return rows == target->height ? MPEGIN_OK : MPEGIN_READ_ERROR;
+    if (rows != target->height) return MPEGIN_READ_ERROR;
+    if (streamed) {
+        StreamRows(planes[0], strides[0], target->destination, target->stride, rowBytes, rows);
+    } else if (staged) {
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(target->destination + static_cast<std::ptrdiff_t>(row) * target->stride,
+                        planes[0] + static_cast<std::ptrdiff_t>(row) * strides[0], rowBytes);
+    }
+    return MPEGIN_OK;
 }
 
 }  // namespace tq::mpeg

@@ -64,6 +64,9 @@ struct MpegFrameTarget {
     /// in a bottom-up bitmap. Rows go on by `stride` bytes.
     uint8_t* destination = nullptr;
     int32_t stride = 0;  ///< minus four times the width for a bottom-up bitmap
+    /// Nonzero: the rows are read next by another thread, likely on another
+    /// core, and are written past the caches (fenced before the decode returns).
+    int32_t streamed = 0;
 };
 
 /// What the library found out about a file: the part of the record that the

@@ -85,6 +85,9 @@ private:
         PacketPtr packet;
         FramePtr frame;
         int videoStream = -1;
+        /// Pictures the converter of the library writes before they are
+        /// streamed to a target that asks for it.
+        std::vector<uint8_t> staged;
     };
 
     int OpenAndScan(MpegStreamRecord& record);

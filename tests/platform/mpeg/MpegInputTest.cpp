@@ -2,8 +2,15 @@
 
 #include "MpegMediaFixture.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -133,6 +140,92 @@ TEST(MpegInputTest, QuickOpenOfALongFileEstimatesAndDecodesFromTheStart) {
         ExpectPictureColour(picture, n % 50);
     }
     EXPECT_EQ(MpegInDecodeFrame(record.get(), 400), MPEGIN_END_OF_FILE);
+}
+
+// Every picture of a file decoded by FFmpeg alone and converted by its
+// converter at the same size (as the input library converted them all before
+// it had a converter of its own), top-down BGRA.
+std::vector<std::vector<uint8_t>> LibraryPictures(const std::string& path) {
+    std::vector<std::vector<uint8_t>> pictures;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return pictures;
+    avformat_find_stream_info(format, nullptr);
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* decoder = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
+    AVCodecContext* codec = avcodec_alloc_context3(decoder);
+    avcodec_parameters_to_context(codec, format->streams[stream]->codecpar);
+    avcodec_open2(codec, decoder, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* scaler = nullptr;
+    const auto drain = [&] {
+        while (avcodec_receive_frame(codec, frame) == 0) {
+            scaler = sws_getCachedContext(scaler, frame->width, frame->height,
+                                          static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                          AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            // Rows with room for the converter's groups of 16 pixels, then cut to the width.
+            const std::size_t rowBytes = static_cast<std::size_t>(frame->width) * 4;
+            const int padded = (frame->width + 15) / 16 * 16 * 4;
+            std::vector<uint8_t> rows(static_cast<std::size_t>(padded) * frame->height);
+            uint8_t* planes[4] = {rows.data(), nullptr, nullptr, nullptr};
+            const int strides[4] = {padded, 0, 0, 0};
+            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            pictures.emplace_back();
+            for (int y = 0; y < frame->height; ++y)
+                pictures.back().insert(pictures.back().end(), rows.data() + y * padded, rows.data() + y * padded + rowBytes);
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream && avcodec_send_packet(codec, packet) == 0) drain();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(codec, nullptr);
+    drain();
+    sws_freeContext(scaler);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    return pictures;
+}
+
+// A DVD-size 4:2:0 picture goes through our own converter, others through
+// FFmpeg's; either way, written plainly or streamed past the caches, the
+// pixels are the library's. FFmpeg's converter writes whole groups of 16
+// pixels: a 360-pixel row must not run over the row above or the buffer.
+TEST(MpegInputTest, DecodedPicturesAreTheLibrarysConversion) {
+    struct Row {
+        const char* name;
+        const char* input;
+    };
+    const Row rows[] = {
+        {"dvd420.mpg", "testsrc=s=720x576:r=25"},
+        {"dvd422.mpg", "testsrc=s=720x576:r=25,format=yuv422p"},
+        {"narrow420.mpg", "testsrc=s=360x288:r=25"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = mpegtest::MakeMedia(
+            row.name, std::string("-f lavfi -i ") + row.input + " -frames:v 12 -c:v mpeg2video -g 6 -bf 2 -b:v 8M -f vob");
+        ASSERT_FALSE(path.empty());
+        const std::vector<std::vector<uint8_t>> expected = LibraryPictures(path);
+        ASSERT_EQ(expected.size(), 12u);
+        RecordPtr record = NewRecord();
+        ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+        Picture picture(*record);
+        const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 4;
+        for (int n : {0, 5, 11}) {
+            for (int streamed : {0, 1}) {
+                picture.target.streamed = streamed;
+                std::fill(picture.pixels.begin(), picture.pixels.end(), 0);
+                ASSERT_EQ(MpegInDecodeFrame(record.get(), n), MPEGIN_OK) << "picture " << n;
+                for (int y = 0; y < picture.height; ++y)
+                    ASSERT_EQ(0, std::memcmp(picture.At(0, y), expected[n].data() + y * rowBytes, rowBytes))
+                        << "picture " << n << (streamed ? " streamed" : "") << ", row " << y;
+            }
+        }
+    }
 }
 
 TEST(MpegInputTest, IndexFileMarksKeyPicturesInDisplayOrder) {
