@@ -14,6 +14,10 @@
 #include <span>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace d3d8_detail {
 namespace {
 
@@ -736,15 +740,18 @@ struct KeptSamples {
         bool opaque = false;
     };
     std::vector<std::uint32_t> texels;
+    // Per texel, the colour a plain stage over nothing gives it (PlainOver(t,
+    // 0), the texel itself where opaque): what the premultiplied blend adds.
+    std::vector<std::uint32_t> over;
     std::vector<Run> runs;
     std::vector<std::uint32_t> rowRuns;  // row r's runs are [rowRuns[r], rowRuns[r + 1])
 
     KeptSamples(std::size_t width, std::size_t height) : texels(width * height), m_width(width), m_height(height) {}
-    /// Finds the runs once every texel is sampled.
+    /// Finds the runs and the colours over nothing once every texel is sampled.
     void FindRuns();
     std::size_t Bytes() const
     {
-        return texels.size() * sizeof(std::uint32_t) + runs.size() * sizeof(Run) +
+        return (texels.size() + over.size()) * sizeof(std::uint32_t) + runs.size() * sizeof(Run) +
                rowRuns.size() * sizeof(std::uint32_t);
     }
 
@@ -757,6 +764,8 @@ void KeptSamples::FindRuns()
     // Opaque stretches shorter than this are blended with what lies beside
     // them (blending an opaque texel writes it): a copy each costs more.
     constexpr std::size_t kShortest = 8;
+    over.resize(texels.size());
+    std::transform(texels.begin(), texels.end(), over.begin(), [](std::uint32_t t) { return PlainOver(t, 0); });
     rowRuns.assign(m_height + 1, 0);
     for (std::size_t r = 0; r < m_height; ++r) {
         rowRuns[r] = static_cast<std::uint32_t>(runs.size());
@@ -973,22 +982,55 @@ inline void WriteSample(const Context& ctx, const int diffuse[4], long long px, 
         Write(ctx, px, py, ShadeTexel(ctx, diffuse, texel));
 }
 
+// BlendPremultiplied of n colours over n pixels; with SSE2 four at a time,
+// the same arithmetic in 16-bit lanes (no lane passes 65407 on the way, and
+// packing holds sums past 255 at 255).
+void BlendPremultipliedRow(std::uint32_t* __restrict dst, const std::uint32_t* __restrict colours, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), rounding = _mm_set1_epi16(127);
+    const __m128i opaque = _mm_set1_epi32(255);
+    // Two pixels in eight lanes: colour + (pixel x k + 127) / 255 with Div255's steps.
+    const auto twoPixels = [&](__m128i pixels, __m128i k, __m128i colour) {
+        const __m128i v = _mm_add_epi16(_mm_mullo_epi16(pixels, k), rounding);
+        const __m128i quotient = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+        return _mm_add_epi16(quotient, colour);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
+        // 255 less each colour's alpha, in the four lanes of its pixel.
+        const __m128i k = _mm_sub_epi32(opaque, _mm_srli_epi32(colour, 24));
+        const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(k, k), _mm_packs_epi32(k, k));
+        const __m128i low = twoPixels(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(pairs, pairs),
+                                      _mm_unpacklo_epi8(colour, zero));
+        const __m128i high = twoPixels(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(pairs, pairs),
+                                       _mm_unpackhi_epi8(colour, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < n; ++i)
+        BlendPremultiplied(dst[i], colours[i]);
+}
+
 // PlainOverNothingAt over the pixels of columns [lo, hi] (box columns) of a
-// kept row: its opaque runs copied, the texels of the rest blended one by
-// one, transparent texels between runs left alone.
-void PlainOverNothingRuns(std::uint32_t* __restrict dst, const std::uint32_t* __restrict row,
+// kept row, given as its colours over nothing: its opaque runs copied, the
+// rest blended (a transparent texel's colour over nothing is 0, which
+// leaves the pixel; an opaque one's is the texel, which replaces it),
+// transparent texels between runs left alone.
+void PlainOverNothingRuns(std::uint32_t* __restrict dst, const std::uint32_t* __restrict over,
                           const KeptSamples::Run* run, const KeptSamples::Run* end, long long lo, long long hi)
 {
     for (; run != end && run->first <= hi; ++run) {
         const long long first = std::max<long long>(run->first, lo), last = std::min<long long>(run->last, hi + 1);
         if (first >= last)
             continue;
-        if (run->opaque) {
-            std::memcpy(dst + first, row + first, static_cast<std::size_t>(last - first) * sizeof *row);
-            continue;
-        }
-        for (long long i = first; i < last; ++i)
-            PlainOverNothingAt(dst[i], row[i]);
+        const std::size_t n = static_cast<std::size_t>(last - first);
+        if (run->opaque)
+            std::memcpy(dst + first, over + first, n * sizeof *over);
+        else
+            BlendPremultipliedRow(dst + first, over + first, n);
     }
 }
 
@@ -1020,7 +1062,7 @@ void ScaledPixels(const Context& ctx, const Tri& tri, const int diffuse[4], long
             const std::uint32_t* row = kept->texels.data() + r * boxWidth;
             if constexpr (PlainOverNothing) {
                 if (lo <= hi)
-                    PlainOverNothingRuns(ctx.target + py * ctx.targetWidth + x0, row,
+                    PlainOverNothingRuns(ctx.target + py * ctx.targetWidth + x0, kept->over.data() + r * boxWidth,
                                          kept->runs.data() + kept->rowRuns[r], kept->runs.data() + kept->rowRuns[r + 1],
                                          lo - x0, hi - x0);
             } else {

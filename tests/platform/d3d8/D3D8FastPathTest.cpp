@@ -210,9 +210,9 @@ TEST(D3D8FastPath, QuadsGiveTheGeneralPathsPixels)
 }
 
 // A scaled quad drawn again over the same texels is drawn from the samples
-// kept from before: over another background, after the texels changed, and
-// with another texture at the same place it still gives the general path's
-// pixels.
+// kept from before: over another background (one colour, or a picture whose
+// pixels differ one by one), after the texels changed, and with another
+// texture at the same place it still gives the general path's pixels.
 TEST(D3D8FastPath, ScaledQuadsDrawnAgainGiveTheGeneralPathsPixels)
 {
     constexpr float kCanvas = 15.0f / 16.0f;
@@ -243,10 +243,20 @@ TEST(D3D8FastPath, ScaledQuadsDrawnAgainGiveTheGeneralPathsPixels)
         IDirect3DTexture8* first = MakeTexture(dev, c, texels(c, seed++));
         IDirect3DTexture8* second = MakeTexture(dev, c, texels(c, seed++));
         SetStates(dev, c);
-        auto draw = [&](IDirect3DTexture8* texture, D3DCOLOR background, bool general) {
+        auto draw = [&](IDirect3DTexture8* texture, D3DCOLOR background, bool general, bool picture = false) {
             D3DTestGeneralPathOnly(general);
             dev->SetTexture(0, texture);
             dev->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
+            if (picture) {
+                IDirect3DSurface8* target = nullptr;
+                dev->GetRenderTarget(&target);
+                D3DLOCKED_RECT locked;
+                EXPECT_EQ(target->LockRect(&locked, nullptr, 0), D3D_OK);
+                const std::vector<std::uint32_t> pixels = MixedTexels(96, 80, 7);
+                std::copy(pixels.begin(), pixels.end(), static_cast<std::uint32_t*>(locked.pBits));
+                target->UnlockRect();
+                target->Release();
+            }
             dev->BeginScene();
             DrawCase(dev, c);
             dev->EndScene();
@@ -260,6 +270,7 @@ TEST(D3D8FastPath, ScaledQuadsDrawnAgainGiveTheGeneralPathsPixels)
         EXPECT_GT(reused, 0) << "the third draw reuses what the second sampled";
         EXPECT_EQ(draw(first, 0xFF10E020, false), draw(first, 0xFF10E020, true)) << "another background";
         EXPECT_GT(D3DTestReusedSamples(), reused);
+        EXPECT_EQ(draw(first, 0, false, true), draw(first, 0, true, true)) << "over a picture";
         EXPECT_EQ(draw(second, 0x90405060, false), draw(second, 0x90405060, true)) << "another texture";
         // New texels in the first texture: its kept samples must not show.
         D3DLOCKED_RECT locked;
