@@ -8,6 +8,7 @@
 #include "platform/mfc/WinTypes.h"
 #include "platform/msg/CSync.h"
 
+#include <cstddef>
 #include <memory>
 
 class CAsset;
@@ -49,6 +50,10 @@ public:
     virtual int Load() = 0;
     /// Frees what Load built; the object loads again on demand.
     virtual void Unload() = 0;
+    /// The bytes of decoded data Load built and Unload frees, by which the
+    /// cache bounds what it keeps; 0 for kinds whose data is small or bounded
+    /// elsewhere (a video's decoder closes when idle).
+    virtual std::size_t GetLoadedBytes() const { return 0; }
 
     void GetToken(CAssetToken& token) const { token = m_token; }
     const CAssetToken& GetToken() const { return m_token; }

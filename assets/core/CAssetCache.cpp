@@ -1,5 +1,7 @@
 #include "assets/core/CAssetCache.h"
 
+#include "assets/core/CAsset.h"
+
 #include <vector>
 
 CAssetPin::CAssetPin(CAssetCache& cache, void* entry) : m_cache(cache), m_entry(entry)
@@ -13,7 +15,7 @@ CAssetPin::~CAssetPin()
     m_cache.Release(static_cast<CAssetCache::Entry*>(m_entry));
 }
 
-CAssetCache::CAssetCache(int capacity) : m_capacity(capacity) {}
+CAssetCache::CAssetCache(int capacity, std::size_t budgetBytes) : m_capacity(capacity), m_budgetBytes(budgetBytes) {}
 
 CAssetCache::~CAssetCache()
 {
@@ -75,6 +77,7 @@ void CAssetCache::Insert(const CAssetToken& key, CAsset* asset, std::unique_ptr<
     Entry*& slot = m_entries[key.GetPath()];
     if (slot) {
         slot->asset = asset;
+        m_bytes -= slot->bytes;
         Unlink(slot);
     } else {
         slot = new Entry;
@@ -82,6 +85,10 @@ void CAssetCache::Insert(const CAssetToken& key, CAsset* asset, std::unique_ptr<
         slot->key = key.GetPath();
         ++m_count;
     }
+    // Loads run under this lock (the manager's), so the size cannot change
+    // while it is read.
+    slot->bytes = asset ? asset->GetLoadedBytes() : 0;
+    m_bytes += slot->bytes;
     LinkAtHead(slot);
     if (pin)
         pin->reset(new CAssetPin(*this, slot));
@@ -99,20 +106,35 @@ bool CAssetCache::RemoveKey(const CString& key)
     auto it = m_entries.find(key);
     if (it == m_entries.end() || it->second->pins > 0)
         return false;
-    Entry* entry = it->second;
+    Drop(it->second);
+    return true;
+}
+
+void CAssetCache::Drop(Entry* entry)
+{
     UnloadAsset(entry->asset);
     Unlink(entry);
-    m_entries.erase(it);
+    m_entries.erase(entry->key);
     --m_count;
+    m_bytes -= entry->bytes;
     delete entry;
-    return true;
 }
 
 void CAssetCache::Evict()
 {
     CSingleLock lock(&m_lock, TRUE);
-    if (m_count > m_capacity && m_tail)
-        RemoveKey(m_tail->key);
+    // The head is the asset just loaded or used and stays whatever its size,
+    // so the budget holds the others: a picture larger than the budget does
+    // not empty the cache of the small ones in use beside it.
+    const auto overBudget = [this] { return m_bytes - m_head->bytes > m_budgetBytes; };
+    while (m_tail && m_tail != m_head && m_tail->pins <= 0 && (m_count > m_capacity || overBudget()))
+        Drop(m_tail);
+}
+
+std::size_t CAssetCache::GetBytes() const
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return m_bytes;
 }
 
 void CAssetCache::Clear(bool keepPinned)
@@ -120,13 +142,8 @@ void CAssetCache::Clear(bool keepPinned)
     CSingleLock lock(&m_lock, TRUE);
     for (Entry* entry = m_head; entry;) {
         Entry* next = entry->next;
-        if (!keepPinned || entry->pins <= 0) {
-            UnloadAsset(entry->asset);
-            Unlink(entry);
-            m_entries.erase(entry->key);
-            --m_count;
-            delete entry;
-        }
+        if (!keepPinned || entry->pins <= 0)
+            Drop(entry);
         entry = next;
     }
 }

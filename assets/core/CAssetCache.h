@@ -1,8 +1,10 @@
 #pragma once
 // CAssetCache: the most-recently-used list of loaded assets. At most
-// `capacity` entries stay loaded; an entry leaves only from the tail, and only
-// when no pin holds it, so a cache whose tail is pinned grows past its
-// capacity until a later insertion finds an unpinned tail.
+// `capacity` entries and `budget` bytes of loaded data stay; entries leave
+// from the tail, and only when no pin holds them, so a cache whose tail is
+// pinned grows past its bounds until a later insertion finds an unpinned
+// tail. The byte bound leaves out the head, the asset just loaded or used,
+// which stays whatever its size.
 //
 // Entries are keyed by the full token path: the 32-bit token hash picks the
 // bucket, and the path must match too, so two tokens that happen to share a
@@ -12,8 +14,10 @@
 #include "platform/mfc/CString.h"
 #include "platform/msg/CSync.h"
 
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class CAsset;
 class CAssetCache;
@@ -37,8 +41,13 @@ private:
 class CAssetCache {
 public:
     static constexpr int kCapacity = 20;
+    /// Loaded bytes (pictures; CAsset::GetLoadedBytes) the cache keeps: some
+    /// five DVD-size pictures, more than a menu's background and buttons
+    /// together. The count alone let twenty photographs of a few megapixels
+    /// stay decoded, hundreds of megabytes, for as long as nothing else loaded.
+    static constexpr std::size_t kBudgetBytes = 8u << 20;
 
-    explicit CAssetCache(int capacity = kCapacity);
+    explicit CAssetCache(int capacity = kCapacity, std::size_t budgetBytes = kBudgetBytes);
     virtual ~CAssetCache();
     CAssetCache(const CAssetCache&) = delete;
     CAssetCache& operator=(const CAssetCache&) = delete;
@@ -46,11 +55,12 @@ public:
     /// On a hit moves the entry to the head and, with a pin slot, pins it.
     CAsset* Find(const CAssetToken& key, std::unique_ptr<CAssetPin>* pin);
     /// Links the asset at the head (an entry already there is moved instead),
-    /// pins it when asked, then evicts at most one entry.
+    /// pins it when asked, then evicts.
     void Insert(const CAssetToken& key, CAsset* asset, std::unique_ptr<CAssetPin>* pin);
     /// Unloads and drops the entry unless it is pinned; true when it left.
     bool Remove(const CAssetToken& key);
-    /// Removes the tail when the cache is over capacity and the tail is unpinned.
+    /// Removes tail entries while the cache is over either bound and the tail
+    /// is unpinned and not the head.
     void Evict();
     /// Unloads and drops every entry; with keepPinned, pinned entries stay
     /// (loaded, in their order) so nobody's pin is left dangling.
@@ -58,6 +68,8 @@ public:
 
     int GetCount() const { return m_count; }
     int GetCapacity() const { return m_capacity; }
+    /// The loaded bytes of the cached assets, as each had when it was inserted.
+    std::size_t GetBytes() const;
     bool Contains(const CAssetToken& key) const;
     /// The cached assets from the most to the least recently used.
     std::vector<CAsset*> GetOrder() const;
@@ -74,6 +86,7 @@ private:
     struct Entry {
         CAsset* asset = nullptr;
         int pins = 0;
+        std::size_t bytes = 0;
         Entry* next = nullptr; // toward the tail
         Entry* prev = nullptr; // toward the head
         CString key;
@@ -83,6 +96,7 @@ private:
     void LinkAtHead(Entry* entry);
     void Release(Entry* entry);
     bool RemoveKey(const CString& key);
+    void Drop(Entry* entry);
 
     mutable CCriticalSection m_lock; // guards the map, the list and every pin count
     std::unordered_map<CString, Entry*> m_entries;
@@ -90,4 +104,6 @@ private:
     Entry* m_tail = nullptr;
     int m_count = 0;
     int m_capacity;
+    std::size_t m_bytes = 0;
+    std::size_t m_budgetBytes;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // CAssetManager: the one place that turns tokens into loaded assets. It keeps
-// one asset object per token for the whole run, at most 20 of them loaded in
-// its most-recently-used cache, and lets callers pin an asset while they use
+// one asset object per token for the whole run, at most 20 of them and 8 MB of
+// their pictures loaded in its most-recently-used cache, and lets callers pin an asset while they use
 // it. Its lock (the cache's) guards the cache, the map of asset objects and
 // the resolver; GetAsset holds it across creation and loading, so loads are
 // serialised; it also guards the per-thread last errors. Lock order: the

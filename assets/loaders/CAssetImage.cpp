@@ -8,6 +8,7 @@
 #include "platform/imaging/PLFilter.h"
 #include "platform/imaging/PLTextException.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -139,6 +140,19 @@ int CAssetImage::DecodeMemory(const std::uint8_t* data, std::size_t size)
 void CAssetImage::Unload()
 {
     m_picture.reset();
+}
+
+std::size_t CAssetImage::PictureBytes(const PLBmp* picture)
+{
+    if (!picture)
+        return 0;
+    return static_cast<std::size_t>(std::max(picture->GetBytesPerLine(), 0))
+           * static_cast<std::size_t>(std::max(picture->GetHeight(), 0));
+}
+
+std::size_t CAssetImage::GetLoadedBytes() const
+{
+    return PictureBytes(m_picture.get());
 }
 
 // ---- CAssetImageZip ----------------------------------------------------------

@@ -42,6 +42,7 @@ public:
     CAssetInterface* GetInterface(DWORD id) override;
     int Load() override;
     void Unload() override;
+    std::size_t GetLoadedBytes() const override;
 
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
@@ -49,6 +50,8 @@ public:
     PLDIBSection* GetPicture() const { return m_picture.get(); }
     /// Copies src to dst, through filter when given; 104 when the kit throws.
     static int CopyPicture(PLBmp& src, PLBmp& dst, const PLFilter* filter);
+    /// The bytes of a picture's pixels; 0 for null.
+    static std::size_t PictureBytes(const PLBmp* picture);
 
 protected:
     /// Decodes from memory instead of the file (zip members).

@@ -168,6 +168,14 @@ void CAssetLayered::Unload()
     CAssetImage::Unload();
 }
 
+std::size_t CAssetLayered::GetLoadedBytes() const
+{
+    std::size_t bytes = CAssetImage::GetLoadedBytes();
+    for (const auto& layer : m_layers)
+        bytes += PictureBytes(layer.get());
+    return bytes;
+}
+
 // ---- CAssetLayeredZip --------------------------------------------------------
 
 int CAssetLayeredZip::Load()

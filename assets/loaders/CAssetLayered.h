@@ -49,6 +49,7 @@ public:
     CAssetInterface* GetInterface(DWORD id) override;
     int Load() override;
     void Unload() override;
+    std::size_t GetLoadedBytes() const override;
 
     int GetLayerCount() const { return static_cast<int>(m_layers.size()); }
     const std::vector<PLPoint>& GetLayerOffsets() const { return m_offsets; }

@@ -84,6 +84,42 @@ TEST_F(CAssetManagerTest, PinnedEntriesStay)
     EXPECT_EQ(manager->GetAssetCount(), 0);
 }
 
+TEST_F(CAssetManagerTest, LargePicturesEvictOlderOnesWhileASmallWorkingSetStays)
+{
+    // Pictures of 1100x1100 (4,840,000 bytes decoded), loaded in turn while
+    // three small ones stay in use: beside the latest, one more fits the
+    // budget, so each evicts the one before last. One larger than the whole
+    // budget stays while it is the latest.
+    constexpr std::size_t kLargeBytes = 1100 * 1100 * 4;
+    const auto small = MakeImages(3);
+    std::vector<CAssetToken> large;
+    for (const char* name : {"large0.png", "large1.png", "large2.png", "huge.png"}) {
+        const std::string size = std::string(name) == "huge.png" ? "1500x1500" : "1100x1100";
+        ASSERT_TRUE(MakePicture("-size " + size + " xc:blue", "PNG:" + Media(name)));
+        large.push_back(TokenOf(Media(name)));
+    }
+    std::vector<CAsset*> loaded;
+    for (const CAssetToken& token : large) {
+        loaded.push_back(manager->GetAsset(token));
+        ASSERT_NE(loaded.back(), nullptr);
+        for (const CAssetToken& used : small)
+            ASSERT_NE(manager->GetAsset(used), nullptr);
+        if (loaded.size() == 3) {
+            EXPECT_LE(manager->GetBytes(), CAssetCache::kBudgetBytes + kLargeBytes);
+        }
+        if (loaded.size() >= 3) {
+            const std::size_t gone = loaded.size() - 3;
+            EXPECT_FALSE(manager->Contains(large[gone])) << "large picture " << gone;
+            EXPECT_FALSE(IsLoaded(loaded[gone])) << "large picture " << gone;
+            EXPECT_TRUE(manager->Contains(large[gone + 1])) << "large picture " << gone + 1;
+        }
+        for (const CAssetToken& used : small)
+            EXPECT_TRUE(manager->Contains(used));
+    }
+    EXPECT_TRUE(IsLoaded(loaded.back()));
+    EXPECT_GT(manager->GetBytes(), CAssetCache::kBudgetBytes);
+}
+
 TEST_F(CAssetManagerTest, TokensSharingAHashGetTheirOwnAssets)
 {
     // 'a' * 33 + 'Z' == 'b' * 33 + '9', so the two paths hash alike.
