@@ -465,17 +465,24 @@ QImage DcImpl::RenderMask(const QRect& bounds, bool smooth, const std::function<
     return mask;
 }
 
+QImage DcImpl::KeptMask(const QImage& mask)
+{
+    return mask.convertToFormat(QImage::Format_Alpha8);
+}
+
 void DcImpl::ApplyMask(const QRegion& region, const QRect& bounds, const QImage& mask, const ColorAt& color,
                        bool useRop2)
 {
     const Surface s = CurrentSurface();
     const int mode = useRop2 ? state.rop2 : R2_COPYPEN;
+    const bool alphaOnly = mask.format() == QImage::Format_Alpha8;
     for (const QRect& r : region) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            const auto* cover = reinterpret_cast<const std::uint32_t*>(mask.constScanLine(y - bounds.top()));
+            const uchar* line = mask.constScanLine(y - bounds.top());
+            const auto* cover = reinterpret_cast<const std::uint32_t*>(line);
             std::uint32_t* row = s.Row(y);
             for (int x = r.left(); x <= r.right(); ++x) {
-                const unsigned a = cover[x - bounds.left()] >> 24;
+                const unsigned a = alphaOnly ? line[x - bounds.left()] : cover[x - bounds.left()] >> 24;
                 if (a == 0)
                     continue;
                 if (mode == R2_COPYPEN)
@@ -533,10 +540,11 @@ struct ShapeMask {
 
 // Only small shapes are kept (dots, arrowheads, handles: what is drawn many
 // times over); the cache is emptied when it holds too many entries or mask
-// bytes, so a long drag over many places cannot grow it without end.
+// bytes (one a pixel), so a long drag over many places cannot grow it without
+// end.
 constexpr long long kMaxCachedBoxPixels = 64 * 64;
 constexpr std::size_t kMaxShapeMasks = 4096;
-constexpr long long kMaxShapeMaskBytes = 8 << 20;
+constexpr long long kMaxShapeMaskBytes = 2 << 20;
 
 struct ShapeMaskCache {
     std::unordered_map<std::string, ShapeMask> masks;
@@ -580,7 +588,8 @@ void DcImpl::CoverCached(std::string key, const std::function<QPainterPath()>& o
     if (entry.mask.isNull() || entry.bounds != bounds) {
         const QPainterPath& path = entry.outline;
         cache.bytes -= entry.mask.sizeInBytes();
-        entry.mask = RenderMask(bounds, smooth, [&path](QPainter& painter) { painter.fillPath(path, Qt::white); });
+        entry.mask =
+            KeptMask(RenderMask(bounds, smooth, [&path](QPainter& painter) { painter.fillPath(path, Qt::white); }));
         entry.bounds = bounds;
         cache.bytes += entry.mask.sizeInBytes();
     }

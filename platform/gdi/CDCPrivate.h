@@ -180,9 +180,13 @@ struct DcImpl {
                const ColorAt& color, bool useRop2 = true);
     /// Cover's two halves: the coverage of what draw paints inside bounds ...
     static QImage RenderMask(const QRect& bounds, bool smooth, const std::function<void(class QPainter&)>& draw);
-    /// ... and that coverage applied through the region (within bounds).
+    /// ... and that coverage applied through the region (within bounds); the
+    /// mask is RenderMask's or KeptMask's.
     void ApplyMask(const QRegion& region, const QRect& bounds, const QImage& mask, const ColorAt& color,
                    bool useRop2);
+    /// RenderMask's coverage alone (its alpha, one byte a pixel instead of
+    /// four), the form the per-thread caches keep it in.
+    static QImage KeptMask(const QImage& mask);
     /// Fills the outline a path gives (made by outline on first use) as
     /// Cover does, through a per-thread cache of outlines and masks keyed by
     /// the path's exact elements, so a shape drawn again at the same place

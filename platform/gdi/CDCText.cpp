@@ -63,10 +63,12 @@ std::u16string FontKey(const LOGFONT& log)
 // the widths it measured and the coverage of the lines it drew, per font and
 // text (the glyphs of a line drawn at another whole-pixel place are the same
 // pixels moved). Kept only while the row paths are on; emptied when full.
+// The coverage is kept at one byte a pixel (its alpha), so 4 MB hold the four
+// million pixels of coverage that 16 MB held at four bytes a pixel.
 constexpr std::size_t kMaxTextWidths = 8192;
 constexpr long long kMaxTextMaskPixels = 1 << 16;
 constexpr std::size_t kMaxTextMasks = 2048;
-constexpr long long kMaxTextMaskBytes = 16 << 20;
+constexpr long long kMaxTextMaskBytes = 4 << 20;
 
 struct TextCache {
     std::unordered_map<std::u16string, int> widths;
@@ -314,7 +316,8 @@ void DrawTextLine(DcImpl& d, const TextLine& line, QPoint origin, const QRect* c
                 cache.masks.clear();
                 cache.maskBytes = 0;
             }
-            QImage mask = DcImpl::RenderMask(around, smooth, [&](QPainter& painter) { ink(painter, QPoint(0, 0)); });
+            QImage mask = DcImpl::KeptMask(
+                DcImpl::RenderMask(around, smooth, [&](QPainter& painter) { ink(painter, QPoint(0, 0)); }));
             cache.maskBytes += mask.sizeInBytes();
             found = cache.masks.emplace(std::move(key), std::move(mask)).first;
         }
