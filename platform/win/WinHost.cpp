@@ -116,6 +116,7 @@ WinHost::WinHost(CWnd* wnd, const CREATESTRUCT& cs, QWidget* widget)
     if (parent && parent->m_widget) {
         if (child) {
             widget->setParent(parent->m_widget);
+            parent->KeepNonClientOnTop();
         } else {
             // Owned pop-ups stay top-level windows that Qt keeps above their owner.
             Qt::WindowFlags flags = Qt::Window;
@@ -245,11 +246,15 @@ void WinHost::MakeBacking(QSize size)
 QRegion WinHost::PaintableArea() const
 {
     QRect shown(QPoint(0, 0), m_widget->size());
+    QRegion bars;
     for (const QWidget* ancestor = m_widget; !ancestor->isWindow() && ancestor->parentWidget();) {
         ancestor = ancestor->parentWidget();
-        shown &= QRect(m_widget->mapFrom(ancestor, QPoint(0, 0)), ancestor->size());
+        const QPoint origin = m_widget->mapFrom(ancestor, QPoint(0, 0));
+        shown &= QRect(origin, ancestor->size());
+        if (const auto* base = dynamic_cast<const WinWidgetBase*>(ancestor); base && base->m_host)
+            bars += base->m_host->ScrollBarArea().translated(origin);
     }
-    QRegion area(shown);
+    QRegion area = QRegion(shown) - bars;
     const CWnd* wnd = Wnd();
     if (wnd && wnd->GetStyle() & WS_CLIPCHILDREN) {
         // Only children that paint every pixel of theirs hide the window:
@@ -1336,6 +1341,8 @@ void WinHost::OnParentChanged(CWnd* wnd)
     else
         m_widget->setParent(nullptr);
     m_widget->setVisible(visible);
+    if (parent)
+        parent->KeepNonClientOnTop();
 }
 
 void WinHost::OnZOrderChanged(CWnd* wnd)
@@ -1357,6 +1364,8 @@ void WinHost::OnZOrderChanged(CWnd* wnd)
             host->m_widget->stackUnder(above);
         above = host->m_widget;
     }
+    if (WinHost* host = FromWnd(parent))
+        host->KeepNonClientOnTop();
 }
 
 void WinHost::OnFocus(CWnd*, bool focus)
@@ -1435,6 +1444,59 @@ void WinHost::SyncScrollBars()
     if (m_scrollBars[1] && !m_scrollBars[1]->isHidden())
         m_scrollBars[1]->setGeometry(size.width() - border - thickness, border, thickness,
                                      size.height() - 2 * border - (both ? thickness : 0));
+    // The corner where two scroll bars meet is the window's own face, as on
+    // the system: a page larger than the view (a scrolled canvas) lies under
+    // it and would show there.
+    if (both && !m_scrollCorner) {
+        auto* corner = new QWidget(m_widget);
+        corner->setAutoFillBackground(true);
+        QPalette palette = corner->palette();
+        const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+        palette.setColor(QPalette::Window, QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
+        corner->setPalette(palette);
+        m_scrollCorner = corner;
+    }
+    if (m_scrollCorner) {
+        m_scrollCorner->setGeometry(size.width() - border - thickness, size.height() - border - thickness, thickness,
+                                    thickness);
+        m_scrollCorner->setVisible(both);
+    }
+    KeepNonClientOnTop();
+}
+
+QRegion WinHost::ScrollBarArea() const
+{
+    QRegion area;
+    for (const QPointer<QWidget>& part : {m_scrollBars[0], m_scrollBars[1], m_scrollCorner}) {
+        if (part && !part->isHidden())
+            area += part->geometry();
+    }
+    return area;
+}
+
+void WinHost::KeepNonClientOnTop()
+{
+    if (!m_widget)
+        return;
+    // Raised only when a child lies above them: the common case costs nothing.
+    const QObjectList& stack = m_widget->children();
+    auto above = [&](QWidget* part) {
+        const qsizetype at = stack.indexOf(part);
+        for (qsizetype i = at + 1; i < stack.size(); ++i) {
+            if (dynamic_cast<WinWidgetBase*>(stack[i]))
+                return true;
+        }
+        return false;
+    };
+    bool raised = false;
+    for (const QPointer<QWidget>& part : {m_scrollBars[0], m_scrollBars[1], m_scrollCorner}) {
+        if (part && above(part)) {
+            part->raise();
+            raised = true;
+        }
+    }
+    if (raised && m_overlay)
+        m_overlay->raise();
 }
 
 // Default processing.

@@ -183,12 +183,19 @@ private:
     void ResizeBacking();
     void ReleaseBacking();
     void SyncScrollBars();
+    /// The window's own scroll bars and the corner between them stay above
+    /// its children (a child made, re-parented or raised later is stacked on
+    /// top by Qt), and the drawing shown over the children above them all.
+    void KeepNonClientOnTop();
+    /// What the window's own scroll bars and their corner cover (widget coordinates).
+    QRegion ScrollBarArea() const;
     void EraseBackground(CDC* dc, const QRect& area);
     void ShowDrawn(const QRect& area);
     bool HasVisibleChildren() const;
     QRegion ChildArea() const;
     /// What a paint reaches (widget coordinates): the part of the window its
-    /// ancestors show, without the children of a WS_CLIPCHILDREN window.
+    /// ancestors show (less their own scroll bars), without the children of
+    /// a WS_CLIPCHILDREN window.
     QRegion PaintableArea() const;
     /// A new picture of the widget's size holding the painted part of the old one.
     void MakeBacking(QSize size);
@@ -262,6 +269,7 @@ private:
     };
     std::vector<OpenDC> m_dcs;
     QPointer<QWidget> m_scrollBars[2];
+    QPointer<QWidget> m_scrollCorner;  // the face between two scroll bars
     // Drawing outside WM_PAINT over the children (no WS_CLIPCHILDREN): the
     // open contexts drawing there, the children's look and area the first of
     // them started on, what shows over the children (opaque pixels, clear

@@ -473,3 +473,44 @@ TEST(WinPaintReach, ABorderShowsAlongTheNewEdgesOfAGrownWindow)
     EXPECT_EQ(At(shown, 10 + 20, 10 + 39), 0x808080u) << "the bottom edge";
     EXPECT_EQ(At(shown, 10 + 30, 10 + 30), 0x00FF00u) << "the client area";
 }
+
+// A window's own scroll bars and the corner between them are its own, as on
+// the system: a page larger than the view (a canvas scrolled in it) does not
+// show there, whether it was made after the bars or brought to the top, and
+// its paint reaches only the client area; the corner shows the face colour.
+TEST(WinPaintReach, APageLargerThanItsViewStaysOutOfTheScrollBarsAndTheirCorner)
+{
+    for (bool broughtToTop : {false, true}) {
+        SCOPED_TRACE(broughtToTop ? "brought to the top" : "made after the bars");
+        ReachWnd view;
+        ReachWnd page;
+        view.color = RGB(255, 255, 255);
+        page.color = RGB(255, 0, 0);
+        ASSERT_TRUE(view.CreateEx(0, nullptr, u"v", WS_POPUP | WS_HSCROLL | WS_VSCROLL, RECT{0, 0, 100, 80}, nullptr, 0));
+        for (int bar : {SB_HORZ, SB_VERT}) {
+            SCROLLINFO info;
+            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+            info.nMin = 0;
+            info.nMax = 299;
+            info.nPage = 50;
+            info.nPos = 0;
+            view.SetScrollInfo(bar, &info);
+        }
+        ASSERT_TRUE(page.CreateEx(0, nullptr, u"p", WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 200}, &view, 1));
+        if (broughtToTop)
+            page.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        view.ShowWindow(SW_SHOW);
+        const QImage shown = WinHost::FromWnd(&view)->Widget()->grab().toImage();
+        const int bar = ::GetSystemMetrics(SM_CXVSCROLL);
+        const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+        EXPECT_EQ(At(shown, 100 - bar / 2, 80 - bar / 2), qRgb(GetRValue(face), GetGValue(face), GetBValue(face)) & 0xFFFFFFu)
+            << "the corner";
+        EXPECT_NE(At(shown, 50, 80 - bar / 2), 0xFF0000u) << "the horizontal bar";
+        EXPECT_NE(At(shown, 100 - bar / 2, 40), 0xFF0000u) << "the vertical bar";
+        EXPECT_EQ(At(shown, 100 - bar - 1, 80 - bar - 1), 0xFF0000u) << "the client area";
+        ASSERT_FALSE(page.reached.empty());
+        const RECT client{0, 0, 100 - bar, 80 - bar};
+        EXPECT_TRUE(::EqualRect(&page.reached.back(), &client))
+            << page.reached.back().right << "," << page.reached.back().bottom;
+    }
+}
