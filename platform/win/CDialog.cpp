@@ -82,7 +82,7 @@ BOOL CDialog::CreateDialogWindow(CWnd* parent, bool modal)
     CString caption = DialogCaption();
     if (caption.IsEmpty() && layout)
         caption = layout->caption;
-    if (!CreateEx(WS_EX_DLGMODALFRAME, u"#32770", caption, WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    if (!CreateEx(WS_EX_DLGMODALFRAME, u"#32770", caption, DialogStyle(),
                   RECT{place.left(), place.top(), place.left() + size.cx, place.top() + size.cy}, parent, 0))
         return FALSE;
     m_templateControls.clear();
@@ -390,6 +390,18 @@ protected:
         return SIZE{width, 60 + lines * 16};
     }
     CString DialogCaption() const override { return m_caption; }
+    /// Closing answers Cancel, or OK in a box of that one button; a box
+    /// without such an answer (Yes and No; Abort, Retry and Ignore) has no
+    /// close box and takes neither Esc nor the window manager's close.
+    bool HasCloseAnswer() const
+    {
+        const std::vector<int> ids = ButtonIds();
+        return ids.size() == 1 || std::find(ids.begin(), ids.end(), IDCANCEL) != ids.end();
+    }
+    DWORD DialogStyle() const override
+    {
+        return HasCloseAnswer() ? CDialog::DialogStyle() : CDialog::DialogStyle() & ~WS_SYSMENU;
+    }
     void CreateControls() override
     {
         const SIZE size = DialogSize();
@@ -425,9 +437,11 @@ protected:
             EndDialog(id);
             return TRUE;
         }
-        // Esc or closing the box answers Cancel, or OK where there is no Cancel.
+        // Esc or closing the box answers Cancel, or OK where that is the one
+        // button; without such an answer it does nothing.
         if (HIWORD(wParam) == BN_CLICKED && id == IDCANCEL) {
-            EndDialog(ids.size() == 1 ? ids.front() : IDCANCEL);
+            if (HasCloseAnswer())
+                EndDialog(ids.size() == 1 ? ids.front() : IDCANCEL);
             return TRUE;
         }
         return CDialog::OnCommand(wParam, lParam);

@@ -69,6 +69,10 @@ protected:
     virtual SIZE DialogSize() const;
     /// The caption; the template has none, so empty by default.
     virtual CString DialogCaption() const { return CString(); }
+    /// The window style: a captioned pop-up with the close box (WS_SYSMENU);
+    /// a dialog adds WS_MINIMIZEBOX for a minimise button or leaves the close
+    /// box out. The frame is a dialog's (WS_EX_DLGMODALFRAME), fixed in size.
+    virtual DWORD DialogStyle() const { return WS_POPUP | WS_CAPTION | WS_SYSMENU; }
     BOOL CreateDialogWindow(CWnd* parent, bool modal);
     /// Test mode: the loaded answer this dialog takes (a dialog answer).
     virtual std::optional<CModalResponder::Answer> TakeScriptedAnswer();

@@ -137,6 +137,7 @@ WinHost::WinHost(CWnd* wnd, const CREATESTRUCT& cs, QWidget* widget)
             widget->setWindowFlag(Qt::WindowStaysOnTopHint);
         if (DWORD(cs.style) & WS_POPUP && !(DWORD(cs.style) & WS_CAPTION))
             widget->setWindowFlag(Qt::FramelessWindowHint);
+        ApplyDialogHints(DWORD(cs.style), DWORD(cs.dwExStyle));
     }
     if (cs.lpszName)
         widget->setWindowTitle(QString::fromUtf16(cs.lpszName));
@@ -1218,6 +1219,8 @@ QRect WinHost::PlacedRect() const
 void WinHost::PlaceWidget(const QRect& rect)
 {
     m_placed = rect;
+    if (m_fixedSize)
+        m_widget->setFixedSize(rect.size().expandedTo(QSize(0, 0)));
     if (!m_framed) {
         m_widget->setGeometry(rect);
         return;
@@ -1320,8 +1323,38 @@ bool WinHost::ClientToScreen(const CWnd*, POINT* point) const
     return true;
 }
 
+void WinHost::ApplyDialogHints(DWORD style, DWORD exStyle)
+{
+    if (!m_widget || (style & WS_CHILD) || !(exStyle & WS_EX_DLGMODALFRAME))
+        return;
+    const Qt::WindowFlags buttons = Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint;
+    Qt::WindowFlags flags = (m_widget->windowFlags() & ~(Qt::WindowType_Mask | buttons)) | Qt::Dialog |
+                            Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX)
+        flags |= Qt::WindowMaximizeButtonHint;
+    if (flags != m_widget->windowFlags()) {
+        // New flags hide a window; one that showed shows again.
+        const bool shown = !m_widget->isHidden();
+        m_widget->setWindowFlags(flags);
+        if (shown)
+            m_widget->show();
+    }
+    m_fixedSize = !(style & WS_THICKFRAME);
+    if (m_fixedSize) {
+        m_widget->setFixedSize(m_widget->size());
+    } else {
+        m_widget->setMinimumSize(0, 0);
+        m_widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
 void WinHost::OnStyleChanged(CWnd* wnd)
 {
+    ApplyDialogHints(wnd->GetStyle(), wnd->GetExStyle());
     SyncScrollBars();
     if (m_widget)
         m_widget->setEnabled(!(wnd->GetStyle() & WS_DISABLED) && wnd->IsWindowEnabled());

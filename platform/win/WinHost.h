@@ -222,6 +222,12 @@ private:
     QRect PlacedRect() const;
     /// Puts the widget at a rectangle given as the program places windows.
     void PlaceWidget(const QRect& rect);
+    /// A top level with a dialog frame (WS_EX_DLGMODALFRAME) is a dialog to
+    /// the desktop: its title bar has only the buttons its styles ask for
+    /// (close with WS_SYSMENU, minimise and maximise with their boxes), and
+    /// without WS_THICKFRAME its size is fixed, so the window manager offers
+    /// no maximising or resizing either. Other windows are left as they are.
+    void ApplyDialogHints(DWORD style, DWORD exStyle);
     /// The window manager moved or resized a top-level window: the window
     /// takes its new place (first fitting a framed window's client into the
     /// frame size asked, once the frame is known).
@@ -249,6 +255,7 @@ private:
     // whole frame's, as the program asks for them and saves them.
     bool m_framed = false;
     bool m_frameKnown = false;  // the window manager's frame has been measured
+    bool m_fixedSize = false;   // a dialog the user cannot resize: the program alone sizes it
     QRect m_placed;             // the frame rectangle last set or taken from the screen
     bool m_sizeSent = false;  // the window has had its first WM_SIZE
     QSize m_sentClientSize;   // the client size the last WM_SIZE gave

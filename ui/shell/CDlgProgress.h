@@ -47,6 +47,8 @@ public:
 
 protected:
     SIZE DialogSize() const override;
+    /// With a minimise button: minimising hides the main window (OnSysCommand).
+    DWORD DialogStyle() const override { return CDialog::DialogStyle() | WS_MINIMIZEBOX; }
     void OnSize(UINT type, int cx, int cy);
     void OnSysCommand(UINT id, LPARAM lParam);
     LRESULT OnTaskProgress(WPARAM wParam, LPARAM lParam);

@@ -172,7 +172,7 @@ TEST_F(ModalFixture, MessageBoxButtonsAnswerTheirLetterAlone)
                         {MB_YESNO, {Qt::Key_N}, IDNO},
                         {MB_YESNOCANCEL | MB_DEFBUTTON3, {Qt::Key_N}, IDNO},
                         {MB_RETRYCANCEL, {Qt::Key_R}, IDRETRY},
-                        {MB_YESNO, {Qt::Key_Q, Qt::Key_5, Qt::Key_Escape}, IDCANCEL},
+                        {MB_YESNO, {Qt::Key_Q, Qt::Key_5, Qt::Key_N}, IDNO},
                         {MB_YESNOCANCEL, {Qt::Key_C, Qt::Key_Escape}, IDCANCEL}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
@@ -183,6 +183,38 @@ TEST_F(ModalFixture, MessageBoxButtonsAnswerTheirLetterAlone)
                 ASSERT_NE(focus, nullptr);
                 QTest::keyClick(WinHost::FromWnd(focus)->Widget(), key);
             }
+        });
+        EXPECT_EQ(MessageBox(nullptr, u"Go on?", u"Title", row.type), row.result);
+    }
+}
+
+// A message box is a dialog without minimise and maximise buttons; its title
+// bar has a close box only where closing has an answer (Cancel, or the one
+// OK). In a box without one, Esc and the window manager's close do nothing.
+TEST_F(ModalFixture, AMessageBoxClosesOnlyWhereClosingHasAnAnswer)
+{
+    const struct {
+        UINT type;
+        bool closes;
+        int result;  // closed, or else its last button pressed
+    } rows[] = {{MB_OK, true, IDOK},
+                {MB_OKCANCEL, true, IDCANCEL},
+                {MB_YESNOCANCEL, true, IDCANCEL},
+                {MB_YESNO, false, IDNO},
+                {MB_ABORTRETRYIGNORE, false, IDIGNORE}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        CModalResponder::Get().LoadDriver(CModalResponder::Kind::MessageBox, [&](CWnd* box) {
+            const QWidget* widget = WinHost::FromWnd(box)->Widget();
+            EXPECT_EQ(widget->windowType(), Qt::Dialog);
+            EXPECT_EQ(bool(widget->windowFlags() & Qt::WindowCloseButtonHint), row.closes);
+            EXPECT_FALSE(widget->windowFlags() & Qt::WindowMinMaxButtonsHint);
+            box->SendMessage(WM_CLOSE, 0, 0);
+            if (row.closes)
+                return;
+            QTest::keyClick(WinHost::FromWnd(CWnd::GetFocus())->Widget(), Qt::Key_Escape);
+            ASSERT_TRUE(::IsWindowVisible(box->m_hWnd)) << "the box stays";
+            box->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(row.result), BN_CLICKED), 0);
         });
         EXPECT_EQ(MessageBox(nullptr, u"Go on?", u"Title", row.type), row.result);
     }

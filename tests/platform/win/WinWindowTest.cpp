@@ -4,6 +4,7 @@
 
 #include "platform/registry/CRegStore.h"
 #include "platform/win/WinClass.h"
+#include "platform/win/WinHost.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -99,6 +100,47 @@ TEST(WinWindowTest, OwnScrollBarsKeepThePositionInRange)
     ASSERT_TRUE(GetVersionEx(&version));
     EXPECT_EQ(version.dwMajorVersion, 5u);
     EXPECT_EQ(version.dwMinorVersion, 1u);
+}
+
+// A dialog frame is a dialog to the desktop: its title bar has the buttons its
+// styles name, and without WS_THICKFRAME it keeps the size the program gives
+// it (so the window manager offers no maximising or resizing). Other top
+// levels stay plain windows.
+TEST(WinWindowTest, ADialogFrameHasTheTitleBarButtonsItsStylesName)
+{
+    const DWORD dialog = WS_POPUP | WS_CAPTION;
+    const struct {
+        const char* name;
+        DWORD style;
+        bool close, minimise, maximise, fixed;
+    } cases[] = {
+        {"close box", dialog | WS_SYSMENU, true, false, false, true},
+        {"no close box", dialog, false, false, false, true},
+        {"minimise box", dialog | WS_SYSMENU | WS_MINIMIZEBOX, true, true, false, true},
+        {"resizable", dialog | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX, true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWnd wnd;
+        ASSERT_TRUE(wnd.CreateEx(WS_EX_DLGMODALFRAME, nullptr, u"d", c.style, RECT{10, 10, 110, 60}, nullptr, 0));
+        const QWidget* widget = WinHost::FromWnd(&wnd)->Widget();
+        const Qt::WindowFlags flags = widget->windowFlags();
+        EXPECT_EQ(widget->windowType(), Qt::Dialog);
+        EXPECT_EQ(bool(flags & Qt::WindowCloseButtonHint), c.close);
+        EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), c.minimise);
+        EXPECT_EQ(bool(flags & Qt::WindowMaximizeButtonHint), c.maximise);
+        wnd.MoveWindow(20, 20, 160, 100);
+        EXPECT_EQ(widget->size(), QSize(160, 100)) << "the program still sizes it";
+        EXPECT_EQ(widget->minimumSize() == widget->maximumSize(), c.fixed);
+    }
+    CWnd dialogBox;
+    ASSERT_TRUE(dialogBox.CreateEx(WS_EX_DLGMODALFRAME, nullptr, u"d", dialog | WS_SYSMENU, RECT{0, 0, 50, 50}, nullptr, 0));
+    dialogBox.ModifyStyle(WS_SYSMENU, 0);
+    EXPECT_FALSE(WinHost::FromWnd(&dialogBox)->Widget()->windowFlags() & Qt::WindowCloseButtonHint)
+        << "the close box goes with WS_SYSMENU";
+    CWnd plain;
+    ASSERT_TRUE(plain.CreateEx(0, nullptr, u"w", dialog | WS_SYSMENU, RECT{0, 0, 50, 50}, nullptr, 0));
+    EXPECT_EQ(WinHost::FromWnd(&plain)->Widget()->windowType(), Qt::Window);
 }
 
 }  // namespace
