@@ -256,6 +256,41 @@ timeline_rows() {
   return 1
 }
 
+# The track editor's time scale as the screen shows it: the middle of its
+# upper half (where a click adds a chapter mark), found in the screen column
+# $1 (through the heads) from y $2 to $3. The scale lies between the time
+# display's grey top edge and the black line that opens the video row (found
+# as timeline_rows finds it); its place follows the editor's height. Waits
+# (up to about 15 s) until the editor shows it; fails when it shows none.
+timeline_scale() {
+  for try in $(seq 50); do
+    snap
+    at=$(convert "$shot" -crop "1x$(($3 - $2))+$1+$2" +repage txt:- | awk -v top="$2" '
+      NR == 1 { next }
+      { split($1, at, "[,:]"); c[top + at[2]] = substr($3, 1, 7) }
+      END {
+        for (y = top; (y in c) && !row; y++) {
+          if (c[y] != "#000000")
+            continue
+          for (k = y + 1; c[k] == "#DDDDDD"; k++)
+            ;
+          if (k - y > 20)
+            row = y
+        }
+        if (!row)
+          exit
+        for (y = row - 10; y >= top; y--)
+          if (c[y] == "#808080") {
+            print y + int((row - y) / 4)
+            exit
+          }
+      }')
+    [ -n "$at" ] && { echo "$at"; return 0; }
+    sleep 0.3
+  done
+  return 1
+}
+
 # The program's visible windows (menus and popups included).
 shown_windows() { xsearch --onlyvisible --pid "$pid"; }
 

@@ -211,11 +211,20 @@ step 4 "track editor"
 click_at 80 231 0.5
 click_at 354 71 1.5
 shot editor
+# The scale and the rows where the screen shows them: their places follow
+# the editor's layout.
+rows=$(timeline_rows $((MX + 236)) $((MY + 80)) $((MY + MH - 20))) || fail "the track editor shows no rows"
+scale=$(timeline_scale $((MX + 236)) $((MY + 80)) $((MY + MH - 20))) || fail "the track editor shows no scale"
+audio=$(echo "$rows" | sed -n 2p)
+subtitles=$(echo "$rows" | sed -n 3p)
+[ -n "$subtitles" ] || fail "the track editor shows fewer than three rows: $(echo $rows)"
+echo "scale at y $scale, rows at y $(echo $rows) (window at $MX,$MY)"
 snap
 cp "$TQ_WORK/screen.png" "$TQ_WORK/no-mark.png"
 # A click in the upper half of the scale adds a mark on the nearest key
 # picture (every sixth); the properties show the mark.
-click_at 470 336 1
+xdotool mousemove $((MX + 470)) "$scale" click 1
+sleep 1
 snap
 cp "$TQ_WORK/screen.png" "$TQ_WORK/mark.png"
 position="140x22+$((MX + 60))+$((MY + 443))"
@@ -227,7 +236,7 @@ n=$(changed_pixels "$TQ_WORK/no-mark.png" "$TQ_WORK/mark.png" "230x260+$((MX))+$
 expect_texts $((MX + 72)) $((MY + 351)) 110 20 7 "the new mark in the properties" "chapter 2"
 shot mark
 # The mark dragged six pictures on: the position shown changes.
-drag $((MX + 470)) $((MY + 335)) $((MX + 530)) $((MY + 335))
+drag $((MX + 470)) "$scale" $((MX + 530)) "$scale"
 sleep 1
 snap
 n=$(changed_pixels "$TQ_WORK/mark.png" "$TQ_WORK/screen.png" "$position")
@@ -237,13 +246,13 @@ shot mark-moved
 # Subtitles from a file through the subtitle row's menu, and the track's
 # sound from the WAVE file through the audio row's.
 row_file() {
-  click_popup $((MX + 500)) $((MY + $1)) 3
+  click_popup $((MX + 500)) "$1" 3
   xdotool key Down Return
   file_dialog "^Open$" "$media/$2"
-  expect_pixel_not $((MX + 545)) $((MY + $1)) "$(pixel $((MX + 545)) $((MY + $1)))" "$2 on its row"
+  expect_pixel_not $((MX + 545)) "$1" "$(pixel $((MX + 545)) "$1")" "$2 on its row"
 }
-row_file 497 three.srt
-row_file 447 three.wav
+row_file "$subtitles" three.srt
+row_file "$audio" three.wav
 shot sound-and-subtitles
 
 step 5 "DVD map"
