@@ -335,12 +335,6 @@ CCanvasOverlayScene::CCanvasOverlayScene()
 CCanvasOverlayScene::~CCanvasOverlayScene()
 {
     Reset(TRUE, TRUE);
-    m_rubberBand.SetDevice(nullptr);
-    m_hint.SetDevice(nullptr);
-    for (CCanvasLineSet& lines : m_lines)
-        lines.SetDevice(nullptr);
-    for (CCanvasOverlayFrame& margin : m_margins)
-        margin.SetDevice(nullptr);
 }
 
 RECT CCanvasOverlayScene::ToSceneRect(const RECT& r) const
@@ -356,6 +350,18 @@ void CCanvasOverlayScene::Clear()
     for (auto& [object, frame] : m_frames)
         delete frame;
     m_frames.clear();
+    if (GetDevice() != nullptr)
+        return;
+    // The scene let go of its device: so do the drawables it keeps from build
+    // to build. Until the next build they held the old device, and with it
+    // its back buffer and the textures its last frame drew: the menu canvas
+    // makes its new device before that build, so an undo held both (some 8 MB).
+    m_rubberBand.SetDevice(nullptr);
+    m_hint.SetDevice(nullptr);
+    for (CCanvasLineSet& lines : m_lines)
+        lines.SetDevice(nullptr);
+    for (CCanvasOverlayFrame& margin : m_margins)
+        margin.SetDevice(nullptr);
 }
 
 int CCanvasOverlayScene::Build()

@@ -251,6 +251,27 @@ TEST_F(CanvasLayersTest, OverlayMarginsSelectionLinesAndNames)
     CGlobal::Instance().SetSettingInt(19, oldSafe);
 }
 
+// A view that lets go of its device keeps no reference to it in the overlay's
+// drawables (margins, lines, hint, rubber band), so the device goes at once,
+// before the canvas makes its next one.
+TEST_F(CanvasLayersTest, OverlayLetsGoOfTheDeviceWithTheView)
+{
+    AddButton(RECT{100, 100, 200, 160}, "red");
+    MenuModel model(&m_menu);
+    CCanvasOverlayScene overlay;
+    overlay.SetSource(&model);
+    ASSERT_EQ(m_view.AddScene(&overlay), 0);
+    ASSERT_EQ(m_view.Render(FALSE, 0), 0);
+    IDirect3DDevice8* device = m_device->Get();
+    m_view.SetDevice(nullptr, nullptr);
+    // Only the test's own reference is left.
+    EXPECT_EQ(device->AddRef(), 2u);
+    device->Release();
+    // Attached again, the overlay draws with it.
+    ASSERT_EQ(m_view.SetDevice(device, nullptr), 0);
+    EXPECT_EQ(m_view.Render(FALSE, 0), 0);
+}
+
 TEST_F(CanvasLayersTest, EmptyMenuShowsTheHintCentred)
 {
     MenuModel model(&m_menu);
