@@ -2,42 +2,10 @@
 
 #include "core/text/DvdErr.h"
 #include "platform/d3d8/D3DX8.h"
+#include "platform/mpeg/input/YuvToBgra.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-namespace {
-
-// Copies a row with stores that bypass the caches: the texture is read next
-// by another thread, likely on another core, and written again frames later;
-// plain stores would first fetch each line back from that core's cache.
-void StreamRow(BYTE* out, const BYTE* src, std::size_t bytes)
-{
-#if defined(__SSE2__)
-    while (bytes > 0 && (reinterpret_cast<std::uintptr_t>(out) & 15) != 0) {
-        *out++ = *src++;
-        --bytes;
-    }
-    for (; bytes >= 64; bytes -= 64, out += 64, src += 64) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out), a);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16), b);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 32), c);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 48), d);
-    }
-#endif
-    std::memcpy(out, src, bytes);
-}
-
-}  // namespace
 
 CD3DTextureSource::CD3DTextureSource(IDirect3DDevice8* device) : m_pDevice(device)
 {
@@ -95,18 +63,15 @@ int CD3DTextureSource::FillTexture(IDirect3DTexture8* texture, const BYTE* bits,
         return D3D_CANNOT_GET_LOCK;
     }
     auto* dst = static_cast<BYTE*>(locked.pBits);
-    for (int y = 0; y < rows && rowBytes > 0; ++y) {
-        const BYTE* src = bits + static_cast<std::ptrdiff_t>(y) * stride;
-        BYTE* out = dst + static_cast<std::ptrdiff_t>(y) * locked.Pitch;
-        if (shifted)
-            std::memcpy(out, src + 1, static_cast<std::size_t>(rowBytes - 1));
-        else
-            StreamRow(out, src, static_cast<std::size_t>(rowBytes));
+    if (shifted) {
+        for (int y = 0; y < rows && rowBytes > 0; ++y)
+            std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * locked.Pitch,
+                        bits + static_cast<std::ptrdiff_t>(y) * stride + 1, static_cast<std::size_t>(rowBytes - 1));
+    } else if (rowBytes > 0) {
+        // Past the caches: the texture is read next by another thread, likely
+        // on another core (the copy is fenced before the unlock hands it on).
+        tq::mpeg::StreamRows(bits, stride, dst, locked.Pitch, static_cast<std::size_t>(rowBytes), rows);
     }
-#if defined(__SSE2__)
-    // The streamed stores are ordered before the unlock hands the texels on.
-    _mm_sfence();
-#endif
     if (FAILED(texture->UnlockRect(0)))
         return D3D_CANNOT_UNLOCK;
     return 0;
