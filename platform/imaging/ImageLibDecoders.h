@@ -11,6 +11,7 @@ namespace plimaging {
 class LibDecoder : public PLPicDecoder {
 protected:
     void ReadImage(PLBmp& bmp) override;
+    bool HandsOverPicture() const override { return true; }
     /// Creates m_picture once the size is known (checked against the limits).
     void CreatePicture(long long width, long long height, int bpp, bool hasAlpha);
 

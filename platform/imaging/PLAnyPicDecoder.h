@@ -39,6 +39,8 @@ public:
 protected:
     void ReadHeader() override;
     void ReadImage(PLBmp& bmp) override;
+    /// The inner reader makes the picture.
+    bool HandsOverPicture() const override { return true; }
 
 private:
     std::unique_ptr<PLPicDecoder> m_inner;

@@ -112,7 +112,8 @@ void PLPicDecoder::GetImage(PLBmp& bmp)
     WithMemoryGuard([&] {
         // Decode aside so a failure leaves the caller's bitmap as it was.
         PLBmp result;
-        result.Create(m_width, m_height, 32, m_hasAlpha);
+        if (!HandsOverPicture())
+            result.Create(m_width, m_height, 32, m_hasAlpha);
         ReadImage(result);
         bmp = std::move(result);
     });

@@ -45,8 +45,12 @@ public:
 protected:
     /// Reads the header at the start of the data; calls SetImageInfo.
     virtual void ReadHeader() = 0;
-    /// Decodes the picture into bmp (already created at the picture's size).
+    /// Decodes the picture into bmp (already created at the picture's size,
+    /// unless HandsOverPicture).
     virtual void ReadImage(PLBmp& bmp) = 0;
+    /// True for a reader whose ReadImage replaces bmp with a picture of its
+    /// own: no bitmap is made for it first, which would only be thrown away.
+    virtual bool HandsOverPicture() const { return false; }
 
     /// Records the picture's facts after checking the size limit.
     void SetImageInfo(long long width, long long height, int bpp, bool hasAlpha);
