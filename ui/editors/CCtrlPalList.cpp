@@ -24,6 +24,13 @@ constexpr DWORD kLvsAutoArrange = 0x0100;
 constexpr DWORD kLvsAlignLeft = 0x0800;
 constexpr DWORD kLvsExBorderSelect = 0x8000;
 
+// Posted to a list by its first paint after it was shown: fill now.
+UINT FillMessage()
+{
+    static const UINT message = ::RegisterWindowMessage(u"CCtrlPalList_Fill");
+    return message;
+}
+
 std::vector<CString> Masks(std::initializer_list<const char16_t*> extensions)
 {
     std::vector<CString> masks;
@@ -226,16 +233,41 @@ LRESULT CCtrlPalList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Clear();
         break;
     case WM_SHOWWINDOW:
-        if (wParam && TakeFirstShow()) {
-            CString folder;
-            if (CGlobal::Instance().GetFolder(FillFolderKind(), folder))
-                Fill(folder, CString(), false);
-        }
+        if (wParam && m_fillWhenPainted)
+            m_fillAfterPaint = true;
+        else if (wParam)
+            FillOnFirstShow();
         break;
     default:
+        if (message == FillMessage()) {
+            FillOnFirstShow();
+            return 0;
+        }
         break;
     }
     return CCtrlReportList::WindowProc(message, wParam, lParam);
+}
+
+void CCtrlPalList::FillOnFirstShow()
+{
+    CString folder;
+    if (TakeFirstShow() && CGlobal::Instance().GetFolder(FillFolderKind(), folder))
+        Fill(folder, CString(), false);
+}
+
+BOOL CCtrlPalList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    // A list tells its owner when it starts painting (custom draw's first
+    // stage); the rows are loaded once that paint is done.
+    if (message == WM_NOTIFY && m_fillAfterPaint) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->code == NM_CUSTOMDRAW
+            && reinterpret_cast<const NMLVCUSTOMDRAW*>(lParam)->nmcd.dwDrawStage == CDDS_PREPAINT) {
+            m_fillAfterPaint = false;
+            PostMessage(FillMessage(), 0, 0);
+        }
+    }
+    return CCtrlReportList::OnChildNotify(message, wParam, lParam, result);
 }
 
 // ---- shapes -------------------------------------------------------------

@@ -14,7 +14,9 @@
 // first template list to the last.
 //
 // A list fills itself the first time it is shown: the shape and button lists
-// once per program, each template list once.
+// once per program, each template list once. A list told FillWhenPainted waits
+// for its first paint on the screen and loads its rows right after it, so that
+// loading the definitions never holds up the window that shows it.
 
 #include "assets/core/CAssetToken.h"
 #include "platform/win/WinResources.h"
@@ -60,7 +62,11 @@ public:
     /// down when larger), transparent around it.
     QImage ThumbnailImage(const PLBmp& picture) const;
 
+    /// Fills on the first show only once that show has painted (before Create).
+    void FillWhenPainted() { m_fillWhenPainted = true; }
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 protected:
     /// The CGlobal folder kind the list fills itself from on its first show.
@@ -76,6 +82,13 @@ protected:
     int m_thumbWidth = 96;
     int m_thumbHeight = 96;
     int m_fillPending = 1;
+
+private:
+    void FillOnFirstShow();
+
+    bool m_fillWhenPainted = false;
+    // Shown, to be filled once it has painted.
+    bool m_fillAfterPaint = false;
 };
 
 class CCtrlPalShapeList : public CCtrlPalList {

@@ -49,6 +49,9 @@ int CWndPalWidget::OnCreate(LPCREATESTRUCT cs)
         {&m_shapes, 238, &m_shapeHeader, 587},
     };
     for (const Page& page : pages) {
+        // The palette is part of the main window: its rows must not hold up
+        // that window's first paint.
+        page.list->FillWhenPainted();
         if (!page.list->Create(lang.LoadString(page.caption), this, none, WS_CHILD | WS_VISIBLE, UINT(-1)))
             return -1;
         if (!page.header->Create(this, none, lang.LoadString(page.description), WS_CHILD | WS_VISIBLE))

@@ -8,18 +8,21 @@
 #include "model/menus/CWidget.h"
 #include "model/styles/CStyleDropZone.h"
 #include "model/styles/CStyleMenu.h"
+#include "platform/msg/MsgCore.h"
 #include "tests/assets/AssetTestSupport.h"
 #include "ui/editors/CCtrlPalList.h"
 #include "ui/editors/CWndPalWidget.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -69,6 +72,20 @@ struct ProgramFolder {
     }
     static CString FromQt(const QString& s) { return CString(s.toStdU16String().c_str()); }
 };
+
+// Runs posted messages and Qt events until done() holds (at most 10 s).
+bool PumpUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 10000)
+            return false;
+        PumpPendingMessages();
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 struct PalListFixture : ::testing::Test {
     QTemporaryDir dir;
@@ -241,6 +258,8 @@ TEST_F(PalListFixture, EveryShippedDefinitionGivesARow)
     EXPECT_EQ(rows[0].list->GetItemText(0, 0), widget->GetName());
 }
 
+// Making the palette loads nothing: each list fills once it has painted on
+// the screen, a page not chosen when its page is first chosen.
 TEST_F(PalListFixture, PaletteFillsItsPagesWhenShown)
 {
     const char* bin = std::getenv("TQ_BIN_DIR");
@@ -248,10 +267,14 @@ TEST_F(PalListFixture, PaletteFillsItsPagesWhenShown)
     ProgramFolder program(QString::fromUtf8(bin));
     CWndPalWidget palette;
     ASSERT_TRUE(palette.Create(&parent, RECT{0, 0, 200, 380}, WS_CHILD | WS_VISIBLE));
-    QApplication::processEvents();
-    EXPECT_GT(palette.GetTemplateList().GetItemCount(), 0);
+    EXPECT_EQ(palette.GetTemplateList().GetItemCount(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return palette.GetTemplateList().GetItemCount() > 0; }));
     EXPECT_EQ(palette.GetTabs().PageGetCount(), 3);
     EXPECT_EQ(palette.GetTabs().PageSelectionGet(), 0);
+    CCtrlPalList& buttons = palette.GetButtonList();
+    EXPECT_EQ(buttons.GetItemCount(), 0);
+    palette.GetTabs().PageSelectionSet(1);
+    EXPECT_TRUE(PumpUntil([&] { return buttons.GetItemCount() > 0; }));
     // Taller than wide: tabs at the side; wider than high: on top.
     EXPECT_EQ(palette.GetTabs().SetTabOrientation(2), 2);
     palette.MoveWindow(0, 0, 380, 200);
