@@ -274,12 +274,17 @@ void CWndDvdMapCanvas::SnapNode(CCanvasMapObj* node)
     }
 }
 
-void CWndDvdMapCanvas::Rebuild()
+void CWndDvdMapCanvas::Clear()
 {
     ForgetPendingConnect();
     m_highlighted = nullptr;
     m_nodes.clear();
     m_model.RemoveAll();
+}
+
+void CWndDvdMapCanvas::Rebuild()
+{
+    Clear();
     CDvdProject* project = Project();
     // Adding a node selects it, which would draw it on the window at once
     // and tell the owner (whose link list follows the selection): the whole

@@ -87,6 +87,8 @@ public:
     BOOL IsNodeVisible(const CCanvasMapObj* node) const;
 
     void Rebuild();
+    /// Lets go of every node and its thumbnail without making new ones (Rebuild makes them again).
+    void Clear();
     /// Lets go of the off-screen picture kept between paints (the next paint makes it again).
     void ReleasePaintBuffer() { m_paintBuffer.DeleteObject(); }
     bool HoldsPaintBuffer() const { return m_paintBuffer.GetSafeHandle() != nullptr; }

@@ -257,8 +257,14 @@ void CWndDvdMapEditor::OnDestroy()
 // (megabytes on a large screen) is made again when the page shows.
 void CWndDvdMapEditor::OnShowWindow(BOOL show, UINT)
 {
-    if (!show)
+    if (!show) {
         m_canvas.ReleasePaintBuffer();
+    } else if (m_stale) {
+        m_stale = false;
+        m_canvas.Rebuild();
+        RebuildLinkList();
+        UpdateContentSize();
+    }
 }
 
 void CWndDvdMapEditor::SizeTargetColumn()
@@ -647,10 +653,54 @@ LRESULT CWndDvdMapEditor::OnTargetChosen(WPARAM wParam, LPARAM)
 
 // ---- Change handling -------------------------------------------------------------------------
 
+// The hints the map follows; the others (a selection elsewhere, a menu made
+// current) leave it as it is.
+bool CWndDvdMapEditor::FollowsChange(UINT hint, LPARAM parameter)
+{
+    switch (hint) {
+    case 16:
+        return parameter != 0x10000 && parameter != 0x20000;
+    case 1024:
+        return parameter != 0x800000 && parameter != 0x1000000 && parameter != 0x2000000;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 64:
+    case 128:
+    case 256:
+    case 512:
+    case 4096:
+    case 8192:
+    case 0x4000:
+    case 0x8000:
+    case 0x10000:
+    case 0x40000:
+    case 0x80000:
+    case 0x100000:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CWndDvdMapEditor::OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter)
 {
-    if (sender == static_cast<CProjectListener*>(this))
+    if (sender == static_cast<CProjectListener*>(this) || !FollowsChange(hint, parameter))
         return;
+    // A hidden page follows no change (a menu's thumbnail is a render of the
+    // whole menu, every undo of an edit elsewhere would make them all again):
+    // it lets go of its nodes, so that none names an object the change took
+    // away, and makes the map when it shows.
+    if (m_hWnd && !IsWindowVisible()) {
+        if (!m_stale) {
+            m_stale = true;
+            HideTargetEditor();
+            ClearLinkList();
+            m_canvas.Clear();
+        }
+        return;
+    }
     const int index = int(parameter);
     switch (hint) {
     case 1:
@@ -672,8 +722,6 @@ void CWndDvdMapEditor::OnProjectChange(CProjectListener* sender, UINT hint, LPAR
         RefreshLinkList();
         break;
     case 16:
-        if (parameter == 0x10000 || parameter == 0x20000)
-            return;
         m_canvas.RefreshNode(1, CurrentIndexOf(1), TRUE);
         RebuildLinkList();
         break;
@@ -693,8 +741,6 @@ void CWndDvdMapEditor::OnProjectChange(CProjectListener* sender, UINT hint, LPAR
         RefreshLinkList();
         break;
     case 1024:
-        if (parameter == 0x800000 || parameter == 0x1000000 || parameter == 0x2000000)
-            return;
         if (parameter == 0x20000)
             RebuildLinkList();
         else if (parameter == 0x100000)

@@ -168,6 +168,7 @@ protected:
     LRESULT OnTargetChosen(WPARAM wParam, LPARAM lParam);
 
     void ClearLinkList();
+    static bool FollowsChange(UINT hint, LPARAM parameter);
     void AddObjectRows(CDvdProjObj* object, int kind);
     void ShowTargetEditor(int row, const CRect& rect);
     void HideTargetEditor();
@@ -184,6 +185,7 @@ protected:
     CWndDvdMapList m_list;
     CWndInspCommon_TgtCombo m_targetCombo;
     int m_editedRow = -1;
+    bool m_stale = false;  // hidden through a change: the map is made again when it shows
     CWndDvdMapToolBar m_toolBar;
 
     DECLARE_MESSAGE_MAP()

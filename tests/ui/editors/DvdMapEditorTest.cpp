@@ -566,6 +566,54 @@ TEST_F(MapEditorFixture, TheContentReachesOneCellPastTheNodesAtTheZoom)
     EXPECT_EQ(scroll.m_minWidth, track->GetRect().right + 118);
 }
 
+// A hidden page makes no thumbnail for a change (every menu's is a render of
+// the menu): it lets go of its nodes and makes the map when it shows, with a
+// node for each object the project then holds. A hint the map does not
+// follow leaves its nodes as they were.
+TEST_F(MapEditorFixture, AHiddenPageMakesTheMapWhenItShowsInsteadOfFollowingEachChange)
+{
+    MenuWith(project, 2);
+    project.AddTrack(-1, nullptr);
+    Refresh();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        UINT hint;
+        LPARAM parameter;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"the project read anew", [&] { project.AddPlayList(-1, nullptr); }, 1, 0, true},
+        {"a track added", [&] { project.AddTrack(-1, nullptr); }, 2, 1, true},
+        {"a menu removed", [&] { project.DeleteMenu(project.GetMenuAt(0)); }, 256, 0, true},
+        {"a menu added, then its look changed", [&] { MenuWith(project, 1); }, 1024, 0, true},
+        {"a selection elsewhere", [] {}, 32, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CCanvasObj*> before = Canvas().GetModel().GetObjects();
+        editor.ShowWindow(SW_HIDE);
+        c.change();
+        CGlobal::Instance().NotifyChange(nullptr, c.hint, c.parameter);
+        if (c.follows) {
+            EXPECT_TRUE(Canvas().GetModel().GetObjects().empty()) << "no node made or kept while hidden";
+            EXPECT_EQ(List().GetItemCount(), 0);
+        }
+        editor.ShowWindow(SW_SHOW);
+        const std::size_t objects = 1 + Count(0) + Count(1) + Count(2);
+        ASSERT_EQ(Canvas().GetModel().GetObjects().size(), objects);
+        for (int kind = 0; kind < 3; ++kind) {
+            for (int i = 0; i < Count(kind); ++i)
+                EXPECT_NE(Node(project.GetObjectAt(kind, i)), nullptr) << kind << " " << i;
+        }
+        for (int i = 0; i < Count(0); ++i)
+            EXPECT_NE(Node(project.GetMenuAt(i))->GetThumbnail(), nullptr) << "menu " << i;
+        if (!c.follows) {
+            EXPECT_EQ(Canvas().GetModel().GetObjects(), before);
+        }
+    }
+}
+
 TEST_F(MapEditorFixture, AHiddenPageHoldsNoPictureOfTheMapAndPaintsItWhenItShowsAgain)
 {
     project.AddMenu(-1, nullptr);
