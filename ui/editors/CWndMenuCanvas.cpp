@@ -200,9 +200,30 @@ int CWndMenuCanvas::ResetDevice()
     m_highlight.SetSource(m_pMenu);
     m_overlay.SetSource(&m_model);
     UpdateFrameCount();
+    if (m_parked)
+        return 0;
     if (const int code = CreateDevice(m_pMenu->GetCanvasWidth(), m_pMenu->GetCanvasHeight()))
         return code;
-    return m_view.SetDevice(m_pDevice, &m_clock);
+    if (const int code = m_view.SetDevice(m_pDevice, &m_clock))
+        return code;
+    // The overlay was built anew: it shows the items still selected.
+    ShowSelection();
+    return 0;
+}
+
+void CWndMenuCanvas::Park(bool parked)
+{
+    if (parked == m_parked)
+        return;
+    m_parked = parked;
+    if (parked) {
+        PlayPreview(FALSE);
+        m_view.SetDevice(nullptr, nullptr);
+        ReleaseDevice();
+    } else if (m_pMenu) {
+        ResetDevice();
+        Repaint();
+    }
 }
 
 void CWndMenuCanvas::OnPaint()
@@ -584,12 +605,17 @@ void CWndMenuCanvas::OnSelectionChanged(CCanvasObj* object, BOOL added)
 
 void CWndMenuCanvas::OnSelectAll()
 {
+    ShowSelection();
+    Repaint();
+}
+
+void CWndMenuCanvas::ShowSelection()
+{
     bool first = true;
     for (CCanvasObj* object : m_model.GetSelection()) {
         m_overlay.SetSelection(dynamic_cast<CCanvasMenuObj*>(object), !first);
         first = false;
     }
-    Repaint();
 }
 
 void CWndMenuCanvas::OnDeselected(CCanvasObj* object)

@@ -115,6 +115,9 @@ public:
     CCanvasMarkerSet& GetVerticalSet() { return m_vertical; }
     CCanvasOverlayScene& GetOverlay() { return m_overlay; }
     IDirect3DDevice8* GetDevice() const { return m_pDevice; }
+    /// Parked (its page hidden), the canvas holds no device, nor the scenes'
+    /// textures and decoders; a menu shown meanwhile is drawn once unparked.
+    void Park(bool parked);
     CWndProjObjPopup& GetPopup() { return m_popup; }
     /// The jump targets of the last target menu built.
     const std::vector<CObject*>& GetTargets() const { return m_targets; }
@@ -173,6 +176,8 @@ protected:
     void Report(Role role);
     void SetHint();
     void Repaint();
+    /// Shows the model's selection on the overlay.
+    void ShowSelection();
     void UpdateFrameCount();
     /// The drop site of a hit key: the item's, or the menu's for 0.
     CMenuItemDropSite* DropSiteAt(int key, CDvdMenuObj** item);
@@ -205,6 +210,7 @@ protected:
     CCanvasMenuModel m_model;
     IDirect3D8* m_pD3D = nullptr;
     IDirect3DDevice8* m_pDevice = nullptr;
+    bool m_parked = false;
     CD3DView m_view;
     CCanvasMediaScene m_media;
     CCanvasHighlightScene m_highlight;

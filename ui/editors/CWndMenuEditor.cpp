@@ -196,12 +196,15 @@ void CWndMenuEditor::OnSize(UINT, int cx, int cy)
     FollowScroll();
 }
 
+// A hidden page keeps no device for its menu (its back buffer and the
+// textures and decoders of every item, megabytes): made again when it shows.
 void CWndMenuEditor::OnShowWindow(BOOL show, UINT)
 {
     if (!show && m_playing) {
         m_canvas.PlayPreview(FALSE);
         m_playing = FALSE;
     }
+    m_canvas.Park(!show);
 }
 
 LRESULT CWndMenuEditor::OnLayoutMgr(WPARAM, LPARAM lParam)

@@ -645,6 +645,46 @@ INSTANTIATE_TEST_SUITE_P(MenuEdits, EditUndoTest, ::testing::ValuesIn(kEdits),
 
 // A file that does not load is reported and leaves what the item or the
 // menu showed, and the project, as they were.
+// A hidden tab holds no device (its back buffer, the items' textures and
+// decoders), also when menus are shown meanwhile; once the tab shows, it
+// draws what it would have drawn shown all along (a selection kept).
+TEST_F(MenuMediaFixture, AHiddenTabHoldsNoDeviceAndDrawsItsMenuWhenItShows)
+{
+    menu->GetBackground()->GetVisual()->SetSource(Token("picture.png"));
+    editor.ShowMenu(menu);
+    AddButtons(2);
+    D3DHeadlessClearFrames();
+    auto present = [&] {
+        Canvas().SendMessage(WM_PAINT);
+        return D3DHeadlessLastFrame(Canvas().m_hWnd);
+    };
+    auto showOtherThenThis = [&] {
+        editor.ShowMenu(other);
+        editor.ShowMenu(menu);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+    } cases[] = {{"hidden and shown, a button selected", [] {}},
+                 {"another menu shown meanwhile, then this one", showOtherThenThis}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the tab draws after the same steps, shown all along.
+        c.meanwhile();
+        const QImage expected = present();
+        ASSERT_FALSE(expected.isNull());
+        editor.ShowWindow(SW_HIDE);
+        EXPECT_EQ(Canvas().GetDevice(), nullptr);
+        c.meanwhile();
+        Canvas().SendMessage(WM_PAINT);
+        EXPECT_EQ(Canvas().GetDevice(), nullptr) << "neither a menu shown nor a paint while hidden makes one";
+        editor.ShowWindow(SW_SHOW);
+        ASSERT_NE(Canvas().GetDevice(), nullptr);
+        EXPECT_EQ(Shown(), menu);
+        EXPECT_EQ(present(), expected);
+    }
+}
+
 TEST_F(MenuMediaFixture, FileThatDoesNotLoadKeepsWhatWasShown)
 {
     CDvdMenuButton* button = AddButton({100, 100, 200, 180});
