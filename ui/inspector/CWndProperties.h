@@ -6,7 +6,8 @@
 // its panes make go on to every other listener with the host as sender.
 //
 // The panes are built once per process, on the first host's construction;
-// each host makes their windows in its WM_CREATE, and they die with it.
+// a host makes a pane's window when it first shows that pane, and the
+// windows die with the host.
 
 #include "core/state/CGlobalBinding.h"
 #include "platform/win/WinMsgMap.h"
@@ -41,6 +42,8 @@ protected:
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
     BOOL OnEraseBkgnd(CDC* dc);
+    /// Makes the window of one of the host's panes at the host's size, unless it has one.
+    void MakePaneWindow(CWndInspector* pane);
 
     CWndInspector* m_shown = nullptr;
 
