@@ -256,14 +256,13 @@ QRegion WinHost::PaintableArea() const
             bars += base->m_host->ScrollBarArea().translated(origin);
     }
     QRegion area = QRegion(shown) - bars;
-    const CWnd* wnd = Wnd();
-    if (wnd && wnd->GetStyle() & WS_CLIPCHILDREN) {
-        // Only children that paint every pixel of theirs hide the window:
-        // under a control that leaves its background, the window shows.
-        for (QWidget* child : VisibleChildWidgets()) {
-            if (child->testAttribute(Qt::WA_OpaquePaintEvent))
-                area -= child->geometry();
-        }
+    // Only children that paint every pixel of theirs hide the window: under a
+    // control that leaves its background, the window shows. Without
+    // WS_CLIPCHILDREN too: what the window paints under such a child is
+    // painted over by the child, and a container holds megabytes of it.
+    for (QWidget* child : VisibleChildWidgets()) {
+        if (child->testAttribute(Qt::WA_OpaquePaintEvent))
+            area -= child->geometry();
     }
     return area;
 }

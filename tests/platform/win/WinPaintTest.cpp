@@ -407,23 +407,27 @@ public:
 
 // A paint reaches only what shows of a window: a child larger than its parent
 // (a canvas in a scrolled view) is painted where the parent shows it, and the
-// rest when it comes into view; a WS_CLIPCHILDREN parent does not paint under
-// its children, and paints there once a child goes. The picture never holds
-// more than was painted, yet every pixel on the screen shows the window.
+// rest when it comes into view; a parent, clipping its children or not, does
+// not paint under an opaque child, and paints there once the child goes. The
+// picture never holds more than was painted, yet every pixel on the screen
+// shows the window.
 TEST(WinPaintReach, WhatDoesNotShowIsPaintedWhenItComesIntoView)
 {
     const struct {
         const char* name;
         DWORD parentStyle;
+        bool parentWatched;  // else the child's paints
         RECT child;
-        RECT firstReach;  // of the parent for the clipping case, else of the child
-        POINT moveTo;     // where the child goes next (hidden when x is negative and y is not)
+        RECT firstReach;
+        POINT moveTo;  // where the child goes next (hidden when x is negative and y is not)
         RECT nextReach;
-        POINT shows;      // a parent point that shows the newly painted part
+        POINT shows;  // a parent point that shows the newly painted part
     } cases[] = {
-        {"a child larger than its parent, moved", 0, RECT{0, 0, 200, 150}, RECT{0, 0, 40, 30}, POINT{-100, -80},
-         RECT{100, 80, 140, 110}, POINT{39, 29}},
-        {"a clipping parent, its child hidden", WS_CLIPCHILDREN, RECT{0, 0, 20, 30}, RECT{20, 0, 40, 30},
+        {"a child larger than its parent, moved", 0, false, RECT{0, 0, 200, 150}, RECT{0, 0, 40, 30},
+         POINT{-100, -80}, RECT{100, 80, 140, 110}, POINT{39, 29}},
+        {"a clipping parent, its child hidden", WS_CLIPCHILDREN, true, RECT{0, 0, 20, 30}, RECT{20, 0, 40, 30},
+         POINT{-1, 0}, RECT{0, 0, 20, 30}, POINT{5, 5}},
+        {"a parent that does not clip, its child hidden", 0, true, RECT{0, 0, 20, 30}, RECT{20, 0, 40, 30},
          POINT{-1, 0}, RECT{0, 0, 20, 30}, POINT{5, 5}},
     };
     for (const auto& c : cases) {
@@ -437,8 +441,7 @@ TEST(WinPaintReach, WhatDoesNotShowIsPaintedWhenItComesIntoView)
         parent.ShowWindow(SW_SHOW);
         auto grab = [&] { return WinHost::FromWnd(&parent)->Widget()->grab().toImage(); };
         grab();
-        const bool clipping = c.parentStyle & WS_CLIPCHILDREN;
-        ReachWnd& watched = clipping ? parent : child;
+        ReachWnd& watched = c.parentWatched ? parent : child;
         ASSERT_FALSE(watched.reached.empty());
         EXPECT_TRUE(::EqualRect(&watched.reached.back(), &c.firstReach)) << watched.reached.back().left << ","
                                                                 << watched.reached.back().right;
@@ -451,7 +454,7 @@ TEST(WinPaintReach, WhatDoesNotShowIsPaintedWhenItComesIntoView)
         ASSERT_FALSE(watched.reached.empty()) << "what came into view was painted";
         EXPECT_TRUE(::EqualRect(&watched.reached.back(), &c.nextReach)) << watched.reached.back().left << ","
                                                                << watched.reached.back().top;
-        EXPECT_EQ(At(shown, c.shows.x, c.shows.y), clipping ? 0xFFFFFFu : 0x00FF00u);
+        EXPECT_EQ(At(shown, c.shows.x, c.shows.y), c.parentWatched ? 0xFFFFFFu : 0x00FF00u);
     }
 }
 
