@@ -56,8 +56,14 @@ wait_message() {
       # A box has a caption; a window without one (a list shown for a
       # moment) is not the message.
       [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
-      geometry "$id"
-      [ "$WIDTH" -gt 100 ] && { echo "$id"; return 0; }
+      # A window that goes while it is measured leaves the last window's
+      # width behind; and one that goes right after (a window of the open
+      # just ending, on a slow build) is not the message either.
+      WIDTH=0
+      geometry "$id" 2>/dev/null
+      [ "$WIDTH" -gt 100 ] || continue
+      sleep 0.3
+      shown_windows | grep -qx "$id" && { echo "$id"; return 0; }
     done
     sleep 0.1
   done
