@@ -643,8 +643,6 @@ const EditRow kEdits[] = {
 INSTANTIATE_TEST_SUITE_P(MenuEdits, EditUndoTest, ::testing::ValuesIn(kEdits),
                          [](const ::testing::TestParamInfo<EditRow>& info) { return std::string(info.param.name); });
 
-// A file that does not load is reported and leaves what the item or the
-// menu showed, and the project, as they were.
 // A hidden tab holds no device (its back buffer, the items' textures and
 // decoders), also when menus are shown meanwhile; once the tab shows, it
 // draws what it would have drawn shown all along (a selection kept).
@@ -685,6 +683,8 @@ TEST_F(MenuMediaFixture, AHiddenTabHoldsNoDeviceAndDrawsItsMenuWhenItShows)
     }
 }
 
+// A file that does not load is reported and leaves what the item or the
+// menu showed, and the project, as they were.
 TEST_F(MenuMediaFixture, FileThatDoesNotLoadKeepsWhatWasShown)
 {
     CDvdMenuButton* button = AddButton({100, 100, 200, 180});
