@@ -12,8 +12,6 @@
 #include "ui/inspector/CWndInspTrack.h"
 #include "ui/inspector/CWndInspTxt.h"
 
-#include <algorithm>
-
 namespace {
 
 std::vector<CWndInspector*>& HostPanes()
@@ -74,20 +72,9 @@ int CWndProperties::OnCreate(LPCREATESTRUCT cs)
     if (CWnd::OnCreate(cs) == -1)
         return -1;
     m_shown = nullptr;
-    // The panes' windows are made as their kinds are first shown: most are
-    // not needed at once, and all of them would hold up the main window.
+    for (CWndInspector* pane : HostPanes())
+        pane->Create(this, RECT{0, 0, 0, 0}, WS_CHILD | WS_CLIPCHILDREN);
     return 0;
-}
-
-void CWndProperties::MakePaneWindow(CWndInspector* pane)
-{
-    if (pane->m_hWnd || std::find(HostPanes().begin(), HostPanes().end(), pane) == HostPanes().end())
-        return;
-    if (!pane->Create(this, RECT{0, 0, 0, 0}, WS_CHILD | WS_CLIPCHILDREN))
-        return;
-    RECT client;
-    GetClientRect(&client);
-    pane->MoveWindow(0, 0, client.right, client.bottom, TRUE);
 }
 
 void CWndProperties::OnDestroy()
@@ -116,9 +103,7 @@ void CWndProperties::OnProjectChange(CProjectListener* sender, UINT hint, LPARAM
     if (sender == this)
         return;
     CWndInspector* found = FindInspectorForObject(CGlobal::Instance().GetCurrentObject());
-    if (found)
-        MakePaneWindow(found);
-    // A pane this host did not make (or whose window another host has) is not shown.
+    // A pane this host did not make (or whose window is gone) is not shown.
     if (found && (found->m_hWnd == nullptr || found->GetParent() != this))
         found = nullptr;
     bool changed = false;

@@ -6,8 +6,7 @@
 // its panes make go on to every other listener with the host as sender.
 //
 // The panes are built once per process, on the first host's construction;
-// a host makes a pane's window when it first shows that pane, and the
-// windows die with the host.
+// each host makes their windows in its WM_CREATE, and they die with it.
 
 #include "core/state/CGlobalBinding.h"
 #include "platform/win/WinMsgMap.h"
@@ -42,8 +41,6 @@ protected:
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
     BOOL OnEraseBkgnd(CDC* dc);
-    /// Makes the window of one of the host's panes at the host's size, unless it has one.
-    void MakePaneWindow(CWndInspector* pane);
 
     CWndInspector* m_shown = nullptr;
 

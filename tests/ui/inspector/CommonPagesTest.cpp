@@ -219,11 +219,6 @@ TEST_F(NameTargetTest, NameOnlyPaneLaysOutNoTargetRow)
 {
     CWndInspTxt* text = HostPane<CWndInspTxt>();
     ASSERT_NE(text, nullptr);
-    // The host makes the text pane's window when a menu text is first shown.
-    CDvdMenuText prototype;
-    CDvdMenuObj* item = project.AddMenu(-1, nullptr)->AddItem(&prototype, -1);
-    ASSERT_NE(item, nullptr);
-    MakeCurrent(item->GetKindTag());
     ASSERT_NE(text->GetTargetCombo().m_hWnd, nullptr);
     EXPECT_EQ(text->GetLayout().FindEntry(CWndInspCommon_NameTgtTab::ID_TARGET), nullptr);
     EXPECT_EQ(text->GetLayout().FindEntry(CWndInspCommon_NameTgtTab::ID_TARGET_LABEL), nullptr);

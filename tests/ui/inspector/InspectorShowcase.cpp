@@ -126,9 +126,6 @@ int main(int argc, char** argv)
     host.Create(&frame, RECT{140, 0, 540, 620}, WS_CHILD | WS_VISIBLE);
     CCtrlToolBar::RegisterCommands(nullptr);
     CGlobal::Instance().SetListener(&host, 2);
-    // A pane's window comes when its kind is first shown: the subtitle's once
-    // (its duration field is placed below), then the track's to start on.
-    CGlobal::Instance().SetCurrentObject(items[1]->GetKindTag());
     CGlobal::Instance().SetCurrentObject(track->GetKindTag());
     // The track pane opens on its user operations.
     auto* trackPane = FindPane<CWndInspTrack>();

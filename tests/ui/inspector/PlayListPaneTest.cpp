@@ -40,7 +40,6 @@ TEST_F(PlayListPaneTest, RunningTimeSumsTheTracksThenRounds)
     const std::map<const CDvdTrack*, double> seconds = {{a, 59.6}, {b, 0.6}};
     EXPECT_EQ(PlayListSeconds(*list, [&](const CDvdTrack& t) { return seconds.at(&t); }), 60);
     EXPECT_EQ(PlayListSeconds(*list, [](const CDvdTrack&) { return 1800.25; }), 3601);
-    MakeCurrent(list->GetKindTag());
     pane->GetGeneralPage().ShowFacts(3601, 2);
     EXPECT_EQ(Time(), CString(u"01:00:01"));
     EXPECT_EQ(Count(), CString(u"2"));

@@ -106,33 +106,6 @@ TEST_F(PropertiesHostTest, HintsOutsideThePaneMaskOnlyShowIt)
     EXPECT_EQ(NameShown(listPane), CString(u"Again"));
 }
 
-// A pane's window is made the first time its kind is shown, at the host's
-// size; the others stay without one.
-TEST_F(PropertiesHostTest, APaneWindowIsMadeWhenItsKindIsFirstShown)
-{
-    for (CWndInspector* pane : CWndProperties::Panes())
-        EXPECT_EQ(pane->m_hWnd, nullptr);
-    MakeCurrent(list->GetKindTag());
-    ASSERT_NE(listPane->m_hWnd, nullptr);
-    EXPECT_TRUE(listPane->IsWindowVisible());
-    RECT inside;
-    host.GetClientRect(&inside);
-    RECT pane;
-    listPane->GetClientRect(&pane);
-    EXPECT_EQ(pane.right, inside.right);
-    EXPECT_EQ(pane.bottom, inside.bottom);
-    EXPECT_EQ(NameShown(listPane), CString(u"Feature"));
-    for (CWndInspector* other : CWndProperties::Panes())
-        EXPECT_TRUE(other == listPane || other->m_hWnd == nullptr);
-    CDvdTrack* track = project.AddTrack(-1, nullptr);
-    track->SetName(u"Main");
-    MakeCurrent(track->GetKindTag());
-    auto* trackPane = HostPane<CWndInspTrack>();
-    ASSERT_EQ(host.GetShownPane(), trackPane);
-    EXPECT_EQ(NameShown(trackPane), CString(u"Main"));
-    EXPECT_FALSE(listPane->IsWindowVisible());
-}
-
 TEST_F(PropertiesHostTest, SelectionHintOnATrackPaneOnlyShowsIt)
 {
     CDvdTrack* track = project.AddTrack(-1, nullptr);
