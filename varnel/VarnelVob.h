@@ -42,7 +42,7 @@ class VarnelVobu : public VarnelNode {
 public:
     int m_cellNumber = 0; ///< 1-based; 0 before the first cell
     std::uint32_t m_userOps = 0;
-    std::uint32_t m_startSector = 0; ///< NV_PCK_LBN, counted from the start of the file
+    std::uint32_t m_startSector = 0; ///< index of the unit's first pack in the file
     std::uint32_t m_lastPack = 0;    ///< index of the unit's last pack in the file
     std::uint32_t m_navPack = 0;     ///< index of the unit's navigation pack in the file
     std::uint32_t m_startPtm = 0;    ///< 90 kHz

@@ -279,10 +279,16 @@ int VarnelVob::ReadPacks(VarnelProgress* progress, const std::atomic<bool>* stop
             if (m_lastVobu)
                 if (int rc = video.Flush())
                     return rc;
+            // The unit's place is where its pack was read. The pack's own number (PCI
+            // NV_PCK_LBN) names the same place in a file this system wrote, and the writer
+            // adds the set's start to it; a pack numbered otherwise belongs to a damaged or
+            // cut file, whose sector tables would point past its end or into other units.
+            if (VarnelGet32(pack + 45) != p)
+                return VARNEL_MPEG_BAD_PACK;
             auto* vobu = new (std::nothrow) VarnelVobu;
             if (!vobu)
                 return VARNEL_OUT_OF_MEMORY;
-            vobu->m_startSector = vobu->m_lastPack = VarnelGet32(pack + 45); // PCI NV_PCK_LBN
+            vobu->m_startSector = vobu->m_lastPack = p;
             vobu->m_navPack = p;
             vobu->m_startPtm = VarnelGet32(pack + 57);                         // VOBU_S_PTM
             vobu->m_endPtm = VarnelGet32(pack + 61);                           // VOBU_E_PTM

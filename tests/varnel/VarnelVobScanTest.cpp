@@ -190,6 +190,57 @@ TEST_F(ScanTest, BrokenFilesGetTheirCodes)
     EXPECT_EQ(missing.Scan(0, nullptr), VARNEL_OPEN_FILE_FAILURE);
 }
 
+// The sector count and every unit's place come from the packs read; a navigation pack
+// numbered other than where it stands is a damaged file, however it ends.
+TEST_F(ScanTest, SectorsComeFromThePacksRead)
+{
+    Layout layout;
+    const std::vector<Pack> packs = MakeStream(ThreeVobus(), &layout);
+    ASSERT_EQ(layout.vobuSector.size(), 3u);
+    const std::uint32_t third = layout.vobuSector[2];
+    auto numbered = [](Pack pack, std::uint32_t lbn) {
+        for (int i = 0; i < 4; ++i)
+            pack[45 + i] = static_cast<std::uint8_t>(lbn >> (24 - 8 * i));
+        return pack;
+    };
+    const Pack nav = NavPack(0, 0, 45000, 0);
+    std::vector<Pack> cutAtThird(packs.begin(), packs.begin() + third + 1);
+    std::vector<Pack> endingOnNav = packs;
+    endingOnNav.push_back(numbered(nav, layout.packs));
+    std::vector<Pack> secondAsFirst = packs;
+    secondAsFirst[layout.vobuSector[1]] = numbered(packs[layout.vobuSector[1]], 0);
+    std::vector<Pack> lastPastEnd = packs;
+    lastPastEnd[third] = numbered(packs[third], layout.packs);
+    struct Row {
+        const char* name;
+        std::vector<Pack> packs;
+        int status;
+        std::uint32_t sectors;
+    };
+    const Row rows[] = {
+        {"whole stream", packs, VARNEL_OK, layout.packs},
+        {"cut right after the third navigation pack", cutAtThird, VARNEL_OK, third + 1},
+        {"a navigation pack added at the end", endingOnNav, VARNEL_OK, layout.packs + 1},
+        {"one navigation pack numbered 65535", {numbered(nav, 65535)}, VARNEL_MPEG_BAD_PACK, 0},
+        {"one navigation pack numbered 0", {nav}, VARNEL_OK, 1},
+        {"second unit numbered as the first", secondAsFirst, VARNEL_MPEG_BAD_PACK, 0},
+        {"last unit numbered past the end", lastPastEnd, VARNEL_MPEG_BAD_PACK, 0},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = Path("sectors" + std::to_string(n++));
+        ASSERT_TRUE(WritePacks(path, row.packs));
+        VarnelVob vob(path);
+        ASSERT_EQ(vob.Scan(0, nullptr), row.status);
+        if (row.status != VARNEL_OK)
+            continue;
+        EXPECT_EQ(vob.GetSectorCount(), row.sectors);
+        for (VarnelVobu* v = vob.GetVobus(); v; v = v->Next())
+            EXPECT_EQ(v->m_startSector, v->m_navPack);
+    }
+}
+
 TEST_F(ScanTest, HeadersAcrossPacketsAndOversizedPackets)
 {
     Video video;
