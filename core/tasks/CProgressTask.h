@@ -90,7 +90,7 @@ public:
     /// True from Start until the worker has sent its end message.
     bool IsRunning() const { return m_running.load(); }
     bool IsStopRequested() const { return m_stop.load(); }
-    /// Waits, serving sent messages, until the run has ended.
+    /// Waits, serving sent messages, until the run has ended, and joins its worker.
     void WaitUntilIdle();
     /// The result of the last completed run; 0 before any.
     int GetLastResult() const { return m_lastResult.load(); }

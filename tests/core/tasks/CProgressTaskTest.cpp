@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kUserInterrupted = 105;
@@ -337,6 +340,28 @@ TEST_F(CProgressTaskTest, TheOwnerReadsThePositionWhileTheJobReports)
     ASSERT_TRUE(PumpUntilIdle(job));
     EXPECT_TRUE(ordered);
     EXPECT_EQ(last, 100);
+}
+
+// A task kept for the whole program (as the index job is) must not hold a finished worker
+// unjoined once its run was waited for: a child forked afterwards would inherit it, and the
+// thread checker ends such a child with its leak report (exit status 66 in scripts/check-threads).
+TEST_F(CProgressTaskTest, AWaitedRunLeavesNoThreadForAForkedChild)
+{
+    TestJob job;
+    job.body = [](TestJob&) { return 0; };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(job.Start(run == 0 ? nullptr : owner.m_hWnd));
+        job.WaitUntilIdle();
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0)
+            ::_exit(0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 TEST_F(CProgressTaskTest, WithoutOwnerNothingIsSentButTheJobRuns)
