@@ -24,6 +24,16 @@ using namespace assettest;
 
 namespace {
 
+// Removes a folder when it goes out of scope, or at exit when it is static.
+struct RemovedAtExit {
+    std::string path;
+    ~RemovedAtExit()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 class CountingRunner : public CMpegIndexRunner {
 public:
     void RunJob(CProgressTask& job, const CString&, bool cancellable) override
@@ -286,6 +296,9 @@ TEST_F(CAssetMpegTest, AManagerOfStaticStorageUnloadsItsDecodedVideoAtExit)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // The child's own SetUp made a folder its TearDown never gets to: it goes at
+            // exit, after the manager made below (statics end in reverse order).
+            static const RemovedAtExit folder{root};
             static std::unique_ptr<CAssetManager> kept;
             kept = std::make_unique<CAssetManager>();
             CMpegVideo* video = Video(*kept, "clip.vob");

@@ -459,9 +459,13 @@ int main(int argc, char** argv)
     if (!shownFirst)
         shown.frame.ShowWindow(SW_SHOW);
     // The colour drop-down's loop never returns to this one: the program
-    // ends from inside it, leaving the windows to the system.
+    // ends from inside it, leaving the windows to the system, but not its
+    // temporary folder, which no destructor would remove.
     if (seconds > 0)
-        QTimer::singleShot(seconds * 1000, &app, [] { ::_exit(0); });
+        QTimer::singleShot(seconds * 1000, &app, [&shown] {
+            shown.folder.remove();
+            ::_exit(0);
+        });
     // Runs once the loop has shown and painted the window.
     QTimer::singleShot(0, &app, [&] {
         QApplication::processEvents();
