@@ -8,6 +8,7 @@
 // Folder texts are placed under the private home, so a fuzzed path never
 // makes folders elsewhere.
 #include "app/CDlgPref.h"
+#include "fuzz/FuzzScratch.h"
 #include "core/state/CGlobal.h"
 #include "model/tools/CToolList.h"
 #include "platform/registry/CRegStore.h"
@@ -15,7 +16,6 @@
 #include "platform/win/WinHost.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,8 @@
 namespace {
 
 struct Host {
-    QTemporaryDir dir;
+    // The process's own folder (removed at exit), as every target's.
+    std::string dir = fuzzscratch::Folder("fuzz_pref_settings");
     int argc = 1;
     char name[16] = "pref_settings";
     char* argv[2] = {name, nullptr};
@@ -37,10 +38,10 @@ struct Host {
     Host()
     {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("HOME", dir.path().toUtf8().constData(), 1);
-        setenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8().constData(), 1);
-        setenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8().constData(), 1);
-        setenv("XDG_RUNTIME_DIR", dir.path().toUtf8().constData(), 1);
+        setenv("HOME", dir.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         app = new QApplication(argc, argv);
         WinHost::Install();
         CModalResponder::Get().SetTestMode(true);
@@ -86,6 +87,16 @@ void LoadAndApplyEveryPage()
 
 }  // namespace
 
+// fontconfig keeps the patterns and font sets it makes while the first pages lay out their
+// texts until the process ends. Named by the library: it is built without frame pointers, so
+// the fast unwinder stops at its first frame and no function of its own shows (as in
+// scripts/lsan.supp for libdbus); no code of ours runs inside fontconfig, so a leak of ours
+// never ends in one of its frames.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 4096)
@@ -107,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        CGlobal::SETTING_SUBPTXTSTYLE, CGlobal::SETTING_MENUTXTSTYLE};
     for (int i = 0; i < 8; ++i)
         global.SetSetting(ids[i], CString::FromUtf8(texts[std::size_t(i)]));
-    const CString home = CString::FromUtf8(host.dir.path().toStdString() + "/folders/");
+    const CString home = CString::FromUtf8(host.dir + "/folders/");
     for (int i = 8; i < 10; ++i) {
         CString folder = CString::FromUtf8(texts[std::size_t(i)]);
         if (folder.Find(u"..") >= 0)
