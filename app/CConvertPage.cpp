@@ -51,6 +51,8 @@ const ExtLayoutEntry kStreamLayout[] = {
 #undef TQ_CONVERT_LAYOUT_HEAD
 
 constexpr int kComboDropHeight = 150;
+constexpr UINT kReplaceText = 130;       // "%s already exists. Replace it?"
+constexpr UINT kOutputIsInputText = 429; // the output names the input file
 constexpr DWORD OFN_CONVERT = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 
 CString BrowseCaption()
@@ -188,8 +190,20 @@ BOOL CConvertPage::Prepare()
     fileio::FileStamp outStamp;
     if (fileio::StampOf(input.ToUtf8(), &inStamp) && fileio::StampOf(output.ToUtf8(), &outStamp)
         && inStamp.device == outStamp.device && inStamp.inode == outStamp.inode) {
-        ShowFileCreateErrorMsg(output);
+        CString text;
+        text.Format(CResString(kOutputIsInputText), static_cast<LPCTSTR>(output));
+        AppMessageBoxEx(GetTopLevelParent(), text, CResString(398), MB_ICONERROR);
         return FALSE;
+    }
+    // A file of the user's is replaced only when they say so, as the Browse
+    // dialog would have asked.
+    if (CPathString(output).FileExists()) {
+        CString question;
+        question.Format(CResString(kReplaceText), static_cast<LPCTSTR>(output));
+        if (AppMessageBoxEx(GetTopLevelParent(), question, CResString(m_outputTitleId),
+                            MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
+            != IDYES)
+            return FALSE;
     }
     CFile out;
     if (!out.Open(output, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite)) {
@@ -238,7 +252,7 @@ void CConvertPageDat::OnInputBrowse()
 
 void CConvertPageDat::OnOutputBrowse()
 {
-    CDlgSaveAs dialog(CResString(430), CResString(424), m_output.GetText(), this);
+    CDlgSaveAs dialog(CResString(m_outputTitleId), CResString(424), m_output.GetText(), this);
     if (dialog.DoModal() == IDOK)
         m_output.SetText(dialog.GetPathName());
 }
@@ -367,7 +381,7 @@ void CConvertPageDemux::OnSelEndOk()
 
 void CConvertPageDemux::OnOutputBrowse()
 {
-    CDlgSaveAs dialog(CResString(430), CResString(424), m_output.GetText(), this);
+    CDlgSaveAs dialog(CResString(m_outputTitleId), CResString(424), m_output.GetText(), this);
     if (dialog.DoModal() == IDOK)
         m_output.SetText(dialog.GetPathName());
 }
@@ -413,6 +427,7 @@ END_MESSAGE_MAP()
 CConvertPageAudio::CConvertPageAudio() : CConvertPage(kStreamLayout, 446, 449, 442, 448, true)
 {
     m_inputReadOnly = true;
+    m_outputTitleId = 453;
 }
 
 CConvertPageAudio::~CConvertPageAudio()
@@ -475,7 +490,7 @@ void CConvertPageAudio::DeriveOutputName()
 void CConvertPageAudio::OnOutputBrowse()
 {
     const UINT filter = m_combo.GetCurSel() > 0 ? 454 : 455;
-    CDlgSaveAs dialog(CResString(453), CResString(filter), m_output.GetText(), this);
+    CDlgSaveAs dialog(CResString(m_outputTitleId), CResString(filter), m_output.GetText(), this);
     if (dialog.DoModal() == IDOK)
         m_output.SetText(dialog.GetPathName());
 }

@@ -45,7 +45,10 @@ public:
     void Apply() override {}
     void Load() override {}
     /// Checks the fields before a job starts (see Prepare in the class
-    /// comment); an existing output is emptied. Non-zero: the job may start.
+    /// comment): an output that is the input (the same path or a link to it)
+    /// is refused, an existing output is replaced (emptied) only when the
+    /// user answers Yes to the Browse dialog's question. Non-zero: the job
+    /// may start.
     virtual BOOL Prepare();
     /// Copies what the job needs from the fields; the user-interface thread
     /// calls it right before Start, so the worker never reads a window.
@@ -77,6 +80,9 @@ protected:
     UINT m_emptyId;
     bool m_withCombo;
     bool m_inputReadOnly = false;
+    // The title of the output's Browse dialog and of the question before an
+    // existing output is replaced.
+    UINT m_outputTitleId = 430;
     int m_labelWidth = -1;
     // The job's copies of the fields (TakeFields).
     CString m_jobInput;

@@ -73,6 +73,7 @@ BOOL CVellocastDoc::OnNewDocument()
     if (!CDocument::OnNewDocument())
         return FALSE;
     m_project.AddFirstMenu();
+    m_description.Empty();
     StartHistory();
     return TRUE;
 }
@@ -112,7 +113,8 @@ bool CVellocastDoc::LoadBinary(LPCTSTR path)
 
 BOOL CVellocastDoc::OnOpenDocument(LPCTSTR path)
 {
-    if (!LoadMarkup(path) && !LoadBinary(path)) {
+    const bool markup = LoadMarkup(path);
+    if (!markup && !LoadBinary(path)) {
         CString format = CLangModule::Get().LoadString(AFX_IDP_FAILED_TO_OPEN_DOC);
         if (format.IsEmpty())
             format = u"Cannot open %s.";
@@ -121,7 +123,17 @@ BOOL CVellocastDoc::OnOpenDocument(LPCTSTR path)
         AfxMessageBox(text, MB_OK | MB_ICONERROR);
         return FALSE;
     }
+    m_description = markup ? CString(path) : CString();
     CDocument::SetModifiedFlag(FALSE);
     StartHistory();
     return TRUE;
+}
+
+BOOL CVellocastDoc::DoFileSave()
+{
+    // Until saved under a name of its own, the project still carries the
+    // description's path.
+    if (!m_description.IsEmpty() && GetPathName() == m_description)
+        return DoSave(nullptr);
+    return CDocument::DoFileSave();
 }

@@ -28,6 +28,9 @@ public:
     /// Takes path as an XML project description; false (project untouched)
     /// when it is not one.
     virtual BOOL LoadMarkup(LPCTSTR path);
+    /// A project read from a description is saved as Save As does: the
+    /// description is only ever read.
+    BOOL DoFileSave() override;
 
     // CGlobalDocument
     void SetModifiedFlag(BOOL modified = TRUE) override { CDocument::SetModifiedFlag(modified); }
@@ -39,4 +42,7 @@ private:
     void StartHistory();
 
     CDvdProject m_project;
+    // The description the open project was read from (empty for a project
+    // file or a new project).
+    CString m_description;
 };

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A framework text with the document name in it; the English fallback when
@@ -27,6 +29,21 @@ CString Prompt(UINT id, const char16_t* fallback, const CString& name)
     CString text;
     text.Format(format, static_cast<LPCTSTR>(name));
     return text;
+}
+
+// The file a save writes: a symbolic link is followed to the file it names
+// (a rename over the link itself would leave that file old and the link
+// gone). A chain of links is followed as far as the system would follow it.
+QString SaveTarget(const QString& path)
+{
+    QString target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            break;
+        target = info.symLinkTarget();
+    }
+    return target;
 }
 
 }  // namespace
@@ -126,7 +143,8 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
 {
     if (!path || !*path)
         return FALSE;
-    const QString target = ToQString(path);
+    const QString target = SaveTarget(ToQString(path));
+    // Beside the file it replaces: a rename does not cross file systems.
     const QString temporary = target + QStringLiteral(".saving");
     bool ok = true;
     {
@@ -146,6 +164,10 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
             }
         }
     }
+    // The file replaced keeps who may read and write it.
+    struct stat old {};
+    if (ok && ::stat(QFile::encodeName(target).constData(), &old) == 0)
+        ok = ::chmod(QFile::encodeName(temporary).constData(), old.st_mode & 07777) == 0;
     // One rename over the old file: until it is done the old file is whole,
     // and a failed rename leaves it as it was.
     if (ok)
@@ -176,7 +198,16 @@ BOOL CDocument::DoSave(LPCTSTR path, BOOL replace)
         }
         CString fullFilter = filter.IsEmpty() ? CString() : filter + u"|*" + extension + u"||";
         CString defaultExt = extension.IsEmpty() ? CString() : extension.Mid(1);
-        CFileDialog dialog(FALSE, defaultExt, m_strPathName.IsEmpty() ? m_strTitle : m_strPathName,
+        // The name proposed is the document's with the document type's
+        // extension: a document read from a file of another type is not
+        // offered to be written over it.
+        CString proposed = m_strPathName.IsEmpty() ? m_strTitle : m_strPathName;
+        if (!m_strPathName.IsEmpty() && !extension.IsEmpty()) {
+            const QFileInfo info(ToQString(m_strPathName));
+            if (info.suffix().compare(ToQString(extension.Mid(1)), Qt::CaseInsensitive) != 0)
+                proposed = FromQString(info.path() + u'/' + info.completeBaseName() + ToQString(extension));
+        }
+        CFileDialog dialog(FALSE, defaultExt, proposed,
                            OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, fullFilter, AfxGetMainWnd());
         if (dialog.DoModal() != IDOK)
             return FALSE;

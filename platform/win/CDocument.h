@@ -60,13 +60,17 @@ public:
     /// the file cannot be read or is damaged, leaving a new empty document.
     virtual BOOL OnOpenDocument(LPCTSTR path);
     /// Saves through Serialize into a temporary file renamed over path, so a
-    /// failed save never leaves half a file.
+    /// failed save never leaves half a file. A symbolic link is saved
+    /// through: the file it names is replaced (the temporary file beside
+    /// it), and the file replaced keeps its permission bits.
     virtual BOOL OnSaveDocument(LPCTSTR path);
     virtual void OnCloseDocument();
     virtual void DeleteContents() {}
-    /// Save As when replace or there is no path yet (asks for a path).
+    /// Save As when replace or there is no path yet (asks for a path,
+    /// proposing the document's name with the document type's extension).
     BOOL DoSave(LPCTSTR path, BOOL replace = TRUE);
-    BOOL DoFileSave();
+    /// Save: to the document's path, or as Save As when it has none.
+    virtual BOOL DoFileSave();
 
     void AddView(CView* view);
     void RemoveView(CView* view);

@@ -4,9 +4,12 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,12 +102,12 @@ TEST_F(DocumentFixture, FiveChangesAllowExactlyFourUndosAndRedoComesBack)
     EXPECT_FALSE(history.CanRedo());
 }
 
-TEST_F(DocumentFixture, ASelectionChangeMarksTheDocumentButTakesNoUndoStep)
+TEST_F(DocumentFixture, ASelectionChangeNeitherMarksTheDocumentNorTakesAnUndoStep)
 {
     for (UINT hint : {32u, 2048u, 0x20000u}) {
         Doc()->SetModifiedFlag(FALSE);
         CGlobal::Instance().NotifyChange(nullptr, hint, 0);
-        EXPECT_TRUE(Doc()->IsModified()) << hint;
+        EXPECT_FALSE(Doc()->IsModified()) << hint;
         EXPECT_EQ(Doc()->GetProject().GetUndoHistory().GetUndoCount(), 1) << hint;
     }
 }
@@ -185,4 +188,58 @@ TEST_F(DocumentFixture, ASaveStoppedByTheFileSizeLimitKeepsTheOldFileWhole)
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_TRUE(Doc()->IsModified());
     EXPECT_FALSE(QFile::exists(path + ".saving"));
+}
+
+TEST_F(DocumentFixture, SaveOfADescriptionAsksForAProjectNameAndNeverWritesIt)
+{
+    const QString path = Path("described.xml");
+    const QByteArray description = "<?xml version=\"1.0\"?>\n<dvd type=\"pal\"><menus/><tracks/></dvd>\n";
+    {
+        QFile xml(path);
+        ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+        xml.write(description);
+    }
+    ASSERT_NE(m_app->OpenDocumentFile(ToPath(path)), nullptr);
+    Change(u"described");
+    // Save (and the save question's Yes) act as Save As: cancelled, nothing
+    // is written and the project stays modified.
+    CModalResponder::Get().LoadPaths({});
+    EXPECT_FALSE(Doc()->DoFileSave());
+    EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::File).text, ToPath(Path("described.tqp")));
+    EXPECT_TRUE(Doc()->IsModified());
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDYES);
+    CModalResponder::Get().LoadPaths({ToPath(Path("described.tqp"))});
+    EXPECT_TRUE(Doc()->SaveModified());
+    EXPECT_EQ(FileBytes(path), description);
+    EXPECT_EQ(FileBytes(Path("described.tqp")), ProjectBytes(Doc()->GetProject()));
+    EXPECT_EQ(Doc()->GetPathName(), ToPath(Path("described.tqp")));
+    // From then on Save writes the project file without asking.
+    Change(u"again");
+    EXPECT_TRUE(Doc()->DoFileSave());
+    EXPECT_EQ(FileBytes(Path("described.tqp")), ProjectBytes(Doc()->GetProject()));
+    EXPECT_EQ(FileBytes(path), description);
+}
+
+TEST_F(DocumentFixture, ASaveThroughSymbolicLinksReplacesTheFileTheyNameAndKeepsItsPermissions)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("real")));
+    const QString real = Path("real/project.tqp");
+    Change(u"first");
+    ASSERT_TRUE(Doc()->DoSave(ToPath(real)));
+    ASSERT_EQ(::chmod(real.toUtf8().constData(), 0640), 0);
+    // A link to a link to the file, in another folder.
+    ASSERT_TRUE(QFile::link(real, Path("middle.tqp")));
+    ASSERT_TRUE(QFile::link(Path("middle.tqp"), Path("outer.tqp")));
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDNO);
+    ASSERT_NE(m_app->OpenDocumentFile(ToPath(Path("outer.tqp"))), nullptr);
+    Change(u"second");
+    ASSERT_TRUE(Doc()->DoFileSave());
+    EXPECT_EQ(QFileInfo(Path("outer.tqp")).symLinkTarget(), Path("middle.tqp"));
+    EXPECT_EQ(QFileInfo(Path("middle.tqp")).symLinkTarget(), real);
+    EXPECT_EQ(FileBytes(real), ProjectBytes(Doc()->GetProject()));
+    struct stat saved {};
+    ASSERT_EQ(::stat(real.toUtf8().constData(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, 0640u);
+    EXPECT_EQ(QDir(Path("real")).entryList(QDir::Files), QStringList{"project.tqp"});
+    EXPECT_EQ(QDir(m_programFolder.path()).entryList({"*.saving"}, QDir::Files | QDir::System), QStringList{});
 }

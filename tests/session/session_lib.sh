@@ -667,3 +667,35 @@ wizard_still_menus() {
     sleep 0.3
   done
 }
+
+# An XML project description in the file $1 (PAL, 4:3): one menu "Main" with
+# the first track's video as its background and one button to the first
+# track, then a track for each name in $2... (track "One" from one.mpg: the
+# video and the sound of a file of that name beside the description), the
+# first play on the menu.
+write_description() {
+  file=$1
+  shift
+  {
+    echo '<?xml version="1.0" encoding="ISO-8859-1"?>'
+    echo '<dvd type="pal" wide="false">'
+    echo "  <menus><menu><name>Main</name><bkgnd size=\"720,576\">$1.mpg</bkgnd><buttons>"
+    echo '    <button><name>Play</name><pos>80,80,240,170</pos><target type="3" index0="0"/></button>'
+    echo '  </buttons></menu></menus>'
+    echo '  <tracks>'
+    for name in "$@"; do
+      title=$(echo "$name" | sed 's/^./\U&/')
+      echo "    <track><name>$title</name><video>$name.mpg</video><audio>$name.mpg</audio><end type=\"1\" index0=\"0\"/></track>"
+    done
+    echo '  </tracks>'
+    echo '  <first type="1" index0="0"/>'
+    echo '</dvd>'
+  } >"$file"
+}
+
+# A PAL 4:3 MPEG-2 program stream of $2 seconds with a sine sound, in $1.
+make_pal_video() {
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc=size=720x576:rate=25:duration=$2" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$2" -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M \
+    -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$1"
+}

@@ -331,9 +331,10 @@ TEST_F(ConvertTest, VideoCdFileGivesTheMpegInsideAndOkTwiceCancels)
         EXPECT_TRUE(dialog.GetCancelButton().IsWindowEnabled());
 
         // OK again while the job waits on its first report: it ends cancelled,
-        // and the output it was given was emptied first.
+        // and the output it was given (replaced after Yes) was emptied first.
         WriteAll(Path("old.mpg"), QByteArray(3 * kUserSize + 7, 'x'));
         page.GetOutput().SetText(Text(Path("old.mpg")));
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDYES);
         Press(dialog, IDOK);
         Press(dialog, IDOK);
         EXPECT_EQ(dialog.GetJobState(), CDlgConvert::STATE_STOPPING);
@@ -370,8 +371,9 @@ TEST_F(ConvertTest, AnOutputThatIsTheInputIsRefusedAndNothingIsEmptied)
             CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
             Press(dialog, IDOK);
             EXPECT_EQ(dialog.GetJobState(), CDlgConvert::STATE_IDLE);
-            EXPECT_TRUE(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.Find(Text(Path(row.output)))
-                        >= 0);
+            CString isInput;
+            isInput.Format(CResString(429), static_cast<LPCTSTR>(Text(Path(row.output))));
+            EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text, isInput);
             EXPECT_EQ(ReadAll(Path("keep.dat")), source);
         }
         // An empty field is reported before anything is opened.
@@ -383,12 +385,42 @@ TEST_F(ConvertTest, AnOutputThatIsTheInputIsRefusedAndNothingIsEmptied)
     });
 }
 
+TEST_F(ConvertTest, AnExistingOutputIsReplacedOnlyAfterYes)
+{
+    QByteArray inner;
+    WriteAll(Path("in.dat"), MakeCdxa(6, inner));
+    const QByteArray mine(5000, 'm');
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        WriteAll(Path("mine.mpg"), mine);
+        RunTool(0, [&](CDlgConvert& dialog) {
+            CConvertPageDat& page = dialog.GetDatPage();
+            page.GetInput().SetText(Text(Path("in.dat")));
+            page.GetOutput().SetText(Text(Path("mine.mpg")));
+            CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, answer);
+            Press(dialog, IDOK);
+            page.WaitUntilIdle();
+            EXPECT_EQ(dialog.GetJobState(), CDlgConvert::STATE_IDLE);
+            Press(dialog, IDCANCEL);
+        });
+        // The Browse dialog's question, under its title, No the default.
+        const CModalResponder::Seen asked = CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox);
+        CString question;
+        question.Format(CResString(130), static_cast<LPCTSTR>(Text(Path("mine.mpg"))));
+        EXPECT_EQ(asked.text, question);
+        EXPECT_EQ(asked.caption, CString(CResString(430)));
+        EXPECT_EQ(asked.type & (MB_YESNO | MB_DEFBUTTON2), UINT(MB_YESNO | MB_DEFBUTTON2));
+        EXPECT_EQ(ReadAll(Path("mine.mpg")), answer == IDYES ? inner : mine);
+    }
+}
+
 TEST_F(ConvertTest, ClosingDuringAJobStopsItFirst)
 {
     QByteArray inner;
     WriteAll(Path("long.dat"), MakeCdxa(60, inner));
     for (UINT close : {UINT(WM_CLOSE), UINT(IDCANCEL)}) {
         SCOPED_TRACE(close);
+        QFile::remove(Path("long.mpg"));  // no question before it is replaced
         RunTool(0, [&](CDlgConvert& dialog) {
             CConvertPageDat& page = dialog.GetDatPage();
             page.GetInput().SetText(Text(Path("long.dat")));
