@@ -145,9 +145,12 @@ void CGlobal::NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter
                 listener->OnProjectChange(sender, hint, parameter);
         }
     }
-    const bool modifies = hint != HINT_REFRESH;
-    const bool snapshot = modifies && m_changeDepth == 0 && hint != HINT_CURRENT_TRACK &&
-                          hint != HINT_CURRENT_MENU && hint != HINT_CURRENT_PLAYLIST;
+    // A new current track, menu or play list is what the user looks at, not
+    // an edit: it neither asks to be saved nor takes an undo step (it is
+    // written with the project all the same when the project is saved).
+    const bool selects = hint == HINT_CURRENT_TRACK || hint == HINT_CURRENT_MENU || hint == HINT_CURRENT_PLAYLIST;
+    const bool modifies = hint != HINT_REFRESH && !selects;
+    const bool snapshot = modifies && m_changeDepth == 0;
     if (modifies) {
         if (m_document)
             m_document->SetModifiedFlag(TRUE);

@@ -29,7 +29,7 @@ CString PickLayer(const CStringArray& names)
 
 CMenuVisual::CMenuVisual(const CMenuVisual& other)
     : CObject(), CPart(), m_token(other.m_token), m_source(other.m_source ? other.m_source->Clone() : nullptr),
-      m_fScale(other.m_fScale), m_nOffsetX(other.m_nOffsetX), m_nOffsetY(other.m_nOffsetY)
+      m_unloaded(other.m_unloaded ? other.m_unloaded->Clone() : nullptr), m_fScale(other.m_fScale), m_nOffsetX(other.m_nOffsetX), m_nOffsetY(other.m_nOffsetY)
 {
 }
 
@@ -40,6 +40,7 @@ void CMenuVisual::Assign(const CMenuVisual& other)
     if (&other == this)
         return;
     m_source.reset(other.m_source ? other.m_source->Clone() : nullptr);
+    m_unloaded.reset(other.m_unloaded ? other.m_unloaded->Clone() : nullptr);
     m_token = other.m_token;
     m_fScale = other.m_fScale;
     m_nOffsetX = other.m_nOffsetX;
@@ -51,6 +52,7 @@ int CMenuVisual::SetSource(const CAssetToken& token)
 {
     m_token = token;
     m_source.reset();
+    m_unloaded.reset();
     if (token.IsEmpty())
         return EMPTY_PATH;
     CAsset* asset = CAssetManager::Instance().GetAsset(token);
@@ -189,17 +191,18 @@ void CMenuVisual::Serialize(CArchive& ar)
     const bool versioned = global.GetFileVersion(ar) >= 1.0;
     if (ar.IsStoring()) {
         m_token.Serialize(ar);
-        const int kind = m_source ? m_source->GetKind() : 0;
+        const CVisualSource* source = m_source ? m_source.get() : m_unloaded.get();
+        const int kind = source ? source->GetKind() : 0;
         if (versioned) {
             const bool known = kind == CVisualSource::KIND_MOTION || kind == CVisualSource::KIND_STILL ||
                                kind == CVisualSource::KIND_LAYERS;
             ar << static_cast<DWORD>(known ? kind : 0); // kind
         }
-        if (const auto* video = dynamic_cast<const CVisualMotion*>(m_source.get())) {
+        if (const auto* video = dynamic_cast<const CVisualMotion*>(source)) {
             ar << static_cast<int>(video->m_bMotion) << video->m_nPosterFrame << video->m_nStartFrame
                << video->m_nEndFrame << video->m_nOffset; // motion, poster, start, end, offset
             ar << video->m_dDuration;                       // duration
-        } else if (const auto* layers = dynamic_cast<const CVisualLayers*>(m_source.get())) {
+        } else if (const auto* layers = dynamic_cast<const CVisualLayers*>(source)) {
             ar << static_cast<DWORD>(layers->m_layerNames.size()); // layer name count
             for (const CString& name : layers->m_layerNames)
                 ar << name;
@@ -211,7 +214,9 @@ void CMenuVisual::Serialize(CArchive& ar)
 
     CAssetToken token;
     token.Serialize(ar);
-    SetSource(token);
+    // Media that moved away leave the source empty; what the file says of
+    // it is kept to be written back, so the next save loses none of it.
+    const bool unloaded = SetSource(token) == ASSET_CANNOT_LOAD;
     DWORD kind = 0;
     if (versioned) {
         ar >> kind;
@@ -221,25 +226,31 @@ void CMenuVisual::Serialize(CArchive& ar)
     }
     if (kind == CVisualSource::KIND_MOTION) {
         int motion = 0;
-        CVisualMotion stored(nullptr);
-        ar >> motion >> stored.m_nPosterFrame >> stored.m_nStartFrame >> stored.m_nEndFrame >> stored.m_nOffset;
-        ar >> stored.m_dDuration;
-        stored.m_bMotion = motion;
+        auto stored = std::make_unique<CVisualMotion>(nullptr);
+        ar >> motion >> stored->m_nPosterFrame >> stored->m_nStartFrame >> stored->m_nEndFrame >> stored->m_nOffset;
+        ar >> stored->m_dDuration;
+        stored->m_bMotion = motion;
         // Values stored for a video never reach a source that the file behind
         // the token has turned into something else.
         if (auto* video = dynamic_cast<CVisualMotion*>(m_source.get())) {
-            video->m_bMotion = stored.m_bMotion;
-            video->m_nPosterFrame = stored.m_nPosterFrame;
-            video->m_nStartFrame = stored.m_nStartFrame;
-            video->m_nEndFrame = stored.m_nEndFrame;
-            video->m_nOffset = stored.m_nOffset;
-            video->m_dDuration = stored.m_dDuration;
+            video->m_bMotion = stored->m_bMotion;
+            video->m_nPosterFrame = stored->m_nPosterFrame;
+            video->m_nStartFrame = stored->m_nStartFrame;
+            video->m_nEndFrame = stored->m_nEndFrame;
+            video->m_nOffset = stored->m_nOffset;
+            video->m_dDuration = stored->m_dDuration;
+        } else if (unloaded) {
+            m_unloaded = std::move(stored);
         }
     } else if (kind == CVisualSource::KIND_LAYERS) {
         DWORD count = 0;
         ar >> count;
         ar.CheckCount(count, 1); // every archive string takes at least a byte
         auto* layers = dynamic_cast<CVisualLayers*>(m_source.get());
+        if (!layers && unloaded) {
+            m_unloaded = std::make_unique<CVisualLayers>(nullptr);
+            layers = static_cast<CVisualLayers*>(m_unloaded.get());
+        }
         for (DWORD i = 0; i < count; ++i) {
             CString name;
             ar >> name;
@@ -250,6 +261,8 @@ void CMenuVisual::Serialize(CArchive& ar)
             else
                 layers->m_layerNames.push_back(name);
         }
+    } else if (kind == CVisualSource::KIND_STILL && unloaded) {
+        m_unloaded = std::make_unique<CVisualStill>(nullptr);
     }
     float scale = 1.0f;
     LONG x = 0;

@@ -31,7 +31,10 @@ public:
 
     /// Token; kind (files of version 1.0 on); the kind's values; scale;
     /// offset x and y. Reading rebuilds the source from the token and then
-    /// applies the stored values only to a source of the stored kind.
+    /// applies the stored values only to a source of the stored kind. When
+    /// the file behind the token cannot be loaded (moved media), the kind and
+    /// its values as read are kept and written back unchanged, so they come
+    /// back once the file is there again.
     void Serialize(CArchive& ar) override;
     /// Token path, scale, offset x, offset y, then the source's values.
     virtual void AddToDigest(MD5& digest) const;
@@ -41,8 +44,8 @@ public:
     /// Stores the token and rebuilds the source with its defaults: 0, 101 for
     /// an empty token, 407 when the asset cannot be loaded, 404 for a file
     /// of no visual kind, a layer listing's code or 416 for a layered file
-    /// without a usable layer. The source is none after a failure. Does not
-    /// notify.
+    /// without a usable layer. The source is none after a failure, and kept
+    /// values of an earlier token are forgotten. Does not notify.
     int SetSource(const CAssetToken& token);
     /// SetSource, then notifies the owner.
     int SetSourceAndNotify(const CAssetToken& token);
@@ -73,6 +76,9 @@ public:
 private:
     CAssetToken m_token;
     std::unique_ptr<CVisualSource> m_source;
+    // The kind and values read for a token whose file could not be loaded;
+    // only ever written back (no interface behind it).
+    std::unique_ptr<CVisualSource> m_unloaded;
     float m_fScale = 1.0f;
     LONG m_nOffsetX = 0;
     LONG m_nOffsetY = 0;

@@ -86,7 +86,7 @@ TEST_F(CGlobalTest, MainWindowHearsEveryChangeWithItsModifiedFlag)
     global.SetModified(true, false);
     global.SetDocument(&project, &document);
     ::PumpPendingMessages();
-    EXPECT_EQ(main.changes, (std::vector<WPARAM>{0, 1, 1, 0, 1, 0}));
+    EXPECT_EQ(main.changes, (std::vector<WPARAM>{0, 1, 0, 0, 1, 0}));  // a new current track modifies nothing
 
     // A refresh leaves the document unmodified.
     document.modified = false;
@@ -111,9 +111,9 @@ TEST_F(CGlobalTest, HintsDecideModifiedAndSnapshot)
     };
     const Row rows[] = {
         {"refresh", 1, false, false},
-        {"current track", 32, true, false},
-        {"current menu", 2048, true, false},
-        {"current play list", 0x20000, true, false},
+        {"current track", 32, false, false},
+        {"current menu", 2048, false, false},
+        {"current play list", 0x20000, false, false},
         {"ordinary change", 4, true, true},
         {"zero", 0, true, true},
     };

@@ -9,6 +9,7 @@
 #include "model/menus/CMenuVisual.h"
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -176,6 +177,70 @@ TEST_F(CMenuVisualTest, RecordKeepsKindValuesAndDropsMismatches)
     menutest::LoadDocBytes(none, [&](CArchive& ar) { back.Serialize(ar); });
     EXPECT_EQ(back.GetSource(), nullptr);
     EXPECT_EQ(back.GetOffsetY(), 6);
+}
+
+TEST_F(CMenuVisualTest, MovedMediaKeepTheirRecordUntilTheyAreBack)
+{
+    menutest::SetFileVersion(true);
+    struct Row {
+        const char* name;
+        std::string file;
+        std::function<CAssetToken()> make;
+        std::function<void(CMenuVisual&)> edit;
+    };
+    const Row rows[] = {
+        {"video", "wide.mpg", [&] { return WideVideo(); },
+         [](CMenuVisual& visual) {
+             auto* motion = static_cast<CVisualMotion*>(visual.GetSource());
+             motion->m_bMotion = FALSE;
+             motion->m_nPosterFrame = 12;
+             motion->m_nStartFrame = 5;
+             motion->m_nEndFrame = 40;
+             motion->m_nOffset = 2;
+             motion->m_dDuration = 1.5;
+         }},
+        {"layers", "doc.psd", [&] { return Layered("doc.psd", {"Back", "Front"}); },
+         [](CMenuVisual& visual) { static_cast<CVisualLayers*>(visual.GetSource())->m_layerNames = {u"Front"}; }},
+        {"still", "red.png", [&] { return Picture("-size 4x4 xc:red", "red.png"); }, [](CMenuVisual&) {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMenuVisual visual;
+        ASSERT_EQ(visual.SetSource(row.make()), 0);
+        row.edit(visual);
+        visual.SetScale(1.25f);
+        visual.SetOffset(-7, 9);
+        const int kind = visual.GetSource()->GetKind();
+        const Bytes bytes = menutest::StoreDocBytes([&](CArchive& ar) { visual.Serialize(ar); });
+
+        // Read while the file is away: no source, the same record written back,
+        // also from a copy (an undo snapshot or a duplicated item).
+        std::filesystem::rename(Media(row.file), Media(row.file + ".away"));
+        CAssetManager::Instance().Purge(false, true);
+        CMenuVisual missing;
+        menutest::LoadDocBytes(bytes, [&](CArchive& ar) { missing.Serialize(ar); });
+        EXPECT_EQ(missing.GetSource(), nullptr);
+        EXPECT_EQ(menutest::StoreDocBytes([&](CArchive& ar) { missing.Serialize(ar); }), bytes);
+        CMenuVisual copy(missing);
+        EXPECT_EQ(menutest::StoreDocBytes([&](CArchive& ar) { copy.Serialize(ar); }), bytes);
+
+        // With the file back, the record read from that save is whole again.
+        std::filesystem::rename(Media(row.file + ".away"), Media(row.file));
+        CAssetManager::Instance().Purge(false, true);
+        CMenuVisual back;
+        menutest::LoadDocBytes(bytes, [&](CArchive& ar) { back.Serialize(ar); });
+        ASSERT_NE(back.GetSource(), nullptr);
+        EXPECT_EQ(back.GetSource()->GetKind(), kind);
+        EXPECT_EQ(menutest::StoreDocBytes([&](CArchive& ar) { back.Serialize(ar); }), bytes);
+
+        // A new file chosen while the old one is away starts from its defaults.
+        missing.SetSource(CAssetToken());
+        const Bytes cleared = menutest::StoreDocBytes([&](CArchive& ar) { missing.Serialize(ar); });
+        CMenuVisual emptyRead;
+        menutest::LoadDocBytes(cleared, [&](CArchive& ar) { emptyRead.Serialize(ar); });
+        EXPECT_EQ(emptyRead.GetSource(), nullptr);
+        EXPECT_TRUE(emptyRead.IsEmpty());
+    }
 }
 
 TEST_F(CMenuVisualTest, DamagedLayerCountsAndOldFiles)
