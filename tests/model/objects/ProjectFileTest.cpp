@@ -1,12 +1,15 @@
 #include "tests/model/objects/ProjectFixture.h"
 #include "tests/model/tracks/TrackTestSupport.h"
 
+#include "core/state/CUndoHistory.h"
 #include "model/objects/ProjectFile.h"
 #include "platform/mfc/CException.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -372,4 +375,53 @@ TEST_F(ProjectFileTest, MotionSwitchReachesTheSizeEstimateAndUndoKeepsIt)
         ASSERT_TRUE(history.Undo());
         EXPECT_EQ(project.GetEstimatedSize(), size);
     }
+}
+
+// A track read back from a file or an undo step answers the size it had (the
+// disc gauge shows it), also when the index files of its video are gone
+// (another machine, a cleared cache) and its asset is made anew, for an
+// elementary video stream as for a program stream.
+TEST_F(ProjectFileTest, TracksReadBackAnswerTheirSizeWithoutTheirIndexFiles)
+{
+    const std::string command =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=6 -c:v mpeg2video "
+        "-g 12 -bf 2 -b:v 2M -maxrate 9.8M -bufsize 1835k -f mpeg2video " +
+        Media("plain.m2v");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    CDvdProject project;
+    for (const CAssetToken& token : {Token("plain.m2v"), Video()}) {
+        CDvdTrack* track = project.AddTrack(-1, nullptr);
+        ASSERT_EQ(track->SetVideo(token, TRUE), 0);
+    }
+    ASSERT_DOUBLE_EQ(project.GetTrackAt(0)->GetVideoDuration(), 6.0);
+    const double size = project.GetEstimatedSize();
+    // Every asset and index file gone, as in a new process with no cache.
+    const auto forget = [] {
+        CAssetManager::Instance().Purge(false, true);
+        CString cache;
+        ASSERT_TRUE(CGlobal::Instance().GetFolder(CGlobal::FOLDER_CACHE, cache));
+        for (const auto& entry : std::filesystem::directory_iterator(cache.ToUtf8()))
+            std::filesystem::remove(entry.path());
+    };
+
+    const Bytes bytes = SaveFile(project);
+    forget();
+    CDvdProject loaded;
+    OpenFile(bytes, loaded);
+    EXPECT_DOUBLE_EQ(loaded.GetTrackAt(0)->GetVideoDuration(), 6.0);
+    EXPECT_EQ(loaded.GetEstimatedSize(), size);
+
+    CUndoHistory& history = loaded.GetUndoHistory();
+    history.Clear();
+    history.Snapshot();
+    loaded.AddTrack(-1, nullptr);
+    history.Snapshot();
+    forget();
+    ASSERT_TRUE(history.Undo());
+    EXPECT_DOUBLE_EQ(loaded.GetTrackAt(0)->GetVideoDuration(), 6.0);
+    EXPECT_EQ(loaded.GetEstimatedSize(), size);
+    forget();
+    ASSERT_TRUE(history.Redo());
+    EXPECT_EQ(loaded.GetTrackCount(), 3);
+    EXPECT_EQ(loaded.GetEstimatedSize(), size);
 }
