@@ -4,6 +4,7 @@
 #include "core/text/CResString.h"
 #include "platform/win/WinClass.h"
 #include "platform/win/WinDC.h"
+#include "ui/controls/CExtLayoutManager.h"
 #include "ui/editors/CTimeLineScale.h"
 
 #include <cmath>
@@ -84,13 +85,10 @@ void CTimeLineTime::OnSize(UINT, int cx, int cy)
 {
     if (!m_edit.m_hWnd)
         return;
-    // Measured on the edit's own context as it comes, as the edit shows it.
-    SIZE extent{0, 0};
-    if (CDC* dc = m_edit.GetDC()) {
-        const CString text = m_edit.GetText();
-        extent = dc->GetTextExtent(text, text.GetLength());
-        m_edit.ReleaseDC(dc);
-    }
+    // Measured apart from the edit in its font: a context taken on the edit
+    // itself would leave it showing the picture it had then, so the time it
+    // is given later never showed.
+    const CSize extent = GetWindowTextExtent(&m_edit);
     m_edit.MoveWindow((cx - extent.cx) / 2, (cy / 2 - extent.cy) / 2, extent.cx, extent.cy);
     m_tabs.MoveWindow(0, cy / 2 + 1, cx, cy - (cy / 2 + 1));
 }
