@@ -151,6 +151,14 @@ int CD3DItemTwoPass::SetColourMask(DWORD argb, CMpegVideo* mask, int start, int 
                                kNoOffset);
 }
 
+CD3DTextureSource* CD3DItemTwoPass::GetLayerSource(int index) const
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (index == LAYER_OVERLAY)
+        return m_pSecond ? m_pSecond->GetSource(0) : nullptr;
+    return m_pMain && index >= 0 ? m_pMain->GetSource(index) : nullptr;
+}
+
 int CD3DItemTwoPass::Draw()
 {
     CSingleLock lock(&m_lock, TRUE);
@@ -193,6 +201,12 @@ int CD3DItemSinglePass::LoadLayer(int index, Make make)
     const int r = make(RectSize(m_pixelRect), FitModeOf(index), index == LAYER_MASK ? 1 : 0, source);
     m_sources[index].reset(source);
     return r;
+}
+
+CD3DTextureSource* CD3DItemSinglePass::GetLayerSource(int index) const
+{
+    CSingleLock lock(&m_lock, TRUE);
+    return index >= LAYER_PICTURE && index <= LAYER_OVERLAY ? m_sources[index].get() : nullptr;
 }
 
 int CD3DItemSinglePass::SetImage(int index, CImageSource* image, float zoom, POINT offset)
@@ -356,4 +370,9 @@ int CD3DItemDrawable::SetVideoPair(CMpegVideo* video, CMpegVideo* mask, int star
 int CD3DItemDrawable::SetText(const CDvdText* text, POINT offset)
 {
     return m_pImpl->SetText(text, offset);
+}
+
+CD3DTextureSource* CD3DItemDrawable::GetLayerSource(int index) const
+{
+    return m_pImpl->GetLayerSource(index);
 }

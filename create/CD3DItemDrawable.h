@@ -41,6 +41,8 @@ public:
     /// The text, antialiased, body and outline alpha 255, centred on the
     /// item and moved by offset. The same text again is only re-placed.
     virtual int SetText(const CDvdText* text, POINT offset) = 0;
+    /// The texture source that shows layer index, or null.
+    virtual CD3DTextureSource* GetLayerSource(int index) const = 0;
 
     /// The fit mode of a layer.
     static int FitModeOf(int index);
@@ -70,7 +72,7 @@ protected:
     std::unique_ptr<CDvdText> m_pText;
     POINT m_textOffset{0, 0};
     RECT m_textRect{};
-    CCriticalSection m_lock;  // guards everything of the item
+    mutable CCriticalSection m_lock;  // guards everything of the item
 };
 
 class CD3DItemTwoPass : public CD3DItemImpl {
@@ -86,6 +88,7 @@ public:
     int SetColourMask(DWORD argb, CMpegVideo* mask, int start, int end, int loopOffset, double duration_s) override;
     int SetVideoPair(CMpegVideo* video, CMpegVideo* mask, int start, int end, int loopOffset,
                      double duration_s) override;
+    CD3DTextureSource* GetLayerSource(int index) const override;
 
     CD3DQuad* GetMainQuad() const { return m_pMain.get(); }
     CD3DQuad* GetSecondQuad() const { return m_pSecond.get(); }
@@ -111,6 +114,7 @@ public:
     int SetColourMask(DWORD argb, CMpegVideo* mask, int start, int end, int loopOffset, double duration_s) override;
     int SetVideoPair(CMpegVideo* video, CMpegVideo* mask, int start, int end, int loopOffset,
                      double duration_s) override;
+    CD3DTextureSource* GetLayerSource(int index) const override;
 
     CD3DTextureSource* GetSource(int index) const { return m_sources[index].get(); }
     CD3DQuad* GetMaskQuad() const { return m_pMaskQuad.get(); }
@@ -143,6 +147,7 @@ public:
     int SetVideoPair(CMpegVideo* video, CMpegVideo* mask, int start, int end, int loopOffset,
                      double duration_s) override;
     int SetText(const CDvdText* text, POINT offset) override;
+    CD3DTextureSource* GetLayerSource(int index) const override;
 
     /// True when this process draws items in one pass (read once).
     static bool IsSinglePass();

@@ -145,6 +145,20 @@ int CD3DMediaObjTexture::Update()
         return 0;
     // A failed frame is not retried until the frame changes.
     m_lastFrame = frame;
+    return ShowLocked(frame);
+}
+
+int CD3DMediaObjTexture::ShowFrame(int frame)
+{
+    std::lock_guard<std::mutex> decode(m_decodeLock);
+    if (!m_pVideo || frame < 0)
+        return 0;
+    m_lastFrame = frame;
+    return frame == m_shownFrame ? 0 : ShowLocked(frame);
+}
+
+int CD3DMediaObjTexture::ShowLocked(int frame)
+{
     if (AheadSlot* slot = SlotOf(frame); slot && !slot->filling) {
         // Decoded ahead: show that texture; the slot keeps the frame shown until now.
         std::swap(m_pTexture, slot->texture);

@@ -51,6 +51,10 @@ public:
     /// Uploads the frame for the clock's current frame when it changed; the
     /// decode or fill result, 0 when nothing changed.
     int Update();
+    /// Shows video frame `frame` until the clock's frame maps to another one:
+    /// a still at a frame the clock's own steps pass over. The decode or
+    /// fill result (a frame that does not decode leaves the picture).
+    int ShowFrame(int frame);
     /// 0 once the thread runs with a clock client; 107 when it cannot start
     /// or ended without one (it is joined then).
     int StartThread();
@@ -95,6 +99,9 @@ private:
     /// thread's own); true when it holds the frame.
     bool DecodeInto(IDirect3DTexture8* texture, int frame);
     void ReleaseAheadTextures();
+    /// With the decode lock held: shows frame from a slot that holds it, or
+    /// decodes and uploads it; the decode or fill result.
+    int ShowLocked(int frame);
 
     CD3DClock* m_pClock;
     CMpegVideo* m_pVideo = nullptr;

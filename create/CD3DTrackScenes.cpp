@@ -8,6 +8,7 @@
 #include "core/text/DvdErr.h"
 #include "create/CD3DClock.h"
 #include "create/CD3DItemDrawable.h"
+#include "create/CD3DMediaObjTexture.h"
 #include "create/CD3DMenuScene.h"
 #include "model/menus/CDvdColorPalette.h"
 #include "model/menus/CDvdText.h"
@@ -288,6 +289,13 @@ void CD3DVideoScene::Clear()
 {
     delete m_pDrawable;
     m_pDrawable = nullptr;
+}
+
+int CD3DVideoScene::ShowFrame(int frame)
+{
+    CD3DTextureSource* source = m_pDrawable ? m_pDrawable->GetLayerSource(CD3DItemBase::LAYER_PICTURE) : nullptr;
+    auto* video = dynamic_cast<CD3DMediaObjTexture*>(source);
+    return video ? video->ShowFrame(frame) : 0;
 }
 
 int CD3DVideoScene::Build()

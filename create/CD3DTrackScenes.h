@@ -112,6 +112,9 @@ public:
     void Clear() override;
 
     CD3DItemDrawable* GetDrawable() const { return m_pDrawable; }
+    /// Shows the track's video frame `frame` until the clock moves on (see
+    /// CD3DMediaObjTexture::ShowFrame); 0 without video.
+    int ShowFrame(int frame);
 
 private:
     CD3DItemDrawable* m_pDrawable = nullptr;  // owned

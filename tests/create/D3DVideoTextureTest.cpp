@@ -128,6 +128,33 @@ TEST_F(D3DVideoTexture, ThreadFollowsTheClockAndEndsWhenTheClockGoesFirst)
     texture.reset();
 }
 
+TEST_F(D3DVideoTexture, ShownFrameHoldsUntilTheClockMovesOn)
+{
+    // A clock at about half the video's rate, as the track preview runs:
+    // its steps land on every second frame only.
+    EngineDevice dev(16, 16);
+    CMpegVideo* video = Clip();
+    ASSERT_NE(video, nullptr);
+    const std::vector<std::uint32_t> colours = FrameColours(120);
+    CD3DFrameClock clock;
+    clock.SetFps(1000.0 / 81);
+    clock.SetFrameCount(60);
+    CD3DMediaObjTexture texture(dev.Get(), &clock);
+    ASSERT_EQ(texture.Load(video, 0, 0, 0, -1.0, SIZE{16, 16}, 3, 0, 1.0f, POINT{0, 0}), 0);
+    ASSERT_EQ(clock.Seek(18, TRUE), 0);
+    EXPECT_EQ(Nearest(Texel(texture), colours), texture.FrameFor(18));
+    ASSERT_NE(texture.FrameFor(18), 37);
+    ASSERT_NE(texture.FrameFor(19), 37);
+    EXPECT_EQ(texture.ShowFrame(37), 0);
+    EXPECT_EQ(Nearest(Texel(texture), colours), 37);
+    // A frame past the end leaves the picture.
+    EXPECT_NE(texture.ShowFrame(500), 0);
+    EXPECT_EQ(Nearest(Texel(texture), colours), 37);
+    // The next step of the clock shows its own frame again.
+    ASSERT_EQ(clock.Step(), 0);
+    EXPECT_EQ(Nearest(Texel(texture), colours), texture.FrameFor(19));
+}
+
 TEST_F(D3DVideoTexture, FramesDecodedAheadHoldTheBytesOfTheFrameDecodedAlone)
 {
     EngineDevice dev(16, 16);

@@ -258,14 +258,15 @@ timeline_rows() {
 
 # The track editor's time scale as the screen shows it: the middle of its
 # upper half (where a click adds a chapter mark), found in the screen column
-# $1 (through the heads) from y $2 to $3. The scale lies between the time
+# $1 (through the heads) from y $2 to $3; with $4 = 3, the middle of its lower
+# half (where a click moves the cursor). The scale lies between the time
 # display's grey top edge and the black line that opens the video row (found
 # as timeline_rows finds it); its place follows the editor's height. Waits
 # (up to about 15 s) until the editor shows it; fails when it shows none.
 timeline_scale() {
   for try in $(seq 50); do
     snap
-    at=$(convert "$shot" -crop "1x$(($3 - $2))+$1+$2" +repage txt:- | awk -v top="$2" '
+    at=$(convert "$shot" -crop "1x$(($3 - $2))+$1+$2" +repage txt:- | awk -v top="$2" -v quarter="${4:-1}" '
       NR == 1 { next }
       { split($1, at, "[,:]"); c[top + at[2]] = substr($3, 1, 7) }
       END {
@@ -281,7 +282,7 @@ timeline_scale() {
           exit
         for (y = row - 10; y >= top; y--)
           if (c[y] == "#808080") {
-            print y + int((row - y) / 4)
+            print y + int((row - y) * quarter / 4)
             exit
           }
       }')
@@ -698,4 +699,62 @@ make_pal_video() {
   ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc=size=720x576:rate=25:duration=$2" \
     -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$2" -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M \
     -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$1"
+}
+
+# The words tesseract reads in the area x y w h of the screenshot, one a
+# line as "X Y W H line text" in screen pixels (the area is read enlarged
+# three times; line tells the area's lines apart).
+screen_words() {
+  convert "$shot" -crop "$3x$4+$1+$2" +repage -colorspace Gray -resize 300% "$work/words.png"
+  OMP_THREAD_LIMIT=1 tesseract "$work/words.png" - --psm 11 tsv 2>/dev/null | awk -F'\t' -v x="$1" -v y="$2" '
+    NR > 1 && $12 != "" {
+      printf "%d %d %d %d %s.%s.%s %s\n", x + $7 / 3, y + $8 / 3, $9 / 3, $10 / 3, $3, $4, $5, $12
+    }'
+}
+
+# The middle "X Y" on the screen of the words $5... read in a row on one line
+# of the area x y w h of the screenshot (case ignored); fails when they are
+# not there.
+word_at() {
+  area="$1 $2 $3 $4"
+  shift 4
+  # shellcheck disable=SC2086
+  screen_words $area | awk -v want="$(echo "$*" | tr 'A-Z' 'a-z')" '
+    BEGIN { n = split(want, w, " ") }
+    { x[NR] = $1; y[NR] = $2; wd[NR] = $3; h[NR] = $4; line[NR] = $5; t[NR] = tolower($6) }
+    END {
+      for (i = 1; i + n - 1 <= NR; i++) {
+        for (k = 1; k <= n && t[i + k - 1] == w[k] && line[i + k - 1] == line[i]; k++)
+          ;
+        if (k > n) {
+          last = i + n - 1
+          print int((x[i] + x[last] + wd[last]) / 2), int(y[i] + h[i] / 2)
+          found = 1
+          exit
+        }
+      }
+      exit !found
+    }'
+}
+
+# The first reading like a time code (HH:MM:SS:FF, a letter O taken for a
+# nought) in the area x y w h of the screenshot, as "X Y W H" on the screen;
+# fails when there is none.
+time_code_at() {
+  screen_words "$@" | awk '
+    { t = $6; gsub(/[oO]/, "0", t) }
+    t ~ /^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]:[0-9][0-9]$/ { print $1, $2, $3, $4; found = 1; exit }
+    END { exit !found }'
+}
+
+# A PAL 4:3 MPEG program stream $1 of $2 seconds (25 frames a second) with a
+# tone, whose picture names its frame: eight upright stripes of 90 pixels,
+# each white where its bit of the frame number is set (the lowest bit at the
+# left); frame 0 is black all over. A frame is told from its neighbours at
+# any size.
+stripe_video() {
+  ffmpeg -nostdin -loglevel error -y \
+    -f lavfi -i "color=black:size=720x576:rate=25:duration=$2,format=yuv420p,geq=lum='255*mod(floor(N/pow(2\,floor(X/90)))\,2)':cb=128:cr=128" \
+    -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$2" \
+    -c:v mpeg2video -g 12 -b:v 8M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$1"
 }

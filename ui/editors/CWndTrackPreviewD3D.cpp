@@ -221,7 +221,12 @@ void CWndTrackPreviewD3D::SeekTimecode(int hours, int minutes, int seconds, int 
     if (m_frameRate > 0 && m_clockRate > 0) {
         const double frame =
             std::trunc(m_frameRate * (double(hours) * 3600 + double(minutes) * 60 + seconds) + frames + 0.5);
-        m_clock.Seek(int(std::trunc(frame * m_clockRate / m_frameRate)), 0);
+        // The clock steps about every second frame: its frame is the nearest
+        // step before this one. The seek waits until the video shows that
+        // step's frame (the paint below would show the frame before the seek
+        // otherwise), then the video shows this very frame.
+        m_clock.Seek(int(std::trunc(frame * m_clockRate / m_frameRate)), 1);
+        m_videoScene.ShowFrame(int(frame));
     } else {
         m_clock.Seek(0, 0);
     }

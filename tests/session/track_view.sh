@@ -1,0 +1,198 @@
+#!/bin/sh
+# The track editor shows what the track holds at its cursor. After every
+# seek a user makes (a click on the scale, the arrow keys, a drag of the time
+# head, a typed time, a chapter chosen) the time display shows the cursor's
+# time and the preview shows the frame ffmpeg decodes at that time. The
+# track's video names each frame in stripes, so a frame is told from its
+# neighbours at any size.
+# Usage: track_view.sh <thornquaile> <output folder>
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+session_enter "$0" "$@"
+
+media=$HOME/media
+mkdir -p "$media"
+ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
+stripe_video "$media/bits.mpg" 5 || fail "ffmpeg could not make the media"
+cat >"$media/disc.xml" <<'XML'
+<?xml version="1.0" encoding="ISO-8859-1"?>
+<dvd type="pal" wide="false">
+  <menus>
+    <menu>
+      <name>Main menu</name>
+      <bkgnd size="720,576">bits.mpg</bkgnd>
+      <buttons>
+        <button><name>Play</name><pos>80,80,240,170</pos><target type="3" index0="0"/></button>
+      </buttons>
+    </menu>
+  </menus>
+  <tracks>
+    <track><name>Bits</name><video>bits.mpg</video><audio>bits.mpg</audio><end type="1" index0="0"/></track>
+  </tracks>
+  <first type="1" index0="0"/>
+</dvd>
+XML
+
+# A picture's eight stripes as grey levels 0-255, left to right.
+stripes() { convert "$1" -colorspace Gray -resize '8x1!' -depth 8 gray:- | od -An -tu1 | tr -s ' \n' '  '; }
+# The frame number eight levels spell.
+spelled() { echo "$1" | awk '{ for (i = 1; i <= NF; i++) if ($i > 127) n += 2 ^ (i - 1); print n + 0 }'; }
+# True when two sets of levels differ by at most 64 in each stripe.
+alike() {
+  echo "$1 / $2" | awk '{ for (i = 1; i <= 8; i++) { d = $i - $(i + 9); if (d > 64 || d < -64) exit 1 } }'
+}
+# The frame number of a time code HH:MM:SS:FF at 25 frames a second.
+frame_of() { echo "$1" | awk -F: '{ print (($1 * 60 + $2) * 60 + $3) * 25 + $4 }'; }
+
+# The time display's reading as HH:MM:SS:FF, or nothing (read from the
+# screen: only the digits count, so a letter O read for a nought does not).
+time_shown() {
+  read_text "$TX" "$TY" "$TW" "$TH" | tr 'oO' '00' | tr -cd '0-9' |
+    sed -n 's/^\([0-9][0-9]\)\([0-9][0-9]\)\([0-9][0-9]\)\([0-9][0-9]\)$/\1:\2:\3:\4/p'
+}
+
+# Waits (up to about 20 s) until the time display shows a time other than $1
+# (or, with $2, the time $2); leaves it in `now`.
+wait_time() {
+  for try in $(seq 40); do
+    snap
+    now=$(time_shown)
+    if [ -n "$now" ] && { [ -n "${2:-}" ] && [ "$now" = "$2" ] || [ -z "${2:-}" ] && [ "$now" != "$1" ]; }; then
+      ok "the time display shows $now"
+      return 0
+    fi
+    sleep 0.3
+  done
+  fail "${3:-the seek}: the time display shows \"$now\", not ${2:-a time other than $1}"
+}
+
+# Waits (up to about 15 s) until the preview shows the frame ffmpeg decodes
+# at the time $1; $2 names the seek.
+expect_frame() {
+  frame=$(frame_of "$1")
+  ff -i "$media/bits.mpg" -ss "$(awk -v f="$frame" 'BEGIN { printf "%.3f", f / 25 }')" -frames:v 1 "$TQ_WORK/ffmpeg.png" ||
+    fail "ffmpeg could not extract the frame at $1"
+  want=$(stripes "$TQ_WORK/ffmpeg.png")
+  for try in $(seq 40); do
+    snap
+    convert "$shot" -crop "$preview" +repage "$TQ_WORK/preview.png"
+    got=$(stripes "$TQ_WORK/preview.png")
+    alike "$got" "$want" && { ok "$2: the preview shows frame $(spelled "$got") as ffmpeg does at $1"; return 0; }
+    sleep 0.3
+  done
+  fail "$2: the preview shows frame $(spelled "$got") ($got), ffmpeg frame $(spelled "$want") at $1 ($want)"
+}
+
+step 1 "track editor"
+start "$media/disc.xml"
+close_tip
+focus_main
+snap
+at=$(word_at "$MX" "$MY" "$MW" 120 Track editor) || fail "no Track editor tab"
+# shellcheck disable=SC2086
+set -- $at
+xdotool mousemove "$1" "$2" click 1
+# The preview: the largest black area of the window while it shows frame 0.
+preview=
+for try in $(seq 50); do
+  snap
+  preview=$(convert "$shot" -crop "${MW}x$((MH * 2 / 3))+$MX+$MY" +repage -fuzz 8% -fill white +opaque black \
+    -define connected-components:verbose=true -define connected-components:area-threshold=10000 \
+    -connected-components 8 null: | awk -v x="$MX" -v y="$MY" '
+      $NF == "srgb(0,0,0)" && $4 > best { best = $4; split($2, g, "[x+]"); at = g[1] "x" g[2] "+" (x + g[3]) "+" (y + g[4]) }
+      END { if (at) print at }')
+  [ -n "$preview" ] && break
+  sleep 0.3
+done
+[ -n "$preview" ] || fail "no preview showing the first frame"
+# The time display: the reading like a time code below the preview.
+at=$(time_code_at "$MX" "$MY" "$MW" "$MH") || fail "no time display"
+# shellcheck disable=SC2086
+set -- $at
+TX=$(($1 - 8))
+TY=$(($2 - 4))
+TW=$(($3 + 16))
+TH=$(($4 + 8))
+# The editor below the preview, where the scale and the rows are.
+below=$(echo "$preview" | awk -F'[x+]' '{ print $4 + $2 }')
+echo "preview at $preview, time display at ${TW}x$TH+$TX+$TY"
+shot
+wait_time "" 00:00:00:00 "the start"
+expect_frame 00:00:00:00 "the start"
+
+step 2 "click on the scale"
+rows=$(timeline_rows $((TX + 4)) "$below" $((MY + MH - 20))) || fail "the track editor shows no rows"
+video=$(echo "$rows" | head -n 1)
+# The scale begins where the rows' heads end.
+left=$(convert "$shot" -crop "${MW}x1+$MX+$video" +repage txt:- | awk -v x="$MX" -v from="$TX" '
+  NR == 1 { next }
+  { split($1, at, "[,:]"); px = x + at[1] }
+  px > from && substr($3, 1, 7) == "#DDDDDD" { run = 1; last = px; next }
+  run && px > last { print last + 1; exit }')
+[ -n "$left" ] || fail "no end of the rows' heads at y $video"
+lower=$(timeline_scale $((TX + 4)) "$below" $((MY + MH - 20)) 3) || fail "the track editor shows no scale"
+echo "scale from x $left, its lower half at y $lower, video row at y $video"
+before=00:00:00:00
+for dx in 100 40; do
+  xdotool mousemove $((left + dx)) "$lower" click 1
+  wait_time "$before" "" "a click on the scale"
+  expect_frame "$now" "a click on the scale"
+  before=$now
+done
+shot
+
+step 3 "arrow keys"
+for key in Right Right Left; do
+  xdotool key "$key"
+  wait_time "$before" "" "the key $key"
+  expect_frame "$now" "the key $key"
+  before=$now
+done
+shot
+
+step 4 "drag of the time head"
+# The head: the orange at the cursor in the scale's lower half.
+snap
+head_x=$(convert "$shot" -crop "$((MX + MW - left))x1+$left+$lower" +repage txt:- | awk -v x="$left" '
+  NR == 1 { next }
+  { split($1, at, "[,:]"); c = substr($3, 2, 6) }
+  substr(c, 1, 2) == "FF" && substr(c, 3, 1) ~ /[6-9AB]/ && substr(c, 5, 1) ~ /[0-6]/ { n++; sum += x + at[1] }
+  END { if (n) print int(sum / n) }')
+[ -n "$head_x" ] || fail "no time head on the scale"
+drag "$head_x" "$lower" $((head_x + 70)) "$lower"
+wait_time "$before" "" "a drag of the time head"
+expect_frame "$now" "a drag of the time head"
+before=$now
+shot
+
+step 5 "typed time"
+xdotool mousemove $((TX + TW / 2)) $((TY + TH / 2)) click 1
+sleep 0.3
+xdotool key Home
+xdotool type --delay 60 "00000317"
+xdotool key Return
+wait_time "$before" 00:00:03:17 "a typed time"
+expect_frame 00:00:03:17 "a typed time"
+before=$now
+shot
+
+step 6 "chapter chosen"
+# A click in the scale's upper half adds a chapter at the nearest key
+# picture and chooses it: the preview shows the chapter's first frame.
+upper=$(timeline_scale $((TX + 4)) "$below" $((MY + MH - 20))) || fail "the track editor shows no scale"
+xdotool mousemove $((left + 150)) "$upper" click 1
+wait_time "$before" "" "a chapter chosen"
+expect_frame "$now" "a chapter chosen"
+shot
+
+# Closing asks to save the new chapter: No, by its letter.
+keys alt+F4
+box=$(wait_window "^Thornquaile$") || fail "closing did not ask to save"
+give_keyboard "$box" 20 20
+xdotool key alt+n
+code=0
+wait "$pid" || code=$?
+pid=
+[ "$code" = 0 ] || fail "the program ended with $code"
+expect_no_crash_report
+echo "track view passed"
