@@ -25,6 +25,7 @@ void CWndInspCommon_TgtCombo::SetNoneText(LPCTSTR text)
 
 void CWndInspCommon_TgtCombo::ShowTarget(CDvdTgtProjObj* target)
 {
+    m_current = target;
     Rebuild();
     SetText(target ? target->GetDisplayName() : m_noneText);
 }
@@ -33,7 +34,7 @@ void CWndInspCommon_TgtCombo::Rebuild()
 {
     std::vector<CObject*> targets;
     std::unique_ptr<CMenu> popup =
-        BuildTargetPopupMenu(ID_FIRST_ITEM, ID_PLACEHOLDER, targets, m_exclude, m_owner, nullptr, m_noneText);
+        BuildTargetPopupMenu(ID_FIRST_ITEM, ID_PLACEHOLDER, targets, m_exclude, m_owner, m_current, m_noneText);
     if (!popup || !m_button.m_hWnd)
         return;
     m_targets = std::move(targets);
@@ -55,6 +56,7 @@ void CWndInspCommon_TgtCombo::OnItemCommand(UINT id)
         if (!target)
             return;
     }
+    m_current = target;
     SetText(target ? target->GetDisplayName() : m_noneText);
     if (CWnd* owner = GetOwner(); owner && owner->m_hWnd)
         owner->SendMessage(m_notifyMessage, reinterpret_cast<WPARAM>(target), LPARAM(GetDlgCtrlID()));

@@ -25,8 +25,9 @@ public:
     /// The caption and menu entry of no target; empty restores the default.
     void SetNoneText(LPCTSTR text);
     /// Rebuilds the menu and shows the target's display name, or the none
-    /// caption for null.
+    /// caption for null; the menu ticks it until another is shown or chosen.
     void ShowTarget(CDvdTgtProjObj* target);
+    CDvdTgtProjObj* GetShownTarget() const { return m_current; }
 
     /// Builds the target menu; without an open project the menu stays.
     void Rebuild() override;
@@ -44,6 +45,7 @@ protected:
 
     std::vector<CObject*> m_targets;  // borrowed; index = id - 8193
     CDvdTgtProjObj* m_owner = nullptr;  // not owned
+    CDvdTgtProjObj* m_current = nullptr;  // not owned: the target shown, compared only
     UINT m_exclude = 0;
     UINT m_notifyMessage = WM_USER;
     CString m_noneText;

@@ -53,6 +53,20 @@ void Walk(CMenu* menu, std::vector<std::pair<CString, UINT>>& out)
     }
 }
 
+// The texts of the ticked entries of a menu and its submenus.
+void Ticked(CMenu* menu, std::vector<CString>& out)
+{
+    for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
+        if (CMenu* sub = menu->GetSubMenu(i)) {
+            Ticked(sub, out);
+        } else if (menu->GetMenuState(UINT(i), MF_BYPOSITION) & MF_CHECKED) {
+            CString text;
+            menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
+            out.push_back(text);
+        }
+    }
+}
+
 struct TgtComboTest : HostFixture {
     CWndInspCommon_TgtCombo combo;
 
@@ -84,6 +98,19 @@ struct TgtComboTest : HostFixture {
         return picks;
     }
     void Choose(UINT id) { combo.SendMessage(WM_COMMAND, id, 0); }
+    std::vector<CString> TickedEntries()
+    {
+        std::vector<CString> ticked;
+        Ticked(combo.m_button.m_menu.GetSubMenu(0), ticked);
+        return ticked;
+    }
+    UINT IdOf(const CString& text)
+    {
+        for (const auto& [entry, id] : Entries())
+            if (entry == text)
+                return id;
+        return 0;
+    }
 };
 
 TEST_F(TgtComboTest, EmptyProjectOffersNoneAndThreeGreyPlaceholders)
@@ -117,6 +144,24 @@ TEST_F(TgtComboTest, OwnerIsMarkedAndChoosable)
     Choose(ownerId);
     EXPECT_EQ(Picks(), std::vector<WPARAM>{reinterpret_cast<WPARAM>(first)});
     EXPECT_EQ(Caption(combo), first->GetDisplayName());
+}
+
+TEST_F(TgtComboTest, MenuTicksTheTargetShownThenTheOneChosen)
+{
+    CDvdTrack* first = project.AddTrack(-1, nullptr);
+    CDvdTrack* second = project.AddTrack(-1, nullptr);
+    const CString none = CResString(173, RESSTR_PARENS);
+    combo.ShowTarget(second);
+    EXPECT_EQ(TickedEntries(), std::vector<CString>{second->GetDisplayName()});
+    // The button rebuilds the menu each time it opens it.
+    Choose(IdOf(first->GetDisplayName()));
+    combo.Rebuild();
+    EXPECT_EQ(TickedEntries(), std::vector<CString>{first->GetDisplayName()});
+    Choose(IdOf(none));
+    combo.Rebuild();
+    EXPECT_EQ(TickedEntries(), std::vector<CString>{none});
+    combo.ShowTarget(second);
+    EXPECT_EQ(TickedEntries(), std::vector<CString>{second->GetDisplayName()});
 }
 
 TEST_F(TgtComboTest, PlaceholderAndIdsPastNoneChangeNothing)
