@@ -225,8 +225,15 @@ void CProjObjHeaderBar::RefreshAll(int index)
 {
     if (!m_pCombo)
         return;
+    // The moved entry need not be the current one: the header names the
+    // object the editor shows.
+    const int current = m_pSource ? m_pSource->GetCurrentIndex() : -1;
+    if (current >= 0)
+        index = current;
     for (int k = 0; k < m_pCombo->GetCount(); ++k)
         UpdateEntry(k, index);
+    if (index >= 0 && index < m_pCombo->GetCount())
+        m_pCombo->SetCurSel(index);
     m_remembered = index;
 }
 

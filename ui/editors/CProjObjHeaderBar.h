@@ -78,6 +78,8 @@ public:
     /// keeping the selection; selected < 0 takes the present selection.
     void UpdateEntry(int index, int selected);
     void RefreshSelected();
+    /// Every entry's name again, after the objects changed places; the
+    /// current object's entry is selected (entry index without one).
     void RefreshAll(int index);
     /// Applies a typed name (or restores the entry's text); nothing unless
     /// the text was typed in since the last commit or cancel.

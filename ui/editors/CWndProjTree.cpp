@@ -467,16 +467,29 @@ void CWndProjTree::DropItem(HTREEITEM dragged, HTREEITEM target, int)
     if (!project || type < 0 || !target)
         return;
     HTREEITEM group = GetParentItem(dragged);
+    // Removing the dragged item selects a neighbour by itself: quietly, or
+    // the neighbour would become current behind the move and the editors
+    // would show it under the moved object's name.
+    const int before = m_notifySelection;
+    m_notifySelection = 0;
     HTREEITEM copy = CopyBranch(dragged, group, target, TRUE);
+    if (copy)
+        DeleteItem(dragged);
+    m_notifySelection = before;
     if (!copy)
         return;
-    DeleteItem(dragged);
     SelectQuietly(copy);
     int position = 0;
     for (HTREEITEM child = GetChildItem(group); child && child != copy; child = GetNextSiblingItem(child))
         ++position;
     project->MoveObject(type, object, position);
     CGlobal::Instance().NotifyChange(this, HintsOf(type).moved, position);
+    // The tree shows the moved object chosen: so do the editors and the properties.
+    if (project->GetCurrent(type) != object) {
+        project->SetCurrent(type, object);
+        RefreshGroup(type);
+        CGlobal::Instance().NotifyChange(this, HintsOf(type).selected, position);
+    }
 }
 
 BOOL CWndProjTree::PreTranslateMessage(MSG* msg)

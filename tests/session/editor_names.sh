@@ -1,0 +1,204 @@
+#!/bin/sh
+# The editors name what they show. A target popup of the properties ticks
+# the target the object has, not "(None)"; after a menu is dragged to
+# another place in the project tree, the menu editor's header and the
+# properties name the same menu, the one the tree shows chosen.
+# Usage: editor_names.sh <thornquaile> <output folder>
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+session_enter "$0" "$@"
+
+media=$HOME/media
+mkdir -p "$media"
+stripe_video "$media/bits.mpg" 2 || fail "ffmpeg could not make the media"
+cat >"$media/disc.xml" <<'XML'
+<?xml version="1.0" encoding="ISO-8859-1"?>
+<dvd type="pal" wide="false">
+  <menus>
+    <menu>
+      <name>Main menu</name>
+      <bkgnd size="720,576">bits.mpg</bkgnd>
+      <buttons>
+        <button><name>Play</name><pos>80,80,240,170</pos><target type="3" index0="0"/></button>
+      </buttons>
+    </menu>
+    <menu>
+      <name>Second menu</name>
+      <bkgnd size="720,576">bits.mpg</bkgnd>
+      <buttons>
+        <button><name>Back</name><pos>300,300,600,400</pos><target type="1" index0="0"/></button>
+      </buttons>
+    </menu>
+  </menus>
+  <tracks>
+    <track><name>Bits</name><video>bits.mpg</video><audio>bits.mpg</audio><end type="1" index0="0"/></track>
+  </tracks>
+  <first type="1" index0="0"/>
+</dvd>
+XML
+
+# Finds the words $2... in the area "x y w h" given first on the screen,
+# waiting (up to about 10 s) until they show; sets WX WY to their middle.
+find_words() {
+  area=$1
+  shift
+  at=
+  for try in $(seq 20); do
+    snap
+    # shellcheck disable=SC2086
+    at=$(word_at $area "$@") && break
+    sleep 0.3
+  done
+  [ -n "$at" ] || fail "no \"$*\" on the screen"
+  # shellcheck disable=SC2086
+  set -- $at
+  WX=$1
+  WY=$2
+}
+
+# Clicks the words found as find_words finds them.
+click_words() {
+  find_words "$@"
+  xdotool mousemove "$WX" "$WY" click 1
+}
+
+# The number of dark pixels (every channel below 96) in the crop "WxH+X+Y"
+# of the screenshot: a tick mark's.
+dark_pixels() {
+  convert "$shot" -crop "$1" +repage txt:- | awk 'NR > 1 {
+    split($2, v, "[(,)]"); if (v[2] < 96 && v[3] < 96 && v[4] < 96) n++ } END { print n + 0 }'
+}
+
+# The newest window of the program that was not among the ids $1.
+new_window() {
+  for try in $(seq 100); do
+    for id in $(shown_windows); do
+      [ "$id" = "$main" ] && continue
+      echo "$1" | grep -qx "$id" && continue
+      echo "$id"
+      return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# The text of the properties' name field, as the screen shows it.
+properties_name() {
+  snap
+  # shellcheck disable=SC2086
+  find_words "$MX $MY $((MW / 3)) $MH" Name:
+  set -- "$WX" "$WY"
+  read_text $(($1 + 20)) $(($2 - 10)) 160 20
+}
+
+# The text of the menu editor's header, as the screen shows it.
+header_name() {
+  snap
+  # shellcheck disable=SC2086
+  find_words "$MX $MY $MW 120" Menu editor
+  set -- "$WX" "$WY"
+  read_text $(($1 - 40)) $(($2 + 14)) 180 22
+}
+
+step 1 "end action popup"
+start "$media/disc.xml"
+close_tip
+focus_main
+whole="$MX $MY $MW $MH"
+# The track in the project tree: its properties show its end action, Main menu.
+snap
+find_words "$whole" Tracks
+set -- "$WX" "$WY"
+click_words "$MX $2 $((MW / 3)) 40" Bits
+click_words "$whole" End action:
+ex=$WX
+ey=$WY
+before=$(shown_windows)
+click_words "$ex $((ey - 14)) $((MW / 3)) 28" Main menu
+popup=$(new_window "$before") || fail "the end action button opened no popup"
+geometry "$popup"
+PX=$X
+PY=$Y
+PW=$WIDTH
+PH=$HEIGHT
+sleep 0.5
+shot popup
+find_words "$PX $PY $PW $PH" "(none)"
+set -- "$WX" "$WY"
+nx=$1
+ny=$2
+echo "popup ${PW}x$PH+$PX+$PY, (None) at $nx,$ny"
+n=$(dark_pixels "$((nx - PX - 30))x12+$((PX + 2))+$((ny - 6))")
+[ "$n" = 0 ] || fail "the popup ticks (None) ($n dark pixels beside it) though the track ends in Main menu"
+ok "(None) is not ticked"
+# The menus' submenu, then Main menu's: the entry of the menu itself is ticked.
+shown=$(shown_windows)
+find_words "$PX $PY $PW $PH" Menus
+set -- "$WX" "$WY"
+xdotool mousemove "$1" "$2"
+sub=$(new_window "$shown") || fail "no submenu of the menus"
+geometry "$sub"
+SX=$X
+SY=$Y
+SW=$WIDTH
+SH=$HEIGHT
+shown=$(shown_windows)
+find_words "$SX $SY $SW $SH" Main menu
+set -- "$WX" "$WY"
+xdotool mousemove $((SX + 10)) "$2" mousemove "$1" "$2"
+sub=$(new_window "$shown") || fail "no submenu of Main menu"
+geometry "$sub"
+sleep 0.5
+shot submenu
+# Its first entry, at the top, stands for the menu itself.
+n=$(dark_pixels "24x20+$((X + 2))+$((Y + 2))")
+[ "$n" -gt 5 ] || fail "Main menu is not ticked in its submenu ($n dark pixels)"
+ok "Main menu is ticked ($n dark pixels)"
+xdotool key Escape Escape Escape
+wait_gone_window() {
+  for i in $(seq 50); do
+    shown_windows | grep -qx "$1" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_gone_window "$popup" || fail "the popup stays after Escape"
+
+step 2 "menu dragged in the tree"
+# Main menu chosen in the tree, the DVD map shown, then Main menu dragged
+# onto Second menu: it becomes the second.
+snap
+find_words "$whole" Menus
+set -- "$WX" "$WY"
+tree="$MX $2 $((MW / 3)) 60"
+click_words "$tree" Main menu
+mx=$WX
+my=$WY
+click_words "$whole" DVD map
+snap
+find_words "$tree" Second menu
+set -- "$WX" "$WY"
+drag "$mx" "$my" "$1" "$2"
+sleep 1
+shot dragged
+click_words "$whole" Menu editor
+sleep 1
+shot editor
+header=$(header_name)
+name=$(properties_name)
+echo "header \"$header\", properties \"$name\""
+case $header in *"main menu"*) ;; *) fail "the header names \"$header\", not the menu dragged (main menu)" ;; esac
+case $name in *"main menu"*) ;; *) fail "the properties name \"$name\" while the header names \"$header\"" ;; esac
+ok "the header and the properties name Main menu"
+
+keys alt+F4
+box=$(wait_window "^Thornquaile$") || fail "closing did not ask to save"
+give_keyboard "$box" 20 20
+xdotool key alt+n
+code=0
+wait "$pid" || code=$?
+pid=
+[ "$code" = 0 ] || fail "the program ended with $code"
+expect_no_crash_report
+echo "editor names passed"
