@@ -10,32 +10,7 @@ session_enter "$0" "$@"
 
 media=$HOME/media
 mkdir -p "$media"
-stripe_video "$media/bits.mpg" 2 || fail "ffmpeg could not make the media"
-cat >"$media/disc.xml" <<'XML'
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<dvd type="pal" wide="false">
-  <menus>
-    <menu>
-      <name>Main menu</name>
-      <bkgnd size="720,576">bits.mpg</bkgnd>
-      <buttons>
-        <button><name>Play</name><pos>80,80,240,170</pos><target type="3" index0="0"/></button>
-      </buttons>
-    </menu>
-    <menu>
-      <name>Second menu</name>
-      <bkgnd size="720,576">bits.mpg</bkgnd>
-      <buttons>
-        <button><name>Back</name><pos>300,300,600,400</pos><target type="1" index0="0"/></button>
-      </buttons>
-    </menu>
-  </menus>
-  <tracks>
-    <track><name>Bits</name><video>bits.mpg</video><audio>bits.mpg</audio><end type="1" index0="0"/></track>
-  </tracks>
-  <first type="1" index0="0"/>
-</dvd>
-XML
+stripe_project "$media" 2 || fail "ffmpeg could not make the media"
 
 # Finds the words $2... in the area "x y w h" given first on the screen,
 # waiting (up to about 10 s) until they show; sets WX WY to their middle.
@@ -192,13 +167,6 @@ case $header in *"main menu"*) ;; *) fail "the header names \"$header\", not the
 case $name in *"main menu"*) ;; *) fail "the properties name \"$name\" while the header names \"$header\"" ;; esac
 ok "the header and the properties name Main menu"
 
-keys alt+F4
-box=$(wait_window "^Thornquaile$") || fail "closing did not ask to save"
-give_keyboard "$box" 20 20
-xdotool key alt+n
-code=0
-wait "$pid" || code=$?
-pid=
-[ "$code" = 0 ] || fail "the program ended with $code"
+quit_saying_no
 expect_no_crash_report
 echo "editor names passed"

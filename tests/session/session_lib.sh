@@ -758,3 +758,50 @@ stripe_video() {
     -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$2" \
     -c:v mpeg2video -g 12 -b:v 8M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$1"
 }
+
+# A project description $1/disc.xml beside a stripe video $1/bits.mpg of $2
+# seconds (see stripe_video): menus "Main menu" (a button playing the track)
+# and "Second menu" (a button back to Main menu) on that video, and the track
+# "Bits" of it, ending in Main menu.
+stripe_project() {
+  stripe_video "$1/bits.mpg" "$2" || return 1
+  cat >"$1/disc.xml" <<'XML'
+<?xml version="1.0" encoding="ISO-8859-1"?>
+<dvd type="pal" wide="false">
+  <menus>
+    <menu>
+      <name>Main menu</name>
+      <bkgnd size="720,576">bits.mpg</bkgnd>
+      <buttons>
+        <button><name>Play</name><pos>80,80,240,170</pos><target type="3" index0="0"/></button>
+      </buttons>
+    </menu>
+    <menu>
+      <name>Second menu</name>
+      <bkgnd size="720,576">bits.mpg</bkgnd>
+      <buttons>
+        <button><name>Back</name><pos>300,300,600,400</pos><target type="1" index0="0"/></button>
+      </buttons>
+    </menu>
+  </menus>
+  <tracks>
+    <track><name>Bits</name><video>bits.mpg</video><audio>bits.mpg</audio><end type="1" index0="0"/></track>
+  </tracks>
+  <first type="1" index0="0"/>
+</dvd>
+XML
+}
+
+# Closes the program with the window manager's close (Alt+F4) and answers
+# the question to save with No, by its letter; the program must end with
+# status 0.
+quit_saying_no() {
+  keys alt+F4
+  box=$(wait_window "^Thornquaile$") || fail "closing did not ask to save"
+  give_keyboard "$box" 20 20
+  xdotool key alt+n
+  code=0
+  wait "$pid" || code=$?
+  pid=
+  [ "$code" = 0 ] || fail "the program ended with $code"
+}

@@ -13,25 +13,7 @@ session_enter "$0" "$@"
 media=$HOME/media
 mkdir -p "$media"
 ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
-stripe_video "$media/bits.mpg" 5 || fail "ffmpeg could not make the media"
-cat >"$media/disc.xml" <<'XML'
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<dvd type="pal" wide="false">
-  <menus>
-    <menu>
-      <name>Main menu</name>
-      <bkgnd size="720,576">bits.mpg</bkgnd>
-      <buttons>
-        <button><name>Play</name><pos>80,80,240,170</pos><target type="3" index0="0"/></button>
-      </buttons>
-    </menu>
-  </menus>
-  <tracks>
-    <track><name>Bits</name><video>bits.mpg</video><audio>bits.mpg</audio><end type="1" index0="0"/></track>
-  </tracks>
-  <first type="1" index0="0"/>
-</dvd>
-XML
+stripe_project "$media" 5 || fail "ffmpeg could not make the media"
 
 # A picture's eight stripes as grey levels 0-255, left to right.
 stripes() { convert "$1" -colorspace Gray -resize '8x1!' -depth 8 gray:- | od -An -tu1 | tr -s ' \n' '  '; }
@@ -185,14 +167,7 @@ wait_time "$before" "" "a chapter chosen"
 expect_frame "$now" "a chapter chosen"
 shot
 
-# Closing asks to save the new chapter: No, by its letter.
-keys alt+F4
-box=$(wait_window "^Thornquaile$") || fail "closing did not ask to save"
-give_keyboard "$box" 20 20
-xdotool key alt+n
-code=0
-wait "$pid" || code=$?
-pid=
-[ "$code" = 0 ] || fail "the program ended with $code"
+# Closing asks to save the new chapter: No.
+quit_saying_no
 expect_no_crash_report
 echo "track view passed"
