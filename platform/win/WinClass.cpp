@@ -118,3 +118,9 @@ LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, 
     std::lock_guard guard(table.lock);
     return table.classes[key].name.c_str();
 }
+
+LPCTSTR DoubleClickClass()
+{
+    const WNDCLASS plain = DefaultClass();
+    return AfxRegisterWndClass(CS_DBLCLKS, plain.hCursor, plain.hbrBackground, plain.hIcon);
+}

@@ -41,3 +41,6 @@ WNDCLASS LookupWindowClass(LPCTSTR name, WinHostMaker* maker = nullptr);
 /// registered on first use; the same arguments give the same name.
 LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
                             HICON icon = nullptr);
+/// The default class with CS_DBLCLKS, for a window that answers double-clicks
+/// (without it the second press of one arrives as another button down).
+LPCTSTR DoubleClickClass();

@@ -9,6 +9,7 @@
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 #include "platform/win/CMenu.h"
+#include "platform/win/WinClass.h"
 #include "platform/win/WinDC.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/COffscreenDC.h"
@@ -113,7 +114,8 @@ BOOL CWndDvdMapCanvas::Create(CWnd* parent, const RECT& rect, DWORD style, UINT 
     m_changeMessage = changeMessage;
     m_selectionMessage = selectionMessage;
     m_activateMessage = activateMessage;
-    return CreateEx(0, nullptr, u"CWndDvdMapCanvas", style, rect, parent, id);
+    // A double-click makes a node the current one.
+    return CreateEx(0, DoubleClickClass(), u"CWndDvdMapCanvas", style, rect, parent, id);
 }
 
 int CWndDvdMapCanvas::OnCreate(LPCREATESTRUCT cs)

@@ -15,6 +15,7 @@
 #include "platform/d3d8/D3DX8.h"
 #include "platform/kit/CExtPopupMenuWnd.h"
 #include "platform/win/CMenu.h"
+#include "platform/win/WinClass.h"
 #include "platform/win/WinMsgMap.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/CMsgBoxHook.h"
@@ -131,7 +132,8 @@ BOOL CWndMenuCanvas::Create(DWORD style, CWnd* parent, UINT id, UINT itemChanged
     m_view.AddScene(&m_overlay);
     m_highlight.SetButtonState(0);
     m_overlay.ShowGuideLines(false);
-    return CreateEx(0, nullptr, u"CWndMenuCanvas", style, RECT{0, 0, 0, 0}, parent, id);
+    // Double-clicks insert text on the free canvas and open an item.
+    return CreateEx(0, DoubleClickClass(), u"CWndMenuCanvas", style, RECT{0, 0, 0, 0}, parent, id);
 }
 
 int CWndMenuCanvas::OnCreate(LPCREATESTRUCT cs)
