@@ -526,9 +526,9 @@ UINT CExtMenuControlBar::TrackPopup(int index)
     frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup->m_hMenu), 0);
     CExtPopupMenuWnd kit;
     kit.UpdateFromMenu(frame->m_hWnd, popup);
-    RECT rect;
-    GetWindowRect(&rect);
-    const UINT command = kit.TrackPopupMenu(CExtPopupMenuWnd::TPMX_TOPALIGN, rect.left, rect.bottom, true);
+    // Under the menu's own title, not at the bar's left end.
+    const POINT at = ButtonMenuPoint(UINT(0xF000 + index));
+    const UINT command = kit.TrackPopupMenu(CExtPopupMenuWnd::TPMX_TOPALIGN, at.x, at.y, true);
     if (command)
         frame->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(command), 0), 0);
     return command;

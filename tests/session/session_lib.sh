@@ -805,3 +805,40 @@ quit_saying_no() {
   pid=
   [ "$code" = 0 ] || fail "the program ended with $code"
 }
+# The window manager's menu (Alt+Space): Maximize (x) or Restore (e); waits
+# until the main window has the new size: maximised, it is as wide as the
+# screen (less 20 pixels for the frame); restored, narrower. The key goes
+# only to a menu on the screen (seen as more visible windows); a menu that
+# opened too late for its key, or a key the menu missed, is tried again.
+wm_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+screen_width() { xwininfo -root | sed -n 's/^ *Width: *\([0-9]*\)/\1/p'; }
+wm_size() {
+  wide=$(($(screen_width) - 20))
+  for attempt in 1 2 3; do
+    focus_main
+    [ "$MW" "$2" "$wide" ] && return 0
+    before=$(wm_windows)
+    xdotool key alt+space
+    shown=
+    for i in $(seq 50); do
+      [ "$(wm_windows)" -gt "$before" ] && { shown=1; break; }
+      sleep 0.1
+    done
+    if [ -n "$shown" ]; then
+      sleep 0.2
+      xdotool key "$1"
+      for i in $(seq 75); do
+        geometry "$main"
+        [ "$WIDTH" "$2" "$wide" ] && { focus_main; return 0; }
+        sleep 0.2
+      done
+    fi
+    echo "note: the window manager's $1 not seen (attempt $attempt, ${WIDTH}x$HEIGHT); again"
+    xdotool key Escape
+    sleep 0.5
+  done
+  focus_main
+  fail "the window manager's $1 left the window ${MW}x$MH"
+}
+maximise() { wm_size x -gt; }
+restore() { wm_size e -lt; }

@@ -34,40 +34,6 @@ e=$!
 for job in $a $b $c $d $e; do wait $job || fail "ffmpeg could not make the media"; done
 printf '1\r\n00:00:00,500 --> 00:00:01,200\r\nOne\r\n\r\n2\r\n00:00:01,500 --> 00:00:02,000\r\nTwo\r\n\r\n3\r\n00:00:02,500 --> 00:00:03,000\r\nThree\r\n\r\n' \
   >"$media/three.srt"
-# The window manager's menu (Alt+Space): Maximize (x) or Restore (e); waits
-# until the window has the new size. The key goes only to a menu on the
-# screen (seen as more visible windows); a menu that opened too late for its
-# key, or a key the menu missed, is tried again.
-wm_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
-wm_size() {
-  for attempt in 1 2 3; do
-    focus_main
-    [ "$MW" "$2" 1000 ] && return 0
-    before=$(wm_windows)
-    xdotool key alt+space
-    shown=
-    for i in $(seq 50); do
-      [ "$(wm_windows)" -gt "$before" ] && { shown=1; break; }
-      sleep 0.1
-    done
-    if [ -n "$shown" ]; then
-      sleep 0.2
-      xdotool key "$1"
-      for i in $(seq 75); do
-        geometry "$main"
-        [ "$WIDTH" "$2" 1000 ] && { focus_main; return 0; }
-        sleep 0.2
-      done
-    fi
-    echo "note: the window manager's $1 not seen (attempt $attempt, ${WIDTH}x$HEIGHT); again"
-    xdotool key Escape
-    sleep 0.5
-  done
-  focus_main
-  fail "the window manager's $1 left the window ${MW}x$MH"
-}
-maximise() { wm_size x -gt; }
-restore() { wm_size e -lt; }
 
 step 1 "first start"
 start
@@ -408,12 +374,7 @@ fi
 step 10 "exit"
 # Maximised through the window manager's menu (Alt+Space, Maximize): the
 # bars and panes follow the new size (the status bar's gauge at the bottom).
-keys alt+space
-sleep 0.5
-xdotool key x
-sleep 1
-focus_main
-[ "$MW" -gt 1000 ] || fail "the window was not maximised (${MW}x$MH)"
+maximise
 expect_pixel $((MX + MW - 8)) $((MY + MH - 13)) "255,221,221" "maximised: the gauge at the bottom right"
 shot maximised
 quit
