@@ -600,7 +600,16 @@ BOOL CWnd::PreTranslateMessage(MSG*)
 BOOL CWnd::WalkPreTranslateTree(HWND stop, MSG* msg)
 {
     for (HWND hwnd = msg ? msg->hwnd : nullptr; hwnd && hwnd != stop; hwnd = ::GetParent(hwnd)) {
-        if (CWnd* wnd = WindowObject(hwnd); wnd && wnd->PreTranslateMessage(msg))
+        CWnd* wnd = WindowObject(hwnd);
+        // A disabled window (the owner of an open modal dialog) takes no
+        // input: a key in a box must not press its owner dialog's buttons.
+        if (wnd && !wnd->IsWindowEnabled())
+            break;
+        if (wnd && wnd->PreTranslateMessage(msg))
+            return TRUE;
+        // The object a hook displaced still filters its window's keys (a
+        // dialog keeps Enter, Esc and Tab under a subclassing hook).
+        if (CWnd* displaced = DisplacedObject(hwnd); displaced && displaced->PreTranslateMessage(msg))
             return TRUE;
     }
     return FALSE;

@@ -4,12 +4,14 @@
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/CWinApp.h"
 #include "platform/win/WinControls.h"
+#include "platform/win/WinDC.h"
 #include "platform/win/WinHost.h"
 #include "platform/win/WinKeys.h"
 
 #include <QChar>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 #include <memory>
@@ -36,6 +38,13 @@ QRect CentredOn(CWnd* owner, QSize size)
         area = screen->availableGeometry();
     }
     return QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size);
+}
+
+// The modal dialogs open on this thread, innermost last.
+std::vector<HWND>& OpenModals()
+{
+    thread_local std::vector<HWND> open;
+    return open;
 }
 
 bool IsPushButton(CWnd* wnd)
@@ -116,12 +125,27 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     return TRUE;
 }
 
+CWnd* CDialog::ActiveModalOwner()
+{
+    for (auto it = OpenModals().rbegin(); it != OpenModals().rend(); ++it) {
+        CWnd* open = CWnd::FromHandle(*it);
+        if (::IsWindow(*it) && open && open->IsWindowVisible())
+            return open;
+    }
+    CWnd* main = AfxGetMainWnd();
+    return main && ::IsWindow(main->m_hWnd) && main->IsWindowVisible() ? main : nullptr;
+}
+
 INT_PTR CDialog::DoModal()
 {
-    // A dialog made without a parent belongs to the application's main window, which
-    // takes no input while the dialog is open (else a command there could destroy the
-    // window whose handler opened the dialog).
-    CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : AfxGetMainWnd();
+    // A dialog made without a parent belongs to the window that is active
+    // when it opens (an open dialog, else the main window): the window
+    // manager keeps it above that window, which takes no input while it is
+    // open (else a command there could destroy the window whose handler
+    // opened the dialog). Without a window that shows, the main window still
+    // takes no input.
+    CWnd* above = m_pParentWnd ? m_pParentWnd : ActiveModalOwner();
+    CWnd* owner = above ? above->GetTopLevelParent() : AfxGetMainWnd();
     const bool ownerWasEnabled = owner && owner->IsWindowEnabled();
     if (owner)
         owner->EnableWindow(FALSE);
@@ -132,11 +156,16 @@ INT_PTR CDialog::DoModal()
     std::optional<CModalResponder::Answer> answer;
     if (scripted)
         answer = TakeScriptedAnswer();
-    if (!CreateDialogWindow(m_pParentWnd, true)) {
+    if (!CreateDialogWindow(above, true)) {
         if (owner && ownerWasEnabled)
             owner->EnableWindow(TRUE);
         return -1;
     }
+    OpenModals().push_back(m_hWnd);
+    // Marked modal for the window manager, which then gives the keyboard to
+    // the dialog when its owner is clicked.
+    if (WinHost* host = WinHost::FromWnd(this); host && host->Widget() && above)
+        host->Widget()->setWindowModality(Qt::WindowModal);
     if (!m_ended)
         ShowWindow(SW_SHOW);
     if (!m_ended) {
@@ -162,6 +191,7 @@ INT_PTR CDialog::DoModal()
                 EndDialog(answer->button);
         }
     }
+    std::erase(OpenModals(), m_hWnd);
     if (owner && ownerWasEnabled)
         owner->EnableWindow(TRUE);
     const int result = m_result;
@@ -385,19 +415,33 @@ protected:
     SIZE DialogSize() const override
     {
         const int buttons = int(ButtonIds().size());
-        const int width = std::max(buttons * 82 + 20, std::min(480, int(m_text.GetLength()) * 7 + 40));
-        const int lines = 1 + int(m_text.GetLength()) * 7 / std::max(width - 40, 1);
-        return SIZE{width, 60 + lines * 16};
+        const int width =
+            std::max(buttons * 82 + 20, std::min(480 + TextLeft(), int(m_text.GetLength()) * 7 + 24 + TextLeft()));
+        const int lines = 1 + int(m_text.GetLength()) * 7 / std::max(width - 24 - TextLeft(), 1);
+        return SIZE{width, std::max(60 + lines * 16, Icon() ? kIconTop + kIconSide + 46 : 0)};
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT && Icon()) {
+            CPaintDC dc(this);
+            DrawIcon(dc);
+            return 0;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
     }
     CString DialogCaption() const override { return m_caption; }
-    /// Closing answers Cancel, or OK in a box of that one button; a box
-    /// without such an answer (Yes and No; Abort, Retry and Ignore) has no
-    /// close box and takes neither Esc nor the window manager's close.
-    bool HasCloseAnswer() const
+    /// What Esc and closing answer: Cancel, else No, else the one button;
+    /// 0 for a box without such an answer (Abort, Retry and Ignore), which
+    /// has no close box and takes neither Esc nor the window manager's close.
+    int CloseAnswer() const
     {
         const std::vector<int> ids = ButtonIds();
-        return ids.size() == 1 || std::find(ids.begin(), ids.end(), IDCANCEL) != ids.end();
+        for (const int id : {IDCANCEL, IDNO})
+            if (std::find(ids.begin(), ids.end(), id) != ids.end())
+                return id;
+        return ids.size() == 1 ? ids.front() : 0;
     }
+    bool HasCloseAnswer() const { return CloseAnswer() != 0; }
     DWORD DialogStyle() const override
     {
         return HasCloseAnswer() ? CDialog::DialogStyle() : CDialog::DialogStyle() & ~WS_SYSMENU;
@@ -405,7 +449,8 @@ protected:
     void CreateControls() override
     {
         const SIZE size = DialogSize();
-        m_label.Create(m_text, WS_CHILD | WS_VISIBLE | SS_LEFT, RECT{16, 12, size.cx - 16, size.cy - 44}, this, 0xFFFF);
+        m_label.Create(m_text, WS_CHILD | WS_VISIBLE | SS_LEFT, RECT{TextLeft(), 12, size.cx - 16, size.cy - 44}, this,
+                       0xFFFF);
         const std::vector<int> ids = ButtonIds();
         const int defaultIndex = std::min<int>(int((m_type >> 8) & 0xF), int(ids.size()) - 1);
         int x = (size.cx - int(ids.size()) * 82 + 7) / 2;
@@ -437,17 +482,75 @@ protected:
             EndDialog(id);
             return TRUE;
         }
-        // Esc or closing the box answers Cancel, or OK where that is the one
-        // button; without such an answer it does nothing.
+        // Esc or closing the box gives its close answer; without one it
+        // does nothing.
         if (HIWORD(wParam) == BN_CLICKED && id == IDCANCEL) {
             if (HasCloseAnswer())
-                EndDialog(ids.size() == 1 ? ids.front() : IDCANCEL);
+                EndDialog(CloseAnswer());
             return TRUE;
         }
         return CDialog::OnCommand(wParam, lParam);
     }
 
 private:
+    static constexpr int kIconLeft = 14;
+    static constexpr int kIconTop = 12;
+    static constexpr int kIconSide = 32;
+
+    /// The icon asked for: MB_ICONSTOP, MB_ICONQUESTION, MB_ICONEXCLAMATION
+    /// or MB_ICONINFORMATION; 0 for none.
+    UINT Icon() const
+    {
+        const UINT icon = m_type & 0xF0;
+        return icon >= MB_ICONSTOP && icon <= MB_ICONINFORMATION ? icon : 0;
+    }
+    int TextLeft() const { return Icon() ? kIconLeft + kIconSide + 14 : 16; }
+
+    /// The icon, drawn: a red disc with a white cross (stop), a blue disc
+    /// with a white "?" or "i", a yellow triangle with a black "!".
+    void DrawIcon(CDC& dc) const
+    {
+        const RECT box{kIconLeft, kIconTop, kIconLeft + kIconSide, kIconTop + kIconSide};
+        const UINT icon = Icon();
+        const COLORREF fill = icon == MB_ICONSTOP          ? RGB(204, 32, 32)
+                              : icon == MB_ICONEXCLAMATION ? RGB(250, 200, 30)
+                                                           : RGB(32, 96, 200);
+        CBrush brush(fill);
+        CPen edge(PS_SOLID, 1, icon == MB_ICONEXCLAMATION ? RGB(120, 90, 0) : fill);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        CPen* oldPen = dc.SelectObject(&edge);
+        if (icon == MB_ICONEXCLAMATION) {
+            const POINT corners[] = {{(box.left + box.right) / 2, box.top}, {box.right - 1, box.bottom - 2},
+                                     {box.left, box.bottom - 2}};
+            dc.Polygon(corners, 3);
+        } else {
+            dc.Ellipse(&box);
+        }
+        if (icon == MB_ICONSTOP) {
+            CPen cross(PS_SOLID, 4, RGB(255, 255, 255));
+            dc.SelectObject(&cross);
+            dc.MoveTo(box.left + 10, box.top + 10);
+            dc.LineTo(box.right - 10, box.bottom - 10);
+            dc.MoveTo(box.right - 10, box.top + 10);
+            dc.LineTo(box.left + 10, box.bottom - 10);
+            dc.SelectObject(&edge);
+        } else {
+            CFont font;
+            font.CreateFont(-22, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Sans");
+            CFont* oldFont = dc.SelectObject(&font);
+            dc.SetBkMode(TRANSPARENT);
+            dc.SetTextColor(icon == MB_ICONEXCLAMATION ? RGB(0, 0, 0) : RGB(255, 255, 255));
+            RECT text = box;
+            if (icon == MB_ICONEXCLAMATION)
+                text.top += 6;
+            dc.DrawText(icon == MB_ICONQUESTION ? CString(u"?") : icon == MB_ICONEXCLAMATION ? CString(u"!") : CString(u"i"),
+                        &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            dc.SelectObject(oldFont);
+        }
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBrush);
+    }
+
     static CString ButtonText(int id)
     {
         switch (id) {
@@ -498,6 +601,15 @@ CString AfxGetAppName()
 int AfxMessageBox(LPCTSTR text, UINT type, UINT)
 {
     const CString caption = AfxGetAppName();
+    // The application's box names no icon only where its buttons tell one:
+    // a question for Yes and No, a warning for OK and Cancel.
+    if (!(type & 0xF0)) {
+        const UINT buttons = type & 0xF;
+        if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL)
+            type |= MB_ICONQUESTION;
+        else if (buttons == MB_OK || buttons == MB_OKCANCEL)
+            type |= MB_ICONEXCLAMATION;
+    }
     return MessageBox(nullptr, text, caption, type);
 }
 

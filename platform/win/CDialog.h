@@ -57,6 +57,11 @@ public:
     bool PressMnemonic(CWnd* focus, UINT key);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    /// The window a dialog or box opened now without a parent belongs to:
+    /// the innermost modal dialog that shows, else the main window if it
+    /// shows; null when neither does.
+    static CWnd* ActiveModalOwner();
+
     UINT m_nIDHelp = 0;
     UINT m_nTemplateId = 0;
     CWnd* m_pParentWnd = nullptr;

@@ -475,8 +475,9 @@ quit_answering_no() {
     snap
     cp "$shot" "$out/$1"
   fi
-  eval "$(xdotool getwindowgeometry --shell "$box")"
-  xdotool mousemove $((X + 130)) $((Y + 52)) click 1
+  # No by its letter: the box's buttons move with its text and icon.
+  give_keyboard "$box" 20 20
+  xdotool key n
   code=0
   wait "$pid" || code=$?
   pid=
@@ -656,8 +657,8 @@ wizard_chapters_to_all() {
   xdotool key Return
   xdotool mousemove $((WX + 450)) $((WY + 409)) click 1
   box=$(wait_window "^Thornquaile$") || fail "apply to all asked nothing"
-  geometry "$box"
-  xdotool mousemove $((X + 117)) $((Y + 68)) click 1
+  give_keyboard "$box" 20 20
+  xdotool key y
   wait_gone "^Thornquaile$" || fail "the question stays"
 }
 # Both menu pages: the menu template of still buttons (a quick build).

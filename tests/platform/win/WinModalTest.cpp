@@ -173,7 +173,8 @@ TEST_F(ModalFixture, MessageBoxButtonsAnswerTheirLetterAlone)
                         {MB_YESNOCANCEL | MB_DEFBUTTON3, {Qt::Key_N}, IDNO},
                         {MB_RETRYCANCEL, {Qt::Key_R}, IDRETRY},
                         {MB_YESNO, {Qt::Key_Q, Qt::Key_5, Qt::Key_N}, IDNO},
-                        {MB_YESNOCANCEL, {Qt::Key_C, Qt::Key_Escape}, IDCANCEL}};
+                        {MB_YESNOCANCEL, {Qt::Key_C, Qt::Key_Escape}, IDCANCEL},
+                        {MB_YESNO | MB_DEFBUTTON1, {Qt::Key_Escape}, IDNO}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         SCOPED_TRACE(row.keys.front());
@@ -189,8 +190,9 @@ TEST_F(ModalFixture, MessageBoxButtonsAnswerTheirLetterAlone)
 }
 
 // A message box is a dialog without minimise and maximise buttons; its title
-// bar has a close box only where closing has an answer (Cancel, or the one
-// OK). In a box without one, Esc and the window manager's close do nothing.
+// bar has a close box only where closing has an answer (Cancel, else No, else
+// the one OK). In a box without one, Esc and the window manager's close do
+// nothing.
 TEST_F(ModalFixture, AMessageBoxClosesOnlyWhereClosingHasAnAnswer)
 {
     const struct {
@@ -200,7 +202,7 @@ TEST_F(ModalFixture, AMessageBoxClosesOnlyWhereClosingHasAnAnswer)
     } rows[] = {{MB_OK, true, IDOK},
                 {MB_OKCANCEL, true, IDCANCEL},
                 {MB_YESNOCANCEL, true, IDCANCEL},
-                {MB_YESNO, false, IDNO},
+                {MB_YESNO, true, IDNO},
                 {MB_ABORTRETRYIGNORE, false, IDIGNORE}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.type);

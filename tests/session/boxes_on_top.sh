@@ -1,0 +1,134 @@
+#!/bin/sh
+# Message boxes and dialogs in the real program stay with the window they
+# belong to: About and Tip of the day, the question to save on Alt+F4 and the
+# wizard's question to give every track the chapter settings each belong to
+# the window active when they opened (the main window, or the wizard), stay
+# above it after a click on its title bar, have the keyboard, show their icon
+# and answer Escape (Close, Cancel, No).
+# Usage: boxes_on_top.sh <thornquaile> <output folder>
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+session_enter "$0" "$@"
+
+media=$HOME/media
+mkdir -p "$media"
+ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25:duration=2 \
+  -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M \
+  -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/one.mpg" || fail "ffmpeg could not make the media"
+
+# The program's window that shows now and did not before ($1: the ids then);
+# waits up to 15 s.
+new_window() {
+  for i in $(seq 150); do
+    for id in $(shown_windows); do
+      [ "$id" = "$main" ] && continue
+      echo "$1" | grep -qx "$id" && continue
+      [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
+      echo "$id"
+      return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# The window that $1 is transient for (its owner on the screen).
+transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p'; }
+# The place of window $1 in the window manager's stacking order, from the
+# bottom (0); empty when it is not listed.
+stacked() {
+  xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' '\n' | tr -d ' ' |
+    awk -v want="$(printf '0x%x' "$1")" '$0 == want { print NR - 1 }'
+}
+
+# The box $1 (what: $2) belongs to the window $3 and stays above it after a
+# click on that window's title bar, with the keyboard.
+expect_on_top() {
+  owner=$(transient_for "$1")
+  [ "$owner" = "$(printf '0x%x' "$3")" ] ||
+    fail "$2 is transient for ${owner:-nothing}, not its window $(printf '0x%x' "$3")"
+  geometry "$3"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y - 8)) click 1
+  sleep 1
+  for i in $(seq 50); do
+    [ "$(stacked "$1")" -gt "$(stacked "$3")" ] 2>/dev/null &&
+      [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && break
+    sleep 0.1
+  done
+  shot "$(echo "$2" | tr ' ' -)"
+  [ "$(stacked "$1")" -gt "$(stacked "$3")" ] 2>/dev/null ||
+    fail "$2 went below its window after a click on its title bar: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] || fail "$2 does not have the keyboard"
+  ok "$2: above its window, with the keyboard"
+}
+
+# The box $1 shows the icon of its kind: the pixel $2,$3 of its client area
+# has the colour $4.
+expect_icon() {
+  geometry "$1"
+  expect_pixel $((X + $2)) $((Y + $3)) "$4" "$5"
+}
+
+# Escape closes the window $1 (what: $2).
+escape_closes() {
+  xdotool key Escape
+  for i in $(seq 100); do
+    shown_windows | grep -qx "$1" || { ok "Escape closed $2"; return 0; }
+    sleep 0.1
+  done
+  fail "Escape did not close $2"
+}
+
+step 1 "about"
+start
+close_tip
+focus_main
+before=$(shown_windows)
+menu Help Down Down Down Return
+box=$(new_window "$before") || fail "no About box"
+expect_on_top "$box" "the About box" "$main"
+escape_closes "$box" "the About box"
+
+step 2 "tip of the day"
+focus_main
+before=$(shown_windows)
+menu Help Down Down Return
+box=$(new_window "$before") || fail "no tip of the day"
+expect_on_top "$box" "the tip of the day" "$main"
+escape_closes "$box" "the tip of the day"
+
+step 3 "save question"
+# A new menu makes a change; Alt+F4 asks whether to save it (a question
+# icon: blue); Escape answers Cancel, and the program stays.
+menu Project Down Return
+sleep 1
+focus_main
+before=$(shown_windows)
+keys alt+F4
+box=$(new_window "$before") || fail "no question on closing with a change"
+expect_on_top "$box" "the save question" "$main"
+expect_icon "$box" 20 28 "32,96,200" "the save question's icon"
+escape_closes "$box" "the save question"
+kill -0 "$pid" 2>/dev/null || fail "Cancel ended the program"
+shown_windows | grep -qx "$main" || fail "Cancel closed the main window"
+
+step 4 "wizard question"
+# The wizard's track, then its button that gives every track the shown
+# track's chapters: the question belongs to the wizard; Escape answers No.
+wizard_open
+wizard_add "$media" one.mpg
+before=$(shown_windows)
+xdotool mousemove $((WX + 450)) $((WY + 409)) click 1
+box=$(new_window "$before") || fail "the wizard's button asked nothing"
+expect_on_top "$box" "the wizard's question" "$wizard"
+expect_icon "$box" 20 28 "32,96,200" "the wizard's question's icon"
+escape_closes "$box" "the wizard's question"
+shown_windows | grep -qx "$wizard" || fail "No closed the wizard"
+give_keyboard "$wizard" 100 20
+xdotool key Escape
+wait_gone "^Project wizard$" || fail "Escape did not close the wizard"
+
+focus_main
+quit_answering_no
+expect_no_crash_report
+echo "boxes on top passed"
