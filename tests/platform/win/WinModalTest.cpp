@@ -222,6 +222,32 @@ TEST_F(ModalFixture, AMessageBoxClosesOnlyWhereClosingHasAnAnswer)
     }
 }
 
+// A box opened without an owner while a dialog is open belongs to the dialog,
+// which takes no input until the box is answered. Keys typed in the box are
+// the box's, also when a create hook has subclassed it as the application's
+// restyling hook does: Esc answers No and leaves the dialog open.
+TEST_F(ModalFixture, ABoxOpenedFromADialogBelongsToItAndTakesItsOwnKeys)
+{
+    CountingDialog dialog;
+    int answer = 0;
+    CModalResponder::Get().LoadDriver(CModalResponder::Kind::Dialog, [&](CWnd* shown) {
+        CModalResponder::Get().LoadDriver(CModalResponder::Kind::MessageBox, [&](CWnd* box) {
+            EXPECT_EQ(box->GetParent(), shown);
+            EXPECT_FALSE(shown->IsWindowEnabled()) << "the dialog under the box";
+            QTest::keyClick(WinHost::FromWnd(CWnd::GetFocus())->Widget(), Qt::Key_Escape);
+        });
+        ButtonCollector hook;
+        CWnd::HookWindowCreate(&hook);
+        answer = MessageBox(nullptr, u"Go on?", u"Title", MB_YESNO | MB_ICONQUESTION);
+        EXPECT_TRUE(shown->IsWindowEnabled()) << "the dialog once the box is answered";
+        shown->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK) << "the dialog stayed open under the box";
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(dialog.oks, 1);
+    EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(ModalFixture, TraceBoxShowsAMessageBoxOnTheInterfaceThread)
 {
     WinHost::InstallRenderingHooks();
