@@ -24,6 +24,8 @@ start() {
   eval "$(xdotool getwindowgeometry --shell "$main")"
   MX=$X
   MY=$Y
+  MW=$WIDTH
+  MH=$HEIGHT
 }
 # The keyboard goes where the pointer is (no window manager).
 keys() {
@@ -66,22 +68,27 @@ main=$(wait_window " - Thornquaile") || fail "no main window"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 MX=$X
 MY=$Y
+MW=$WIDTH
+MH=$HEIGHT
 snap
 cp "$shot" "$out/main-window.png"
+# Places below the tree follow the properties pane's caption, places at the
+# bottom and the right follow the window's edges.
+PY=$(properties_top) || fail "no properties pane under the tree"
 expect_pixel $((MX + 220)) $((MY + 300)) "128,128,128" "view strip"
 expect_pixel $((MX + 100)) $((MY + 200)) "255,255,255" "project pane: the tree's body"
 # The new project's menu is current: the properties pane shows the menu's page.
-expect_pixel $((MX + 16)) $((MY + 419)) "136,136,136" "properties pane: the header of the settings every menu shares"
-expect_pixel $((MX + 12)) $((MY + 460)) "246,246,246" "properties pane: the menu page's body"
-expect_pixel $((MX + 400)) $((MY + 560)) "230,230,230" "the menu editor's scroll bar just above the status bar: no job list"
-expect_pixel $((MX + 792)) $((MY + 587)) "255,221,221" "gauge beyond the single-layer mark"
+expect_pixel $((MX + 16)) $((PY + 102)) "136,136,136" "properties pane: the header of the settings every menu shares"
+expect_pixel $((MX + 12)) $((PY + 143)) "246,246,246" "properties pane: the menu page's body"
+expect_pixel $((MX + 400)) $((MY + MH - 40)) "230,230,230" "the menu editor's scroll bar just above the status bar: no job list"
+expect_pixel $((MX + MW - 8)) $((MY + MH - 13)) "255,221,221" "gauge beyond the single-layer mark"
 expect_pixel $((MX + 505)) $((MY + 43)) "255,255,255" "tool-bar icon of Build"
 # The bars' texts read off the screen: the tool bar's captions, the disc type
 # in the status bar, and the items of Build's drop-down.
 expect_texts "$MX" $((MY + 30)) 580 24 7 "tool-bar captions" wizard menu track "play list" build
 # Nothing builds: Stop is greyed (its light caption is beyond the text reader).
 expect_pixel $((MX + 526)) $((MY + 42)) "151,151,151" "Stop's icon greyed while nothing builds"
-expect_texts $((MX + 480)) $((MY + 574)) 140 24 7 "disc type in the status bar" "single layer"
+expect_texts $((MX + MW - 320)) $((MY + MH - 26)) 140 24 7 "disc type in the status bar" "single layer"
 before=$(windows)
 click_popup $((MX + 509)) $((MY + 42))
 drop=$(shown_windows | grep -vx "$main" | tail -n 1)
@@ -167,25 +174,25 @@ echo "ok: recent files $recent"
 #    the layout of the last regular close; Reset brings the default back.
 start
 snap
-expect_pixel $((MX + 100)) $((MY + 325)) "221,221,221" "properties caption under the tree"
+expect_pixel $((MX + 100)) $((PY + 8)) "221,221,221" "properties caption under the tree"
 menu 95 Down Down Down Return
 snap
-expect_pixel $((MX + 100)) $((MY + 325)) "246,246,246" "tree hidden"
+expect_pixel $((MX + 100)) $((PY + 8)) "246,246,246" "tree hidden"
 quit
 start
 snap
-expect_pixel $((MX + 100)) $((MY + 325)) "246,246,246" "tree still hidden after a restart"
+expect_pixel $((MX + 100)) $((PY + 8)) "246,246,246" "tree still hidden after a restart"
 menu 95 Down Down Down Return
 snap
-expect_pixel $((MX + 100)) $((MY + 325)) "221,221,221" "tree shown again"
+expect_pixel $((MX + 100)) $((PY + 8)) "221,221,221" "tree shown again"
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 start
 snap
-expect_pixel $((MX + 100)) $((MY + 325)) "246,246,246" "after a kill: the last regular close's layout"
+expect_pixel $((MX + 100)) $((PY + 8)) "246,246,246" "after a kill: the last regular close's layout"
 menu 95 Up Return
 snap
-expect_pixel $((MX + 100)) $((MY + 325)) "221,221,221" "Reset layout: the default"
+expect_pixel $((MX + 100)) $((PY + 8)) "221,221,221" "Reset layout: the default"
 cp "$shot" "$out/reset.png"
 
 # 6. Later starts hand their file to this copy and end: 0 when taken, 1 when

@@ -124,13 +124,14 @@ else
   shot track-added
   # The build ends at the first copy that does not fit, on its own row: the
   # job list shows a new build and Build is on again.
-  jobs="$((MX + 222)) $((MY + 351)) 374 190"
+  # The job list is docked at the bottom, between the side panes.
+  jobs="$((MX + 222)) $((MY + MH - 224)) $((MW - 424)) 190"
   snap
   cp "$shot" "$TQ_WORK/jobs-before.png"
   keys F7
   for i in $(seq 600); do
     snap
-    n=$(changed_pixels "$TQ_WORK/jobs-before.png" "$shot" "374x190+$((MX + 222))+$((MY + 351))")
+    n=$(changed_pixels "$TQ_WORK/jobs-before.png" "$shot" "$((MW - 424))x190+$((MX + 222))+$((MY + MH - 224))")
     [ "$n" -gt 500 ] && near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230" && break
     sleep 0.2
   done

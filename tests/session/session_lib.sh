@@ -573,7 +573,8 @@ close_tip() {
 
 # Starts the program, waits for the first start's tip of the day and closes
 # it with Escape, then waits for the main window and sets MX and MY to its
-# place (no window manager: the pointer gives the keyboard its window).
+# place, MW and MH to its size (no window manager: the pointer gives the
+# keyboard its window).
 start_past_tip() {
   "$program" >>"$work/program.log" 2>&1 &
   pid=$!
@@ -582,6 +583,8 @@ start_past_tip() {
   geometry "$main"
   MX=$X
   MY=$Y
+  MW=$WIDTH
+  MH=$HEIGHT
 }
 
 # The text in an area x y w h of the screenshot as tesseract reads it, in
@@ -843,3 +846,21 @@ wm_size() {
 }
 maximise() { wm_size x -gt; }
 restore() { wm_size e -lt; }
+
+# The top of the properties pane's grey caption under the project tree, on
+# the screen: the left column gives the tree and the pane shares of the
+# window's height, so the caption's place follows the window. Waits (up to
+# about 15 s) until it shows; fails when it does not.
+properties_top() {
+  for try in $(seq 50); do
+    snap
+    at=$(convert "$shot" -crop "1x$((MH - 100))+$((MX + 100))+$((MY + 100))" +repage txt:- | awk -v top=$((MY + 100)) '
+      NR == 1 { next }
+      { split($1, at, "[,:]"); c = substr($3, 1, 7) }
+      c == "#DDDDDD" { if (!run) start = top + at[2]; run++; if (run >= 12) { print start; exit }; next }
+      { run = 0 }')
+    [ -n "$at" ] && { echo "$at"; return 0; }
+    sleep 0.3
+  done
+  return 1
+}

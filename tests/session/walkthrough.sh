@@ -46,9 +46,12 @@ expect_pixel $((MX + 30)) $((MY + 13)) "255,255,255" "menu bar"
 expect_pixel $((MX + 448)) $((MY + 42)) "170,190,230" "tool bar: Build enabled"
 expect_pixel $((MX + 220)) $((MY + 300)) "128,128,128" "view strip"
 expect_pixel $((MX + 100)) $((MY + 200)) "255,255,255" "project pane: the tree's body"
-expect_pixel $((MX + 100)) $((MY + 450)) "246,246,246" "properties pane body"
-expect_pixel $((MX + 400)) $((MY + 535)) "230,230,230" "the menu editor's scroll bar above the status bar: no job list"
-expect_pixel $((MX + 790)) $((MY + 562)) "255,221,221" "status bar: the gauge beyond the single-layer mark"
+# Places below the tree follow the properties pane's caption, places at the
+# bottom and the right follow the window's edges.
+PY=$(properties_top) || fail "no properties pane under the tree"
+expect_pixel $((MX + 100)) $((PY + 145)) "246,246,246" "properties pane body"
+expect_pixel $((MX + 400)) $((MY + MH - 40)) "230,230,230" "the menu editor's scroll bar above the status bar: no job list"
+expect_pixel $((MX + MW - 8)) $((MY + MH - 13)) "255,221,221" "status bar: the gauge beyond the single-layer mark"
 
 step 2 "wizard"
 # A new project from the wizard: the three videos, one chapter each (the
@@ -71,10 +74,11 @@ expect_pixel $((MX + 60)) $((MY + 155)) "255,255,255" "tree: the tracks listed"
 step 3 "menu editor"
 focus_main
 # The asset explorer: Home, then its folder "media" opened from the list.
-click_at 611 178 0.5
-click_at 640 105 0.3
-click_at 680 119 0.8
-xdotool mousemove $((MX + 661)) $((MY + 367)) click --repeat 2 --delay 80 1
+# The palette is docked at the window's right edge.
+click_at $((MW - 187)) 178 0.5
+click_at $((MW - 158)) 105 0.3
+click_at $((MW - 118)) 119 0.8
+xdotool mousemove $((MX + MW - 137)) $((MY + 367)) click --repeat 2 --delay 80 1
 sleep 1
 shot explorer
 # The whole menu in view: the window maximised through the window manager's
@@ -185,6 +189,7 @@ audio=$(echo "$rows" | sed -n 2p)
 subtitles=$(echo "$rows" | sed -n 3p)
 [ -n "$subtitles" ] || fail "the track editor shows fewer than three rows: $(echo $rows)"
 echo "scale at y $scale, rows at y $(echo $rows) (window at $MX,$MY)"
+PY=$(properties_top) || fail "no properties pane under the tree"
 snap
 cp "$TQ_WORK/screen.png" "$TQ_WORK/no-mark.png"
 # A click in the upper half of the scale adds a mark on the nearest key
@@ -193,13 +198,13 @@ xdotool mousemove $((MX + 470)) "$scale" click 1
 sleep 1
 snap
 cp "$TQ_WORK/screen.png" "$TQ_WORK/mark.png"
-position="140x22+$((MX + 60))+$((MY + 443))"
-n=$(changed_pixels "$TQ_WORK/no-mark.png" "$TQ_WORK/mark.png" "230x260+$((MX))+$((MY + 303))")
+position="140x22+$((MX + 60))+$((PY + 138))"
+n=$(changed_pixels "$TQ_WORK/no-mark.png" "$TQ_WORK/mark.png" "230x260+$((MX))+$((PY - 2))")
 [ "$n" -gt 200 ] 2>/dev/null || fail "the properties did not change to the new mark ($n pixels)"
 # A mark the click added, not the start mark selected (a click halfway
 # between two key pictures goes to the earlier one, and onto the start mark
 # it merges with it).
-expect_texts $((MX + 72)) $((MY + 351)) 110 20 7 "the new mark in the properties" "chapter 2"
+expect_texts $((MX + 72)) $((PY + 46)) 110 20 7 "the new mark in the properties" "chapter 2"
 shot mark
 # The mark dragged six pictures on: the position shown changes.
 drag $((MX + 470)) "$scale" $((MX + 530)) "$scale"
@@ -287,7 +292,7 @@ for try in $(seq 100); do
   import -window root "$shot"
   [ -n "$stopped" ] || ! near "$(pixel $((MX + 448)) $((MY + 42)))" "212,212,212" ||
     { stopped=running; cp "$shot" "$(step_file -running)"; }
-  near "$(pixel $((MX + 400)) $((MY + 535)))" "230,230,230" && continue
+  near "$(pixel $((MX + 400)) $((MY + MH - 40)))" "230,230,230" && continue
   near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230" && { stopped=done; break; }
 done
 [ "$stopped" = done ] || fail "the build did not end after Stop (job list / Build)"

@@ -91,7 +91,8 @@ close
 
 # The strangers' payloads on the menu canvas, the project tree, the widget palette.
 start_past_tip
-for target in "400 300" "100 150" "700 250"; do
+# The palette is docked at the window's right edge.
+for target in "400 300" "100 150" "$((MW - 100)) 250"; do
   set -- $target
   for kind in objects-foreign objects-unknown objects-short pointers uris; do
     drag "$kind" $((MX + $1)) $((MY + $2))
