@@ -153,12 +153,14 @@ fi
 step 3 "close during a build"
 menu Build Down Down Down Return
 expect_pixel $((MX + 448)) $((MY + 42)) "212,212,212" "the build runs"
-# The window manager's close (Alt+F4) asks; pressed again beneath the
-# question it does nothing; No keeps the program, Yes stops the build.
+# The window manager's close (Alt+F4) asks; the main window's close box
+# clicked beneath the question does nothing (the question has the keyboard,
+# where Alt+F4 would answer it No); No keeps the program, Yes stops the build.
 keys alt+F4
 box=$(wait_message) || fail "no question on closing during a build"
 shot question
-keys alt+F4
+geometry "$main"
+xdotool mousemove $((X + WIDTH - 10)) $((Y - 11)) click 1
 sleep 1
 shown=$(shown_windows || true)
 echo "$shown" | grep -qx "$main" || fail "the main window went under the question"
