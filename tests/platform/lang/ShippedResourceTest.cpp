@@ -117,6 +117,8 @@ const std::map<UINT, std::string>& NamedTexts()
         {585, ""},     {586, ""},     {587, ""},
         // shell services
         {560, "s"},    {130, "s"},
+        // stream conversion tool: an output that is the input
+        {429, "s"},
         // project tree
         {168, ""},     {185, ""},     {208, ""},
         // track editor
