@@ -177,6 +177,38 @@ TEST_F(MsgMapTest, SubclassingChainsThePreviousProcedure)
     EXPECT_EQ(frame.SendMessage(WM_USER + 1), 10);
 }
 
+// An object that subclasses a window (a message box's hook) does not take the
+// displaced object's keys away: the walk asks both, the subclassing one first.
+TEST_F(MsgMapTest, PreTranslateReachesTheSubclassedObject)
+{
+    struct CKeyWnd : CWnd {
+        BOOL m_consume = FALSE;
+        int m_asked = 0;
+        BOOL PreTranslateMessage(MSG*) override
+        {
+            ++m_asked;
+            return m_consume;
+        }
+    };
+    CKeyWnd dialog;
+    dialog.m_consume = TRUE;
+    ASSERT_TRUE(dialog.CreateMessageWindow());
+    CKeyWnd hook;
+    ASSERT_TRUE(hook.SubclassWindow(dialog.m_hWnd));
+    MSG msg{};
+    msg.hwnd = dialog.m_hWnd;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = 'Y';
+    EXPECT_TRUE(CWnd::WalkPreTranslateTree(nullptr, &msg));
+    EXPECT_EQ(hook.m_asked, 1);
+    EXPECT_EQ(dialog.m_asked, 1);
+    hook.m_consume = TRUE;
+    EXPECT_TRUE(CWnd::WalkPreTranslateTree(nullptr, &msg));
+    EXPECT_EQ(dialog.m_asked, 1) << "the subclassing object consumed the key first";
+    hook.UnsubclassWindow();
+    dialog.DestroyWindow();
+}
+
 // A host is attached by the factory to windows made with CreateEx, never to
 // message-only windows, follows the window's state and is released with the handle.
 TEST_F(MsgMapTest, HostFactoryAttachesTheVisibleSide)
