@@ -186,15 +186,25 @@ int CAssetManager::GetFilePath(const CAssetToken& token, CString& path, int kind
     return 0;
 }
 
-int CAssetManager::AddFile(LPCTSTR file, std::vector<CAssetToken>& tokens)
+int CAssetManager::AddFile(LPCTSTR file, std::vector<CAssetToken>& tokens, CString* createdFolder)
 {
     CSingleLock lock(&GetLock(), TRUE);
     const CPathString path(file ? CString(file) : CString());
+    const CString folder = path.GetFolder();
+    const int before = m_resolver.GetFolderToAlias().GetCount();
     CString alias;
-    const int code = m_resolver.GetAlias(path.GetFolder(), alias);
+    const int code = m_resolver.GetAlias(folder, alias);
+    if (createdFolder)
+        *createdFolder = m_resolver.GetFolderToAlias().GetCount() > before ? folder : CString();
     if (code != 0)
         return code;
     return m_resolver.RegisterFile(path, alias, &tokens);
+}
+
+void CAssetManager::ForgetFolder(LPCTSTR folder)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    m_resolver.ForgetAlias(folder);
 }
 
 int CAssetManager::MakeToken(LPCTSTR file, CAssetToken& token)

@@ -59,7 +59,12 @@ public:
     // Path and token operations; each takes the manager's lock, because the
     // build's worker and the interface thread both reach the resolver.
     int GetFilePath(const CAssetToken& token, CString& path, int kind);
-    int AddFile(LPCTSTR file, std::vector<CAssetToken>& tokens);
+    /// Registers the file under its folder's alias; with createdFolder, the
+    /// folder is put there when this call gave it its alias (else it is
+    /// emptied), even when the registration then failed.
+    int AddFile(LPCTSTR file, std::vector<CAssetToken>& tokens, CString* createdFolder = nullptr);
+    /// Takes back a folder's project alias (see CAssetResolver::ForgetAlias).
+    void ForgetFolder(LPCTSTR folder);
     /// The token of a file (of the first media member for a zip archive);
     /// 206 with an empty token for an archive without one.
     int MakeToken(LPCTSTR file, CAssetToken& token);

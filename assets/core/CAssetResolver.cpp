@@ -235,6 +235,22 @@ int CAssetResolver::GetAlias(LPCTSTR folder, CString& alias)
     return TOO_MANY_FOLDERS;
 }
 
+void CAssetResolver::ForgetAlias(LPCTSTR folder)
+{
+    const CString key = Lower(WithTrailingSlash(ToNative(CString(folder))));
+    CString alias;
+    if (!m_folderToAlias.Lookup(key, alias) || alias.Find(kProjectAliasPrefix) != 0)
+        return;
+    m_folderToAlias.RemoveKey(key);
+    m_aliasToFolder.RemoveKey(alias);
+    for (auto it = m_tokenMap.begin(); it != m_tokenMap.end();) {
+        if (it->first.Find(alias) == 0)
+            it = m_tokenMap.erase(it);
+        else
+            ++it;
+    }
+}
+
 int CAssetResolver::Resolve(const CAssetToken& token, CString& file, CString& member, bool search)
 {
     if (token.IsEmpty())

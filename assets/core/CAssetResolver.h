@@ -36,6 +36,7 @@ public:
     bool Contains(const CString& key) const { return m_items.count(key) != 0; }
     /// A key already present keeps its place and takes the new value.
     void SetAt(const CString& key, const CString& value);
+    void RemoveKey(const CString& key) { m_items.erase(key); }
     int GetCount() const { return static_cast<int>(m_items.size()); }
     /// Pairs in the stored order.
     std::vector<std::pair<CString, CString>> GetPairs() const;
@@ -71,6 +72,11 @@ public:
     /// The alias of a folder, allocating the first free "\proj\<n>\" for a new
     /// one; 212 TOO_MANY_FOLDERS when all are taken.
     int GetAlias(LPCTSTR folder, CString& alias);
+    /// Takes back the project alias of a folder (and the files registered
+    /// under it) that nothing came to use; its number is not handed out again
+    /// in this run, so a token of the old folder never finds another folder's
+    /// file. Program aliases stay.
+    void ForgetAlias(LPCTSTR folder);
     /// 0, 101 EMPTY_PATH, 213 NO_FILE_MAPPING, or the search's code.
     int Resolve(const CAssetToken& token, CString& file, CString& member, bool search);
     /// 0, 101, 214 NO_SUCH_FILE, or a registration code.

@@ -58,6 +58,9 @@ public:
     /// it hands the handler on; (-1, -1) until then.
     int m_dropX = -1;
     int m_dropY = -1;
+    /// Set by the window that ran a drop operation when the operation did
+    /// something; a handler freed without it leaves the project as it was.
+    BOOL m_dropMade = FALSE;
 };
 
 /// A drop target. Without a handler: no popup menu and 0. The base (the

@@ -154,6 +154,7 @@ BOOL CWndDropGeneric::OnDrop(COleDataObject*, DWORD, CPoint)
     if (!m_handler)
         return FALSE;
     const BOOL result = m_handler->DropOnImageControl(this);
+    m_handler->m_dropMade = result;
     DeleteHandler();
     return result;
 }

@@ -312,20 +312,26 @@ BOOL CWndDropMenu::OnDrop(COleDataObject* data, DWORD, CPoint point)
     ForgetLastDragPoint();
     Flash();
     ShowWindow(SW_HIDE);
-    if (data) {
-        CDropHandler* handler = m_factory.CreateHandler(data);
+    // The handler the drag came in with, from the window that offered the
+    // strip: a stranger's data may no longer be readable once it has dropped.
+    auto* offering = dynamic_cast<CWndDropWithMenu*>(Receiver());
+    CDropHandler* handler = offering ? offering->TakeDragHandler() : nullptr;
+    if (!handler && data) {
+        handler = m_factory.CreateHandler(data);
         if (handler) {
             POINT screen = point;
             ClientToScreen(&screen);
             handler->m_dropX = screen.x;
             handler->m_dropY = screen.y;
-            CWnd* owner = Receiver();
-            if (owner && m_hover) {
-                const auto* item = static_cast<const CWndDropMenuItem*>(m_items.GetAt(m_hover));
-                owner->PostMessage(m_message, reinterpret_cast<WPARAM>(handler), LPARAM(item->m_command));
-            } else {
-                handler->DeleteChain();
-            }
+        }
+    }
+    if (handler) {
+        CWnd* owner = Receiver();
+        if (owner && m_hover) {
+            const auto* item = static_cast<const CWndDropMenuItem*>(m_items.GetAt(m_hover));
+            owner->PostMessage(m_message, reinterpret_cast<WPARAM>(handler), LPARAM(item->m_command));
+        } else {
+            handler->DeleteChain();
         }
     }
     m_hover = nullptr;
@@ -334,9 +340,12 @@ BOOL CWndDropMenu::OnDrop(COleDataObject* data, DWORD, CPoint point)
 
 void CWndDropMenu::PostDefaultDrop(COleDataObject* data, CPoint point)
 {
-    if (!data)
-        return;
-    CDropHandler* handler = m_factory.CreateHandler(data);
+    if (data)
+        PostDefaultDrop(m_factory.CreateHandler(data), point);
+}
+
+void CWndDropMenu::PostDefaultDrop(CDropHandler* handler, CPoint point)
+{
     if (!handler)
         return;
     CWnd* owner = Receiver();
@@ -504,6 +513,7 @@ void CWndDropWithMenu::OnTimer(UINT_PTR id)
     }
     POINT p{m_lastDragX, m_lastDragY};
     ClientToScreen(&p);
+    m_stripPoint = p;
     RECT client;
     m_popup.GetClientRect(&client);
     const int w = client.right - client.left;
@@ -533,14 +543,32 @@ void CWndDropWithMenu::OnDragLeave()
 BOOL CWndDropWithMenu::OnDrop(COleDataObject* data, DWORD, CPoint point)
 {
     ForgetLastDragPoint();
-    DeleteHandler();
     StopTimer();
     if (m_popup.IsWindowVisible()) {
+        DeleteHandler();
         HidePopup();
         return FALSE;
     }
-    m_popup.PostDefaultDrop(data, point);
+    // The handler made when the drag came in: a stranger's data may no longer
+    // be readable once it has dropped.
+    CDropHandler* handler = m_handler;
+    m_handler = nullptr;
+    if (handler)
+        m_popup.PostDefaultDrop(handler, point);
+    else
+        m_popup.PostDefaultDrop(data, point);
     return TRUE;
+}
+
+CDropHandler* CWndDropWithMenu::TakeDragHandler()
+{
+    CDropHandler* handler = m_handler;
+    m_handler = nullptr;
+    if (handler) {
+        handler->m_dropX = m_stripPoint.x;
+        handler->m_dropY = m_stripPoint.y;
+    }
+    return handler;
 }
 
 LRESULT CWndDropWithMenu::OnDropMenuCommand(WPARAM wParam, LPARAM lParam)

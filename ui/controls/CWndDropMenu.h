@@ -46,6 +46,9 @@ public:
     void ShowAt(BOOL show, int x, int y);
     /// Posts the default command with a handler for the data to the owner.
     void PostDefaultDrop(COleDataObject* data, CPoint point);
+    /// Posts the default command with the handler (taken over) to the owner,
+    /// the drop at the owner's client point.
+    void PostDefaultDrop(CDropHandler* handler, CPoint point);
 
     DWORD OnDragOver(COleDataObject* data, DWORD keyState, CPoint point) override;
     void OnDragLeave() override;
@@ -115,6 +118,10 @@ public:
     virtual void OnDropCommand(int command, CDropHandler* handler, int key) = 0;
 
     CWndDropMenu& GetPopup() { return m_popup; }
+    /// The handler the drag under way came in with, handed over with its
+    /// drop point where the drag stopped when the strip opened (screen); null
+    /// when there is none.
+    CDropHandler* TakeDragHandler();
     int GetMenuKey() const { return m_menuKey; }
     /// The delay timer 1 was last started with, 0 when none runs.
     UINT GetPendingDelay() const { return m_pendingDelay; }
@@ -133,6 +140,7 @@ protected:
     CDropHandlerFactory m_factory;
     CDropHandler* m_handler = nullptr;  // chain, owned
     int m_menuKey = 0;
+    POINT m_stripPoint{-1, -1};  // screen point the strip opened for
     int m_accepts = 0;
     UINT m_pendingDelay = 0;
 

@@ -1064,6 +1064,7 @@ void CTimeLineBar::OnDropCommand(int command, CDropHandler* handler, int)
     if (!EnsureTrack(created))
         return;
     if (handler->DropOnTimeline(GetDropKind(), m_stream, AskView(), m_pTrack, UINT(command))) {
+        handler->m_dropMade = TRUE;
         NotifyTrackChanged(created);
     } else {
         DeleteCreatedTrack(created);
@@ -1241,7 +1242,7 @@ CMenu* CTimeLineBarHead::GetDropMenu(CDropHandler* handler, int)
 void CTimeLineBarHead::OnDropCommand(int command, CDropHandler* handler, int)
 {
     if (handler)
-        handler->DropOnTimeline(GetDropKind(), m_row, AskView(), m_pTrack, UINT(command));
+        handler->m_dropMade = handler->DropOnTimeline(GetDropKind(), m_row, AskView(), m_pTrack, UINT(command));
 }
 
 // ---- CTimeLineBars ------------------------------------------------------------------------------------------------

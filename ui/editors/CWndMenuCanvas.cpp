@@ -747,6 +747,8 @@ void CWndMenuCanvas::OnDropCommand(int command, CDropHandler* handler, int key)
     if (!site)
         return;
     const int changed = site->DoDropCommand(static_cast<CWnd*>(this), handler, UINT(command));
+    if (handler && changed)
+        handler->m_dropMade = TRUE;
     if (item) {
         m_model.Refresh(item);
         m_media.UpdateItem(item);

@@ -3,6 +3,7 @@
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CAssetMpeg.h"
+#include "core/files/CPathString.h"
 #include "model/tracks/CDvdTrack.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/win/CMenu.h"
@@ -29,6 +30,10 @@ CDropHandlerShell::CDropHandlerShell() = default;
 CDropHandlerShell::~CDropHandlerShell()
 {
     FreePopup();
+    if (!m_dropMade) {
+        for (const CString& folder : m_newFolders)
+            CAssetManager::Instance().ForgetFolder(folder);
+    }
 }
 
 void CDropHandlerShell::FreePopup()
@@ -420,21 +425,41 @@ CDropHandler* CreateDropHandlerChain(COleDataObject* data)
     CStringList files;
     if (!GetDropFiles(data, files))
         return nullptr;
+    CAssetManager& manager = CAssetManager::Instance();
     CDropHandler* head = nullptr;
+    // A file the drag brings in registers its folder under a new alias; the
+    // project keeps it only when a drop uses one of the folder's files.
+    std::vector<CString> created;
+    std::vector<CString> used;
     for (POSITION pos = files.GetHeadPosition(); pos;) {
+        const CString file = files.GetNext(pos);
         std::vector<CAssetToken> tokens;
-        if (CAssetManager::Instance().AddFile(files.GetNext(pos), tokens) != 0)
+        CString newFolder;
+        const int status = manager.AddFile(file, tokens, &newFolder);
+        if (!newFolder.IsEmpty())
+            created.push_back(newFolder);
+        if (status != 0)
             continue;
         for (const CAssetToken& token : tokens) {
             CDropHandler* handler = FileHandler(token);
             if (!handler)
                 continue;
+            used.push_back(CPathString(file).GetFolder());
             if (head)
                 head->Append(handler);
             else
                 head = handler;
         }
     }
+    std::vector<CString> held;
+    for (const CString& folder : created) {
+        if (std::find(used.begin(), used.end(), folder) == used.end())
+            manager.ForgetFolder(folder);
+        else
+            held.push_back(folder);
+    }
+    if (auto* shell = dynamic_cast<CDropHandlerShell*>(head))
+        shell->HoldNewFolders(std::move(held));
     return head;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/mfc/CObject.h"
 
 #include <memory>
+#include <vector>
 
 class CAsset;
 class CAudioInfo;
@@ -117,7 +118,11 @@ public:
 class CDropHandlerShell : public CDropHandler {
 public:
     CDropHandlerShell();
+    /// Takes back the folder aliases it holds unless a drop was made.
     ~CDropHandlerShell() override;
+    /// Folders whose aliases this drag's files brought into the project; they
+    /// go again with the handler when its drop makes nothing.
+    void HoldNewFolders(std::vector<CString> folders) { m_newFolders = std::move(folders); }
 
 protected:
     /// Frees the previous menu, loads menu id and answers its first popup with
@@ -128,6 +133,7 @@ protected:
 
 private:
     std::unique_ptr<CMenu> m_menu;
+    std::vector<CString> m_newFolders;
 };
 
 /// Handlers of a dropped media file, held as its token.

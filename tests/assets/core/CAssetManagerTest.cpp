@@ -262,3 +262,37 @@ TEST_F(CAssetManagerTest, DefaultImageAndTheProgramInstance)
 }
 
 } // namespace
+
+// A folder a drag brought in and nothing used goes again: its alias leaves
+// both tables, and its number is not handed to the next folder (a token of
+// the old folder would find the new folder's file of that name).
+TEST_F(CAssetManagerTest, AFolderNothingUsedIsForgotten)
+{
+    MakeImages(1);
+    const int before = manager->WithResolver([](CAssetResolver& r) { return r.GetFolderToAlias().GetCount(); });
+    std::vector<CAssetToken> tokens;
+    CString created;
+    // A missing file is registered all the same: what it is shows only when loaded.
+    manager->AddFile(U("/nonexistent/walk/missing.png"), tokens, &created);
+    EXPECT_FALSE(created.IsEmpty());
+    tokens.clear();
+    ASSERT_EQ(manager->AddFile(U(Media("img0.bmp")), tokens, &created), 0);
+    ASSERT_EQ(tokens.size(), 1u);
+    const CAssetToken kept = tokens.front();
+    EXPECT_TRUE(created.IsEmpty()) << "a folder that has its alias creates nothing";
+
+    const auto aliasOf = [&](const char16_t* folder) {
+        return manager->WithResolver([&](CAssetResolver& r) {
+            CString alias;
+            r.GetAlias(folder, alias);
+            return alias;
+        });
+    };
+    const CString forgotten = aliasOf(u"/nonexistent/walk/");
+    manager->ForgetFolder(U("/nonexistent/walk/"));
+    EXPECT_EQ(manager->WithResolver([](CAssetResolver& r) { return r.GetFolderToAlias().GetCount(); }), before);
+    EXPECT_EQ(manager->WithResolver([](CAssetResolver& r) { return r.GetAliasToFolder().GetCount(); }), before);
+    CString path;
+    EXPECT_EQ(manager->GetFilePath(kept, path, 0), 0) << "the used folder stays";
+    EXPECT_NE(aliasOf(u"/elsewhere/"), forgotten);
+}

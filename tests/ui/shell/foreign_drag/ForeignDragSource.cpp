@@ -9,7 +9,9 @@
 //   pointers          "GenericPtr" stamped with the target's id, pointers into nothing
 //   uris              a uri-list: missing files, a folder, damaged media, a remote address
 //   picture           a uri-list of one good picture (picture.png): the drop a window takes
-// The window is named "drag source <kind>"; the program ends after the drag.
+//   file:<name>       a uri-list of the one file <name> in the media folder
+// The window is named "drag source <kind>"; the program ends after the drag
+// (at once: a target that reads the data only after the drop finds nobody).
 
 #include <QApplication>
 #include <QByteArray>
@@ -70,6 +72,8 @@ QMimeData* Payload(const QString& kind, std::uint32_t target, const QString& med
         mime->setData(QStringLiteral("application/x-tq.GenericPtr"), bytes);
     } else if (kind == "picture") {
         mime->setUrls({QUrl::fromLocalFile(media + "/picture.png")});
+    } else if (kind.startsWith(QStringLiteral("file:"))) {
+        mime->setUrls({QUrl::fromLocalFile(media + "/" + kind.mid(5))});
     } else {
         mime->setUrls({QUrl::fromLocalFile(media + "/missing.mpg"), QUrl::fromLocalFile(media),
                        QUrl::fromLocalFile(media + "/damaged.mpg"), QUrl::fromLocalFile(media + "/damaged.png"),

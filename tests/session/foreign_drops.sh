@@ -1,0 +1,139 @@
+#!/bin/sh
+# Files dragged from another program (a uri-list through the X server) onto
+# the real program's drop windows, each drop finished on an entry of the drop
+# strip: every entry does to the project what it says, a new item stands where
+# the drag stopped, and a drop that makes nothing leaves the project as it
+# was. A drag cancelled with Escape over a strip takes the strip away.
+# Usage: foreign_drops.sh <thornquaile> <output folder> <foreign_drag_source>
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+session_enter "$0" "$@"
+source_program=$(readlink -f "$3")
+
+media=$HOME/media
+projects=$HOME/projects
+mkdir -p "$media" "$projects"
+ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
+convert -size 320x240 xc:orange "PNG32:$media/orange.png"
+convert -size 320x240 xc:blue "PNG32:$media/blue.png"
+# What makes nothing, in a folder of its own: a picture of junk bytes.
+mkdir -p "$HOME/junk"
+ff -f lavfi -i testsrc=size=720x576:rate=25:duration=2 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 \
+  -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/clip.mpg" ||
+  fail "ffmpeg could not make the media"
+{ printf '\211PNG\r\n\032\n'; head -c 3000 /dev/urandom; } >"$HOME/junk/junk.png"
+
+# The stranger's window for the file $1 (in the media folder); sets SX SY to
+# its middle.
+stranger() {
+  "$source_program" "file:$1" "$pid" "$media" >>"$TQ_WORK/source.log" 2>&1 &
+  source_pid=$!
+  win=$(wait_window_any "^drag source file:$1\$") || fail "no drag source for $1"
+  geometry "$win"
+  SX=$((X + WIDTH / 2))
+  SY=$((Y + HEIGHT / 2))
+}
+wait_window_any() { (pid=; wait_window "$1"); }
+# Waits for the stranger to end its drag.
+stranger_done() {
+  for i in $(seq 150); do
+    kill -0 "$source_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill "$source_pid" 2>/dev/null || true
+  fail "the stranger's drag never ended"
+}
+
+# The file $1 dragged from the stranger to x y and dropped on the strip's entry $4.
+drop_file() {
+  stranger "$1"
+  drag_to_strip "$SX" "$SY" "$2" "$3" "$4"
+  stranger_done
+}
+
+step 1 "a picture as background"
+start
+close_tip
+focus_main
+# A point well inside the menu canvas.
+CX=$((MX + 400))
+CY=$((MY + 300))
+shot before
+drop_file orange.png "$CX" "$CY" 2
+expect_pixel $((CX - 60)) $((CY + 40)) "255,165,0" "the background is the dropped picture"
+shot
+
+step 2 "a drag cancelled with Escape over the strip"
+# An in-program drag would do as well; the stranger's drag is cancelled by
+# its own process, as a file manager's is.
+stranger orange.png
+shown=$(shown_windows | sort)
+xdotool mousemove "$SX" "$SY"
+sleep 0.2
+xdotool mousedown 1
+for i in $(seq 30); do
+  xdotool mousemove $((SX + (CX + 40 - SX) * i / 30)) $((SY + (CY - 60 - SY) * i / 30))
+  sleep 0.04
+done
+strip=
+for i in $(seq 100); do
+  for id in $(shown_windows | sort); do
+    echo "$shown" | grep -qx "$id" || { strip=$id; break; }
+  done
+  [ -n "$strip" ] && break
+  sleep 0.1
+done
+[ -n "$strip" ] || { xdotool mouseup 1; fail "no drop strip"; }
+geometry "$strip"
+for i in 1 2 3 4 5 6; do
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + 20 + i))
+  sleep 0.1
+done
+sleep 0.5
+xdotool key Escape
+xdotool mouseup 1
+stranger_done
+for i in $(seq 50); do
+  shown_windows | grep -qx "$strip" || break
+  sleep 0.1
+done
+shot
+shown_windows | grep -qx "$strip" && fail "the strip stays after the drag was cancelled"
+ok "the strip went with the cancelled drag"
+
+step 3 "a new button where the drag stopped"
+BX=$((CX - 40))
+BY=$((CY + 60))
+drop_file blue.png "$BX" "$BY" 0
+expect_pixel "$BX" "$BY" "0,0,255" "the new button stands at the drop point"
+expect_pixel $((BX - 20)) "$BY" "0,0,255" "the new button is centred on the drop point"
+shot
+
+step 4 "drops that make nothing"
+menu File Down Down Down Down Return
+file_dialog "^Save" "$projects/before.tqp"
+wait_window "^before.tqp - Thornquaile$" >/dev/null || fail "not saved"
+for file in ../nonexistent/walk/missing.mpg ../junk/junk.png; do
+  stranger "$file"
+  drag "$SX" "$SY" $((CX + 60)) $((CY - 80))
+  stranger_done
+  # A message about the file is closed (a box of the program's own).
+  sleep 1
+  for id in $(shown_windows); do
+    [ "$id" = "$main" ] && continue
+    [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
+    give_keyboard "$id" 20 20
+    xdotool key Return
+  done
+  ok "dropped $file"
+done
+focus_main
+menu File Down Down Down Down Return
+file_dialog "^Save" "$projects/after.tqp"
+wait_window "^after.tqp - Thornquaile$" >/dev/null || fail "not saved"
+cmp -s "$projects/before.tqp" "$projects/after.tqp" ||
+  fail "the drops changed the project: $(stat -c %s "$projects/before.tqp") bytes before, $(stat -c %s "$projects/after.tqp") after"
+ok "the project is as it was"
+quit
+expect_no_crash_report
+echo "foreign drops passed"
