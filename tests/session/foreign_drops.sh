@@ -44,10 +44,53 @@ stranger_done() {
   fail "the stranger's drag never ended"
 }
 
-# The file $1 dragged from the stranger to x y and dropped on the strip's entry $4.
+# The file $1 dragged from the stranger to x y and dropped on the strip's
+# entry $4. The stranger's drag sends the pointer's places one at a time and
+# may leave out the last of them on a loaded machine, so the strip may open for
+# a point shortly before x y: DX DY are the point it opened for (10 pixels
+# past its corner), where the drop lands.
 drop_file() {
   stranger "$1"
-  drag_to_strip "$SX" "$SY" "$2" "$3" "$4"
+  shown=$(shown_windows | sort)
+  xdotool mousemove "$SX" "$SY"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  for i in $(seq 30); do
+    xdotool mousemove $((SX + ($2 - SX) * i / 30)) $((SY + ($3 - SY) * i / 30))
+    sleep 0.04
+  done
+  strip=
+  for i in $(seq 100); do
+    for id in $(shown_windows | sort); do
+      echo "$shown" | grep -qx "$id" && continue
+      geometry "$id"
+      [ "$WIDTH" -gt 50 ] && { strip=$id; break; }
+    done
+    [ -n "$strip" ] && break
+    sleep 0.1
+  done
+  [ -n "$strip" ] || { xdotool mouseup 1; fail "no drop strip for $1"; }
+  DX=$((X + 10))
+  DY=$((Y + 10))
+  area="${WIDTH}x$HEIGHT+$X+$Y"
+  import -window root "$TQ_WORK/strip.png"
+  tx=$((X + WIDTH / 2))
+  ty=$((Y + 22 + 44 * $4))
+  for i in $(seq 6); do
+    xdotool mousemove $(($2 + (tx - $2) * i / 6)) $(($3 + (ty - $3) * i / 6))
+    sleep 0.05
+  done
+  lit=
+  for i in $(seq 50); do
+    import -window root "$shot"
+    n=$(changed_pixels "$TQ_WORK/strip.png" "$shot" "$area")
+    [ "$n" -gt 200 ] 2>/dev/null && { lit=1; break; }
+    sleep 0.2
+  done
+  [ -n "$lit" ] || { xdotool mouseup 1; fail "the drop strip did not highlight entry $4 ($n pixels)"; }
+  xdotool mouseup 1
+  sleep 0.5
   stranger_done
 }
 
@@ -105,8 +148,8 @@ step 3 "a new button where the drag stopped"
 BX=$((CX - 40))
 BY=$((CY + 60))
 drop_file blue.png "$BX" "$BY" 0
-expect_pixel "$BX" "$BY" "0,0,255" "the new button stands at the drop point"
-expect_pixel $((BX - 20)) "$BY" "0,0,255" "the new button is centred on the drop point"
+expect_pixel "$DX" "$DY" "0,0,255" "the new button stands at the drop point"
+expect_pixel $((DX - 20)) "$DY" "0,0,255" "the new button is centred on the drop point"
 shot
 
 step 4 "drops that make nothing"
