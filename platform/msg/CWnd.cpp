@@ -611,10 +611,6 @@ BOOL CWnd::WalkPreTranslateTree(HWND stop, MSG* msg)
         // dialog keeps Enter, Esc and Tab under a subclassing hook).
         if (CWnd* displaced = DisplacedObject(hwnd); displaced && displaced->PreTranslateMessage(msg))
             return TRUE;
-        // An object another one subclassed keeps its keys: a dialog whose
-        // window a hook took over still presses its buttons' letters.
-        if (CWnd* displaced = DisplacedObject(hwnd); displaced && displaced->PreTranslateMessage(msg))
-            return TRUE;
     }
     return FALSE;
 }
