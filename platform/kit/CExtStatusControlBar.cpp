@@ -143,6 +143,15 @@ LRESULT CExtStatusControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
             m_panes[0].text = reinterpret_cast<LPCTSTR>(lParam) ? reinterpret_cast<LPCTSTR>(lParam) : u"";
         Invalidate();
         return CWnd::WindowProc(message, wParam, lParam);
+    case WM_COMMAND: {
+        // The panes' controls report to the bar; their commands and
+        // notifications are the frame's business, as a control bar's are.
+        LRESULT result = 0;
+        if (OnWndMsg(message, wParam, lParam, &result))
+            return result;
+        CWnd* owner = GetOwner();
+        return owner && owner->m_hWnd ? owner->SendMessage(message, wParam, lParam) : 0;
+    }
     case WM_ERASEBKGND:
         return TRUE;
     case WM_PAINT: {

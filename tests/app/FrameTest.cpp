@@ -152,9 +152,12 @@ TEST_F(AppFixture, TheGaugeShowsPinkBeyondTheMarkAndRedWhereTheProjectFillsIt)
     EXPECT_EQ(image.pixel(mark + 2, 1) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(image.pixel((filledEnd + client.right) / 2, 1) & 0xFFFFFF, 0xFFDDDDu);
     EXPECT_NE(image.pixel(mark - 3, y) & 0xFFFFFF, 0xFF0000u);
-    // Double layer: the mark moves to 8540 of 10000 and 4800 MB stays before it.
-    frame->GetDiscType().SetCurSel(1);
-    frame->OnDiscTypeChanged();
+    // Double layer, chosen as the selector's menu chooses it (the selector
+    // reports to the status bar, which passes it on to the frame): the mark
+    // moves to 8540 of 10000 and 4800 MB stays before it.
+    CCtrlComboBtn& discType = frame->GetDiscType();
+    discType.SendMessage(WM_COMMAND, MAKEWPARAM(WORD(CCtrlComboBtn::ID_FIRST_ITEM + 1), 0), 0);
+    EXPECT_EQ(discType.GetCurSel(), 1);
     image = GrabWindow(&gauge);
     const int doubleMark = CCapacityGauge::MarkX(client, 0, 10000, 8540);
     EXPECT_EQ(image.pixel(doubleMark + 2, 1) & 0xFFFFFF, 0xFFDDDDu);
