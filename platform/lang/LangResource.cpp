@@ -172,7 +172,7 @@ constexpr std::pair<std::string_view, unsigned> kKeyNames[] = {
     {"Back", 0x08},   {"Tab", 0x09},   {"Return", 0x0D}, {"Enter", 0x0D},    {"Escape", 0x1B},
     {"Space", 0x20},  {"PageUp", 0x21}, {"PageDown", 0x22}, {"End", 0x23},   {"Home", 0x24},
     {"Left", 0x25},   {"Up", 0x26},    {"Right", 0x27},  {"Down", 0x28},     {"Insert", 0x2D},
-    {"Delete", 0x2E}, {"Add", 0x6B},   {"Subtract", 0x6D},
+    {"Delete", 0x2E}, {"Add", 0x6B},   {"Subtract", 0x6D}, {"[", 0xDB}, {"]", 0xDD},
 };
 
 // "Ctrl+Shift+Z" -> modifiers and virtual key; false for anything else.

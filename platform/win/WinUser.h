@@ -111,6 +111,8 @@ constexpr UINT VK_F5 = 0x74;
 constexpr UINT VK_F10 = 0x79;
 constexpr UINT VK_ADD = 0x6B;
 constexpr UINT VK_SUBTRACT = 0x6D;
+constexpr UINT VK_OEM_4 = 0xDB;  // "[" on a US keyboard
+constexpr UINT VK_OEM_6 = 0xDD;  // "]"
 
 // Window styles.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;
