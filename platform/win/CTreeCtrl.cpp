@@ -4,12 +4,14 @@
 #include "platform/win/WinResources.h"
 #include "platform/win/WinWidget.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -47,6 +49,14 @@ public:
         m_control->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_control->viewport()->installEventFilter(&m_dragFilter);
         m_dragFilter.host = this;
+        m_renameTimer = new QTimer(m_control);
+        m_renameTimer->setSingleShot(true);
+        QObject::connect(m_renameTimer, &QTimer::timeout, m_control, [this] {
+            QTreeWidgetItem* item = m_renameItem;
+            m_renameItem = nullptr;
+            if (item && m_live.count(item) && item == m_control->currentItem() && !m_editing)
+                ::SendMessage(Hwnd(), TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(Handle(item)));
+        });
         QObject::connect(m_control, &QTreeWidget::itemExpanded, m_control, [this](QTreeWidgetItem* item) { Expanded(item, true); });
         QObject::connect(m_control, &QTreeWidget::itemCollapsed, m_control, [this](QTreeWidgetItem* item) { Expanded(item, false); });
         QObject::connect(m_control, &QTreeWidget::currentItemChanged, m_control,
@@ -149,6 +159,7 @@ public:
         QPoint pressAt;
         QTreeWidgetItem* pressed = nullptr;
         bool dragging = false;
+        bool renameArmed = false;
         bool eventFilter(QObject*, QEvent* event) override
         {
             if (event->type() == QEvent::MouseButtonPress) {
@@ -156,6 +167,21 @@ public:
                 pressAt = mouse->position().toPoint();
                 pressed = mouse->button() == Qt::LeftButton ? host->m_control->itemAt(pressAt) : nullptr;
                 dragging = false;
+                // A plain click on the item that was already selected renames
+                // it, once no second click has made it a double-click.
+                host->m_renameTimer->stop();
+                renameArmed = pressed && pressed == host->m_control->currentItem() && host->EditsLabels()
+                              && mouse->modifiers() == Qt::NoModifier;
+            } else if (event->type() == QEvent::MouseButtonDblClick) {
+                renameArmed = false;
+                host->m_renameTimer->stop();
+            } else if (event->type() == QEvent::MouseButtonRelease && renameArmed) {
+                renameArmed = false;
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                if (!dragging && host->m_control->itemAt(mouse->position().toPoint()) == pressed) {
+                    host->m_renameItem = pressed;
+                    host->m_renameTimer->start(QApplication::doubleClickInterval() + 100);
+                }
             } else if (event->type() == QEvent::MouseMove && pressed && !dragging) {
                 auto* mouse = static_cast<QMouseEvent*>(event);
                 const QPoint moved = mouse->position().toPoint() - pressAt;
@@ -208,6 +234,8 @@ private:
         Notify(TVN_DELETEITEMW, &info.hdr);
         if (item == m_dropHilite)
             m_dropHilite = nullptr;
+        if (item == m_renameItem)
+            m_renameItem = nullptr;
         m_live.erase(item);
     }
 
@@ -270,7 +298,15 @@ private:
         m_control->setIconSize(QSize(width, height));
     }
 
+    bool EditsLabels() const
+    {
+        const CWnd* wnd = Wnd();
+        return wnd && (wnd->GetStyle() & TVS_EDITLABELS) != 0;
+    }
+
     std::unordered_set<QTreeWidgetItem*> m_live;
+    QTimer* m_renameTimer = nullptr;          // owned by the control
+    QTreeWidgetItem* m_renameItem = nullptr;  // the item a slow second click renames
     CImageList* m_images = nullptr;       // not owned
     CImageList* m_stateImages = nullptr;  // not owned
     bool m_quiet = false;
@@ -626,9 +662,18 @@ bool TreeHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         return true;
     }
     case WM_KEYDOWN: {
+        m_renameTimer->stop();
         NMTVKEYDOWN info;
         info.wVKey = WORD(wParam);
         Notify(TVN_KEYDOWN, &info.hdr);
+        // F2 renames the selected item where labels may be edited.
+        if (wParam == VK_F2 && EditsLabels() && !m_editing) {
+            if (QTreeWidgetItem* item = m_control->currentItem()) {
+                ::SendMessage(Hwnd(), TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(Handle(item)));
+                *result = 0;
+                return true;
+            }
+        }
         return false;  // the tree moves as well
     }
     default:

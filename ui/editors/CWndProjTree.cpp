@@ -349,15 +349,20 @@ void CWndProjTree::OnEndLabelEdit(NMHDR* notify, LRESULT* result)
     CString text(edited.pszText);
     text.Trim();
     CDvdProjObj* object = ObjectOf(edited.hItem);
-    if (text.IsEmpty() || !object)
+    if (text.IsEmpty() || !object || CString(object->GetName()) == text)
         return;
     SetItemText(edited.hItem, text);
     object->SetName(text);
+    // The change reads as the editor header's rename does: the object's
+    // kind and its index, so each list renames that entry.
     UINT hint = kHintProjectName;
+    LPARAM index = 0;
     const int type = CDvdProject::GetObjectType(object);
-    if (type >= 0)
+    if (CDvdProject* project = Project(); type >= 0 && project) {
         hint = HintsOf(type).renamed;
-    CGlobal::Instance().NotifyChange(this, hint, 0);
+        index = project->GetObjectIndex(type, object);
+    }
+    CGlobal::Instance().NotifyChange(this, hint, index);
 }
 
 void CWndProjTree::DeleteSelected()

@@ -147,19 +147,21 @@ TEST_F(ProjTreeFixture, ShowsTheProjectWithItsCurrentObjectsInBold)
 
 TEST_F(ProjTreeFixture, RenamingTrimsStoresAndBroadcastsOnce)
 {
-    HTREEITEM track = Child(tree.GetGroupItem(1), 0);
+    // The second track: the broadcast names its index, as the editor
+    // header's rename does.
+    HTREEITEM track = Child(tree.GetGroupItem(1), 1);
     tree.SelectItem(track);
     recorder.heard.clear();
     const int undo = UndoCount();
     EXPECT_EQ(EndEdit(track, u"  A  "), 0);
-    EXPECT_EQ(CString(project.GetObjectAt(1, 0)->GetName()), CString(u"A"));
+    EXPECT_EQ(CString(project.GetObjectAt(1, 1)->GetName()), CString(u"A"));
     EXPECT_EQ(tree.GetItemText(track), CString(u"A"));
-    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{8, 0}}));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{8, 1}}));
     EXPECT_EQ(UndoCount(), undo + 1);
     EXPECT_GT(document.marks, 0);
 
-    // The project's name goes on the root; an empty name or a cancelled
-    // edit changes nothing; groups are never edited.
+    // The project's name goes on the root; an empty name, the same name or
+    // a cancelled edit changes nothing; groups are never edited.
     recorder.heard.clear();
     EndEdit(tree.GetRootItem(), u" Disc ");
     EXPECT_EQ(CString(project.GetName()), CString(u"Disc"));
@@ -167,8 +169,9 @@ TEST_F(ProjTreeFixture, RenamingTrimsStoresAndBroadcastsOnce)
     recorder.heard.clear();
     EndEdit(track, u"   ");
     EndEdit(track, nullptr);
+    EndEdit(track, u"A");
     EndEdit(tree.GetGroupItem(0), u"Group");
-    EXPECT_EQ(CString(project.GetObjectAt(1, 0)->GetName()), CString(u"A"));
+    EXPECT_EQ(CString(project.GetObjectAt(1, 1)->GetName()), CString(u"A"));
     EXPECT_EQ(tree.GetItemText(tree.GetGroupItem(0)), CString(u"Menus"));
     EXPECT_TRUE(recorder.heard.empty());
     NMTVDISPINFO begin;
