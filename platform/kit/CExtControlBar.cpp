@@ -427,12 +427,37 @@ void CExtControlBar::Layout(CFrameWnd* frame, RECT* free)
     }
 }
 
+RECT CExtControlBar::SizingEdge() const
+{
+    RECT client;
+    GetClientRect(&client);
+    if (IsFloating() || m_autoHidden)
+        return RECT{0, 0, 0, 0};
+    switch (m_side) {
+    case 0: return RECT{client.right - kSizingEdge, 0, client.right, client.bottom};
+    case 1: return RECT{0, client.bottom - kSizingEdge, client.right, client.bottom};
+    case 2: return RECT{0, 0, kSizingEdge, client.bottom};
+    default: return RECT{0, 0, client.right, kSizingEdge};
+    }
+}
+
 void CExtControlBar::PlaceChild()
 {
     RECT client;
     GetClientRect(&client);
+    // The sizing strip stays the bar's own, beside its child.
+    const RECT edge = SizingEdge();
+    if (!::IsRectEmpty(&edge)) {
+        switch (m_side) {
+        case 0: client.right = edge.left; break;
+        case 1: client.bottom = edge.top; break;
+        case 2: client.left = edge.right; break;
+        default: client.top = edge.bottom; break;
+        }
+    }
     if (CWnd* child = GetWindow(GW_CHILD))
-        child->MoveWindow(0, kCaptionHeight, client.right, std::max<LONG>(0, client.bottom - kCaptionHeight));
+        child->MoveWindow(client.left, client.top + kCaptionHeight, std::max<LONG>(0, client.right - client.left),
+                          std::max<LONG>(0, client.bottom - client.top - kCaptionHeight));
 }
 
 LRESULT CExtControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -479,6 +504,66 @@ LRESULT CExtControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_ERASEBKGND:
         return TRUE;
+    case WM_SETCURSOR: {
+        POINT at;
+        ::GetCursorPos(&at);
+        ScreenToClient(&at);
+        const RECT edge = SizingEdge();
+        if (m_sizing || ::PtInRect(&edge, at)) {
+            const bool across = m_side == 0 || m_side == 2;
+            ::SetCursor(::LoadCursor(nullptr, across ? IDC_SIZEWE : IDC_SIZENS));
+            return TRUE;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    case WM_LBUTTONDOWN: {
+        const POINT at{SHORT(LOWORD(DWORD_PTR(lParam))), SHORT(HIWORD(DWORD_PTR(lParam)))};
+        const RECT edge = SizingEdge();
+        if (!m_pFrame || !::PtInRect(&edge, at))
+            return CWnd::WindowProc(message, wParam, lParam);
+        m_sizing = true;
+        m_sizingFrom = at;
+        ClientToScreen(&m_sizingFrom);
+        m_sizingStart = (m_side == 0 || m_side == 2) ? m_sizeDockedV.cx : m_sizeDockedH.cy;
+        SetCapture();
+        return 0;
+    }
+    case WM_MOUSEMOVE: {
+        if (!m_sizing || !m_pFrame)
+            return CWnd::WindowProc(message, wParam, lParam);
+        POINT at{SHORT(LOWORD(DWORD_PTR(lParam))), SHORT(HIWORD(DWORD_PTR(lParam)))};
+        ClientToScreen(&at);
+        const bool across = m_side == 0 || m_side == 2;
+        int moved = across ? at.x - m_sizingFrom.x : at.y - m_sizingFrom.y;
+        if (m_side == 2 || m_side == 3)
+            moved = -moved;  // the bar grows towards the frame's middle
+        // The bar keeps a usable width and takes at most half the frame.
+        RECT frame;
+        m_pFrame->GetClientRect(&frame);
+        const int half = int(across ? frame.right - frame.left : frame.bottom - frame.top) / 2;
+        const int thickness = std::clamp(m_sizingStart + moved, kMinThickness, std::max(kMinThickness, half));
+        // Every bar sharing the slot takes the new thickness: the slot is as
+        // thick as its thickest bar.
+        CExtControlBar* lead = this;
+        if (CExtControlBar* partner = m_splitWith ? FindBar(m_pFrame, m_splitWith) : nullptr)
+            lead = partner;
+        const UINT leadId = UINT(lead->GetDlgCtrlID());
+        for (CExtControlBar* bar : Bars()[m_pFrame->m_hWnd]) {
+            if (bar == lead || bar->m_splitWith == leadId)
+                (across ? bar->m_sizeDockedV.cx : bar->m_sizeDockedH.cy) = thickness;
+        }
+        m_pFrame->RecalcLayout();
+        return 0;
+    }
+    case WM_LBUTTONUP:
+        if (!m_sizing)
+            return CWnd::WindowProc(message, wParam, lParam);
+        m_sizing = false;
+        CWnd::ReleaseCapture();
+        return 0;
+    case WM_CAPTURECHANGED:
+        m_sizing = false;
+        return CWnd::WindowProc(message, wParam, lParam);
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }

@@ -116,6 +116,13 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     static constexpr int kCaptionHeight = 18;
+    /// The strip along a docked bar's inner edge that a drag moves, making
+    /// the bar (and the bars sharing its slot) wider or narrower.
+    static constexpr int kSizingEdge = 5;
+    /// The least thickness a drag leaves a bar (and it takes at most half the frame).
+    static constexpr int kMinThickness = 60;
+    /// The bar's sizing strip in its client coordinates; empty while it floats or is hidden at an edge.
+    RECT SizingEdge() const;
 
 private:
     static std::vector<ExtBarRecord> Capture(CFrameWnd* frame);
@@ -134,5 +141,8 @@ private:
     UINT m_splitWith = 0;
     RECT m_floating{0, 0, 200, 200};
     bool m_slidOut = false;
+    bool m_sizing = false;   // a drag of the sizing strip is under way
+    POINT m_sizingFrom{};    // where it began, in screen coordinates
+    int m_sizingStart = 0;   // the thickness then
     QPointer<QPushButton> m_tab;
 };
