@@ -714,7 +714,20 @@ BOOL CDlgWizProj::OnInitDialog()
         m_pageList.AddItem(icon.m_hObject ? &icon : nullptr, CResString(kEntries[i].text), page->m_hWnd);
     }
     ShowPage(PAGE_START);
+    SetDefID(ID_NEXT);
     return TRUE;
+}
+
+BOOL CDlgWizProj::PreTranslateMessage(MSG* msg)
+{
+    // The field has taken Enter already (its owner was told): the key goes
+    // no further, so confirming a chapter count does not turn the page.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        const CWnd* target = CWnd::FromHandle(msg->hwnd);
+        if (target && target->GetClassName().CompareNoCase(u"Edit") == 0)
+            return TRUE;
+    }
+    return CExtResizableDialog::PreTranslateMessage(msg);
 }
 
 BOOL CDlgWizProj::OnEraseBkgnd(CDC* dc)

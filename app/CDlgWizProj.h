@@ -207,6 +207,9 @@ public:
 
     /// Enter in a field ends nothing: only Finish and Cancel close the wizard.
     void OnOK() override {}
+    /// Enter presses Next (Finish on the last page), except in a text field,
+    /// where it confirms what was typed and stays.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     BOOL OnInitDialog() override;

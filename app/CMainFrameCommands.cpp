@@ -336,9 +336,10 @@ void CMainFrame::OnHelp()
 
 void CMainFrame::OnTipOfDay()
 {
+    // Asked for, the tip shows whatever the start-up choice says; the view
+    // offers it at start-up only while that choice is on.
     CDlgTipOfDay dialog(nullptr);
-    if (dialog.GetShowAtStartUp())
-        dialog.DoModal();
+    dialog.DoModal();
 }
 
 void CMainFrame::OnRunTool(UINT id)

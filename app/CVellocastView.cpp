@@ -119,7 +119,9 @@ void CVellocastView::OnInitialUpdate()
     CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
     if (TipStillToOffer()) {
         TipStillToOffer() = false;
-        if (HWND main = CGlobal::Instance().GetMainWindow())
+        CGlobal& global = CGlobal::Instance();
+        HWND main = global.GetMainWindow();
+        if (main && global.GetSettingInt(CGlobal::SETTING_TIP_STARTUP) != 0)
             ::PostMessage(main, WM_COMMAND, MAKEWPARAM(WORD(kTipCommand), 0), 0);
     }
 }

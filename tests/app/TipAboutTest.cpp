@@ -119,11 +119,11 @@ TEST_F(TipFixture, TheDialogShowsTheTipDisablesNextWhenClosedAndStoresTheChoice)
     EXPECT_FALSE(dialog.GetShowAtStartUp());
 }
 
-TEST_F(TipFixture, TheMainWindowTakesNoInputWhileTheTipIsOpen)
+TEST_F(TipFixture, HelpShowsTheTipEvenWithTipsAtStartUpOffAndTheMainWindowTakesNoInputMeanwhile)
 {
     WriteTips("a tip\n", 6000);
     ASSERT_TRUE(Start());
-    CGlobal::Instance().SetSetting(CGlobal::SETTING_TIP_STARTUP, u"1");
+    CGlobal::Instance().SetSetting(CGlobal::SETTING_TIP_STARTUP, u"0");
     bool shown = false;
     BOOL frameEnabled = TRUE;
     CModalResponder::Get().LoadDriver(CModalResponder::Kind::Dialog, [&](CWnd* wnd) {
