@@ -31,6 +31,10 @@ std::atomic<bool> g_failOle{false};
 constexpr COLORREF kThemeBackground = RGB(246, 246, 246);
 constexpr COLORREF kThemeBeside = RGB(221, 221, 221);
 
+// The desktop entry's comment and the program's own icon.
+constexpr UINT kDesktopCommentText = 660;
+constexpr UINT kProgramIcon = 22;
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVellocastApp, CWinApp)
@@ -138,6 +142,9 @@ BOOL CVellocastApp::InitInstance()
         }
     }
     EnableShellOpen();
+    m_strDesktopComment = CLangModule::Get().LoadString(kDesktopCommentText);
+    m_strDesktopCategories = u"AudioVideo;Video;DiscBurning;";
+    m_nDesktopIconId = kProgramIcon;
     RegisterShellFileTypes(TRUE);
 
     if (path.IsEmpty()) {

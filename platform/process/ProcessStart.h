@@ -14,3 +14,11 @@
 /// True when a program was started; false for an empty or unknown file, or a start that
 /// failed (a missing working folder, an opener that is not installed).
 bool ShellExecuteW(LPCTSTR file, const std::vector<CString>& arguments, LPCTSTR directory);
+
+/// One program to run: its name (looked up on PATH) or path, then its arguments.
+using ProgramCall = std::vector<CString>;
+
+/// Runs the calls one after another on a thread of their own, each waited for
+/// before the next starts, and returns at once. A call whose program is not
+/// installed is left out. Answers how many calls will run.
+int RunProgramsInOrder(std::vector<ProgramCall> calls);

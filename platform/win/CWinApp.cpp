@@ -4,6 +4,7 @@
 
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CStringQt.h"
+#include "platform/process/ProcessStart.h"
 #include "platform/registry/CRegStore.h"
 #include "platform/win/CFileDialog.h"
 #include "platform/win/WinHost.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFont>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -590,6 +592,31 @@ static QString DesktopExecProgram(const QString& program)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+namespace {
+
+// Writes the bytes unless the file holds them already; true when written.
+bool WriteIfChanged(const QString& path, const QByteArray& bytes)
+{
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+        return false;
+    current.close();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+// A desktop entry's string value: new lines and backslashes escaped.
+QString DesktopString(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+}
+
+}  // namespace
+
 void CWinApp::RegisterShellFileTypes(BOOL)
 {
     if (!m_pDocTemplate)
@@ -607,27 +634,52 @@ void CWinApp::RegisterShellFileTypes(BOOL)
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (data.isEmpty())
         data = QDir::homePath() + QStringLiteral("/.local/share");
-    QDir().mkpath(data + QStringLiteral("/mime/packages"));
-    QDir().mkpath(data + QStringLiteral("/applications"));
+    const QString mimeFolder = data + QStringLiteral("/mime");
+    const QString entryFolder = data + QStringLiteral("/applications");
+    QDir().mkpath(mimeFolder + QStringLiteral("/packages"));
+    QDir().mkpath(entryFolder);
+
     const auto escapeXml = [](QString s) { return s.toHtmlEscaped(); };
-    QSaveFile xml(data + QStringLiteral("/mime/packages/") + base + QStringLiteral(".xml"));
-    if (xml.open(QIODevice::WriteOnly)) {
-        const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                                            "  <mime-type type=\"%1\">\n    <comment>%2</comment>\n"
-                                            "    <glob pattern=\"*%3\"/>\n  </mime-type>\n</mime-info>\n")
-                                 .arg(mime, escapeXml(ToQString(typeName)), escapeXml(ToQString(extension)));
-        xml.write(text.toUtf8());
-        xml.commit();
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                       "  <mime-type type=\"%1\">\n    <comment>%2</comment>\n"
+                                       "    <glob pattern=\"*%3\"/>\n  </mime-type>\n</mime-info>\n")
+                            .arg(mime, escapeXml(ToQString(typeName)), escapeXml(ToQString(extension)));
+    const bool mimeChanged = WriteIfChanged(mimeFolder + QStringLiteral("/packages/") + base + QStringLiteral(".xml"), xml.toUtf8());
+
+    // The icon goes into the user's icon theme folder under its size; the
+    // entry names it without a path, as the theme rules want.
+    bool hasIcon = false;
+    if (m_nDesktopIconId != 0) {
+        const QString source = QString::fromStdString(CLangModule::Get().GetIconPath(m_nDesktopIconId));
+        QFile picture(source);
+        const QImage image(source);
+        if (!image.isNull() && picture.open(QIODevice::ReadOnly)) {
+            const QString size = QStringLiteral("%1x%2").arg(image.width()).arg(image.height());
+            WriteIfChanged(data + QStringLiteral("/icons/hicolor/") + size + QStringLiteral("/apps/") + base + QStringLiteral(".png"),
+                           picture.readAll());
+            hasIcon = true;
+        }
     }
-    QSaveFile desktop(data + QStringLiteral("/applications/") + base + QStringLiteral(".desktop"));
-    if (desktop.open(QIODevice::WriteOnly)) {
-        const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %f\nMimeType=%3;\n"
-                                            "Terminal=false\n")
-                                 .arg(ToQString(m_strAppName), DesktopExecProgram(program), mime);
-        desktop.write(text.toUtf8());
-        desktop.commit();
-    }
+    QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\n").arg(DesktopString(ToQString(m_strAppName)));
+    if (!m_strDesktopComment.IsEmpty())
+        entry += QStringLiteral("Comment=%1\n").arg(DesktopString(ToQString(m_strDesktopComment)));
+    if (hasIcon)
+        entry += QStringLiteral("Icon=%1\n").arg(base);
+    entry += QStringLiteral("Exec=%1 %f\nMimeType=%2;\n").arg(DesktopExecProgram(program), mime);
+    if (!m_strDesktopCategories.IsEmpty())
+        entry += QStringLiteral("Categories=%1\n").arg(DesktopString(ToQString(m_strDesktopCategories)));
+    entry += QStringLiteral("Terminal=false\n");
+    const bool entryChanged = WriteIfChanged(entryFolder + QStringLiteral("/") + base + QStringLiteral(".desktop"), entry.toUtf8());
+
+    // The desktop finds the type and the program for it only through its
+    // caches. Folders as arguments of their own: nothing passes a shell.
+    std::vector<ProgramCall> updates;
+    if (mimeChanged || !QFileInfo::exists(mimeFolder + QStringLiteral("/mime.cache")))
+        updates.push_back({u"update-mime-database", FromQString(mimeFolder)});
+    if (entryChanged || !QFileInfo::exists(entryFolder + QStringLiteral("/mimeinfo.cache")))
+        updates.push_back({u"update-desktop-database", FromQString(entryFolder)});
+    RunProgramsInOrder(std::move(updates));
 }
 
 int AfxWinMain(int argc, char** argv, CWinApp& app)

@@ -108,9 +108,18 @@ public:
     /// acknowledges it. By default the command runs first (OnDDECommand);
     /// an application may acknowledge at once and run it later.
     virtual BOOL OnShellCommand(const CString& command);
-    /// Writes the MIME type of the document's extension and a .desktop entry
-    /// under $XDG_DATA_HOME (default ~/.local/share).
+    /// Writes the MIME type of the document's extension, a .desktop entry and
+    /// the program's icon under $XDG_DATA_HOME (default ~/.local/share); when
+    /// one of them changed (or the desktop's caches are missing) runs
+    /// update-mime-database and update-desktop-database on those folders, where
+    /// they are installed, on a thread of their own.
     void RegisterShellFileTypes(BOOL compat = FALSE);
+    /// The desktop entry's Comment and Categories ("AudioVideo;Video;"), and
+    /// the language module's icon it shows (0: none); set before
+    /// RegisterShellFileTypes.
+    CString m_strDesktopComment;
+    CString m_strDesktopCategories;
+    UINT m_nDesktopIconId = 0;
 
     /// The local socket's name: program and user, in the session's runtime folder
     /// when there is one (a full path), else a bare name in the temporary folder.

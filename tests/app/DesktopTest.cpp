@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -82,6 +83,12 @@ TEST_F(AppFixture, TheDesktopEntryIsValidAndTheFileTypeIsKnown)
     const QString text = QString::fromUtf8(file.readAll());
     // The program's path has no blank here, so it stands unquoted.
     EXPECT_TRUE(text.contains("Exec=" + QCoreApplication::applicationFilePath() + " %f")) << text.toStdString();
+    // Menus show the entry with its icon (installed in the user's icon theme
+    // under its size), a hint and a place among the categories.
+    EXPECT_TRUE(text.contains("\nIcon=" + base + "\n")) << text.toStdString();
+    EXPECT_TRUE(QFile::exists(data + "/icons/hicolor/32x32/apps/" + base + ".png"));
+    EXPECT_TRUE(text.contains("\nComment=Author DVD-Video discs")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nCategories=AudioVideo;")) << text.toStdString();
 
     int code = -1;
     const std::optional<QString> validate = RunTool("desktop-file-validate", {entry}, &code);
@@ -90,8 +97,15 @@ TEST_F(AppFixture, TheDesktopEntryIsValidAndTheFileTypeIsKnown)
     EXPECT_EQ(code, 0) << validate->toStdString();
     EXPECT_TRUE(validate->isEmpty()) << validate->toStdString();
 
-    RunTool("update-mime-database", {data + "/mime"}, &code);
-    EXPECT_EQ(code, 0);
+    // The program brings the desktop's caches up to date itself, in the
+    // background: the type and the program for it are known without any
+    // step by hand.
+    const QString caches[] = {data + "/mime/mime.cache", data + "/applications/mimeinfo.cache"};
+    for (const QString& cache : caches) {
+        for (int i = 0; i < 300 && !QFile::exists(cache); ++i)
+            QThread::msleep(50);
+        EXPECT_TRUE(QFile::exists(cache)) << cache.toStdString();
+    }
     const QString project = m_programFolder.path() + "/x.tqp";
     QFile touch(project);
     ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
