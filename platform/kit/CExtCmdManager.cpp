@@ -53,6 +53,13 @@ CString CExtCmdManager::ProfileNameFromWnd(HWND window) const
     return CString();
 }
 
+CString ToolTipOf(const CExtCmdItem& item)
+{
+    if (item.m_sTipTool.IsEmpty() || item.m_sAccelText.IsEmpty())
+        return item.m_sTipTool;
+    return item.m_sTipTool + u" (" + item.m_sAccelText + u")";
+}
+
 CExtCmdItem* CExtCmdManager::CmdGetPtr(LPCTSTR profile, UINT id)
 {
     Profile* entry = Find(profile);

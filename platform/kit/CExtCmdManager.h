@@ -27,6 +27,10 @@ public:
     bool m_bBasic = false;
 };
 
+/// A button's tool tip: the command's tip, with its shortcut in parentheses
+/// where the menu names one ("Build (F7)").
+CString ToolTipOf(const CExtCmdItem& item);
+
 class CExtCmdManager {
 public:
     BOOL ProfileSetup(LPCTSTR profile, HWND window = nullptr);

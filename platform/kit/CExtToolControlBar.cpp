@@ -116,7 +116,7 @@ void CExtToolControlBar::AddButtonWidget(QToolBar* bar, UINT id)
             entry.button->setIcon(QIcon(QPixmap::fromImage(command->m_icon)));
             entry.iconKey = command->m_icon.cacheKey();
         }
-        entry.button->setToolTip(ToQString(command->m_sTipTool));
+        entry.button->setToolTip(ToQString(ToolTipOf(*command)));
         entry.button->setText(ToQString(command->m_sTipTool));
     }
     const UINT command = id;

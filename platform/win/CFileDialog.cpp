@@ -20,14 +20,29 @@ QString QtFilter(const std::vector<std::pair<CString, CString>>& filters)
 {
     QStringList parts;
     for (const auto& [name, patterns] : filters)
-        parts << ToQString(name) + QStringLiteral(" (") + ToQString(patterns).replace(QLatin1Char(';'), QLatin1Char(' '))
-                     + QStringLiteral(")");
+        parts << ToQString(FileDialogFilterText(name, patterns));
     return parts.join(QStringLiteral(";;"));
 }
 
 thread_local CString t_browseStart;
 
 }  // namespace
+
+CString FileDialogFilterText(const CString& name, const CString& patterns)
+{
+    // The dialog reads the patterns from the parentheses that end the text.
+    const QString list = ToQString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')).simplified();
+    QString text = ToQString(name).trimmed();
+    // Names that show their patterns already ("Projects (*.tqp)") keep them
+    // once: the same list in the closing parentheses is not added again.
+    if (text.endsWith(QLatin1Char(')'))) {
+        const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+        const QString shown = text.mid(open + 1, text.size() - open - 2).replace(QLatin1Char(';'), QLatin1Char(' ')).simplified();
+        if (open >= 0 && shown.split(QLatin1Char(' ')) == list.split(QLatin1Char(' ')))
+            text = text.left(open).trimmed();
+    }
+    return FromQString(text + QStringLiteral(" (") + list + QStringLiteral(")"));
+}
 
 CFileDialog::CFileDialog(BOOL openDialog, LPCTSTR defaultExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
                          CWnd* parent)

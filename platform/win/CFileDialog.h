@@ -75,6 +75,10 @@ struct BROWSEINFO {
 /// BFFM_INITIALIZED (it may answer with a starting folder through
 /// SetBrowseSelection) and BFFM_SELCHANGED with the chosen folder's path.
 CString SHBrowseForFolder(BROWSEINFO* info);
+
+/// A filter as the dialog's type list shows it: the name, then its patterns
+/// (";"-separated) once in parentheses, even where the name shows them too.
+CString FileDialogFilterText(const CString& name, const CString& patterns);
 /// During BFFM_INITIALIZED: the folder to start in.
 void SetBrowseSelection(const CString& folder);
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -143,6 +144,14 @@ int EnumFontFamiliesEx(HDC, const LOGFONT* log, FONTENUMPROC proc, LPARAM data, 
             break;
     }
     return answer;
+}
+
+CString MatchedFontFace(LPCTSTR face)
+{
+    const QString wanted = face ? QString::fromUtf16(face) : QString();
+    if (wanted.isEmpty())
+        return CString();
+    return FromQString(QFontInfo(QFont(wanted)).family());
 }
 
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL)

@@ -28,6 +28,10 @@ HBITMAP LoadBitmap(void* instance, LPCTSTR id);
 /// record) until it answers 0; the record's face name, when set, filters.
 using FONTENUMPROC = int (*)(const LOGFONT* log, const TEXTMETRIC* metrics, DWORD type, LPARAM data);
 int EnumFontFamiliesEx(HDC dc, const LOGFONT* log, FONTENUMPROC proc, LPARAM data, DWORD flags);
+/// The installed family text of a face is drawn in: the face itself when it
+/// is installed, else the family the system's font matching puts in its
+/// place (e.g. a metric-compatible substitute); empty for an empty face.
+CString MatchedFontFace(LPCTSTR face);
 
 /// The window shows only inside the region (its bounding box here); null
 /// restores the whole window. The region handle stays the caller's.

@@ -178,8 +178,14 @@ void CWndTextEditor::Refresh()
     const int size = m_text ? int(m_text->GetSize()) : 10;
     if (m_edit.m_hWnd)
         m_edit.SetWindowText(text);
-    if (m_faceCombo && m_faceCombo->m_hWnd)
-        m_faceCombo->SetCurSel(m_faceCombo->FindStringExact(-1, face));
+    if (m_faceCombo && m_faceCombo->m_hWnd) {
+        // A face that is not installed shows as the family drawn in its
+        // place; the text keeps the stored name until another is chosen.
+        int index = m_faceCombo->FindStringExact(-1, face);
+        if (index < 0)
+            index = m_faceCombo->FindStringExact(-1, MatchedFontFace(face));
+        m_faceCombo->SetCurSel(index);
+    }
     SelectSize(size);
     ShowStyle();
     m_refreshing = wasRefreshing;

@@ -348,3 +348,24 @@ TEST(ShellOpenCommandTest, OnlyOneQuotedPathIsTaken)
 }
 
 }  // namespace
+
+TEST(FileDialogFilterTest, ThePatternsShowOnce)
+{
+    struct Row {
+        const char* name;
+        const char16_t* filterName;
+        const char16_t* patterns;
+        const char16_t* shown;
+    };
+    const Row rows[] = {
+        {"NameWithoutPatterns", u"Projects", u"*.tqp", u"Projects (*.tqp)"},
+        {"NameShowingThem", u"Thornquaile projects (*.tqp)", u"*.tqp", u"Thornquaile projects (*.tqp)"},
+        {"SeveralSeparatedBySemicolons", u"Pictures (*.jpg;*.png)", u"*.jpg;*.png", u"Pictures (*.jpg *.png)"},
+        {"OtherPatternsInTheName", u"Old (*.txt)", u"*.lst", u"Old (*.txt) (*.lst)"},
+        {"AnotherOrderIsAnotherList", u"Pictures (*.png;*.jpg)", u"*.jpg;*.png", u"Pictures (*.png;*.jpg) (*.jpg *.png)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FileDialogFilterText(row.filterName, row.patterns), CString(row.shown));
+    }
+}
