@@ -1,10 +1,20 @@
 #include "platform/kit/CExtPopupColorMenuWnd.h"
 
 #include "platform/kit/CExtPaintManager.h"
+#include "platform/mfc/CStringQt.h"
 #include "platform/win/CModalResponder.h"
 #include "platform/win/WinDC.h"
+#include "platform/win/WinHost.h"
 
 #include <QColorDialog>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QToolTip>
+#include <QWidget>
+
+#include <algorithm>
 
 const std::array<ExtColorEntry, 40>& ExtColorTable()
 {
@@ -26,6 +36,78 @@ const std::array<ExtColorEntry, 40>& ExtColorTable()
     }};
     return table;
 }
+
+CString ExtColorName(COLORREF color)
+{
+    for (const ExtColorEntry& entry : ExtColorTable()) {
+        if (entry.color == color)
+            return CString(entry.name);
+    }
+    CString name;
+    name.Format(u"RGB(%d, %d, %d)", GetRValue(color), GetGValue(color), GetBValue(color));
+    return name;
+}
+
+namespace {
+
+// The swatch over a colour button's face: a child of the button's widget
+// that the pointer passes through, filled with the button's colour whenever
+// the button paints; it also answers the button's tool tip with the name.
+class ColorSwatch : public QWidget {
+public:
+    ColorSwatch(QWidget* button, HWND owner) : QWidget(button), m_owner(owner)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->installEventFilter(this);
+        Place();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            Place();
+        } else if (event->type() == QEvent::ToolTip) {
+            const COLORREF* color = Color();
+            if (!color)
+                return false;
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToQString(ExtColorName(*color)),
+                               parentWidget());
+            return true;
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        const COLORREF* color = Color();
+        if (!color)
+            return;
+        QPainter painter(this);
+        const QColor fill(GetRValue(*color), GetGValue(*color), GetBValue(*color));
+        painter.fillRect(rect(), parentWidget()->isEnabled() ? fill : fill.lighter(150));
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    const COLORREF* Color() const
+    {
+        auto* button = dynamic_cast<CExtColorButton*>(CWnd::FromHandle(m_owner));
+        return button ? &button->m_clrSelected : nullptr;
+    }
+    // Inside the button's frame, a margin all round.
+    void Place()
+    {
+        constexpr int kMargin = 4;
+        const QSize size = parentWidget()->size();
+        setGeometry(kMargin, kMargin, std::max(0, size.width() - 2 * kMargin), std::max(0, size.height() - 2 * kMargin));
+    }
+
+    HWND m_owner;
+};
+
+}  // namespace
 
 UINT CExtPopupColorMenuWnd::g_nMsgNotifyColorChanged()
 {
@@ -166,11 +248,15 @@ BOOL CExtPopupColorMenuWnd::TrackColorPickerMenu(HWND receiver, POINT screen)
     if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, nullptr, nullptr, WS_POPUP | WS_BORDER,
                   RECT{screen.x, screen.y, screen.x + size.cx, screen.y + size.cy}, CWnd::FromHandle(receiver), 0))
         return FALSE;
+    // A popup as menus are: no frame from the window manager, the pointer
+    // and keys its own while it shows, and a click outside closes it.
+    WinHost* host = WinHost::FromWnd(this);
+    QPointer<QWidget> widget = host ? host->Widget() : nullptr;
+    if (widget)
+        widget->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     ShowWindow(SW_SHOW);
     SetFocus();
-    SetCapture();
-    PumpMessagesUntil([this] { return m_done || !::IsWindow(m_hWnd); });
-    CWnd::ReleaseCapture();
+    PumpMessagesUntil([this, widget] { return m_done || !::IsWindow(m_hWnd) || !widget || widget->isHidden(); });
     if (::IsWindow(m_hWnd))
         DestroyWindow();
     return m_chosen;
@@ -229,6 +315,7 @@ BOOL CExtColorButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, 
         popup.m_lParamCookie = m_lParamCookie;
         popup.m_clrInitial = m_clrSelected;
         popup.m_clrDefault = m_clrDefault;
+        popup.m_bEnableBtnColorDefault = m_bEnableBtnColorDefault;
         popup.m_pClrResult = &m_clrSelected;
         RECT rect;
         GetWindowRect(&rect);
@@ -239,4 +326,20 @@ BOOL CExtColorButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, 
         return TRUE;
     }
     return CExtButton::OnChildNotify(message, wParam, lParam, result);
+}
+
+LRESULT CExtColorButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CExtButton::WindowProc(message, wParam, lParam);
+    // The swatch goes on the face once the button's widget exists (a button
+    // made again gets a new one).
+    if (message == WM_NCDESTROY)
+        m_swatch = false;
+    else if (!m_swatch && message != WM_DESTROY && m_hWnd) {
+        if (WinHost* host = WinHost::FromWnd(this); host && host->Widget()) {
+            new ColorSwatch(host->Widget(), m_hWnd);
+            m_swatch = true;
+        }
+    }
+    return result;
 }

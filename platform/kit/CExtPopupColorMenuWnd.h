@@ -67,10 +67,24 @@ protected:
     bool m_chosen = false;
 };
 
+/// The name of a colour: the shared table's name where it holds the
+/// colour, else its channels ("RGB(12, 34, 56)").
+CString ExtColorName(COLORREF color);
+
+/// A push button that shows m_clrSelected as a swatch over its face (read
+/// each time it paints), with the colour's name as its tool tip, and opens the
+/// picker when clicked.
 class CExtColorButton : public CExtButton {
 public:
     COLORREF m_clrSelected = RGB(0, 0, 0);
     COLORREF m_clrDefault = RGB(0, 0, 0);
     LPARAM m_lParamCookie = 0;
+    /// The picker's default-colour ("Automatic") button is offered only
+    /// where a caller switches it on.
+    bool m_bEnableBtnColorDefault = false;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool m_swatch = false;  // the swatch is on the button's face
 };

@@ -65,6 +65,7 @@ bool CExtCustomColorButton::OpenPopup(bool selectAny)
     popup.m_lParamCookie = m_lParamCookie;
     popup.m_pClrResult = &m_clrSelected;
     popup.m_bEnableBtnColorCustom = m_customColor;
+    popup.m_bEnableBtnColorDefault = m_bEnableBtnColorDefault;
     CExtControlBar* bar = nullptr;
     CWnd* owner = PopupOwner(&bar);
     UINT flags = m_menuFlags;
