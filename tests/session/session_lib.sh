@@ -864,3 +864,29 @@ properties_top() {
   done
   return 1
 }
+
+# The centre "x y" on the screen of the first word $1 that tesseract reads in
+# the area x y w h of the screenshot (enlarged four times, as read_text does;
+# read once more with only the lightest pixels, dark on white, for light text
+# on a dark or selected ground);
+# nothing when the word is not read there.
+find_word() {
+  convert "$shot" -crop "$4x$5+$2+$3" +repage -colorspace Gray -resize 400% "$TQ_WORK/words.png"
+  convert "$TQ_WORK/words.png" -threshold 75% -negate "$TQ_WORK/words-negative.png"
+  for picture in "$TQ_WORK/words.png" "$TQ_WORK/words-negative.png"; do
+    OMP_THREAD_LIMIT=1 tesseract "$picture" - --psm 11 tsv 2>/dev/null
+  done | awk -F'\t' -v word="$1" -v x0="$2" -v y0="$3" \
+    'NF == 12 && $12 == word { print x0 + int(($7 + $9 / 2) / 4), y0 + int(($8 + $10 / 2) / 4); exit }'
+}
+
+# The runs of the colour "r,g,b" (within 3 in each channel) along the screen
+# row y from x $2 to $3 of the screenshot, longest first: "start length" a line.
+colour_runs() {
+  convert "$shot" -crop "$(($3 - $2))x1+$2+$1" +repage txt:- | awk -v x0="$2" -v want="$4" '
+    BEGIN { split(want, w, ",") }
+    NR == 1 { next }
+    { split($1, at, "[,:]"); x = x0 + at[1]; gsub(/[()]/, "", $2); split($2, c, ",")
+      hit = 1; for (i = 1; i <= 3; i++) { d = c[i] - w[i]; if (d > 3 || d < -3) hit = 0 }
+      if (hit) { if (!run) start = x; run++ } else if (run) { print start, run; run = 0 } }
+    END { if (run) print start, run }' | sort -k2 -n -r
+}

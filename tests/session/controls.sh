@@ -1,0 +1,213 @@
+#!/bin/sh
+# Controls that must do what they show, in the real program: the status bar's
+# disc type moves the capacity mark, the menu editor's arranging commands
+# from the canvas's menu, renaming a menu in the project tree (F2 and a slow
+# second click), the left pane's edge dragged wider, Enter pressing the
+# wizard's Next and Finish, and Help > Tip of the day with tips at start-up
+# switched off.
+# Usage: controls.sh <thornquaile> <output folder>
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+session_enter "$0" "$@"
+
+projects=$HOME/projects
+mkdir -p "$projects"
+
+# Waits (up to about 15 s) until tesseract reads the word $1 in the area
+# x y w h of the screen; prints its centre.
+wait_word() {
+  for try in $(seq 30); do
+    snap
+    found=$(find_word "$@")
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.3
+  done
+  return 1
+}
+
+step 1 "first start"
+start
+close_tip
+# Room for the whole menu on the canvas.
+xdotool windowsize "$main" 1200 950
+sleep 1
+focus_main
+shot
+
+step 2 "disc type"
+# The status bar's last panes: the disc type (100 pixels), then the gauge
+# (200), whose pink part lies beyond the capacity mark.
+bar_y=$((MY + MH - 5))
+snap
+single=$(colour_runs "$bar_y" $((MX + MW - 200)) $((MX + MW)) 255,221,221 | head -n 1)
+[ -n "$single" ] || fail "the gauge shows no part beyond the mark"
+click_popup $((MX + MW - 250)) $((MY + MH - 11))
+xdotool key Down Down Return
+for try in $(seq 50); do
+  snap
+  double=$(colour_runs "$bar_y" $((MX + MW - 200)) $((MX + MW)) 255,221,221 | head -n 1)
+  [ "${double#* }" -gt $((${single#* } * 2)) ] 2>/dev/null && break
+  sleep 0.3
+done
+[ "${double#* }" -gt $((${single#* } * 2)) ] 2>/dev/null ||
+  fail "Double Layer left the mark in place (beyond it: $single pixels before, $double after)"
+ok "the mark moved from $single to $double (start and width beyond it)"
+shot double
+
+step 3 "arranging commands"
+# The menu (black, nothing on it) on the canvas: its left edge and its top
+# and bottom in the column just inside it.
+snap
+run=$(colour_runs $((MY + MH / 2)) "$MX" $((MX + MW)) 0,0,0 | head -n 1)
+left=${run% *}
+column=$(convert "$shot" -crop "1x${MH}+$((left + 5))+$MY" +repage txt:- | awk -v y0="$MY" '
+  NR == 1 { next } { split($1, at, "[,:]"); y = y0 + at[2] }
+  /#000000/ { if (!run) start = y; run++; next } { if (run > best) { best = run; top = start } run = 0 }
+  END { if (run > best) { best = run; top = start } print top, best }')
+top=${column% *}
+bottom=$((top + ${column#* }))
+[ "$((bottom - top))" -gt 300 ] || fail "no menu on the canvas ($run, $column)"
+# Two buttons from the canvas's menu, made at its top and bottom left
+# corners (the editor finds them a free place).
+for y in $((top + 15)) $((bottom - 15)); do
+  click_popup $((left + 15)) "$y" 3
+  xdotool key Down Return
+  sleep 1
+done
+# Both chosen: the canvas takes the keyboard (a click on an empty corner),
+# then Edit > Select All.
+xdotool mousemove $((left + 5)) $((bottom - 5)) click 1
+sleep 0.5
+menu Edit Up Return
+sleep 0.5
+shot selected
+# The canvas's menu again, on an empty corner: its last commands are the
+# arranging ones, "Align left edges" nine from the bottom.
+click_popup $((left + 15)) $((bottom - 5)) 3
+shot menu
+xdotool key Up Up Up Up Up Up Up Up Up Return
+sleep 1
+keys ctrl+s
+file_dialog "^Save" "$projects/arranged.tqp"
+wait_window "^arranged.tqp - Thornquaile$" >/dev/null || fail "not saved"
+shot aligned
+if [ -n "${TQ_MENU_READER:-}" ]; then
+  items=$("$TQ_MENU_READER" "$projects/arranged.tqp" | grep '^0 button ') || fail "the saved project does not read back"
+  [ "$(echo "$items" | wc -l)" = 2 ] || fail "the menu holds: $items"
+  [ "$(echo "$items" | awk '{ print $3 }' | sort -u | wc -l)" = 1 ] || fail "the buttons' left edges differ: $items"
+  ok "the two buttons share their left edge: $(echo $items)"
+else
+  waiting 3 "arranging commands" "no menu reader to check the saved buttons"
+fi
+
+step 4 "rename in the tree"
+# The menu's entry in the project pane (below the project's own entry, the
+# tree's first), renamed with F2.
+snap
+root=$(find_word Untitled "$MX" "$MY" 200 200) || true
+[ -n "$root" ] || fail "no project entry in the project tree"
+tree="$MX ${root#* } 200 120"
+at=$(find_word Menu $tree) || true
+[ -n "$at" ] || fail "no menu entry in the project tree"
+xdotool mousemove ${at% *} ${at#* } click 1
+sleep 1.2
+xdotool key F2
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 30 Intro
+xdotool key Return
+at=$(wait_word Intro $tree) || fail "F2 did not rename the menu"
+ok "F2 renamed the menu"
+shot f2
+# A second, slow click on the selected entry edits it as well; the editor's
+# header follows.
+xdotool mousemove ${at% *} ${at#* } click 1
+sleep 2
+xdotool key ctrl+a
+xdotool type --delay 30 Outro
+xdotool key Return
+wait_word Outro $tree >/dev/null || fail "a slow second click did not rename the menu"
+wait_word Outro $((MX + 200)) $((MY + 20)) 400 120 >/dev/null || fail "the editor's header does not show the new name"
+ok "a slow second click renamed the menu, the header shows it"
+shot slow-click
+
+step 5 "pane edge"
+# The project tree's white body ends a few pixels before the pane's edge; a
+# drag from that edge 120 pixels to the right widens the pane.
+row=$((MY + 250))
+snap
+body=$(colour_runs "$row" "$MX" $((MX + MW / 2)) 255,255,255 | head -n 1)
+edge=$((${body% *} + ${body#* } + 3))
+drag "$edge" "$row" $((edge + 120)) "$row"
+sleep 0.5
+snap
+wider=$(colour_runs "$row" "$MX" $((MX + MW / 2)) 255,255,255 | head -n 1)
+[ "${wider#* }" -gt $((${body#* } + 100)) ] 2>/dev/null || fail "the pane's edge did not follow the drag ($body, then $wider)"
+ok "the tree is ${wider#* } pixels wide (was ${body#* })"
+shot wider
+
+step 6 "wizard keys"
+# Enter presses the button that reads Next, and Finish on the last page
+# (a new project, so the wizard has no video to finish with).
+wizard_open
+give_keyboard "$wizard" 300 200
+buttons="$WX $((WY + HEIGHT - 60)) $WIDTH 60"
+snap
+[ -n "$(find_word Next $buttons)" ] || fail "no Next button"
+pages=0
+while [ -n "$(find_word Next $buttons)" ]; do
+  [ "$pages" -lt 5 ] || fail "Enter did not lead to the wizard's last page"
+  before=$(find_word Next $buttons)
+  xdotool key Return
+  pages=$((pages + 1))
+  sleep 1
+  [ -n "$(named '^Project wizard$')" ] || fail "Enter closed the wizard"
+  snap
+done
+[ "$pages" = 4 ] || fail "Enter turned the wizard to its last page after $pages presses"
+[ -n "$(find_word Finish $buttons)" ] || fail "the last page shows no Finish"
+ok "Enter pressed Next up to the last page"
+shot finish-page
+# Finish with no video asks for one first: its box is Finish's answer.
+xdotool key Return
+box=$(wait_window "^Thornquaile$") || fail "Enter did not press Finish"
+ok "Enter pressed Finish (it asks for a video first)"
+give_keyboard "$box" 20 20
+xdotool key Return
+wait_gone "^Thornquaile$" || fail "the box stays"
+give_keyboard "$wizard" 300 200
+xdotool key Escape
+wait_gone "^Project wizard$" || fail "Escape left the wizard open"
+focus_main
+
+step 7 "tip of the day"
+# Tips at start-up switched off in the tip itself, then the tip asked for.
+menu Help Down Down Return
+tip=$(wait_window "^Tip of the day$") || fail "Help gave no tip while tips show at start-up"
+geometry "$tip"
+give_keyboard "$tip" 100 100
+snap
+at=$(find_word Show "$X" "$Y" "$WIDTH" "$HEIGHT") || true
+[ -n "$at" ] || fail "no start-up choice in the tip"
+click_popup ${at% *} ${at#* }
+xdotool key Down Return
+sleep 0.5
+xdotool key Escape
+wait_gone "^Tip of the day$" || fail "the tip did not close"
+focus_main
+menu Help Down Down Return
+wait_window "^Tip of the day$" >/dev/null || fail "Help > Tip of the day showed nothing with tips at start-up off"
+ok "the tip shows when asked for"
+shot tip
+xdotool key Escape
+wait_gone "^Tip of the day$" || fail "the tip did not close"
+# File > Exit, the question to save answered No with its key.
+menu File Up Return
+box=$(wait_window "^Thornquaile$") || fail "closing did not ask to save"
+give_keyboard "$box" 20 20
+xdotool key n
+code=0
+wait "$pid" || code=$?
+pid=
+[ "$code" = 0 ] || fail "the program ended with $code"
+echo "session passed"
