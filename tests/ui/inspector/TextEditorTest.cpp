@@ -8,6 +8,7 @@
 #include "platform/win/CDialog.h"
 #include "ui/controls/CExtComboBox2.h"
 #include "ui/inspector/CWndTextEditor.h"
+#include "platform/win/WinResources.h"
 #include "ui/shell/CDlgColorWnd.h"
 #include "platform/win/CModalResponder.h"
 
@@ -112,7 +113,8 @@ TEST_F(TextEditorFixture, ShowsTheRecordAndInsertsAnUnlistedSize)
     for (const CWndTextEditor::StyleButton& button : CWndTextEditor::kStyleButtons)
         EXPECT_EQ(Checked(button.id), button.id == 32780 || button.id == 32779) << button.id;
 
-    // Each family once; a face that is not installed selects nothing.
+    // Each family once; a face that is not installed shows as the family
+    // drawn in its place, and the record keeps the name it has.
     std::set<std::u16string> faces;
     CExtComboBox2* faceCombo = editor.GetFaceCombo();
     for (int i = 0; i < faceCombo->GetCount(); ++i) {
@@ -122,7 +124,10 @@ TEST_F(TextEditorFixture, ShowsTheRecordAndInsertsAnUnlistedSize)
     }
     text.SetFaceName(u"No Such Face Anywhere");
     editor.Refresh();
-    EXPECT_EQ(faceCombo->GetCurSel(), -1);
+    const CString drawnIn = MatchedFontFace(u"No Such Face Anywhere");
+    EXPECT_FALSE(drawnIn.IsEmpty());
+    EXPECT_EQ(SelectedText(faceCombo), drawnIn);
+    EXPECT_EQ(CString(text.GetFaceName()), CString(u"No Such Face Anywhere"));
 
     // Without a record: empty text, 10 px, nothing checked.
     editor.SetTextObject(nullptr);

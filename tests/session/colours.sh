@@ -1,0 +1,92 @@
+#!/bin/sh
+# Colour buttons in the real program (Preferences, Colours page): each shows
+# its colour and names it in its tool tip; its popup opens as a popup (no
+# frame from the window manager, no "Automatic" where nobody asked for it).
+# The program is ended with the session (its popup still open).
+# Usage: colours.sh <thornquaile> <output folder>
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+session_enter "$0" "$@"
+
+step 1 "colour page"
+start
+close_tip
+menu Tools Down Return
+prefs=$(wait_window "^Preferences$") || fail "no Preferences"
+give_keyboard "$prefs" 100 100
+geometry "$prefs"
+PX=$X PY=$Y PW=$WIDTH PH=$HEIGHT
+snap
+at=$(find_word Colours "$PX" "$PY" "$PW" 80) || true
+[ -n "$at" ] || fail "no Colours page"
+xdotool mousemove ${at% *} ${at#* } click 1
+sleep 1
+snap
+# The last entry's row: its key colour's label, then its colour button,
+# blue by default.
+at=$(find_word Background "$PX" "$PY" "$PW" "$PH") || true
+[ -n "$at" ] || fail "no entry rows on the Colours page"
+row=${at#* }
+for try in $(seq 30); do
+  blue=$(colour_runs "$row" $((${at% *} + 40)) $((${at% *} + 160)) 0,0,255 | head -n 1)
+  [ -n "$blue" ] && [ "${blue#* }" -ge 15 ] && break
+  sleep 0.3
+  snap
+done
+[ -n "$blue" ] && [ "${blue#* }" -ge 15 ] || fail "the colour button shows no blue ($(pixel $((${at% *} + 90)) "$row"))"
+swatch_x=$((${blue% *} + ${blue#* } / 2))
+ok "the colour button shows its blue (${blue#* } pixels across)"
+shot page
+
+step 2 "tool tip"
+xdotool mousemove "$swatch_x" "$row"
+sleep 0.2
+xdotool mousemove $((swatch_x + 1)) "$row"
+tip=
+for try in $(seq 50); do
+  for id in $(shown_windows); do
+    [ "$id" = "$main" ] || [ "$id" = "$prefs" ] && continue
+    geometry "$id"
+    [ "$HEIGHT" -lt 60 ] && { tip=$id; break; }
+  done
+  [ -n "$tip" ] && break
+  sleep 0.1
+done
+[ -n "$tip" ] || fail "no tool tip over the colour button"
+sleep 0.3
+snap
+expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 7 "the colour button's tool tip" blue
+shot tip
+
+step 3 "popup"
+# The screen's top-level windows that show (the window manager's frames, and
+# windows it does not manage), one id a line.
+top_windows() {
+  xwininfo -root -children | awk '/^ +0x/ { print $1 }' | while read -r id; do
+    xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable" && echo "$id"
+  done
+  true
+}
+before=$(top_windows)
+xdotool mousemove "$swatch_x" "$row" click 1
+popup=
+for try in $(seq 50); do
+  for id in $(top_windows); do
+    echo "$before" | grep -qx "$id" && continue
+    WIDTH=0
+    geometry "$id" 2>/dev/null
+    [ "$WIDTH" -gt 50 ] && popup=$id
+  done
+  [ -n "$popup" ] && break
+  sleep 0.2
+done
+[ -n "$popup" ] || fail "no popup"
+shot popup
+# A popup is placed by the program, never framed by the window manager.
+xwininfo -id "$popup" | grep -q "Override Redirect State: yes" ||
+  fail "the colour popup is a managed window: $(xprop -id "$popup" _NET_WM_WINDOW_TYPE)"
+geometry "$popup"
+snap
+[ -z "$(find_word Automatic "$X" "$Y" "$WIDTH" "$HEIGHT")" ] || fail "the popup offers Automatic"
+ok "a popup without a frame, no Automatic"
+echo "session passed"
