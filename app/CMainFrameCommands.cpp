@@ -39,6 +39,25 @@ bool IsBarCommand(UINT id)
            || id == CMainFrame::ID_TABS_PANE || id == CMainFrame::ID_JOBS_PANE || id == CMainFrame::ID_PROPERTIES_PANE;
 }
 
+// Commands that read or replace the whole project. An edit in progress (a
+// name typed without Enter, a text being typed, a drag not ended) is
+// committed as an undo step of its own before them; closing, new and open
+// commit through the document's save question.
+bool ReadsWholeProject(UINT id)
+{
+    switch (id) {
+    case ID_EDIT_UNDO:
+    case ID_EDIT_UNDO + 1:
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+    case CMainFrame::ID_BUILD:
+    case CMainFrame::ID_CLEAR_CACHE_BUILD:
+        return true;
+    default:
+        return false;
+    }
+}
+
 CUndoHistory* History()
 {
     CGlobalProject* project = CGlobal::Instance().GetProject();
@@ -84,7 +103,7 @@ bool CMainFrame::UpdateFromTable(CCmdUI* state)
     }
     if (id == ID_EDIT_UNDO) {
         CUndoHistory* history = History();
-        state->Enable(history && history->CanUndo());
+        state->Enable(history && (history->CanUndo() || history->HasOwedStep()));
         return true;
     }
     if (id == ID_EDIT_UNDO + 1) {
@@ -195,6 +214,8 @@ BOOL CMainFrame::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
         return CFrameWnd::OnCmdMsg(id, code, extra, handlerInfo);
     if (handlerInfo)
         return TRUE;  // every command has a way to go: the frame, the router or the library
+    if (ReadsWholeProject(id))
+        CGlobal::Instance().CommitPendingEdit();
     if (id >= ID_TOOL_FIRST && id <= ID_TOOL_LAST)
         OnRunTool(id);
     else if (!RunTableCommand(id)) {

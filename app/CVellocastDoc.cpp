@@ -68,6 +68,12 @@ void CVellocastDoc::StartHistory()
     history.Snapshot();
 }
 
+BOOL CVellocastDoc::SaveModified()
+{
+    CGlobal::Instance().CommitPendingEdit();
+    return CDocument::SaveModified();
+}
+
 BOOL CVellocastDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())

@@ -21,6 +21,9 @@ public:
     /// back to the standard ones.
     void DeleteContents() override;
     BOOL OnNewDocument() override;
+    /// Commits the edit in progress first: a project with one counts as
+    /// modified, so closing, new and open ask to save it.
+    BOOL SaveModified() override;
     /// Reads the file into a fresh project and takes it only when the whole
     /// file was read: a file that cannot be opened leaves the open project,
     /// its path, title, modified flag and undo steps as they were.

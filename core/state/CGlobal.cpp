@@ -97,6 +97,11 @@ void CGlobal::SetDocument(CGlobalProject* project, CGlobalDocument* document)
 CDvdKindTag* CGlobal::SetCurrentObject(CDvdKindTag* tag)
 {
     if (tag != m_current.load()) {
+        // What was typed for the object shown so far belongs to it, and is
+        // committed before another object's values replace it. Inside a
+        // broadcast the selection follows a change already being recorded.
+        if (m_changeDepth == 0)
+            CommitPendingEdit();
         m_current.store(tag);
         if (CProjectListener* properties = m_listeners[kPropertiesSlot])
             properties->OnProjectChange(nullptr, HINT_REFRESH, 0);

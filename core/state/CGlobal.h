@@ -131,8 +131,10 @@ public:
     CGlobalDocument* GetDocument() const { return m_document; }
     CGlobalProject* GetProject() const { return m_project; }
 
-    /// Makes tag current; when it differs from the current object the
-    /// listener in slot 2 is told with hint 1. Returns tag.
+    /// Makes tag current; when it differs from the current object, an edit
+    /// in progress is committed first (outside a change broadcast: see
+    /// CommitPendingEdit) and the listener in slot 2 is told with hint 1.
+    /// Returns tag.
     CDvdKindTag* SetCurrentObject(CDvdKindTag* tag);
     CDvdKindTag* GetCurrentObject() const { return m_current.load(); }
     /// Called by every dying kind tag: when it is the current object, the
@@ -159,6 +161,22 @@ public:
     /// modified. A false modified never clears the document's flag.
     void SetModified(bool modified, bool snapshot);
     int GetChangeDepth() const { return m_changeDepth; }
+
+    /// The registered message "CGlobal::WM_COMMIT_EDIT" (wParam and lParam
+    /// 0). CommitPendingEdit sends it to the window with the keyboard focus,
+    /// then to each of its parents, until one answers non-zero. A window that
+    /// holds text the user typed and the model has not taken yet (or has
+    /// taken without an undo step) commits it as leaving the field would, and
+    /// answers non-zero.
+    static UINT WM_COMMIT_EDIT();
+    /// Commits the edit in progress as one undo step of its own: the focused
+    /// field's typed text reaches the model (WM_COMMIT_EDIT), then the step a
+    /// change reported during an edit or a drag still owes is taken. Called
+    /// before anything that reads or replaces the project: undo, redo, save,
+    /// build, close, new, open, a change of the current object. Does nothing
+    /// when called again from inside itself or from another thread than the
+    /// focused window's.
+    void CommitPendingEdit();
 
     // ---- Copied selection (owned) ---------------------------------------
 
@@ -305,6 +323,7 @@ private:
     CProjectListener* m_listeners[kListenerSlots] = {};
     std::vector<CObject*> m_selection;  // owned
     int m_changeDepth = 0;
+    bool m_committing = false;  // inside CommitPendingEdit
     double m_fileVersion = 0.0;
     COLORREF m_themeColors[2];
     std::mutex m_fontLock;  // guards m_fonts and m_bkBrush

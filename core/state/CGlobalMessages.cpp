@@ -2,6 +2,8 @@
 
 #include "core/state/CGlobal.h"
 
+#include "core/state/CUndoHistory.h"
+#include "platform/msg/CWnd.h"
 #include "platform/msg/MsgCore.h"
 
 UINT CGlobal::WM_PROJECT_CHANGED()
@@ -16,4 +18,33 @@ void CGlobal::PostProjectChanged(bool modified)
     // Skipped without a main window (early start-up, shut-down).
     if (m_mainWnd && ::IsWindow(m_mainWnd))
         ::PostMessage(m_mainWnd, WM_PROJECT_CHANGED(), modified ? 1 : 0, 0);
+}
+
+UINT CGlobal::WM_COMMIT_EDIT()
+{
+    static const UINT message = ::RegisterWindowMessage(u"CGlobal::WM_COMMIT_EDIT");
+    return message;
+}
+
+void CGlobal::CommitPendingEdit()
+{
+    if (m_committing)
+        return;
+    m_committing = true;
+    CWnd* focus = CWnd::GetFocus();
+    HWND hwnd = focus ? focus->m_hWnd : nullptr;
+    // Windows belong to the interface thread: a worker commits nothing.
+    if (hwnd && ::GetWindowThreadProcessId(hwnd, nullptr) != ::GetCurrentThreadId())
+        hwnd = nullptr;
+    for (; hwnd && ::IsWindow(hwnd); hwnd = ::GetParent(hwnd))
+        if (::SendMessage(hwnd, WM_COMMIT_EDIT(), 0, 0) != 0)
+            break;
+    if (m_project) {
+        CUndoHistory& history = m_project->GetUndoHistory();
+        if (history.HasOwedStep() && history.GetSuspendCount() == 0) {
+            TakeSnapshot();
+            PostProjectChanged(true);
+        }
+    }
+    m_committing = false;
 }

@@ -3,14 +3,17 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 
+#include <exception>
 #include <new>
 
 CUndoHistory::~CUndoHistory() = default;
 
 void CUndoHistory::Snapshot()
 {
-    if (m_suspend > 0)
+    if (m_suspend > 0) {
+        m_owed = true;
         return;
+    }
     auto snap = std::make_unique<CMemFile>(kGrowth);
     snap->SeekToBegin();
     {
@@ -18,16 +21,31 @@ void CUndoHistory::Snapshot()
         SaveOwner(ar);
         ar.Close();
     }
+    m_owed = false;
     if (static_cast<int>(m_undo.size()) > kDepth)
         m_undo.pop_back();
     m_undo.push_front(std::move(snap));
     m_redo.clear();
 }
 
+void CUndoHistory::TakeOwedStep()
+{
+    if (!m_owed || m_suspend > 0)
+        return;
+    // A snapshot that fails costs the step, never the change itself.
+    try {
+        Snapshot();
+    } catch (CException& e) {
+        e.Delete();
+    } catch (const std::exception&) {
+    }
+}
+
 void CUndoHistory::Clear()
 {
     m_undo.clear();
     m_redo.clear();
+    m_owed = false;
 }
 
 bool CUndoHistory::Restore(CMemFile& snapshot)
@@ -47,6 +65,7 @@ bool CUndoHistory::Restore(CMemFile& snapshot)
 
 bool CUndoHistory::Undo()
 {
+    TakeOwedStep();
     if (!CanUndo())
         return false;
     // Restore first: the lists change only once the earlier state is back.
@@ -54,11 +73,15 @@ bool CUndoHistory::Undo()
         return false;
     m_redo.push_front(std::move(m_undo.front()));
     m_undo.pop_front();
+    m_owed = false;
     return true;
 }
 
 bool CUndoHistory::Redo()
 {
+    // A change not yet recorded is newer than anything to redo: recorded,
+    // it empties the redo list as any new step does.
+    TakeOwedStep();
     if (!CanRedo())
         return false;
     if (!Restore(*m_redo.front()))
@@ -67,5 +90,6 @@ bool CUndoHistory::Redo()
         m_undo.pop_back();
     m_undo.push_front(std::move(m_redo.front()));
     m_redo.pop_front();
+    m_owed = false;
     return true;
 }

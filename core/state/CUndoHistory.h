@@ -31,10 +31,17 @@ public:
     CUndoHistory& operator=(CUndoHistory&&) = delete;
 
     /// Stores the owner as the new current state and empties the redo list;
-    /// the oldest snapshot goes when the list would exceed kDepth + 1. Does
-    /// nothing while suspended. Failures throw the class library's memory,
-    /// file or archive exceptions, with the lists unchanged.
+    /// the oldest snapshot goes when the list would exceed kDepth + 1. While
+    /// suspended nothing is stored, but the step is owed: HasOwedStep() answers true until a snapshot is taken. Failures
+    /// throw the class library's memory, file or archive exceptions, with the
+    /// lists unchanged.
     void Snapshot();
+    /// True when a change was reported while the history was suspended (an
+    /// edit or drag in progress) and no snapshot has recorded it since.
+    bool HasOwedStep() const { return m_owed; }
+    /// Takes the owed step now, when one is owed and the history is not
+    /// suspended: an edit in progress becomes one undo step of its own.
+    void TakeOwedStep();
     /// Deletes every snapshot of both lists.
     void Clear();
     /// Makes the owner the state stored in snapshot. The snapshot is read
@@ -43,9 +50,10 @@ public:
     /// Notifies nobody: callers broadcast.
     bool Restore(CMemFile& snapshot);
 
-    /// Steps back: the current state moves to the redo list and the one
-    /// before it is restored. False, with nothing changed, when there is no
-    /// earlier state or it cannot be read.
+    /// Steps back: an owed step is taken first (so the edit in progress is
+    /// what goes back), then the current state moves to the redo list and the
+    /// one before it is restored. False, with nothing changed, when there is
+    /// no earlier state or it cannot be read.
     bool Undo();
     /// Steps forward again; false, with nothing changed, when the redo list is
     /// empty or its head cannot be read.
@@ -84,4 +92,5 @@ private:
     std::deque<Snap> m_undo;  // newest first; the head is the current state
     std::deque<Snap> m_redo;  // newest first
     int m_suspend = 0;
+    bool m_owed = false;
 };

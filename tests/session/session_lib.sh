@@ -890,3 +890,30 @@ colour_runs() {
       if (hit) { if (!run) start = x; run++ } else if (run) { print start, run; run = 0 } }
     END { if (run) print start, run }' | sort -k2 -n -r
 }
+
+# The words tesseract reads in the crop "WxH+X+Y" of the screen, one a line
+# as "x y word" (the word's middle on the screen), into $TQ_WORK/words.txt.
+# The crop is enlarged three times first: the panes' small type reads
+# reliably only that way.
+read_words() {
+  snap
+  convert "$shot" -crop "$1" +repage -colorspace Gray -resize 300% "$TQ_WORK/words.png"
+  ox=${1#*+}
+  oy=${ox#*+}
+  ox=${ox%+*}
+  OMP_THREAD_LIMIT=1 tesseract "$TQ_WORK/words.png" - --psm 11 tsv 2>/dev/null |
+    awk -F'\t' -v ox="$ox" -v oy="$oy" \
+      'NR > 1 && $12 != "" { printf "%d %d %s\n", ox + ($7 + $9 / 2) / 3, oy + ($8 + $10 / 2) / 3, $12 }' \
+      >"$TQ_WORK/words.txt"
+}
+# The place of the first word read that matches the pattern $1 (awk), into
+# WX WY, taken again (up to 5 times) until it shows in the crop $2.
+find_word() {
+  for try in 1 2 3 4 5; do
+    read_words "$2"
+    at=$(awk -v p="$1" '$3 ~ p { print $1, $2; exit }' "$TQ_WORK/words.txt")
+    [ -n "$at" ] && { WX=${at% *}; WY=${at#* }; return 0; }
+    sleep 0.5
+  done
+  fail "no \"$1\" on the screen (read: $(awk '{ printf "%s ", $3 }' "$TQ_WORK/words.txt"))"
+}

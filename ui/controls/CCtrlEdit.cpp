@@ -1,5 +1,6 @@
 #include "ui/controls/CCtrlEdit.h"
 
+#include "core/state/CGlobal.h"
 #include "platform/win/WinMsgMap.h"
 #include "platform/win/WinUser.h"
 
@@ -109,6 +110,16 @@ LRESULT CCtrlEdit::PasteFilter()
 
 LRESULT CCtrlEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == CGlobal::WM_COMMIT_EDIT()) {
+        // What typed text waits for is a focus loss: its receivers hear one
+        // (the owner before the parent, as when the focus goes), while the
+        // focus and the text stay as they are.
+        if (m_behavior && (m_routes & ROUTE_KILLFOCUS))
+            NotifyOwner(0);
+        if (CWnd* parent = GetParent(); parent && parent->m_hWnd)
+            parent->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID()), EN_KILLFOCUS), LPARAM(m_hWnd));
+        return 1;
+    }
     switch (message) {
     case WM_SETTEXT: {
         const LRESULT result = CExtEdit::WindowProc(message, wParam, lParam);

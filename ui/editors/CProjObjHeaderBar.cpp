@@ -40,6 +40,11 @@ int CProjObjHeaderBar::OnCreate()
 
 LRESULT CProjObjHeaderBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == CGlobal::WM_COMMIT_EDIT()) {
+        // A name typed into the combo is committed as its focus loss would.
+        CommitEdit();
+        return 1;
+    }
     switch (message) {
     case WM_CREATE:
         if (CCtrlToolBar::WindowProc(message, wParam, lParam) == -1)

@@ -186,16 +186,26 @@ void CWndInspCommon_NameTgtTab::CommitName()
 
 void CWndInspCommon_NameTgtTab::OnNameChange()
 {
-    if (!m_filling)
-        m_nameEdited = 1;
+    if (m_filling)
+        return;
+    if (!m_nameEdited)
+        m_nameTag = GetCurrentObject();
+    m_nameEdited = 1;
 }
 
-void CWndInspCommon_NameTgtTab::OnNameKillFocus()
+void CWndInspCommon_NameTgtTab::CommitTypedName()
 {
     if (!m_nameEdited)
         return;
     m_nameEdited = 0;
-    CommitName();
+    // The object may have gone (deleted, undone) with the text still shown.
+    if (m_nameTag == GetCurrentObject())
+        CommitName();
+}
+
+void CWndInspCommon_NameTgtTab::OnNameKillFocus()
+{
+    CommitTypedName();
 }
 
 LRESULT CWndInspCommon_NameTgtTab::OnEditEnter(WPARAM, LPARAM controlId)
@@ -204,10 +214,7 @@ LRESULT CWndInspCommon_NameTgtTab::OnEditEnter(WPARAM, LPARAM controlId)
         return 0;
     m_nameEdit.SetSel(0, -1);
     m_nameEdit.ScrollCaret();
-    if (m_nameEdited) {
-        m_nameEdited = 0;
-        CommitName();
-    }
+    CommitTypedName();
     return 0;
 }
 

@@ -60,6 +60,8 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     void OnNameChange();
     void OnNameKillFocus();
+    /// Commits the name when it was typed, for the object it was typed for.
+    void CommitTypedName();
     /// Lays the table out over the client area.
     void Relayout();
 
@@ -71,6 +73,8 @@ protected:
     int m_labelWidth = -1;
     int m_labelHeight = -1;
     int m_nameEdited = 0;
+    // The object the name was typed for: it alone takes it.
+    CDvdKindTag* m_nameTag = nullptr;
     CExtLayoutManager m_layout;
     CString m_targetLabelText;
     UINT m_nameHint;

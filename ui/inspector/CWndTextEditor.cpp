@@ -169,6 +169,7 @@ void CWndTextEditor::SetTextObject(CDvdText* text)
 
 void CWndTextEditor::Refresh()
 {
+    m_typed = false;
     if (!m_hWnd)
         return;
     const bool wasRefreshing = m_refreshing;
@@ -236,12 +237,17 @@ void CWndTextEditor::OnEditChange()
     CString text;
     m_edit.GetWindowText(text);
     m_text->SetText(text);
+    m_typed = true;
     NotifyOwner(1);
 }
 
 void CWndTextEditor::OnEditKillFocus()
 {
-    if (m_refreshing || !m_text)
+    // Only typing ends with the focus: text already reported as final (or
+    // committed before an undo) is no new step.
+    const bool typed = m_typed;
+    m_typed = false;
+    if (m_refreshing || !m_text || !typed)
         return;
     CString text;
     m_edit.GetWindowText(text);
@@ -300,6 +306,21 @@ void CWndTextEditor::OnStyleButton(const StyleButton& button)
     m_text->SetStyle(next);
     ShowStyle();
     NotifyOwner(0);
+}
+
+LRESULT CWndTextEditor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != CGlobal::WM_COMMIT_EDIT())
+        return CWnd::WindowProc(message, wParam, lParam);
+    if (m_typed && m_text && !m_refreshing) {
+        m_typed = false;
+        CString text;
+        m_edit.GetWindowText(text);
+        m_text->SetText(text);
+        if (CWnd* target = NotifyTarget(); target && target->m_hWnd)
+            target->SendMessage(m_notifyMessage, 0, 0);
+    }
+    return 1;
 }
 
 BOOL CWndTextEditor::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)

@@ -77,6 +77,10 @@ public:
 
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    /// CGlobal::WM_COMMIT_EDIT: text typed since the last final report is
+    /// reported as final (wParam 0) at once, sent rather than posted, so the
+    /// undo step is taken before the command that asked goes on.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);
@@ -109,6 +113,8 @@ protected:
     // True while Refresh fills the controls: the notifications the controls
     // send for it are not edits.
     bool m_refreshing = false;
+    // Typed since the last final report: the edit in progress.
+    bool m_typed = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 namespace {
 
 // The main frame's side of WM_PROJECT_CHANGED.
@@ -17,6 +19,27 @@ public:
         if (message == CGlobal::WM_PROJECT_CHANGED() && lParam == 0) {
             changes.push_back(wParam);
             return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A window of the focus chain. Asked to commit the edit in progress it runs
+// commit (a field writing its typed text and reporting it) and answers
+// `holds`: whether it was the window holding the edit.
+class EditHolder : public CWnd {
+public:
+    int asked = 0;
+    bool holds = false;
+    std::function<void()> commit;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CGlobal::WM_COMMIT_EDIT()) {
+            ++asked;
+            if (commit)
+                commit();
+            return holds ? 1 : 0;
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }
@@ -183,6 +206,70 @@ TEST_F(CGlobalTest, CurrentObjectChangesTellThePropertiesHost)
     EXPECT_EQ(log.size(), 1u);
     global.SetDocument(&project, &document);
     EXPECT_EQ(global.GetCurrentObject(), nullptr);
+}
+
+TEST_F(CGlobalTest, CommittingAnEditInProgressAsksTheFocusChainAndTakesTheOwedStep)
+{
+    EditHolder pane;
+    EditHolder field;
+    ASSERT_TRUE(pane.CreateMessageWindow(u"pane"));
+    ASSERT_TRUE(field.CreateMessageWindow(u"field", &pane));
+    // The focused field holds nothing; its pane holds a typed name.
+    pane.holds = true;
+    pane.commit = [this] {
+        project.values.push_back(5);
+        global.NotifyChange(nullptr, 4, 0);
+    };
+    field.SetFocus();
+    global.CommitPendingEdit();
+    EXPECT_EQ(field.asked, 1);
+    EXPECT_EQ(pane.asked, 1);
+    EXPECT_EQ(project.values, std::vector<int>{5});
+    EXPECT_EQ(project.history.GetUndoCount(), 2);
+    EXPECT_TRUE(document.modified);
+
+    // Typing reported while it goes on (history suspended) owes its step,
+    // which the commit takes once.
+    pane.commit = nullptr;
+    project.history.Suspend();
+    project.values.push_back(6);
+    global.NotifyChange(nullptr, 4, 0);
+    project.history.Resume();
+    EXPECT_EQ(project.history.GetUndoCount(), 2);
+    global.CommitPendingEdit();
+    EXPECT_EQ(project.history.GetUndoCount(), 3);
+    global.CommitPendingEdit();
+    EXPECT_EQ(project.history.GetUndoCount(), 3);
+    EXPECT_TRUE(project.history.Undo());
+    EXPECT_EQ(project.values, std::vector<int>{5});
+
+    // Another current object: the text typed for the old one is committed
+    // before the host hears of the new one; a selection that follows a change
+    // inside its broadcast commits nothing.
+    pane.commit = [this] {
+        log.push_back("commit");
+        project.values.push_back(8);
+        global.NotifyChange(nullptr, 4, 0);
+    };
+    log.clear();
+    CDvdKindTag menu(1);
+    global.SetCurrentObject(&menu);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "commit");
+    EXPECT_EQ(log.back(), "2:1");
+    EXPECT_EQ(project.values, (std::vector<int>{5, 8}));
+    const int asked = pane.asked;
+    CDvdKindTag track(5);
+    Listener(0).onChange = [&](UINT hint) {
+        if (hint == 16)
+            global.SetCurrentObject(&track);
+    };
+    global.NotifyChange(nullptr, 16, 0);
+    EXPECT_EQ(global.GetCurrentObject(), &track);
+    EXPECT_EQ(pane.asked, asked);
+    Listener(0).onChange = nullptr;
+    pane.commit = nullptr;
+    global.SetCurrentObject(nullptr);
 }
 
 TEST(CGlobalCurrentObjectTest, ADyingCurrentObjectHandsOverToItsContainer)

@@ -93,6 +93,63 @@ TEST_F(CUndoHistoryTest, SuspendedHistoryTakesNoSnapshots)
     EXPECT_EQ(project.history.GetUndoCount(), 1);
 }
 
+// An edit in progress changes the project with the history suspended: its
+// step is owed until a snapshot takes it, and undo or redo take it first, so
+// they act on the edit and nothing before it is lost.
+TEST_F(CUndoHistoryTest, AChangeMadeWhileSuspendedIsOwedAndTakenBeforeUndoAndRedo)
+{
+    project.history.Snapshot();
+    Change(1);
+    project.history.Suspend();
+    Change(2);  // typed, reported while typing
+    Change(3);
+    project.history.Resume();
+    EXPECT_TRUE(project.history.HasOwedStep());
+    EXPECT_EQ(project.history.GetUndoCount(), 2);
+
+    EXPECT_TRUE(project.history.Undo());
+    EXPECT_EQ(project.values, std::vector<int>{1}) << "the typing alone went back";
+    EXPECT_FALSE(project.history.HasOwedStep());
+    EXPECT_TRUE(project.history.Redo());
+    EXPECT_EQ(project.values, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(project.history.Undo());
+    EXPECT_TRUE(project.history.Undo());
+    EXPECT_TRUE(project.values.empty());
+
+    // A change in progress after an undo is newer than what could be redone:
+    // redo records it and finds nothing left to redo.
+    project.history.Suspend();
+    Change(7);
+    project.history.Resume();
+    EXPECT_TRUE(project.history.CanRedo());
+    EXPECT_FALSE(project.history.Redo());
+    EXPECT_EQ(project.values, std::vector<int>{7});
+    EXPECT_TRUE(project.history.Undo());
+    EXPECT_TRUE(project.values.empty());
+}
+
+TEST_F(CUndoHistoryTest, AnOwedStepWaitsWhileSuspendedAndGoesWithClear)
+{
+    project.history.Snapshot();
+    project.history.Suspend();
+    Change(1);
+    project.history.TakeOwedStep();  // still suspended: nothing taken
+    EXPECT_TRUE(project.history.HasOwedStep());
+    EXPECT_EQ(project.history.GetUndoCount(), 1);
+    project.history.Resume();
+    project.history.TakeOwedStep();
+    EXPECT_FALSE(project.history.HasOwedStep());
+    EXPECT_EQ(project.history.GetUndoCount(), 2);
+    project.history.TakeOwedStep();  // nothing owed: no empty step
+    EXPECT_EQ(project.history.GetUndoCount(), 2);
+
+    project.history.Suspend();
+    Change(2);
+    project.history.Resume();
+    project.history.Clear();  // a new or opened project owes nothing
+    EXPECT_FALSE(project.history.HasOwedStep());
+}
+
 TEST_F(CUndoHistoryTest, AFailedRestoreLeavesTheProjectUntouched)
 {
     project.values = {1, 2, 3};

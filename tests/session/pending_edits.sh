@@ -1,0 +1,167 @@
+#!/bin/sh
+# Edits in progress and gestures in the real program, each one undo step:
+# a track name typed without Enter, then Undo (only the typing goes back, the
+# name committed before stays), Redo (the typing comes back), Save (the file
+# holds the typed name) and closing (the save question comes, Yes saves it);
+# a drag of the menu background's scale slider taken back whole by one Undo.
+# Controls are found where the screen shows them: words read by tesseract in
+# the properties pane, the slider's thumb by its outline below its value.
+# Usage: pending_edits.sh <thornquaile> <output folder> typing|gestures
+# (the typed names, or the scale drag, on a program of their own).
+# The model-only reader comes from the environment: TQ_FACTS_READER.
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+part=${3:?typing or gestures}
+session_enter "$0" "$@"
+reader=${TQ_FACTS_READER:?the project reader}
+
+media=$HOME/media
+projects=$HOME/projects
+mkdir -p "$media" "$projects"
+ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25:duration=4 \
+  -f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M \
+  -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/one.mpg" || fail "ffmpeg could not make the media"
+cat >"$media/disc.xml" <<'XML'
+<?xml version="1.0" encoding="ISO-8859-1"?>
+<dvd type="pal" wide="false">
+  <menus>
+    <menu>
+      <name>Main</name>
+      <bkgnd size="720,576">one.mpg</bkgnd>
+      <buttons>
+        <button><name>Play</name><pos>80,80,240,170</pos><target type="3" index0="0"/></button>
+      </buttons>
+    </menu>
+  </menus>
+  <tracks>
+    <track><name>One</name><video>one.mpg</video><audio>one.mpg</audio><end type="1" index0="0"/></track>
+  </tracks>
+  <first type="1" index0="0"/>
+</dvd>
+XML
+project=$projects/edits.tqp
+
+# The left column of the main window: the project tree over the properties.
+left_column() { echo "230x$((MH - 60))+$MX+$((MY + 60))"; }
+
+# The saved project's facts (see ProjectFactsReader.cpp).
+facts() { "$reader" "$project" || fail "the saved project cannot be read"; }
+# Ctrl+S, then waits until the file was written anew.
+save() {
+  before=$(file_stamp "$project")
+  keys ctrl+s
+  wait_replaced "$project" "$before" || fail "Ctrl+S wrote nothing"
+}
+expect_fact() {
+  got=$(facts | grep "^$1" || true)
+  [ "$got" = "$2" ] || fail "$3: the file holds \"$got\", expected \"$2\""
+  ok "$3 ($got)"
+}
+# Clicks into the properties pane's name field (right of its label, at the
+# label's height), the caret at its end. The place is found once for a pane
+# (NX empty): the label reads less reliably beside a selected name.
+NX=
+into_name_field() {
+  if [ -z "$NX" ]; then
+    find_word '^Name:$' "$(left_column)"
+    NX=$((WX + 50))
+    NY=$WY
+  fi
+  xdotool mousemove "$NX" "$NY" click 1
+  sleep 0.3
+  xdotool key End
+}
+# Replaces the name field's text (N characters long) by typing, no Enter.
+type_name() {
+  into_name_field
+  xdotool key --repeat "$1" --delay 30 BackSpace
+  xdotool type --delay 40 "$2"
+  sleep 0.5
+}
+
+# The description saved as a project of its own, so that Ctrl+S writes it.
+start "$media/disc.xml"
+close_tip
+menu File Down Down Down Down Return
+file_dialog "^Save" "$project"
+wait_window "^edits.tqp - Thornquaile$" >/dev/null || fail "not saved as edits.tqp"
+
+if [ "$part" = typing ]; then
+  step 1 "typed name then undo and redo"
+  # The description's track is the current object: the track pane shows.
+  type_name 3 Alpha
+  xdotool key Return
+  sleep 0.5
+  type_name 5 FilmXYZ
+  shot typed
+  keys ctrl+z
+  sleep 1
+  save
+  expect_fact "track 0" "track 0 name Alpha end Main" "Undo took back the typing alone"
+  keys ctrl+y
+  sleep 1
+  save
+  expect_fact "track 0" "track 0 name FilmXYZ end Main" "Redo gave the typing back"
+
+  step 2 "typed name then save and close"
+  type_name 7 Renamed
+  save
+  expect_fact "track 0" "track 0 name Renamed end Main" "Save wrote the typed name"
+  type_name 7 Closing
+  shot typed
+  keys alt+F4
+  box=$(wait_window "^Thornquaile$") || fail "closing with a typed name did not ask to save"
+  shot question
+  give_keyboard "$box" 20 20
+  xdotool key alt+y
+  code=0
+  wait "$pid" || code=$?
+  pid=
+  [ "$code" = 0 ] || fail "the program ended with $code"
+  expect_fact "track 0" "track 0 name Closing end Main" "Yes saved the typed name"
+
+else
+  step 1 "scale drag is one step"
+  find_word '^Main$' "$(left_column)"
+  xdotool mousemove "$WX" "$WY" click 1
+  sleep 1
+  find_word '^Bac' "$(left_column)"
+  xdotool mousemove "$WX" "$WY" click 1
+  sleep 1
+  # The scale's value reads 100%; its slider lies in the band below it, where
+  # the thumb's black outline is the highest black (the groove's black line
+  # runs lower): the thumb is grabbed a few pixels below its top edge.
+  find_word '^100%$' "$(left_column)"
+  # The band ends a little right of the value: the scroller's arrow beside it
+  # is black too.
+  convert "$shot" -crop "92x24+$((WX - 80))+$((WY + 6))" +repage txt:- >"$TQ_WORK/band.txt"
+  thumb=$(awk -v ox=$((WX - 80)) -v oy=$((WY + 6)) 'NR > 1 && $3 ~ /^#000000/ {
+      split($1, at, "[,:]"); x = at[1]; y = at[2]
+      if (top == "" || y < top) { top = y; sx = 0; n = 0 }
+      if (y == top) { sx += x; n++ } }
+    END { if (n) printf "%d %d\n", ox + sx / n, oy + top + 4 }' "$TQ_WORK/band.txt")
+  [ -n "$thumb" ] || fail "no slider thumb below the scale's value"
+  TX=${thumb% *}
+  TY=${thumb#* }
+  shot before-drag
+  drag "$TX" "$TY" "$((TX - 40))" "$TY" 10
+  shot dragged
+  # The scale in the saved file after the keys given (none: as it is).
+  saved_scale() {
+    [ $# = 0 ] || { keys "$@"; sleep 1; }
+    save
+    facts | awk '$1 == "menu" { print $NF }'
+  }
+  scale=$(saved_scale)
+  [ "$scale" != "1.000" ] || fail "the drag left the scale at 1.000"
+  ok "dragged to $scale"
+  got=$(saved_scale ctrl+z)
+  [ "$got" = "1.000" ] || fail "one Undo left the scale at $got, not 1.000 as before the drag"
+  ok "one Undo took back the whole drag"
+  got=$(saved_scale ctrl+y)
+  [ "$got" = "$scale" ] || fail "Redo gave back $got, expected $scale"
+  ok "Redo gave the drag back ($got)"
+  quit
+fi
+expect_no_crash_report
+echo "pending edits passed"
