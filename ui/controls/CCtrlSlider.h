@@ -36,6 +36,13 @@ public:
     /// Paints the whole control (what WM_PAINT shows).
     void Paint(CDC* dc);
 
+    /// True for the scroll code that ends one gesture on a track bar: a drag
+    /// of the thumb, a click in the channel and a key each end with
+    /// TB_ENDTRACK, after their other codes (TB_THUMBPOSITION included). An
+    /// owner takes its one undo step there; the codes before it are the
+    /// gesture in progress.
+    static bool IsGestureEnd(UINT code) { return code == TB_ENDTRACK; }
+
     /// Fills rect with a gradient from a to b, one column (horizontal) or row
     /// at a time.
     static void GradientFill(CDC* dc, const RECT& rect, bool horizontal, COLORREF a, COLORREF b);

@@ -746,24 +746,28 @@ void CWndMenuCanvas::OnDropCommand(int command, CDropHandler* handler, int key)
     CMenuItemDropSite* site = m_pMenu ? DropSiteAt(key, &item) : nullptr;
     if (!site)
         return;
-    const int changed = site->DoDropCommand(static_cast<CWnd*>(this), handler, UINT(command));
-    if (handler && changed)
-        handler->m_dropMade = TRUE;
-    if (item) {
-        m_model.Refresh(item);
-        m_media.UpdateItem(item);
-        m_highlight.UpdateItem(item);
-        if (CCanvasMenuObj* object = m_model.Lookup(item))
-            m_overlay.UpdateItem(object);
-    } else {
-        m_media.UpdateItem(m_pMenu->GetBackground());
-        m_highlight.UpdateItem(m_pMenu->GetBackground());
-        LoadAudio();
-    }
-    if (changed) {
-        m_overlay.ShowEmptyHint(false);
-        Report(ITEM_CHANGED);
-    }
+    // One drop command, one undo step: a command that adds a track, a button
+    // and links them never leaves a step with only part of it done.
+    OneUndoStep([&] {
+        const int changed = site->DoDropCommand(static_cast<CWnd*>(this), handler, UINT(command));
+        if (handler && changed)
+            handler->m_dropMade = TRUE;
+        if (item) {
+            m_model.Refresh(item);
+            m_media.UpdateItem(item);
+            m_highlight.UpdateItem(item);
+            if (CCanvasMenuObj* object = m_model.Lookup(item))
+                m_overlay.UpdateItem(object);
+        } else {
+            m_media.UpdateItem(m_pMenu->GetBackground());
+            m_highlight.UpdateItem(m_pMenu->GetBackground());
+            LoadAudio();
+        }
+        if (changed) {
+            m_overlay.ShowEmptyHint(false);
+            Report(ITEM_CHANGED);
+        }
+    });
     Repaint();
 }
 

@@ -10,11 +10,14 @@ void RunAsOneUndoStep(int& reports, const std::function<void()>& work)
         work();
         return;
     }
-    project->GetUndoHistory().Suspend();
+    CUndoHistory& history = project->GetUndoHistory();
+    history.Suspend();
     reports = 0;
     work();
-    project->GetUndoHistory().Resume();
-    if (reports > 0)
+    history.Resume();
+    // A change reported straight to CGlobal inside the work (a drop command
+    // announcing its new item) is owed a step as the caller's reports are.
+    if (reports > 0 || (history.HasOwedStep() && history.GetSuspendCount() == 0))
         CGlobal::Instance().SetModified(true, true);
     reports = 0;
 }

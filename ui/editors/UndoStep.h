@@ -2,7 +2,8 @@
 // One user command, one undo step: a command that reports several changes
 // runs with the undo history suspended; every report still reaches every
 // listener and marks the document, and one snapshot is taken after the
-// last, so one undo restores the project as it was before the command.
+// last (or after a change the work reported to CGlobal directly), so one
+// undo restores the project as it was before the command.
 
 #include <functional>
 

@@ -204,7 +204,7 @@ void CWndInspBtnColorCommon::ApplyCurrent()
 void CWndInspBtnColorCommon::Report()
 {
     if (CWnd* target = PageReportTarget(*this))
-        target->SendMessage(m_reportMessage, reinterpret_cast<WPARAM>(this), 0);
+        target->SendMessage(m_reportMessage, reinterpret_cast<WPARAM>(this), m_dragging ? 1 : 0);
 }
 
 void CWndInspBtnColorCommon::OnGroupClicked(int group)
@@ -397,12 +397,15 @@ BOOL CWndInspBtnColorSmp::OnCommand(WPARAM wParam, LPARAM lParam)
     return CWndInspBtnColorCommon::OnCommand(wParam, lParam);
 }
 
-void CWndInspBtnColorSmp::OnHScroll(UINT, UINT, CScrollBar* bar)
+void CWndInspBtnColorSmp::OnHScroll(UINT code, UINT, CScrollBar* bar)
 {
     for (int s = 0; s < kStates && !m_compact; ++s)
         if (reinterpret_cast<CWnd*>(bar) == &m_sliders[s])
             m_contrast[s].SetCurSel(m_sliders[s].GetPos());
+    // Every step of a drag shows at once; the release takes the one step.
+    m_dragging = !CCtrlSlider::IsGestureEnd(code);
     ApplyCurrent();
+    m_dragging = false;
 }
 
 LRESULT CWndInspBtnColorSmp::OnLayoutRequest(int id, LayoutRequest* request)
@@ -633,7 +636,7 @@ void CWndInspBtnColor::SetMenu(CDvdMenu* menu)
     m_advanced->SetMenu(menu);
 }
 
-LRESULT CWndInspBtnColor::OnPageReport(WPARAM page, LPARAM)
+LRESULT CWndInspBtnColor::OnPageReport(WPARAM page, LPARAM dragging)
 {
     if (page == reinterpret_cast<WPARAM>(m_simple.get()))
         m_advanced->Refresh();
@@ -641,7 +644,7 @@ LRESULT CWndInspBtnColor::OnPageReport(WPARAM page, LPARAM)
         m_simple->Refresh();
     // The edit is the owner's own: it reaches the document through it.
     if (CWnd* target = PageReportTarget(*this))
-        target->SendMessage(m_reportMessage, 0, 0);
+        target->SendMessage(m_reportMessage, dragging ? 1 : 0, 0);
     return 0;
 }
 

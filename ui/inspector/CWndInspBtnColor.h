@@ -62,6 +62,8 @@ protected:
     void CheckGroup(int group);
     /// Moves a bound button to the checked group, then Apply.
     void ApplyCurrent();
+    /// Reports the page's edit to the container; lParam 1 while a slider is
+    /// dragged (the model changed, the undo step comes with the release).
     void Report();
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -73,6 +75,8 @@ protected:
     CExtLabel m_groupLabel;
     CExtRadioButton m_groups[kGroups];
     bool m_compact;
+    // True while the edit reported is a slider drag in progress.
+    bool m_dragging = false;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -164,7 +168,7 @@ public:
 
     CWndInspBtnColor();
     /// The container reports each edit to its owner (else its parent) with
-    /// reportMessage, wParam 0 and lParam 0.
+    /// reportMessage, wParam 1 while a slider is dragged (else 0) and lParam 0.
     BOOL Create(CWnd* parent, const RECT& rect, DWORD style, UINT id, UINT reportMessage);
     void SetMenu(CDvdMenu* menu);
 
@@ -175,7 +179,7 @@ public:
 protected:
     CWndInspBtnColor(CWndInspBtnColorSmp* simple, CWndInspBtnColorAdv* advanced, bool compact);
     int OnCreate(LPCREATESTRUCT cs);
-    LRESULT OnPageReport(WPARAM page, LPARAM);
+    LRESULT OnPageReport(WPARAM page, LPARAM dragging);
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType);
 
     CCtrlComboPageContainer m_container;

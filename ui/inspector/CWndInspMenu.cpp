@@ -533,10 +533,10 @@ void CWndInspOverlay::FillCombos()
     m_layer.EnableWindow(fileSelection > 0);
 }
 
-void CWndInspOverlay::Report()
+void CWndInspOverlay::Report(WPARAM inProgress)
 {
     if (CWnd* target = PageReportTarget(*this))
-        target->SendMessage(m_reportMessage, 0, 0);
+        target->SendMessage(m_reportMessage, inProgress, 0);
 }
 
 void CWndInspOverlay::OnFileChosen()
@@ -603,11 +603,11 @@ void CWndInspOverlay::OnLayerChosen()
     Report();
 }
 
-LRESULT CWndInspOverlay::OnColorsChanged(WPARAM, LPARAM)
+LRESULT CWndInspOverlay::OnColorsChanged(WPARAM dragging, LPARAM)
 {
     // A colour edit is the page's own change.
     if (m_menu)
-        Report();
+        Report(dragging);
     return 0;
 }
 

@@ -132,9 +132,10 @@ protected:
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlType);
     void OnFileChosen();
     void OnLayerChosen();
-    LRESULT OnColorsChanged(WPARAM, LPARAM);
+    LRESULT OnColorsChanged(WPARAM dragging, LPARAM);
     void FillCombos();
-    void Report();
+    /// wParam 1 while a drag is in progress (no undo step yet), else 0.
+    void Report(WPARAM inProgress = 0);
 
     CDvdMenu* m_menu = nullptr;          // not owned
     CVisualLayers* m_overlay = nullptr;  // the overlay's layered picture, in the background

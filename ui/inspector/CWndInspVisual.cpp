@@ -291,7 +291,7 @@ void CWndInspVisual::OnHScroll(UINT code, UINT, CScrollBar* bar)
     if (!m_visual || m_visual->IsEmpty())
         return;
     m_visual->SetScale(scale);
-    PostChange(code == SB_THUMBTRACK ? 1 : 0);
+    PostChange(CCtrlSlider::IsGestureEnd(code) ? 0 : 1);
 }
 
 LRESULT CWndInspVisual::OnPanelPreview(WPARAM id, LPARAM)

@@ -229,7 +229,7 @@ void CWndVideoCtrl::OnHScroll(UINT code, UINT, CScrollBar* bar)
     if (m_motion->m_bMotion)
         return;
     m_motion->m_nPosterFrame = position;
-    SendChanged(code == SB_THUMBTRACK);
+    SendChanged(!CCtrlSlider::IsGestureEnd(code));
 }
 
 void CWndVideoCtrl::MarkerMoved(WPARAM which, LPARAM frame, bool dragging)

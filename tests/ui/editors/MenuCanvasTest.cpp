@@ -19,6 +19,8 @@
 #include "model/menus/CDvdMenuDropZone.h"
 #include "model/menus/CMenuVisual.h"
 #include "model/objects/CDvdProject.h"
+#include "model/tracks/CDvdTrack.h"
+#include "ui/shell/CMenuDropCanvas.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 #include "platform/d3d8/D3D8.h"
@@ -253,6 +255,66 @@ TEST_F(CanvasFixture, DeleteOfManyItemsIsOneUndoStep)
     ASSERT_TRUE(project.GetUndoHistory().Undo());
     ASSERT_EQ(project.GetMenuCount(), 1);
     EXPECT_EQ(project.GetMenuAt(0)->GetItemCount(), 5);
+}
+
+// A drop command that does what "New button and track" does, each part
+// reported the way the shell's commands report it: a track made and reported,
+// a button through the canvas, the new item announced with a snapshot, then
+// both linked.
+class NewButtonAndTrack : public CDropHandler {
+public:
+    explicit NewButtonAndTrack(CDvdProject& project) : m_project(project) {}
+    BOOL DropOnMenu(CWnd* window, CDvdMenu*, UINT) override
+    {
+        auto* canvas = dynamic_cast<CMenuDropCanvas*>(window);
+        CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+        if (!canvas || !track)
+            return FALSE;
+        CGlobal::Instance().NotifyChange(nullptr, 16, 0);
+        CDvdMenuButton prototype;
+        prototype.SetButtonRect(RECT{100, 100, 200, 160});
+        auto* button = dynamic_cast<CDvdMenuButton*>(canvas->InsertDroppedItem(&prototype));
+        if (!button)
+            return FALSE;
+        CGlobal::Instance().SetModified(true, true);
+        CGlobal::Instance().SetCurrentObject(button->GetKindTag());
+        button->SetTarget(track);
+        track->SetTarget(button->GetTargetProxy());
+        return TRUE;
+    }
+
+private:
+    CDvdProject& m_project;
+};
+
+TEST_F(CanvasFixture, ADropCommandIsOneUndoStep)
+{
+    ASSERT_EQ(canvas.SetMenu(menu), 0);
+    CGlobal::Instance().SetModified(true, true);  // the state before the drop
+    CUndoHistory& history = project.GetUndoHistory();
+    const int steps = history.GetUndoCount();
+    NewButtonAndTrack handler(project);
+    canvas.OnDropCommand(0, &handler, 0);
+    ASSERT_EQ(menu->GetItemCount(), 1);
+    ASSERT_EQ(project.GetTrackCount(), 1);
+    EXPECT_EQ(history.GetUndoCount(), steps + 1);
+    EXPECT_FALSE(history.HasOwedStep());
+
+    // One undo takes back all of it, one redo gives back the linked pair:
+    // no step holds a button without its track or a track that ends nowhere.
+    canvas.SetMenu(nullptr);
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(project.GetTrackCount(), 0);
+    EXPECT_EQ(project.GetMenuAt(0)->GetItemCount(), 0);
+    ASSERT_TRUE(history.Redo());
+    ASSERT_EQ(project.GetTrackCount(), 1);
+    CDvdMenu* again = project.GetMenuAt(0);
+    ASSERT_EQ(again->GetItemCount(), 1);
+    POSITION pos = again->GetFirstItemPosition();
+    auto* button = dynamic_cast<CDvdMenuButton*>(again->GetNextItem(pos));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetTarget(), project.GetTrackAt(0));
+    EXPECT_EQ(project.GetTrackAt(0)->GetTarget(), button->GetTargetProxy());
 }
 
 // ---- The menu editor ---------------------------------------------------------------------

@@ -167,8 +167,14 @@ TEST_F(MenuInspectorTest, EachPaneEditIsOneUndoStepAndRepaintsOnlyItsButton)
              Choose(source, source.GetCount() - 1);
          },
          true},
+        // A release as the track bar reports it: the position, then the end.
         {"scale +50",
-         [&] { Scroll(pane->GetVisualPage(), pane->GetVisualPage().GetScaleSlider(), SB_THUMBPOSITION, 50); }, true},
+         [&] {
+             CWndInspVisual& page = pane->GetVisualPage();
+             Scroll(page, page.GetScaleSlider(), SB_THUMBPOSITION, 50);
+             Scroll(page, page.GetScaleSlider(), SB_ENDSCROLL, 50);
+         },
+         true},
     };
     CUndoHistory& history = project.GetUndoHistory();
     for (const Row& row : rows) {
