@@ -416,8 +416,9 @@ struct Showcase {
         RECT strip = dropStrip.ItemRect(0);
         dropStrip.ClientToScreen(&strip);
         area("drop_item", CRect(strip));
-        // The open drop-down holds the mouse.
-        if (CWnd* popup = CWnd::GetCapture()) {
+        // The open drop-down holds the keyboard (as a popup it takes the
+        // pointer through the window system, not through a capture of ours).
+        if (CWnd* popup = CWnd::GetFocus()) {
             popup->GetWindowRect(&r);
             area("color_popup", r);
         }
