@@ -44,7 +44,7 @@ expect_fact() {
 NX=
 into_name_field() {
   if [ -z "$NX" ]; then
-    find_word '^Name:$' "$(left_column)"
+    locate_word '^Name:$' "$(left_column)"
     NX=$((WX + 50))
     NY=$WY
   fi
@@ -103,17 +103,17 @@ if [ "$part" = typing ]; then
 
 else
   step 1 "scale drag is one step"
-  find_word '^Main$' "$(left_column)"
+  locate_word '^Main$' "$(left_column)"
   xdotool mousemove "$WX" "$WY" click 1
   sleep 1
-  find_word '^Bac' "$(left_column)"
+  locate_word '^Bac' "$(left_column)"
   xdotool mousemove "$WX" "$WY" click 1
   sleep 1
   # The scale's value reads 100% (its sign may be cut off); its slider lies
   # in the band below it, where
   # the thumb's black outline is the highest black (the groove's black line
   # runs lower): the thumb is grabbed a few pixels below its top edge.
-  find_word '^100' "$(left_column)"
+  locate_word '^100' "$(left_column)"
   # The band ends a little right of the value: the scroller's arrow beside it
   # is black too.
   convert "$shot" -crop "92x24+$((WX - 80))+$((WY + 6))" +repage txt:- >"$TQ_WORK/band.txt"

@@ -908,7 +908,7 @@ read_words() {
 }
 # The place of the first word read that matches the pattern $1 (awk), into
 # WX WY, taken again (up to 5 times) until it shows in the crop $2.
-find_word() {
+locate_word() {
   for try in 1 2 3 4 5; do
     read_words "$2"
     at=$(awk -v p="$1" '$3 ~ p { print $1, $2; exit }' "$TQ_WORK/words.txt")
