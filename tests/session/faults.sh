@@ -48,28 +48,6 @@ cat >"$media/disc.xml" <<'XML'
 </dvd>
 XML
 
-# A message box of the program: a new visible window that is not the main one.
-wait_message() {
-  for i in $(seq 300); do
-    for id in $(shown_windows); do
-      [ "$id" = "$main" ] && continue
-      # A box has a caption; a window without one (a list shown for a
-      # moment) is not the message.
-      [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
-      # A window that goes while it is measured leaves the last window's
-      # width behind; and one that goes right after (a window of the open
-      # just ending, on a slow build) is not the message either.
-      WIDTH=0
-      geometry "$id" 2>/dev/null
-      [ "$WIDTH" -gt 100 ] || continue
-      sleep 0.3
-      shown_windows | grep -qx "$id" && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
 # The build's disc folder as it is now (names, sizes and sums).
 disc_state() { (cd "$1" && find . -type f | sort | xargs md5sum 2>/dev/null) || true; }
 

@@ -13,7 +13,6 @@ set -eu
 . "$(dirname "$0")/session_lib.sh"
 part=${3:?typing or gestures}
 session_enter "$0" "$@"
-reader=${TQ_FACTS_READER:?the project reader}
 
 media=$HOME/media
 projects=$HOME/projects
@@ -25,16 +24,8 @@ project=$projects/edits.tqp
 # The left column of the main window: the project tree over the properties.
 left_column() { echo "230x$((MH - 60))+$MX+$((MY + 60))"; }
 
-# The saved project's facts (see ProjectFactsReader.cpp).
-facts() { "$reader" "$project" || fail "the saved project cannot be read"; }
-# Ctrl+S, then waits until the file was written anew.
-save() {
-  before=$(file_stamp "$project")
-  keys ctrl+s
-  wait_replaced "$project" "$before" || fail "Ctrl+S wrote nothing"
-}
 expect_fact() {
-  got=$(facts | grep "^$1" || true)
+  got=$(project_facts | grep "^$1" || true)
   [ "$got" = "$2" ] || fail "$3: the file holds \"$got\", expected \"$2\""
   ok "$3 ($got)"
 }
@@ -77,17 +68,17 @@ if [ "$part" = typing ]; then
   shot typed
   keys ctrl+z
   sleep 1
-  save
-  expect_fact "track 0" "track 0 name Alpha end Main" "Undo took back the typing alone"
+  save_with_keys "$project"
+  expect_fact "track 0 name" "track 0 name Alpha end Main" "Undo took back the typing alone"
   keys ctrl+y
   sleep 1
-  save
-  expect_fact "track 0" "track 0 name FilmXYZ end Main" "Redo gave the typing back"
+  save_with_keys "$project"
+  expect_fact "track 0 name" "track 0 name FilmXYZ end Main" "Redo gave the typing back"
 
   step 2 "typed name then save and close"
   type_name 7 Renamed
-  save
-  expect_fact "track 0" "track 0 name Renamed end Main" "Save wrote the typed name"
+  save_with_keys "$project"
+  expect_fact "track 0 name" "track 0 name Renamed end Main" "Save wrote the typed name"
   type_name 7 Closing
   shot typed
   keys alt+F4
@@ -99,7 +90,7 @@ if [ "$part" = typing ]; then
   wait "$pid" || code=$?
   pid=
   [ "$code" = 0 ] || fail "the program ended with $code"
-  expect_fact "track 0" "track 0 name Closing end Main" "Yes saved the typed name"
+  expect_fact "track 0 name" "track 0 name Closing end Main" "Yes saved the typed name"
 
 else
   step 1 "scale drag is one step"
@@ -131,8 +122,8 @@ else
   # The scale in the saved file after the keys given (none: as it is).
   saved_scale() {
     [ $# = 0 ] || { keys "$@"; sleep 1; }
-    save
-    facts | awk '$1 == "menu" { print $NF }'
+    save_with_keys "$project"
+    project_facts | awk '$1 == "menu" && $3 == "name" { print $NF }'
   }
   scale=$(saved_scale)
   [ "$scale" != "1.000" ] || fail "the drag left the scale at 1.000"

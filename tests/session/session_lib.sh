@@ -865,6 +865,28 @@ properties_top() {
   return 1
 }
 
+# A message box of the program: a new visible window that is not the main one.
+wait_message() {
+  for i in $(seq 300); do
+    for id in $(shown_windows); do
+      [ "$id" = "$main" ] && continue
+      # A box has a caption; a window without one (a list shown for a
+      # moment) is not the message.
+      [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
+      # A window that goes while it is measured leaves the last window's
+      # width behind; and one that goes right after (a window of the open
+      # just ending, on a slow build) is not the message either.
+      WIDTH=0
+      geometry "$id" 2>/dev/null
+      [ "$WIDTH" -gt 100 ] || continue
+      sleep 0.3
+      shown_windows | grep -qx "$id" && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
 # The centre "x y" on the screen of the first word $1 that tesseract reads in
 # the area x y w h of the screenshot (enlarged four times, as read_text does;
 # read once more with only the lightest pixels, dark on white, for light text
@@ -916,4 +938,44 @@ locate_word() {
     sleep 0.5
   done
   fail "no \"$1\" on the screen (read: $(awk '{ printf "%s ", $3 }' "$TQ_WORK/words.txt"))"
+}
+
+# The media most editing sessions start from, in $HOME/media: one.mpg (8 s
+# PAL with MPEG audio, a key frame every 12 frames) and disc.xml, which
+# describes a track of it and a menu "Main" whose one button plays it.
+make_one_track_disc() {
+  mkdir -p "$HOME/media"
+  make_pal_video "$HOME/media/one.mpg" 8 || fail "ffmpeg could not make the media"
+  write_description "$HOME/media/disc.xml" one
+}
+
+# Starts the program with $HOME/media/disc.xml, maximised, and saves it as
+# the project file $1 (File > Save As...).
+start_saved_as() {
+  start "$HOME/media/disc.xml"
+  close_tip
+  maximise
+  menu File Down Down Down Down Return
+  file_dialog "^Save" "$1"
+  wait_window "^$(basename "$1") - Thornquaile$" >/dev/null || fail "not saved as $1"
+}
+
+# Ctrl+S; waits until the project file $1 is replaced.
+save_with_keys() {
+  stamp=$(file_stamp "$1")
+  keys ctrl+s
+  wait_replaced "$1" "$stamp" || fail "Ctrl+S did not save"
+}
+
+# What the saved project file $project holds, as the reader named by
+# TQ_FACTS_READER prints it.
+project_facts() { "${TQ_FACTS_READER:?the project reader}" "$project" || fail "the saved project cannot be read"; }
+
+# Waits (up to 10 s) until the program's window $1 is gone.
+wait_closed() {
+  for i in $(seq 100); do
+    shown_windows | grep -qx "$1" || return 0
+    sleep 0.1
+  done
+  return 1
 }

@@ -90,6 +90,11 @@ BOOL CCtrlEdit::PreTranslateMessage(MSG* msg)
     // Enter is announced before the key goes on; it is not consumed.
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
         NotifyOwner(VK_RETURN);
+    // Tab leaves a typed field as a click elsewhere does, but the focus it
+    // moves need not reach another window of ours: the owner hears the focus
+    // loss here, so the field is taken or shows its value again either way.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && m_behavior && (m_routes & ROUTE_KILLFOCUS))
+        NotifyOwner(0);
     return CExtEdit::PreTranslateMessage(msg);
 }
 

@@ -3,10 +3,10 @@
 // background brush and text colour for the reflected control-colour
 // messages, the "CCtrlEdit_EN_EDITENTER" notification to the owner (else the
 // parent) with wParam 13 on Enter or 0 when a typed field loses the focus
-// (lParam the control id), and text filters that keep the text valid
-// however it changes (WM_SETTEXT, WM_PASTE, WM_CUT, WM_CLEAR). Asked to
-// commit the edit in progress (CGlobal::WM_COMMIT_EDIT) it tells its owner
-// and parent what a focus loss tells them, keeping the focus.
+// or is left with Tab (lParam the control id), and text filters that keep
+// the text valid however it changes (WM_SETTEXT, WM_PASTE, WM_CUT, WM_CLEAR).
+// Asked to commit the edit in progress (CGlobal::WM_COMMIT_EDIT) it tells its
+// owner and parent what a focus loss tells them, keeping the focus.
 //
 // A typed edit derives from CCtrlEdit and from one behaviour: the behaviour
 // decides the valid text, takes the keys routed to it and acts on focus loss.

@@ -590,20 +590,7 @@ CTimeLineMarker* CTimeLineScale::MarkerOf(const CDvdTrackMark* mark) const
 
 int CTimeLineScale::NearestIFrame(int frame) const
 {
-    if (m_iFrames.size() < 2)
-        return -1;
-    std::size_t lo = 0;
-    std::size_t hi = m_iFrames.size() - 1;
-    while (hi - lo > 1) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (m_iFrames[mid] == frame)
-            return frame;
-        if (m_iFrames[mid] < frame)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return std::int64_t(m_iFrames[hi]) - frame >= std::int64_t(frame) - m_iFrames[lo] ? m_iFrames[lo] : m_iFrames[hi];
+    return NearestKeyFrame(m_iFrames, frame);
 }
 
 int CTimeLineScale::ClampToVideo(int frame) const

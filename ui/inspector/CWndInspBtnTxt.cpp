@@ -190,8 +190,11 @@ LRESULT CWndInspBtnTxt::OnEditEnter(WPARAM, LPARAM id)
     POINT offset = m_button->GetTextOffset();
     LONG& coordinate = id == LPARAM(ID_X) ? offset.x : offset.y;
     if (!edit.IsValid()) {
-        // Outside the edit's range: the stored value shows again.
+        // Outside the edit's range: the stored value shows again, and the
+        // edit's range message says what may be typed.
         edit.SetIntValue(int(coordinate));
+        edit.SetSel(0, -1);
+        edit.ShowErrorMessage();
         return 0;
     }
     if (coordinate == edit.GetIntValue())

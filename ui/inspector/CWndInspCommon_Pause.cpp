@@ -69,6 +69,7 @@ int CWndInspCommon_Pause::OnCreate(LPCREATESTRUCT cs)
 
 void CWndInspCommon_Pause::SetStillTime(int value)
 {
+    m_shown = value;
     if (!m_hWnd)
         return;
     const bool infinite = value < 0;
@@ -87,8 +88,9 @@ void CWndInspCommon_Pause::OnModeClicked()
 {
     const bool seconds = m_secondsRadio.GetCheck() == BST_CHECKED;
     m_seconds.EnableWindow(seconds);
+    m_shown = seconds ? m_seconds.GetIntValue() : -1;
     if (CWnd* owner = GetOwner(); owner && owner->m_hWnd)
-        owner->SendMessage(m_notifyMessage, WPARAM(seconds ? m_seconds.GetIntValue() : -1), 0);
+        owner->SendMessage(m_notifyMessage, WPARAM(m_shown), 0);
 }
 
 LRESULT CWndInspCommon_Pause::OnLayoutRequest(int id, LayoutRequest* request)
@@ -110,6 +112,14 @@ LRESULT CWndInspCommon_Pause::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     if (message == CCtrlEdit::EditEnterMessage() && UINT(lParam) == ID_SECONDS) {
         m_seconds.SetSel(0, -1);
         m_seconds.ScrollCaret();
+        if (!m_seconds.IsValid()) {
+            // More than the disc holds: the value stays, and the edit's
+            // range message says what may be typed.
+            SetStillTime(m_shown);
+            m_seconds.SetSel(0, -1);
+            m_seconds.ShowErrorMessage();
+            return 0;
+        }
         OnModeClicked();
         return 0;
     }

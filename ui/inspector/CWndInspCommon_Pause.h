@@ -40,6 +40,8 @@ protected:
     CExtRadioButton m_infiniteRadio;
     CCtrlEditInteger m_seconds{9};
     UINT m_notifyMessage = WM_USER;
+    /// The still time last shown or reported, which a refused entry shows again.
+    int m_shown = 0;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -5,12 +5,14 @@
 #include "core/text/CResString.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
+#include "ui/controls/CMsgBoxHook.h"
 #include "ui/inspector/CWndInspector.h"
 #include "ui/inspector/InspLayout.h"
 #include "ui/shell/FileCommands.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace insplayout;
 
@@ -24,6 +26,8 @@ constexpr UINT kUopTab = 211;
 constexpr UINT kStillText = 153;
 constexpr UINT kPositionText = 206;
 constexpr UINT kStillReport = WM_USER + 1;
+constexpr UINT kPositionTakenText = 651;
+constexpr UINT kPositionRangeText = 652;
 
 enum : UINT {
     CMD_DELETE = 32803,
@@ -168,23 +172,39 @@ void CWndInspMarkerGen::CommitPosition()
         ShowPosition();
         return;
     }
-    // A chapter past the video's last frame, or on another chapter's frame
-    // (the timeline would drop one of the two), is refused.
-    bool refused = false;
-    if (CMpegVideo* video = track->GetVideoInfo()) {
+    CMpegVideo* video = track->GetVideoInfo();
+    int count = 0;
+    if (video) {
         int code = 0;
-        const int count = video->GetFrameCount(code);
-        if (count > 0 && frame >= count)
-            refused = true;
+        count = video->GetFrameCount(code);
     }
-    for (POSITION pos = track->GetFirstMarkPosition(); pos && !refused;) {
-        const CDvdTrackMark* other = track->GetNextMark(pos);
-        if (other != m_mark && other->GetFrame() == frame)
-            refused = true;
-    }
-    if (refused) {
+    // A chapter past the video's last frame would hold no picture.
+    if (count > 0 && frame >= count) {
         ShowPosition();
+        CString text;
+        text.Format(static_cast<LPCTSTR>(CResString(kPositionRangeText)), static_cast<LPCTSTR>(TimeCodeText(rate, 0)),
+                    static_cast<LPCTSTR>(TimeCodeText(rate, count - 1)));
+        AppMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return;
+    }
+    // A chapter starts at the key frame nearest to its position: one typed
+    // inside another chapter's group of pictures would land on that
+    // chapter's frame, and the timeline would drop one of the two.
+    std::vector<int> keyFrames;
+    if (!video || video->GetKeyFrames(keyFrames) != 0)
+        keyFrames.clear();
+    std::sort(keyFrames.begin(), keyFrames.end());
+    const auto lands = [&keyFrames](int at) {
+        const int key = NearestKeyFrame(keyFrames, at);
+        return key >= 0 ? key : at;
+    };
+    for (POSITION pos = track->GetFirstMarkPosition(); pos;) {
+        const CDvdTrackMark* other = track->GetNextMark(pos);
+        if (other != m_mark && lands(other->GetFrame()) == lands(frame)) {
+            ShowPosition();
+            AppMessageBox(CResString(kPositionTakenText), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
     }
     m_mark->SetFrame(frame);
     track->InsertMark(m_mark, TRUE);

@@ -326,6 +326,8 @@ LRESULT CWndInspMenuGen::OnEditEnter(WPARAM, LPARAM id)
         const double seconds = m_duration.GetValue();
         if (!m_duration.IsValid() || seconds < 0) {
             UpdateDuration();
+            m_duration.SetSel(0, -1);
+            m_duration.ShowErrorMessage();
             return 0;
         }
         if (seconds == m_menu->GetDuration())
@@ -338,6 +340,8 @@ LRESULT CWndInspMenuGen::OnEditEnter(WPARAM, LPARAM id)
     if (m_stillTime.IsWindowEnabled()) {
         if (!m_stillTime.IsValid()) {
             ShowStillTime();
+            m_stillTime.SetSel(0, -1);
+            m_stillTime.ShowErrorMessage();
             return 0;
         }
         still = m_stillTime.GetIntValue();

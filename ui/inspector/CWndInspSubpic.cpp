@@ -31,6 +31,9 @@ constexpr UINT kFontQuestion = 271;
 constexpr UINT kForcedQuestion = 583;
 constexpr UINT kColorsQuestion = 73;
 constexpr UINT kToAllText = 134;
+constexpr UINT kTimeRangeText = 653;
+constexpr UINT kTimeLowText = 654;
+constexpr UINT kNoRoomText = 655;
 constexpr UINT kNoneText = 173;
 constexpr UINT kClearTip = 261;
 constexpr UINT kImagesText = 501;  // "Pictures", as the other picture dialogs
@@ -216,10 +219,38 @@ void CWndInspSubpicGen::CommitTime(UINT id)
     // refused like an overlap.
     if (length < 1 || !m_item->SetTimeRange(start, length)) {
         ShowTimes();
+        edit.SetSel(0, -1);
+        RefuseTime(id);
         return;
     }
     ShowTimes();
     Report();
+}
+
+void CWndInspSubpicGen::RefuseTime(UINT id) const
+{
+    // What the field may hold: the item stays at least a frame long and
+    // between the end of the one before it and the start of the one after.
+    const CDvdTrackSubpic* prev = m_item->GetPrev();
+    const CDvdTrackSubpic* next = m_item->GetNext();
+    const int start = m_item->GetStart();
+    const int length = m_item->GetLength();
+    int low = 1;
+    int high = next ? next->GetStart() - start : 0;
+    if (id == ID_START) {
+        low = prev ? prev->GetStart() + prev->GetLength() : 0;
+        high = next ? next->GetStart() - length : 0;
+    }
+    const double rate = RateOf(m_item);
+    CString text;
+    if (!next)
+        text.Format(static_cast<LPCTSTR>(CResString(kTimeLowText)), static_cast<LPCTSTR>(TimeCodeText(rate, low)));
+    else if (high >= low)
+        text.Format(static_cast<LPCTSTR>(CResString(kTimeRangeText)), static_cast<LPCTSTR>(TimeCodeText(rate, low)),
+                    static_cast<LPCTSTR>(TimeCodeText(rate, high)));
+    else
+        text = CResString(kNoRoomText);
+    AppMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CWndInspSubpicGen::OnForced()

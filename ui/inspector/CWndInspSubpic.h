@@ -71,6 +71,8 @@ protected:
     /// Takes the typed start (4099) or duration (4100); a range that overlaps
     /// a neighbour or lasts less than a frame is refused and the old value shown.
     void CommitTime(UINT id);
+    /// Says why a time was refused, naming the times the field may hold.
+    void RefuseTime(UINT id) const;
     void ShowTimes();
     void OnForced();
     void OnForcedToAll();

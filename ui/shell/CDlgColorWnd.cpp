@@ -220,6 +220,7 @@ void CDlgColorWnd::SetColor(COLORREF color)
         CString text;
         text.Format(u"%d", values[i]);
         m_edits[i].SetWindowText(text);
+        m_shown[i] = values[i];
     }
 }
 
@@ -228,11 +229,16 @@ LRESULT CDlgColorWnd::OnEditEnter(WPARAM, LPARAM id)
     if (id < LPARAM(ID_RED) || id > LPARAM(ID_LIGHTNESS))
         return 0;
     auto value = [this](UINT field) { return Clamp255(m_edits[field - ID_RED].GetIntValue()); };
-    if (id <= LPARAM(ID_BLUE))
-        SetColor(RGB(value(ID_RED), value(ID_GREEN), value(ID_BLUE)));
-    else
-        SetColor(HslToColor(value(ID_HUE), value(ID_SATURATION), value(ID_LIGHTNESS)));
     CCtrlEditInteger& field = m_edits[id - LPARAM(ID_RED)];
+    // A field that still shows its value applies nothing: hue, saturation
+    // and lightness are rounded, and a colour taken back through them moves
+    // by a few units although nobody changed it.
+    if (field.GetIntValue() != m_shown[id - LPARAM(ID_RED)]) {
+        if (id <= LPARAM(ID_BLUE))
+            SetColor(RGB(value(ID_RED), value(ID_GREEN), value(ID_BLUE)));
+        else
+            SetColor(HslToColor(value(ID_HUE), value(ID_SATURATION), value(ID_LIGHTNESS)));
+    }
     field.SendMessage(EM_SETSEL, 0, -1);
     field.SendMessage(EM_SCROLLCARET, 0, 0);
     return 0;

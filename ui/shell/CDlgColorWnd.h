@@ -68,6 +68,8 @@ private:
     CExtColorCtrl m_color;
     CCtrlColor m_swatch;
     CCtrlEditInteger m_edits[kFields];
+    /// The values SetColor last put into the fields.
+    int m_shown[kFields] = {};
     CExtLabel m_labels[kFields];
     int m_labelWidth = -1;
     int m_labelHeight = -1;

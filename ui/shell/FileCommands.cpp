@@ -30,6 +30,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 const char16_t* const kVideoExtensions = u"mpg;mpeg;m2v;m1v;mpv;vob";
 const char16_t* const kImageExtensions = u"jpg;jpeg;gif;bmp;png;tif;tiff;pcx;pgm;pct;pict;tga;wmf;eps;psd";
@@ -40,6 +41,7 @@ namespace {
 
 constexpr DWORD kOpenFlags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
 constexpr UINT kStop = MB_OK | MB_ICONSTOP;
+constexpr UINT kReplaceMarksQuestion = 650;
 
 // Hints of a new copy in its list.
 constexpr UINT kHintMenuAdded = 128;
@@ -86,6 +88,18 @@ void StillFailure(CWnd* parent)
     AppMessageBoxEx(parent, CResString(256), CResString(257), kStop);
 }
 
+// Replacing marks that jumps lead to leaves those jumps without a target:
+// the user is told how many and may keep the marks.
+bool MayReplaceMarks(CDvdTrack* track, bool keepFirst)
+{
+    const int targets = CountReplacedMarkTargets(track, keepFirst);
+    if (targets == 0)
+        return true;
+    CString text;
+    text.Format(static_cast<LPCTSTR>(CResString(kReplaceMarksQuestion)), targets);
+    return AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 bool HasVisual(CDvdMenuObj* item)
 {
     CMenuItemVisualHost* host = item->GetVisualHost();
@@ -109,6 +123,33 @@ void FramesToTimeCode(double rate, int frames, int& hours, int& minutes, int& se
     seconds = int(s % 60);
     minutes = int((s / 60) % 60);
     hours = int(s / 3600);
+}
+
+CString TimeCodeText(double rate, int frames)
+{
+    int hours = 0, minutes = 0, seconds = 0, frameRest = 0;
+    FramesToTimeCode(rate, frames, hours, minutes, seconds, frameRest);
+    CString text;
+    text.Format(u"%02d:%02d:%02d:%02d", hours, minutes, seconds, frameRest);
+    return text;
+}
+
+int NearestKeyFrame(const std::vector<int>& keyFrames, int frame)
+{
+    if (keyFrames.size() < 2)
+        return -1;
+    std::size_t lo = 0;
+    std::size_t hi = keyFrames.size() - 1;
+    while (hi - lo > 1) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (keyFrames[mid] == frame)
+            return frame;
+        if (keyFrames[mid] < frame)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return std::int64_t(keyFrames[hi]) - frame >= std::int64_t(frame) - keyFrames[lo] ? keyFrames[lo] : keyFrames[hi];
 }
 
 int FillChapterMarks(CDvdTrack* track, int count, double interval)
@@ -140,12 +181,32 @@ int FillChapterMarks(CDvdTrack* track, int count, double interval)
     return 1;
 }
 
+int CountReplacedMarkTargets(CDvdTrack* track, bool keepFirst)
+{
+    if (!track)
+        return 0;
+    std::vector<CDvdTrackMark*> replaced;
+    for (POSITION pos = track->GetFirstMarkPosition(); pos;)
+        replaced.push_back(track->GetNextMark(pos));
+    if (keepFirst && !replaced.empty())
+        replaced.erase(replaced.begin());
+    int count = 0;
+    for (CDvdTrackMark* mark : replaced) {
+        const CLinkTarget* target = mark->GetLinkTarget();
+        count += target->GetReferenceCount();
+        // A jump from a mark that goes with it is no loss.
+        for (CDvdTrackMark* holder : replaced)
+            count -= holder->GetLinkSource()->CountLinks(target);
+    }
+    return count;
+}
+
 int CreateChapterMarksDlg(CDvdTrack* track)
 {
     if (!track || track->GetVideo().IsEmpty())
         return 0;
     CDlgChapterMarks dialog;
-    if (dialog.DoModal() != IDOK)
+    if (dialog.DoModal() != IDOK || !MayReplaceMarks(track, false))
         return 0;
     return FillChapterMarks(track, dialog.m_count, dialog.m_even ? 0.0 : dialog.m_interval);
 }
@@ -186,7 +247,7 @@ int ImportChapterMarks(CDvdTrack* track, CWnd* parent)
     } catch (const CFileException&) {
     }
     importer->Close();
-    if (entries.empty())
+    if (entries.empty() || !MayReplaceMarks(track, true))
         return 0;
     track->RemoveAllMarks(TRUE);
     for (const Entry& entry : entries) {

@@ -29,16 +29,28 @@ extern const char16_t* const kShapeExtensions;
 /// Splits `frames` at `rate` frames a second into a time code. A rate that
 /// is not a positive number gives all zeros.
 void FramesToTimeCode(double rate, int frames, int& hours, int& minutes, int& seconds, int& frameRest);
+/// The time code as the time fields show it: "hh:mm:ss:ff".
+CString TimeCodeText(double rate, int frames);
+
+/// The key frame of an ascending list nearest to `frame` (a tie goes to
+/// the lower one): where a chapter mark at `frame` comes to lie. -1 with
+/// fewer than two key frames, when marks do not snap at all.
+int NearestKeyFrame(const std::vector<int>& keyFrames, int frame);
 
 /// Replaces the track's marks by at most `count` marks `interval` seconds
 /// apart from frame 0 (interval 0: the video's length over count). 0 when
 /// the track has no video length, leaving the marks; else 1.
 int FillChapterMarks(CDvdTrack* track, int count, double interval);
-/// Asks for count or interval and fills the marks; 0 without a video or on Cancel.
+/// How many jumps (of buttons, menus, play lists or marks that stay) lead
+/// to the track's marks that replacing them takes away: every mark, or
+/// every one but the first.
+int CountReplacedMarkTargets(CDvdTrack* track, bool keepFirst);
+/// Asks for count or interval and fills the marks; 0 without a video or on
+/// Cancel, or when the user keeps marks that jumps lead to.
 int CreateChapterMarksDlg(CDvdTrack* track);
 /// Replaces the marks after the first with a chapter list's entries, once
-/// the list has been read; 0 on Cancel, for a file no importer reads, or
-/// when the list gave no entry.
+/// the list has been read; 0 on Cancel, for a file no importer reads, when
+/// the list gave no entry, or when the user keeps marks that jumps lead to.
 int ImportChapterMarks(CDvdTrack* track, CWnd* parent);
 /// Writes the marks as a chapter list; 0 on Cancel or when it cannot be written.
 int ExportChapterMarks(CDvdTrack* track, CWnd* parent);

@@ -2,6 +2,7 @@
 // action), the text page (caption, placement, offsets) and the pane's
 // reports, each shown by the host over a project.
 
+#include "BoxAnswers.h"
 #include "MenuPanesTestSupport.h"
 
 #include "model/menus/CDvdMenu.h"
@@ -145,7 +146,8 @@ TEST_F(ButtonPaneTest, CommittingOneOffsetKeepsTheOtherAndOffsetsPast500AreRefus
     Forget();
     for (const char16_t* text : {u"501", u"-501", u"9000"}) {
         SCOPED_TRACE(QString::fromStdU16String(text).toStdString());
-        Enter(Text().GetOffsetEdit(0), text);
+        EXPECT_EQ(OneBoxText([&] { Enter(Text().GetOffsetEdit(0), text); }),
+                  CString(u"Please specify a numeric value between -500 and 500."));
         EXPECT_EQ(buttons[0]->GetTextOffset().x, 20);
         EXPECT_EQ(Text().GetOffsetEdit(0).GetIntValue(), 20);
     }

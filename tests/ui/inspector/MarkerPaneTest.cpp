@@ -2,6 +2,7 @@
 // general page, and its commands, on a track with the shared 60-second PAL
 // video (1500 frames) and on tracks without video.
 
+#include "BoxAnswers.h"
 #include "PaneMediaTestSupport.h"
 
 #include "tests/model/ModelTestSupport.h"
@@ -10,6 +11,7 @@
 #include "model/menus/CDvdMenu.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
+#include "platform/lang/CLangModule.h"
 #include "ui/inspector/CWndInspMarker.h"
 #include "ui/inspector/CWndInspTrack.h"
 
@@ -111,23 +113,35 @@ TEST_F(MarkerPaneTest, TypedPositionsAreRefusedOnTheLockedMarkPastTheVideoAndOnA
     CDvdTrackMark* second = Mark(1);
     MakeCurrent(second->GetKindTag());
     const CString shown = PositionShown();
-    const std::tuple<int, int, int, int> refused[] = {
-        {0, 1, 0, 0},   // frame 1500: past the video's last frame
-        {0, 1, 30, 0},  // far past it
-        {0, 0, 20, 0},  // frame 500, the third mark's
+    const CString range = u"Please specify a position between 00:00:00:00 and 00:00:59:24.";
+    const CString taken = CLangModule::Get().LoadString(651);
+    // The video has a key frame every 12 frames; a chapter starts at the
+    // nearest one.
+    const struct {
+        int h, m, s, f;
+        CString message;
+    } refused[] = {
+        {0, 1, 0, 0, range},   // frame 1500: past the video's last frame
+        {0, 1, 30, 0, range},  // far past it
+        {0, 0, 20, 0, taken},  // frame 500, the third mark's
+        {0, 0, 0, 5, taken},   // frame 5 starts at the first chapter's key frame 0
+        {0, 0, 20, 3, taken},  // frame 503 and the third mark's 500 both start at 504
     };
-    for (const auto& [h, m, s, f] : refused) {
-        SCOPED_TRACE(s);
-        TypePosition(h, m, s, f);
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.s * 25 + row.f);
+        EXPECT_EQ(OneBoxText([&] { TypePosition(row.h, row.m, row.s, row.f); }), row.message);
         EXPECT_EQ(second->GetFrame(), 250);
+        EXPECT_EQ(track->GetMarkCount(), 3);
         EXPECT_EQ(PositionShown(), shown);
     }
     EXPECT_TRUE(Changes().empty());
+    TypePosition(0, 0, 0, 7);  // starts at key frame 12, which no chapter has
+    EXPECT_EQ(second->GetFrame(), 7);
     TypePosition(0, 0, 59, 24);  // the last frame, 1499
     EXPECT_EQ(second->GetFrame(), 1499);
     EXPECT_EQ(track->GetMarkIndex(second), 2);
-    EXPECT_EQ(Changes(), kReport);
-    EXPECT_EQ(UndoCount(), 2);
+    EXPECT_EQ(Changes(), (Heard{{16, 0x40000}, {16, 0x40000}}));
+    EXPECT_EQ(UndoCount(), 3);
 }
 
 TEST_F(MarkerPaneTest, PositionsTurnIntoFramesAtTheTracksRate)
@@ -179,7 +193,7 @@ TEST_F(MarkerPaneTest, NextAndPreviousMoveThePaneToTheOtherMark)
     EXPECT_EQ(pane->GetGeneralPage().GetMark(), Mark(1));
 }
 
-TEST_F(MarkerPaneTest, StillTimeIsStoredOnce)
+TEST_F(MarkerPaneTest, StillTimeIsStoredOnceAndRefusedBeyondWhatTheDiscHolds)
 {
     VideoTrack();
     MakeCurrent(Mark(1)->GetKindTag());
@@ -190,6 +204,18 @@ TEST_F(MarkerPaneTest, StillTimeIsStoredOnce)
     Enter(&still, CWndInspCommon_Pause::ID_SECONDS);
     EXPECT_EQ(Changes(), kReport);
     EXPECT_EQ(UndoCount(), 2);
+    Forget();
+    // Leaving the field (code 0) refuses as Enter does.
+    for (WPARAM code : {WPARAM(13), WPARAM(0)}) {
+        still.GetSecondsEdit().SetText(u"300");
+        EXPECT_EQ(OneBoxText([&] {
+                      still.SendMessage(CCtrlEdit::EditEnterMessage(), code, CWndInspCommon_Pause::ID_SECONDS);
+                  }),
+                  CString(u"Please specify a numeric value between 0 and 254."));
+        EXPECT_EQ(Mark(1)->GetStillTime(), 7);
+        EXPECT_EQ(still.GetSecondsEdit().GetText(), CString(u"7"));
+    }
+    EXPECT_TRUE(Changes().empty());
 }
 
 TEST_F(MarkerPaneTest, FileCommandsNeedTheTracksVideoAndReachTheirFiles)

@@ -2,6 +2,7 @@
 // menu, forced select, audio, duration, still time), the overlay page and
 // the pane's reports, shown by the host over a project.
 
+#include "BoxAnswers.h"
 #include "MenuPanesTestSupport.h"
 
 #include "assets/core/CAssetManager.h"
@@ -142,6 +143,12 @@ TEST_F(MenuPaneTest, DurationIsStoredOnlyWhenTheFieldIsOpenAndTheValueNew)
     Forget();
     Enter(General().GetDurationEdit(), u"12.5");
     EXPECT_TRUE(Heard().empty());
+    // Past what a menu may last: said, and the stored duration shows again.
+    EXPECT_EQ(OneBoxText([&] { Enter(General().GetDurationEdit(), u"999"); }),
+              CString(u"Please specify a numeric value between 0 and 300."));
+    EXPECT_DOUBLE_EQ(menus[0]->GetDuration(), 12.5);
+    EXPECT_DOUBLE_EQ(General().GetDurationEdit().GetValue(), 12.5);
+    EXPECT_TRUE(Heard().empty());
 }
 
 TEST_F(MenuPaneTest, StillTimeIsGreyWithoutAnEndTarget)
@@ -157,7 +164,8 @@ TEST_F(MenuPaneTest, StillTimeIsGreyWithoutAnEndTarget)
     EXPECT_EQ(menus[0]->GetStillTime(), 12);
     EXPECT_EQ(Heard(), (Heards{{1024, 0}}));
     Forget();
-    Enter(General().GetStillTimeEdit(), u"255");
+    EXPECT_EQ(OneBoxText([&] { Enter(General().GetStillTimeEdit(), u"255"); }),
+              CString(u"Please specify a numeric value between 0 and 254."));
     EXPECT_EQ(menus[0]->GetStillTime(), 12);
     EXPECT_EQ(General().GetStillTimeEdit().GetIntValue(), 12);
     EXPECT_TRUE(Heard().empty());

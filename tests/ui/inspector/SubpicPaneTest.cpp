@@ -1,6 +1,7 @@
 // The subtitle pane: when it refreshes, its time fields, the item commands,
 // the to-all buttons of its pages and the picture page's tool tips.
 
+#include "BoxAnswers.h"
 #include "PaneMediaTestSupport.h"
 
 #include "tests/model/ModelTestSupport.h"
@@ -77,12 +78,15 @@ TEST_F(SubpicPaneTest, DurationsThatOverlapOrLastUnderAFrameAreRefused)
     Stream({0, 75});  // the next item starts 3 s later
     MakeCurrent(items[0]->GetKindTag());
     const CString shown = Shown(pane->GetGeneralPage().GetLength());
-    TypeDuration(0, 0, 5, 0);
-    EXPECT_EQ(items[0]->GetLength(), 50);
-    EXPECT_EQ(Shown(pane->GetGeneralPage().GetLength()), shown);
-    TypeDuration(0, 0, 0, 0);
-    EXPECT_EQ(items[0]->GetLength(), 50);
-    EXPECT_EQ(Shown(pane->GetGeneralPage().GetLength()), shown);
+    // Each refusal names the durations that fit before the next item.
+    for (int seconds : {5, 0}) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(OneBoxText([&] { TypeDuration(0, 0, seconds, 0); }),
+                  CString(u"Please specify a time between 00:00:00:01 and 00:00:03:00: a subtitle may not overlap the "
+                          u"one before or after it."));
+        EXPECT_EQ(items[0]->GetLength(), 50);
+        EXPECT_EQ(Shown(pane->GetGeneralPage().GetLength()), shown);
+    }
     EXPECT_TRUE(Changes().empty());
     TypeDuration(0, 0, 2, 10);
     EXPECT_EQ(items[0]->GetLength(), 60);

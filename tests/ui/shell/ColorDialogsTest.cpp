@@ -115,6 +115,30 @@ TEST_F(PaneHost, FieldsFollowTheColourAndEachOther)
     EXPECT_EQ(pane.ColorControl().GetMode(), 6);
 }
 
+TEST_F(PaneHost, FieldsLeftUnchangedApplyNothing)
+{
+    // Hue, saturation and lightness of (27, 34, 229) read back give another
+    // colour: leaving a field nobody edited keeps the colour.
+    pane.SetColor(RGB(27, 34, 229));
+    const Fields shown = Read(pane);
+    ASSERT_NE(HslToColor(shown.hue, shown.saturation, shown.lightness), RGB(27, 34, 229));
+    for (UINT id = CDlgColorWnd::ID_RED; id <= CDlgColorWnd::ID_LIGHTNESS; ++id) {
+        pane.SendMessage(CCtrlEdit::EditEnterMessage(), 0, LPARAM(id));
+        pane.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), LPARAM(pane.Field(int(id - CDlgColorWnd::ID_RED)).m_hWnd));
+        Enter(pane, id, pane.Field(int(id - CDlgColorWnd::ID_RED)).GetText());
+        EXPECT_EQ(pane.GetColor(), RGB(27, 34, 229)) << id;
+    }
+    // An edited field applies its group, also with the value it showed
+    // before another field changed the colour.
+    Enter(pane, CDlgColorWnd::ID_HUE, u"0");
+    EXPECT_NE(pane.GetColor(), RGB(27, 34, 229));
+    pane.SetColor(RGB(27, 34, 229));
+    Enter(pane, CDlgColorWnd::ID_RED, u"27");
+    EXPECT_EQ(pane.GetColor(), RGB(27, 34, 229));
+    Enter(pane, CDlgColorWnd::ID_LIGHTNESS, CString(std::to_string(shown.lightness - 1).c_str()));
+    EXPECT_EQ(pane.GetColor(), HslToColor(shown.hue, shown.saturation, shown.lightness - 1));
+}
+
 TEST(ColorPopupTest, EnterDoesNotPressOk)
 {
     CDlgColorPopup popup(RGB(1, 2, 3), nullptr);

@@ -129,6 +129,69 @@ TEST_F(FileCommandsTest, ImportKeepsTheFirstMarkAndReadsBeforeReplacing)
     (void)before;
 }
 
+TEST_F(FileCommandsTest, ReplacingMarksThatJumpsLeadToAsksFirst)
+{
+    BoundShellProject bound;
+    CDvdTrack* track = TrackWithVideo(bound.project);
+    ASSERT_EQ(FillChapterMarks(track, 3, 0.0), 1);
+    POSITION pos = track->GetFirstMarkPosition();
+    CDvdTrackMark* first = track->GetNextMark(pos);
+    CDvdTrackMark* second = track->GetNextMark(pos);
+    CDvdTrackMark* third = track->GetNextMark(pos);
+    CDvdMenu* menu = bound.project.AddMenu(-1, nullptr);
+    CDvdPlayList* list = bound.project.AddPlayList(-1, nullptr);
+    menu->SetTarget(second);
+    list->SetTarget(third);
+    // A jump between two marks that both go is no loss; from the kept first
+    // mark it is.
+    second->SetTarget(third);
+    EXPECT_EQ(CountReplacedMarkTargets(track, false), 2);
+    first->SetTarget(third);
+    EXPECT_EQ(CountReplacedMarkTargets(track, false), 2);
+    EXPECT_EQ(CountReplacedMarkTargets(track, true), 3);
+    EXPECT_EQ(CountReplacedMarkTargets(nullptr, false), 0);
+
+    const std::vector<Mark> before = Marks(*track);
+    CString question;
+    question.Format(static_cast<LPCTSTR>(CResString(650)), 3);
+    assettest::WriteText(Media("list.txt"), "00:00:01 One\r\n");
+    // No: the list was read, the marks and the jumps stay.
+    AnswerFile(Media("list.txt"));
+    AnswerBox(IDNO);
+    EXPECT_EQ(ImportChapterMarks(track, nullptr), 0);
+    EXPECT_EQ(LastBox().text, question);
+    EXPECT_EQ(LastBox().type, UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(Marks(*track), before);
+    EXPECT_EQ(menu->GetTarget(), second);
+    // New spread marks over all of them: asked too, No keeps them.
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::Dialog, IDOK);
+    AnswerBox(IDNO);
+    EXPECT_EQ(CreateChapterMarksDlg(track), 0);
+    question.Format(static_cast<LPCTSTR>(CResString(650)), 2);
+    EXPECT_EQ(LastBox().text, question);
+    EXPECT_EQ(Marks(*track), before);
+    EXPECT_EQ(list->GetTarget(), third);
+    // Yes replaces them; the jumps are left without a target.
+    AnswerFile(Media("list.txt"));
+    AnswerBox(IDYES);
+    EXPECT_EQ(ImportChapterMarks(track, nullptr), 1);
+    EXPECT_EQ(Marks(*track), (std::vector<Mark>{{0, ""}, {25, "One"}}));
+    EXPECT_EQ(menu->GetTarget(), nullptr);
+    EXPECT_EQ(list->GetTarget(), nullptr);
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u);
+}
+
+TEST_F(FileCommandsTest, KeyFramesTakeTheNearestMarkATieTheLowerOne)
+{
+    const std::vector<int> keys{0, 12, 24, 36};
+    const std::pair<int, int> rows[] = {{0, 0}, {5, 0}, {6, 0}, {7, 12}, {24, 24}, {30, 24}, {31, 36}, {99, 36}, {-3, 0}};
+    for (const auto& [frame, key] : rows)
+        EXPECT_EQ(NearestKeyFrame(keys, frame), key) << frame;
+    // A single key frame is no place to snap to.
+    EXPECT_EQ(NearestKeyFrame({12}, 5), -1);
+    EXPECT_EQ(NearestKeyFrame({}, 5), -1);
+}
+
 TEST_F(FileCommandsTest, ExportWritesTheListBytes)
 {
     BoundShellProject bound;
