@@ -14,6 +14,8 @@
 #include "ui/shell/FileCommands.h"
 #include "ui/shell/MessageHelpers.h"
 
+#include <vector>
+
 IMPLEMENT_DYNAMIC(CWndMenuEditor, CWndProjObjEditor)
 
 BEGIN_MESSAGE_MAP(CWndMenuEditor, CWndProjObjEditor)
@@ -319,9 +321,23 @@ LRESULT CWndMenuEditor::OnCanvasAudio(WPARAM, LPARAM)
 
 LRESULT CWndMenuEditor::OnRulerChanged(WPARAM wParam, LPARAM lParam)
 {
-    // The menu's stored guides change only when a drag ends.
-    m_canvas.ApplyRulerGuides(BOOL(wParam != 0), BOOL(wParam == 0), BOOL(lParam != 0));
+    // The menu's stored guides change only when a drag ends; a drag that
+    // moved them is then one change of the menu (modified, one undo step).
+    const bool horizontal = wParam != 0;
+    const bool store = lParam != 0;
+    CDvdMenu* menu = m_canvas.GetMenu();
+    std::vector<DWORD> before;
+    if (store && menu) {
+        const CDWordArray& guides = menu->GetGuides(horizontal);
+        before.assign(guides.GetData(), guides.GetData() + guides.GetSize());
+    }
+    m_canvas.ApplyRulerGuides(BOOL(horizontal), BOOL(!horizontal), BOOL(store));
     GuidesOn();
+    if (store && menu) {
+        const CDWordArray& guides = menu->GetGuides(horizontal);
+        if (before != std::vector<DWORD>(guides.GetData(), guides.GetData() + guides.GetSize()))
+            NotifyMenuChanged();
+    }
     return 0;
 }
 
