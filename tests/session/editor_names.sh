@@ -131,14 +131,7 @@ n=$(dark_pixels "24x20+$((X + 2))+$((Y + 2))")
 [ "$n" -gt 5 ] || fail "Main menu is not ticked in its submenu ($n dark pixels)"
 ok "Main menu is ticked ($n dark pixels)"
 xdotool key Escape Escape Escape
-wait_gone_window() {
-  for i in $(seq 50); do
-    shown_windows | grep -qx "$1" || return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_gone_window "$popup" || fail "the popup stays after Escape"
+wait_closed "$popup" || fail "the popup stays after Escape"
 
 step 2 "menu dragged in the tree"
 # Main menu chosen in the tree, the DVD map shown, then Main menu dragged

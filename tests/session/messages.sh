@@ -31,23 +31,6 @@ cat >"$media/disc.xml" <<'XML'
 </dvd>
 XML
 
-# A message box of the program: a new visible window that is not the main one.
-wait_message() {
-  for i in $(seq 300); do
-    for id in $(shown_windows); do
-      [ "$id" = "$main" ] && continue
-      [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
-      WIDTH=0
-      geometry "$id" 2>/dev/null
-      [ "$WIDTH" -gt 100 ] || continue
-      sleep 0.3
-      shown_windows | grep -qx "$id" && { echo "$id"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
 step 1 "close during a build with Y"
 start "$media/disc.xml"
 close_tip
