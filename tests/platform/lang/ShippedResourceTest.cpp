@@ -119,6 +119,8 @@ const std::map<UINT, std::string>& NamedTexts()
         {560, "s"},    {130, "s"},
         // stream conversion tool: an output that is the input
         {429, "s"},
+        // refused values and the question before chapter marks are replaced
+        {650, "d"},    {651, ""},     {652, "ss"},   {653, "ss"},   {654, "s"},    {655, ""},
         // project tree
         {168, ""},     {185, ""},     {208, ""},
         // track editor
