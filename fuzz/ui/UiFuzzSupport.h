@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <cstdlib>
 #include <string>
@@ -42,6 +43,15 @@ inline std::string StartWindows(const char* name, int* argc, char*** argv)
     CModalResponder::Get().SetTestMode(true);
     CModalResponder::Get().SetFailureHook([](const std::string&) {});
     return home;
+}
+
+/// Ends a run as the event loop would: windows shown and closed in the run leave window-system
+/// events and deferred deletes behind. Kept, they make every run end with more allocations than
+/// frees, and libFuzzer then scans the whole heap for leaks after each run.
+inline void FinishRun()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace uifuzz

@@ -2,40 +2,21 @@
 // exported again: no crash, at most 99 marks, the start mark kept, and one
 // exported line per mark.
 
-#include "fuzz/FuzzScratch.h"
 #include "fuzz/model/ModelFuzzSupport.h"
+#include "fuzz/ui/UiFuzzSupport.h"
 
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 #include "platform/win/CDialog.h"
 #include "platform/win/CModalResponder.h"
-#include "platform/win/WinHost.h"
 #include "ui/shell/FileCommands.h"
 
-#include <QApplication>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 namespace {
 
 std::string g_home;
-
-void Setup(int* argc, char*** argv)
-{
-    g_home = fuzzscratch::Folder("fuzz_chapter_import");
-    ::setenv("HOME", g_home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", g_home.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_DATA_HOME");
-    static QApplication app(*argc, *argv);
-    WinHost::Install();
-    RegisterModelClasses();
-    CModalResponder::Get().SetTestMode(true);
-    CModalResponder::Get().SetFailureHook([](const std::string&) {});
-}
 
 void Answer(const std::string& path, DWORD filter)
 {
@@ -50,7 +31,7 @@ void Answer(const std::string& path, DWORD filter)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    Setup(argc, argv);
+    g_home = uifuzz::StartWindows("fuzz_chapter_import", argc, argv);
     return 0;
 }
 
@@ -85,5 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     CModalResponder::Get().Clear();
+    uifuzz::FinishRun();
     return 0;
 }

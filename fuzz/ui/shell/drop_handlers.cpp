@@ -181,5 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.project.Reset();
     CAssetManager::Instance().Purge(false, true);
     CModalResponder::Get().Clear();
+    uifuzz::FinishRun();
     return 0;
 }

@@ -122,7 +122,7 @@ int SaveIndexFile(const MpegStreamRecord& record, const MpegInputEngine& engine,
     FilePtr file(std::fopen(path, "wb"));
     if (!file) return MPEGIN_WRITE_ERROR;
     bool written = std::fwrite(header, 1, sizeof header, file.get()) == sizeof header;
-    std::vector<uint8_t> chunk(kRecordsPerChunk * VNF_PICTURE_SIZE);
+    std::vector<uint8_t> chunk(std::min(kRecordsPerChunk, count) * VNF_PICTURE_SIZE);
     for (std::size_t first = 0; written && first < count; first += kRecordsPerChunk) {
         const std::size_t n = std::min(kRecordsPerChunk, count - first);
         std::fill(chunk.begin(), chunk.end(), 0);
@@ -173,7 +173,7 @@ int LoadIndexFile(MpegStreamRecord& record, MpegInputEngine& engine, const char*
     SpillTable<MpegIndexPicture> pictures;
     pictures.resize(count);
     std::vector<bool> seen(count, false);
-    std::vector<uint8_t> chunk(kRecordsPerChunk * VNF_PICTURE_SIZE);
+    std::vector<uint8_t> chunk(std::min(kRecordsPerChunk, count) * VNF_PICTURE_SIZE);
     for (std::size_t first = 0; first < count; first += kRecordsPerChunk) {
         const std::size_t n = std::min(kRecordsPerChunk, count - first);
         if (std::fread(chunk.data(), 1, n * VNF_PICTURE_SIZE, file.get()) != n * VNF_PICTURE_SIZE)
