@@ -3,13 +3,19 @@
 #include "assets/core/CAssetManager.h"
 #include "core/state/CGlobal.h"
 #include "core/state/CUndoHistory.h"
+#include "core/text/CResString.h"
 #include "model/import/ProjectDescription.h"
 #include "model/objects/ProjectFile.h"
-#include "platform/lang/CLangModule.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
 #include "platform/win/CDialog.h"
 #include "platform/win/WinUser.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CVellocastDoc, CDocument)
 
@@ -36,6 +42,33 @@ public:
 private:
     CMemFile m_saved;
 };
+
+// What is wrong with a project file that could not be read, named with the
+// file: it is not there, the system refuses to read it (and says why), or
+// its contents are not a project.
+CString OpenFailureText(LPCTSTR path)
+{
+    constexpr UINT kMissingText = 661;
+    constexpr UINT kUnreadableText = 662;
+    constexpr UINT kDamagedText = 663;
+    const CString name(path ? path : u"");
+    const std::string file = name.ToUtf8();
+    CString text;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 && errno == ENOENT) {
+        text.Format(CResString(kMissingText), name.GetString());
+        return text;
+    }
+    const int handle = S_ISDIR(info.st_mode) ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        text.Format(CResString(kUnreadableText), name.GetString(), CString::FromUtf8(std::strerror(error)).GetString());
+        return text;
+    }
+    ::close(handle);
+    text.Format(CResString(kDamagedText), name.GetString());
+    return text;
+}
 
 }  // namespace
 
@@ -121,12 +154,7 @@ BOOL CVellocastDoc::OnOpenDocument(LPCTSTR path)
 {
     const bool markup = LoadMarkup(path);
     if (!markup && !LoadBinary(path)) {
-        CString format = CLangModule::Get().LoadString(AFX_IDP_FAILED_TO_OPEN_DOC);
-        if (format.IsEmpty())
-            format = u"Cannot open %s.";
-        CString text;
-        text.Format(format, path ? path : u"");
-        AfxMessageBox(text, MB_OK | MB_ICONERROR);
+        AfxMessageBox(OpenFailureText(path), MB_OK | MB_ICONERROR);
         return FALSE;
     }
     m_description = markup ? CString(path) : CString();

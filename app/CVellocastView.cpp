@@ -1,7 +1,10 @@
 #include "app/CVellocastView.h"
 
 #include "core/state/CGlobal.h"
+#include "core/text/CResString.h"
+#include "model/objects/CDvdProject.h"
 #include "platform/lang/CLangModule.h"
+#include "platform/win/CDialog.h"
 #include "platform/win/CFrameWnd.h"
 #include "platform/win/WinDC.h"
 #include "platform/win/WinMsgMap.h"
@@ -15,9 +18,23 @@ BEGIN_MESSAGE_MAP(CVellocastView, CView)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_WM_DESTROY()
+    ON_MESSAGE(WM_MISSING_MEDIA, OnMissingMedia)
 END_MESSAGE_MAP()
 
 namespace {
+
+constexpr UINT kMissingMediaText = 666;
+
+/// The lines naming the files the open project uses that cannot be found.
+void MissingMedia(CStringList& lines)
+{
+    if (auto* project = dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject())) {
+        CStringList others;
+        project->FindMissingMedia(lines, others);
+        for (POSITION pos = others.GetHeadPosition(); pos;)
+            lines.AddTail(others.GetNext(pos));
+    }
+}
 
 bool& TipStillToOffer()
 {
@@ -117,13 +134,37 @@ BOOL CVellocastView::OnEraseBkgnd(CDC* dc)
 void CVellocastView::OnInitialUpdate()
 {
     CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    CGlobal& global = CGlobal::Instance();
+    HWND main = global.GetMainWindow();
+    bool tip = false;
     if (TipStillToOffer()) {
         TipStillToOffer() = false;
-        CGlobal& global = CGlobal::Instance();
-        HWND main = global.GetMainWindow();
-        if (main && global.GetSettingInt(CGlobal::SETTING_TIP_STARTUP) != 0)
-            ::PostMessage(main, WM_COMMAND, MAKEWPARAM(WORD(kTipCommand), 0), 0);
+        tip = main && global.GetSettingInt(CGlobal::SETTING_TIP_STARTUP) != 0;
     }
+    // Shown once the window is up, and before the tip, so neither opens
+    // inside the other.
+    CStringList missing;
+    MissingMedia(missing);
+    if (!missing.IsEmpty())
+        PostMessage(WM_MISSING_MEDIA, tip ? 1 : 0, 0);
+    else if (tip)
+        ::PostMessage(main, WM_COMMAND, MAKEWPARAM(WORD(kTipCommand), 0), 0);
+}
+
+LRESULT CVellocastView::OnMissingMedia(WPARAM tip, LPARAM)
+{
+    CStringList lines;
+    MissingMedia(lines);
+    if (!lines.IsEmpty()) {
+        CString text = CResString(kMissingMediaText);
+        for (POSITION pos = lines.GetHeadPosition(); pos;)
+            text += u"\n" + lines.GetNext(pos);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+    if (tip)
+        if (HWND main = CGlobal::Instance().GetMainWindow())
+            ::PostMessage(main, WM_COMMAND, MAKEWPARAM(WORD(kTipCommand), 0), 0);
+    return 0;
 }
 
 void CVellocastView::OnUpdate(CView*, LPARAM hint, CObject* hintObject)

@@ -3,7 +3,8 @@
 // four project editors as pages (menu editor, track editor, play-list
 // editor, DVD map). It puts the editors into CGlobal's listener slots,
 // turns the document's updates into change broadcasts and, once per run,
-// asks the frame for the tip of the day.
+// asks the frame for the tip of the day (after the names of the files an
+// opened project uses that cannot be found, when there are any).
 
 #include "app/AppRoles.h"
 #include "platform/win/CDocument.h"
@@ -20,6 +21,9 @@ public:
     static constexpr UINT kPageTexts[4] = {301, 303, 302, 300};
     static constexpr int kPageSlots[4] = {4, 5, 3, 1};
     static constexpr UINT kTipCommand = 32961;
+    /// Posted to the view after a project opened with files it cannot find;
+    /// wParam nonzero: the tip of the day follows the message.
+    static constexpr UINT WM_MISSING_MEDIA = WM_USER + 40;
 
     CVellocastView();
     ~CVellocastView() override;
@@ -40,6 +44,7 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     BOOL OnEraseBkgnd(CDC* dc);
     void OnDestroy();
+    LRESULT OnMissingMedia(WPARAM tip, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:

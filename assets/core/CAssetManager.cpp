@@ -186,6 +186,12 @@ int CAssetManager::GetFilePath(const CAssetToken& token, CString& path, int kind
     return 0;
 }
 
+CString CAssetManager::ExpectedPath(const CAssetToken& token)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    return m_resolver.ExpectedPath(token);
+}
+
 int CAssetManager::AddFile(LPCTSTR file, std::vector<CAssetToken>& tokens, CString* createdFolder)
 {
     CSingleLock lock(&GetLock(), TRUE);

@@ -59,6 +59,8 @@ public:
     // Path and token operations; each takes the manager's lock, because the
     // build's worker and the interface thread both reach the resolver.
     int GetFilePath(const CAssetToken& token, CString& path, int kind);
+    /// The file a token names, found or not (see CAssetResolver::ExpectedPath).
+    CString ExpectedPath(const CAssetToken& token);
     /// Registers the file under its folder's alias; with createdFolder, the
     /// folder is put there when this call gave it its alias (else it is
     /// emptied), even when the registration then failed.

@@ -264,6 +264,18 @@ int CAssetResolver::Resolve(const CAssetToken& token, CString& file, CString& me
     return search ? Search(token, file, member) : NO_FILE_MAPPING;
 }
 
+CString CAssetResolver::ExpectedPath(const CAssetToken& token) const
+{
+    const CString& path = token.GetPath();
+    // The longest alias the path begins with, as Search tries them.
+    for (int cut = path.ReverseFind(u'\\'); cut > 0; cut = path.Left(cut).ReverseFind(u'\\')) {
+        CString folder;
+        if (m_aliasToFolder.Lookup(path.Left(cut + 1), folder))
+            return WithTrailingSlash(ToNative(folder)) + ToNative(path.Mid(cut + 1));
+    }
+    return ToNative(path);
+}
+
 int CAssetResolver::Search(const CAssetToken& token, CString& file, CString& member)
 {
     if (token.IsEmpty())

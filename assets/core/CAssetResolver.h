@@ -87,6 +87,10 @@ public:
     /// The resolved file and the path in the temp folder where a zip member
     /// is extracted (empty when the file cannot be examined).
     int GetPaths(const CAssetToken& token, CString& file, CString& extractPath);
+    /// Where the token's file is looked for first: its alias's folder and the
+    /// path below it (the token's path when no alias of it is known), to name
+    /// a file that cannot be found.
+    CString ExpectedPath(const CAssetToken& token) const;
     /// The token in this project's aliases for the file a token resolves to.
     int RebaseToken(const CAssetToken& token, CAssetToken& rebased);
     /// The project file's alias section: folder-to-alias, then alias-to-folder.

@@ -152,6 +152,11 @@ public:
     /// lines; 1 when no error was found. Shortens subpictures that cross a
     /// chapter mark.
     int Validate(CStringList& warnings, CStringList& errors);
+    /// A line for each media file the project uses that cannot be found,
+    /// naming the file where it was looked for and the track or menu using
+    /// it: track videos in `videos` (no track is built without one), the
+    /// rest (audio, menu pictures and videos) in `others`.
+    void FindMissingMedia(CStringList& videos, CStringList& others);
 
     // ---- Link slots: 0 first play, 1..6 the remote keys 0..5 ------------------
     int GetLinkSlotCount() const override { return kSlotCount; }

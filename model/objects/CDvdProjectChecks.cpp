@@ -1,7 +1,11 @@
 // The project's disc-size estimate and its checks before a build.
 #include "model/objects/CDvdProject.h"
 
+#include "assets/core/CAssetManager.h"
 #include "core/text/CResString.h"
+#include "core/text/DvdErr.h"
+#include "model/menus/CDvdMenuBackgnd.h"
+#include "model/menus/CMenuVisual.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuButtonTgt.h"
 #include "model/tracks/CDvdPlayList.h"
@@ -29,6 +33,8 @@ constexpr UINT kSubpicCrossesText = 396;
 constexpr UINT kMixedStandardsText = 415;
 constexpr UINT kButtonNoTargetText = 412;
 constexpr UINT kEmptyPlayListText = 414;
+constexpr UINT kTrackFileMissingText = 664;
+constexpr UINT kMenuFileMissingText = 665;
 /// Bytes of one DVD sector, and megabytes per sector.
 constexpr double kSectorBytes = 2048.0;
 constexpr double kMegabytesPerSector = 0.002048;
@@ -78,7 +84,60 @@ bool CutAtMark(CPtrList& list, int frame)
     return false;
 }
 
+bool Holds(const CStringList& lines, const CString& line)
+{
+    for (POSITION pos = lines.GetHeadPosition(); pos;) {
+        if (lines.GetNext(pos) == line)
+            return true;
+    }
+    return false;
+}
+
+/// Adds the line naming the token's file and its owner when the file cannot
+/// be found and `seen` does not hold that line yet (a track's video that is
+/// also its audio is named once).
+void AddIfMissing(const CAssetToken& token, UINT format, const CString& owner, CStringList& lines,
+                  const CStringList& seen)
+{
+    CAssetManager& assets = CAssetManager::Instance();
+    CString path;
+    if (token.IsEmpty() || assets.GetFilePath(token, path, CAssetManager::PATH_FILE) != NO_SUCH_FILE)
+        return;
+    CString line;
+    line.Format(CResString(format), assets.ExpectedPath(token).GetString(), owner.GetString());
+    if (!Holds(lines, line) && !Holds(seen, line))
+        lines.AddTail(line);
+}
+
 } // namespace
+
+void CDvdProject::FindMissingMedia(CStringList& videos, CStringList& others)
+{
+    videos.RemoveAll();
+    others.RemoveAll();
+    for (POSITION pos = m_tracks.GetHeadPosition(); pos;) {
+        auto* track = static_cast<CDvdTrack*>(m_tracks.GetNext(pos));
+        const CString name = track->GetName();
+        AddIfMissing(track->GetVideo(), kTrackFileMissingText, name, videos, others);
+        for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
+            int stream = 0;
+            AddIfMissing(track->GetAudio(stream, slot), kTrackFileMissingText, name, others, videos);
+        }
+    }
+    for (POSITION pos = m_menus.GetHeadPosition(); pos;) {
+        auto* menu = static_cast<CDvdMenu*>(m_menus.GetNext(pos));
+        const CString name = menu->GetName();
+        CDvdMenuBackgnd* background = menu->GetBackground();
+        AddIfMissing(background->GetVisual()->GetToken(), kMenuFileMissingText, name, others, videos);
+        if (const CMenuVisual* overlay = background->GetOverlay())
+            AddIfMissing(overlay->GetToken(), kMenuFileMissingText, name, others, videos);
+        AddIfMissing(menu->GetAudio(), kMenuFileMissingText, name, others, videos);
+        for (POSITION item = menu->GetFirstItemPosition(); item;) {
+            if (CMenuItemVisualHost* host = menu->GetNextItem(item)->GetVisualHost(); host && host != background)
+                AddIfMissing(host->GetVisual()->GetToken(), kMenuFileMissingText, name, others, videos);
+        }
+    }
+}
 
 double CDvdProject::GetMenusSize() const
 {
@@ -160,6 +219,17 @@ int CDvdProject::Validate(CStringList& warnings, CStringList& errors)
     }
     if (anyPal && anyOther)
         warn(CResString(kMixedStandardsText));
+    // A file the project names that is not where it was: the build names it
+    // and its user instead of failing later on a nameless code.
+    CStringList missingVideos;
+    CStringList missingOthers;
+    FindMissingMedia(missingVideos, missingOthers);
+    for (POSITION pos = missingVideos.GetHeadPosition(); pos;) {
+        fail(missingVideos.GetNext(pos));
+        result = 0;
+    }
+    for (POSITION pos = missingOthers.GetHeadPosition(); pos;)
+        warn(missingOthers.GetNext(pos));
 
     for (POSITION pos = m_menus.GetHeadPosition(); pos;) {
         auto* menu = static_cast<CDvdMenu*>(m_menus.GetNext(pos));

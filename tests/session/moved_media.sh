@@ -19,14 +19,23 @@ for name in one two; do
 done
 write_description "$media/disc.xml" one two
 
+# The message an opened project gives while its media are away: it names
+# the files it cannot find.
+away_message() {
+  expect_message "the media away" "one.mpg of the track one does not exist" "two.mpg of the track two"
+}
+
 # Opens a project through Ctrl+O; fails when the program asks to save first.
 open_without_question() {
   keys ctrl+o
   file_dialog "^Open$" "$1"
   title="^$(basename "$1") - Thornquaile$"
   for i in $(seq 150); do
-    [ -n "$(named "$title")" ] && return 0
-    [ -n "$(named '^Thornquaile$')" ] && { shot question; fail "opening $(basename "$1") asked to save $2"; }
+    [ -n "$(named "$title")" ] && { away_message; return 0; }
+    if box=$(named '^Thornquaile$' | head -n 1) && [ -n "$box" ]; then
+      message_text "$box"
+      case "$said" in *"cannot be found"*) ;; *) shot question; fail "opening $(basename "$1") asked to save $2" ;; esac
+    fi
     sleep 0.1
   done
   fail "$(basename "$1") did not open"
@@ -45,6 +54,7 @@ quit
 step 2 "an editor shown"
 mv "$media" "$HOME/media-away"
 start "$projects/moved.tqp"
+away_message
 close_tip
 focus_main
 # Track One in the project tree (below Menus, Main and Tracks), then the

@@ -979,3 +979,31 @@ wait_closed() {
   done
   return 1
 }
+
+# The text of the message box $1 as tesseract reads it, in lower case on one
+# line, into `said`.
+message_text() {
+  snap
+  geometry "$1"
+  said=$(read_text "$X" "$Y" "$WIDTH" "$HEIGHT" 6)
+}
+
+# Waits for a message box, checks that its text holds each of the texts $2...
+# (what is checked: $1) and closes it with Enter.
+expect_message() {
+  what=$1
+  shift
+  box=$(wait_message) || fail "$what: no message"
+  message_text "$box"
+  for text in "$@"; do
+    case "$said" in *"$text"*) ;; *) shot message; fail "$what: no \"$text\" in \"$said\"" ;; esac
+  done
+  ok "$what: \"$said\""
+  give_keyboard "$box" 20 20
+  xdotool key Return
+  for i in $(seq 100); do
+    shown_windows | grep -qx "$box" || return 0
+    sleep 0.1
+  done
+  fail "$what: the message stays"
+}

@@ -121,6 +121,10 @@ const std::map<UINT, std::string>& NamedTexts()
         {429, "s"},
         // refused values and the question before chapter marks are replaced
         {650, "d"},    {651, ""},     {652, "ss"},   {653, "ss"},   {654, "s"},    {655, ""},
+        // a project file that cannot be opened
+        {661, "s"},    {662, "ss"},   {663, "s"},
+        // media files a project names that cannot be found
+        {664, "ss"},   {665, "ss"},   {666, ""},
         // project tree
         {168, ""},     {185, ""},     {208, ""},
         // track editor
