@@ -28,7 +28,6 @@
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 #include "platform/imaging/PLDIBSection.h"
-#include "platform/lang/CLangModule.h"
 #include "platform/win/WinHost.h"
 #include "ui/editors/CWndDvdMapCanvas.h"
 
@@ -235,7 +234,7 @@ int main(int argc, char** argv)
     RegisterModelClasses();
     RegisterAudioAssetKind();
     RegisterMpegAssetKind();
-    CLangModule::Get().LoadFile((QCoreApplication::applicationDirPath() + "/thornquaileENU.res").toStdString());
+    uibench::LoadTextsOrExit();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/tq-bench-dvd-map";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     if (!MakeClip(folder)) {

@@ -19,7 +19,6 @@
 #include "model/objects/CDvdProject.h"
 #include "model/objects/ModelClasses.h"
 #include "platform/d3d8/D3D8Testing.h"
-#include "platform/lang/CLangModule.h"
 #include "platform/win/WinHost.h"
 #include "ui/editors/CWndMenuCanvas.h"
 
@@ -67,7 +66,7 @@ int main(int argc, char** argv)
     WinHost::Install();
     WinHost::InstallRenderingHooks();
     RegisterModelClasses();
-    CLangModule::Get().LoadFile((QCoreApplication::applicationDirPath() + "/thornquaileENU.res").toStdString());
+    uibench::LoadTextsOrExit();
     const int steps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 

@@ -10,7 +10,6 @@
 #include "model/styles/CStyleMenu.h"
 #include "platform/imaging/PLBmp.h"
 #include "bench/ui/UiBenchUtil.h"
-#include "platform/lang/CLangModule.h"
 #include "platform/win/WinHost.h"
 #include "ui/editors/CCtrlPalList.h"
 
@@ -31,7 +30,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     WinHost::Install();
     // The program's English texts, tool bars and bitmaps beside the bench.
-    CLangModule::Get().LoadFile((QCoreApplication::applicationDirPath() + "/thornquaileENU.res").toStdString());
+    uibench::LoadTextsOrExit();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     CString folder;
     CGlobal::Instance().GetFolder(CGlobal::FOLDER_TEMPLATES, folder);

@@ -29,7 +29,6 @@
 #include "model/objects/ModelClasses.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackSubpic.h"
-#include "platform/lang/CLangModule.h"
 #include "platform/win/WinHost.h"
 #include "platform/win/WinUser.h"
 #include "ui/editors/CTimeLineBar.h"
@@ -418,7 +417,7 @@ int main(int argc, char** argv)
     RegisterModelClasses();
     RegisterAudioAssetKind();
     RegisterMpegAssetKind();
-    CLangModule::Get().LoadFile((QCoreApplication::applicationDirPath() + "/thornquaileENU.res").toStdString());
+    uibench::LoadTextsOrExit();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/tq-bench-timeline";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     auto made = Clock::now();

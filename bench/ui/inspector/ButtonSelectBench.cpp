@@ -15,7 +15,6 @@
 #include "model/menus/CDvdMenuButton.h"
 #include "model/objects/CDvdProject.h"
 #include "model/objects/ModelClasses.h"
-#include "platform/lang/CLangModule.h"
 #include "platform/win/WinHost.h"
 #include "ui/editors/CWndMenuCanvas.h"
 #include "ui/editors/CWndMenuEditor.h"
@@ -138,7 +137,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     WinHost::Install();
     WinHost::InstallRenderingHooks();
-    CLangModule::Get().LoadFile((QCoreApplication::applicationDirPath() + "/thornquaileENU.res").toStdString());
+    uibench::LoadTextsOrExit();
     RegisterModelClasses();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
 

@@ -22,7 +22,6 @@
 #include "model/objects/ModelClasses.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackSubpic.h"
-#include "platform/lang/CLangModule.h"
 #include "platform/win/WinHost.h"
 #include "ui/inspector/CWndInspTxt.h"
 #include "ui/inspector/CWndProperties.h"
@@ -104,7 +103,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     WinHost::Install();
-    CLangModule::Get().LoadFile((QCoreApplication::applicationDirPath() + "/thornquaileENU.res").toStdString());
+    uibench::LoadTextsOrExit();
     RegisterModelClasses();
     const int count = argc > 1 ? std::max(2, std::atoi(argv[1])) : 1500;
 

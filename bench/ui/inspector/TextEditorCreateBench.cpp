@@ -5,7 +5,6 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_text_editor_create [runs]
 
 #include "bench/ui/UiBenchUtil.h"
-#include "platform/lang/CLangModule.h"
 #include "platform/win/WinHost.h"
 #include "ui/controls/CExtComboBox2.h"
 #include "ui/inspector/CWndTextEditor.h"
@@ -29,7 +28,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     WinHost::Install();
     // The program's English texts, tool bars and bitmaps beside the bench.
-    CLangModule::Get().LoadFile((QCoreApplication::applicationDirPath() + "/thornquaileENU.res").toStdString());
+    uibench::LoadTextsOrExit();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     CWnd parent;
     parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, RECT{0, 0, 500, 300}, nullptr, 0);
