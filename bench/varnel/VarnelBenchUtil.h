@@ -1,11 +1,16 @@
 #pragma once
 
-// Timing and the plain-copy baseline shared by the disc library's benchmarks.
+// Timing, a private temporary folder and the plain-copy baseline shared by the
+// disc library's benchmarks.
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace varnelbench {
 
@@ -14,6 +19,41 @@ using Clock = std::chrono::steady_clock;
 inline double Seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// A fresh folder under the temporary folder (TMPDIR when set), removed with
+// everything in it when the bench ends; Path() is empty when none could be made.
+class TempFolder {
+public:
+    explicit TempFolder(const char* prefix)
+    {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / (std::string(prefix) + "-XXXXXX")).string();
+        if (!ec && mkdtemp(pattern.data()) != nullptr)
+            m_path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// `text` as one word of a shell command line, whatever characters it holds.
+inline std::string ShellWord(const std::string& text)
+{
+    std::string word = "'";
+    for (char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
 }
 
 // The baseline: the same bytes through 1 MB reads and writes.

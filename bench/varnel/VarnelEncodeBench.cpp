@@ -68,8 +68,12 @@ private:
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 1500;
-    const std::string dir = "/tmp/varnel-encode-bench";
-    std::filesystem::create_directories(dir);
+    const TempFolder folder("varnel-encode-bench");
+    if (folder.Path().empty()) {
+        std::fprintf(stderr, "no temporary folder could be made\n");
+        return 1;
+    }
+    const std::string& dir = folder.Path();
     const auto frames = MakeFrames();
 
     auto start = Clock::now();
@@ -87,7 +91,7 @@ int main(int argc, char** argv)
     std::FILE* pipe = popen(("ffmpeg -v error -y -f rawvideo -pix_fmt bgra -s 720x576 -r 25 -i - -c:v mpeg2video "
                              "-b:v 8M -maxrate 9800k -bufsize 1835008 -g 15 -bf 2 -flags +cgop -sc_threshold 1000000000 "
                              "-mpv_flags +strict_gop -seq_disp_ext always -video_format pal -aspect 4:3 "
-                             "-pix_fmt yuv420p -f mpeg2video " + dir + "/ffmpeg.m2v")
+                             "-pix_fmt yuv420p -f mpeg2video " + ShellWord(dir + "/ffmpeg.m2v"))
                                 .c_str(),
                             "w");
     bool ok = pipe != nullptr;
