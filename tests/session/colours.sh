@@ -16,24 +16,20 @@ prefs=$(wait_window "^Preferences$") || fail "no Preferences"
 give_keyboard "$prefs" 100 100
 geometry "$prefs"
 PX=$X PY=$Y PW=$WIDTH PH=$HEIGHT
-snap
-at=$(find_word Colours "$PX" "$PY" "$PW" 80) || true
-[ -n "$at" ] || fail "no Colours page"
-xdotool mousemove ${at% *} ${at#* } click 1
+wait_word "$PX" "$PY" "$PW" 80 Colours || fail "no Colours page"
+xdotool mousemove "$WX" "$WY" click 1
 sleep 1
-snap
 # The last entry's row: its key colour's label, then its colour button,
 # blue by default.
-at=$(find_word Background "$PX" "$PY" "$PW" "$PH") || true
-[ -n "$at" ] || fail "no entry rows on the Colours page"
-row=${at#* }
+wait_word "$PX" "$PY" "$PW" "$PH" Background || fail "no entry rows on the Colours page"
+row=$WY
 for try in $(seq 30); do
-  blue=$(colour_runs "$row" $((${at% *} + 40)) $((${at% *} + 160)) 0,0,255 | head -n 1)
+  blue=$(colour_runs "$row" $((WX + 40)) $((WX + 160)) 0,0,255 | head -n 1)
   [ -n "$blue" ] && [ "${blue#* }" -ge 15 ] && break
   sleep 0.3
   snap
 done
-[ -n "$blue" ] && [ "${blue#* }" -ge 15 ] || fail "the colour button shows no blue ($(pixel $((${at% *} + 90)) "$row"))"
+[ -n "$blue" ] && [ "${blue#* }" -ge 15 ] || fail "the colour button shows no blue ($(pixel $((WX + 90)) "$row"))"
 swatch_x=$((${blue% *} + ${blue#* } / 2))
 ok "the colour button shows its blue (${blue#* } pixels across)"
 shot page
@@ -87,6 +83,6 @@ xwininfo -id "$popup" | grep -q "Override Redirect State: yes" ||
   fail "the colour popup is a managed window: $(xprop -id "$popup" _NET_WM_WINDOW_TYPE)"
 geometry "$popup"
 snap
-[ -z "$(find_word Automatic "$X" "$Y" "$WIDTH" "$HEIGHT")" ] || fail "the popup offers Automatic"
+! word_at "$X" "$Y" "$WIDTH" "$HEIGHT" Automatic >/dev/null || fail "the popup offers Automatic"
 ok "a popup without a frame, no Automatic"
 echo "session passed"

@@ -13,18 +13,6 @@ session_enter "$0" "$@"
 projects=$HOME/projects
 mkdir -p "$projects"
 
-# Waits (up to about 15 s) until tesseract reads the word $1 in the area
-# x y w h of the screen; prints its centre.
-wait_word() {
-  for try in $(seq 30); do
-    snap
-    found=$(find_word "$@")
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.3
-  done
-  return 1
-}
-
 step 1 "first start"
 start
 close_tip
@@ -103,31 +91,31 @@ fi
 step 4 "rename in the tree"
 # The menu's entry in the project pane (below the project's own entry, the
 # tree's first), renamed with F2.
-snap
-root=$(find_word Untitled "$MX" "$MY" 200 200) || true
-[ -n "$root" ] || fail "no project entry in the project tree"
-tree="$MX ${root#* } 200 120"
-at=$(find_word Menu $tree) || true
-[ -n "$at" ] || fail "no menu entry in the project tree"
-xdotool mousemove ${at% *} ${at#* } click 1
+wait_word "$MX" "$MY" 200 200 Untitled || fail "no project entry in the project tree"
+tree="$MX $WY 200 120"
+# shellcheck disable=SC2086
+wait_word $tree Menu || fail "no menu entry in the project tree"
+xdotool mousemove "$WX" "$WY" click 1
 sleep 1.2
 xdotool key F2
 sleep 0.5
 xdotool key ctrl+a
 xdotool type --delay 30 Intro
 xdotool key Return
-at=$(wait_word Intro $tree) || fail "F2 did not rename the menu"
+# shellcheck disable=SC2086
+wait_word $tree Intro || fail "F2 did not rename the menu"
 ok "F2 renamed the menu"
 shot f2
 # A second, slow click on the selected entry edits it as well; the editor's
 # header follows.
-xdotool mousemove ${at% *} ${at#* } click 1
+xdotool mousemove "$WX" "$WY" click 1
 sleep 2
 xdotool key ctrl+a
 xdotool type --delay 30 Outro
 xdotool key Return
-wait_word Outro $tree >/dev/null || fail "a slow second click did not rename the menu"
-wait_word Outro $((MX + 200)) $((MY + 20)) 400 120 >/dev/null || fail "the editor's header does not show the new name"
+# shellcheck disable=SC2086
+wait_word $tree Outro || fail "a slow second click did not rename the menu"
+wait_word $((MX + 200)) $((MY + 20)) 400 120 Outro || fail "the editor's header does not show the new name"
 ok "a slow second click renamed the menu, the header shows it"
 shot slow-click
 
@@ -152,12 +140,12 @@ step 6 "wizard keys"
 wizard_open
 give_keyboard "$wizard" 300 200
 buttons="$WX $((WY + HEIGHT - 60)) $WIDTH 60"
-snap
-[ -n "$(find_word Next $buttons)" ] || fail "no Next button"
+# shellcheck disable=SC2086
+wait_word $buttons Next || fail "no Next button"
 pages=0
-while [ -n "$(find_word Next $buttons)" ]; do
+# shellcheck disable=SC2086
+while word_at $buttons Next >/dev/null; do
   [ "$pages" -lt 5 ] || fail "Enter did not lead to the wizard's last page"
-  before=$(find_word Next $buttons)
   xdotool key Return
   pages=$((pages + 1))
   sleep 1
@@ -165,7 +153,8 @@ while [ -n "$(find_word Next $buttons)" ]; do
   snap
 done
 [ "$pages" = 4 ] || fail "Enter turned the wizard to its last page after $pages presses"
-[ -n "$(find_word Finish $buttons)" ] || fail "the last page shows no Finish"
+# shellcheck disable=SC2086
+word_at $buttons Finish >/dev/null || fail "the last page shows no Finish"
 ok "Enter pressed Next up to the last page"
 shot finish-page
 # Finish with no video asks for one first: its box is Finish's answer.
@@ -186,10 +175,8 @@ menu Help Down Down Return
 tip=$(wait_window "^Tip of the day$") || fail "Help gave no tip while tips show at start-up"
 geometry "$tip"
 give_keyboard "$tip" 100 100
-snap
-at=$(find_word Show "$X" "$Y" "$WIDTH" "$HEIGHT") || true
-[ -n "$at" ] || fail "no start-up choice in the tip"
-click_popup ${at% *} ${at#* }
+wait_word "$X" "$Y" "$WIDTH" "$HEIGHT" Show || fail "no start-up choice in the tip"
+click_popup "$WX" "$WY"
 xdotool key Down Return
 sleep 0.5
 xdotool key Escape

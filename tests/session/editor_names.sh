@@ -12,28 +12,9 @@ media=$HOME/media
 mkdir -p "$media"
 stripe_project "$media" 2 || fail "ffmpeg could not make the media"
 
-# Finds the words $2... in the area "x y w h" given first on the screen,
-# waiting (up to about 10 s) until they show; sets WX WY to their middle.
-find_words() {
-  area=$1
-  shift
-  at=
-  for try in $(seq 20); do
-    snap
-    # shellcheck disable=SC2086
-    at=$(word_at $area "$@") && break
-    sleep 0.3
-  done
-  [ -n "$at" ] || fail "no \"$*\" on the screen"
-  # shellcheck disable=SC2086
-  set -- $at
-  WX=$1
-  WY=$2
-}
-
-# Clicks the words found as find_words finds them.
+# Clicks the words $5... once they show in the area x y w h (wait_word).
 click_words() {
-  find_words "$@"
+  wait_word "$@" || fail "no \"$*\" on the screen"
   xdotool mousemove "$WX" "$WY" click 1
 }
 
@@ -62,7 +43,7 @@ new_window() {
 properties_name() {
   snap
   # shellcheck disable=SC2086
-  find_words "$MX $MY $((MW / 3)) $MH" Name:
+  wait_word $MX $MY $((MW / 3)) $MH Name: || fail "no Name: on the screen"
   set -- "$WX" "$WY"
   read_text $(($1 + 20)) $(($2 - 10)) 160 20
 }
@@ -71,7 +52,7 @@ properties_name() {
 header_name() {
   snap
   # shellcheck disable=SC2086
-  find_words "$MX $MY $MW 120" Menu editor
+  wait_word $MX $MY $MW 120 Menu editor || fail "no Menu editor on the screen"
   set -- "$WX" "$WY"
   read_text $(($1 - 40)) $(($2 + 14)) 180 22
 }
@@ -83,14 +64,18 @@ focus_main
 whole="$MX $MY $MW $MH"
 # The track in the project tree: its properties show its end action, Main menu.
 snap
-find_words "$whole" Tracks
+# shellcheck disable=SC2086
+wait_word $whole Tracks || fail "no Tracks on the screen"
 set -- "$WX" "$WY"
-click_words "$MX $2 $((MW / 3)) 40" Bits
-click_words "$whole" End action:
+# shellcheck disable=SC2086
+click_words $MX $2 $((MW / 3)) 40 Bits
+# shellcheck disable=SC2086
+click_words $whole End action:
 ex=$WX
 ey=$WY
 before=$(shown_windows)
-click_words "$ex $((ey - 14)) $((MW / 3)) 28" Main menu
+# shellcheck disable=SC2086
+click_words $ex $((ey - 14)) $((MW / 3)) 28 Main menu
 popup=$(new_window "$before") || fail "the end action button opened no popup"
 geometry "$popup"
 PX=$X
@@ -99,7 +84,8 @@ PW=$WIDTH
 PH=$HEIGHT
 sleep 0.5
 shot popup
-find_words "$PX $PY $PW $PH" "(none)"
+# shellcheck disable=SC2086
+wait_word $PX $PY $PW $PH "(none)" || fail "no (none) on the screen"
 set -- "$WX" "$WY"
 nx=$1
 ny=$2
@@ -109,7 +95,8 @@ n=$(dark_pixels "$((nx - PX - 30))x12+$((PX + 2))+$((ny - 6))")
 ok "(None) is not ticked"
 # The menus' submenu, then Main menu's: the entry of the menu itself is ticked.
 shown=$(shown_windows)
-find_words "$PX $PY $PW $PH" Menus
+# shellcheck disable=SC2086
+wait_word $PX $PY $PW $PH Menus || fail "no Menus on the screen"
 set -- "$WX" "$WY"
 xdotool mousemove "$1" "$2"
 sub=$(new_window "$shown") || fail "no submenu of the menus"
@@ -119,7 +106,8 @@ SY=$Y
 SW=$WIDTH
 SH=$HEIGHT
 shown=$(shown_windows)
-find_words "$SX $SY $SW $SH" Main menu
+# shellcheck disable=SC2086
+wait_word $SX $SY $SW $SH Main menu || fail "no Main menu on the screen"
 set -- "$WX" "$WY"
 xdotool mousemove $((SX + 10)) "$2" mousemove "$1" "$2"
 sub=$(new_window "$shown") || fail "no submenu of Main menu"
@@ -137,20 +125,25 @@ step 2 "menu dragged in the tree"
 # Main menu chosen in the tree, the DVD map shown, then Main menu dragged
 # onto Second menu: it becomes the second.
 snap
-find_words "$whole" Menus
+# shellcheck disable=SC2086
+wait_word $whole Menus || fail "no Menus on the screen"
 set -- "$WX" "$WY"
 tree="$MX $2 $((MW / 3)) 60"
-click_words "$tree" Main menu
+# shellcheck disable=SC2086
+click_words $tree Main menu
 mx=$WX
 my=$WY
-click_words "$whole" DVD map
+# shellcheck disable=SC2086
+click_words $whole DVD map
 snap
-find_words "$tree" Second menu
+# shellcheck disable=SC2086
+wait_word $tree Second menu || fail "no Second menu on the screen"
 set -- "$WX" "$WY"
 drag "$mx" "$my" "$1" "$2"
 sleep 1
 shot dragged
-click_words "$whole" Menu editor
+# shellcheck disable=SC2086
+click_words $whole Menu editor
 sleep 1
 shot editor
 header=$(header_name)

@@ -22,7 +22,7 @@ write_description "$media/disc.xml" one
 project=$projects/edits.tqp
 
 # The left column of the main window: the project tree over the properties.
-left_column() { echo "230x$((MH - 60))+$MX+$((MY + 60))"; }
+left_column() { echo "$MX $((MY + 60)) 230 $((MH - 60))"; }
 
 expect_fact() {
   got=$(project_facts | grep "^$1" || true)
@@ -35,7 +35,8 @@ expect_fact() {
 NX=
 into_name_field() {
   if [ -z "$NX" ]; then
-    locate_word '^Name:$' "$(left_column)"
+    # shellcheck disable=SC2046
+    wait_word $(left_column) Name: || fail "no name field"
     NX=$((WX + 50))
     NY=$WY
   fi
@@ -94,17 +95,20 @@ if [ "$part" = typing ]; then
 
 else
   step 1 "scale drag is one step"
-  locate_word '^Main$' "$(left_column)"
+  # shellcheck disable=SC2046
+  wait_word $(left_column) Main || fail "no Main menu in the tree"
   xdotool mousemove "$WX" "$WY" click 1
   sleep 1
-  locate_word '^Bac' "$(left_column)"
+  # shellcheck disable=SC2046
+  wait_word $(left_column) "Bac*" || fail "no background in the tree"
   xdotool mousemove "$WX" "$WY" click 1
   sleep 1
   # The scale's value reads 100% (its sign may be cut off); its slider lies
   # in the band below it, where
   # the thumb's black outline is the highest black (the groove's black line
   # runs lower): the thumb is grabbed a few pixels below its top edge.
-  locate_word '^100' "$(left_column)"
+  # shellcheck disable=SC2046
+  wait_word $(left_column) "100*" || fail "no scale of 100%"
   # The band ends a little right of the value: the scroller's arrow beside it
   # is black too.
   convert "$shot" -crop "92x24+$((WX - 80))+$((WY + 6))" +repage txt:- >"$TQ_WORK/band.txt"

@@ -705,30 +705,41 @@ make_pal_video() {
     -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$1"
 }
 
-# The words tesseract reads in the area x y w h of the screenshot, one a
-# line as "X Y W H line text" in screen pixels (the area is read enlarged
-# three times; line tells the area's lines apart).
+# Words on the screen, read by tesseract: screen_words lists them, word_at
+# finds some in a row, wait_word takes the screen until they show.
+#
+# The words read in the area x y w h of the screenshot, one a line as
+# "X Y W H line text" in screen pixels. The area is read enlarged three
+# times (the panes' small type reads reliably only that way), then once more
+# with only its lightest pixels, dark on white, for light text on a dark or
+# selected ground; line tells the lines of each reading apart.
 screen_words() {
   convert "$shot" -crop "$3x$4+$1+$2" +repage -colorspace Gray -resize 300% "$work/words.png"
-  OMP_THREAD_LIMIT=1 tesseract "$work/words.png" - --psm 11 tsv 2>/dev/null | awk -F'\t' -v x="$1" -v y="$2" '
-    NR > 1 && $12 != "" {
-      printf "%d %d %d %d %s.%s.%s %s\n", x + $7 / 3, y + $8 / 3, $9 / 3, $10 / 3, $3, $4, $5, $12
-    }'
+  convert "$work/words.png" -threshold 75% -negate "$work/words-negative.png"
+  for picture in words words-negative; do
+    OMP_THREAD_LIMIT=1 tesseract "$work/$picture.png" - --psm 11 tsv 2>/dev/null | awk -F'\t' -v x="$1" -v y="$2" -v p="$picture" '
+      NR > 1 && $12 != "" {
+        printf "%d %d %d %d %s.%s.%s.%s %s\n", x + $7 / 3, y + $8 / 3, $9 / 3, $10 / 3, p, $3, $4, $5, $12
+      }'
+  done
 }
 
 # The middle "X Y" on the screen of the words $5... read in a row on one line
-# of the area x y w h of the screenshot (case ignored); fails when they are
-# not there.
+# of the area x y w h of the screenshot (case ignored; a word ending in *
+# stands for any word that begins so); fails when they are not there.
 word_at() {
   area="$1 $2 $3 $4"
   shift 4
   # shellcheck disable=SC2086
   screen_words $area | awk -v want="$(echo "$*" | tr 'A-Z' 'a-z')" '
+    function fits(got, w) {
+      return w ~ /\*$/ ? index(got, substr(w, 1, length(w) - 1)) == 1 : got == w
+    }
     BEGIN { n = split(want, w, " ") }
     { x[NR] = $1; y[NR] = $2; wd[NR] = $3; h[NR] = $4; line[NR] = $5; t[NR] = tolower($6) }
     END {
       for (i = 1; i + n - 1 <= NR; i++) {
-        for (k = 1; k <= n && t[i + k - 1] == w[k] && line[i + k - 1] == line[i]; k++)
+        for (k = 1; k <= n && fits(t[i + k - 1], w[k]) && line[i + k - 1] == line[i]; k++)
           ;
         if (k > n) {
           last = i + n - 1
@@ -739,6 +750,20 @@ word_at() {
       }
       exit !found
     }'
+}
+
+# Takes the screen (up to about 10 s) until word_at finds the words $5... in
+# the area x y w h; WX WY are their middle. Fails (status 1, what was read
+# on the error output) when they do not show.
+wait_word() {
+  for try in $(seq 20); do
+    snap
+    at=$(word_at "$@") && { WX=${at% *}; WY=${at#* }; return 0; }
+    sleep 0.3
+  done
+  # shellcheck disable=SC2046
+  echo "read instead of \"$(echo "$@" | cut -d' ' -f5-)\": $(screen_words "$1" "$2" "$3" "$4" | awk '{ printf "%s ", $6 }')" >&2
+  return 1
 }
 
 # The first reading like a time code (HH:MM:SS:FF, a letter O taken for a
@@ -887,20 +912,6 @@ wait_message() {
   return 1
 }
 
-# The centre "x y" on the screen of the first word $1 that tesseract reads in
-# the area x y w h of the screenshot (enlarged four times, as read_text does;
-# read once more with only the lightest pixels, dark on white, for light text
-# on a dark or selected ground);
-# nothing when the word is not read there.
-find_word() {
-  convert "$shot" -crop "$4x$5+$2+$3" +repage -colorspace Gray -resize 400% "$TQ_WORK/words.png"
-  convert "$TQ_WORK/words.png" -threshold 75% -negate "$TQ_WORK/words-negative.png"
-  for picture in "$TQ_WORK/words.png" "$TQ_WORK/words-negative.png"; do
-    OMP_THREAD_LIMIT=1 tesseract "$picture" - --psm 11 tsv 2>/dev/null
-  done | awk -F'\t' -v word="$1" -v x0="$2" -v y0="$3" \
-    'NF == 12 && $12 == word { print x0 + int(($7 + $9 / 2) / 4), y0 + int(($8 + $10 / 2) / 4); exit }'
-}
-
 # The runs of the colour "r,g,b" (within 3 in each channel) along the screen
 # row y from x $2 to $3 of the screenshot, longest first: "start length" a line.
 colour_runs() {
@@ -911,33 +922,6 @@ colour_runs() {
       hit = 1; for (i = 1; i <= 3; i++) { d = c[i] - w[i]; if (d > 3 || d < -3) hit = 0 }
       if (hit) { if (!run) start = x; run++ } else if (run) { print start, run; run = 0 } }
     END { if (run) print start, run }' | sort -k2 -n -r
-}
-
-# The words tesseract reads in the crop "WxH+X+Y" of the screen, one a line
-# as "x y word" (the word's middle on the screen), into $TQ_WORK/words.txt.
-# The crop is enlarged three times first: the panes' small type reads
-# reliably only that way.
-read_words() {
-  snap
-  convert "$shot" -crop "$1" +repage -colorspace Gray -resize 300% "$TQ_WORK/words.png"
-  ox=${1#*+}
-  oy=${ox#*+}
-  ox=${ox%+*}
-  OMP_THREAD_LIMIT=1 tesseract "$TQ_WORK/words.png" - --psm 11 tsv 2>/dev/null |
-    awk -F'\t' -v ox="$ox" -v oy="$oy" \
-      'NR > 1 && $12 != "" { printf "%d %d %s\n", ox + ($7 + $9 / 2) / 3, oy + ($8 + $10 / 2) / 3, $12 }' \
-      >"$TQ_WORK/words.txt"
-}
-# The place of the first word read that matches the pattern $1 (awk), into
-# WX WY, taken again (up to 5 times) until it shows in the crop $2.
-locate_word() {
-  for try in 1 2 3 4 5; do
-    read_words "$2"
-    at=$(awk -v p="$1" '$3 ~ p { print $1, $2; exit }' "$TQ_WORK/words.txt")
-    [ -n "$at" ] && { WX=${at% *}; WY=${at#* }; return 0; }
-    sleep 0.5
-  done
-  fail "no \"$1\" on the screen (read: $(awk '{ printf "%s ", $3 }' "$TQ_WORK/words.txt"))"
 }
 
 # The media most editing sessions start from, in $HOME/media: one.mpg (8 s
