@@ -1,9 +1,11 @@
-// Peak memory of a DVD-5-sized build: a project of four tracks holding about
-// 4.3 GB of elementary streams in all (made by repeating a short ffmpeg chunk
-// of MPEG-2 video and AC-3 audio) is built in a child process; the parent
-// reads the child's peak resident size (ru_maxrss from wait4). dvdauthor then
-// authors the same VOBs in a child of its own, for comparison. Goal: our peak
-// under 64 MB.
+// Peak memory and time of a DVD-5-sized build: a project of four tracks
+// holding about 4.3 GB of elementary streams in all (made by repeating a short
+// ffmpeg chunk of MPEG-2 video and AC-3 audio) is built in a child process; the
+// parent reads the child's peak resident size and processor time (wait4) and
+// its wall time. A plain copy of the same stream files (1 MB reads and writes,
+// in a child of its own) is timed in the same run, and the build's times are
+// printed against it. dvdauthor then authors the same VOBs in a child of its
+// own, for comparison. Goal: our peak under 64 MB.
 //
 //   bench_create_build_memory [work folder, default /tmp/tq-bench-build-memory] [gigabytes, default 4.3]
 
@@ -21,6 +23,7 @@
 
 #include <QGuiApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,10 +74,23 @@ bool Repeat(const fs::path& source, const fs::path& target, std::uintmax_t bytes
     return static_cast<bool>(out);
 }
 
-// Runs `child` in a child process; its exit status and peak resident kilobytes.
-int InChild(const std::function<int()>& child, long& peakKb)
+// What a child process took: peak resident kilobytes, wall and processor seconds.
+struct ChildCost {
+    long peakKb = 0;
+    double wall = 0.0;
+    double cpu = 0.0; // user and system time
+};
+
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// Runs `child` in a child process; its exit status, and what it took in `cost`.
+int InChild(const std::function<int()>& child, ChildCost& cost)
 {
     std::fflush(nullptr);
+    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0)
         _exit(child());
@@ -82,8 +98,35 @@ int InChild(const std::function<int()>& child, long& peakKb)
     rusage usage{};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return -1;
-    peakKb = usage.ru_maxrss;
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    cost.peakKb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The baseline for the build's time: the same stream files through 1 MB reads and writes.
+int CopyStreams(const fs::path& media, const fs::path& target)
+{
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    std::vector<char> buffer(1 << 20);
+    for (int i = 1; i <= kTracks; ++i)
+        for (const char* kind : {".m2v", ".ac3"}) {
+            const std::string name = "t" + std::to_string(i) + kind;
+            std::FILE* in = std::fopen((media / name).c_str(), "rb");
+            std::FILE* out = std::fopen((target / name).c_str(), "wb");
+            bool ok = in != nullptr && out != nullptr;
+            std::size_t n = 0;
+            while (ok && (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+                ok = std::fwrite(buffer.data(), 1, n, out) == n;
+            if (in != nullptr)
+                std::fclose(in);
+            if (out != nullptr)
+                ok = std::fclose(out) == 0 && ok;
+            if (!ok)
+                return 1;
+        }
+    return 0;
 }
 
 int Build(const fs::path& media, int argc, char** argv)
@@ -160,7 +203,14 @@ int main(int argc, char** argv)
         }
     }
 
-    long ours = 0;
+    // Both read the streams just written, from the page cache as far as it holds them.
+    ChildCost copy;
+    if (InChild([&] { return CopyStreams(media, work / "copy"); }, copy) != 0) {
+        std::fprintf(stderr, "the plain copy failed\n");
+        return 1;
+    }
+    fs::remove_all(work / "copy", ec);
+    ChildCost ours;
     const int built = InChild([&] { return Build(media, argc, argv); }, ours);
     if (built != 0) {
         std::fprintf(stderr, "the build failed (status %d)\n", built);
@@ -171,7 +221,7 @@ int main(int argc, char** argv)
     for (const auto& entry : fs::recursive_directory_iterator(work, ec))
         if (entry.path().filename() == "Track1.vob")
             cache = entry.path().parent_path().string();
-    long theirs = 0;
+    ChildCost theirs;
     const fs::path other = work / "dvdauthor";
     const int authored = InChild([&] {
         setenv("VIDEO_FORMAT", "PAL", 1);
@@ -183,10 +233,15 @@ int main(int argc, char** argv)
         return 127;
     }, theirs);
     std::printf("streams             %8.2f GB in %d tracks\n", gigabytes, kTracks);
-    std::printf("our build peak      %8.1f MB (goal under 64 MB)\n", ours / 1024.0);
+    std::printf("our build peak      %8.1f MB (goal under 64 MB)\n", ours.peakKb / 1024.0);
+    std::printf("our build           %8.2f s wall, %8.2f s processor\n", ours.wall, ours.cpu);
+    std::printf("plain copy          %8.2f s wall, %8.2f s processor\n", copy.wall, copy.cpu);
+    std::printf("build / copy        %8.2f wall, %8.2f processor\n", ours.wall / copy.wall,
+                copy.cpu > 0 ? ours.cpu / copy.cpu : 0.0);
     if (authored == 0)
-        std::printf("dvdauthor peak      %8.1f MB\n", theirs / 1024.0);
+        std::printf("dvdauthor peak      %8.1f MB (%.2f s wall, %.2f s processor)\n", theirs.peakKb / 1024.0,
+                    theirs.wall, theirs.cpu);
     else
         std::printf("dvdauthor failed (status %d)\n", authored);
-    return ours < 64 * 1024 ? 0 : 2;
+    return ours.peakKb < 64 * 1024 ? 0 : 2;
 }
