@@ -3,9 +3,12 @@
 // multiplexing them with the menu sound into the menu's VOB (the menu build
 // step on the sample's first menu, cache emptied before each turn), against
 // the same work done with the command-line tools: ffmpeg encoding the same
-// picture with the same sound into a program stream, then spumux adding
-// highlight and select pictures with three buttons. Best of three turns each;
-// prints both times and their ratio (goal at most 0.5).
+// picture into a program stream with the same sound (the AC-3 file whole, as
+// our build carries it), then spumux adding highlight and select pictures with
+// three buttons. Best of three turns each; prints both times and their ratio
+// (goal at most 0.5). The tools' time is mostly their start-up at this size,
+// so a second ratio takes it out: their `-version` runs, timed the same way,
+// are subtracted from their time.
 //
 //   bench_create_still_menu [work folder, default /tmp/tq-bench-still-menu]
 
@@ -104,20 +107,32 @@ int main(int argc, char** argv)
                                         "highlight=\"" << (tools / "highlight.png").string() << "\" select=\""
                                      << (tools / "select.png").string() << "\" autooutline=\"infer\" "
                                         "autoorder=\"rows\"/></stream></subpictures>\n";
+    // One picture (no -loop, no frame limit: a limit on the video ends the
+    // output before the sound is written) and the whole sound beside it.
     const double theirs = Best(3, [&] {
-        return Run("ffmpeg -nostdin -v error -y -loop 1 -i '" + media + "/pictures/menu1.png' -i '" + media +
-                   "/sound/menu.ac3' -frames:v 1 -c:v mpeg2video -b:v 6M -aspect 4:3 -r 25 -c:a copy -f vob '" +
+        return Run("ffmpeg -nostdin -v error -y -i '" + media + "/pictures/menu1.png' -i '" + media +
+                   "/sound/menu.ac3' -map 0:v -map 1:a -c:v mpeg2video -b:v 6M -aspect 4:3 -r 25 -c:a copy -f vob '" +
                    (tools / "menu.mpg").string() + "'") &&
                Run("spumux -m dvd '" + (tools / "spu.xml").string() + "' < '" + (tools / "menu.mpg").string() +
                    "' > '" + (tools / "menu.vob").string() + "' 2>/dev/null");
     });
+    // spumux knows no -version: it prints its banner and stops at the option
+    // with status 1, which is its start-up all the same.
+    const double startUp = Best(3, [] {
+        return Run("ffmpeg -version >/dev/null") && (Run("spumux -version >/dev/null 2>&1"), true);
+    });
     CGlobal::Instance().SetDocument(nullptr, nullptr);
-    if (ours < 0 || theirs < 0) {
-        std::fprintf(stderr, "a build failed (ours %.3f, tools %.3f)\n", ours, theirs);
+    if (ours < 0 || theirs < 0 || startUp < 0) {
+        std::fprintf(stderr, "a build failed (ours %.3f, tools %.3f, tools' start-up %.3f)\n", ours, theirs, startUp);
         return 1;
     }
+    const double rest = theirs - startUp;
     std::printf("still menu build     %8.3f s\n", ours);
-    std::printf("ffmpeg + spumux      %8.3f s\n", theirs);
+    std::printf("ffmpeg + spumux      %8.3f s (start-up %.3f s, the rest %.3f s)\n", theirs, startUp, rest);
     std::printf("ratio                %8.3f (goal at most 0.5)\n", ours / theirs);
+    if (rest > 0)
+        std::printf("ratio to the rest    %8.3f\n", ours / rest);
+    else
+        std::printf("ratio to the rest    n/a (the tools' start-up took all their time)\n");
     return 0;
 }
