@@ -1,10 +1,15 @@
 // Motion-menu encoding speed: 1500 frames of 720x576 from memory through
-// VarnelEncodeFrames, beside the ffmpeg tool encoding the same frames from a
-// raw pipe with the same settings and its default (automatic) thread count, as
-// ours. Prints both times and ours / ffmpeg's in frames per second (the goal is
-// 0.9 or more).
+// VarnelEncodeFrames, beside the ffmpeg tool encoding the same frames with the
+// same settings and its default (automatic) thread count, as ours, in two
+// ways: reading the raw frames from a pipe this program fills (its time then
+// includes our writing 2.5 GB into the pipe), and reading them from a raw file
+// written beforehand (the page cache holds it where memory allows; a cold or
+// slow disk flatters ours). Turns are taken run for run; each run prints the
+// times, and the end prints min/median/max of ours / ffmpeg's in frames per
+// second against each reference (the goal is 1.0 or more against the file).
+// The folder is a fresh one under TMPDIR, removed at the end.
 //
-//   bench_varnel_encode [frames]
+//   bench_varnel_encode [frames] [runs]
 
 #include "bench/varnel/VarnelBenchUtil.h"
 
@@ -12,6 +17,7 @@
 #include "varnel/VarnelError.h"
 #include "varnel/VarnelMpeg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,11 +69,42 @@ private:
     int m_next = 0;
 };
 
+// The ffmpeg tool's command with our settings: 8 Mbit/s, peaks of 9.8, closed
+// GOPs of 15 with two B-pictures, the display extension, BT.601; `input` is
+// "-" for the pipe or the raw file.
+std::string FfmpegCommand(const std::string& input, const std::string& output)
+{
+    return "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgra -s 720x576 -r 25 -i " + input +
+           " -c:v mpeg2video -b:v 8M -maxrate 9800k -bufsize 1835008 -g 15 -bf 2 -flags +cgop "
+           "-sc_threshold 1000000000 -mpv_flags +strict_gop -seq_disp_ext always -video_format pal -aspect 4:3 "
+           "-pix_fmt yuv420p -f mpeg2video " + ShellWord(output);
+}
+
+bool WriteFrames(std::FILE* out, const std::vector<std::vector<std::uint8_t>>& frames, int count)
+{
+    bool ok = out != nullptr;
+    for (int i = 0; ok && i < count; ++i)
+        ok = std::fwrite(frames[static_cast<std::size_t>(i % DISTINCT)].data(), 1, STRIDE * HEIGHT, out) ==
+             static_cast<std::size_t>(STRIDE * HEIGHT);
+    return ok;
+}
+
+struct Spread {
+    double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 1500;
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1500;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const TempFolder folder("varnel-encode-bench");
     if (folder.Path().empty()) {
         std::fprintf(stderr, "no temporary folder could be made\n");
@@ -75,38 +112,50 @@ int main(int argc, char** argv)
     }
     const std::string& dir = folder.Path();
     const auto frames = MakeFrames();
-
-    auto start = Clock::now();
-    MemorySource source(frames, count);
-    const int rc = VarnelEncodeFrames(&source, true, false, (dir + "/ours.m2v").c_str(), nullptr);
-    const double ours = Seconds(start);
-    if (rc != 0) {
-        std::fprintf(stderr, "our encoding failed: %d %s\n", rc, VarnelGetLastMessage());
+    const std::string raw = dir + "/frames.bgra";
+    std::FILE* rawFile = std::fopen(raw.c_str(), "wb");
+    if (!WriteFrames(rawFile, frames, count) || rawFile == nullptr || std::fclose(rawFile) != 0) {
+        std::fprintf(stderr, "the raw frames could not be written to %s\n", raw.c_str());
         return 1;
     }
 
-    // The same frames, the same settings: 8 Mbit/s, peaks of 9.8, closed GOPs of 15
-    // with two B-pictures, the display extension, BT.601.
-    start = Clock::now();
-    std::FILE* pipe = popen(("ffmpeg -v error -y -f rawvideo -pix_fmt bgra -s 720x576 -r 25 -i - -c:v mpeg2video "
-                             "-b:v 8M -maxrate 9800k -bufsize 1835008 -g 15 -bf 2 -flags +cgop -sc_threshold 1000000000 "
-                             "-mpv_flags +strict_gop -seq_disp_ext always -video_format pal -aspect 4:3 "
-                             "-pix_fmt yuv420p -f mpeg2video " + ShellWord(dir + "/ffmpeg.m2v"))
-                                .c_str(),
-                            "w");
-    bool ok = pipe != nullptr;
-    for (int i = 0; ok && i < count; ++i)
-        ok = std::fwrite(frames[static_cast<std::size_t>(i % DISTINCT)].data(), 1, STRIDE * HEIGHT, pipe) ==
-             static_cast<std::size_t>(STRIDE * HEIGHT);
-    ok = pipe != nullptr && pclose(pipe) == 0 && ok;
-    const double theirs = Seconds(start);
-    if (!ok) {
-        std::fprintf(stderr, "ffmpeg failed\n");
-        return 1;
+    std::vector<double> toPipe, toFile;
+    for (int run = 1; run <= runs; ++run) {
+        auto start = Clock::now();
+        MemorySource source(frames, count);
+        const int rc = VarnelEncodeFrames(&source, true, false, (dir + "/ours.m2v").c_str(), nullptr);
+        const double ours = Seconds(start);
+        if (rc != 0) {
+            std::fprintf(stderr, "our encoding failed: %d %s\n", rc, VarnelGetLastMessage());
+            return 1;
+        }
+
+        start = Clock::now();
+        std::FILE* pipe = popen(FfmpegCommand("-", dir + "/pipe.m2v").c_str(), "w");
+        bool ok = WriteFrames(pipe, frames, count);
+        ok = pipe != nullptr && pclose(pipe) == 0 && ok;
+        const double fromPipe = Seconds(start);
+
+        start = Clock::now();
+        ok = ok && std::system(FfmpegCommand(ShellWord(raw), dir + "/file.m2v").c_str()) == 0;
+        const double fromFile = Seconds(start);
+        if (!ok) {
+            std::fprintf(stderr, "ffmpeg failed\n");
+            return 1;
+        }
+        toPipe.push_back(fromPipe / ours);
+        toFile.push_back(fromFile / ours);
+        std::printf("run %d, %d frames: ours %.2f s (%.0f frames/s, %.1f MB); ffmpeg from a pipe %.2f s (%.1f MB), "
+                    "ours / it %.2f; ffmpeg from a file %.2f s (%.1f MB), ours / it %.2f\n",
+                    run, count, ours, count / ours, std::filesystem::file_size(dir + "/ours.m2v") / 1e6, fromPipe,
+                    std::filesystem::file_size(dir + "/pipe.m2v") / 1e6, fromPipe / ours, fromFile,
+                    std::filesystem::file_size(dir + "/file.m2v") / 1e6, fromFile / ours);
+        std::fflush(stdout);
     }
-    std::printf("%d frames: ours %.2f s (%.0f frames/s, %.1f MB), ffmpeg %.2f s (%.0f frames/s, %.1f MB), "
-                "ours / ffmpeg = %.2f\n",
-                count, ours, count / ours, std::filesystem::file_size(dir + "/ours.m2v") / 1e6, theirs, count / theirs,
-                std::filesystem::file_size(dir + "/ffmpeg.m2v") / 1e6, theirs / ours);
+    const Spread pipeSpread = SpreadOf(toPipe), fileSpread = SpreadOf(toFile);
+    std::printf("ours / ffmpeg from a pipe, min/median/max of %d: %.2f / %.2f / %.2f\n", runs, pipeSpread.min,
+                pipeSpread.median, pipeSpread.max);
+    std::printf("ours / ffmpeg from a file, min/median/max of %d: %.2f / %.2f / %.2f (goal: median 1.0 or more)\n",
+                runs, fileSpread.min, fileSpread.median, fileSpread.max);
     return 0;
 }
