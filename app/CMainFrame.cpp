@@ -323,13 +323,14 @@ void CMainFrame::UpdateGaugeFromProject()
 void CMainFrame::ActivateFrame(int cmdShow)
 {
     if (m_placement.showCmd != 0) {
+        // The screens' work areas, the primary first.
         std::vector<RECT> screens;
         if (QScreen* primary = QGuiApplication::primaryScreen()) {
-            const QRect g = primary->geometry();
+            const QRect g = primary->availableGeometry();
             screens.push_back(RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1});
         }
         for (QScreen* screen : QGuiApplication::screens()) {
-            const QRect g = screen->geometry();
+            const QRect g = screen->availableGeometry();
             screens.push_back(RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1});
         }
         FitPlacementToScreens(m_placement, screens);

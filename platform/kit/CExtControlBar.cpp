@@ -2,6 +2,7 @@
 
 #include "platform/kit/CExtPaintManager.h"
 #include "platform/mfc/CException.h"
+#include "platform/win/CFrameWnd.h"
 #include "platform/win/CWinApp.h"
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/WinDC.h"
@@ -683,24 +684,36 @@ void FitPlacementToScreens(WINDOWPLACEMENT& placement, const std::vector<RECT>& 
     const bool wild = r.left < -kLimit || r.top < -kLimit || r.right > kLimit || r.bottom > kLimit || r.left > kLimit
                       || r.top > kLimit || r.right < -kLimit || r.bottom < -kLimit;
     const bool empty = r.right <= r.left || r.bottom <= r.top;
-    bool seen = false;
+    // The screen that shows most of the window takes it whole, title bar
+    // and all; one that shows none of it goes to the primary screen's middle.
+    const RECT* home = nullptr;
+    long long shown = 0;
     if (!wild && !empty) {
         for (const RECT& screen : screens) {
             RECT common;
-            if (::IntersectRect(&common, &r, &screen))
-                seen = true;
+            if (!::IntersectRect(&common, &r, &screen))
+                continue;
+            const long long area = (long long)(common.right - common.left) * (common.bottom - common.top);
+            if (area > shown) {
+                shown = area;
+                home = &screen;
+            }
         }
     }
-    if (seen)
-        return;
-    const RECT& primary = screens.front();
-    const LONG screenWidth = primary.right - primary.left, screenHeight = primary.bottom - primary.top;
-    LONG width = wild || empty ? 800 : r.right - r.left;
-    LONG height = wild || empty ? 600 : r.bottom - r.top;
-    width = std::clamp<LONG>(width, 1, std::max<LONG>(screenWidth, 1));
-    height = std::clamp<LONG>(height, 1, std::max<LONG>(screenHeight, 1));
-    r.left = primary.left + (screenWidth - width) / 2;
-    r.top = primary.top + (screenHeight - height) / 2;
+    if (!home) {
+        const RECT& primary = screens.front();
+        const RECT fallback = DefaultFrameRect(primary);
+        const LONG width = wild || empty ? fallback.right - fallback.left : r.right - r.left;
+        const LONG height = wild || empty ? fallback.bottom - fallback.top : r.bottom - r.top;
+        r = RECT{0, 0, width, height};
+        ::OffsetRect(&r, primary.left + (primary.right - primary.left - width) / 2,
+                     primary.top + (primary.bottom - primary.top - height) / 2);
+        home = &primary;
+    }
+    const LONG width = std::clamp<LONG>(r.right - r.left, 1, std::max<LONG>(home->right - home->left, 1));
+    const LONG height = std::clamp<LONG>(r.bottom - r.top, 1, std::max<LONG>(home->bottom - home->top, 1));
+    r.left = std::clamp<LONG>(r.left, home->left, home->right - width);
+    r.top = std::clamp<LONG>(r.top, home->top, home->bottom - height);
     r.right = r.left + width;
     r.bottom = r.top + height;
 }

@@ -66,10 +66,12 @@ std::vector<BYTE> WriteBarState(const std::vector<ExtBarRecord>& bars, const WIN
 bool ReadBarState(const BYTE* data, std::size_t size, std::vector<ExtBarRecord>* bars,
                   std::optional<WINDOWPLACEMENT>* placement);
 
-/// A stored window placement is outside input: one that lies off every
-/// screen, is empty or beyond 32767 pixels moves onto the primary screen
-/// (screens[0]), its size kept where the screen allows; an unknown show
-/// state becomes normal.
+/// A stored window placement is outside input: it is moved (and made
+/// smaller where it must) to lie whole on the screen (work area) that shows
+/// most of it, so its title bar can be reached; one that lies off every
+/// screen moves to the middle of the primary screen (screens[0]), and one
+/// that is empty or beyond 32767 pixels takes DefaultFrameRect there; an
+/// unknown show state becomes normal.
 void FitPlacementToScreens(WINDOWPLACEMENT& placement, const std::vector<RECT>& screens);
 
 class CExtControlBar : public CWnd {

@@ -6,6 +6,9 @@
 #include "platform/win/WinControls.h"
 #include "platform/win/WinKeys.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 #include <vector>
 
@@ -73,6 +76,15 @@ int TranslateAccelerator(HWND window, HACCEL table, MSG* msg)
     return TRUE;
 }
 
+RECT DefaultFrameRect(const RECT& workArea)
+{
+    const LONG width = (workArea.right - workArea.left) * 4 / 5;
+    const LONG height = (workArea.bottom - workArea.top) * 4 / 5;
+    const LONG left = workArea.left + (workArea.right - workArea.left - width) / 2;
+    const LONG top = workArea.top + (workArea.bottom - workArea.top - height) / 2;
+    return RECT{left, top, left + width, top + height};
+}
+
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
 
 CFrameWnd::~CFrameWnd()
@@ -92,7 +104,12 @@ BOOL CFrameWnd::LoadFrame(UINT id, DWORD style, CWnd* parent, CCreateContext* co
         title = CLangModule::Get().LoadString(id);
     if (title.IsEmpty())
         title = AfxGetAppName();
-    if (!CreateEx(0, nullptr, title, style, RECT{0, 0, 800, 600}, parent, 0))
+    RECT workArea{0, 0, 1024, 768};
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        workArea = RECT{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+    }
+    if (!CreateEx(0, nullptr, title, style, DefaultFrameRect(workArea), parent, 0))
         return FALSE;
     m_menu.LoadMenu(id);
     m_hAccelTable = LoadAccelerators(nullptr, id);

@@ -62,13 +62,18 @@ BOOL DestroyAcceleratorTable(HACCEL table);
 /// (MAKEWPARAM(cmd, 1)) to window; TRUE when one matched.
 int TranslateAccelerator(HWND window, HACCEL table, MSG* msg);
 
+/// A main frame with no placement of its own: four fifths of the work area
+/// each way, centred in it.
+RECT DefaultFrameRect(const RECT& workArea);
+
 class CFrameWnd : public CWnd {
     DECLARE_DYNAMIC(CFrameWnd)
 public:
     ~CFrameWnd() override;
     /// Creates the frame titled with the document string's first field (else
-    /// the string of the id), loads menu and accelerators of the id and, with
-    /// a context, the view.
+    /// the string of the id) at DefaultFrameRect of the primary screen's work
+    /// area, loads menu and accelerators of the id and, with a context, the
+    /// view.
     virtual BOOL LoadFrame(UINT id, DWORD style = 0x00CF0000 /* WS_OVERLAPPEDWINDOW */, CWnd* parent = nullptr,
                            CCreateContext* context = nullptr);
     virtual void ActivateFrame(int cmdShow = -1);

@@ -84,43 +84,42 @@ TEST_F(AppFixture, TheLayoutOfARegularCloseComesBackAndADamagedOneGivesTheDefaul
     ExpectDefaultArrangement(Frame());
 }
 
-TEST(PlacementTest, AStoredPlacementOffEveryScreenComesOntoThePrimaryOne)
+// A stored placement comes back whole on the screen that shows most of it, so
+// its title bar can be reached; one off every screen comes to the primary
+// screen's middle, and an unusable one takes the default frame there.
+TEST(PlacementTest, AStoredPlacementComesWholeOntoAScreen)
 {
     const std::vector<RECT> screens{{0, 0, 1024, 768}, {1024, 0, 2048, 768}};
     struct Case {
+        const char* what;
         RECT stored;
         UINT show;
-        bool kept;
+        RECT expected;
         UINT expectedShow;
     };
     const Case cases[] = {
-        {{100, 100, 900, 700}, 1, true, 1},          // on the first screen
-        {{1200, 50, 1800, 500}, 3, true, 3},         // on the second
-        {{5000, 5000, 5800, 5600}, 1, false, 1},     // off every screen
-        {{-900, 10, -100, 600}, 1, false, 1},        // left of them
-        {{300, 300, 300, 300}, 1, false, 1},         // empty
-        {{0, 0, 40000, 700}, 1, false, 1},           // beyond 32767
-        {{100, 100, 900, 700}, 77, true, 1},         // unknown show state
+        {"on the first screen", {100, 100, 900, 700}, 1, {100, 100, 900, 700}, 1},
+        {"on the second", {1200, 50, 1800, 500}, 3, {1200, 50, 1800, 500}, 3},
+        {"title bar above the screen", {100, -200, 900, 400}, 1, {100, 0, 900, 600}, 1},
+        {"bottom below it", {100, 500, 900, 1100}, 1, {100, 168, 900, 768}, 1},
+        {"mostly on the first, into the second", {700, 100, 1300, 500}, 1, {424, 100, 1024, 500}, 1},
+        {"larger than the second", {1100, 0, 2200, 900}, 1, {1024, 0, 2048, 768}, 1},
+        {"off every screen", {5000, 5000, 5800, 5600}, 1, {112, 84, 912, 684}, 1},
+        {"left of them", {-900, 10, -100, 600}, 1, {112, 89, 912, 679}, 1},
+        {"empty", {300, 300, 300, 300}, 1, {102, 77, 921, 691}, 1},
+        {"beyond 32767", {0, 0, 40000, 700}, 1, {102, 77, 921, 691}, 1},
+        {"unknown show state", {100, 100, 900, 700}, 77, {100, 100, 900, 700}, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WINDOWPLACEMENT placement;
         placement.rcNormalPosition = c.stored;
         placement.showCmd = c.show;
         FitPlacementToScreens(placement, screens);
         const RECT& r = placement.rcNormalPosition;
-        SCOPED_TRACE(testing::Message() << c.stored.left << "," << c.stored.top);
         EXPECT_EQ(placement.showCmd, c.expectedShow);
-        if (c.kept) {
-            EXPECT_EQ(r.left, c.stored.left);
-            EXPECT_EQ(r.right, c.stored.right);
-        } else {
-            EXPECT_GE(r.left, 0);
-            EXPECT_GE(r.top, 0);
-            EXPECT_LE(r.right, 1024);
-            EXPECT_LE(r.bottom, 768);
-            EXPECT_LT(r.left, r.right);
-            EXPECT_LT(r.top, r.bottom);
-        }
+        EXPECT_TRUE(::EqualRect(&r, &c.expected))
+            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     }
 }
 

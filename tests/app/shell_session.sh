@@ -80,7 +80,7 @@ expect_pixel $((MX + 100)) $((MY + 200)) "255,255,255" "project pane: the tree's
 # The new project's menu is current: the properties pane shows the menu's page.
 expect_pixel $((MX + 16)) $((PY + 102)) "136,136,136" "properties pane: the header of the settings every menu shares"
 expect_pixel $((MX + 12)) $((PY + 143)) "246,246,246" "properties pane: the menu page's body"
-expect_pixel $((MX + 400)) $((MY + MH - 40)) "230,230,230" "the menu editor's scroll bar just above the status bar: no job list"
+expect_pixel $((MX + 400)) $((MY + MH - 40)) "$scroll_bar" "the menu editor's scroll bar just above the status bar: no job list"
 expect_pixel $((MX + MW - 8)) $((MY + MH - 13)) "255,221,221" "gauge beyond the single-layer mark"
 expect_pixel $((MX + 505)) $((MY + 43)) "255,255,255" "tool-bar icon of Build"
 # The bars' texts read off the screen: the tool bar's captions, the disc type

@@ -61,16 +61,20 @@ step 1 "end action popup"
 start "$media/disc.xml"
 close_tip
 focus_main
-whole="$MX $MY $MW $MH"
+# The words are looked for where they are: the tree and the properties in the
+# window's left third, the editors' tabs along its top (the reader misses
+# small words in an area as large as the whole window).
+left="$MX $MY $((MW / 3)) $MH"
+tabs="$MX $MY $MW 120"
 # The track in the project tree: its properties show its end action, Main menu.
 snap
 # shellcheck disable=SC2086
-wait_word $whole Tracks || fail "no Tracks on the screen"
+wait_word $left Tracks || fail "no Tracks on the screen"
 set -- "$WX" "$WY"
 # shellcheck disable=SC2086
 click_words $MX $2 $((MW / 3)) 40 Bits
 # shellcheck disable=SC2086
-click_words $whole End action:
+click_words $left End action:
 ex=$WX
 ey=$WY
 before=$(shown_windows)
@@ -126,7 +130,7 @@ step 2 "menu dragged in the tree"
 # onto Second menu: it becomes the second.
 snap
 # shellcheck disable=SC2086
-wait_word $whole Menus || fail "no Menus on the screen"
+wait_word $left Menus || fail "no Menus on the screen"
 set -- "$WX" "$WY"
 tree="$MX $2 $((MW / 3)) 60"
 # shellcheck disable=SC2086
@@ -134,7 +138,7 @@ click_words $tree Main menu
 mx=$WX
 my=$WY
 # shellcheck disable=SC2086
-click_words $whole DVD map
+click_words $tabs DVD map
 snap
 # shellcheck disable=SC2086
 wait_word $tree Second menu || fail "no Second menu on the screen"
@@ -143,7 +147,7 @@ drag "$mx" "$my" "$1" "$2"
 sleep 1
 shot dragged
 # shellcheck disable=SC2086
-click_words $whole Menu editor
+click_words $tabs Menu editor
 sleep 1
 shot editor
 header=$(header_name)

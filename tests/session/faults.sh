@@ -92,7 +92,7 @@ else
   click_at 354 71 1
   # The video row, the editor's first, where the screen shows it (the job
   # list leaves the editor short, and the preview keeps some of its height).
-  rows=$(timeline_rows $((MX + 236)) $((MY + 80)) $((MY + 340))) || fail "the track editor shows no rows"
+  rows=$(timeline_rows $((MX + 236)) $((MY + 80)) $((MY + MH - 20))) || fail "the track editor shows no rows"
   video=$(echo "$rows" | head -n 1)
   echo "rows at y $(echo $rows) (window at $MX,$MY)"
   click_popup $((MX + 500)) "$video" 3

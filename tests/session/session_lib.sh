@@ -186,11 +186,20 @@ pixel() {
     sed -e 's/,1)$/)/' -e 's/^srgba\{0,1\}(\(.*\))$/\1/' -e 's/^gray(\(.*\))$/\1,\1,\1/'
 }
 
-# True when two colours "r,g,b" differ by at most 3 in each channel (pictures
-# reach the screen through colour conversions that may round).
+# True when the colour "r,g,b" $1 differs by at most 3 in each channel from
+# $2, or from one of the colours "r,g,b|r,g,b..." there (pictures reach the
+# screen through colour conversions that may round; a place that shows one of
+# several parts of a control, a scroll bar's trough or thumb, has several).
 near() {
-  echo "$1 $2" | awk -F'[ ,]' '{ for (i = 1; i <= 3; i++) { d = $i - $(i + 3); if (d > 3 || d < -3) exit 1 } }'
+  echo "$1 $2" | awk '{ split($1, got, ","); n = split($2, wants, "|")
+    for (a = 1; a <= n; a++) { split(wants[a], want, ","); hit = 1
+      for (i = 1; i <= 3; i++) { d = got[i] - want[i]; if (d > 3 || d < -3) hit = 0 }
+      if (hit) exit 0 }
+    exit 1 }'
 }
+# The colours of a scroll bar's place: its trough, or its thumb where a wider
+# window shows more of what it scrolls.
+scroll_bar="230,230,230|245,245,245"
 
 # Waits (up to 15 s) until the pixel at x y shows the colour "r,g,b".
 expect_pixel() {

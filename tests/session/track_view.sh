@@ -78,7 +78,8 @@ xdotool mousemove "$1" "$2" click 1
 preview=
 for try in $(seq 50); do
   snap
-  preview=$(convert "$shot" -crop "${MW}x$((MH * 2 / 3))+$MX+$MY" +repage -fuzz 8% -fill white +opaque black \
+  # Near-black pixels count as black: the scaled picture rounds some of them.
+  preview=$(convert "$shot" -crop "${MW}x$MH+$MX+$MY" +repage -fuzz 8% -fill white +opaque black -fill black -opaque black \
     -define connected-components:verbose=true -define connected-components:area-threshold=10000 \
     -connected-components 8 null: | awk -v x="$MX" -v y="$MY" '
       $NF == "srgb(0,0,0)" && $4 > best { best = $4; split($2, g, "[x+]"); at = g[1] "x" g[2] "+" (x + g[3]) "+" (y + g[4]) }

@@ -50,7 +50,7 @@ expect_pixel $((MX + 100)) $((MY + 200)) "255,255,255" "project pane: the tree's
 # bottom and the right follow the window's edges.
 PY=$(properties_top) || fail "no properties pane under the tree"
 expect_pixel $((MX + 100)) $((PY + 145)) "246,246,246" "properties pane body"
-expect_pixel $((MX + 400)) $((MY + MH - 40)) "230,230,230" "the menu editor's scroll bar above the status bar: no job list"
+expect_pixel $((MX + 400)) $((MY + MH - 40)) "$scroll_bar" "the menu editor's scroll bar above the status bar: no job list"
 expect_pixel $((MX + MW - 8)) $((MY + MH - 13)) "255,221,221" "status bar: the gauge beyond the single-layer mark"
 
 step 2 "wizard"
@@ -78,7 +78,11 @@ focus_main
 click_at $((MW - 187)) 178 0.5
 click_at $((MW - 158)) 105 0.3
 click_at $((MW - 118)) 119 0.8
-xdotool mousemove $((MX + MW - 137)) $((MY + 367)) click --repeat 2 --delay 80 1
+# The palette's list, where the screen shows it (its place follows the
+# window's height).
+# shellcheck disable=SC2086
+wait_word $((MX + MW - 220)) $MY 220 $MH media || fail "no folder media in the palette's list"
+xdotool mousemove "$WX" "$WY" click --repeat 2 --delay 80 1
 sleep 1
 shot explorer
 # The whole menu in view: the window maximised through the window manager's
@@ -96,7 +100,9 @@ expect_pixel $((OX + 510)) $((OY + 240)) "255,255,255" "the wizard's menu: its P
 # lets go.
 snap
 cp "$shot" "$TQ_WORK/no-button.png"
-drag_to_strip $((MX + 1149)) $((MY + 599)) $((OX + 45)) $((OY + 465)) 0
+# shellcheck disable=SC2086
+wait_word $((MX + MW - 220)) $MY 220 $MH 'picture*' || fail "no picture in the palette's list"
+drag_to_strip "$WX" "$WY" $((OX + 45)) $((OY + 465)) 0
 expect_pixel "$tx" "$ty" "255,165,0" "the dropped picture is a button"
 n=$(changed_pixels "$TQ_WORK/no-button.png" "$shot" "$canvas")
 [ "$n" -gt 10000 ] 2>/dev/null || fail "the drop changed only $n pixels of the menu"
@@ -231,8 +237,16 @@ step 5 "DVD map"
 menu Project Down Down Down Return
 sleep 0.5
 click_at 435 71 1
-drag $((MX + 475)) $((MY + 177)) $((MX + 313)) $((MY + 250)) 20
-drag $((MX + 470)) $((MY + 142)) $((MX + 313)) $((MY + 300)) 20
+# The tracks' names in the track list, the editor's right half (its place
+# follows the window's width), between the side panes.
+tracks="$((MX + 222)) $MY $((MW - 424)) $((MH / 2))"
+snap
+# shellcheck disable=SC2086
+three=$(word_at $tracks three) || fail "no track three in the track list"
+# shellcheck disable=SC2086
+one=$(word_at $tracks one) || fail "no track one in the track list"
+drag ${three% *} ${three#* } $((MX + 313)) $((MY + 250)) 20
+drag ${one% *} ${one#* } $((MX + 313)) $((MY + 300)) 20
 expect_pixel_not $((MX + 242)) $((MY + 159)) "255,255,255" "two entries in the play list"
 shot play-list
 # The dropped button plays the new list: in the maximised menu editor, its
@@ -282,6 +296,8 @@ output=$HOME/Documents/Thornquaile
 focus_main
 snap
 cp "$TQ_WORK/screen.png" "$TQ_WORK/before-build.png"
+# The job list, docked at the bottom between the side panes, where it shows.
+jobs="$((MW - 424))x190+$((MX + 222))+$((MY + MH - 224))"
 keys F7
 # This small project may build in about a second, less than two looks at the screen take: Stop is
 # clicked again and again from the start (a click on the grey Stop does nothing) until the job list
@@ -292,7 +308,7 @@ for try in $(seq 100); do
   import -window root "$shot"
   [ -n "$stopped" ] || ! near "$(pixel $((MX + 448)) $((MY + 42)))" "212,212,212" ||
     { stopped=running; cp "$shot" "$(step_file -running)"; }
-  near "$(pixel $((MX + 400)) $((MY + MH - 40)))" "230,230,230" && continue
+  [ "$(changed_pixels "$TQ_WORK/before-build.png" "$shot" "$jobs")" -gt 500 ] || continue
   near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230" && { stopped=done; break; }
 done
 [ "$stopped" = done ] || fail "the build did not end after Stop (job list / Build)"
