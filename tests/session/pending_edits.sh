@@ -104,22 +104,12 @@ else
   xdotool mousemove "$WX" "$WY" click 1
   sleep 1
   # The scale's value reads 100% (its sign may be cut off); its slider lies
-  # in the band below it, where
-  # the thumb's black outline is the highest black (the groove's black line
-  # runs lower): the thumb is grabbed a few pixels below its top edge.
+  # in the band below it.
   # shellcheck disable=SC2046
   wait_word $(left_column) "100*" || fail "no scale of 100%"
   # The band ends a little right of the value: the scroller's arrow beside it
   # is black too.
-  convert "$shot" -crop "92x24+$((WX - 80))+$((WY + 6))" +repage txt:- >"$TQ_WORK/band.txt"
-  thumb=$(awk -v ox=$((WX - 80)) -v oy=$((WY + 6)) 'NR > 1 && $3 ~ /^#000000/ {
-      split($1, at, "[,:]"); x = at[1]; y = at[2]
-      if (top == "" || y < top) { top = y; sx = 0; n = 0 }
-      if (y == top) { sx += x; n++ } }
-    END { if (n) printf "%d %d\n", ox + sx / n, oy + top + 4 }' "$TQ_WORK/band.txt")
-  [ -n "$thumb" ] || fail "no slider thumb below the scale's value"
-  TX=${thumb% *}
-  TY=${thumb#* }
+  slider_thumb $((WX - 80)) $((WY + 6)) 92 24 || fail "no slider thumb below the scale's value"
   shot before-drag
   drag "$TX" "$TY" "$((TX - 40))" "$TY" 10
   shot dragged

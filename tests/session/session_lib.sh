@@ -1000,3 +1000,17 @@ expect_message() {
   done
   fail "$what: the message stays"
 }
+
+# The place "TX TY" to grab the slider whose thumb lies in the area x y w h
+# of the screenshot: the thumb's black outline is the highest black there
+# (the groove's black line runs lower), grabbed a few pixels below its top.
+slider_thumb() {
+  at=$(convert "$shot" -crop "$3x$4+$1+$2" +repage txt:- | awk -v ox="$1" -v oy="$2" 'NR > 1 && $3 ~ /^#000000/ {
+      split($1, at, "[,:]"); x = at[1]; y = at[2]
+      if (top == "" || y < top) { top = y; sx = 0; n = 0 }
+      if (y == top) { sx += x; n++ } }
+    END { if (n) printf "%d %d\n", ox + sx / n, oy + top + 4 }')
+  [ -n "$at" ] || return 1
+  TX=${at% *}
+  TY=${at#* }
+}

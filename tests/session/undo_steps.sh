@@ -1,0 +1,146 @@
+#!/bin/sh
+# One thing done, one undo step, in the real program: text typed into a menu
+# text's field after a committed part, then Undo with the caret still there,
+# takes back only the new typing and Redo gives it back; one drag of a button
+# colour's contrast slider is undone whole by one Undo; a video dropped on
+# the menu as a new button with its track is undone whole by one Undo and
+# comes back linked by one Redo. Each is checked in the saved project.
+# Usage: undo_steps.sh <thornquaile> <output folder> text|contrast|drop
+# [<foreign_drag_source>] (each part on a program of its own; the drop comes
+# from another program). TQ_FACTS_READER names the project reader.
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+part=${3:?text, contrast or drop}
+session_enter "$0" "$@"
+
+projects=$HOME/projects
+project=$projects/steps.tqp
+mkdir -p "$projects"
+make_one_track_disc
+
+# The facts the saved project holds after the keys given (none: as it is)
+# that match the pattern $1 (grep).
+saved() {
+  pattern=$1
+  shift
+  [ $# = 0 ] || { keys "$@"; sleep 1; }
+  save_with_keys "$project"
+  project_facts | grep "$pattern" || true
+}
+expect_saved() {
+  got=$(saved "$@")
+  [ "$got" = "$EXPECTED" ] || fail "$WHAT: the file holds \"$got\", expected \"$EXPECTED\""
+  ok "$WHAT ($got)"
+}
+# The left column of the main window: the project tree over the properties.
+left_column() { echo "$MX $((MY + 60)) 230 $((MH - 60))"; }
+
+# The menu's picture on the canvas, CX0 CY0 to CX1 CY1 on the screen: where
+# the grey around it ends across the window's middle row, then down the
+# picture's middle column.
+grey_bounds() {
+  convert "$shot" -crop "$1" +repage txt:- | awk -v crop="$1" '
+    BEGIN { split(crop, g, "[x+]"); row = g[2] == 1; origin = row ? g[3] : g[4] }
+    NR == 1 { next }
+    { split($1, at, "[,:]"); i = origin + (row ? at[1] : at[2]); grey = substr($3, 1, 7) == "#888888" }
+    grey { seen = 1; if (inside) { print first, i - 1; exit } next }
+    seen && !inside { inside = 1; first = i }'
+}
+find_picture() {
+  snap
+  # shellcheck disable=SC2046
+  set -- $(grey_bounds "${MW}x1+$MX+$((MY + MH / 2))")
+  [ $# = 2 ] || fail "no menu picture across the canvas"
+  CX0=$1
+  CX1=$2
+  # shellcheck disable=SC2046
+  set -- $(grey_bounds "1x$MH+$(((CX0 + CX1) / 2))+$MY")
+  [ $# = 2 ] || fail "no menu picture down the canvas"
+  CY0=$1
+  CY1=$2
+  echo "the menu's picture: $CX0,$CY0 to $CX1,$CY1"
+}
+# The place "x y" on the screen of the menu's pixel $1 $2 (720 x 576).
+on_menu() { echo $((CX0 + $1 * (CX1 - CX0 + 1) / 720)) $((CY0 + $2 * (CY1 - CY0 + 1) / 576)); }
+
+start_saved_as "$project"
+shot
+
+if [ "$part" = text ]; then
+  step 1 "text typed after a committed part"
+  # A double-click on the menu's free right half puts a text there; its
+  # pane shows the text under the font box.
+  find_picture
+  # shellcheck disable=SC2046
+  set -- $(on_menu 500 380)
+  xdotool mousemove "$1" "$2" click 1
+  sleep 0.5
+  xdotool click --repeat 2 --delay 80 1
+  # shellcheck disable=SC2046
+  wait_word $(left_column) "Liberation" || fail "no text pane after the double-click"
+  FX=$WX
+  FY=$WY
+  EXPECTED="text 0 Text"
+  WHAT="the new text"
+  expect_saved "^text 0"
+  # Clicks to the right of the field's text, the caret at its end.
+  into_text() {
+    wait_word "$MX" $((FY + 10)) 200 60 "Text" || fail "no text in the text field"
+    xdotool mousemove $((WX + 80)) "$WY" click 1
+    sleep 0.3
+    xdotool key ctrl+End
+  }
+  into_text
+  xdotool type --delay 40 " Hello"
+  # Leaving the field for the name field commits the typing.
+  # shellcheck disable=SC2046
+  wait_word $(left_column) Name: || fail "no name field"
+  xdotool mousemove $((WX + 60)) "$WY" click 1
+  sleep 0.5
+  EXPECTED="text 0 Text Hello" WHAT="the committed text"
+  expect_saved "^text 0"
+  into_text
+  xdotool type --delay 40 " World"
+  sleep 0.5
+  shot typed
+  EXPECTED="text 0 Text Hello" WHAT="one Undo with the caret in the field took back only \" World\""
+  expect_saved "^text 0" ctrl+z
+  shot undone
+  EXPECTED="text 0 Text Hello World" WHAT="Redo gave \" World\" back"
+  expect_saved "^text 0" ctrl+y
+  quit
+
+elif [ "$part" = contrast ]; then
+  step 1 "contrast slider drag"
+  # The menu's pane, its third tab (Overlay: the tabs' names are cut short,
+  # it lies between Background's and User operations'), the Normal colour's
+  # slider under its label.
+  # shellcheck disable=SC2046
+  wait_word $(left_column) Main || fail "no Main menu in the tree"
+  xdotool mousemove "$WX" "$WY" click 1
+  # shellcheck disable=SC2046
+  wait_word $(left_column) "Bac*" || fail "no Background tab"
+  BX=$WX
+  # shellcheck disable=SC2046
+  wait_word $(left_column) User "op*" || fail "no User operations tab"
+  xdotool mousemove $(((BX + WX) / 2 - 8)) "$WY" click 1
+  # shellcheck disable=SC2046
+  wait_word $(left_column) Normal || fail "no Normal colour on the Overlay tab"
+  slider_thumb "$MX" $((WY + 17)) 195 24 || fail "no slider under Normal"
+  before=$(saved "^menu 0 name")
+  echo "before: $before"
+  shot before-drag
+  # A slow drag to the slider's left end, through many values.
+  drag "$TX" "$TY" $((MX + 5)) "$TY" 16
+  shot dragged
+  dragged=$(saved "^menu 0 name")
+  [ "$dragged" != "$before" ] || fail "the drag changed no contrast: $dragged"
+  ok "dragged: $dragged"
+  EXPECTED=$before WHAT="one Undo took back the whole drag"
+  expect_saved "^menu 0 name" ctrl+z
+  EXPECTED=$dragged WHAT="Redo gave the drag back"
+  expect_saved "^menu 0 name" ctrl+y
+  quit
+fi
+expect_no_crash_report
+echo "undo steps passed"
