@@ -7,7 +7,7 @@
 #include "app/CDlgTipOfDay.h"
 #include "core/state/CGlobal.h"
 #include "core/state/CUndoHistory.h"
-#include "create/build/CBuildTask.h"
+#include "create/pipeline/CBuildTask.h"
 #include "model/tools/CTool.h"
 #include "platform/kit/CExtCmdManager.h"
 #include "platform/kit/CExtPopupMenuWnd.h"

@@ -8,7 +8,7 @@
 #include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
-#include "create/build/CBuildTask.h"
+#include "create/pipeline/CBuildTask.h"
 #include "model/objects/ModelClasses.h"
 #include "platform/d3d8/D3D8.h"
 #include "platform/lang/CLangModule.h"

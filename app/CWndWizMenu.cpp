@@ -3,7 +3,7 @@
 #include "assets/core/CAssetManager.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
-#include "create/build/CMenuBuildStep.h"
+#include "create/pipeline/CMenuBuildStep.h"
 #include "model/menus/CDvdMenu.h"
 #include "platform/imaging/PLDIBSection.h"
 #include "platform/win/WinClass.h"

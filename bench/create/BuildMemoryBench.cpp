@@ -13,7 +13,7 @@
 #include "assets/loaders/CAssetAudio.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
-#include "create/build/CBuildTask.h"
+#include "create/pipeline/CBuildTask.h"
 #include "model/objects/CDvdProject.h"
 #include "model/objects/ModelClasses.h"
 #include "model/tracks/CDvdTrack.h"

@@ -2,7 +2,7 @@
 // fails or crashes, lookups answer, and a map that was read is written and
 // read back with the same entries.
 
-#include "create/build/CEncodeCache.h"
+#include "create/pipeline/CEncodeCache.h"
 #include "fuzz/FuzzScratch.h"
 
 #include <cstdint>

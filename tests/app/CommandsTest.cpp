@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/AppRoles.h"
-#include "create/build/CBuildTask.h"
+#include "create/pipeline/CBuildTask.h"
 #include "model/tools/CTool.h"
 #include "platform/kit/CExtPopupMenuWnd.h"
 #include "platform/lang/CLangModule.h"

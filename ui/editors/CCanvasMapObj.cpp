@@ -4,7 +4,7 @@
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
-#include "create/build/CMenuBuildStep.h"
+#include "create/pipeline/CMenuBuildStep.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/objects/CDvdProject.h"
 #include "model/tracks/CDvdPlayList.h"

@@ -19,7 +19,7 @@
 #include "assets/mpeg/CAssetMpeg.h"
 #include "bench/ui/UiBenchUtil.h"
 #include "core/state/CGlobal.h"
-#include "create/build/CMenuBuildStep.h"
+#include "create/pipeline/CMenuBuildStep.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/objects/CDvdProject.h"

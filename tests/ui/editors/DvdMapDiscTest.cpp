@@ -7,7 +7,7 @@
 // follows a link the map draws, and the play list plays its tracks in the
 // order the play-list editor left them.
 
-#include "tests/create/build/BuildTestSupport.h"
+#include "tests/create/pipeline/BuildTestSupport.h"
 
 #include "DvdMapTestSupport.h"
 #include "EditorsTestSupport.h"

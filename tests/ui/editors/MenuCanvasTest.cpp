@@ -12,7 +12,7 @@
 #include "assets/core/CAssetManager.h"
 #include "core/state/CGlobal.h"
 #include "core/state/CUndoHistory.h"
-#include "create/build/CMenuBuildStep.h"
+#include "create/pipeline/CMenuBuildStep.h"
 #include "core/text/CResString.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"

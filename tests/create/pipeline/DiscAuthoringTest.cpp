@@ -5,7 +5,7 @@
 #include "BuildTestSupport.h"
 
 #include "core/text/DvdErr.h"
-#include "create/build/DiscAuthoring.h"
+#include "create/pipeline/DiscAuthoring.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuButtonTgt.h"

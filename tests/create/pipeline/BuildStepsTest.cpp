@@ -4,12 +4,12 @@
 // and 10-second motion menus; what the disc reader sees, what a second build
 // reuses, what a stop leaves and what a changed source rebuilds.
 
-#include "tests/create/build/BuildTestSupport.h"
+#include "tests/create/pipeline/BuildTestSupport.h"
 
 #include "core/text/CResString.h"
-#include "create/build/CBuildStep.h"
-#include "create/build/CEncodeCache.h"
-#include "create/build/CMenuBuildStep.h"
+#include "create/pipeline/CBuildStep.h"
+#include "create/pipeline/CEncodeCache.h"
+#include "create/pipeline/CMenuBuildStep.h"
 #include "platform/imaging/PLDIBSection.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuBackgnd.h"

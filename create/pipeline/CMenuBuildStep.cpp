@@ -1,4 +1,4 @@
-#include "create/build/CMenuBuildStep.h"
+#include "create/pipeline/CMenuBuildStep.h"
 
 #include "assets/audio/CAudioSource.h"
 #include "assets/audio/ConvertAudioStream.h"
@@ -10,8 +10,8 @@
 #include "core/text/DvdErr.h"
 #include "create/CD3DMenuScene.h"
 #include "create/CD3DRenderToBuffer.h"
-#include "create/build/BuildDigest.h"
-#include "create/build/CEncodeCache.h"
+#include "create/pipeline/BuildDigest.h"
+#include "create/pipeline/CEncodeCache.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/objects/CDvdProject.h"
 #include "platform/imaging/PLBmp.h"

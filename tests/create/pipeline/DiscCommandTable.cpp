@@ -1,4 +1,4 @@
-#include "tests/create/build/DiscCommandTable.h"
+#include "tests/create/pipeline/DiscCommandTable.h"
 
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"

@@ -14,8 +14,8 @@
 // the encode cache or the authoring trusts.
 
 #include "core/text/CResString.h"
-#include "create/build/CBuildPathMap.h"
-#include "create/build/CBuildTask.h"
+#include "create/pipeline/CBuildPathMap.h"
+#include "create/pipeline/CBuildTask.h"
 #include "platform/mfc/CString.h"
 #include "varnel/VarnelMpeg.h"
 

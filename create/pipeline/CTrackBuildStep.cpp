@@ -1,4 +1,4 @@
-#include "create/build/CTrackBuildStep.h"
+#include "create/pipeline/CTrackBuildStep.h"
 
 #include "assets/audio/CAudioSource.h"
 #include "assets/audio/ConvertAudioStream.h"
@@ -10,8 +10,8 @@
 #include "core/text/DvdErr.h"
 #include "create/CD3DRenderToBuffer.h"
 #include "create/CD3DTrackScenes.h"
-#include "create/build/BuildDigest.h"
-#include "create/build/CEncodeCache.h"
+#include "create/pipeline/BuildDigest.h"
+#include "create/pipeline/CEncodeCache.h"
 #include "model/objects/CDvdProject.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackSubpic.h"

@@ -10,7 +10,7 @@
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
 #include "core/tasks/CProgressTask.h"
-#include "create/build/CBuildTask.h"
+#include "create/pipeline/CBuildTask.h"
 #include "model/objects/CDvdProject.h"
 #include "platform/msg/CWnd.h"
 #include "platform/msg/MsgCore.h"

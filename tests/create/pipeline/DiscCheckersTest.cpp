@@ -3,9 +3,9 @@
 // decompiles them against the table the project's links ask for, the menu
 // highlights and the subtitles as spuunmux extracts them.
 
-#include "tests/create/build/BuildTestSupport.h"
-#include "tests/create/build/DiscCommandTable.h"
-#include "tests/create/build/DiscSubpictures.h"
+#include "tests/create/pipeline/BuildTestSupport.h"
+#include "tests/create/pipeline/DiscCommandTable.h"
+#include "tests/create/pipeline/DiscSubpictures.h"
 
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"

@@ -18,7 +18,7 @@
 // or compare operand, 14 play-list number handed to a title, 15 play-list
 // entry counter. The others are never touched.
 
-#include "create/build/CBuildPathMap.h"
+#include "create/pipeline/CBuildPathMap.h"
 #include "platform/mfc/CString.h"
 #include "varnel/VarnelProgress.h"
 

@@ -1,4 +1,4 @@
-#include "tests/create/build/BuildTestSupport.h"
+#include "tests/create/pipeline/BuildTestSupport.h"
 
 #include "tests/fixtures/SampleDescription.h"
 

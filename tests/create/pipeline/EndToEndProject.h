@@ -25,7 +25,7 @@
 // every slot, over a palette of 16 different colours; every button has an
 // outline highlight.
 
-#include "tests/create/build/BuildTestSupport.h"
+#include "tests/create/pipeline/BuildTestSupport.h"
 
 class CDvdMenu;
 class CDvdPlayList;

@@ -2,10 +2,10 @@
 // back with independent checkers: the disc library's table reader, lsdvd, the
 // ffmpeg decoder and a navigation replay over the disc reader library.
 
-#include "tests/create/build/EndToEndProject.h"
+#include "tests/create/pipeline/EndToEndProject.h"
 
-#include "tests/create/build/DiscCommandTable.h"
-#include "tests/create/build/DiscSubpictures.h"
+#include "tests/create/pipeline/DiscCommandTable.h"
+#include "tests/create/pipeline/DiscSubpictures.h"
 #include "tests/fixtures/PlayerCheck.h"
 
 #include <regex>

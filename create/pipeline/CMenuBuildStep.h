@@ -15,7 +15,7 @@
 //
 // The screen saver is left alone: off-screen rendering here needs no screen.
 
-#include "create/build/CBuildStep.h"
+#include "create/pipeline/CBuildStep.h"
 
 #include <vector>
 

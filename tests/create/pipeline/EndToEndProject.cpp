@@ -1,4 +1,4 @@
-#include "tests/create/build/EndToEndProject.h"
+#include "tests/create/pipeline/EndToEndProject.h"
 
 #include "core/text/LanguageCodes.h"
 #include "model/import/ProjectDescription.h"

@@ -1,4 +1,4 @@
-#include "tests/create/build/DiscSubpictures.h"
+#include "tests/create/pipeline/DiscSubpictures.h"
 
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"

@@ -1,15 +1,15 @@
 // The build task's edge cases as one table of recorded rows, outcome and
 // message, and the clearing of the encode cache.
 
-#include "tests/create/build/BuildTestSupport.h"
+#include "tests/create/pipeline/BuildTestSupport.h"
 #include "tests/fixtures/SampleDescription.h"
 
 #include "assets/core/CAsset.h"
 #include "assets/core/CAssetKinds.h"
 #include "assets/loaders/CAudioInfo.h"
 #include "core/text/CResString.h"
-#include "create/build/CBuildStep.h"
-#include "create/build/CEncodeCache.h"
+#include "create/pipeline/CBuildStep.h"
+#include "create/pipeline/CEncodeCache.h"
 #include "model/import/ProjectDescription.h"
 #include "model/tracks/CDvdTrack.h"
 

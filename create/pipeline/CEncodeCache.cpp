@@ -1,4 +1,4 @@
-#include "create/build/CEncodeCache.h"
+#include "create/pipeline/CEncodeCache.h"
 
 #include "core/files/CPathString.h"
 #include "core/md5/MD5.h"

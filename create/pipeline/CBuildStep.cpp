@@ -1,8 +1,8 @@
-#include "create/build/CBuildStep.h"
+#include "create/pipeline/CBuildStep.h"
 
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
-#include "create/build/CEncodeCache.h"
+#include "create/pipeline/CEncodeCache.h"
 #include "core/text/DvdErr.h"
 #include "varnel/CMuxSession.h"
 #include "varnel/VarnelError.h"

@@ -3,7 +3,7 @@
 // converted.
 
 #include "assets/loaders/CAudioInfo.h"
-#include "create/build/CBuildStep.h"
+#include "create/pipeline/CBuildStep.h"
 #include "varnel/CMuxSession.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The build task: a whole build of the sample project, a second build that
 // reuses every file, and the outcomes, messages and rows of its edge cases.
 
-#include "tests/create/build/BuildTestSupport.h"
+#include "tests/create/pipeline/BuildTestSupport.h"
 #include "tests/fixtures/SampleDescription.h"
 
 #include "core/text/CResString.h"

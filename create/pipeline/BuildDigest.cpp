@@ -1,8 +1,8 @@
-#include "create/build/BuildDigest.h"
+#include "create/pipeline/BuildDigest.h"
 
 #include "assets/core/CAssetManager.h"
 #include "core/md5/MD5.h"
-#include "create/build/CEncodeCache.h"
+#include "create/pipeline/CEncodeCache.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuObj.h"

@@ -14,7 +14,7 @@
 // the project check.
 
 #include "core/tasks/CProgressTask.h"
-#include "create/build/CBuildPathMap.h"
+#include "create/pipeline/CBuildPathMap.h"
 #include "platform/mfc/CString.h"
 
 #include <memory>

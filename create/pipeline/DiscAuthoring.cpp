@@ -1,9 +1,9 @@
-#include "create/build/DiscAuthoring.h"
+#include "create/pipeline/DiscAuthoring.h"
 
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
 #include "core/text/LanguageCodes.h"
-#include "create/build/CBuildTask.h"
+#include "create/pipeline/CBuildTask.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuButtonTgt.h"

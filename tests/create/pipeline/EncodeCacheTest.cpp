@@ -1,7 +1,7 @@
 // The encode cache: its entries and identities, unique file names, and the
 // map file's bytes, damage and replacement.
 
-#include "create/build/CEncodeCache.h"
+#include "create/pipeline/CEncodeCache.h"
 
 #include <gtest/gtest.h>
 

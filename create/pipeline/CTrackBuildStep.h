@@ -13,7 +13,7 @@
 // file), 802 a subtitle frame cannot be rendered; the asset manager's, the
 // audio source's and the converter's codes.
 
-#include "create/build/CBuildStep.h"
+#include "create/pipeline/CBuildStep.h"
 
 #include <functional>
 #include <set>
