@@ -1,6 +1,7 @@
 #include "platform/mpeg/encoder/MpegVideoEncoder.h"
 
 #include "platform/mpeg/FfmpegHandles.h"
+#include "platform/mpeg/encoder/BgraToYuv.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -25,7 +26,7 @@ struct MpegVideoEncoder {
     CodecContextPtr codec;
     FramePtr frame;
     PacketPtr packet;
-    SwsContextPtr scaler;
+    BgraToYuv420 converter;
     MpegOutputStream* stream = nullptr;
     std::int64_t nextPts = 0;
     bool failed = false;
@@ -180,14 +181,9 @@ MpegVideoEncoder* MpegVideoEncCreate(MpegLookupFunction lookup, const VideoEncod
         f->width = settings->width;
         f->height = settings->height;
         ok = av_frame_get_buffer(f, 0) >= 0;
-        // BGRA to BT.601 limited-range 4:2:0, the colours a DVD player expects.
-        encoder->scaler.reset(sws_getContext(settings->width, settings->height, AV_PIX_FMT_BGRA, settings->width,
-                                             settings->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr,
-                                             nullptr));
-        ok = ok && encoder->scaler;
-        if (ok)
-            sws_setColorspaceDetails(encoder->scaler.get(), sws_getCoefficients(SWS_CS_ITU601), 1,
-                                     sws_getCoefficients(SWS_CS_ITU601), 0, 0, 1 << 16, 1 << 16);
+        // The conversion runs in bands on every core, as the codec's slices do:
+        // on one thread each frame's coding waited for it.
+        ok = ok && encoder->converter.Open(settings->width, settings->height, 0);
     }
     if (!ok) {
         encoder->Error("MPEG video encoder: the MPEG-2 codec could not be opened.");
@@ -222,9 +218,10 @@ int MpegVideoEncEncodeFrame(MpegVideoEncoder* encoder, const std::uint8_t* first
     AVFrame* f = encoder->frame.get();
     if (av_frame_make_writable(f) < 0)
         return MPEGVIDEOENC_ERROR;
-    const std::uint8_t* source[4] = {firstRow, nullptr, nullptr, nullptr};
-    const int strides[4] = {stride, 0, 0, 0};
-    sws_scale(encoder->scaler.get(), source, strides, 0, height, f->data, f->linesize);
+    if (!encoder->converter.Convert(firstRow, stride, f)) {
+        encoder->Error("MPEG video encoder: the colour conversion failed.");
+        return MPEGVIDEOENC_ERROR;
+    }
     f->pts = encoder->nextPts++;
     const bool ok = encoder->settings.stillPicture ? encoder->EncodeStill() : encoder->Send(f, nullptr);
     if (!ok) {
