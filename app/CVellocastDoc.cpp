@@ -113,6 +113,7 @@ BOOL CVellocastDoc::OnNewDocument()
         return FALSE;
     m_project.AddFirstMenu();
     m_description.Empty();
+    m_leftOut.RemoveAll();
     StartHistory();
     return TRUE;
 }
@@ -124,7 +125,8 @@ BOOL CVellocastDoc::LoadMarkup(LPCTSTR path)
     // and the project's own come back when it is not one.
     CAliasKeeper aliases;
     CAssetManager::Instance().Purge(true, false);
-    if (!LoadProjectDescription(m_project, path)) {
+    m_leftOut.RemoveAll();
+    if (!LoadProjectDescription(m_project, path, &m_leftOut)) {
         aliases.Restore();
         return FALSE;
     }
@@ -158,6 +160,8 @@ BOOL CVellocastDoc::OnOpenDocument(LPCTSTR path)
         return FALSE;
     }
     m_description = markup ? CString(path) : CString();
+    if (!markup)
+        m_leftOut.RemoveAll();
     CDocument::SetModifiedFlag(FALSE);
     StartHistory();
     return TRUE;

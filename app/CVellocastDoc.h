@@ -15,6 +15,9 @@ public:
     ~CVellocastDoc() override;
 
     CDvdProject& GetProject() { return m_project; }
+    /// The files the description last opened named that were left out,
+    /// missing or damaged (empty for a project file or a new project).
+    const CStringList& GetLeftOutFiles() const { return m_leftOut; }
 
     void Serialize(CArchive& ar) override;
     /// Empties the project and the loaded-asset cache; the folder aliases go
@@ -48,4 +51,5 @@ private:
     // The description the open project was read from (empty for a project
     // file or a new project).
     CString m_description;
+    CStringList m_leftOut;
 };

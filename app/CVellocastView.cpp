@@ -1,5 +1,6 @@
 #include "app/CVellocastView.h"
 
+#include "app/CVellocastDoc.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
 #include "model/objects/CDvdProject.h"
@@ -18,22 +19,40 @@ BEGIN_MESSAGE_MAP(CVellocastView, CView)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_WM_DESTROY()
-    ON_MESSAGE(WM_MISSING_MEDIA, OnMissingMedia)
+    ON_MESSAGE(WM_FILES_MESSAGE, OnFilesMessage)
 END_MESSAGE_MAP()
 
 namespace {
 
 constexpr UINT kMissingMediaText = 666;
+constexpr UINT kLeftOutText = 670;
 
-/// The lines naming the files the open project uses that cannot be found.
-void MissingMedia(CStringList& lines)
+/// What an opened project says about its files: those its description named
+/// that were left out, and those it uses that cannot be found; empty when
+/// all are there.
+CString FilesMessage(CDocument* document)
 {
+    CString text;
+    const auto add = [&text](UINT heading, const CStringList& lines) {
+        if (lines.IsEmpty())
+            return;
+        if (!text.IsEmpty())
+            text += u"\n\n";
+        text += CResString(heading);
+        for (POSITION pos = lines.GetHeadPosition(); pos;)
+            text += u"\n" + lines.GetNext(pos);
+    };
+    if (auto* own = dynamic_cast<CVellocastDoc*>(document))
+        add(kLeftOutText, own->GetLeftOutFiles());
     if (auto* project = dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject())) {
+        CStringList lines;
         CStringList others;
         project->FindMissingMedia(lines, others);
         for (POSITION pos = others.GetHeadPosition(); pos;)
             lines.AddTail(others.GetNext(pos));
+        add(kMissingMediaText, lines);
     }
+    return text;
 }
 
 bool& TipStillToOffer()
@@ -143,24 +162,16 @@ void CVellocastView::OnInitialUpdate()
     }
     // Shown once the window is up, and before the tip, so neither opens
     // inside the other.
-    CStringList missing;
-    MissingMedia(missing);
-    if (!missing.IsEmpty())
-        PostMessage(WM_MISSING_MEDIA, tip ? 1 : 0, 0);
+    if (!FilesMessage(GetDocument()).IsEmpty())
+        PostMessage(WM_FILES_MESSAGE, tip ? 1 : 0, 0);
     else if (tip)
         ::PostMessage(main, WM_COMMAND, MAKEWPARAM(WORD(kTipCommand), 0), 0);
 }
 
-LRESULT CVellocastView::OnMissingMedia(WPARAM tip, LPARAM)
+LRESULT CVellocastView::OnFilesMessage(WPARAM tip, LPARAM)
 {
-    CStringList lines;
-    MissingMedia(lines);
-    if (!lines.IsEmpty()) {
-        CString text = CResString(kMissingMediaText);
-        for (POSITION pos = lines.GetHeadPosition(); pos;)
-            text += u"\n" + lines.GetNext(pos);
+    if (const CString text = FilesMessage(GetDocument()); !text.IsEmpty())
         AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    }
     if (tip)
         if (HWND main = CGlobal::Instance().GetMainWindow())
             ::PostMessage(main, WM_COMMAND, MAKEWPARAM(WORD(kTipCommand), 0), 0);

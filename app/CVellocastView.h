@@ -21,9 +21,10 @@ public:
     static constexpr UINT kPageTexts[4] = {301, 303, 302, 300};
     static constexpr int kPageSlots[4] = {4, 5, 3, 1};
     static constexpr UINT kTipCommand = 32961;
-    /// Posted to the view after a project opened with files it cannot find;
+    /// Posted to the view after a project opened with files left out or not
+    /// found;
     /// wParam nonzero: the tip of the day follows the message.
-    static constexpr UINT WM_MISSING_MEDIA = WM_USER + 40;
+    static constexpr UINT WM_FILES_MESSAGE = WM_USER + 40;
 
     CVellocastView();
     ~CVellocastView() override;
@@ -44,7 +45,7 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     BOOL OnEraseBkgnd(CDC* dc);
     void OnDestroy();
-    LRESULT OnMissingMedia(WPARAM tip, LPARAM);
+    LRESULT OnFilesMessage(WPARAM tip, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -2,6 +2,8 @@
 
 #include "assets/core/CAssetManager.h"
 #include "assets/core/CAssetToken.h"
+#include "core/files/CPathString.h"
+#include "core/text/CResString.h"
 #include "core/files/CXmlFile.h"
 #include "model/import/CProjXmlNode.h"
 #include "model/menus/CDvdMenu.h"
@@ -63,9 +65,28 @@ bool LoadVisual(const CString& path, CMenuVisual& visual)
     return MakeToken(path, token) && visual.SetSourceAndNotify(token) == 0;
 }
 
+// The line naming a file of a menu or track that is left out: it does not
+// exist, or it is there and cannot be used.
+CString LeftOutLine(const CString& path, const CString& owner, bool menu)
+{
+    constexpr UINT kTrackFileMissingText = 664;
+    constexpr UINT kMenuFileMissingText = 665;
+    constexpr UINT kTrackFileDamagedText = 668;
+    constexpr UINT kMenuFileDamagedText = 669;
+    const bool missing = !CPathString(path).FileExists();
+    CString line;
+    line.Format(CResString(missing ? (menu ? kMenuFileMissingText : kTrackFileMissingText)
+                                   : (menu ? kMenuFileDamagedText : kTrackFileDamagedText)),
+                path.GetString(), owner.GetString());
+    return line;
+}
+
 class DescriptionBuilder {
 public:
-    DescriptionBuilder(CDvdProject& project, const CXmlDvdNode& root) : m_project(project), m_root(root) {}
+    DescriptionBuilder(CDvdProject& project, const CXmlDvdNode& root, CStringList* leftOut)
+        : m_project(project), m_root(root), m_leftOut(leftOut)
+    {
+    }
 
     void Build()
     {
@@ -95,6 +116,12 @@ public:
     }
 
 private:
+    void LeftOut(const CString& path, const CString& owner, bool menu)
+    {
+        if (m_leftOut)
+            m_leftOut->AddTail(LeftOutLine(path, owner, menu));
+    }
+
     CDvdTgtProjObj* Find(const CXmlTargetNode& target) const
     {
         if (target.m_type == CXmlTargetNode::kTypeNone)
@@ -115,11 +142,16 @@ private:
             menu->SetName(node.m_name);
 
         CMenuVisual background;
-        if (!node.m_background.IsEmpty() && LoadVisual(node.m_background, background))
-            menu->GetBackground()->SetVisual(&background);
+        if (!node.m_background.IsEmpty()) {
+            if (LoadVisual(node.m_background, background))
+                menu->GetBackground()->SetVisual(&background);
+            else
+                LeftOut(node.m_background, menu->GetName(), true);
+        }
         CAssetToken audio;
-        if (MakeToken(node.m_audio, audio))
-            menu->SetAudio(audio);
+        if (!(MakeToken(node.m_audio, audio) && menu->SetAudio(audio) == 0) && !node.m_audio.IsEmpty() &&
+            !CPathString(node.m_audio).FileExists())
+            LeftOut(node.m_audio, menu->GetName(), true);
 
         const double sx = node.m_sizeWidth > 0 ? double(m_canvasWidth) / node.m_sizeWidth : 1.0;
         const double sy = node.m_sizeHeight > 0 ? double(m_canvasHeight) / node.m_sizeHeight : 1.0;
@@ -130,8 +162,12 @@ private:
             prototype.SetButtonRect(RECT{Scale(pos.left, sx), Scale(pos.top, sy), Scale(pos.right, sx),
                                          Scale(pos.bottom, sy)});
             CMenuVisual visual;
-            if (!buttonNode.m_visual.IsEmpty() && LoadVisual(buttonNode.m_visual, visual))
-                prototype.SetVisual(&visual);
+            if (!buttonNode.m_visual.IsEmpty()) {
+                if (LoadVisual(buttonNode.m_visual, visual))
+                    prototype.SetVisual(&visual);
+                else
+                    LeftOut(buttonNode.m_visual, menu->GetName(), true);
+            }
             CAssetToken widgetToken;
             if (MakeToken(buttonNode.m_widget, widgetToken)) {
                 CWidget widget;
@@ -158,10 +194,14 @@ private:
         if (!node.m_name.IsEmpty())
             track->SetName(node.m_name);
         CAssetToken token;
-        if (MakeToken(node.m_video, token))
-            track->SetVideo(token, FALSE);
-        if (MakeToken(node.m_audio, token))
-            track->SetAudio(token, 0, 0);
+        // A stream file that is not there is named; one that does not suit a
+        // disc is left out as before.
+        if (!(MakeToken(node.m_video, token) && track->SetVideo(token, FALSE) == 0) && !node.m_video.IsEmpty() &&
+            !CPathString(node.m_video).FileExists())
+            LeftOut(node.m_video, track->GetName(), false);
+        if (!(MakeToken(node.m_audio, token) && track->SetAudio(token, 0, 0) == 0) && !node.m_audio.IsEmpty() &&
+            !CPathString(node.m_audio).FileExists())
+            LeftOut(node.m_audio, track->GetName(), false);
         if (MakeToken(node.m_subtitle, token))
             track->ImportSubtitles(token, 0, nullptr);
         if (node.m_end.m_type != CXmlTargetNode::kTypeNone || node.m_root.m_type != CXmlTargetNode::kTypeNone)
@@ -170,6 +210,7 @@ private:
 
     CDvdProject& m_project;
     const CXmlDvdNode& m_root;
+    CStringList* m_leftOut;
     int m_canvasWidth = 0;
     int m_canvasHeight = 0;
     std::map<TargetKey, CDvdTgtProjObj*> m_objects;
@@ -179,13 +220,13 @@ private:
 
 } // namespace
 
-int CDvdProject::CreateFromDescription(const CXmlDvdNode& root)
+int CDvdProject::CreateFromDescription(const CXmlDvdNode& root, CStringList* leftOut)
 {
-    DescriptionBuilder(*this, root).Build();
+    DescriptionBuilder(*this, root, leftOut).Build();
     return 1;
 }
 
-bool LoadProjectDescription(CDvdProject& project, LPCTSTR path)
+bool LoadProjectDescription(CDvdProject& project, LPCTSTR path, CStringList* leftOut)
 {
     CXmlDvdNode root;
     try {
@@ -196,6 +237,6 @@ bool LoadProjectDescription(CDvdProject& project, LPCTSTR path)
     } catch (const CException&) {
         return false;
     }
-    project.CreateFromDescription(root);
+    project.CreateFromDescription(root, leftOut);
     return true;
 }

@@ -5,8 +5,10 @@
 #include "platform/mfc/WinTypes.h"
 
 class CDvdProject;
+class CStringList;
 
 /// Loads path as a description into project (CXmlFile in read mode, CXmlDvdNode::Exchange,
 /// then CDvdProject::CreateFromDescription). False when the file is not XML or not a
-/// description; the project is not touched then.
-bool LoadProjectDescription(CDvdProject& project, LPCTSTR path);
+/// description; the project is not touched then. `leftOut` (may be null) receives a line
+/// for each file the description names that is left out, missing or damaged.
+bool LoadProjectDescription(CDvdProject& project, LPCTSTR path, CStringList* leftOut = nullptr);

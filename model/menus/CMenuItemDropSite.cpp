@@ -80,6 +80,11 @@ int CDropHandler::ApplyToDropZone(CDvdMenuDropZone*)
     return UNIMPLEMENTED;
 }
 
+BOOL CDropHandler::RefuseDrop()
+{
+    return FALSE;
+}
+
 CDropHandler* CDropHandler::GetTokenHandler()
 {
     return TokenHandler().load();

@@ -48,6 +48,10 @@ public:
     /// for success). The base applies nothing.
     virtual int ApplyToButton(CDvdMenuButton* button);
     virtual int ApplyToDropZone(CDvdMenuDropZone* dropZone);
+    /// The handler of a payload that cannot be used (a damaged or missing
+    /// file): its drop says why and changes nothing. TRUE when it did; the
+    /// base is a usable payload and answers FALSE.
+    virtual BOOL RefuseDrop();
 
     /// The handler the shell made for dropped media tokens; null until the
     /// shell registers one at start-up. Not owned.

@@ -72,7 +72,9 @@ public:
     /// then the targets. Parts that cannot be made (a missing file, a failed check, a
     /// track or button beyond its limit) are left out and building goes on; targets
     /// naming what was left out stay unset. Answers 1.
-    int CreateFromDescription(const CXmlDvdNode& root);
+    /// `leftOut` (may be null) receives a line naming each file the
+    /// description names that is left out because it is missing or damaged.
+    int CreateFromDescription(const CXmlDvdNode& root, CStringList* leftOut = nullptr);
 
     // ---- Settings access ---------------------------------------------------
     CString GetSetting(int id) const;

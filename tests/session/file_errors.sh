@@ -1,8 +1,11 @@
 #!/bin/sh
 # Errors about files say what is wrong and name the file, in the real
 # program: a project that cannot be opened says whether it is missing,
-# unreadable or damaged; a project whose media moved away names each file it
-# cannot find and what uses it, on opening and in the build's log.
+# unreadable or damaged; a damaged video chosen for a track's video row says
+# so and changes nothing; a project whose media moved away names each file it
+# cannot find and what uses it, on opening and in the build's log; a picture
+# of no bytes named as a menu's background in a description, or dragged from
+# the asset explorer, is named as damaged.
 # Usage: file_errors.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -13,6 +16,9 @@ projects=$HOME/projects
 mkdir -p "$media" "$projects"
 make_pal_video "$media/two.mpg" 3 || fail "ffmpeg could not make the media"
 write_description "$media/disc.xml" two
+head -c 5000 /dev/urandom >"$media/junk.mpg"
+: >"$media/zero.png"
+sed 's|two.mpg</bkgnd>|zero.png</bkgnd>|' "$media/disc.xml" >"$media/zero.xml"
 
 step 1 "projects that cannot be opened"
 # A folder by a project's name: the system refuses to read it (as it does a
@@ -36,8 +42,25 @@ file_dialog "^Open$" "$projects/damaged.tqp"
 expect_message "a project of junk bytes" "damaged." "is damaged"
 shot
 
-step 2 "a project whose media moved away"
+step 2 "a damaged video chosen for the video row"
+focus_main
+snap
+at=$(word_at "$MX" "$MY" "$MW" 120 Track editor) || fail "no Track editor tab"
+# shellcheck disable=SC2086
+set -- $at
+xdotool mousemove "$1" "$2" click 1
+rows=$(timeline_rows $((MX + 236)) $((MY + 80)) $((MY + MH - 20))) || fail "the track editor shows no rows"
+video=$(echo "$rows" | head -n 1)
+# The row's menu: "Choose a file..." first.
+click_popup $((MX + MW * 5 / 8)) "$video" 3
+xdotool key Down Return
+file_dialog "^Open$" "$media/junk.mpg"
+expect_message "a damaged video" "junk.mpg" "is damaged"
+shot
+
+step 3 "a project whose media moved away"
 mv "$media" "$HOME/media-away"
+# Nothing changed, so opening another project asks nothing first.
 keys ctrl+o
 file_dialog "^Open$" "$projects/kept.tqp"
 expect_message "opening" "two.mpg of the track two does not exist"
@@ -55,6 +78,48 @@ shot
 case "$log" in *"two.mpg of the track two"*) ;; *) fail "the build's log names no file and track: \"$log\"" ;; esac
 case "$log" in *no_such_file*) fail "the build's log says NO_SUCH_FILE: \"$log\"" ;; esac
 ok "the build's log: \"$log\""
+restore
+
+step 4 "a picture of no bytes"
+mv "$HOME/media-away" "$media"
+keys ctrl+o
+file_dialog "^Open$" "$media/zero.xml"
+expect_message "a description naming it as a background" "zero.png of the menu main is damaged and is left out"
+wait_window "^zero.xml - Thornquaile$" >/dev/null || fail "the description did not open"
+focus_main
+# The asset explorer's tab, its caption turned upright to be read.
+snap
+cx=$((MX + MW * 2 / 3))
+cw=$((MW / 3))
+ch=$((MH / 2))
+convert "$shot" -crop "${cw}x$ch+$cx+$MY" +repage -rotate 90 -colorspace Gray -resize 300% "$TQ_WORK/turned.png"
+at=$(OMP_THREAD_LIMIT=1 tesseract "$TQ_WORK/turned.png" - --psm 11 tsv 2>/dev/null | awk -F'\t' -v x="$cx" -v y="$MY" -v h="$ch" '
+  NR > 1 && $12 == "Assets" { rx = ($7 + $9 / 2) / 3; ry = ($8 + $10 / 2) / 3; print int(x + ry), int(y + h - 1 - rx); exit }')
+[ -n "$at" ] || fail "no Assets tab"
+# shellcheck disable=SC2086
+set -- $at
+xdotool mousemove "$1" "$2" click 1
+# The media folder in the list of the home folder, then its picture of no
+# bytes dragged onto the menu canvas.
+for try in $(seq 20); do
+  snap
+  at=$(word_at $((MX + MW * 3 / 4)) $((MY + MH / 2)) $((MW / 4)) $((MH / 4)) media) && break
+  sleep 0.5
+done
+[ -n "$at" ] || fail "no media folder in the asset explorer"
+# shellcheck disable=SC2086
+set -- $at
+xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1
+for try in $(seq 20); do
+  snap
+  at=$(word_at $((MX + MW * 3 / 4)) $((MY + MH / 2)) $((MW / 4)) $((MH / 2)) zero.png) && break
+  sleep 0.5
+done
+[ -n "$at" ] || fail "no zero.png in the asset explorer"
+# shellcheck disable=SC2086
+set -- $at
+drag "$1" "$2" $((MX + MW / 3)) $((MY + MH / 2)) 12
+expect_message "a drag from the asset explorer" "zero.png cannot be used" "is damaged"
 quit
 expect_no_crash_report
 echo "file errors passed"

@@ -574,7 +574,8 @@ CDropHandler* CWndDropWithMenu::TakeDragHandler()
 LRESULT CWndDropWithMenu::OnDropMenuCommand(WPARAM wParam, LPARAM lParam)
 {
     auto* handler = reinterpret_cast<CDropHandler*>(wParam);
-    OnDropCommand(int(lParam), handler, m_menuKey);
+    if (!handler || !handler->RefuseDrop())
+        OnDropCommand(int(lParam), handler, m_menuKey);
     if (handler)
         handler->DeleteChain();
     m_menuKey = 0;

@@ -6,6 +6,7 @@
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
+#include "core/text/DvdErr.h"
 #include "model/import/CSubtitleReader.h"
 #include "model/objects/CDvdProject.h"
 #include "model/tracks/CDvdTrack.h"
@@ -198,11 +199,24 @@ void CTimeLineVideo::ClearStream(CTimeLineItem*)
 void CTimeLineVideo::AcceptFile(const CAssetToken& token)
 {
     {
+        // A file that gives no video says why, naming it: a stream taken or
+        // dropped with nothing said looks like a program that did nothing.
+        CAssetManager& assets = CAssetManager::Instance();
         CAssetPinHolder pin;
-        CAsset* asset = CAssetManager::Instance().GetAsset(token, &pin);
-        auto* video = asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) : nullptr;
-        if (!video || !video->HasVideo())
+        CAsset* asset = assets.GetAsset(token, &pin);
+        if (!asset) {
+            ShowMediaLoadError(assets.GetLastError(), assets.ExpectedPath(token));
             return;
+        }
+        auto* video = dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO));
+        if (!video) {
+            ShowMediaLoadError(ASSET_INCOMPAT_TYPE, assets.ExpectedPath(token));
+            return;
+        }
+        if (!video->HasVideo()) {
+            ShowVideoCompatError(MPEG_COMPLIANT_VID_NOVID, FileNameOf(token));
+            return;
+        }
     }
     int created = 0;
     if (!EnsureTrack(created))

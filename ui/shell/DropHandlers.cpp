@@ -4,11 +4,13 @@
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/files/CPathString.h"
+#include "core/text/DvdErr.h"
 #include "model/tracks/CDvdTrack.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/win/CMenu.h"
 #include "ui/controls/CCtrlDIB.h"
 #include "ui/controls/DropPayloads.h"
+#include "ui/shell/MessageHelpers.h"
 
 #include <algorithm>
 #include <iterator>
@@ -54,6 +56,33 @@ CMenu* CDropHandlerShell::LoadPopup(UINT id, UINT defaultCommand)
     if (popup && defaultCommand)
         popup->SetDefaultItem(defaultCommand);
     return popup;
+}
+
+// ---- Files that cannot be used ---------------------------------------------------
+
+BOOL CDropHandlerUnusable::Accepts(DWORD)
+{
+    return TRUE;
+}
+
+CMenu* CDropHandlerUnusable::NoChoices()
+{
+    if (!m_empty) {
+        m_empty = std::make_unique<CMenu>();
+        m_empty->CreatePopupMenu();
+    }
+    return m_empty.get();
+}
+
+CMenu* CDropHandlerUnusable::GetMenuOnMenu(CWnd*, CDvdMenu*) { return NoChoices(); }
+CMenu* CDropHandlerUnusable::GetMenuOnDropZone(CWnd*, CDvdMenuDropZone*) { return NoChoices(); }
+CMenu* CDropHandlerUnusable::GetMenuOnButton(CWnd*, CDvdMenuButton*) { return NoChoices(); }
+CMenu* CDropHandlerUnusable::GetMenuOnTimeline(DWORD, int, int, CDvdTrack*) { return NoChoices(); }
+
+BOOL CDropHandlerUnusable::RefuseDrop()
+{
+    ShowMediaLoadError(m_code, m_path);
+    return TRUE;
 }
 
 // ---- Files -----------------------------------------------------------------------
@@ -355,7 +384,7 @@ CDropHandler* DraggedTokenHandler(const CAssetToken& dragged)
         return nullptr;
     CAsset* asset = manager.GetAsset(token);
     if (!asset)
-        return nullptr;
+        return new CDropHandlerUnusable(manager.ExpectedPath(token), manager.GetLastError());
     if (asset->GetInterface(ASSET_CAP_LAYERED)) {
         // A widget that cannot be loaded would be an empty shape: no handler.
         CWidget widget;
@@ -431,6 +460,16 @@ CDropHandler* CreateDropHandlerChain(COleDataObject* data)
     // project keeps it only when a drop uses one of the folder's files.
     std::vector<CString> created;
     std::vector<CString> used;
+    // The first file that gave nothing, and why: said on the drop when no
+    // file gave anything.
+    CString unusable;
+    int unusableCode = 0;
+    const auto note = [&](const CString& file, int code) {
+        if (unusable.IsEmpty()) {
+            unusable = file;
+            unusableCode = code;
+        }
+    };
     for (POSITION pos = files.GetHeadPosition(); pos;) {
         const CString file = files.GetNext(pos);
         std::vector<CAssetToken> tokens;
@@ -438,12 +477,20 @@ CDropHandler* CreateDropHandlerChain(COleDataObject* data)
         const int status = manager.AddFile(file, tokens, &newFolder);
         if (!newFolder.IsEmpty())
             created.push_back(newFolder);
-        if (status != 0)
+        if (status != 0) {
+            // A file of a kind the program does not read is refused as before.
+            if (!CPathString(file).FileExists())
+                note(file, NO_SUCH_FILE);
+            else if (status != FILE_WRONG_TYPE)
+                note(file, status);
             continue;
+        }
         for (const CAssetToken& token : tokens) {
             CDropHandler* handler = FileHandler(token);
-            if (!handler)
+            if (!handler) {
+                note(file, manager.GetLastError());
                 continue;
+            }
             used.push_back(CPathString(file).GetFolder());
             if (head)
                 head->Append(handler);
@@ -458,6 +505,8 @@ CDropHandler* CreateDropHandlerChain(COleDataObject* data)
         else
             held.push_back(folder);
     }
+    if (!head && !unusable.IsEmpty())
+        head = new CDropHandlerUnusable(unusable, unusableCode);
     if (auto* shell = dynamic_cast<CDropHandlerShell*>(head))
         shell->HoldNewFolders(std::move(held));
     return head;

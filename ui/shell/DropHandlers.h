@@ -136,6 +136,27 @@ private:
     std::vector<CString> m_newFolders;
 };
 
+/// A dragged file that gives no media (damaged, missing, of no kind the
+/// program reads): every drop window takes it without a strip, and the drop
+/// says what is wrong with the file, naming it, and changes nothing.
+class CDropHandlerUnusable : public CDropHandlerShell {
+public:
+    /// `code`: why the file gave no asset (the asset manager's last error).
+    CDropHandlerUnusable(const CString& path, int code) : m_path(path), m_code(code) {}
+    BOOL Accepts(DWORD kinds) override;
+    CMenu* GetMenuOnMenu(CWnd* window, CDvdMenu* menu) override;
+    CMenu* GetMenuOnDropZone(CWnd* window, CDvdMenuDropZone* item) override;
+    CMenu* GetMenuOnButton(CWnd* window, CDvdMenuButton* item) override;
+    CMenu* GetMenuOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track) override;
+    BOOL RefuseDrop() override;
+
+private:
+    CMenu* NoChoices();
+    CString m_path;
+    int m_code;
+    std::unique_ptr<CMenu> m_empty;
+};
+
 /// Handlers of a dropped media file, held as its token.
 class CDropHandlerFile : public CDropHandlerShell {
 public:

@@ -98,6 +98,18 @@ void ShowMediaLoadError(int code)
     AppMessageBox(text, kWarning);
 }
 
+void ShowMediaLoadError(int code, LPCTSTR path)
+{
+    constexpr UINT kNamedHeader = 667;
+    const CodeText* row = Find(kMediaLoadTexts, code);
+    if (!row)
+        row = Find(kMediaLoadTexts, ASSET_INVALID);
+    CString text;
+    text.Format(CResString(kNamedHeader), path ? path : u"");
+    text += u":" + kLineBreak + CResString(row->text, RESSTR_PERIOD);
+    AppMessageBox(text, kWarning);
+}
+
 void ShowVideoCompatError(int code, LPCTSTR fileName)
 {
     if (code == MPEG_INDEX_FAIL) {

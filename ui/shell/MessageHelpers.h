@@ -20,6 +20,9 @@ void ShowFileOpenErrorMsg(LPCTSTR path);
 void ShowFileCreateErrorMsg(LPCTSTR path);
 /// Why a file could not become a medium of the project.
 void ShowMediaLoadError(int code);
+/// The same naming the file; a code without a text of its own (the file
+/// could not be read as what its name says) reports the file as damaged.
+void ShowMediaLoadError(int code, LPCTSTR path);
 /// Why a video does not suit a disc; `fileName` (or null) names it in the header.
 void ShowVideoCompatError(int code, LPCTSTR fileName);
 /// Why an audio file does not suit a disc or this menu.

@@ -10,7 +10,9 @@
 #include "core/files/CXmlFile.h"
 #include "model/import/CProjXmlNode.h"
 #include "model/import/ProjectDescription.h"
+#include "model/menus/CDvdMenuBackgnd.h"
 #include "model/menus/CDvdMenuButton.h"
+#include "model/menus/CMenuVisual.h"
 #include "model/menus/CDvdMenuButtonTgt.h"
 #include "model/objects/CDvdProject.h"
 #include "model/objects/ProjectFile.h"
@@ -102,6 +104,23 @@ TEST_F(ProjectDescriptionTest, StandardAndAspectFollowTheDvdAttributes)
         EXPECT_EQ(menu->GetPAL(), row.pal);
         EXPECT_EQ(menu->GetDisplayMode(), row.wide ? 1 : 0);
     }
+}
+
+TEST_F(ProjectDescriptionTest, FilesLeftOutAreNamedWithWhatUsesThem)
+{
+    assettest::WriteText(Media("empty.png"), "");
+    assettest::WriteText(Media("disc.xml"),
+                         Dvd("type=\"pal\"", "<menus><menu><name>M</name><bkgnd size=\"720,576\">empty.png</bkgnd><buttons></buttons></menu></menus><tracks>" +
+                                                 Track("<video>gone.mpg</video>") + "</tracks>"));
+    CStringList leftOut;
+    ASSERT_TRUE(LoadProjectDescription(m_project, U(Media("disc.xml")), &leftOut));
+    ASSERT_EQ(leftOut.GetCount(), 2);
+    // The picture of no bytes is there and damaged; the video is not there.
+    const std::string background = leftOut.GetHead().ToUtf8();
+    const std::string video = leftOut.GetTail().ToUtf8();
+    EXPECT_NE(background.find("empty.png of the menu M is damaged"), std::string::npos) << background;
+    EXPECT_NE(video.find("gone.mpg of the track T does not exist"), std::string::npos) << video;
+    EXPECT_TRUE(m_project.GetMenuAt(0)->GetBackground()->GetVisual()->GetToken().IsEmpty());
 }
 
 TEST_F(ProjectDescriptionTest, ButtonPositionsScaleFromTheBackgroundSize)

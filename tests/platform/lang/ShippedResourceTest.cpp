@@ -124,7 +124,8 @@ const std::map<UINT, std::string>& NamedTexts()
         // a project file that cannot be opened
         {661, "s"},    {662, "ss"},   {663, "s"},
         // media files a project names that cannot be found
-        {664, "ss"},   {665, "ss"},   {666, ""},
+        {664, "ss"},   {665, "ss"},   {666, ""},    {667, "s"},
+        {668, "ss"},   {669, "ss"},   {670, ""},
         // project tree
         {168, ""},     {185, ""},     {208, ""},
         // track editor

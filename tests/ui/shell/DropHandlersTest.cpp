@@ -5,7 +5,11 @@
 
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuDropZone.h"
+#include "platform/win/CMenu.h"
 #include "ui/controls/DropPayloads.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -94,6 +98,32 @@ TEST_F(DropFactoryTest, DroppedFilesGiveOneHandlerEachInDropOrder)
     // Without the creator no window takes anything.
     CDropHandlerFactory::SetCreator(nullptr);
     EXPECT_EQ(Make(*droptest::DroppedFiles({SuiteMedia::Path("still.png")})), nullptr);
+}
+
+TEST_F(DropFactoryTest, FilesThatGiveNoMediaGiveAHandlerThatOnlyRefuses)
+{
+    Registered creator;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "drop-unusable";
+    std::filesystem::create_directories(folder);
+    std::ofstream((folder / "empty.png").string()).close();
+    // A picture of no bytes and a file that is not there: every drop window
+    // takes the drag, offers nothing, and the drop only says why.
+    for (const std::string& name : {std::string("empty.png"), std::string("gone.mpg")}) {
+        CDropHandler* head = Make(*droptest::DroppedFiles({(folder / name).string()}));
+        ASSERT_NE(dynamic_cast<CDropHandlerUnusable*>(head), nullptr) << name;
+        EXPECT_EQ(ChainLength(), 1);
+        EXPECT_TRUE(head->Accepts(DROP_ON_MENU_CANVAS | DROP_ON_VIDEO_BAR | DROP_ON_AUDIO_BAR));
+        for (CMenu* strip : {head->GetMenuOnMenu(nullptr, nullptr), head->GetMenuOnButton(nullptr, nullptr),
+                             head->GetMenuOnTimeline(DROP_ON_VIDEO_BAR, 0, 0, nullptr)}) {
+            ASSERT_NE(strip, nullptr) << name;
+            EXPECT_EQ(strip->GetMenuItemCount(), 0) << name;
+        }
+    }
+    // A usable file in the same drag is all the drag offers.
+    CDropHandler* head = Make(*droptest::DroppedFiles({(folder / "empty.png").string(), SuiteMedia::Path("still.png")}));
+    EXPECT_NE(dynamic_cast<CDropHandlerImage*>(head), nullptr);
+    EXPECT_EQ(ChainLength(), 1);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DropFactoryTest, DraggedObjectsGiveTheirHandlerAndAreFreed)
