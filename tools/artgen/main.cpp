@@ -16,9 +16,11 @@
 #include <QString>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -180,21 +182,23 @@ struct ButtonArt {
     QColor from, to;
     int width, height;
     const char* textKeys; // extra keys of the TEXT section
+    bool filled = true;   // false: the frame and text alone, no picture inside
 };
 
 bool DrawButton(const QString& folder, const ButtonArt& b)
 {
     const QImage icon = FilledIcon(b.path, b.from, b.to);
-    const QImage fill = Fill(kShapeWidth, kShapeHeight, b.from, b.to);
-    return Save(icon, folder + "/" + b.id + "_icon.png") && Save(fill, folder + "/" + b.id + "_fill.png") &&
+    const QString visual = b.filled ? QString("[VISUAL]\nasset=%1_fill.png\n\n").arg(b.id) : QString();
+    return Save(icon, folder + "/" + b.id + "_icon.png") &&
+           (!b.filled || Save(Fill(kShapeWidth, kShapeHeight, b.from, b.to), folder + "/" + b.id + "_fill.png")) &&
            WriteText(folder + "/" + b.id + ".dbu",
                      QString("[BTNDEF]\nname=%1\n\n"
                              "[ICON]\nasset=%2_icon.png\n\n"
                              "[WIDGET]\nasset=\\shapes\\%3.dsh\n\n"
-                             "[VISUAL]\nasset=%2_fill.png\n\n"
-                             "[SIZE]\nwidth=%4\nheight=%5\n\n"
-                             "[TEXT]\nvalue=Button\nfont=Arial\nbold=true\njustify=center\ncolor=FFFFFFFF\n%6")
-                         .arg(b.name, b.id, b.shape)
+                             "%4"
+                             "[SIZE]\nwidth=%5\nheight=%6\n\n"
+                             "[TEXT]\nvalue=Button\nfont=Arial\nbold=true\njustify=center\ncolor=FFFFFFFF\n%7")
+                         .arg(b.name, b.id, b.shape, visual)
                          .arg(b.width)
                          .arg(b.height)
                          .arg(b.textKeys));
@@ -242,50 +246,176 @@ struct Place {
     int x, y, w, h;
 };
 
-// A menu template: a drop zone, a title and five buttons, one of each role.
-bool WriteTemplate(const QString& folder, const QString& file, const QString& id, const QString& name, int width,
-                   int height, const Place& zone, const QPoint& title, const Place buttons[5], QColor top,
-                   QColor bottom)
+enum class MenuKind { Main, Chapters };
+
+// How a template lays out its cells (a picture frame and the button that
+// names it): a grid with each label below its frame, or a list of rows with
+// each label beside its frame, leaving long names room.
+struct TemplateArt {
+    const char* file;
+    const char* id;
+    const char* name;
+    MenuKind kind;
+    int width, height; // the design canvas, 4:3 or 16:9
+    bool list;
+    int columns, rows;
+    QColor top, bottom;   // the background
+    QColor frame;         // the frames' colour in the icon
+};
+
+constexpr int kLabelHeight = 40;
+constexpr int kNavWidth = 150;
+constexpr int kNavHeight = 40;
+constexpr int kLabelPoints = 16;
+constexpr int kNavPoints = 16;
+constexpr int kTitlePoints = 32;
+
+struct Slot {
+    Place frame, label;
+};
+
+// The cells of a template in reading order, inside the area between the
+// title and the row of page buttons, kept within the picture-safe margins.
+std::vector<Slot> Slots(const TemplateArt& t)
 {
-    static const char* const kStyles[5] = {"pill", "pill", "disc", "disc", "starburst"};
-    static const char* const kRoles[5] = {"entry", "playall", "prev", "next", "return"};
-    static const char* const kCaptions[5] = {"Play", "Play All", "Previous", "Next", "Return"};
+    const double aspect = t.width * 3 == t.height * 4 ? 4.0 / 3.0 : 16.0 / 9.0;
+    const int left = t.width / 12, right = t.width - t.width / 12;
+    const int top = t.height * 19 / 100, bottom = t.height * 80 / 100;
+    const double cellW = double(right - left) / t.columns, cellH = double(bottom - top) / t.rows;
+    std::vector<Slot> cells;
+    for (int r = 0; r < t.rows; ++r) {
+        for (int c = 0; c < t.columns; ++c) {
+            const int x = int(left + c * cellW), y = int(top + r * cellH);
+            Slot s{};
+            if (t.list) {
+                const int h = int(cellH) - 12;
+                const int w = int(h * aspect);
+                s.frame = {x, y + 6, w, h};
+                s.label = {x + w + 16, y + (int(cellH) - kLabelHeight) / 2, std::min(int(cellW) - w - 16, 480), kLabelHeight};
+            } else {
+                const int h = int(cellH) - kLabelHeight - 18;
+                const int w = std::min(int(h * aspect), int(cellW) - 16);
+                s.frame = {x + (int(cellW) - w) / 2, y + 4, w, int(w / aspect)};
+                const int labelW = std::min(int(cellW) - 16, std::max(w, 240));
+                s.label = {x + (int(cellW) - labelW) / 2, y + 4 + s.frame.h + 8, labelW, kLabelHeight};
+            }
+            cells.push_back(s);
+        }
+    }
+    return cells;
+}
+
+struct NavButton {
+    const char* role;
+    const char* caption;
+    Place place;
+};
+
+// The row of buttons below the cells: Previous and Next at the ends, and in
+// the middle Play All on a main menu or Return on a chapter menu (a main
+// menu has no menu above it to return to).
+std::vector<NavButton> NavButtons(const TemplateArt& t)
+{
+    const int y = t.height * 83 / 100, left = t.width / 12, right = t.width - t.width / 12;
+    const Place middle{(t.width - kNavWidth) / 2, y, kNavWidth, kNavHeight};
+    return {{"prev", "Previous", {left, y, kNavWidth, kNavHeight}},
+            t.kind == MenuKind::Main ? NavButton{"playall", "Play All", middle} : NavButton{"return", "Return", middle},
+            {"next", "Next", {right - kNavWidth, y, kNavWidth, kNavHeight}}};
+}
+
+QString TextSection(const QString& section, const QString& value, int points, bool centred)
+{
+    return QString("[%1:TEXT]\nvalue=%2\nfont=Arial\nptsize=%3\nbold=true\njustify=center\ncolor=FFFFFFFF\n%4")
+        .arg(section, value)
+        .arg(points)
+        .arg(centred ? "position=center\n" : "");
+}
+
+QString ButtonSection(int number, const char* style, const Place& p, const char* role, const QString& caption)
+{
+    const QString section = QString("BUTTON%1").arg(number);
+    return QString("\n[%1]\nstyle=\\buttons\\%2.dbu\nposx=%3\nposy=%4\nwidth=%5\nheight=%6\nscheme=0\nrole=%7\n\n")
+               .arg(section, style)
+               .arg(p.x)
+               .arg(p.y)
+               .arg(p.w)
+               .arg(p.h)
+               .arg(role) +
+           TextSection(section, caption, role == QString("entry") ? kLabelPoints : kNavPoints, true);
+}
+
+QRectF Scaled(const Place& p, double k)
+{
+    return QRectF(p.x * k, p.y * k, p.w * k, p.h * k);
+}
+
+// The icon: the template drawn small, its frames, labels, page buttons and a
+// bar where the title stands, so the list shows how the page is laid out.
+QImage TemplateIcon(const TemplateArt& t)
+{
+    const int iconW = 128, iconH = iconW * t.height / t.width;
+    const double k = double(iconW) / t.width;
+    QImage icon = Background(iconW, iconH, t.top, t.bottom);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 220));
+    p.drawRoundedRect(QRectF(iconW * 0.3, t.height * 0.085 * k, iconW * 0.4, 5), 2, 2);
+    const QColor pill(60, 110, 190);
+    for (const Slot& s : Slots(t)) {
+        const QRectF f = Scaled(s.frame, k);
+        p.setBrush(Vertical(f, t.frame.lighter(150), t.frame.darker(130)));
+        p.setPen(QPen(t.frame.lighter(180), 1));
+        p.drawRoundedRect(f, 2, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(pill);
+        p.drawRoundedRect(Scaled(s.label, k).adjusted(0, 1, 0, -1), 2, 2);
+    }
+    for (const NavButton& b : NavButtons(t)) {
+        p.setBrush(QString(b.role) == "prev" || QString(b.role) == "next" ? pill.darker(130) : QColor(230, 150, 50));
+        p.drawRoundedRect(Scaled(b.place, k), 2, 2);
+    }
+    return icon;
+}
+
+// A menu template: a title, a frame and a named button for each slot, and
+// the page buttons.
+bool WriteTemplate(const QString& folder, const TemplateArt& t)
+{
+    const std::vector<Slot> cells = Slots(t);
+    const std::vector<NavButton> nav = NavButtons(t);
+    const bool main = t.kind == MenuKind::Main;
     QString text = QString("[MENUDEF]\nname=%1\nwidth=%2\nheight=%3\n\n"
                            "[ICON]\nasset=%4_icon.png\n\n"
                            "[BKGND]\nasset=%4_bkgnd.png\n\n"
-                           "[DROPZONES]\nnum=1\n\n"
-                           "[DROPZONE1]\nstyle=\\dropzones\\frame.ddz\nposx=%5\nposy=%6\nwidth=%7\nheight=%8\n\n"
-                           "[TEXTS]\nnum=1\n\n"
-                           "[TEXT1]\nposx=%9\nposy=%10\n\n"
-                           "[TEXT1:TEXT]\nvalue=%1\nfont=Arial\nptsize=36\nbold=true\njustify=center\n"
-                           "color=FFFFFFFF\n\n"
-                           "[BUTTONS]\nnum=5\n")
-                       .arg(name)
-                       .arg(width)
-                       .arg(height)
-                       .arg(id)
-                       .arg(zone.x)
-                       .arg(zone.y)
-                       .arg(zone.w)
-                       .arg(zone.h)
-                       .arg(title.x())
-                       .arg(title.y());
-    for (int i = 0; i < 5; ++i) {
-        const Place& b = buttons[i];
-        text += QString("\n[BUTTON%1]\nstyle=\\buttons\\%2.dbu\nposx=%3\nposy=%4\nwidth=%5\nheight=%6\n"
-                        "scheme=0\nrole=%7\n\n"
-                        "[BUTTON%1:TEXT]\nvalue=%8\nfont=Arial\nbold=true\njustify=center\ncolor=FFFFFFFF\n%9")
+                           "[DROPZONES]\nnum=%5\n")
+                       .arg(t.name)
+                       .arg(t.width)
+                       .arg(t.height)
+                       .arg(t.id)
+                       .arg(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Place& f = cells[i].frame;
+        text += QString("\n[DROPZONE%1]\nstyle=\\dropzones\\frame.ddz\nposx=%2\nposy=%3\nwidth=%4\nheight=%5\n")
                     .arg(i + 1)
-                    .arg(kStyles[i])
-                    .arg(b.x)
-                    .arg(b.y)
-                    .arg(b.w)
-                    .arg(b.h)
-                    .arg(kRoles[i], kCaptions[i], i < 2 ? "ptsize=20\nposition=center\n" : "ptsize=14\n");
+                    .arg(f.x)
+                    .arg(f.y)
+                    .arg(f.w)
+                    .arg(f.h);
     }
-    const QImage icon = Background(kIconWidth, kIconHeight, top, bottom);
-    return Save(Background(width, height, top, bottom), folder + "/" + id + "_bkgnd.png") &&
-           Save(icon, folder + "/" + id + "_icon.png") && WriteText(folder + "/" + file, text);
+    text += QString("\n[TEXTS]\nnum=1\n\n[TEXT1]\nposx=%1\nposy=%2\n\n")
+                .arg(t.width / 2)
+                .arg(t.height * 10 / 100) +
+            TextSection("TEXT1", main ? "Main Menu" : "Chapters", kTitlePoints, false);
+    text += QString("\n[BUTTONS]\nnum=%1\n").arg(cells.size() + nav.size());
+    int number = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        text += ButtonSection(++number, "label", cells[i].label, "entry",
+                              QString(main ? "Title %1" : "Chapter %1").arg(i + 1));
+    for (const NavButton& b : nav)
+        text += ButtonSection(++number, "pill", b.place, b.role, b.caption);
+    return Save(Background(t.width, t.height, t.top, t.bottom), folder + "/" + t.id + "_bkgnd.png") &&
+           Save(TemplateIcon(t), folder + "/" + t.id + "_icon.png") && WriteText(folder + "/" + t.file, text);
 }
 
 // ---- The main window's art: tool-bar strip, edit icons, About picture, program icon ----
@@ -830,6 +960,10 @@ int main(int argc, char** argv)
         {"disc", "Disc", "oval", Oval, QColor(60, 170, 110), QColor(10, 80, 50), 72, 72, "ptsize=14\n"},
         {"starburst", "Star Burst", "star", Star, QColor(230, 150, 50), QColor(150, 60, 20), 80, 80,
          "ptsize=14\nincludehl=true\n"},
+        // The name under a picture frame of a template: a button that takes no
+        // picture of its target, so its text stays on the menu's background.
+        {"label", "Label", "roundbox", RoundBox, QColor(200, 160, 60), QColor(120, 80, 20), 200, 40,
+         "ptsize=16\nposition=center\n", false},
     };
     for (const ButtonArt& b : art)
         ok = ok && DrawButton(buttons, b);
@@ -838,14 +972,30 @@ int main(int argc, char** argv)
     ok = ok && DrawDropZone(zones, "ovalframe", "Oval Frame", "oval", Oval, QColor(110, 90, 140), QColor(40, 25, 60),
                             240, 180);
 
-    const Place classic[5] = {{440, 140, 220, 56}, {440, 220, 220, 56}, {60, 400, 72, 72},
-                              {588, 400, 72, 72},  {324, 396, 72, 80}};
-    ok = ok && WriteTemplate(templates, "classic.dmn", "classic", "Classic", 720, 540, {60, 120, 320, 240},
-                             {360, 60}, classic, QColor(20, 30, 70), QColor(60, 20, 80));
-    const Place wide[5] = {{620, 150, 280, 64}, {620, 240, 280, 64}, {80, 440, 72, 72},
-                           {872, 440, 72, 72},  {476, 436, 72, 80}};
-    ok = ok && WriteTemplate(templates, "wide.dms", "wide", "Wide Screen", 1024, 576, {80, 130, 420, 236}, {512, 64},
-                             wide, QColor(10, 50, 60), QColor(20, 20, 40));
+    // Main menus list with the extension dmn, chapter menus with dms; each in
+    // a 4:3 and a 16:9 design, as a grid and as a list.
+    const QColor night(20, 30, 70), plum(60, 20, 80), teal(10, 50, 60), ink(20, 20, 40), ember(70, 30, 20),
+        wine(40, 10, 30), slate(40, 50, 60), coal(15, 18, 24);
+    const TemplateArt menus[] = {
+        {"gallery_main.dmn", "gallery_main", "Gallery", MenuKind::Main, 720, 540, false, 3, 2, night, plum,
+         QColor(90, 90, 110)},
+        {"gallery_chapters.dms", "gallery_chapters", "Gallery", MenuKind::Chapters, 720, 540, false, 2, 2, night,
+         plum, QColor(90, 90, 110)},
+        {"list_main.dmn", "list_main", "List", MenuKind::Main, 720, 540, true, 1, 5, ember, wine,
+         QColor(120, 90, 80)},
+        {"list_chapters.dms", "list_chapters", "List", MenuKind::Chapters, 720, 540, true, 1, 4, ember, wine,
+         QColor(120, 90, 80)},
+        {"wide_gallery_main.dmn", "wide_gallery_main", "Gallery 16:9", MenuKind::Main, 1024, 576, false, 3, 2, teal,
+         ink, QColor(80, 110, 120)},
+        {"wide_gallery_chapters.dms", "wide_gallery_chapters", "Gallery 16:9", MenuKind::Chapters, 1024, 576, false,
+         2, 2, teal, ink, QColor(80, 110, 120)},
+        {"wide_list_main.dmn", "wide_list_main", "List 16:9", MenuKind::Main, 1024, 576, true, 1, 5, slate, coal,
+         QColor(100, 100, 120)},
+        {"wide_list_chapters.dms", "wide_list_chapters", "List 16:9", MenuKind::Chapters, 1024, 576, true, 1, 4,
+         slate, coal, QColor(100, 100, 120)},
+    };
+    for (const TemplateArt& t : menus)
+        ok = ok && WriteTemplate(templates, t);
     ok = ok && DrawAppArt(root + "/lang") && DrawMenuEditorStrip(root + "/lang") && DrawDvdMapStrip(root + "/lang")
          && DrawTrackEditorStrip(root + "/lang") && DrawPlaylistEditorStrip(root + "/lang");
     return ok ? 0 : 1;

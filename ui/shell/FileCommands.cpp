@@ -100,10 +100,12 @@ bool MayReplaceMarks(CDvdTrack* track, bool keepFirst)
     return AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// An item that shows a picture; one that shows none (a text label) keeps
+// showing none rather than taking its target's video.
 bool HasVisual(CDvdMenuObj* item)
 {
     CMenuItemVisualHost* host = item->GetVisualHost();
-    return host && host->GetVisual();
+    return host && host->GetVisual() && !host->GetVisual()->IsEmpty();
 }
 
 }  // namespace
@@ -459,6 +461,12 @@ int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjOb
 
     CStyleMenu copy(style);
     CDvdMenu prototype;
+    // A project's first menus take the shape their template was drawn for;
+    // once it has menus, AddMenu gives new ones the shape of the first.
+    const CDvdProject* bound = OpenProject();
+    if (bound && bound->GetMenuCount() == 0 && copy.GetDesignHeight() > 0 &&
+        copy.GetDesignWidth() * 3 > copy.GetDesignHeight() * 4)
+        prototype.SetDisplayMode(1);
     int code = copy.ApplyTo(&prototype);
     const bool audioMisfit = code == ASSET_INCOMPAT_TYPE ||
                              (code >= ASSET_TYPE_INCOMPATIBLE_OTHER_MENU && code <= ASSET_BITS_INCOMPATIBLE_OTHER_MENU);
@@ -576,11 +584,19 @@ int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjOb
                 else
                     button->SetTarget(jumpPoints.back());
                 break;
+            // Without a target these would stay on the disc as buttons that
+            // go nowhere; they leave like the page buttons at the ends.
             case kReturnButton:
-                button->SetTarget(returnTarget);
+                if (returnTarget)
+                    button->SetTarget(returnTarget);
+                else
+                    menu->RemoveItem(button);
                 break;
             case kSecondButton:
-                button->SetTarget(secondTarget);
+                if (secondTarget)
+                    button->SetTarget(secondTarget);
+                else
+                    menu->RemoveItem(button);
                 break;
             default:
                 break;

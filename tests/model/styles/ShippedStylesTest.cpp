@@ -1,7 +1,7 @@
 // The shapes, styles and templates installed beside the program: each loads
 // through its folder alias from the build's bin folder with an icon for the
-// palette, and each template fills a new menu of either shape with items
-// that lie on the canvas.
+// palette, and each template fills a new menu of either shape with a page
+// whose items lie on the canvas.
 
 #include "StyleTestSupport.h"
 
@@ -119,8 +119,8 @@ TEST_F(ShippedStylesTest, EveryShapeAndStyleLoadsWithAnIcon)
 
     std::vector<CAssetToken> templates = Files("templates", ".dmn");
     const std::vector<CAssetToken> wide = Files("templates", ".dms");
-    EXPECT_GE(templates.size(), 1u);
-    EXPECT_GE(wide.size(), 1u);
+    EXPECT_GE(templates.size(), 4u);
+    EXPECT_GE(wide.size(), 4u);
     templates.insert(templates.end(), wide.begin(), wide.end());
     for (const CAssetToken& token : templates) {
         CStyleMenu style;
@@ -129,19 +129,45 @@ TEST_F(ShippedStylesTest, EveryShapeAndStyleLoadsWithAnIcon)
     }
 }
 
+// Every template makes a finished page on a menu of either shape: a frame
+// and a named button for each of 4 to 6 titles or chapters, a neutral title,
+// Previous and Next, and Return on chapter pages only (a main page has no
+// menu above it); each button's text, measured as the canvas draws it, lies
+// inside its button, and each template's icon is its own.
 TEST_F(ShippedStylesTest, TemplatesFillNewMenusOfEitherShape)
 {
     struct Case {
         const char16_t* path;
         int designWidth;
         int designHeight;
+        bool main;
+        int slots;
     };
-    const Case cases[] = {{u"\\templates\\classic.dmn", 720, 540}, {u"\\templates\\wide.dms", 1024, 576}};
+    const Case cases[] = {
+        {u"\\templates\\gallery_main.dmn", 720, 540, true, 6},
+        {u"\\templates\\list_main.dmn", 720, 540, true, 5},
+        {u"\\templates\\wide_gallery_main.dmn", 1024, 576, true, 6},
+        {u"\\templates\\wide_list_main.dmn", 1024, 576, true, 5},
+        {u"\\templates\\gallery_chapters.dms", 720, 540, false, 4},
+        {u"\\templates\\list_chapters.dms", 720, 540, false, 4},
+        {u"\\templates\\wide_gallery_chapters.dms", 1024, 576, false, 4},
+        {u"\\templates\\wide_list_chapters.dms", 1024, 576, false, 4},
+    };
+    std::vector<std::vector<PLBYTE>> icons;
     for (const Case& c : cases) {
+        SCOPED_TRACE(CString(c.path).ToUtf8());
         CStyleMenu style;
         ASSERT_EQ(style.Load(Alias(c.path)), 0);
         EXPECT_EQ(style.GetDesignWidth(), c.designWidth);
         EXPECT_EQ(style.GetDesignHeight(), c.designHeight);
+        const std::unique_ptr<PLBmp> icon = style.GetIconImage(64, 48);
+        ASSERT_NE(icon, nullptr);
+        std::vector<PLBYTE> pixels;
+        for (int y = 0; y < 48; ++y)
+            pixels.insert(pixels.end(), icon->GetLineArray()[y], icon->GetLineArray()[y] + 64 * 4);
+        EXPECT_EQ(std::count(icons.begin(), icons.end(), pixels), 0) << "the icon of another template";
+        icons.push_back(std::move(pixels));
+
         for (const bool palWide : {false, true}) {
             CDvdMenu menu;
             menu.SetPAL(palWide ? FALSE : TRUE); // PAL 4:3, then NTSC wide
@@ -149,7 +175,8 @@ TEST_F(ShippedStylesTest, TemplatesFillNewMenusOfEitherShape)
             const int w = menu.GetCanvasWidth(), h = menu.GetCanvasHeight();
             ASSERT_EQ(style.ApplyTo(&menu), 0);
             EXPECT_FALSE(menu.GetBackground()->GetVisual()->IsEmpty());
-            int zones = 0, texts = 0;
+            int zones = 0;
+            std::vector<std::string> titles;
             std::multiset<int> roles;
             for (POSITION pos = menu.GetFirstItemPosition(); pos;) {
                 CDvdMenuObj* item = menu.GetNextItem(pos);
@@ -159,22 +186,27 @@ TEST_F(ShippedStylesTest, TemplatesFillNewMenusOfEitherShape)
                     item->GetVisualHost()->GetFrameRect(r);
                     EXPECT_TRUE(Inside(r, w, h)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
                 } else if (item->GetKind() == CDvdMenuObj::KIND_TEXT) {
-                    ++texts;
                     EXPECT_TRUE(Inside(item->GetBounds(), w, h));
-                    EXPECT_FALSE(static_cast<CDvdMenuText*>(item)->GetText().GetText().IsEmpty());
+                    titles.push_back(static_cast<CDvdMenuText*>(item)->GetText().GetText().ToUtf8());
                 } else if (item->GetKind() == CDvdMenuObj::KIND_BUTTON) {
                     auto* button = static_cast<CDvdMenuButton*>(item);
                     roles.insert(button->GetRole());
-                    EXPECT_TRUE(Inside(button->GetButtonRect(), w, h));
-                    EXPECT_TRUE(Inside(button->GetBounds(), w, h)) << "caption off the canvas";
+                    const RECT r = button->GetButtonRect();
+                    EXPECT_TRUE(Inside(r, w, h));
                     EXPECT_FALSE(button->GetWidget()->IsEmpty());
+                    const RECT text = button->GetTextRect();
+                    EXPECT_TRUE(text.left >= r.left && text.right <= r.right && text.top >= r.top &&
+                                text.bottom <= r.bottom)
+                        << button->GetText().GetText().ToUtf8() << " does not fit its button";
                 }
             }
-            EXPECT_EQ(zones, 1);
-            EXPECT_EQ(texts, 1);
-            EXPECT_EQ(roles, (std::multiset<int>{BUTTON_ROLE_ENTRY, BUTTON_ROLE_PREV, BUTTON_ROLE_NEXT,
-                                                 BUTTON_ROLE_RETURN, BUTTON_ROLE_PLAYALL}));
-            EXPECT_EQ(menu.GetItemCount(), 7);
+            EXPECT_EQ(zones, c.slots);
+            EXPECT_EQ(titles, std::vector<std::string>{c.main ? "Main Menu" : "Chapters"});
+            std::multiset<int> expected{BUTTON_ROLE_PREV, BUTTON_ROLE_NEXT,
+                                        c.main ? BUTTON_ROLE_PLAYALL : BUTTON_ROLE_RETURN};
+            for (int i = 0; i < c.slots; ++i)
+                expected.insert(BUTTON_ROLE_ENTRY);
+            EXPECT_EQ(roles, expected);
         }
     }
 }

@@ -122,6 +122,40 @@ TEST_F(MenusFromStyleTest, PagesLinkTargetsAndDropPageButtons)
     EXPECT_EQ(next, 25u);
 }
 
+TEST_F(MenusFromStyleTest, ReturnAndSecondButtonsLeaveWithoutATarget)
+{
+    BoundShellProject bound;
+    CStyleMenu style;
+    LoadStyle(style, "[BUTTONS]\nnum=3\n[BUTTON1]\nposx=10\nposy=10\nwidth=40\nheight=20\n"
+                     "[BUTTON2]\nposx=100\nposy=10\nwidth=40\nheight=20\nrole=return\n"
+                     "[BUTTON3]\nposx=200\nposy=10\nwidth=40\nheight=20\nrole=playall\n");
+    CDvdMenu* home = bound.project.AddMenu(-1, nullptr);
+    CDvdTrack* all = bound.project.AddTrack(-1, nullptr);
+    struct Case {
+        CDvdTgtProjObj* returnTarget;
+        CDvdTgtProjObj* secondTarget;
+    };
+    for (const Case& c : {Case{nullptr, nullptr}, Case{home, nullptr}, Case{nullptr, all}, Case{home, all}}) {
+        SCOPED_TRACE(testing::Message() << bool(c.returnTarget) << bool(c.secondTarget));
+        std::vector<CDvdMenu*> menus;
+        ASSERT_EQ(BuildMenusFromStyle(style, Marks(bound.project, 1), FALSE, FALSE, nullptr, c.returnTarget,
+                                      c.secondTarget, &menus),
+                  1);
+        const auto back = ButtonsWithNumber(*menus[0], 5);
+        const auto second = ButtonsWithNumber(*menus[0], 6);
+        ASSERT_EQ(back.size(), c.returnTarget ? 1u : 0u);
+        ASSERT_EQ(second.size(), c.secondTarget ? 1u : 0u);
+        if (c.returnTarget) {
+            EXPECT_EQ(back.front()->GetTarget(), c.returnTarget);
+        }
+        if (c.secondTarget) {
+            EXPECT_EQ(second.front()->GetTarget(), c.secondTarget);
+        }
+        for (int i = 0; i < menus[0]->GetButtonCount(); ++i)
+            EXPECT_NE(menus[0]->GetButtonAt(i)->GetTarget(), nullptr);
+    }
+}
+
 TEST_F(MenusFromStyleTest, TracksLinkBackAndMotionMenusLoopWithTheRange)
 {
     BoundShellProject bound;

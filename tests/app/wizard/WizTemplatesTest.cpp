@@ -1,0 +1,182 @@
+// The wizard's Finish with each pair of shipped main-menu and chapter-menu
+// templates over two videos of six chapters: one main page, two chapter
+// pages a video, every button with a target and a text that fits it, and a
+// disc that lsdvd reads. Each pair's first pages are drawn into
+// build/tests/wizard_templates to be looked at.
+
+#include "tests/ui/shell/DropTestSupport.h"
+
+#include "app/WizProj.h"
+#include "core/tasks/CProgressTask.h"
+#include "create/pipeline/CBuildTask.h"
+#include "create/pipeline/CMenuBuildStep.h"
+#include "model/menus/CDvdMenuButton.h"
+#include "model/tracks/CDvdPlayList.h"
+#include "model/tracks/CDvdTrack.h"
+#include "platform/imaging/PLBmp.h"
+#include "platform/imaging/PLDIBSection.h"
+#include "platform/msg/MsgCore.h"
+
+#include <QImage>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+using droptest::SuiteMedia;
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+class WizTemplatesTest : public droptest::DropTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Three seconds with sound, twice under the names the tracks take.
+        const std::string args = "-f lavfi -i testsrc=size=720x576:rate=25:duration=3 "
+                                 "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -c:v mpeg2video -g 12 "
+                                 "-bf 2 -b:v 4M -maxrate 9.8M -bufsize 1835k -c:a mp2 -b:a 128k -ac 2 -f vob";
+        ASSERT_TRUE(fixtures::RunCommandsTogether({fixtures::FfmpegCommand(args, SuiteMedia::Path("first.mpg")),
+                                                   fixtures::FfmpegCommand(args, SuiteMedia::Path("second.mpg"))}));
+    }
+    void SetUp() override
+    {
+        DropTest::SetUp();
+        const char* bin = std::getenv("TQ_BIN_DIR");
+        ASSERT_NE(bin, nullptr);
+        for (const char* folder : {"templates", "buttons", "dropzones", "shapes"})
+            fs::copy(fs::path(bin) / folder, fs::path(program) / folder, fs::copy_options::recursive);
+        shots = fs::path(bin).parent_path() / "tests" / "wizard_templates";
+        fs::create_directories(shots);
+    }
+    void TearDown() override
+    {
+        CBuildTask::Instance().Stop(0);
+        CBuildTask::Instance().WaitUntilIdle();
+        DropTest::TearDown();
+    }
+    static std::unique_ptr<WizProjTrack> Entry(const std::string& name)
+    {
+        auto entry = std::make_unique<WizProjTrack>();
+        entry->videoPath = assettest::U(SuiteMedia::Path(name));
+        entry->audioPath = entry->videoPath;
+        entry->chapterCount = 6;
+        return entry;
+    }
+    void Shot(CDvdMenu& menu, const std::string& name)
+    {
+        PLDIBSection bitmap;
+        ASSERT_EQ(CMenuBuildStep().RenderMenuToBitmap(menu, menu.GetCanvasWidth(), menu.GetCanvasHeight(), bitmap), 0);
+        QImage image(bitmap.GetWidth(), bitmap.GetHeight(), QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(image.scanLine(y), bitmap.GetLineArray()[y], std::size_t(image.width()) * 4);
+        EXPECT_TRUE(image.save(QString::fromStdString((shots / (name + ".png")).string())));
+    }
+
+    fs::path shots;
+};
+
+std::vector<int> Roles(const CDvdMenu& menu)
+{
+    std::vector<int> roles;
+    for (int i = 0; i < menu.GetButtonCount(); ++i)
+        roles.push_back(menu.GetButtonAt(i)->GetRole());
+    std::sort(roles.begin(), roles.end());
+    return roles;
+}
+
+} // namespace
+
+TEST_F(WizTemplatesTest, EachTemplatePairMakesPagesOfChaptersWithEveryButtonLinked)
+{
+    struct Pair {
+        const char16_t* main;
+        const char16_t* chapters;
+        bool wide;
+    };
+    const Pair pairs[] = {
+        {u"\\templates\\gallery_main.dmn", u"\\templates\\gallery_chapters.dms", false},
+        {u"\\templates\\list_main.dmn", u"\\templates\\list_chapters.dms", false},
+        {u"\\templates\\wide_gallery_main.dmn", u"\\templates\\wide_gallery_chapters.dms", true},
+        {u"\\templates\\wide_list_main.dmn", u"\\templates\\wide_list_chapters.dms", true},
+    };
+    for (const Pair& pair : pairs) {
+        const std::string path = CString(pair.main).ToUtf8();
+        const std::string name = fs::path(path.substr(path.rfind('\\') + 1)).stem().string();
+        SCOPED_TRACE(name);
+        WizProjSettings settings;
+        ASSERT_EQ(settings.mainStyle.Load(CAssetToken(pair.main)), 0);
+        ASSERT_EQ(settings.chapterStyle.Load(CAssetToken(pair.chapters)), 0);
+        settings.mainOption = FALSE;
+        settings.chapterOption = FALSE;
+        settings.tracks.push_back(Entry("first.mpg"));
+        settings.tracks.push_back(Entry("second.mpg"));
+        ASSERT_EQ(FinishWizardProject(project, settings), WizProjResult::Done);
+
+        // One main page, then two chapter pages for each video: 4 and 2 chapters.
+        ASSERT_EQ(project.GetMenuCount(), 5);
+        CDvdMenu* main = project.GetMenuAt(0);
+        EXPECT_EQ(Roles(*main), (std::vector<int>{BUTTON_ROLE_ENTRY, BUTTON_ROLE_ENTRY, BUTTON_ROLE_PLAYALL}));
+        EXPECT_EQ(main->FindButtonByNumber(BUTTON_ROLE_PLAYALL)->GetTarget(), project.GetPlayListAt(0));
+        for (int m = 1; m < 5; ++m) {
+            const bool firstPage = m % 2 == 1;
+            std::vector<int> expected(firstPage ? 4 : 2, BUTTON_ROLE_ENTRY);
+            expected.push_back(firstPage ? BUTTON_ROLE_NEXT : BUTTON_ROLE_PREV);
+            expected.push_back(BUTTON_ROLE_RETURN);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(Roles(*project.GetMenuAt(m)), expected) << "menu " << m;
+            // Return leads back to the main menu's button of the video.
+            CDvdMenuButton* back = project.GetMenuAt(m)->FindButtonByNumber(BUTTON_ROLE_RETURN);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->GetTarget(), main->GetButtonAt((m - 1) / 2)->GetTargetProxy());
+        }
+        for (int m = 0; m < 5; ++m) {
+            const CDvdMenu& menu = *project.GetMenuAt(m);
+            EXPECT_EQ(menu.GetDisplayMode() > 0, pair.wide);
+            for (int b = 0; b < menu.GetButtonCount(); ++b) {
+                const CDvdMenuButton* button = menu.GetButtonAt(b);
+                const RECT r = button->GetButtonRect();
+                const RECT text = button->GetTextRect();
+                EXPECT_TRUE(text.left >= r.left && text.right <= r.right && text.top >= r.top &&
+                            text.bottom <= r.bottom)
+                    << "menu " << m << ": " << button->GetText().GetText().ToUtf8() << " does not fit its button";
+            }
+        }
+        CStringList warnings, errors;
+        project.Validate(warnings, errors);
+        for (POSITION pos = warnings.GetHeadPosition(); pos;)
+            EXPECT_EQ(warnings.GetNext(pos).Find(u"no jump target"), -1);
+        EXPECT_TRUE(errors.IsEmpty());
+        ASSERT_NO_FATAL_FAILURE(Shot(*main, name));
+        ASSERT_NO_FATAL_FAILURE(Shot(*project.GetMenuAt(1), name + "-chapters"));
+
+        // The disc: two titles of six chapters.
+        CWnd owner;
+        ASSERT_TRUE(owner.CreateMessageWindow(u"job list"));
+        CBuildTask& task = CBuildTask::Instance();
+        ASSERT_TRUE(task.Start(owner.GetSafeHwnd()));
+        ASSERT_TRUE(PumpMessagesUntil([&task] { return !task.IsRunning(); }, 600000));
+        owner.DestroyWindow();
+        CString output;
+        CGlobal::Instance().GetProjectFolder(0, output);
+        const std::string lsdvd = Capture("lsdvd '" + output.ToUtf8() + "' 2>/dev/null");
+        const std::regex title(R"(Title: \d+, Length: [^ ]+ Chapters: (\d+))");
+        std::vector<int> chapters;
+        for (auto it = std::sregex_iterator(lsdvd.begin(), lsdvd.end(), title); it != std::sregex_iterator(); ++it)
+            chapters.push_back(std::stoi((*it)[1]));
+        EXPECT_EQ(chapters, (std::vector<int>{6, 6})) << lsdvd;
+        fs::remove_all(output.ToUtf8());
+    }
+}
