@@ -94,7 +94,7 @@ click_at 84 122 1
 OX=$((MX + 290))
 OY=$((MY + 274))
 canvas="720x576+$OX+$OY"
-expect_pixel $((OX + 510)) $((OY + 240)) "255,255,255" "the wizard's menu: its Play All caption"
+expect_pixel $((OX + 329)) $((OY + 469)) "255,255,255" "the wizard's menu: its Play All caption"
 # The picture (second file by name) dragged onto the menu's free bottom left:
 # the drop strip's first choice makes a button showing it where the mouse
 # lets go.
@@ -135,10 +135,10 @@ BX=${BX#+}
 BY=${BY#+}
 [ "$BW" -gt 60 ] && [ "$BH" -gt 40 ] || fail "the second button is ${BW}x$BH"
 ok "a second button at $BX,$BY (${BW}x$BH)"
-# It is dragged until its top left comes near the Play All button's bottom
-# left (439, 275): a few pixels off, it snaps onto it.
+# It is dragged until its top left comes near the third title's label's
+# bottom left (468, 260): a few pixels off, it snaps onto it.
 cp "$shot" "$TQ_WORK/before-move.png"
-drag $((OX + BX + BW / 2)) $((OY + BY + BH / 2)) $((OX + BX + BW / 2 + 444 - BX)) $((OY + BY + BH / 2 + 282 - BY)) 12
+drag $((OX + BX + BW / 2)) $((OY + BY + BH / 2)) $((OX + BX + BW / 2 + 471 - BX)) $((OY + BY + BH / 2 + 255 - BY)) 12
 snap_steady "$canvas"
 cp "$shot" "$TQ_WORK/after-move.png"
 n=$(changed_pixels "$TQ_WORK/before-move.png" "$TQ_WORK/after-move.png" "$canvas")
@@ -166,7 +166,7 @@ shot target
 like() {
   keys "$1"
   sleep 1
-  [ -n "${5:-}" ] && { xdotool mousemove $((OX + 500)) $((OY + 350)) click 1; sleep 1; }
+  [ -n "${5:-}" ] && { xdotool mousemove $((OX + 520)) $((OY + 300)) click 1; sleep 1; }
   for try in $(seq 50); do
     snap
     n=$(changed_pixels "$2" "$shot" "$3")
@@ -266,7 +266,7 @@ click_at 511 71 1.5
 click_at 301 268 1
 snap
 shot map
-expect_texts $((MX + 874)) $((MY + 117)) 194 282 6 "the map's link list for the first menu" "button 6" "two"
+expect_texts $((MX + 874)) $((MY + 117)) 194 282 6 "the map's link list for the first menu" "button 5" "two"
 links=$(convert "$shot" -crop "360x40+$((MX + 240))+$((MY + 305))" txt:- | grep -c '#899EDC' || true)
 [ "$links" -gt 20 ] || fail "no button links drawn between the menus and the tracks ($links pixels)"
 ok "button links drawn ($links pixels)"

@@ -92,7 +92,7 @@ echo "ok: the IFO checker passes the disc"
 grep -E '^(FP|VMGM|VTSM|VTS) ' "$out/nav.txt" | cut -d' ' -f1-9 >"$work/arrivals.txt"
 cat >"$work/expected.txt" <<'NAV'
 VMGM title 0 chapter 0 pgc 2 button 1
-VMGM title 0 chapter 0 pgc 5 button 1
+VMGM title 0 chapter 0 pgc 3 button 1
 VTS title 1 chapter 1 pgc 1 button 1
 VTS title 1 chapter 2 pgc 1 button 1
 VMGM title 0 chapter 0 pgc 2 button 1
