@@ -40,6 +40,7 @@ BEGIN_MESSAGE_MAP(CWndMenuCanvas, CWndDropWithMenu)
     ON_WM_MOUSEMOVE()
     ON_WM_RBUTTONUP()
     ON_WM_KEYDOWN()
+    ON_WM_TIMER()
     ON_MESSAGE(WM_USER + 11, OnRefreshItemsMsg)
 END_MESSAGE_MAP()
 
@@ -49,6 +50,9 @@ namespace {
 bool g_resetPending = false;
 
 constexpr int kFramePeriod_ms = 100;
+// The pointer watch (timer 1 is the drop strip's).
+constexpr UINT_PTR kPointerTimer = 2;
+constexpr UINT kPointerPeriod_ms = 150;
 constexpr UINT kDeleteKey = 46;
 
 CDvdProject* Project()
@@ -813,7 +817,28 @@ void CWndMenuCanvas::OnMouseMove(UINT flags, POINT point)
         CWnd* owner = GetOwner() ? GetOwner() : GetParent();
         if (owner)
             owner->PostMessage(m_messages[MOUSE_MOVED], WPARAM(point.x), LPARAM(point.y));
+        // No message tells a window that the pointer has left it: it is
+        // watched until it has.
+        SetTimer(kPointerTimer, kPointerPeriod_ms);
     }
+}
+
+void CWndMenuCanvas::OnTimer(UINT_PTR id)
+{
+    if (id != kPointerTimer) {
+        CWndDropWithMenu::OnTimer(id);
+        return;
+    }
+    POINT cursor;
+    GetCursorPos(&cursor);
+    CRect own;
+    GetWindowRect(&own);
+    if (own.PtInRect(cursor) || GetCapture() == this)
+        return;
+    KillTimer(kPointerTimer);
+    CWnd* owner = GetOwner() ? GetOwner() : GetParent();
+    if (owner && m_messages[MOUSE_MOVED])
+        owner->PostMessage(m_messages[MOUSE_MOVED], WPARAM(-1), LPARAM(-1));
 }
 
 void CWndMenuCanvas::OnRButtonUp(UINT flags, POINT point)

@@ -165,6 +165,9 @@ protected:
     void OnMouseMove(UINT flags, POINT point);
     void OnRButtonUp(UINT flags, POINT point);
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    /// The pointer watch: once the pointer has left the canvas, the owner is
+    /// told of a point outside the menu, so the rulers drop their lines.
+    void OnTimer(UINT_PTR id);
     LRESULT OnRefreshItemsMsg(WPARAM, LPARAM) { RefreshItems(0x80000); return 0; }
 
     int CreateD3D();
