@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 
 using namespace wincontrol;
@@ -241,8 +242,19 @@ private:
 
     void Apply(QTreeWidgetItem* item, const TVITEM& in)
     {
+        // An item whose label is being edited keeps the typed text: a text
+        // set meanwhile is the one a cancel goes back to, and the view hears
+        // of no change (it would fill the editor anew and end the edit).
+        const bool edited = item == m_editing;
+        std::optional<QSignalBlocker> quietModel;
+        if (edited)
+            quietModel.emplace(m_control->model());
         if (in.mask & TVIF_TEXT) {
-            item->setText(0, in.pszText ? QString::fromUtf16(in.pszText) : QString());
+            const QString text = in.pszText ? QString::fromUtf16(in.pszText) : QString();
+            if (edited)
+                m_textBeforeEdit = text;
+            else
+                item->setText(0, text);
             m_textSetByOwner = true;
         }
         if (in.mask & TVIF_PARAM)
@@ -272,6 +284,8 @@ private:
         }
         if (in.mask & (TVIF_IMAGE | TVIF_STATE))
             RefreshIcon(item);
+        if (edited)
+            m_control->viewport()->update();
     }
 
     // The item's picture: its state image, then its image, side by side.
@@ -614,8 +628,16 @@ bool TreeHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
             // Cancel (wParam set) keeps the old text; otherwise the editor commits.
             if (wParam)
                 m_editing = nullptr;
-            m_control->setFocus();
             m_control->setCurrentItem(item);
+            QWidget* editor = m_control->indexWidget(m_control->currentIndex());
+            if (!wParam && editor) {
+                // Taken at once, not when the focus has gone: a window that is
+                // not active hears of no focus change.
+                QMetaObject::invokeMethod(m_control, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+                QMetaObject::invokeMethod(m_control, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                                          Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+            }
+            m_control->setFocus();
             if (wParam) {
                 const QSignalBlocker block(m_control);
                 item->setText(0, m_textBeforeEdit);

@@ -3,15 +3,18 @@
 # a track name typed without Enter, then Undo (only the typing goes back, the
 # name committed before stays), Redo (the typing comes back), Save (the file
 # holds the typed name) and closing (the save question comes, Yes saves it);
-# a drag of the menu background's scale slider taken back whole by one Undo.
+# a name typed in the project tree's in-place editor, taken by Save and by
+# Undo likewise; a drag of the menu background's scale slider taken back
+# whole by one Undo.
 # Controls are found where the screen shows them: words read by tesseract in
 # the properties pane, the slider's thumb by its outline below its value.
-# Usage: pending_edits.sh <thornquaile> <output folder> typing|gestures
-# (the typed names, or the scale drag, on a program of their own).
+# Usage: pending_edits.sh <thornquaile> <output folder> typing|tree|gestures
+# (the typed names, the tree's names, or the scale drag, on a program of
+# their own).
 # The model-only reader comes from the environment: TQ_FACTS_READER.
 set -eu
 . "$(dirname "$0")/session_lib.sh"
-part=${3:?typing or gestures}
+part=${3:?typing, tree or gestures}
 session_enter "$0" "$@"
 
 media=$HOME/media
@@ -92,6 +95,36 @@ if [ "$part" = typing ]; then
   pid=
   [ "$code" = 0 ] || fail "the program ended with $code"
   expect_fact "track 0 name" "track 0 name Closing end Main" "Yes saved the typed name"
+
+elif [ "$part" = tree ]; then
+  step 1 "name typed in the tree"
+  # The track's entry renamed in place with F2, the name typed without
+  # Enter: Save takes it, and Undo takes back the next one alone.
+  rename_in_tree() {
+    # shellcheck disable=SC2046
+    wait_word $(left_column) "$1" || fail "no $1 in the project tree"
+    xdotool mousemove "$WX" "$WY" click 1
+    sleep 1.2
+    xdotool key F2
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 40 "$2"
+    sleep 0.5
+  }
+  rename_in_tree One Renamed
+  shot typed
+  save_with_keys "$project"
+  expect_fact "track 0 name" "track 0 name Renamed end Main" "Save took the name typed in the tree"
+  rename_in_tree Renamed Again
+  keys ctrl+z
+  sleep 1
+  save_with_keys "$project"
+  expect_fact "track 0 name" "track 0 name Renamed end Main" "Undo took back the name typed in the tree alone"
+  keys ctrl+y
+  sleep 1
+  save_with_keys "$project"
+  expect_fact "track 0 name" "track 0 name Again end Main" "Redo gave it back"
+  quit
 
 else
   step 1 "scale drag is one step"

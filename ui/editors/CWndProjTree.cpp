@@ -497,14 +497,31 @@ void CWndProjTree::DropItem(HTREEITEM dragged, HTREEITEM target, int)
     }
 }
 
+bool CWndProjTree::EditsName() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    WinHost* host = WinHost::FromWnd(this);
+    return host && focus && focus != host->Widget() && host->Widget()->isAncestorOf(focus);
+}
+
+LRESULT CWndProjTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // A name typed in place and not yet taken is the edit in progress: it is
+    // taken as Enter takes it, before the command that asked goes on.
+    if (message == CGlobal::WM_COMMIT_EDIT() && EditsName()) {
+        SendMessage(TVM_ENDEDITLABELNOW, FALSE, 0);
+        return 1;
+    }
+    return CCtrlDragTree::WindowProc(message, wParam, lParam);
+}
+
 BOOL CWndProjTree::PreTranslateMessage(MSG* msg)
 {
     // Delete, Escape and, while a name is edited, Enter belong to the tree or
     // its label editor, not to the frame's accelerators.
     if (msg->message == WM_KEYDOWN && !m_forwardingKey) {
         QWidget* focus = QApplication::focusWidget();
-        WinHost* host = WinHost::FromWnd(this);
-        const bool editing = host && focus && focus != host->Widget() && host->Widget()->isAncestorOf(focus);
+        const bool editing = EditsName();
         const bool ours = msg->wParam == VK_DELETE || msg->wParam == VK_ESCAPE || (msg->wParam == VK_RETURN && editing);
         if (ours) {
             if (editing) {

@@ -64,6 +64,9 @@ public:
     /// Moves the dragged object after the target in its group.
     void DropItem(HTREEITEM dragged, HTREEITEM target, int after) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    /// CGlobal::WM_COMMIT_EDIT: a name being typed in place is taken (as
+    /// Enter takes it) and the answer is 1; otherwise the message goes on.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     HTREEITEM GetRootItemOfProject() const { return m_root; }
     HTREEITEM GetGroupItem(int type) const { return type >= 0 && type < 3 ? m_groups[type] : nullptr; }
@@ -93,6 +96,8 @@ protected:
     void OnRightClick(NMHDR* notify, LRESULT* result);
 
     bool IsGroup(HTREEITEM item) const;
+    /// True while the focus is in the label editor of an item.
+    bool EditsName() const;
     /// The group item of a project type (0 menus, 1 tracks, 2 play lists).
     HTREEITEM InsertObject(int type, CDvdProjObj* object, HTREEITEM after);
     /// Object texts and bold marks of one group; selects the current one

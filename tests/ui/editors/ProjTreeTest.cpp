@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -203,6 +204,37 @@ TEST_F(ProjTreeFixture, RenamingThroughTheLabelEditor)
     EXPECT_EQ(CString(project.GetObjectAt(0, 0)->GetName()), CString(u"Intro"));
     EXPECT_EQ(tree.GetItemText(menu), CString(u"Intro"));
     EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{512, 0}}));
+}
+
+TEST_F(ProjTreeFixture, ANameBeingTypedOutlivesARefreshAndIsTakenWhenAsked)
+{
+    HTREEITEM menu = Child(tree.GetGroupItem(0), 0);
+    tree.SelectItem(menu);
+    tree.SendMessage(WM_COMMAND, CWndProjTree::ID_RENAME, 0);
+    QPointer<QLineEdit> editor;
+    for (QLineEdit* edit : WinHost::FromWnd(&tree)->Widget()->findChildren<QLineEdit*>())
+        editor = edit;
+    ASSERT_NE(editor, nullptr);
+    editor->activateWindow();
+    editor->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), editor.data());
+    QTest::keyClicks(editor, QStringLiteral("Typed"));
+    // Another listener renames the second menu: the tree shows it, the typed
+    // name stays in its editor.
+    project.GetObjectAt(0, 1)->SetName(u"Other");
+    CGlobal::Instance().NotifyChange(nullptr, 512, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(tree.GetItemText(Child(tree.GetGroupItem(0), 1)), CString(u"Other"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Typed"));
+    // Asked for the edit in progress, the tree takes the name at once.
+    recorder.heard.clear();
+    EXPECT_EQ(tree.SendMessage(CGlobal::WM_COMMIT_EDIT(), 0, 0), 1);
+    EXPECT_EQ(CString(project.GetObjectAt(0, 0)->GetName()), CString(u"Typed"));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{512, 0}}));
+    // With no name being typed the question goes on to the parents.
+    EXPECT_EQ(tree.SendMessage(CGlobal::WM_COMMIT_EDIT(), 0, 0), 0);
 }
 
 TEST_F(ProjTreeFixture, DraggingTheThirdMenuOntoTheFirstMakesItSecond)
