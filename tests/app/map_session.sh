@@ -21,6 +21,9 @@ shot="$out/screen.png"
 pid=
 snap_pause=0.5
 
+# The menus' background: a black picture (a file the description names
+# that is not there is reported when it opens).
+convert -size 720x576 xc:black "$work/none.png"
 cat >"$work/disc.xml" <<XML
 <?xml version="1.0"?>
 <dvd type="pal">

@@ -7,6 +7,9 @@ set -eu
 . "$(dirname "$0")/session_lib.sh"
 session_enter "$0" "$@"
 
+# The menus' background: a black picture (a file the description names
+# that is not there is reported when it opens).
+convert -size 720x576 xc:black "$HOME/none.png"
 cat >"$HOME/disc.xml" <<'XML'
 <?xml version="1.0"?>
 <dvd type="pal">
