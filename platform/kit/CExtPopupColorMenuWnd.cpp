@@ -276,6 +276,21 @@ LRESULT CExtPopupColorMenuWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         if (OnPickerKey(UINT(wParam)))
             return 0;
         break;
+    case WM_NCHITTEST:
+        // While the popup shows, the pointer is its own: a press anywhere on
+        // the screen comes to it, and one outside it closes it.
+        return HTCLIENT;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        POINT at{SHORT(LOWORD(DWORD_PTR(lParam))), SHORT(HIWORD(DWORD_PTR(lParam)))};
+        ClientToScreen(&at);
+        RECT window;
+        GetWindowRect(&window);
+        if (!::PtInRect(&window, at))
+            m_done = true;
+        return 0;
+    }
     case WM_LBUTTONUP: {
         const POINT at{SHORT(LOWORD(DWORD_PTR(lParam))), SHORT(HIWORD(DWORD_PTR(lParam)))};
         const int hit = HitTest(at);

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Colour buttons in the real program (Preferences, Colours page): each shows
 # its colour and names it in its tool tip; its popup opens as a popup (no
-# frame from the window manager, no "Automatic" where nobody asked for it).
-# The program is ended with the session (its popup still open).
+# frame from the window manager, no "Automatic" where nobody asked for it)
+# and closes on a click outside it.
 # Usage: colours.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -23,6 +23,7 @@ sleep 1
 # blue by default.
 wait_word "$PX" "$PY" "$PW" "$PH" Background || fail "no entry rows on the Colours page"
 row=$WY
+label_x=$WX
 for try in $(seq 30); do
   blue=$(colour_runs "$row" $((WX + 40)) $((WX + 160)) 0,0,255 | head -n 1)
   [ -n "$blue" ] && [ "${blue#* }" -ge 15 ] && break
@@ -85,4 +86,19 @@ geometry "$popup"
 snap
 ! word_at "$X" "$Y" "$WIDTH" "$HEIGHT" Automatic >/dev/null || fail "the popup offers Automatic"
 ok "a popup without a frame, no Automatic"
+
+step 4 "click outside"
+# A click outside the popup, on the entry's label, closes it as a menu
+# closes, and chooses nothing: the button keeps its blue.
+xdotool mousemove "$label_x" "$row" click 1
+gone=
+for try in $(seq 50); do
+  xwininfo -id "$popup" 2>/dev/null | grep -q "IsViewable" || { gone=1; break; }
+  sleep 0.2
+done
+shot
+[ -n "$gone" ] || fail "the colour popup stays open after a click outside it"
+expect_pixel "$swatch_x" "$row" "0,0,255" "the button keeps its blue"
+shown_windows | grep -qx "$prefs" || fail "Preferences closed with the popup"
+ok "a click outside closed the popup"
 echo "session passed"
