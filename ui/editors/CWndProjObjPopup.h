@@ -8,22 +8,24 @@
 // editor claims are enabled. The canvases own one each to show a project
 // object's context menu, so that its commands travel the same road.
 
+#include "platform/kit/CExtPopupMenuWnd.h"
 #include "platform/msg/CWnd.h"
 
 class CCmdUI;
 class CDvdProjObj;
-class CExtPopupMenuWnd;
 
 class CWndProjObjPopup : public CWnd {
     DECLARE_DYNAMIC(CWndProjObjPopup)
 public:
-    /// Context menus by object kind, and the kit's alignment flag they are
-    /// tracked with.
+    /// Context menus by object kind, and the kit's alignment flags they are
+    /// tracked with: the menu's top left at the pointer, as context menus
+    /// open (the window system turns it where the screen's edge leaves no
+    /// room).
     static constexpr UINT kMenuOfMenu = 53;
     static constexpr UINT kMenuOfTrack = 33;
     static constexpr UINT kMenuOfPlayList = 31;
     static constexpr UINT kMenuOfProject = 54;
-    static constexpr UINT kTrackAlign = 2;
+    static constexpr UINT kTrackAlign = CExtPopupMenuWnd::TPMX_LEFTALIGN | CExtPopupMenuWnd::TPMX_TOPALIGN;
 
     CWndProjObjPopup() = default;
     ~CWndProjObjPopup() override;
