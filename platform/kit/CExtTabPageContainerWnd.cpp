@@ -129,7 +129,10 @@ int CExtTabWnd::ItemInsert(LPCTSTR text, int index)
     if (!host)
         return -1;
     host->m_quiet = true;
-    const int at = host->Bar()->insertTab(index < 0 ? host->Bar()->count() : index, QString::fromUtf16(text ? text : u""));
+    const QString caption = QString::fromUtf16(text ? text : u"");
+    const int at = host->Bar()->insertTab(index < 0 ? host->Bar()->count() : index, caption);
+    // A tab cut short by its strip still names itself in full.
+    host->Bar()->setTabToolTip(at, caption);
     host->m_last = host->Bar()->currentIndex();
     host->m_quiet = false;
     return at;

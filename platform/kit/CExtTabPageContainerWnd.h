@@ -14,7 +14,8 @@
 //             when the tabs do not fit the strip shows scroll buttons and
 //             scrolls them; without it the tabs shrink to fit the strip, their
 //             texts cut short with an ellipsis.
-// Other bits are kept and mean nothing. Inside a container the container
+// Every tab shows its whole caption as its tool tip. Other bits are kept and
+// mean nothing. Inside a container the container
 // style's orientation bits rule the strip's (the container copies them at
 // each layout); TabStripStyleModify on the container changes both.
 

@@ -1050,12 +1050,26 @@ bool ListHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         int width = int(SHORT(LOWORD(DWORD_PTR(lParam))));
         if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
             const QFontMetrics metrics(m_area->font());
+            // Measured in the font the cells are painted in, with the icon
+            // the first column paints before its text.
+            QImage scratch(1, 1, QImage::Format_RGB32);
+            CDC dc;
+            dc.CreateOnImage(&scratch);
+            if (Font())
+                dc.SelectObject(Font());
+            else
+                dc.SelectStockObject(DEFAULT_GUI_FONT);
             int widest = 0;
             const std::size_t sub = std::size_t(m_columns[std::size_t(index)].subItem);
             for (const ListItem& item : m_items) {
-                if (sub < item.texts.size())
-                    widest = std::max(widest, metrics.horizontalAdvance(ToQString(item.texts[sub])));
+                if (sub >= item.texts.size())
+                    continue;
+                int extent = int(dc.GetTextExtent(item.texts[sub]).cx);
+                if (index == 0 && m_small && m_small->Image(item.image))
+                    extent += m_small->GetImageSize().cx;
+                widest = std::max(widest, extent);
             }
+            dc.DeleteDC();
             width = widest + 12;
             if (width == 12 || LVSCW_AUTOSIZE_USEHEADER == int(SHORT(LOWORD(DWORD_PTR(lParam))))) {
                 HDITEM header;

@@ -1,6 +1,7 @@
 #include "ui/controls/CCtrlProgressList.h"
 
 #include "core/text/CResString.h"
+#include "platform/win/WinDC.h"
 
 #include <algorithm>
 
@@ -39,12 +40,46 @@ int CCtrlProgressList::OnCreate(LPCREATESTRUCT cs)
 void CCtrlProgressList::OnSize(UINT, int cx, int)
 {
     Default();
-    // Narrow lists give the text columns nothing rather than negative widths.
-    const int first = std::max(0, (cx - 100) / 3);
-    const int last = std::max(0, cx - (cx - 100) / 3 - 101);
-    SetColumnWidth(0, SHORT(first));
+    SizeColumns(cx);
+}
+
+void CCtrlProgressList::SizeColumns(int cx)
+{
+    // The steps take a third, the messages the rest; neither narrower than
+    // its widest text (the list scrolls sideways then). Narrow lists give the
+    // text columns nothing rather than negative widths.
+    const int first = std::max({0, (cx - 100) / 3, m_widest[0]});
+    const int last = std::max({0, cx - first - 101, m_widest[2]});
+    SetColumnWidth(0, SHORT(std::min(first, 0x7FFF)));
     SetColumnWidth(1, 100);
-    SetColumnWidth(2, SHORT(last));
+    SetColumnWidth(2, SHORT(std::min(last, 0x7FFF)));
+}
+
+void CCtrlProgressList::Widen(int column, const CString& text, bool bold)
+{
+    if (text.IsEmpty() || !m_hWnd)
+        return;
+    CClientDC dc(this);
+    CFont* font = GetFont();
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    CFont heavy;
+    if (bold) {
+        LOGFONT log;
+        if (CFont* current = dc.GetCurrentFont())
+            current->GetLogFont(&log);
+        log.lfWeight = FW_BOLD;
+        heavy.CreateFontIndirect(&log);
+        dc.SelectObject(&heavy);
+    }
+    const int width = int(dc.GetTextExtent(text).cx) + 12;
+    if (old)
+        dc.SelectObject(old);
+    if (width <= m_widest[column])
+        return;
+    m_widest[column] = width;
+    RECT client;
+    GetClientRect(&client);
+    SizeColumns(client.right - client.left);
 }
 
 void CCtrlProgressList::Clear()
@@ -52,6 +87,10 @@ void CCtrlProgressList::Clear()
     DeleteAllItems();
     m_stepRow = -1;
     m_stepLines = 0;
+    m_widest[0] = m_widest[2] = 0;
+    RECT client;
+    GetClientRect(&client);
+    SizeColumns(client.right - client.left);
 }
 
 LRESULT CCtrlProgressList::OnTaskProgress(WPARAM wParam, LPARAM)
@@ -75,10 +114,13 @@ void CCtrlProgressList::WriteLine(WPARAM column, LPARAM text)
 {
     const auto* chars = reinterpret_cast<LPCTSTR>(text);
     const CString copy = chars ? CString(chars) : CString();
-    if (column == 0)
+    if (column == 0) {
         SetItemText(m_stepRow + m_stepLines, 0, copy);
-    else if (column == 1)
+        Widen(0, copy, false);
+    } else if (column == 1) {
         SetItemText(m_stepRow + m_stepLines, 2, copy);
+        Widen(2, copy, false);
+    }
 }
 
 LRESULT CCtrlProgressList::OnTaskText(WPARAM wParam, LPARAM lParam)
@@ -105,6 +147,7 @@ LRESULT CCtrlProgressList::OnTaskBeginStep(WPARAM wParam, LPARAM)
     if (!text.IsEmpty()) {
         SetItemText(m_stepRow, 0, text);
         SetCellAttribute(m_stepRow, 0, TRUE);
+        Widen(0, text, true);
     } else {
         ShowCellProgress(m_stepRow, 1, FALSE, TRUE, nullptr);
     }
@@ -135,7 +178,9 @@ LRESULT CCtrlProgressList::OnTaskEnd(WPARAM wParam, LPARAM lParam)
         case CProgressTask::OUTCOME_FAILED: {
             SetItemText(m_stepRow, 1, CResString(398));
             const auto* chars = reinterpret_cast<LPCTSTR>(lParam);
-            SetItemText(m_stepRow + m_stepLines, 2, chars ? CString(chars) : CString());
+            const CString message = chars ? CString(chars) : CString();
+            SetItemText(m_stepRow + m_stepLines, 2, message);
+            Widen(2, message, false);
             break;
         }
         default:

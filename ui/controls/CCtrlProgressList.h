@@ -24,6 +24,10 @@ public:
 
 protected:
     void WriteLine(WPARAM column, LPARAM text);
+    void SizeColumns(int cx);
+    /// Widens the column to show the text whole (bold: a step's text).
+    void Widen(int column, const CString& text, bool bold);
+    int m_widest[3] = {0, 0, 0};
     int OnCreate(LPCREATESTRUCT cs);
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnTaskProgress(WPARAM wParam, LPARAM lParam);

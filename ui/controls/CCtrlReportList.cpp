@@ -1,6 +1,7 @@
 #include "ui/controls/CCtrlReportList.h"
 
 #include "platform/gdi/GdiObject.h"
+#include "platform/win/WinDC.h"
 
 #include <QMimeData>
 
@@ -20,6 +21,59 @@ ON_UPDATE_COMMAND_UI(0xE123, OnUpdateEditCopy)
 ON_UPDATE_COMMAND_UI(0xE125, OnUpdateEditPaste)
 ON_UPDATE_COMMAND_UI(0xE12A, OnUpdateEditSelectAll)
 END_MESSAGE_MAP()
+
+namespace {
+
+// The header's caption in the header's font, with the cell's margins and the
+// header's image.
+int HeaderTextWidth(CListCtrl& list, int column)
+{
+    CHeaderCtrl* header = list.GetHeaderCtrl();
+    if (!header || !header->m_hWnd)
+        return 0;
+    TCHAR text[256] = {};
+    HDITEM item;
+    item.mask = HDI_TEXT | HDI_FORMAT;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    if (!header->GetItem(column, &item))
+        return 0;
+    CClientDC dc(header);
+    CFont* font = header->GetFont();
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    const int width = int(dc.GetTextExtent(CString(text)).cx) + 16 + ((item.fmt & HDF_IMAGE) ? 20 : 0);
+    if (old)
+        dc.SelectObject(old);
+    return width;
+}
+
+}  // namespace
+
+void FitColumnsToContent(CListCtrl& list, int stretch)
+{
+    CHeaderCtrl* header = list.GetHeaderCtrl();
+    if (!list.m_hWnd || !header || !header->m_hWnd)
+        return;
+    const int count = header->GetItemCount();
+    std::vector<int> widths(std::size_t(std::max(count, 0)), 0);
+    int others = 0;
+    for (int column = 0; column < count; ++column) {
+        int width = 0;
+        if (list.GetItemCount() > 0) {
+            list.SetColumnWidth(column, LVSCW_AUTOSIZE);
+            width = list.GetColumnWidth(column);
+        }
+        widths[std::size_t(column)] = std::max(width, HeaderTextWidth(list, column));
+        if (column != stretch)
+            others += widths[std::size_t(column)];
+    }
+    CRect client;
+    list.GetClientRect(&client);
+    if (stretch >= 0 && stretch < count)
+        widths[std::size_t(stretch)] = std::max(widths[std::size_t(stretch)], client.Width() - others);
+    for (int column = 0; column < count; ++column)
+        list.SetColumnWidth(column, widths[std::size_t(column)]);
+}
 
 CCtrlReportList::CCtrlReportList() = default;
 

@@ -9,6 +9,12 @@
 
 #include "platform/win/CListCtrl.h"
 
+/// Sizes a report list's columns to what they hold: each column as wide as
+/// its widest text or its header, the column `stretch` also taking what the
+/// others leave of the list's width. Lists call it when filled and resized,
+/// so no text of theirs is cut while the list has room for it.
+void FitColumnsToContent(CListCtrl& list, int stretch);
+
 class CCtrlReportList : public CListCtrl, public CDragSrc {
 public:
     static constexpr UINT ID_EDIT_COPY = 0xE122;

@@ -186,10 +186,10 @@ int CCtrlShellList::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
-void CCtrlShellList::SizeColumns(int cx)
+void CCtrlShellList::SizeColumns(int)
 {
-    SetColumnWidth(1, LVSCW_AUTOSIZE);
-    SetColumnWidth(0, cx - GetColumnWidth(1));
+    // Sizes whole; the names take the rest.
+    FitColumnsToContent(*this, 0);
 }
 
 void CCtrlShellList::OnSize(UINT, int cx, int)

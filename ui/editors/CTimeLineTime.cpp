@@ -7,6 +7,7 @@
 #include "ui/controls/CExtLayoutManager.h"
 #include "ui/editors/CTimeLineScale.h"
 
+#include <algorithm>
 #include <cmath>
 
 IMPLEMENT_DYNAMIC(CTimeLineTime, CWnd)
@@ -35,11 +36,13 @@ BEGIN_MESSAGE_MAP(CTimeLineTime, CWnd)
     ON_NOTIFY(TCN_SELCHANGING, CTimeLineTime::kTabsId, OnTabChanging)
 END_MESSAGE_MAP()
 
-int CTimeLineTime::CTabs::OnTabWndQueryItemExtent(int, int) const
+int CTimeLineTime::CTabs::OnTabWndQueryItemExtent(int, int proposed) const
 {
+    // A quarter of the strip, or the caption's width where that is more: a
+    // quarter of the narrow strip cut both captions to a letter.
     CRect client;
     GetClientRect(&client);
-    return MulDiv(client.Width(), 1, 4);
+    return std::max(MulDiv(client.Width(), 1, 4), proposed);
 }
 
 CTimeLineTime::CTimeLineTime() = default;
@@ -74,6 +77,7 @@ int CTimeLineTime::OnCreate(LPCREATESTRUCT cs)
     const int half = client.Height() / 2;
     if (!m_tabs.Create(this, RECT{0, half + 1, client.right, client.bottom}, kTabsId))
         return -1;
+    m_tabs.StripStyleModify(0, CExtTabWnd::STYLE_SCROLL_TABS);
     m_tabs.ItemInsert(CResString(kCompactText));
     m_tabs.ItemInsert(CResString(kExpandedText));
     m_tabs.SelectionSet(0);

@@ -36,7 +36,7 @@ public:
     CExtTabWnd& GetTabs() { return m_tabs; }
 
 protected:
-    // Tabs a quarter of the strip wide.
+    // Tabs a quarter of the strip wide, or as wide as their captions.
     class CTabs : public CExtTabWnd {
     public:
         int OnTabWndQueryItemExtent(int index, int proposed) const override;

@@ -8,6 +8,7 @@
 #include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
 #include "platform/win/WinMsgMap.h"
+#include "ui/controls/CCtrlReportList.h"
 #include "ui/controls/CExtComboBox2.h"
 
 #include <algorithm>
@@ -269,8 +270,9 @@ void CWndDvdMapEditor::OnShowWindow(BOOL show, UINT)
 
 void CWndDvdMapEditor::SizeTargetColumn()
 {
+    // Both columns show their whole texts; the targets take the rest.
     if (m_list.m_hWnd)
-        m_list.SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+        FitColumnsToContent(m_list, 1);
 }
 
 void CWndDvdMapEditor::RecalcLayout(UINT type, int cx, int cy)
@@ -555,6 +557,7 @@ void CWndDvdMapEditor::RebuildLinkList()
         }
     }
     m_editedRow = -1;
+    SizeTargetColumn();
 }
 
 void CWndDvdMapEditor::RefreshLinkList()
@@ -581,6 +584,7 @@ void CWndDvdMapEditor::RefreshLinkList()
         m_list.SetItemText(row, 0, record->linkSlots->GetLinkSlotName(record->slot));
         m_list.SetItemText(row, 1, DisplayNameOf(record->target));
     }
+    SizeTargetColumn();
 }
 
 // ---- Editing a target in place ---------------------------------------------------------------

@@ -239,9 +239,10 @@ int CWndPlaylsEditor::OnCreate(LPCREATESTRUCT cs)
 
 void CWndPlaylsEditor::FillColumns()
 {
+    // Numbers and running times whole; the names take the rest.
     for (CCtrlReportList* list : {static_cast<CCtrlReportList*>(&m_entries), &m_tracks}) {
         if (list->m_hWnd)
-            list->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
+            FitColumnsToContent(*list, 1);
     }
 }
 
@@ -285,6 +286,7 @@ void CWndPlaylsEditor::RefillTrackList()
         CDvdTrack* track = project->GetTrackAt(i);
         AddRow(m_tracks, track, track->GetVideoDuration());
     }
+    FillColumns();
 }
 
 void CWndPlaylsEditor::RefillEntryList()
@@ -306,6 +308,7 @@ void CWndPlaylsEditor::RefillEntryList()
         end += track->GetVideoDuration();
         AddRow(m_entries, track, end);
     }
+    FillColumns();
 }
 
 void CWndPlaylsEditor::RedrawEntryRow(int row)

@@ -98,6 +98,8 @@ int CWndInspCommon_NameTgtTab::OnCreate(LPCREATESTRUCT cs)
     if (!m_tabs.Create(this, empty, ID_TABS, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS))
         return -1;
     m_tabs.OrientationSet(0);
+    // The pane is narrow: its tabs keep their whole captions and scroll.
+    m_tabs.TabStripStyleModify(0, CExtTabWnd::STYLE_SCROLL_TABS);
     return 0;
 }
 

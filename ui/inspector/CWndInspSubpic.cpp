@@ -297,16 +297,22 @@ namespace {
 
 using Pic = CWndInspSubpicPic;
 
+// A position edit shows "-720" whole.
+constexpr int kPositionWidth = 44;
+
 const ExtLayoutEntry* PictureTable()
 {
     static const ExtLayoutEntry table[] = {
+        // The position edits keep their width and the preview takes what is
+        // left: a preview of fixed width left the edits a few pixels in the
+        // properties pane.
         H(kRest, 6, 6),
-        V(kNat), Nat(Pic::ID_PREVIEW), Gap(-1), End(),
+        V(kRest), Rest(Pic::ID_PREVIEW), End(),
         Gap(6),
-        V(kRest),
-            H(kNat), Nat(Pic::ID_X_LABEL), Gap(4), Rest(Pic::ID_X), End(),
+        V(kNat),
+            H(kNat), Nat(Pic::ID_X_LABEL), Gap(4), Px(Pic::ID_X, kPositionWidth), End(),
             Gap(6),
-            H(kNat), Nat(Pic::ID_Y_LABEL), Gap(4), Rest(Pic::ID_Y), End(),
+            H(kNat), Nat(Pic::ID_Y_LABEL), Gap(4), Px(Pic::ID_Y, kPositionWidth), End(),
             Gap(6),
             H(kNat), Rest(Pic::ID_BROWSE), Gap(4), Nat(Pic::ID_CLEAR), End(),
         End(),
@@ -467,7 +473,7 @@ LRESULT CWndInspSubpicPic::OnLayoutRequest(int id, LayoutRequest* request)
 {
     if (request && request->kind == LayoutRequest::kSizeQuery) {
         if (id == int(ID_PREVIEW))
-            return AnswerSize(request, 100, 75);
+            return AnswerSize(request, 48, 75);
         if (id == int(ID_CLEAR))
             return AnswerSize(request, 22, 22);
         if (id == int(ID_X_LABEL) || id == int(ID_Y_LABEL))
@@ -868,6 +874,8 @@ int CWndInspSubpic::OnCreate(LPCREATESTRUCT cs)
     if (!m_tabs.Create(this, empty, ID_TABS, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS))
         return -1;
     m_tabs.OrientationSet(0);
+    // The pane is narrow: its tabs keep their whole captions and scroll.
+    m_tabs.TabStripStyleModify(0, CExtTabWnd::STYLE_SCROLL_TABS);
 
     if (!m_generalScroll.Create(WS_CHILD | WS_VISIBLE, this, UINT(-1), WM_FORWARD_CHANGE) ||
         !m_general.Create(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, empty, this, UINT(-1)))

@@ -3,6 +3,7 @@
 #include "core/text/CResString.h"
 #include "model/objects/CDvdTgtProjObj.h"
 #include "platform/gdi/CGdiObject.h"
+#include "ui/controls/CCtrlReportList.h"
 #include "ui/controls/CExtLayoutWnd.h"
 #include "ui/inspector/CWndInspector.h"
 
@@ -81,12 +82,8 @@ void CWndInspUop::OnSize(UINT, int cx, int cy)
     if (cx <= 0 || cy <= 0 || !m_list.m_hWnd)
         return;
     m_list.MoveWindow(2, 2, cx - 4, cy - 4, TRUE);
-    RECT client;
-    m_list.GetClientRect(&client);
-    const int width = client.right - client.left;
-    const int first = width < 121 ? width / 2 : 80;
-    m_list.SetColumnWidth(0, first);
-    m_list.SetColumnWidth(1, width - first);
+    // The check boxes' column as wide as its header, the operations whole.
+    FitColumnsToContent(m_list, 1);
 }
 
 BOOL CWndInspUop::OnEraseBkgnd(CDC* dc)

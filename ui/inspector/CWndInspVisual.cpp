@@ -28,24 +28,31 @@ constexpr COLORREF kSliderEnd = 0x6BCEFA;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kRed = 0x0000FF;
 constexpr int kShapeExtra = 60;
+// An offset edit shows "-100" whole.
+constexpr int kOffsetWidth = 40;
+// The preview's height, and what the rows under it add to the page.
+constexpr int kPreviewHeight = 96;
+constexpr int kUnderPreview = 96;
+constexpr int kMinWidth = 140;
 
 const ExtLayoutEntry* VisualTable()
 {
     using P = CWndInspVisual;
     static const ExtLayoutEntry table[] = {
+        // The offsets and the scale under the preview, not beside it: side
+        // by side they needed more than the properties pane's width, and the
+        // offset edits were out of sight.
         V(kRest, 4, 4),
         Px(P::ID_SOURCE, 20),
         Gap(16),
-        H(kNat), Px(P::ID_PREVIEW, 128), Gap(4),
-            V(kNat),
-                H(kNat), Nat(P::ID_X_LABEL), Gap(4), Px(P::ID_X, 30), End(),
-                Gap(4),
-                H(kNat), Nat(P::ID_Y_LABEL), Gap(4), Px(P::ID_Y, 30), End(),
-                Gap(16),
-                Px(P::ID_SCALE_LABEL, 20),
-                Px(P::ID_SCALE, 16),
-            End(),
-        End(),
+        H(kNat), Px(P::ID_PREVIEW, 128), GapRest(), End(),
+        Gap(8),
+        H(kNat), Nat(P::ID_X_LABEL), Gap(4), Px(P::ID_X, kOffsetWidth), GapRest(), End(),
+        Gap(4),
+        H(kNat), Nat(P::ID_Y_LABEL), Gap(4), Px(P::ID_Y, kOffsetWidth), GapRest(), End(),
+        Gap(8),
+        Px(P::ID_SCALE_LABEL, 20),
+        Px(P::ID_SCALE, 16),
         Gap(16),
         Nat(P::ID_VIDEO),
         Nat(P::ID_LAYERS),
@@ -128,9 +135,8 @@ int CWndInspVisual::OnCreate(LPCREATESTRUCT cs)
     if (!m_scroller.Create(WS_CHILD | WS_VISIBLE, parent, UINT(-1), 1034))
         return -1;
     m_scroller.SetChild(this);
-    // Wide enough for the preview, the offset labels and their edits side by
-    // side: narrower, the fixed-width edits were squeezed to nothing.
-    m_scroller.SetContentSize(250, 280, 260, 340);
+    // Wide enough for the preview and for an offset label with its edit.
+    m_scroller.SetContentSize(kMinWidth, 280 + kUnderPreview, 260, 340 + kUnderPreview);
     EnableToolTips(TRUE);
     Refresh();
     return 0;
@@ -220,7 +226,8 @@ void CWndInspVisual::Refresh()
     CRect client;
     GetClientRect(&client);
     RecalcLayout(0, client.Width(), client.Height());
-    m_scroller.SetContentSize(250, m_contentHeight + (m_shape ? kShapeExtra : 0), 260, 400);
+    m_scroller.SetContentSize(kMinWidth, m_contentHeight + kUnderPreview + (m_shape ? kShapeExtra : 0), 260,
+                              400 + kUnderPreview);
 }
 
 void CWndInspVisual::PostChange(int flag)
@@ -324,6 +331,8 @@ LRESULT CWndInspVisual::OnLayoutRequest(int id, LayoutRequest* request)
             m_offsetLabelWidth =
                 std::max<int>(GetWindowTextExtent(&m_xLabel).cx, GetWindowTextExtent(&m_yLabel).cx);
         return AnswerSize(request, std::max(m_offsetLabelWidth, 0), 20);
+    case ID_PREVIEW:
+        return AnswerSize(request, -1, kPreviewHeight, -1, kPreviewHeight);
     case ID_VIDEO:
         return AnswerSize(request, -1, m_panelMode == PANEL_VIDEO ? 120 : 0, -1, m_panelMode == PANEL_VIDEO ? 120 : 0);
     case ID_LAYERS:
