@@ -298,7 +298,10 @@ LRESULT CDlgPrefDir::OnLayoutRequest(int id, LayoutRequest* request)
     case ID_OUTPUT_BROWSE:
     case ID_CACHE_BROWSE:
     case ID_DELETE_INDEX:
-        request->size.naturalWidth = 80;
+        // Wide enough for the longest caption with the button's frame.
+        if (m_buttonWidth < 0)
+            m_buttonWidth = std::max(80, pagectl::WidestText({BrowseCaption(), CResString(338)}) + 16);
+        request->size.naturalWidth = m_buttonWidth;
         request->size.naturalHeight = 24;
         return 1;
     default:

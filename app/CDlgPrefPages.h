@@ -123,6 +123,7 @@ private:
     CExtButton m_cacheBrowse;
     CExtButton m_deleteIndex;
     int m_labelWidth = -1;
+    int m_buttonWidth = -1;
 };
 
 class CDlgPrefPal : public CDlgPropTabPage {

@@ -3,7 +3,9 @@
 #include "platform/win/WinControlHost.h"
 #include "platform/win/WinWidget.h"
 
+#include <QHelpEvent>
 #include <QTabBar>
+#include <QToolTip>
 
 #include <mutex>
 
@@ -15,6 +17,20 @@ public:
     HWND owner = nullptr;
 
 protected:
+    // A tab's own tip (its whole caption) comes before the tips the windows
+    // around the strip give.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const int index = tabAt(help->pos());
+            if (index >= 0 && !tabToolTip(index).isEmpty()) {
+                QToolTip::showText(help->globalPos(), tabToolTip(index), this);
+                return true;
+            }
+        }
+        return WinWidget<QTabBar>::event(event);
+    }
     QSize tabSizeHint(int index) const override
     {
         QSize size = QTabBar::tabSizeHint(index);
@@ -191,13 +207,23 @@ void CExtTabWnd::UpdateStrip()
     QTabBar* bar = host->Bar();
     static const QTabBar::Shape shapes[] = {QTabBar::RoundedNorth, QTabBar::RoundedSouth, QTabBar::RoundedWest,
                                             QTabBar::RoundedEast};
-    bar->setShape(shapes[m_style & STYLE_ORIENTATION_MASK]);
+    // Each setting lays the tabs out again, which scrolls the strip back to
+    // its start: only changes are applied (the container applies the style
+    // at every layout, and a tab chosen past the strip's end must stay in
+    // sight).
+    const QTabBar::Shape shape = shapes[m_style & STYLE_ORIENTATION_MASK];
+    if (bar->shape() != shape)
+        bar->setShape(shape);
     // Tabs that keep their width scroll; the others shrink, down to an
     // ellipsis (see minimumTabSizeHint).
     const bool scroll = (m_style & STYLE_SCROLL_TABS) != 0;
-    bar->setUsesScrollButtons(scroll);
-    bar->setElideMode(scroll ? Qt::ElideNone : Qt::ElideRight);
-    bar->setExpanding(false);
+    if (bar->usesScrollButtons() != scroll)
+        bar->setUsesScrollButtons(scroll);
+    const Qt::TextElideMode elide = scroll ? Qt::ElideNone : Qt::ElideRight;
+    if (bar->elideMode() != elide)
+        bar->setElideMode(elide);
+    if (bar->expanding())
+        bar->setExpanding(false);
 }
 
 void CExtTabWnd::OrientationSet(int orientation)

@@ -186,15 +186,16 @@ LRESULT CWndInspCommon_Color::OnLayoutRequest(int id, LayoutRequest* request)
 {
     if (!request || request->kind != LayoutRequest::kSizeQuery || id < int(ID_HEADER_KEY) || id > 4110)
         return CExtLayoutWnd::OnLayoutRequest(id, request);
-    switch ((id - int(ID_HEADER_KEY)) % 3) {
-    case 0: {
-        const int text = m_headers[0].m_hWnd ? int(GetWindowTextExtent(&m_headers[0]).cx) : 0;
+    // Each column at least as wide as its header's text.
+    const int column = (id - int(ID_HEADER_KEY)) % 3;
+    const int text = m_headers[column].m_hWnd ? int(GetWindowTextExtent(&m_headers[column]).cx) : 0;
+    switch (column) {
+    case 0:
         return AnswerSize(request, std::max(text, 30) + 4, 24, 40, 24);
-    }
     case 1:
-        return AnswerSize(request, -1, -1, 40, 24);
+        return AnswerSize(request, -1, -1, std::max(40, text + 6), 24);
     default:
-        return AnswerSize(request, -1, -1, 50, -1);
+        return AnswerSize(request, -1, -1, std::max(50, text + 6), -1);
     }
 }
 

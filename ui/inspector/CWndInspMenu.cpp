@@ -45,7 +45,9 @@ using G = CWndInspMenuGen;
 const ExtLayoutEntry* GeneralTable()
 {
     static const ExtLayoutEntry table[] = {
-        V(kRest, 10, 8),
+        // Narrow insets and a duration edit as wide as its values, so that
+        // the unit after it shows whole at the properties pane's width.
+        V(kRest, 6, 8),
         Gap(20),
         H(kNat), Nat(4104), Gap(4), Rest(G::ID_DISPLAY_MODE), End(),
         Gap(16),
@@ -57,7 +59,7 @@ const ExtLayoutEntry* GeneralTable()
         Gap(20),
         H(kNat), Nat(4107), Gap(4), Rest(G::ID_AUDIO), End(),
         Gap(20),
-        H(kNat), Nat(4108), Gap(4), Px(G::ID_DURATION, 70), Gap(4), Nat(G::ID_DURATION_UNIT), End(),
+        H(kNat), Nat(4108), Gap(4), Px(G::ID_DURATION, 40), Gap(4), Nat(G::ID_DURATION_UNIT), End(),
         Gap(20),
         H(kNat), Nat(4109), Gap(4), Px(G::ID_STILL_TIME, 30), Gap(4), Nat(G::ID_STILL_UNIT), End(),
         End(),

@@ -38,7 +38,11 @@ const ExtLayoutEntry* GeneralTable()
         Gap(-10),
         H(kNat), Nat(G::ID_SIZE_LABEL), Gap(4), Rest(G::ID_SIZE), End(),
         Gap(-10),
-        H(kNat), Nat(G::ID_MODES_LABEL), Gap(4), Rest(G::ID_MODES), End(),
+        // The 16:9 modes under their label: beside it their longest choice
+        // ("Letterbox and pan and scan") was cut at the pane's width.
+        Nat(G::ID_MODES_LABEL),
+        Gap(2),
+        Px(G::ID_MODES, 22),
         Gap(-10),
         H(kNat), Nat(G::ID_RATE_LABEL), Gap(4), Rest(G::ID_RATE), End(),
         Gap(-10),

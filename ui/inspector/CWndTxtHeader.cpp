@@ -108,7 +108,9 @@ void CWndTxtHeader::OnSize(UINT, int cx, int cy)
         RECT measured = text;
         dc.DrawText(m_description, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
         dc.SelectObject(old);
-        text.bottom = text.top + std::min<int>(measured.bottom - measured.top, kMaxTextHeight);
+        // The whole description, unless it would take more than half the
+        // header: 50 pixels cut a narrow pane's description short.
+        text.bottom = text.top + std::min<int>(measured.bottom - measured.top, std::max(kMaxTextHeight, cy / 2));
     }
     if (m_label.m_hWnd)
         m_label.MoveWindow(text);

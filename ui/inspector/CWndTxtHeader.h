@@ -16,7 +16,7 @@ class CWndTxtHeader : public CWnd {
     DECLARE_DYNAMIC(CWndTxtHeader)
 public:
     static constexpr UINT ID_STRIP = 4096;
-    static constexpr int kMaxTextHeight = 50;  // pixels
+    static constexpr int kMaxTextHeight = 50;  // pixels; more where half the header is more
     static constexpr int kStripHeight = 10;    // pixels
     static constexpr UINT IDB_EXPANDED = 395;
     static constexpr UINT IDB_FOLDED = 396;

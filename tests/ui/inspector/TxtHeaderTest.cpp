@@ -50,7 +50,9 @@ TEST_F(TxtHeaderFixture, DescriptionStripAndChildStack)
     EXPECT_EQ(label.left, 6);
     EXPECT_EQ(label.top, 2);
     EXPECT_EQ(label.right, 194);
-    EXPECT_EQ(label.bottom - label.top, CWndTxtHeader::kMaxTextHeight);
+    // The whole text, more than fifty pixels, and at most half the header.
+    EXPECT_GT(label.bottom - label.top, CWndTxtHeader::kMaxTextHeight);
+    EXPECT_LE(label.bottom - label.top, 150);
     EXPECT_EQ(strip.top, label.bottom);
     EXPECT_EQ(strip.bottom - strip.top, CWndTxtHeader::kStripHeight);
     EXPECT_EQ(strip.right - strip.left, 200);

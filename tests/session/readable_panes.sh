@@ -1,0 +1,202 @@
+#!/bin/sh
+# The inspector's pages read at the layout the program starts with: tabs with
+# their whole captions and tool tips, the visual page's offsets in sight and
+# typed into, units and the user operations whole. Each page's screenshot is
+# kept in the output folder.
+# Usage: readable_panes.sh <thornquaile> <output folder>
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+session_enter "$0" "$@"
+
+media=$HOME/media
+mkdir -p "$media"
+make_pal_video "$media/one.mpg" 6 || fail "ffmpeg could not make the video"
+convert -size 160x90 xc:orange "$media/thumb.png" || fail "no picture"
+printf '1\r\n00:00:00,500 --> 00:00:02,500\r\nOne\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nTwo\r\n\r\n' >"$media/one.srt"
+cat >"$media/disc.xml" <<'XML'
+<?xml version="1.0" encoding="ISO-8859-1"?>
+<dvd type="pal" wide="false">
+  <menus>
+    <menu><name>Main menu of the whole disc</name><bkgnd size="720,576">one.mpg</bkgnd><buttons>
+      <button><name>Play</name><pos>80,80,240,170</pos><visual>thumb.png</visual><target type="3" index0="0"/></button>
+      <button><name>Again</name><pos>300,80,460,170</pos><target type="3" index0="0"/></button>
+    </buttons></menu>
+  </menus>
+  <tracks>
+    <track><name>Film</name><video>one.mpg</video><audio>one.mpg</audio><subpic>one.srt</subpic><end type="1" index0="0"/></track>
+  </tracks>
+  <first type="1" index0="0"/>
+</dvd>
+XML
+
+# Fails unless every word $3... is read whole (case ignored) in the area
+# "x y w h" $1, the screen taken again (up to about 5 s) while it paints.
+expect_words() {
+  area=$1
+  what=$2
+  shift 2
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    snap
+    # shellcheck disable=SC2086
+    screen_words $area >"$TQ_WORK/words.txt"
+    missing=
+    for word in "$@"; do
+      # Stops and bars read at a word's end (an edge beside it) are no letters.
+      awk -v w="$word" 'BEGIN { w = tolower(w); sub(/[.,:;|]+$/, "", w) }
+        { t = tolower($6); sub(/[.,:;|]+$/, "", t) } t == w { found = 1 } END { exit !found }' "$TQ_WORK/words.txt" ||
+        missing="$missing $word"
+    done
+    [ -z "$missing" ] && { ok "$what: $*"; return 0; }
+    sleep 0.5
+  done
+  fail "$what: not read whole:$missing (read: $(awk '{ printf "%s ", $6 }' "$TQ_WORK/words.txt"))"
+}
+
+# Clicks the words $2... (in a row) once they show in the area "x y w h" $1.
+click_words() {
+  area=$1
+  shift
+  # shellcheck disable=SC2086
+  wait_word $area "$@" || fail "no \"$*\" on the screen"
+  xdotool mousemove "$WX" "$WY" click 1
+  sleep 1
+}
+
+# The edit beside the label $1 in the area "x y w h" $2, up to the pane's
+# right edge $3: its frame is the first dark pixel right of the label's text.
+# Sets EX (inside the edit, by its frame) and EY; fails when the pane shows
+# no edit there.
+edit_beside() {
+  snap
+  # shellcheck disable=SC2086
+  label=$(screen_words $2 | awk -v w="$1" '$6 == w { print $1 + $3, $2 + int($4 / 2); exit }')
+  [ -n "$label" ] || fail "no label \"$1\" in the pane"
+  lx=${label% *}
+  EY=${label#* }
+  edge=$(convert "$shot" -crop "$(($3 - lx - 2))x1+$((lx + 2))+$EY" +repage -colorspace Gray -depth 8 txt:- |
+    awk -v x0=$((lx + 2)) 'NR > 1 { split($1, at, "[,:]"); v = $2; gsub(/[()]/, "", v)
+      if (v + 0 < 180) { print x0 + at[1]; exit } }')
+  [ -n "$edge" ] || fail "no edit beside \"$1\" before the pane's edge at $3"
+  EX=$((edge + 12))
+  crop="$(($3 - edge + 2))x24+$((edge - 2))+$((EY - 12))"
+}
+
+# Types $2 into the edit beside the label $1 (as edit_beside finds it), with
+# Enter.
+type_beside() {
+  edit_beside "$1" "$3" "$4"
+  xdotool mousemove "$EX" "$EY" click 1
+  sleep 0.3
+  xdotool key ctrl+a
+  xdotool type --delay 60 -- "$2"
+  xdotool key Return
+  sleep 0.5
+  # A click into the edit ends the selection the edit keeps after Enter.
+  xdotool click 1
+  sleep 0.3
+}
+
+# Fails unless the edit beside the label $1 shows $2 whole (once the page
+# shows the value again, the edit no longer selected).
+expect_beside() {
+  for try in 1 2 3 4 5; do
+    edit_beside "$1" "$3" "$4"
+    convert "$shot" -crop "$crop" +repage -colorspace Gray -resize 400% -threshold 60% "$TQ_WORK/edit.png"
+    got=$(OMP_THREAD_LIMIT=1 tesseract "$TQ_WORK/edit.png" - --psm 7 2>/dev/null | tr -d ' \n')
+    # The digits (a minus sign reads as nothing at this size).
+    case "$got" in *"${2#-}"*) ok "$1: the edit shows $2"; return 0 ;; esac
+    sleep 0.3
+  done
+  fail "the edit beside \"$1\" shows \"$got\" after $2 was typed into it"
+}
+
+step 1 "start"
+start "$media/disc.xml"
+close_tip
+focus_main
+shot
+PY=$(properties_top) || fail "no properties pane"
+# The left column: the tree above, the properties below; its right edge is
+# where the properties' grey caption ends.
+snap
+run=$(colour_runs $((PY + 4)) "$MX" $((MX + MW / 2)) "221,221,221" | head -n 1)
+[ -n "$run" ] || fail "no caption over the properties"
+right=$((${run% *} + ${run#* }))
+column=$((right - MX))
+props="$MX $PY $column $((MY + MH - PY))"
+tree="$MX $MY $column $((PY - MY))"
+# The editors, right of the column.
+middle="$right $MY $((MW - column)) $MH"
+
+step 2 "track pane"
+click_words "$tree" Film
+shot
+expect_words "$props" "the track's tabs" General Remote key
+# A tab names itself whole in its tool tip: the pointer rests on it until
+# the tip, a small window, shows.
+wait_word $props Remote || fail "no tab Remote key"
+xdotool mousemove "$WX" "$WY"
+sleep 0.2
+xdotool mousemove $((WX + 1)) "$WY"
+tip=
+for try in $(seq 50); do
+  for id in $(shown_windows); do
+    [ "$id" = "$main" ] && continue
+    geometry "$id"
+    [ "$HEIGHT" -lt 60 ] && { tip=$id; break; }
+  done
+  [ -n "$tip" ] && break
+  sleep 0.1
+done
+[ -n "$tip" ] || fail "no tool tip over the tab"
+sleep 0.3
+snap
+expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 7 "the tab's tool tip" "remote key"
+shot tab-tip
+
+step 3 "menu pane"
+click_words "$tree" Main 'menu*'
+shot
+expect_words "$props" "the menu's tabs" General Background
+expect_words "$props" "the duration's unit" seconds
+click_words "$props" Background
+shot background
+type_beside Horizontal -55 "$props" "$right"
+type_beside Vertical 37 "$props" "$right"
+# The page shows the menu's offsets again when it comes back.
+click_words "$props" General
+click_words "$props" Background
+expect_beside Horizontal -55 "$props" "$right"
+expect_beside Vertical 37 "$props" "$right"
+shot offsets
+
+step 4 "user operations"
+# The menu's last tab: the strip's right arrow, at the pane's right edge,
+# scrolls the tabs until the last one's caption is read.
+wait_word $props Background || fail "no tab Background"
+row=$WY
+at=
+for try in 1 2 3 4; do
+  snap
+  # shellcheck disable=SC2086
+  at=$(screen_words $props | awk -v row="$row" '{ y = $2 + int($4 / 2) }
+    y - row < 8 && row - y < 8 && $6 ~ /^User/ { print $1 + int($3 / 2), y; exit }')
+  [ -n "$at" ] && break
+  xdotool mousemove $((right - 10)) "$row" click 1
+  sleep 1
+done
+[ -n "$at" ] || fail "the strip never showed the user operations' tab"
+xdotool mousemove ${at% *} ${at#* } click 1
+sleep 1
+shot
+expect_words "$props" "the user operations" Chapter play or search Time
+
+step 5 "button pane"
+click_words "$tree" Main 'menu*'
+click_words "$middle" Button 1
+shot
+expect_words "$props" "the button's tabs" General
+
+quit_saying_no
+expect_no_crash_report
+echo "readable panes passed"
