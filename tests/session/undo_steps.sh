@@ -112,18 +112,27 @@ if [ "$part" = text ]; then
 
 elif [ "$part" = contrast ]; then
   step 1 "contrast slider drag"
-  # The menu's pane, its third tab (Overlay: the tabs' names are cut short,
-  # it lies between Background's and User operations'), the Normal colour's
-  # slider under its label.
+  # The menu's pane, its third tab (Overlay: the strip's right arrow, at the
+  # pane's right edge where its caption ends, scrolls the tabs until it is
+  # read), the Normal colour's slider under its label.
   # shellcheck disable=SC2046
   wait_word $(left_column) Main || fail "no Main menu in the tree"
   xdotool mousemove "$WX" "$WY" click 1
   # shellcheck disable=SC2046
-  wait_word $(left_column) "Bac*" || fail "no Background tab"
-  BX=$WX
-  # shellcheck disable=SC2046
-  wait_word $(left_column) User "op*" || fail "no User operations tab"
-  xdotool mousemove $(((BX + WX) / 2 - 8)) "$WY" click 1
+  wait_word $(left_column) Background || fail "no Background tab"
+  row=$WY
+  PY=$(properties_top) || fail "no properties pane"
+  snap
+  run=$(colour_runs $((PY + 4)) "$MX" $((MX + MW / 2)) "221,221,221" | head -n 1)
+  for try in 1 2 3 4; do
+    snap
+    # shellcheck disable=SC2046
+    at=$(word_at $(left_column) Overlay) && break
+    xdotool mousemove $((${run% *} + ${run#* } - 10)) "$row" click 1
+    sleep 1
+  done
+  [ -n "$at" ] || fail "no Overlay tab"
+  xdotool mousemove ${at% *} ${at#* } click 1
   # shellcheck disable=SC2046
   wait_word $(left_column) Normal || fail "no Normal colour on the Overlay tab"
   slider_thumb "$MX" $((WY + 17)) 195 24 || fail "no slider under Normal"
