@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -340,6 +341,8 @@ bool WinHost::HandleEvent(QEvent* event)
     case QEvent::ToolTip:
         return HandleToolTip(event);
     case QEvent::Show:
+        if (m_framed && !m_frameKnown && m_widget->isWindow())
+            WaitForFrame(40);
         // Qt fills the background before the paint event: colours first.
         if (PaintsItself()) {
             ApplyCtlColor();
@@ -1232,6 +1235,22 @@ void WinHost::PlaceWidget(const QRect& rect)
     m_widget->resize(rect.size().shrunkBy(margins).expandedTo(QSize(0, 0)));
 }
 
+void WinHost::WaitForFrame(int tries)
+{
+    // The window manager may publish its frame's extents after the last move or resize it
+    // causes: no event follows, so the client would keep the whole size asked, and a placement
+    // kept at exit would come back larger by the frame at each start. Measured again until known.
+    std::weak_ptr<int> life = m_life;
+    QTimer::singleShot(50, m_widget, [this, life, tries] {
+        if (life.expired() || m_frameKnown || !m_widget || !m_widget->isVisible())
+            return;
+        if (!FrameMargins().isNull())
+            FollowWindowManager();
+        else if (tries > 1)
+            WaitForFrame(tries - 1);
+    });
+}
+
 void WinHost::FollowWindowManager()
 {
     if (m_framed && !m_frameKnown) {
@@ -1244,6 +1263,10 @@ void WinHost::FollowWindowManager()
             if (!(m_widget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
                 m_syncingGeometry = true;
                 m_widget->resize(m_placed.size().shrunkBy(margins).expandedTo(QSize(0, 0)));
+                // Framed after Qt placed it, the client stands where the frame was asked
+                // to: the frame goes there now, title bar included.
+                if (m_widget->geometry().topLeft() == m_placed.topLeft())
+                    m_widget->move(m_placed.topLeft());
                 m_syncingGeometry = false;
             }
         }

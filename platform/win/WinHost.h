@@ -232,6 +232,9 @@ private:
     /// takes its new place (first fitting a framed window's client into the
     /// frame size asked, once the frame is known).
     void FollowWindowManager();
+    /// A framed window just shown: its frame measured again on a short timer (`tries` times at
+    /// most) until the window manager has published it.
+    void WaitForFrame(int tries);
 
     CWnd* m_wnd = nullptr;
     HWND m_hwnd = nullptr;

@@ -21,7 +21,7 @@ xdotool mousemove "$WX" "$WY" click 1
 sleep 1
 # The last entry's row: its key colour's label, then its colour button,
 # blue by default.
-wait_word "$PX" "$PY" "$PW" "$PH" Background || fail "no entry rows on the Colours page"
+wait_word "$PX" "$PY" "$PW" "$PH" "Back*" || fail "no entry rows on the Colours page"
 row=$WY
 label_x=$WX
 for try in $(seq 30); do

@@ -63,17 +63,27 @@ step 1 "open"
 start_saved_as "$project"
 shot
 
+# The field left of the word "seconds" in the properties pane, in FX FY of
+# the client area.
+seconds_field() {
+  wait_word "$MX" $((MY + 400)) 220 600 seconds || fail "no field before \"seconds\" in the properties"
+  FX=$((WX - MX - 41))
+  FY=$((WY - MY))
+}
+
 step 2 "track still time"
 click_at 76 159 1
-keep_field 120 816
-type_into 120 816 300 Tab
-expect_refused "track still time 300" 120 816 "and 254"
+seconds_field
+keep_field "$FX" "$FY"
+type_into "$FX" "$FY" 300 Tab
+expect_refused "track still time 300" "$FX" "$FY" "and 254"
 
 step 3 "menu duration"
 click_at 78 122 1
-keep_field 130 861
-type_into 130 861 999 Tab
-expect_refused "menu duration 999" 130 861 "and 300"
+seconds_field
+keep_field "$FX" "$FY"
+type_into "$FX" "$FY" 999 Tab
+expect_refused "menu duration 999" "$FX" "$FY" "and 300"
 
 step 4 "chapter position"
 click_at 76 159 1
