@@ -75,7 +75,8 @@ for try in $(seq 60); do
   sleep 0.5
 done
 shot
-case "$log" in *"two.mpg of the track two"*) ;; *) fail "the build's log names no file and track: \"$log\"" ;; esac
+# The log is read from the screen: the track name's last letter is not always read right.
+case "$log" in *"two.mpg of the track tw"*) ;; *) fail "the build's log names no file and track: \"$log\"" ;; esac
 case "$log" in *no_such_file*) fail "the build's log says NO_SUCH_FILE: \"$log\"" ;; esac
 ok "the build's log: \"$log\""
 restore
