@@ -11,13 +11,17 @@ set -eu
 . "$(dirname "$0")/session_lib.sh"
 session_enter "$0" "$@"
 
-media=$HOME/media
+# The projects' media sit in a short folder: the build log's row is read from
+# the screen, cut at the list's edge, and must show the whole file and track.
+# The asset explorer is shown the home folder's own media folder.
+media=$TQ_WORK/m
 projects=$HOME/projects
-mkdir -p "$media" "$projects"
+mkdir -p "$media" "$projects" "$HOME/media"
 make_pal_video "$media/two.mpg" 3 || fail "ffmpeg could not make the media"
 write_description "$media/disc.xml" two
 head -c 5000 /dev/urandom >"$media/junk.mpg"
 : >"$media/zero.png"
+: >"$HOME/media/zero.png"
 sed 's|two.mpg</bkgnd>|zero.png</bkgnd>|' "$media/disc.xml" >"$media/zero.xml"
 
 step 1 "projects that cannot be opened"
@@ -59,7 +63,7 @@ expect_message "a damaged video" "junk.mpg" "is dama"
 shot
 
 step 3 "a project whose media moved away"
-mv "$media" "$HOME/media-away"
+mv "$media" "$TQ_WORK/away"
 # Nothing changed, so opening another project asks nothing first.
 keys ctrl+o
 file_dialog "^Open$" "$projects/kept.tqp"
@@ -82,7 +86,7 @@ ok "the build's log: \"$log\""
 restore
 
 step 4 "a picture of no bytes"
-mv "$HOME/media-away" "$media"
+mv "$TQ_WORK/away" "$media"
 keys ctrl+o
 file_dialog "^Open$" "$media/zero.xml"
 expect_message "a description naming it as a background" "zero.png of the menu main is damaged and is left out"
