@@ -23,30 +23,11 @@ if mount -t tmpfs -o size=48m tmpfs "$output" 2>/dev/null; then
 fi
 
 ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
-ff -f lavfi -i testsrc=size=720x576:rate=25:duration=4 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 \
-  -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/one.mpg" ||
-  fail "ffmpeg could not make the media"
+make_pal_video "$media/one.mpg" 4 || fail "ffmpeg could not make the media"
 ff -f lavfi -i testsrc=size=720x576:rate=25:duration=8 -f lavfi -i sine=frequency=660:sample_rate=48000:duration=8 \
   -c:v mpeg2video -g 12 -b:v 6M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/two.mpg" ||
   fail "ffmpeg could not make the media"
-cat >"$media/disc.xml" <<'XML'
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<dvd type="pal" wide="false">
-  <menus>
-    <menu>
-      <name>Main</name>
-      <bkgnd size="720,576">one.mpg</bkgnd>
-      <buttons>
-        <button><name>Play</name><pos>80,80,240,170</pos><target type="3" index0="0"/></button>
-      </buttons>
-    </menu>
-  </menus>
-  <tracks>
-    <track><name>One</name><video>one.mpg</video><audio>one.mpg</audio><end type="1" index0="0"/></track>
-  </tracks>
-  <first type="1" index0="0"/>
-</dvd>
-XML
+write_description "$media/disc.xml" one
 
 # The build's disc folder as it is now (names, sizes and sums).
 disc_state() { (cd "$1" && find . -type f | sort | xargs md5sum 2>/dev/null) || true; }

@@ -8,28 +8,8 @@ session_enter "$0" "$@"
 
 media=$HOME/media
 mkdir -p "$media"
-ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
-ff -f lavfi -i testsrc=size=720x576:rate=25:duration=8 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=8 \
-  -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/clip.mpg" ||
-  fail "ffmpeg could not make the media"
-cat >"$media/disc.xml" <<'XML'
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<dvd type="pal" wide="false">
-  <menus>
-    <menu>
-      <name>Main</name>
-      <bkgnd size="720,576">clip.mpg</bkgnd>
-      <buttons>
-        <button><name>Play</name><pos>80,80,240,170</pos><target type="3" index0="0"/></button>
-      </buttons>
-    </menu>
-  </menus>
-  <tracks>
-    <track><name>One</name><video>clip.mpg</video><audio>clip.mpg</audio><end type="1" index0="0"/></track>
-  </tracks>
-  <first type="1" index0="0"/>
-</dvd>
-XML
+make_pal_video "$media/one.mpg" 8 || fail "ffmpeg could not make the media"
+write_description "$media/disc.xml" one
 
 step 1 "close during a build with Y"
 start "$media/disc.xml"
