@@ -13,10 +13,13 @@
 
 class CCtrlSlider : public CSliderCtrl {
 public:
+    /// The release message an owner gets unless it chooses its own.
+    static constexpr UINT WM_MARKERS_RELEASED = WM_USER + 10;
+
     CCtrlSlider();
 
     virtual BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id, UINT dragMessage,
-                        UINT releaseMessage = WM_USER + 10);
+                        UINT releaseMessage = WM_MARKERS_RELEASED);
     /// Each value above 0 replaces its colour; black cannot be set here.
     void SetColors(COLORREF gradientStart, COLORREF gradientEnd, COLORREF background);
     void SetMarkerColors(COLORREF start, COLORREF end);
@@ -72,7 +75,7 @@ protected:
     COLORREF m_gradientEnd;
     COLORREF m_background;
     UINT m_dragMessage = 0;
-    UINT m_releaseMessage = WM_USER + 10;
+    UINT m_releaseMessage = WM_MARKERS_RELEASED;
     int m_markersOn = 0;
     int m_start = -1;
     int m_end = -1;

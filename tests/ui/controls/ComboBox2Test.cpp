@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr UINT kKeyNotify = WM_USER + 40;
+
 struct ComboFixture : ::testing::Test {
     std::vector<LoggedMessage> log;
     LoggingWnd owner;
@@ -68,13 +70,13 @@ TEST_F(ComboFixture, KeysReachTheOwnerOnlyWithAMessage)
     enter.message = WM_KEYDOWN;
     enter.wParam = VK_RETURN;
     combo.PreTranslateMessage(&enter);
-    EXPECT_TRUE(Seen(WM_USER + 40).empty());
-    combo.SetKeyNotifyMessage(WM_USER + 40);
+    EXPECT_TRUE(Seen(kKeyNotify).empty());
+    combo.SetKeyNotifyMessage(kKeyNotify);
     for (WPARAM key : {WPARAM(VK_RETURN), WPARAM(VK_ESCAPE), WPARAM(VK_UP), WPARAM(VK_DOWN), WPARAM('A')}) {
         enter.wParam = key;
         combo.PreTranslateMessage(&enter);
     }
-    const auto keys = Seen(WM_USER + 40);
+    const auto keys = Seen(kKeyNotify);
     ASSERT_EQ(keys.size(), 4u);
     EXPECT_EQ(keys[0].wParam, WPARAM(VK_RETURN));
     EXPECT_EQ(keys[3].wParam, WPARAM(VK_DOWN));

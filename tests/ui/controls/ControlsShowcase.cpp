@@ -68,6 +68,12 @@
 
 namespace {
 
+// The owner messages of the showcased controls; nothing answers them.
+constexpr UINT kSliderDrag = WM_USER + 9;
+constexpr UINT kJobsDone = WM_USER + 1;
+constexpr UINT kScrolled = WM_USER + 2;
+constexpr UINT kDropCommand = WM_USER + 5;
+
 // Plain windows filled with one colour, to tell pages and panes apart.
 struct Fill {
     const char16_t* className;
@@ -217,7 +223,7 @@ struct Showcase {
         ok = ok && number.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{440, 10, 540, 34}, f, 105);
         number.SetWindowText(u"12.5");
         ok = ok && time.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{550, 10, 680, 34}, f, 106);
-        ok = ok && slider.Create(WS_CHILD | WS_VISIBLE, RECT{700, 10, 920, 44}, f, 107, WM_USER + 9);
+        ok = ok && slider.Create(WS_CHILD | WS_VISIBLE, RECT{700, 10, 920, 44}, f, 107, kSliderDrag);
         slider.SetRange(0, 100);
         slider.EnableRangeMarkers(TRUE);
         slider.SetRangeMarkers(20, 70);
@@ -236,7 +242,7 @@ struct Showcase {
             list.SetItemText(row, 1, row % 2 ? u"Video" : u"Still image");
             list.SetItemText(row, 2, u"0:42");
         }
-        ok = ok && jobs.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{410, 100, 800, 300}, f, 111, WM_USER + 1);
+        ok = ok && jobs.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{410, 100, 800, 300}, f, 111, kJobsDone);
         jobs.SendMessage(CProgressTask::WM_TASK_BEGINSTEP, reinterpret_cast<WPARAM>(u"Encoding the menus"));
         jobs.SendMessage(CProgressTask::WM_TASK_LINE, 1, reinterpret_cast<LPARAM>(u"Main menu"));
         ok = ok && report.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, RECT{810, 100, 1200, 300}, f, 112);
@@ -246,7 +252,7 @@ struct Showcase {
         report.SetItemText(0, 1, u"12 MB");
 
         // Holders of other windows: the page comes into the holder with SetParent.
-        ok = ok && scroll.Create(WS_CHILD | WS_VISIBLE, f, 120, WM_USER + 2);
+        ok = ok && scroll.Create(WS_CHILD | WS_VISIBLE, f, 120, kScrolled);
         ok = ok && MakeFill(scrollPage, Green, f, RECT{0, 0, 10, 10});
         scroll.SetChild(&scrollPage);
         scroll.MoveWindow(10, 310, 290, 250);
@@ -337,7 +343,7 @@ struct Showcase {
         ok = ok && sizerPane.Create(WS_CHILD | WS_VISIBLE, RECT{670, 900, 800, 1000}, f, 146);
         // The strip a drag over a menu offers, as a click menu would show it.
         ok = ok && dropMenu.LoadMenu(35);
-        ok = ok && dropStrip.Create(nullptr, RECT{0, 0, 200, 200}, WM_USER + 5, WS_CHILD, 1);
+        ok = ok && dropStrip.Create(nullptr, RECT{0, 0, 200, 200}, kDropCommand, WS_CHILD, 1);
         return ok;
     }
 

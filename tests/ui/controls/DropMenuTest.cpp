@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr UINT kDropCommand = WM_USER + 5;
+
 class PromptFrame : public CFrameWnd {
 public:
     void GetMessageString(UINT id, CString& text) const override
@@ -91,7 +93,7 @@ public:
     Posted got;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_USER + 5) {
+        if (message == kDropCommand) {
             got.handler = wParam;
             got.command = lParam;
             ++got.count;
@@ -106,7 +108,7 @@ public:
 TEST_F(DropMenuFixture, ItemsDefaultCommandAndSize)
 {
     CWndDropMenu popup;
-    ASSERT_TRUE(popup.Create(nullptr, RECT{0, 0, 200, 200}, WM_USER + 5, WS_POPUP, 1));
+    ASSERT_TRUE(popup.Create(nullptr, RECT{0, 0, 200, 200}, kDropCommand, WS_POPUP, 1));
     EXPECT_EQ(popup.GetExStyle() & WS_EX_TOOLWINDOW, WS_EX_TOOLWINDOW);
     EXPECT_EQ(popup.GetExStyle() & WS_EX_LAYERED, WS_EX_LAYERED);
     EXPECT_NEAR(WinHost::FromWnd(&popup)->Widget()->window()->windowOpacity(), 229 / 255.0, 0.01);
@@ -177,7 +179,7 @@ TEST_F(DropMenuFixture, ItemsDefaultCommandAndSize)
 TEST_F(DropMenuFixture, EntriesPaintInTheirColours)
 {
     CWndDropMenu popup;
-    ASSERT_TRUE(popup.Create(nullptr, RECT{0, 0, 200, 200}, WM_USER + 5, WS_POPUP, 1));
+    ASSERT_TRUE(popup.Create(nullptr, RECT{0, 0, 200, 200}, kDropCommand, WS_POPUP, 1));
     CMenu menu;
     Fill(menu, {300, 301});
     popup.LoadMenuItems(&menu);
@@ -200,7 +202,7 @@ TEST_F(DropMenuFixture, DropOnAnEntryPostsItsCommandWithTheScreenPoint)
     Receiver owner;
     ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
     CWndDropMenu popup;
-    ASSERT_TRUE(popup.Create(nullptr, RECT{0, 0, 200, 200}, WM_USER + 5, WS_POPUP, 1));
+    ASSERT_TRUE(popup.Create(nullptr, RECT{0, 0, 200, 200}, kDropCommand, WS_POPUP, 1));
     popup.SetOwner(&owner);
     CMenu menu;
     Fill(menu, {300, 301});
@@ -236,7 +238,7 @@ TEST_F(DropMenuFixture, PostedHandlerCarriesTheScreenDropPoint)
         int x = 0, y = 0, command = 0;
         LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
         {
-            if (message == WM_USER + 5 && wParam) {
+            if (message == kDropCommand && wParam) {
                 auto* handler = reinterpret_cast<CDropHandler*>(wParam);
                 x = handler->m_dropX;
                 y = handler->m_dropY;
@@ -249,7 +251,7 @@ TEST_F(DropMenuFixture, PostedHandlerCarriesTheScreenDropPoint)
     } owner;
     ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP, RECT{40, 30, 100, 100}, nullptr, 0));
     CWndDropMenu popup;
-    ASSERT_TRUE(popup.Create(nullptr, RECT{0, 0, 200, 200}, WM_USER + 5, WS_POPUP, 1));
+    ASSERT_TRUE(popup.Create(nullptr, RECT{0, 0, 200, 200}, kDropCommand, WS_POPUP, 1));
     popup.SetOwner(&owner);
     CMenu menu;
     Fill(menu, {300});
@@ -279,7 +281,7 @@ TEST_F(DropMenuFixture, ClickMenuDisablesTheMainChildrenWhileShown)
     Receiver owner;
     ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
     CWndDropMenu popup;
-    ASSERT_TRUE(popup.Create(nullptr, RECT{0, 0, 200, 200}, WM_USER + 5, WS_POPUP, 0));
+    ASSERT_TRUE(popup.Create(nullptr, RECT{0, 0, 200, 200}, kDropCommand, WS_POPUP, 0));
     EXPECT_FALSE(popup.IsDropTargetRegistered());
     popup.SetOwner(&owner);
     CMenu menu;

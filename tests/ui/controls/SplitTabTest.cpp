@@ -16,6 +16,9 @@
 
 namespace {
 
+// Any private message: the hooks only count it.
+constexpr UINT kHookedMessage = WM_USER + 77;
+
 POINT PageScreenPoint(CWnd* page, int dx, int dy)
 {
     RECT rect;
@@ -243,7 +246,7 @@ public:
     int seen = 0;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_USER + 77)
+        if (message == kHookedMessage)
             ++seen;
         return CExtSubclassWnd::WindowProc(message, wParam, lParam);
     }
@@ -259,14 +262,14 @@ TEST(SubclassWnd, HooksChainAndLetGo)
     CountingHook second;
     ASSERT_TRUE(first->Attach(&wnd));
     ASSERT_TRUE(second.Attach(&wnd));
-    wnd.SendMessage(WM_USER + 77);
+    wnd.SendMessage(kHookedMessage);
     EXPECT_EQ(first->seen, 1);
     EXPECT_EQ(second.seen, 1);
-    EXPECT_EQ(Only(log, {WM_USER + 77}).size(), 1u);
+    EXPECT_EQ(Only(log, {kHookedMessage}).size(), 1u);
     first.reset();
-    wnd.SendMessage(WM_USER + 77);
+    wnd.SendMessage(kHookedMessage);
     EXPECT_EQ(second.seen, 2);
-    EXPECT_EQ(Only(log, {WM_USER + 77}).size(), 2u);
+    EXPECT_EQ(Only(log, {kHookedMessage}).size(), 2u);
     // Destroying the window detaches the remaining hook.
     wnd.DestroyWindow();
     EXPECT_EQ(second.GetAttachedWindow(), nullptr);

@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr UINT kKeyNotify = WM_USER + 60;
+
 struct ToolBarFixture : ::testing::Test {
     QTemporaryDir dir;
     std::unique_ptr<CWinApp> app;
@@ -76,7 +78,7 @@ TEST_F(ToolBarFixture, CommandTextsLabelsCombosAndRightClick)
     bar.SetButtonTextMode(40001, 1);
     bar.AddButton(40001);
     bar.AddButton(40002);
-    ASSERT_TRUE(bar.Create(500, WS_VISIBLE, &parent, 0xE801, WM_USER + 60, 0));
+    ASSERT_TRUE(bar.Create(500, WS_VISIBLE, &parent, 0xE801, kKeyNotify, 0));
     EXPECT_EQ(bar.GetButtonCount(), 4);
     // The kit asks the bar for its buttons' size: at least 23 x 22 here,
     // the style's own size on a plain kit bar.
