@@ -522,7 +522,11 @@ drag() {
 # handled), so a strip counts only at the last point: its top left 10 pixels
 # before it, or its far corner 10 pixels past it where the screen's edge
 # turned it. A drop made before the strip took the pointer, or beside it,
-# does nothing.
+# does nothing. With a sixth argument "any", a strip the program shows for
+# any point of the drag counts: a drag from another program sends the
+# pointer's places one at a time and may leave out the last of them on a
+# loaded machine. DX DY are the point the strip opened for (10 pixels past
+# its top left with "any"), where the drop lands.
 drag_to_strip() {
   shown=$(shown_windows | sort)
   xdotool mousemove "$1" "$2"
@@ -539,13 +543,17 @@ drag_to_strip() {
       echo "$shown" | grep -qx "$id" && continue
       geometry "$id"
       [ "$WIDTH" -gt 50 ] || continue
+      [ "${6:-}" = any ] && { strip=$id; break; }
       { [ "$X" = $(($3 - 10)) ] || [ "$X" = $(($3 - WIDTH + 10)) ]; } &&
         { [ "$Y" = $(($4 - 10)) ] || [ "$Y" = $(($4 - HEIGHT + 10)) ]; } && { strip=$id; break; }
     done
     [ -n "$strip" ] && break
     sleep 0.1
   done
-  [ -n "$strip" ] || { xdotool mouseup 1; fail "no drop strip at the drag's end $3,$4 (last window seen at $X,$Y)"; }
+  [ -n "$strip" ] || { xdotool mouseup 1; fail "no drop strip at the drag's end $3,$4 (last window seen at ${X:-},${Y:-})"; }
+  DX=$3
+  DY=$4
+  [ "${6:-}" = any ] && { DX=$((X + 10)); DY=$((Y + 10)); }
   area="${WIDTH}x$HEIGHT+$X+$Y"
   import -window root "$TQ_WORK/strip.png"
   tx=$((X + WIDTH / 2))
@@ -564,6 +572,37 @@ drag_to_strip() {
   [ -n "$lit" ] || { xdotool mouseup 1; fail "the drop strip did not highlight entry $5 under the pointer ($n pixels)"; }
   xdotool mouseup 1
   sleep 0.5
+}
+
+# Drags from another program: $source_program is the foreign drag source
+# (tests/ui/shell/foreign_drag), $media the folder its files are in.
+# The stranger's window offering the file $1 (in the media folder) as a
+# uri-list; sets SX SY to its middle.
+stranger() {
+  "$source_program" "file:$1" "$pid" "$media" >>"$TQ_WORK/source.log" 2>&1 &
+  source_pid=$!
+  win=$(wait_window_any "^drag source file:$1\$") || fail "no drag source for $1"
+  geometry "$win"
+  SX=$((X + WIDTH / 2))
+  SY=$((Y + HEIGHT / 2))
+}
+# wait_window for a window of any program.
+wait_window_any() { (pid=; wait_window "$1"); }
+# Waits for the stranger to end its drag.
+stranger_done() {
+  for i in $(seq 150); do
+    kill -0 "$source_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill "$source_pid" 2>/dev/null || true
+  fail "the stranger's drag never ended"
+}
+# The file $1 dragged from the stranger to x y and dropped on the strip's
+# entry $4 (drag_to_strip's "any": DX DY are where the drop lands).
+drop_file() {
+  stranger "$1"
+  drag_to_strip "$SX" "$SY" "$2" "$3" "$4" any
+  stranger_done
 }
 
 # Closes the tip of the day shown at start-up (exactly one); with an
