@@ -32,6 +32,10 @@ protected:
     void TearDown() override
     {
         m_app.reset();
+        // As the program's end does (ExitInstance): the tool list a test made writes its file
+        // now, into this run's home, not from the static's destructor after main, when the home
+        // is gone and the file would make its folder again in the temporary folder.
+        CGlobal::Instance().ReleaseToolList();
         CModalResponder::Get().Clear();
         QApplication::processEvents();
     }
