@@ -20,6 +20,8 @@ class CCanvasRuler : public CCtrlRuler {
 public:
     /// The markers' fill colour.
     static constexpr COLORREF kMarkerColor = 0xC07F00;
+    /// The notification message until Create is given the owner's.
+    static constexpr UINT WM_MARKER_CHANGED = WM_USER + 10;
 
     struct MarkerRect {
         RECT rect;  // client pixels
@@ -57,7 +59,7 @@ protected:
     RECT MarkerRectAt(int pixel) const;
     void NotifyOwner(LPARAM ended);
 
-    UINT m_message = WM_USER + 10;
+    UINT m_message = WM_MARKER_CHANGED;
     int m_hover = 0;
     BOOL m_hoverShown = FALSE;
     BOOL m_markersShown = FALSE;

@@ -17,10 +17,20 @@ class CDvdProjObj;
 class CExtComboBox2;
 
 /// The project's objects of one kind as an editor's header sees them. Every
-/// report (WM_USER+10..14, wParam the index, lParam the originator) goes to
-/// the editor's own window: sent when send is non-zero, else posted.
+/// report (one of the editor messages below, wParam the index, lParam the
+/// originator) goes to the editor's own window: sent when send is non-zero,
+/// else posted.
 class CProjObjSource {
 public:
+    /// The editor messages: an object of the kind was selected, added,
+    /// removed, renamed or changed. An editor also posts them itself for its
+    /// own edits; its own further messages follow WM_OBJ_CHANGED.
+    static constexpr UINT WM_OBJ_SELECTED = WM_USER + 10;
+    static constexpr UINT WM_OBJ_ADDED = WM_USER + 11;
+    static constexpr UINT WM_OBJ_REMOVED = WM_USER + 12;
+    static constexpr UINT WM_OBJ_RENAMED = WM_USER + 13;
+    static constexpr UINT WM_OBJ_CHANGED = WM_USER + 14;
+
     virtual ~CProjObjSource() = default;
     /// The object at the index, or null.
     virtual CDvdProjObj* GetObjectAt(int index) = 0;
@@ -29,23 +39,23 @@ public:
     /// Mode 0 the kind's title, 1 the combo box's cue text, 2 the placeholder
     /// entry's text; other modes an empty text.
     virtual void GetPlaceholderText(CString& text, int mode) = 0;
-    /// Appends a new empty object (made current) and reports WM_USER+11;
+    /// Appends a new empty object (made current) and reports WM_OBJ_ADDED;
     /// null, with no report, when the project refuses it.
     virtual CDvdProjObj* NewObject(int* indexOut, LPARAM lParam, BOOL send) = 0;
     /// As NewObject with a copy of the object at the index; null when the
     /// index holds no object.
     virtual CDvdProjObj* DuplicateObject(int index, LPARAM lParam, BOOL send) = 0;
-    /// Deletes the object at the index and reports WM_USER+12; 0 when there
+    /// Deletes the object at the index and reports WM_OBJ_REMOVED; 0 when there
     /// is none, else 1.
     virtual int DeleteObject(int index, LPARAM lParam, BOOL send) = 0;
     /// Sets a non-empty name that differs from the present one (compared
-    /// exactly) and reports WM_USER+13; 0 and no change otherwise.
+    /// exactly) and reports WM_OBJ_RENAMED; 0 and no change otherwise.
     virtual int RenameObject(int index, LPCTSTR name, LPARAM lParam, BOOL send) = 0;
-    /// Reports WM_USER+10.
+    /// Reports WM_OBJ_SELECTED.
     virtual void SelectObject(int index, LPARAM lParam, BOOL send) = 0;
     /// The index of the project's current object of the kind; -1 for none.
     virtual int GetCurrentIndex() = 0;
-    /// Reports WM_USER+14.
+    /// Reports WM_OBJ_CHANGED.
     virtual void ChangeObject(WPARAM wParam, LPARAM lParam, BOOL send) = 0;
 };
 

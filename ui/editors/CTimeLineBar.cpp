@@ -1281,14 +1281,15 @@ BOOL CTimeLineBars::Create(const CTimeLineBarFactory& factory, int rows, CTimeLi
         if (withHeads) {
             std::unique_ptr<CTimeLineBarHead> head(factory.createHead());
             if (!head->Create(headsHaveCombos, this, RECT{0, h * i, CTimeLineBarHead::kWidth, h * i + h}, i,
-                              WM_USER + 10, WM_USER + 11, WM_USER + 12, messages.languageChanged, messages.viewQuery))
+                              TimeLineRowsMsg::WM_HEAD_SELECTED, TimeLineRowsMsg::WM_MOVE_STREAM,
+                              TimeLineRowsMsg::WM_CLEAR_ROW, messages.languageChanged, messages.viewQuery))
                 return FALSE;
             head->SetOwner(parent);
             m_heads.push_back(std::move(head));
         }
         std::unique_ptr<CTimeLineBar> bar(factory.createBar());
-        if (!bar->Create(scale, this, RECT{181, h * i, 181, h * i + h}, i, messages, WM_USER + 13, WM_USER + 14,
-                         WS_CHILD | WS_VISIBLE))
+        if (!bar->Create(scale, this, RECT{181, h * i, 181, h * i + h}, i, messages, TimeLineRowsMsg::WM_RELOAD_ROWS,
+                         TimeLineRowsMsg::WM_REFRESH_HEAD, WS_CHILD | WS_VISIBLE))
             return FALSE;
         bar->SetOwner(parent);
         m_bars.push_back(std::move(bar));
@@ -1389,7 +1390,7 @@ void CTimeLineBars::ShowScrollBar(BOOL show, BOOL selectFirst)
     GetClientRect(&client);
     Layout(client.Width(), client.Height());
     if (selectFirst && !m_heads.empty()) {
-        SendMessage(WM_USER + 10, reinterpret_cast<WPARAM>(m_heads[0].get()), 0);
+        SendMessage(TimeLineRowsMsg::WM_HEAD_SELECTED, reinterpret_cast<WPARAM>(m_heads[0].get()), 0);
         m_heads[0]->Select(TRUE);
     }
 }
@@ -1493,7 +1494,7 @@ void CTimeLineBars::OnPaint()
 LRESULT CTimeLineBars::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_USER + 10: {
+    case TimeLineRowsMsg::WM_HEAD_SELECTED: {
         auto* selected = reinterpret_cast<CTimeLineBarHead*>(wParam);
         int row = -1;
         for (std::size_t i = 0; i < m_heads.size(); ++i) {
@@ -1507,7 +1508,7 @@ LRESULT CTimeLineBars::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 parent->SendMessage(m_headSelected, WPARAM(row), 0);
         return 0;
     }
-    case WM_USER + 11: {
+    case TimeLineRowsMsg::WM_MOVE_STREAM: {
         const int from = int(wParam);
         const int to = int(lParam);
         CTimeLineBar* bar = GetBar(from);
@@ -1520,11 +1521,11 @@ LRESULT CTimeLineBars::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             head->Select(TRUE);
         return 1;
     }
-    case WM_USER + 12:
+    case TimeLineRowsMsg::WM_CLEAR_ROW:
         if (CTimeLineBar* bar = GetBar(int(wParam)))
             bar->Clear(TRUE, TRUE);
         return 0;
-    case WM_USER + 13:
+    case TimeLineRowsMsg::WM_RELOAD_ROWS:
         for (int row = int(wParam); row <= int(lParam); ++row) {
             if (CTimeLineBar* bar = GetBar(row))
                 bar->Reload(TRUE);
@@ -1532,7 +1533,7 @@ LRESULT CTimeLineBars::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 head->Refresh();
         }
         return 0;
-    case WM_USER + 14:
+    case TimeLineRowsMsg::WM_REFRESH_HEAD:
         if (CTimeLineBarHead* head = GetHead(int(wParam)))
             head->Refresh();
         return 0;
@@ -1592,7 +1593,7 @@ public:
         // container of this program is asked, only to move a stream, and
         // only about rows it has.
         auto* container = dynamic_cast<CTimeLineBars*>(CWnd::FromHandle(m_payload.m_container));
-        if (!container || !::IsWindow(m_payload.m_container) || m_payload.m_message != CTimeLineBars::WM_MOVE_STREAM
+        if (!container || !::IsWindow(m_payload.m_container) || m_payload.m_message != TimeLineRowsMsg::WM_MOVE_STREAM
             || !container->GetBar(m_payload.m_row) || !container->GetBar(bar))
             return FALSE;
         return container->SendMessage(m_payload.m_message, WPARAM(m_payload.m_row), LPARAM(bar)) != 0;

@@ -7,18 +7,22 @@
 // heads take drops; a head dragged onto another head of its kind moves its
 // stream there (CTimeLineBarHeadDragSrc is that drag's payload).
 //
-// A bar tells its owner (the editor): track created (WM_USER+11), track
-// changed (WM_USER+14), the stream's items changed (WM_USER+15 for
-// subpictures), a drag begins/ends (WM_USER+23) and asks the view
-// (WM_USER+27: 1 compact). It tells its container to reload rows
-// (WM_USER+13) and refresh a head (WM_USER+14). A head tells its container
-// it was selected (WM_USER+10), to move a stream (WM_USER+11) and to clear a
-// row (WM_USER+12); its owner that the language changed (WM_USER+16).
+// A bar tells its owner (the editor): track created (WM_OBJ_ADDED), track
+// changed (WM_OBJ_CHANGED), the stream's items changed (WM_ITEMS_CHANGED for
+// subpictures), a drag begins/ends (WM_DRAG_STATE) and asks the view
+// (WM_VIEW_QUERY: 1 compact). It tells its container to reload rows
+// (WM_RELOAD_ROWS) and refresh a head (WM_REFRESH_HEAD). A head tells its
+// container it was selected (WM_HEAD_SELECTED), to move a stream
+// (WM_MOVE_STREAM) and to clear a row (WM_CLEAR_ROW); its owner that the
+// language changed (WM_LANGUAGE_CHANGED). The container's messages are
+// TimeLineRowsMsg's below, the editor's CProjObjSource's and TrackEditorMsg's.
 
 #include "core/lists/CLinkNode.h"
 #include "platform/kit/CExtControls.h"
 #include "ui/controls/CDragSrc.h"
 #include "ui/controls/CWndDropMenu.h"
+#include "ui/editors/CProjObjHeaderBar.h"
+#include "ui/editors/TrackEditorMessages.h"
 #include "ui/shell/DropHandlers.h"
 
 #include <memory>
@@ -81,14 +85,28 @@ struct CTimeLineBarFactory {
     static const CTimeLineBarFactory& Base();
 };
 
+/// The messages the rows of a container (CTimeLineBars) send it.
+struct TimeLineRowsMsg {
+    /// A head was chosen (sent; wParam the head).
+    static constexpr UINT WM_HEAD_SELECTED = WM_USER + 10;
+    /// A head asks to move its stream to another row (wParam from, lParam to).
+    static constexpr UINT WM_MOVE_STREAM = WM_USER + 11;
+    /// A head's clear button was pressed (wParam the row).
+    static constexpr UINT WM_CLEAR_ROW = WM_USER + 12;
+    /// Reload the bars and heads of rows wParam to lParam.
+    static constexpr UINT WM_RELOAD_ROWS = WM_USER + 13;
+    /// Refresh the head of row wParam.
+    static constexpr UINT WM_REFRESH_HEAD = WM_USER + 14;
+};
+
 /// The messages a container hands to its rows.
 struct CTimeLineRowMessages {
-    UINT trackCreated = WM_USER + 11;
-    UINT trackChanged = WM_USER + 14;
+    UINT trackCreated = CProjObjSource::WM_OBJ_ADDED;
+    UINT trackChanged = CProjObjSource::WM_OBJ_CHANGED;
     UINT itemsChanged = 0;
-    UINT languageChanged = WM_USER + 16;
-    UINT dragState = WM_USER + 23;
-    UINT viewQuery = WM_USER + 27;
+    UINT languageChanged = TrackEditorMsg::WM_LANGUAGE_CHANGED;
+    UINT dragState = TrackEditorMsg::WM_DRAG_STATE;
+    UINT viewQuery = TrackEditorMsg::WM_VIEW_QUERY;
 };
 
 class CTimeLineBar : public CWndDropWithMenu, public CDragSrc {
@@ -221,8 +239,8 @@ protected:
     CString m_fileTypes;
     CString m_description;
     CTimeLineRowMessages m_messages;
-    UINT m_reloadRows = WM_USER + 13;
-    UINT m_refreshHead = WM_USER + 14;
+    UINT m_reloadRows = TimeLineRowsMsg::WM_RELOAD_ROWS;
+    UINT m_refreshHead = TimeLineRowsMsg::WM_REFRESH_HEAD;
     int m_flags = FLAG_RESIZE | FLAG_MOVE;
     int m_stream = 0;
     int m_offset = 0;
@@ -300,11 +318,11 @@ protected:
     CString m_caption;
     CDvdTrack* m_pTrack = nullptr;
     int m_row = 0;
-    UINT m_selectedMessage = WM_USER + 10;
-    UINT m_moveStream = WM_USER + 11;
-    UINT m_clearRow = WM_USER + 12;
-    UINT m_languageChanged = WM_USER + 16;
-    UINT m_viewQuery = WM_USER + 27;
+    UINT m_selectedMessage = TimeLineRowsMsg::WM_HEAD_SELECTED;
+    UINT m_moveStream = TimeLineRowsMsg::WM_MOVE_STREAM;
+    UINT m_clearRow = TimeLineRowsMsg::WM_CLEAR_ROW;
+    UINT m_languageChanged = TrackEditorMsg::WM_LANGUAGE_CHANGED;
+    UINT m_viewQuery = TrackEditorMsg::WM_VIEW_QUERY;
     CString m_tip;
 
     DECLARE_MESSAGE_MAP()
@@ -313,8 +331,6 @@ protected:
 class CTimeLineBars : public CWnd {
     DECLARE_DYNAMIC(CTimeLineBars)
 public:
-    /// A head asks to move its stream to another row (wParam from, lParam to).
-    static constexpr UINT WM_MOVE_STREAM = WM_USER + 11;
     CTimeLineBars();
     ~CTimeLineBars() override;
 

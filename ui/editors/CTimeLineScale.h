@@ -8,16 +8,18 @@
 // Its upper half edits the chapter marks of the shown track: a marker per
 // mark, sorted by frame, snapped to key frames (the only frames a chapter can
 // start at), the first one locked at frame 0. Its lower half moves the
-// cursor. What it changes it reports to its owner (the track editor):
-//   WM_USER+18 a marker or the cursor moved (wParam the marker, lParam 1
-//              when the cursor was moved by mouse or keys),
-//   WM_USER+17 chapter marks were added, moved, merged or deleted,
-//   WM_USER+21 refitted (posted; wParam the old left-edge frame's pixel),
-//   WM_USER+23 a drag begins (1) or ends (0) (lParam the scale),
-//   WM_USER+24 keep a content pixel in view (lParam 1 forward, 0 back).
+// cursor. What it changes it reports to its owner (the track editor, whose
+// TrackEditorMsg numbers are the defaults):
+//   WM_MARKER_MOVED  a marker or the cursor moved (wParam the marker, lParam
+//                    1 when the cursor was moved by mouse or keys),
+//   WM_MARKS_CHANGED chapter marks were added, moved, merged or deleted,
+//   WM_REFITTED      refitted (posted; wParam the old left-edge frame's pixel),
+//   WM_DRAG_STATE    a drag begins (1) or ends (0) (lParam the scale),
+//   WM_MAKE_VISIBLE  keep a content pixel in view (lParam 1 forward, 0 back).
 
 #include "platform/imaging/PLDIBSection.h"
 #include "ui/controls/CCtrlRuler.h"
+#include "ui/editors/TrackEditorMessages.h"
 
 #include <memory>
 #include <vector>
@@ -185,11 +187,11 @@ protected:
     void ReleaseDragged(int x);
     void MakeCurrentObject(CTimeLineMarker* marker);
 
-    UINT m_cursorMoved = WM_USER + 18;
-    UINT m_marksChanged = WM_USER + 17;
-    UINT m_refitted = WM_USER + 21;
-    UINT m_dragState = WM_USER + 23;
-    UINT m_makeVisible = WM_USER + 24;
+    UINT m_cursorMoved = TrackEditorMsg::WM_MARKER_MOVED;
+    UINT m_marksChanged = TrackEditorMsg::WM_MARKS_CHANGED;
+    UINT m_refitted = TrackEditorMsg::WM_REFITTED;
+    UINT m_dragState = TrackEditorMsg::WM_DRAG_STATE;
+    UINT m_makeVisible = TrackEditorMsg::WM_MAKE_VISIBLE;
     CDvdTrack* m_pTrack = nullptr;
     int m_totalFrames = 0;
     double m_duration = 0.0;

@@ -11,6 +11,7 @@
 #include "platform/win/WinMsgMap.h"
 #include "ui/controls/CCtrlEditTime.h"
 #include "ui/controls/CCtrlSlider.h"
+#include "ui/editors/TrackEditorMessages.h"
 
 class CTimeLineScale;
 
@@ -52,7 +53,7 @@ protected:
     BOOL AskOwner(int to);
 
     CTimeLineScale* m_scale = nullptr;
-    UINT m_message = WM_USER + 22;
+    UINT m_message = TrackEditorMsg::WM_VIEW_SWITCH;
     CCtrlEditTime m_edit;
     CTabs m_tabs;
     int m_tab = 0;
@@ -80,7 +81,7 @@ protected:
     BOOL OnEraseBkgnd(CDC* dc);
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
 
-    UINT m_message = WM_USER + 20;
+    UINT m_message = TrackEditorMsg::WM_ZOOM;
     CCtrlSlider m_slider;
     CString m_tip;
     int m_lastPos = kLevels - 1;

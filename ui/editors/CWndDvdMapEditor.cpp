@@ -230,7 +230,7 @@ int CWndDvdMapEditor::OnCreate(LPCREATESTRUCT cs)
                     WM_CANVAS_ACTIVATE);
     // A moved node may widen the map.
     m_canvas.SetMoveEndNotice([this] { UpdateContentSize(); });
-    m_scroll.Create(WS_CHILD | WS_VISIBLE, this, kScrollId, WM_USER + 105);
+    m_scroll.Create(WS_CHILD | WS_VISIBLE, this, kScrollId, WM_SCROLLED);
     m_scroll.SetChild(&m_canvas);
     m_scroll.SetContentSize(kMinContentWidth, kMinContentHeight, 0, 0);
     m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_NOSORTHEADER, RECT{0, 0, 0, 0}, this, kListId);

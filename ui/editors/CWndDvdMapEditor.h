@@ -88,6 +88,8 @@ public:
     static constexpr UINT WM_CANVAS_SELECTION = WM_USER + 102;
     static constexpr UINT WM_CANVAS_ACTIVATE = WM_USER + 103;
     static constexpr UINT WM_TARGET_CHOSEN = WM_USER + 104;
+    /// The scroll box's scroll positions (wParam horizontal, lParam vertical).
+    static constexpr UINT WM_SCROLLED = WM_USER + 105;
     static constexpr int kListenerSlot = 1;
     /// The smallest content of the scroller, whatever the nodes and the zoom.
     static constexpr int kMinContentWidth = 1600;

@@ -41,7 +41,7 @@ BEGIN_MESSAGE_MAP(CWndMenuCanvas, CWndDropWithMenu)
     ON_WM_RBUTTONUP()
     ON_WM_KEYDOWN()
     ON_WM_TIMER()
-    ON_MESSAGE(WM_USER + 11, OnRefreshItemsMsg)
+    ON_MESSAGE(CWndMenuCanvas::WM_REFRESH_ITEMS, OnRefreshItems)
 END_MESSAGE_MAP()
 
 namespace {

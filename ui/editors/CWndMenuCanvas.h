@@ -42,6 +42,8 @@ class CMenuItemDropSite;
 class CWndMenuCanvas : public CWndDropWithMenu, public CCanvasListener, public CMenuDropCanvas {
     DECLARE_DYNAMIC(CWndMenuCanvas)
 public:
+    /// Shows the items of the menu again (the model's refresh 0x80000).
+    static constexpr UINT WM_REFRESH_ITEMS = WM_USER + 11;
     /// The owner messages, in the order Create takes them.
     enum Role { ITEM_CHANGED, ITEMS_ADDED_REMOVED, ITEMS_MOVED, TARGET_CHANGED, TEXT_CHANGED, TRACK_CHANGED,
                 MOUSE_MOVED, AUDIO_CHANGED, ROLE_COUNT };
@@ -168,7 +170,7 @@ protected:
     /// The pointer watch: once the pointer has left the canvas, the owner is
     /// told of a point outside the menu, so the rulers drop their lines.
     void OnTimer(UINT_PTR id);
-    LRESULT OnRefreshItemsMsg(WPARAM, LPARAM) { RefreshItems(0x80000); return 0; }
+    LRESULT OnRefreshItems(WPARAM, LPARAM) { RefreshItems(0x80000); return 0; }
 
     int CreateD3D();
     int CreateDevice(int width, int height);

@@ -23,15 +23,15 @@ BEGIN_MESSAGE_MAP(CWndMenuEditor, CWndProjObjEditor)
     ON_WM_SIZE()
     ON_WM_SHOWWINDOW()
     ON_REGISTERED_MESSAGE(WM_LAYOUTMGR(), OnLayoutMgr)
-    ON_MESSAGE(WM_USER + 15, OnEditorMsg15)
-    ON_MESSAGE(WM_USER + 16, OnEditorMsg16)
-    ON_MESSAGE(WM_USER + 17, OnEditorMsg17)
-    ON_MESSAGE(WM_USER + 18, OnEditorMsg18)
-    ON_MESSAGE(WM_USER + 19, OnEditorMsg19)
-    ON_MESSAGE(WM_USER + 20, OnCanvasMouse)
-    ON_MESSAGE(WM_USER + 21, OnCanvasAudio)
-    ON_MESSAGE(WM_USER + 22, OnRulerChanged)
-    ON_MESSAGE(WM_USER + 23, OnScrolled)
+    ON_MESSAGE(WM_ITEMS_ADDED_REMOVED, OnItemsAddedRemoved)
+    ON_MESSAGE(WM_ITEMS_MOVED, OnItemsMoved)
+    ON_MESSAGE(WM_BUTTON_TARGET_CHANGED, OnButtonTargetChanged)
+    ON_MESSAGE(WM_TEXT_CHANGED, OnTextChanged)
+    ON_MESSAGE(WM_TRACK_CHANGED, OnTrackChanged)
+    ON_MESSAGE(WM_CANVAS_MOUSE, OnCanvasMouse)
+    ON_MESSAGE(WM_CANVAS_AUDIO, OnCanvasAudio)
+    ON_MESSAGE(WM_RULER_CHANGED, OnRulerChanged)
+    ON_MESSAGE(WM_SCROLLED, OnScrolled)
 END_MESSAGE_MAP()
 
 namespace {
@@ -156,8 +156,8 @@ int CWndMenuEditor::OnCreate(LPCREATESTRUCT cs)
     m_header.SetButtonTextMode(kMenuButton, 1);
     m_header.AddButton(kMenuButton);
     m_header.SetButtonMenu(kViewButton, m_viewMenu.GetSubMenu(0) ? m_viewMenu.GetSubMenu(0) : &m_viewMenu);
-    m_canvas.Create(WS_CHILD | WS_VISIBLE, this, kCanvasId, WM_USER + 14, WM_USER + 15, WM_USER + 16, WM_USER + 17,
-                    WM_USER + 18, WM_USER + 19, WM_USER + 20, WM_USER + 21);
+    m_canvas.Create(WS_CHILD | WS_VISIBLE, this, kCanvasId, WM_OBJ_CHANGED, WM_ITEMS_ADDED_REMOVED, WM_ITEMS_MOVED,
+                    WM_BUTTON_TARGET_CHANGED, WM_TEXT_CHANGED, WM_TRACK_CHANGED, WM_CANVAS_MOUSE, WM_CANVAS_AUDIO);
     m_scroll.Create(WS_CHILD | WS_VISIBLE, this, kScrollId, WM_SCROLLED);
     m_scroll.SetChild(&m_canvas);
     // Not absolute: the scroll box centres a canvas smaller than itself, and

@@ -30,6 +30,16 @@ public:
     /// The header's drop-down button of the menu's own commands (background, audio, settings).
     static constexpr UINT kMenuButton = 32798;
     static constexpr int kSnapDistance = 10;
+    /// The menu editor's own editor messages (after WM_OBJ_CHANGED, which
+    /// the canvas sends when an item changed), each a change of the current
+    /// menu with a parameter of its own: the canvas added or removed items,
+    /// moved items, chose a button's target, changed a text item, or a drop
+    /// changed a track as well (wParam that track's index).
+    static constexpr UINT WM_ITEMS_ADDED_REMOVED = WM_USER + 15;
+    static constexpr UINT WM_ITEMS_MOVED = WM_USER + 16;
+    static constexpr UINT WM_BUTTON_TARGET_CHANGED = WM_USER + 17;
+    static constexpr UINT WM_TEXT_CHANGED = WM_USER + 18;
+    static constexpr UINT WM_TRACK_CHANGED = WM_USER + 19;
     /// Messages from the canvas, the rulers and the scroll box.
     static constexpr UINT WM_CANVAS_MOUSE = WM_USER + 20;
     static constexpr UINT WM_CANVAS_AUDIO = WM_USER + 21;
@@ -76,11 +86,17 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     void OnShowWindow(BOOL show, UINT status);
     LRESULT OnLayoutMgr(WPARAM wParam, LPARAM lParam);
-    LRESULT OnEditorMsg15(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_USER + 15); }
-    LRESULT OnEditorMsg16(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_USER + 16); }
-    LRESULT OnEditorMsg17(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_USER + 17); }
-    LRESULT OnEditorMsg18(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_USER + 18); }
-    LRESULT OnEditorMsg19(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_USER + 19); }
+    LRESULT OnItemsAddedRemoved(WPARAM wParam, LPARAM lParam)
+    {
+        return NotifyChange(wParam, lParam, WM_ITEMS_ADDED_REMOVED);
+    }
+    LRESULT OnItemsMoved(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_ITEMS_MOVED); }
+    LRESULT OnButtonTargetChanged(WPARAM wParam, LPARAM lParam)
+    {
+        return NotifyChange(wParam, lParam, WM_BUTTON_TARGET_CHANGED);
+    }
+    LRESULT OnTextChanged(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_TEXT_CHANGED); }
+    LRESULT OnTrackChanged(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_TRACK_CHANGED); }
     LRESULT OnCanvasMouse(WPARAM wParam, LPARAM lParam);
     LRESULT OnCanvasAudio(WPARAM wParam, LPARAM lParam);
     LRESULT OnRulerChanged(WPARAM wParam, LPARAM lParam);

@@ -11,11 +11,11 @@ IMPLEMENT_DYNAMIC(CWndProjObjEditor, CWnd)
 BEGIN_MESSAGE_MAP(CWndProjObjEditor, CWnd)
     ON_WM_CREATE()
     ON_WM_ERASEBKGND()
-    ON_MESSAGE(WM_USER + 10, OnEditorMsg10)
-    ON_MESSAGE(WM_USER + 11, OnEditorMsg11)
-    ON_MESSAGE(WM_USER + 12, OnEditorMsg12)
-    ON_MESSAGE(WM_USER + 13, OnEditorMsg13)
-    ON_MESSAGE(WM_USER + 14, OnEditorMsg14)
+    ON_MESSAGE(WM_OBJ_SELECTED, OnObjSelected)
+    ON_MESSAGE(WM_OBJ_ADDED, OnObjAdded)
+    ON_MESSAGE(WM_OBJ_REMOVED, OnObjRemoved)
+    ON_MESSAGE(WM_OBJ_RENAMED, OnObjRenamed)
+    ON_MESSAGE(WM_OBJ_CHANGED, OnObjChanged)
 END_MESSAGE_MAP()
 
 namespace {
@@ -28,8 +28,9 @@ constexpr UINT kKindHints[3][7] = {
     {1, 8192, 0x4000, 0x8000, 0x10000, 0x20000, 0x40000}  // play list
 };
 
-// WM_USER+10..+19 per kind; the menu and track editors' own messages report
-// a change with a parameter of their own (kKindParams, 0: wParam).
+// The editor messages WM_OBJ_SELECTED..WM_EDITOR_LAST per kind; the menu and
+// track editors' own messages report a change with a parameter of their own
+// (kKindParams, 0: wParam).
 constexpr UINT kKindMessageHints[3][10] = {
     {2048, 128, 256, 512, 1024, 1024, 1024, 1024, 1024, 2},  // menu
     {32, 2, 4, 8, 16, 16, 16, 16, 0, 0},                     // track
@@ -48,7 +49,10 @@ bool ValidKind(int kind)
 
 int MessageSlot(UINT message)
 {
-    return message >= WM_USER + 10 && message <= WM_USER + 19 ? int(message - (WM_USER + 10)) : -1;
+    using Editor = CWndProjObjEditor;
+    return message >= Editor::WM_OBJ_SELECTED && message <= Editor::WM_EDITOR_LAST
+               ? int(message - Editor::WM_OBJ_SELECTED)
+               : -1;
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 //
 // It gives them one head, a CProjObjHeaderBar (control 4096) listing the
 // objects of the kind, and one road for their edits: an editor posts itself
-// an editor message (WM_USER+10 selected, +11 added, +12 removed, +13
-// renamed, +14 changed, +15..+19 its own), the base keeps the header in step
+// an editor message (CProjObjSource's WM_OBJ_SELECTED, WM_OBJ_ADDED,
+// WM_OBJ_REMOVED, WM_OBJ_RENAMED and WM_OBJ_CHANGED, then up to
+// WM_EDITOR_LAST its own), the base keeps the header in step
 // (unless the header sent it), lets the editor react, and broadcasts the
 // change hint and parameter of the editor's kind through
 // CGlobal::NotifyChange with the editor's listener as sender. As a listener
@@ -25,12 +26,9 @@ class CDvdProject;
 class CWndProjObjEditor : public CWnd, public CProjectListener, public CProjObjSource {
     DECLARE_DYNAMIC(CWndProjObjEditor)
 public:
-    /// Editor messages.
-    static constexpr UINT WM_OBJ_SELECTED = WM_USER + 10;
-    static constexpr UINT WM_OBJ_ADDED = WM_USER + 11;
-    static constexpr UINT WM_OBJ_REMOVED = WM_USER + 12;
-    static constexpr UINT WM_OBJ_RENAMED = WM_USER + 13;
-    static constexpr UINT WM_OBJ_CHANGED = WM_USER + 14;
+    /// The last editor message: an editor's own messages follow
+    /// WM_OBJ_CHANGED up to it.
+    static constexpr UINT WM_EDITOR_LAST = WM_OBJ_SELECTED + 9;
     /// The header bar's control id, which the editors place in their layout.
     static constexpr UINT kHeaderId = 4096;
 
@@ -105,11 +103,11 @@ protected:
     BOOL OnEraseBkgnd(CDC* dc);
     /// Sends or posts a report to the editor window.
     void Report(UINT message, WPARAM wParam, LPARAM lParam, BOOL send);
-    LRESULT OnEditorMsg10(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_USER + 10); }
-    LRESULT OnEditorMsg11(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_USER + 11); }
-    LRESULT OnEditorMsg12(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_USER + 12); }
-    LRESULT OnEditorMsg13(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_USER + 13); }
-    LRESULT OnEditorMsg14(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_USER + 14); }
+    LRESULT OnObjSelected(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_OBJ_SELECTED); }
+    LRESULT OnObjAdded(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_OBJ_ADDED); }
+    LRESULT OnObjRemoved(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_OBJ_REMOVED); }
+    LRESULT OnObjRenamed(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_OBJ_RENAMED); }
+    LRESULT OnObjChanged(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_OBJ_CHANGED); }
 
     UINT m_toolBarId = 0;
     UINT m_comboId = 0;

@@ -23,19 +23,19 @@ BEGIN_MESSAGE_MAP(CWndTrackEditor, CWndProjObjEditor)
     ON_WM_HSCROLL()
     ON_WM_TIMER()
     ON_REGISTERED_MESSAGE(WM_LAYOUTMGR(), OnLayoutMgr)
-    ON_MESSAGE(WM_USER + 15, OnEditorMsg15)
-    ON_MESSAGE(WM_USER + 16, OnEditorMsg16)
-    ON_MESSAGE(WM_USER + 17, OnEditorMsg17)
-    ON_MESSAGE(WM_USER + 18, OnMarkerMoved)
-    ON_MESSAGE(WM_USER + 19, OnPlayState)
-    ON_MESSAGE(WM_USER + 20, OnZoom)
-    ON_MESSAGE(WM_USER + 21, OnRefit)
-    ON_MESSAGE(WM_USER + 22, OnViewSwitch)
-    ON_MESSAGE(WM_USER + 23, OnDragState)
-    ON_MESSAGE(WM_USER + 24, OnMakeVisible)
-    ON_MESSAGE(WM_USER + 25, OnAudioHead)
-    ON_MESSAGE(WM_USER + 26, OnSubpicHead)
-    ON_MESSAGE(WM_USER + 27, OnViewQuery)
+    ON_MESSAGE(TrackEditorMsg::WM_ITEMS_CHANGED, OnItemsChanged)
+    ON_MESSAGE(TrackEditorMsg::WM_LANGUAGE_CHANGED, OnLanguageChanged)
+    ON_MESSAGE(TrackEditorMsg::WM_MARKS_CHANGED, OnMarksChanged)
+    ON_MESSAGE(TrackEditorMsg::WM_MARKER_MOVED, OnMarkerMoved)
+    ON_MESSAGE(TrackEditorMsg::WM_PLAY_STATE, OnPlayState)
+    ON_MESSAGE(TrackEditorMsg::WM_ZOOM, OnZoom)
+    ON_MESSAGE(TrackEditorMsg::WM_REFITTED, OnRefit)
+    ON_MESSAGE(TrackEditorMsg::WM_VIEW_SWITCH, OnViewSwitch)
+    ON_MESSAGE(TrackEditorMsg::WM_DRAG_STATE, OnDragState)
+    ON_MESSAGE(TrackEditorMsg::WM_MAKE_VISIBLE, OnMakeVisible)
+    ON_MESSAGE(TrackEditorMsg::WM_AUDIO_HEAD_SELECTED, OnAudioHead)
+    ON_MESSAGE(TrackEditorMsg::WM_SUBPIC_HEAD_SELECTED, OnSubpicHead)
+    ON_MESSAGE(TrackEditorMsg::WM_VIEW_QUERY, OnViewQuery)
     ON_MESSAGE(CWndTrackEditor::WM_PLAYBACK_TICK, OnPlaybackTick)
 END_MESSAGE_MAP()
 
@@ -130,26 +130,27 @@ int CWndTrackEditor::OnCreate(LPCREATESTRUCT cs)
         m_header.AddButton(kTrackButton);
     }
     const DWORD child = WS_CHILD | WS_VISIBLE;
-    if (!m_scale.Create(child, this, ID_SCALE, WM_USER + 18, WM_USER + 17, WM_USER + 21, WM_USER + 23, WM_USER + 24))
+    if (!m_scale.Create(child, this, ID_SCALE, TrackEditorMsg::WM_MARKER_MOVED, TrackEditorMsg::WM_MARKS_CHANGED,
+                        TrackEditorMsg::WM_REFITTED, TrackEditorMsg::WM_DRAG_STATE, TrackEditorMsg::WM_MAKE_VISIBLE))
         return -1;
     m_scale.SetScale(int(std::trunc(CDvdTrack::GetDefaultFrameRate() * 1800 + 0.5)), 1 << m_zoom, 10);
     CTimeLineRowMessages messages;
-    messages.trackCreated = WM_USER + 11;
-    messages.trackChanged = WM_USER + 14;
-    messages.languageChanged = WM_USER + 16;
-    messages.dragState = WM_USER + 23;
-    messages.viewQuery = WM_USER + 27;
+    messages.trackCreated = WM_OBJ_ADDED;
+    messages.trackChanged = WM_OBJ_CHANGED;
+    messages.languageChanged = TrackEditorMsg::WM_LANGUAGE_CHANGED;
+    messages.dragState = TrackEditorMsg::WM_DRAG_STATE;
+    messages.viewQuery = TrackEditorMsg::WM_VIEW_QUERY;
     const RECT none{0, 0, 0, 0};
     if (!m_videoRows.Create(CTimeLineVideo::Factory(), 1, &m_scale, TRUE, FALSE, this, none, ID_VIDEO_ROWS, messages,
                             0, child))
         return -1;
     const DWORD scroll = m_expanded ? WS_VSCROLL : 0;
     if (!m_audioRows.Create(CTimeLineAudio::Factory(), 8, &m_scale, TRUE, TRUE, this, none, ID_AUDIO_ROWS, messages,
-                            WM_USER + 25, child | scroll))
+                            TrackEditorMsg::WM_AUDIO_HEAD_SELECTED, child | scroll))
         return -1;
-    messages.itemsChanged = WM_USER + 15;
+    messages.itemsChanged = TrackEditorMsg::WM_ITEMS_CHANGED;
     if (!m_subpicRows.Create(CTimeLineSubpic::Factory(), 8, &m_scale, TRUE, TRUE, this, none, ID_SUBPIC_ROWS,
-                             messages, WM_USER + 26, child | scroll))
+                             messages, TrackEditorMsg::WM_SUBPIC_HEAD_SELECTED, child | scroll))
         return -1;
     m_videoRows.SetCaption(CResString(213));
     m_audioRows.SetCaption(CResString(136));
@@ -159,11 +160,12 @@ int CWndTrackEditor::OnCreate(LPCREATESTRUCT cs)
     const UINT sizerIds[3] = {ID_SIZER_PREVIEW, ID_SIZER_ROWS, ID_SIZER_SUBPIC};
     for (int i = 0; i < 3; ++i)
         m_sizers[i].Create(child, this, &m_layout, sizerIds[i], i == 1, none);
-    m_zoomWnd.Create(child, none, this, ID_ZOOM, WM_USER + 20);
-    m_time.Create(&m_scale, child, RECT{0, 0, kHeadColumn, kScaleHeight}, this, WM_USER + 22, ID_TIME);
+    m_zoomWnd.Create(child, none, this, ID_ZOOM, TrackEditorMsg::WM_ZOOM);
+    m_time.Create(&m_scale, child, RECT{0, 0, kHeadColumn, kScaleHeight}, this, TrackEditorMsg::WM_VIEW_SWITCH,
+                  ID_TIME);
     m_aspect.Create(child, this, ID_ASPECT);
     m_aspect.SetAspect(4, 3);
-    m_preview.Create(none, child, &m_aspect, 0, WM_USER + 19);
+    m_preview.Create(none, child, &m_aspect, 0, TrackEditorMsg::WM_PLAY_STATE);
     m_preview.SetOwner(this);
     m_aspect.SetChild(&m_preview);
     m_hscroll.Create(child | SBS_HORZ, none, this, ID_HSCROLL);
@@ -548,7 +550,7 @@ LRESULT CWndTrackEditor::SwitchView(int expanded)
     m_sizes.erase(ID_ASPECT);
     LayOut();
     if (!clear.empty())
-        SendMessage(WM_USER + 14, WPARAM(m_header.GetSelection()), 0);
+        SendMessage(WM_OBJ_CHANGED, WPARAM(m_header.GetSelection()), 0);
     return 1;
 }
 
@@ -618,9 +620,9 @@ void CWndTrackEditor::OnEditorMessage(UINT message, LPARAM lParam, int index)
     CDvdTrack* track = TrackAt(index);
     auto* sender = reinterpret_cast<CWnd*>(lParam);
     switch (message) {
-    case WM_USER + 10:
-    case WM_USER + 11:
-    case WM_USER + 12:
+    case WM_OBJ_SELECTED:
+    case WM_OBJ_ADDED:
+    case WM_OBJ_REMOVED:
         if (CDvdProject* project = Project())
             project->SetCurrentTrack(track);
         ShowInPreview(track);
@@ -631,7 +633,7 @@ void CWndTrackEditor::OnEditorMessage(UINT message, LPARAM lParam, int index)
         for (CTimeLineBars* rows : {&m_videoRows, &m_audioRows, &m_subpicRows})
             rows->SetTrack(track, sender, TRUE);
         break;
-    case WM_USER + 14:
+    case WM_OBJ_CHANGED:
         if (sender != &m_scale)
             m_scale.SetTrack(track);
         for (CTimeLineBars* rows : {&m_videoRows, &m_audioRows, &m_subpicRows}) {
@@ -640,10 +642,10 @@ void CWndTrackEditor::OnEditorMessage(UINT message, LPARAM lParam, int index)
         }
         ShowInPreview(track);
         break;
-    case WM_USER + 15:
+    case TrackEditorMsg::WM_ITEMS_CHANGED:
         m_subpicRows.SetTrack(track, sender, FALSE);
         break;
-    case WM_USER + 17:
+    case TrackEditorMsg::WM_MARKS_CHANGED:
         m_videoRows.InvalidateBars();
         m_audioRows.InvalidateBars();
         m_subpicRows.InvalidateBars();
@@ -653,10 +655,10 @@ void CWndTrackEditor::OnEditorMessage(UINT message, LPARAM lParam, int index)
     }
 }
 
-LRESULT CWndTrackEditor::OnEditorMsg17(WPARAM, LPARAM lParam)
+LRESULT CWndTrackEditor::OnMarksChanged(WPARAM, LPARAM lParam)
 {
     // The scale's marks changed: a change of the current track.
-    return NotifyChange(WPARAM(m_header.GetSelection()), lParam, WM_USER + 17);
+    return NotifyChange(WPARAM(m_header.GetSelection()), lParam, TrackEditorMsg::WM_MARKS_CHANGED);
 }
 
 void CWndTrackEditor::OnAddFailed()

@@ -68,7 +68,7 @@ public:
 
     void OnTimerTick();
     void UpdateTime(int frame, BOOL moveCursor, BOOL seekPreview);
-    /// Answers the view switch (WM_USER+22): non-zero allows it.
+    /// Answers the view switch (TrackEditorMsg::WM_VIEW_SWITCH): non-zero allows it.
     LRESULT SwitchView(int expanded);
     BOOL IsCompact() const { return !m_expanded; }
     BOOL IsTimerRunning() const { return m_timerId != 0; }
@@ -92,9 +92,15 @@ protected:
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     void OnTimer(UINT_PTR id);
     LRESULT OnLayoutMgr(WPARAM wParam, LPARAM lParam);
-    LRESULT OnEditorMsg15(WPARAM wParam, LPARAM lParam) { return NotifyChange(wParam, lParam, WM_USER + 15); }
-    LRESULT OnEditorMsg16(WPARAM, LPARAM lParam) { return NotifyChange(WPARAM(m_header.GetSelection()), lParam, WM_USER + 16); }
-    LRESULT OnEditorMsg17(WPARAM wParam, LPARAM lParam);
+    LRESULT OnItemsChanged(WPARAM wParam, LPARAM lParam)
+    {
+        return NotifyChange(wParam, lParam, TrackEditorMsg::WM_ITEMS_CHANGED);
+    }
+    LRESULT OnLanguageChanged(WPARAM, LPARAM lParam)
+    {
+        return NotifyChange(WPARAM(m_header.GetSelection()), lParam, TrackEditorMsg::WM_LANGUAGE_CHANGED);
+    }
+    LRESULT OnMarksChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnMarkerMoved(WPARAM wParam, LPARAM lParam);
     LRESULT OnPlayState(WPARAM wParam, LPARAM lParam);
     LRESULT OnZoom(WPARAM wParam, LPARAM lParam);

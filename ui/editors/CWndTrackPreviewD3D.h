@@ -5,8 +5,9 @@
 // preview clock that follows the audio graph. Its device is sized to the
 // video's square-pixel frame, kept while the video stays the same (only the
 // scene's track changes), and reset at a paint after it was lost. It posts
-// its owner WM_USER+19 (1 playing, 0 stopped) so the editor's timer can
-// follow the clock.
+// its owner its play-state message (the track editor's
+// TrackEditorMsg::WM_PLAY_STATE; 1 playing, 0 stopped) so the editor's timer
+// can follow the clock.
 
 #include "assets/audio/CDShowAudioGraph.h"
 #include "assets/core/CAssetToken.h"
@@ -26,6 +27,8 @@ public:
     static constexpr int ERR_NO_DEVICE = 801;
     static constexpr int ERR_DEVICE_LOST = 804;
     static constexpr UINT WM_CLIP_END = WM_USER + 10;
+    /// The play-state message until Create is given the owner's.
+    static constexpr UINT WM_PLAY_STATE = WM_USER + 100;
     static constexpr D3DCOLOR kClearColour = 0xFFAAAAAA;
 
     CWndTrackPreviewD3D();
@@ -81,7 +84,7 @@ protected:
     double m_clockRate = 0.0;
     int m_width = 0;
     int m_height = 0;
-    UINT m_message = WM_USER + 100;
+    UINT m_message = WM_PLAY_STATE;
     bool m_tornDown = false;
 
     DECLARE_MESSAGE_MAP()

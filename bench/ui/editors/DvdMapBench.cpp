@@ -30,6 +30,7 @@
 #include "platform/imaging/PLDIBSection.h"
 #include "platform/win/WinHost.h"
 #include "ui/editors/CWndDvdMapCanvas.h"
+#include "ui/editors/CWndDvdMapEditor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -250,8 +251,8 @@ int main(int argc, char** argv)
     CWnd parent;
     parent.CreateEx(0, nullptr, u"bench", WS_POPUP | WS_VISIBLE, RECT{0, 0, kWidth, kHeight}, nullptr, 0);
     CWndDvdMapCanvas canvas;
-    canvas.Create(&parent, RECT{0, 0, kWidth, kHeight}, WS_CHILD | WS_VISIBLE, 4097, WM_USER + 101, WM_USER + 102,
-                  WM_USER + 103);
+    canvas.Create(&parent, RECT{0, 0, kWidth, kHeight}, WS_CHILD | WS_VISIBLE, 4097, CWndDvdMapEditor::WM_CANVAS_CHANGE,
+                  CWndDvdMapEditor::WM_CANVAS_SELECTION, CWndDvdMapEditor::WM_CANVAS_ACTIVATE);
     canvas.SetMode(CWndDvdMapCanvas::kInitialMode | CWndDvdMapCanvas::MODE_ALL_LINKS);
     // Shown, and the event loop run once: the timed work runs inside a pass
     // of the interface thread's loop, as a user's command does.

@@ -21,6 +21,7 @@
 #include "platform/d3d8/D3D8Testing.h"
 #include "platform/win/WinHost.h"
 #include "ui/editors/CWndMenuCanvas.h"
+#include "ui/editors/CWndMenuEditor.h"
 
 #include <QApplication>
 #include <QGraphicsPixmapItem>
@@ -94,8 +95,10 @@ int main(int argc, char** argv)
     CWnd parent;
     parent.CreateEx(0, nullptr, u"bench", WS_POPUP | WS_VISIBLE, RECT{0, 0, width, height}, nullptr, 0);
     CWndMenuCanvas canvas;
-    canvas.Create(WS_CHILD | WS_VISIBLE, &parent, 4100, WM_USER + 14, WM_USER + 15, WM_USER + 16, WM_USER + 17,
-                  WM_USER + 18, WM_USER + 19, 0, WM_USER + 21);
+    canvas.Create(WS_CHILD | WS_VISIBLE, &parent, 4100, CProjObjSource::WM_OBJ_CHANGED,
+                  CWndMenuEditor::WM_ITEMS_ADDED_REMOVED, CWndMenuEditor::WM_ITEMS_MOVED,
+                  CWndMenuEditor::WM_BUTTON_TARGET_CHANGED, CWndMenuEditor::WM_TEXT_CHANGED,
+                  CWndMenuEditor::WM_TRACK_CHANGED, 0, CWndMenuEditor::WM_CANVAS_AUDIO);
     canvas.MoveWindow(0, 0, width, height);
     canvas.SetMenu(menu);
     canvas.SetSnapDistance(10);

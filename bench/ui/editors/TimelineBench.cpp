@@ -332,7 +332,7 @@ struct Times {
 
 void SetZoom(CWndTrackEditor& editor, int level)
 {
-    editor.SendMessage(WM_USER + 20, WPARAM(level), 0);
+    editor.SendMessage(TrackEditorMsg::WM_ZOOM, WPARAM(level), 0);
     // The scale posts its refit; the editor takes it here.
     QApplication::processEvents();
 }

@@ -52,10 +52,10 @@ World& Start(int* argc, char*** argv)
         w->home = uifuzz::StartWindows("fuzz_head_payload", argc, argv);
         CGlobal::Instance().SetDocument(&w->project, nullptr);
         w->owner.CreateEx(0, nullptr, u"owner", WS_POPUP, RECT{0, 0, 900, 500}, nullptr, 0);
-        w->scale.Create(WS_CHILD, &w->owner, 4102, WM_USER + 18, WM_USER + 17, WM_USER + 21, WM_USER + 23,
-                        WM_USER + 24);
+        w->scale.Create(WS_CHILD, &w->owner, 4102, TrackEditorMsg::WM_MARKER_MOVED, TrackEditorMsg::WM_MARKS_CHANGED,
+                        TrackEditorMsg::WM_REFITTED, TrackEditorMsg::WM_DRAG_STATE, TrackEditorMsg::WM_MAKE_VISIBLE);
         w->rows.Create(CTimeLineAudio::Factory(), 8, &w->scale, TRUE, TRUE, &w->owner, RECT{0, 40, 900, 424}, 4104,
-                       CTimeLineRowMessages(), WM_USER + 25, WS_CHILD);
+                       CTimeLineRowMessages(), TrackEditorMsg::WM_AUDIO_HEAD_SELECTED, WS_CHILD);
         return w;
     }();
     return *world;

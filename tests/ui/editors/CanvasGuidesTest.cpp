@@ -3,6 +3,7 @@
 #include "ui/editors/CCanvasGuides.h"
 #include "ui/editors/CCanvasObj.h"
 #include "ui/editors/CCanvasRuler.h"
+#include "ui/editors/CWndMenuEditor.h"
 
 #include "platform/msg/MsgCore.h"
 #include "platform/win/WinUser.h"
@@ -99,7 +100,7 @@ public:
     std::vector<std::pair<WPARAM, LPARAM>> notes;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_USER + 22)
+        if (message == CWndMenuEditor::WM_RULER_CHANGED)
             notes.emplace_back(wParam, lParam);
         return CWnd::WindowProc(message, wParam, lParam);
     }
@@ -116,7 +117,7 @@ TEST(CanvasRulerTest, ClickAddsAndDragsMarkersDraggedOffEitherEndAreDeleted)
     RulerParent parent;
     ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 100}, nullptr, 0));
     CCanvasRuler ruler;
-    ASSERT_TRUE(ruler.Create(TRUE, 20, WS_CHILD | WS_VISIBLE, &parent, 4097, TRUE, WM_USER + 22));
+    ASSERT_TRUE(ruler.Create(TRUE, 20, WS_CHILD | WS_VISIBLE, &parent, 4097, TRUE, CWndMenuEditor::WM_RULER_CHANGED));
     ruler.MoveWindow(0, 0, 800, 20);
     ruler.SetScale(720, 10, 800, 0);
     CCanvasMarkerSet set;

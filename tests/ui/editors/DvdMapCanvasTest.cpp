@@ -8,6 +8,7 @@
 #include "EditorsTestSupport.h"
 #include "ui/editors/CCanvasMapObj.h"
 #include "ui/editors/CWndDvdMapCanvas.h"
+#include "ui/editors/CWndDvdMapEditor.h"
 
 #include "core/state/CGlobal.h"
 #include "core/state/CUndoHistory.h"
@@ -36,9 +37,9 @@ namespace {
 
 using editorstest::Pump;
 
-constexpr UINT kChange = WM_USER + 101;
-constexpr UINT kSelection = WM_USER + 102;
-constexpr UINT kActivate = WM_USER + 103;
+constexpr UINT kChange = CWndDvdMapEditor::WM_CANVAS_CHANGE;
+constexpr UINT kSelection = CWndDvdMapEditor::WM_CANVAS_SELECTION;
+constexpr UINT kActivate = CWndDvdMapEditor::WM_CANVAS_ACTIVATE;
 
 // The canvas's owner: reports each change as the DVD map editor does and
 // records the three messages.

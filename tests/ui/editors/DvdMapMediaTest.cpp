@@ -7,6 +7,7 @@
 #include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
 #include "ui/editors/CWndDvdMapCanvas.h"
+#include "ui/editors/CWndDvdMapEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,9 @@ TEST_F(TimeLineTest, APlayListsFirstEntryGivesItsNodeTheTracksPicture)
     CDvdTrack* track = TrackWith("short");
     CDvdPlayList* list = bound->project.AddPlayList(-1, nullptr);
     CWndDvdMapCanvas canvas;
-    ASSERT_TRUE(canvas.Create(&owner, RECT{0, 0, 1000, 400}, WS_CHILD | WS_VISIBLE, 4097, WM_USER + 101,
-                              WM_USER + 102, WM_USER + 103));
+    ASSERT_TRUE(canvas.Create(&owner, RECT{0, 0, 1000, 400}, WS_CHILD | WS_VISIBLE, 4097,
+                              CWndDvdMapEditor::WM_CANVAS_CHANGE, CWndDvdMapEditor::WM_CANVAS_SELECTION,
+                              CWndDvdMapEditor::WM_CANVAS_ACTIVATE));
     canvas.Rebuild();
     CCanvasMapObj* trackNode = canvas.FindNodeOf(track);
     CCanvasMapObj* listNode = canvas.FindNodeOf(list);

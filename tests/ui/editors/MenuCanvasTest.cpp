@@ -63,9 +63,9 @@ public:
     std::vector<std::pair<UINT, WPARAM>> messages;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message >= WM_USER + 14 && message <= WM_USER + 21)
+        if (message >= CProjObjSource::WM_OBJ_CHANGED && message <= CWndMenuEditor::WM_CANVAS_AUDIO)
             messages.emplace_back(message, wParam);
-        if (message >= WM_USER + 14 && message <= WM_USER + 19)
+        if (message >= CProjObjSource::WM_OBJ_CHANGED && message <= CWndMenuEditor::WM_TRACK_CHANGED)
             CGlobal::Instance().NotifyChange(nullptr, 1024, 0x20000);
         return CWnd::WindowProc(message, wParam, lParam);
     }
@@ -100,8 +100,10 @@ struct CanvasFixture : ::testing::Test {
         CGlobal::Instance().SetDocument(&project, &document);
         menu = project.AddMenu(-1, nullptr);
         ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, RECT{0, 0, 800, 600}, nullptr, 0));
-        ASSERT_TRUE(canvas.Create(WS_CHILD | WS_VISIBLE, &owner, 4100, WM_USER + 14, WM_USER + 15, WM_USER + 16,
-                                  WM_USER + 17, WM_USER + 18, WM_USER + 19, WM_USER + 20, WM_USER + 21));
+        ASSERT_TRUE(canvas.Create(
+            WS_CHILD | WS_VISIBLE, &owner, 4100, CProjObjSource::WM_OBJ_CHANGED, CWndMenuEditor::WM_ITEMS_ADDED_REMOVED,
+            CWndMenuEditor::WM_ITEMS_MOVED, CWndMenuEditor::WM_BUTTON_TARGET_CHANGED, CWndMenuEditor::WM_TEXT_CHANGED,
+            CWndMenuEditor::WM_TRACK_CHANGED, CWndMenuEditor::WM_CANVAS_MOUSE, CWndMenuEditor::WM_CANVAS_AUDIO));
     }
     void TearDown() override
     {
@@ -163,13 +165,13 @@ TEST_F(CanvasFixture, TargetMenuChoosesAndClearsTheButtonsTarget)
     canvas.SendMessage(WM_COMMAND, chooseOther, 0);
     EXPECT_EQ(button->GetTarget(), other);
     canvas.SendMessage(WM_COMMAND, chooseOther, 0);  // the same target: nothing
-    EXPECT_EQ(owner.Count(WM_USER + 17), 1);
+    EXPECT_EQ(owner.Count(CWndMenuEditor::WM_BUTTON_TARGET_CHANGED), 1);
     canvas.SendMessage(WM_COMMAND, none, 0);
     EXPECT_EQ(button->GetTarget(), nullptr);
-    EXPECT_EQ(owner.Count(WM_USER + 17), 2);
+    EXPECT_EQ(owner.Count(CWndMenuEditor::WM_BUTTON_TARGET_CHANGED), 2);
     // Past the list nothing is chosen.
     canvas.SendMessage(WM_COMMAND, none + 1, 0);
-    EXPECT_EQ(owner.Count(WM_USER + 17), 2);
+    EXPECT_EQ(owner.Count(CWndMenuEditor::WM_BUTTON_TARGET_CHANGED), 2);
 }
 
 TEST_F(CanvasFixture, PasteStopsAtTheButtonLimitWithItsMessage)
@@ -411,10 +413,10 @@ TEST_F(MenuEditorFixture, PointerOutsideTheMenuHidesBothHoverLines)
 {
     project.AddMenu(-1, nullptr);
     CGlobal::Instance().NotifyChange(nullptr, 1, 0);
-    editor.SendMessage(WM_USER + 20, 100, 100);
+    editor.SendMessage(CWndMenuEditor::WM_CANVAS_MOUSE, 100, 100);
     EXPECT_TRUE(editor.GetHorizontalRuler().IsHoverLineShown());
     EXPECT_TRUE(editor.GetVerticalRuler().IsHoverLineShown());
-    editor.SendMessage(WM_USER + 20, 5000, 100);
+    editor.SendMessage(CWndMenuEditor::WM_CANVAS_MOUSE, 5000, 100);
     EXPECT_FALSE(editor.GetHorizontalRuler().IsHoverLineShown());
     EXPECT_FALSE(editor.GetVerticalRuler().IsHoverLineShown());
 }

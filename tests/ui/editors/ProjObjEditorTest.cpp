@@ -259,7 +259,7 @@ TEST_F(EditorFixture, RenameBroadcastsTheKindsHintOnce)
         EXPECT_EQ(editor.GetHeaderBar().GetSelection(), 1);
         EXPECT_TRUE(editor.projectHints.empty());
         ASSERT_EQ(editor.editorMessages.size(), 1u);
-        EXPECT_EQ(editor.editorMessages[0], (std::pair<UINT, int>{WM_USER + 13, 1}));
+        EXPECT_EQ(editor.editorMessages[0], (std::pair<UINT, int>{CProjObjSource::WM_OBJ_RENAMED, 1}));
 
         // A rename made elsewhere refreshes the selected entry.
         project.GetObjectAt(row.ids.kind, 1)->SetName(u"Elsewhere");

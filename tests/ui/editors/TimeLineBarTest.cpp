@@ -30,8 +30,9 @@ protected:
     void SetUp() override
     {
         TimeLineTest::SetUp();
-        ASSERT_TRUE(scale.Create(WS_CHILD | WS_VISIBLE, &owner, 4102, WM_USER + 18, WM_USER + 17, WM_USER + 21,
-                                 WM_USER + 23, WM_USER + 24));
+        ASSERT_TRUE(scale.Create(WS_CHILD | WS_VISIBLE, &owner, 4102, TrackEditorMsg::WM_MARKER_MOVED,
+                                 TrackEditorMsg::WM_MARKS_CHANGED, TrackEditorMsg::WM_REFITTED,
+                                 TrackEditorMsg::WM_DRAG_STATE, TrackEditorMsg::WM_MAKE_VISIBLE));
         scale.SetScale(1000, 1, 10);  // 10 px a frame
     }
     void TearDown() override
@@ -44,9 +45,9 @@ protected:
     {
         rows = std::make_unique<CTimeLineBars>();
         CTimeLineRowMessages messages;
-        messages.itemsChanged = WM_USER + 15;
+        messages.itemsChanged = TrackEditorMsg::WM_ITEMS_CHANGED;
         EXPECT_TRUE(rows->Create(factory, count, &scale, TRUE, combos, &owner, RECT{0, 40, 1000, 40 + 48 * count},
-                                 4104, messages, WM_USER + 25, WS_CHILD | WS_VISIBLE));
+                                 4104, messages, TrackEditorMsg::WM_AUDIO_HEAD_SELECTED, WS_CHILD | WS_VISIBLE));
         return *rows;
     }
     static void Click(CTimeLineBar& bar, int x, UINT keys = 0)
@@ -197,7 +198,7 @@ TEST_F(BarTest, AGroupDragStopsAtTheFirstUnselectedNeighbour)
     EXPECT_EQ(Spans(bar), (std::vector<std::pair<int, int>>{{10, 20}, {30, 40}, {40, 50}}));
     Drag(bar, 350, -500);
     EXPECT_EQ(Spans(bar), (std::vector<std::pair<int, int>>{{0, 10}, {20, 30}, {40, 50}}));
-    EXPECT_EQ(owner.Count(WM_USER + 23), 4);
+    EXPECT_EQ(owner.Count(TrackEditorMsg::WM_DRAG_STATE), 4);
 }
 
 TEST_F(BarTest, HeadPayloadMovesAnAudioStreamOnlyOntoAnotherAudioHead)
@@ -224,7 +225,7 @@ TEST_F(BarTest, HeadPayloadMovesAnAudioStreamOnlyOntoAnotherAudioHead)
     ASSERT_NE(handler->GetMenuOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, track), nullptr);
     owner.Clear();
     EXPECT_TRUE(handler->DropOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, track, 0));
-    EXPECT_EQ(owner.Count(WM_USER + 14), 1);
+    EXPECT_EQ(owner.Count(CProjObjSource::WM_OBJ_CHANGED), 1);
     int source = 0;
     EXPECT_TRUE(track->GetAudio(source, 0).IsEmpty());
     EXPECT_TRUE(track->GetAudio(source, 2) == sound);
@@ -238,10 +239,10 @@ TEST_F(BarTest, HeadPayloadOfAnotherWindowIsRefused)
 {
     CTimeLineBars& audio = Rows(CTimeLineAudio::Factory(), 8, true);
     // The owner is a window of this program but no row container.
-    CTimeLineBarHeadDragSrc stray(0, DROP_ON_AUDIO_HEAD, owner.m_hWnd, WM_USER + 11);
+    CTimeLineBarHeadDragSrc stray(0, DROP_ON_AUDIO_HEAD, owner.m_hWnd, TimeLineRowsMsg::WM_MOVE_STREAM);
     std::unique_ptr<CDropHandler> handler(stray.CreateDropHandler());
     EXPECT_FALSE(handler->DropOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, nullptr, 0));
-    CTimeLineBarHeadDragSrc outOfRange(9, DROP_ON_AUDIO_HEAD, audio.m_hWnd, WM_USER + 11);
+    CTimeLineBarHeadDragSrc outOfRange(9, DROP_ON_AUDIO_HEAD, audio.m_hWnd, TimeLineRowsMsg::WM_MOVE_STREAM);
     std::unique_ptr<CDropHandler> other(outOfRange.CreateDropHandler());
     EXPECT_FALSE(other->DropOnTimeline(DROP_ON_AUDIO_HEAD, 2, 1, nullptr, 0));
     // Any other message is never sent (the payload's text message would
@@ -266,7 +267,7 @@ TEST_F(BarTest, DeletingTheLastSubtitleGreysTheClearButton)
     bar.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
     EXPECT_TRUE(track->GetSubpicList(0)->IsEmpty());
     EXPECT_FALSE(subs.GetHead(0)->GetClearButton().IsWindowEnabled());
-    EXPECT_EQ(owner.Count(WM_USER + 14), 1);
+    EXPECT_EQ(owner.Count(CProjObjSource::WM_OBJ_CHANGED), 1);
 }
 
 TEST_F(BarTest, OverridableVideoErrorIsShownAndTheVideoTaken)
@@ -281,7 +282,7 @@ TEST_F(BarTest, OverridableVideoErrorIsShownAndTheVideoTaken)
     EXPECT_EQ(bound->project.GetTrackCount(), 1);
     ASSERT_EQ(video.GetBar(0)->GetItemCount(), 1);
     EXPECT_EQ(video.GetBar(0)->GetFirstItem()->m_label, CString(u"one.mpg (MPEG2 PAL)"));
-    EXPECT_EQ(owner.Count(WM_USER + 11), 1);
+    EXPECT_EQ(owner.Count(CProjObjSource::WM_OBJ_ADDED), 1);
 }
 
 TEST_F(BarTest, VideoItemShowsAThumbnailAtEachMark)
@@ -402,7 +403,7 @@ TEST_F(BarTest, DoubleClickBeforeASubtitleEndsWhereItBegins)
     // "SubDelay" is 4 s, 100 frames: from 460 it would run into the one at 500.
     bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(460, 20));
     EXPECT_EQ(Subtitles(*track, 0), (std::vector<std::pair<int, int>>{{300, 50}, {400, 100}, {500, 100}}));
-    EXPECT_EQ(owner.Count(WM_USER + 15), 1);
+    EXPECT_EQ(owner.Count(TrackEditorMsg::WM_ITEMS_CHANGED), 1);
     EXPECT_EQ(bar.GetItemCount(), 3);
     // Between 350 and 400 only the gap's 50 frames are left.
     bar.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(360, 20));
@@ -425,14 +426,14 @@ TEST_F(BarTest, SubtitlesAreMadeByDraggingNotByAClick)
     owner.Clear();
     Click(bar, 100);
     EXPECT_TRUE(track->GetSubpicList(0)->IsEmpty());
-    EXPECT_EQ(owner.Count(WM_USER + 15), 0);
+    EXPECT_EQ(owner.Count(TrackEditorMsg::WM_ITEMS_CHANGED), 0);
     Drag(bar, 300, 100);
     EXPECT_EQ(Subtitles(*track, 0), (std::vector<std::pair<int, int>>{{10, 20}}));
-    EXPECT_EQ(owner.Count(WM_USER + 15), 1);
+    EXPECT_EQ(owner.Count(TrackEditorMsg::WM_ITEMS_CHANGED), 1);
     // Moving it writes the new time to the subtitle.
     Drag(bar, 200, 260);
     EXPECT_EQ(Subtitles(*track, 0), (std::vector<std::pair<int, int>>{{16, 20}}));
-    EXPECT_EQ(owner.Count(WM_USER + 15), 2);
+    EXPECT_EQ(owner.Count(TrackEditorMsg::WM_ITEMS_CHANGED), 2);
 }
 
 TEST_F(BarTest, FrameCountedListOnAnNtscTrackAnsweredNoReadsAt25)

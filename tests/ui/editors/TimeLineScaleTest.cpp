@@ -25,17 +25,18 @@ namespace {
 using editorstest::Pump;
 using timelinetest::TimeLineTest;
 
-constexpr UINT kMoved = WM_USER + 18;
-constexpr UINT kMarks = WM_USER + 17;
-constexpr UINT kRefit = WM_USER + 21;
-constexpr UINT kDrag = WM_USER + 23;
+constexpr UINT kMoved = TrackEditorMsg::WM_MARKER_MOVED;
+constexpr UINT kMarks = TrackEditorMsg::WM_MARKS_CHANGED;
+constexpr UINT kRefit = TrackEditorMsg::WM_REFITTED;
+constexpr UINT kDrag = TrackEditorMsg::WM_DRAG_STATE;
 
 class ScaleTest : public TimeLineTest {
 protected:
     void SetUp() override
     {
         TimeLineTest::SetUp();
-        ASSERT_TRUE(scale.Create(WS_CHILD | WS_VISIBLE, &owner, 4102, kMoved, kMarks, kRefit, kDrag, WM_USER + 24));
+        ASSERT_TRUE(scale.Create(WS_CHILD | WS_VISIBLE, &owner, 4102, kMoved, kMarks, kRefit, kDrag,
+                                 TrackEditorMsg::WM_MAKE_VISIBLE));
         scale.MoveWindow(0, 0, 800, 40);
         scale.SetScale(int(25 * 1800), 1, 10);
     }
@@ -169,7 +170,8 @@ TEST_F(ScaleTest, TimeCodeAtTheContentEndIsTakenOneMoreIsRefused)
 {
     scale.SetTrack(TrackWith("short"));
     CTimeLineTime time;
-    ASSERT_TRUE(time.Create(&scale, WS_CHILD | WS_VISIBLE, RECT{0, 0, 180, 40}, &owner, WM_USER + 22, 4101));
+    ASSERT_TRUE(
+        time.Create(&scale, WS_CHILD | WS_VISIBLE, RECT{0, 0, 180, 40}, &owner, TrackEditorMsg::WM_VIEW_SWITCH, 4101));
     const int last = scale.GetTotalFrames();  // 1650: 00:01:06:00
     time.SetTime(0, 1, 6, 0);
     time.SendMessage(CCtrlEdit::EditEnterMessage(), 13, 1);
@@ -189,7 +191,8 @@ TEST_F(ScaleTest, TimeCodeAtTheContentEndIsTakenOneMoreIsRefused)
 TEST_F(ScaleTest, TabChangeAsksTheOwner)
 {
     CTimeLineTime time;
-    ASSERT_TRUE(time.Create(&scale, WS_CHILD | WS_VISIBLE, RECT{0, 0, 180, 40}, &owner, WM_USER + 22, 4101));
+    ASSERT_TRUE(
+        time.Create(&scale, WS_CHILD | WS_VISIBLE, RECT{0, 0, 180, 40}, &owner, TrackEditorMsg::WM_VIEW_SWITCH, 4101));
     owner.answer = 0;
     time.SelectTab(1);
     EXPECT_EQ(time.GetTab(), 0);
@@ -197,9 +200,9 @@ TEST_F(ScaleTest, TabChangeAsksTheOwner)
     owner.answer = 1;
     time.SelectTab(1);
     EXPECT_EQ(time.GetTabs().SelectionGet(), 1);
-    ASSERT_NE(owner.Last(WM_USER + 22), nullptr);
-    EXPECT_EQ(owner.Last(WM_USER + 22)->wParam, 1u);
-    EXPECT_EQ(owner.Last(WM_USER + 22)->lParam, 0);
+    ASSERT_NE(owner.Last(TrackEditorMsg::WM_VIEW_SWITCH), nullptr);
+    EXPECT_EQ(owner.Last(TrackEditorMsg::WM_VIEW_SWITCH)->wParam, 1u);
+    EXPECT_EQ(owner.Last(TrackEditorMsg::WM_VIEW_SWITCH)->lParam, 0);
 }
 
 // ---- Chapter marks ----------------------------------------------------------------------------------------

@@ -99,7 +99,7 @@ std::vector<int> ProbeKeyFrames(const std::string& path)
 
 LRESULT RecordingOwner::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message >= WM_USER + 10 && message <= WM_USER + 30) {
+    if (message >= kFirstRecorded && message <= kLastRecorded) {
         seen.push_back({message, wParam, lParam});
         return answer;
     }

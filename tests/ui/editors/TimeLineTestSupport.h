@@ -7,6 +7,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 
 #include "platform/msg/CWnd.h"
+#include "ui/editors/CProjObjHeaderBar.h"
 
 #include <map>
 #include <string>
@@ -29,10 +30,12 @@ std::vector<int> ProbeKeyFrames(const std::string& path);
 /// The same size and the same pixels.
 bool SamePicture(const PLDIBSection& a, const PLDIBSection& b);
 
-/// Records the owner messages in the range WM_USER+10 .. WM_USER+30 (sent
-/// and posted) and answers the view query with `compact`.
+/// Records the owner messages from the first editor message up to
+/// kLastRecorded (sent and posted) and answers the view query with `compact`.
 class RecordingOwner : public CWnd {
 public:
+    static constexpr UINT kFirstRecorded = CProjObjSource::WM_OBJ_SELECTED;
+    static constexpr UINT kLastRecorded = WM_USER + 30;
     struct Seen {
         UINT message;
         WPARAM wParam;

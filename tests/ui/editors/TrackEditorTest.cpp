@@ -42,7 +42,8 @@ protected:
     void SetUp() override
     {
         TimeLineTest::SetUp();
-        ASSERT_TRUE(preview.Create(RECT{0, 0, 400, 300}, WS_CHILD | WS_VISIBLE, &owner, 4100, WM_USER + 19));
+        ASSERT_TRUE(
+            preview.Create(RECT{0, 0, 400, 300}, WS_CHILD | WS_VISIBLE, &owner, 4100, TrackEditorMsg::WM_PLAY_STATE));
     }
     void TearDown() override
     {
@@ -275,7 +276,7 @@ TEST_F(EditorTest, ZoomKeepsTheLeftFrameAndResetsTheDisplay)
     CTimeLineScale& scale = editor->GetScale();
     editor->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, scale.FramesToPixels(300)), 0);
     editor->UpdateTime(320, TRUE, FALSE);
-    editor->SendMessage(WM_USER + 20, 2, 0);
+    editor->SendMessage(TrackEditorMsg::WM_ZOOM, 2, 0);
     Pump();
     EXPECT_EQ(editor->GetZoom(), 2);
     EXPECT_NEAR(scale.PixelsToFrames(editor->GetScrollPosition()), 300, 4);
@@ -319,7 +320,7 @@ TEST_F(EditorTest, PlayingRunsTheTimerUntilTheClipEnds)
     ASSERT_EQ(track->SetAudio(MediaCopy("mp2", "tone.mp2"), 0, 1), 0);
     ASSERT_EQ(preview.Play(), 0);
     Pump();
-    editor->SendMessage(WM_USER + 25, 1, 0);
+    editor->SendMessage(TrackEditorMsg::WM_AUDIO_HEAD_SELECTED, 1, 0);
     Pump();
     EXPECT_FALSE(preview.IsPlaying());
     EXPECT_FALSE(preview.GetAudioGraph().GetFile().IsEmpty());
