@@ -577,7 +577,7 @@ IMPLEMENT_DYNAMIC(CWndInspBtnColorComp, CWndInspBtnColor)
 BEGIN_MESSAGE_MAP(CWndInspBtnColor, CExtLayoutWnd)
     ON_WM_CREATE()
     ON_WM_CTLCOLOR()
-    ON_MESSAGE(WM_USER + 1, OnPageReport)
+    ON_MESSAGE(CWndInspBtnColor::WM_PAGE_REPORT, OnPageReport)
 END_MESSAGE_MAP()
 
 CWndInspBtnColor::CWndInspBtnColor()

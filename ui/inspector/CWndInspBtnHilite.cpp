@@ -60,7 +60,7 @@ BEGIN_MESSAGE_MAP(CWndInspBtnHilite, CExtLayoutWnd)
     ON_WM_CTLCOLOR()
     ON_CBN_SELENDOK(4096, OnModeChosen)
     ON_CBN_SELENDOK(4099, OnWidthChosen)
-    ON_MESSAGE(WM_USER + 20, OnColorsChanged)
+    ON_MESSAGE(CWndInspBtnHilite::WM_COLORS_CHANGED, OnColorsChanged)
 END_MESSAGE_MAP()
 
 CWndInspBtnHilite::CWndInspBtnHilite()

@@ -24,6 +24,8 @@ public:
     static constexpr UINT ID_WIDTH = 4099;
     static constexpr UINT ID_COLORS = 4100;
     static constexpr UINT WM_COLORS_CHANGED = WM_USER + 20;
+    /// The report message until Create is given the owner's.
+    static constexpr UINT WM_DEFAULT_REPORT = WM_USER + 1;
     static constexpr int kMaxWidth = 20;
 
     CWndInspBtnHilite();
@@ -61,7 +63,7 @@ protected:
     CExtLabel m_widthLabel;
     CExtComboBox m_width;
     CWndInspBtnColorComp m_colors;
-    UINT m_reportMessage = WM_USER + 1;
+    UINT m_reportMessage = WM_DEFAULT_REPORT;
 
     DECLARE_MESSAGE_MAP()
 };

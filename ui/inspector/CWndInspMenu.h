@@ -108,6 +108,8 @@ public:
     static constexpr UINT ID_LAYER = 4099;
     static constexpr UINT ID_COLORS = 4100;
     static constexpr UINT WM_COLORS_CHANGED = WM_USER + 20;
+    /// The report message until Create is given the owner's.
+    static constexpr UINT WM_DEFAULT_REPORT = WM_USER + 1;
 
     CWndInspOverlay();
     /// Stores the report message and creates the page ("CWndInspOverlay").
@@ -144,7 +146,7 @@ protected:
     CCtrlComboBtn m_layer;
     CCtrlComboBtn m_file;
     CWndInspBtnColor m_colors;
-    UINT m_reportMessage = WM_USER + 1;
+    UINT m_reportMessage = WM_DEFAULT_REPORT;
     CMenuVisual m_own;
 
     DECLARE_MESSAGE_MAP()

@@ -3,7 +3,7 @@
 // track): a tool bar of item commands, the text editor panel or the picture
 // page (by the item's mode) above a sizer, and two tabs: the general page
 // (start, duration, forced display) and the colour page of the item's mode.
-// Every page reports with WM_USER+11 and the pane reports hint 16 with
+// Every page reports with kSubpicReport and the pane reports hint 16 with
 // parameter 0x10000.
 
 #include "platform/kit/CExtControls.h"

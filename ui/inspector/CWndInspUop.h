@@ -23,7 +23,8 @@ public:
 
     /// Window name "CWndInspUop".
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
-    /// How the page reports an edit to its owner (WM_USER+10 with these).
+    /// How the page reports an edit to its owner (CWndInspector::WM_FORWARD_CHANGE
+    /// with these).
     void SetReport(UINT hint, LPARAM parameter)
     {
         m_hint = hint;

@@ -24,6 +24,8 @@ class CVisualSource;
 class CWndInspVisual : public CExtLayoutWnd {
     DECLARE_DYNAMIC(CWndInspVisual)
 public:
+    /// The report message until Create is given the owner's.
+    static constexpr UINT WM_DEFAULT_REPORT = WM_USER + 10;
     static constexpr UINT ID_SOURCE = 4096;
     static constexpr UINT ID_X_LABEL = 4097;
     static constexpr UINT ID_Y_LABEL = 4098;
@@ -100,7 +102,7 @@ protected:
     CVisualSource* m_shape = nullptr;  // not owned
     int m_panelMode = PANEL_NONE;
     int m_contentHeight = 160;
-    UINT m_reportMessage = WM_USER + 10;
+    UINT m_reportMessage = WM_DEFAULT_REPORT;
     int m_offsetLabelWidth = -1;
 
     DECLARE_MESSAGE_MAP()

@@ -20,6 +20,8 @@ class CMenuItemVisualHost;
 class CWndInspWidget : public CExtLayoutWnd {
     DECLARE_DYNAMIC(CWndInspWidget)
 public:
+    /// The report message until Create is given the owner's.
+    static constexpr UINT WM_DEFAULT_REPORT = WM_USER + 10;
     static constexpr UINT ID_WIDGET = 4096;
     static constexpr UINT ID_ASPECT = 4097;
     static constexpr UINT ID_SHAPE_NOTE = 4098;
@@ -62,7 +64,7 @@ protected:
     CCtrlScroll m_scroller;
     CMenuItemVisualHost* m_item = nullptr;  // not owned
     CWidget m_own;
-    UINT m_reportMessage = WM_USER + 10;
+    UINT m_reportMessage = WM_DEFAULT_REPORT;
     int m_composeCode = 0;
 
     DECLARE_MESSAGE_MAP()

@@ -5,8 +5,8 @@
 // listed in one registry in the order the panes were built.
 //
 // Edits follow one road: the pane changes the object through its setter,
-// then reports through NotifyOwner (or pages post WM_USER+10 to their pane),
-// which reaches the host and from there every other listener.
+// then reports through NotifyOwner (or pages post WM_FORWARD_CHANGE to their
+// pane), which reaches the host and from there every other listener.
 
 #include "platform/win/WinMsgMap.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // CWndPSDCtrl: the layer controls of the visual page. They choose the one
 // layer of a layered picture that the visual shows and render it for the
-// page's preview (WM_USER+1 to the parent, wParam the control id); each
-// choice is announced with WM_USER+2 (lParam 0).
+// page's preview (WM_PREVIEW to the parent, wParam the control id); each
+// choice is announced with WM_CHANGED (lParam 0).
 
 #include "platform/imaging/PLDIBSection.h"
 #include "platform/kit/CExtControls.h"

@@ -61,7 +61,7 @@ BEGIN_MESSAGE_MAP(CWndTextEditor, CWnd)
     ON_CBN_SELENDOK(CWndTextEditor::ID_SIZE, OnSizeSelEndOk)
 END_MESSAGE_MAP()
 
-CWndTextEditor::CWndTextEditor() : m_layout(LayoutTable()), m_notifyMessage(WM_USER + 10) {}
+CWndTextEditor::CWndTextEditor() : m_layout(LayoutTable()), m_notifyMessage(WM_DEFAULT_REPORT) {}
 
 CWndTextEditor::~CWndTextEditor()
 {

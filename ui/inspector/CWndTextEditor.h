@@ -23,6 +23,8 @@ class CExtComboBox2;
 class CWndTextEditor : public CWnd {
     DECLARE_DYNAMIC(CWndTextEditor)
 public:
+    /// The report message until Create is given the owner's.
+    static constexpr UINT WM_DEFAULT_REPORT = WM_USER + 10;
     // Options given at creation.
     static constexpr int OPT_COLOR = 1;       // shows the colour button
     static constexpr int OPT_VALIGN = 2;      // shows the vertical-alignment buttons

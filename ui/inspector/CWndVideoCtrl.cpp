@@ -84,7 +84,7 @@ int CWndVideoCtrl::OnCreate(LPCREATESTRUCT cs)
         m_times[i].Set24HourFormat(true);
         m_times[i].SetFrameRate(25);
     }
-    if (!m_slider.Create(WS_CHILD | WS_VISIBLE | TBS_NOTICKS, empty, this, ID_SLIDER, WM_USER + 1, WM_USER + 2))
+    if (!m_slider.Create(WS_CHILD | WS_VISIBLE | TBS_NOTICKS, empty, this, ID_SLIDER, WM_MARKER_DRAG, WM_MARKER_RELEASE))
         return -1;
     m_slider.SetRange(0, 100);
     m_slider.SetMarkerColors(kStartMarker, kEndMarker);
@@ -324,9 +324,9 @@ HBRUSH CWndVideoCtrl::OnCtlColor(CDC* dc, CWnd*, UINT ctlType)
 
 LRESULT CWndVideoCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_USER + 1)
+    if (message == WM_MARKER_DRAG)
         return OnMarkerDrag(wParam, lParam);
-    if (message == WM_USER + 2)
+    if (message == WM_MARKER_RELEASE)
         return OnMarkerRelease(wParam, lParam);
     if (message == CCtrlEdit::EditEnterMessage())
         return OnEditEnter(wParam, lParam);

@@ -2,8 +2,8 @@
 // CWndVideoCtrl: the video controls of the visual page. They choose the
 // poster frame of a motion visual or, with the range on, the span of the
 // video that plays, and render the frame under the slider for the page's
-// preview. Each rendered frame is announced to the parent with WM_USER+1
-// (wParam the control id), each change of the description with WM_USER+2
+// preview. Each rendered frame is announced to the parent with WM_PREVIEW
+// (wParam the control id), each change of the description with WM_CHANGED
 // (wParam the control id, lParam 1 while the user is still dragging).
 
 #include "platform/imaging/PLDIBSection.h"
@@ -29,6 +29,10 @@ public:
     static constexpr UINT ID_RANGE = 4104;
     static constexpr UINT WM_PREVIEW = WM_USER + 1;
     static constexpr UINT WM_CHANGED = WM_USER + 2;
+    /// What the slider tells the panel: a range marker is dragged, or
+    /// released (wParam which markers, lParam the frame).
+    static constexpr UINT WM_MARKER_DRAG = WM_USER + 1;
+    static constexpr UINT WM_MARKER_RELEASE = WM_USER + 2;
 
     CWndVideoCtrl();
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);

@@ -42,7 +42,8 @@ int main(int argc, char** argv)
         {
             const auto start = Clock::now();
             CWndTextEditor editor;
-            editor.Create(&parent, RECT{0, 0, 480, 200}, 3, WS_CHILD | WS_VISIBLE, WM_USER + 10, 100);
+            editor.Create(&parent, RECT{0, 0, 480, 200}, 3, WS_CHILD | WS_VISIBLE, CWndTextEditor::WM_DEFAULT_REPORT,
+                          100);
             QApplication::processEvents();
             panel.push_back(Ms(Clock::now() - start));
             faces = editor.GetFaceCombo()->GetCount();

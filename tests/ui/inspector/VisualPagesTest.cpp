@@ -165,9 +165,9 @@ TEST_F(VisualPageTest, PosterFrameAndPlayRange)
     EXPECT_EQ(video.GetSlider().GetEndMarker(), frames);
 
     // A marker dragged stores the range while dragging and at the end.
-    video.SendMessage(WM_USER + 1, 1, 10);
+    video.SendMessage(CWndVideoCtrl::WM_MARKER_DRAG, 1, 10);
     EXPECT_EQ(motion->m_nStartFrame, 10);
-    video.SendMessage(WM_USER + 2, 2, 40);
+    video.SendMessage(CWndVideoCtrl::WM_MARKER_RELEASE, 2, 40);
     EXPECT_EQ(motion->m_nEndFrame, 40);
     EXPECT_EQ(Reports(), (std::vector<WPARAM>{1, 0}));
 }
