@@ -5,12 +5,12 @@
 // synchronously from the worker, so the owner sees them in order and may read
 // the text pointers while it handles them:
 //
-//   WM_USER+300  wParam position (negative: unknown)         progress
-//   WM_USER+301  wParam column code, lParam report text      text for the current line
-//   WM_USER+302  wParam column code, lParam report text      text completing the line
-//   WM_USER+303  wParam step text                            a new step begins
-//   WM_USER+304                                              the step is done
-//   WM_USER+305  wParam outcome (1, 2, 3), lParam end text   the run has ended
+//   WM_TASK_PROGRESS   wParam position (negative: unknown)         progress
+//   WM_TASK_TEXT       wParam column code, lParam report text      text for the current line
+//   WM_TASK_LINE       wParam column code, lParam report text      text completing the line
+//   WM_TASK_BEGINSTEP  wParam step text                            a new step begins
+//   WM_TASK_ENDSTEP                                                the step is done
+//   WM_TASK_END        wParam outcome (1, 2, 3), lParam end text   the run has ended
 //
 // Threads are never terminated or suspended from outside. Suspend closes a
 // pause gate that the worker meets at its next report; Stop sets the stop flag
@@ -57,17 +57,17 @@ public:
     CProgressTask(CProgressTask&&) = delete;
     CProgressTask& operator=(CProgressTask&&) = delete;
 
-    /// Sends WM_USER+300 unless stopped; remembers a position of 0 or more.
+    /// Sends WM_TASK_PROGRESS unless stopped; remembers a position of 0 or more.
     /// False at once when the stop flag is set.
     virtual BOOL SetProgress(int position);
     /// Sends the remembered position plus one (when there is an owner).
     /// False at once when the stop flag is set.
     virtual BOOL StepProgress();
-    /// Copy the text (null as empty) and send WM_USER+301 or +302; the owner's
+    /// Copy the text (null as empty) and send WM_TASK_TEXT or WM_TASK_LINE; the owner's
     /// answer, or 0 without an owner. They ignore the stop flag.
     virtual LRESULT ReportText(LPCTSTR text, int column);
     virtual LRESULT ReportLine(LPCTSTR text, int column);
-    /// Sends WM_USER+303 and resets the position; false when stopped.
+    /// Sends WM_TASK_BEGINSTEP and resets the position; false when stopped.
     virtual BOOL BeginStep(LPCTSTR text);
     virtual void EndStep();
 

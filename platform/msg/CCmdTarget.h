@@ -8,7 +8,7 @@
 // BEGIN_MESSAGE_MAP(CThisClass, CBaseClass) and END_MESSAGE_MAP():
 //
 //   BEGIN_MESSAGE_MAP(CJobList, CWnd)
-//       ON_MESSAGE(WM_USER + 300, OnTaskProgress)
+//       ON_MESSAGE(CProgressTask::WM_TASK_PROGRESS, OnTaskProgress)
 //       ON_REGISTERED_MESSAGE(CGlobal::WM_PROJECT_CHANGED, OnProjectChanged)
 //       ON_WM_TIMER()
 //   END_MESSAGE_MAP()

@@ -2,9 +2,10 @@
 // CWnd: the window object of the message core.
 //
 // How later code uses it: every window of the program derives from CWnd and
-// handles its messages through a message map (platform/msg/CCmdTarget.h). The
-// job list and the progress dialog receive a background task's WM_USER+300..305
-// through their maps; the main frame receives "CGlobal::WM_PROJECT_CHANGED"
+// handles its messages through a message map (platform/msg/CCmdTarget.h).
+// The job list and the progress dialog receive a background task's progress
+// messages (CProgressTask::WM_TASK_PROGRESS to WM_TASK_END) through their
+// maps; the main frame receives "CGlobal::WM_PROJECT_CHANGED"
 // through ON_REGISTERED_MESSAGE. Without a widget a CWnd is a message-only
 // window: it has a handle, a thread, a procedure, a parent, an id and a text.
 // The windowing layer makes the same object visible by registering a host

@@ -2,7 +2,7 @@
 // The message calls between windows and threads.
 //
 // How later code uses them: a background task's worker thread reports to its
-// owner window with ::SendMessage(owner, WM_USER+300..305, ...), which blocks
+// owner window with ::SendMessage(owner, CProgressTask::WM_TASK_*, ...), which blocks
 // the worker until the owner's thread has handled the message, so the text
 // pointers it passes stay valid for the handler; CGlobal posts the registered
 // message "CGlobal::WM_PROJECT_CHANGED" to the main frame with ::PostMessage.

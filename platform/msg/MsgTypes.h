@@ -113,7 +113,7 @@ constexpr UINT kInvalidateMessage = 0x03FE;
 // looked up in the child's map as this base plus the message.
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
 // Private messages of a window class start here; background tasks use
-// WM_USER+300..305 for their progress reports.
+// 300 to 305 above it for their progress reports (CProgressTask::WM_TASK_*).
 constexpr UINT WM_USER = 0x0400;
 // Private messages of the application start here.
 constexpr UINT WM_APP = 0x8000;

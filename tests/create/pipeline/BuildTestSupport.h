@@ -41,7 +41,7 @@ inline std::string S(const CString& s)
 
 /// One message of the build as the job list receives it.
 struct Row {
-    UINT message = 0; // WM_USER + 300..305
+    UINT message = 0; // CProgressTask::WM_TASK_PROGRESS..WM_TASK_END
     long long value = 0;
     std::string text;
 };
@@ -72,7 +72,7 @@ public:
         return 1;
     }
 
-    /// The texts of WM_USER+301/302 lines of kind.
+    /// The texts of WM_TASK_TEXT and WM_TASK_LINE lines of kind.
     std::vector<std::string> Lines(int kind) const
     {
         std::vector<std::string> out;

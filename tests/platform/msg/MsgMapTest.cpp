@@ -8,6 +8,11 @@
 
 namespace {
 
+// Private messages: one only the base maps, one both map, one neither.
+constexpr UINT kBaseOnly = WM_USER + 1;
+constexpr UINT kShared = WM_USER + 2;
+constexpr UINT kUnhandled = WM_USER + 3;
+
 UINT& ProjectChanged()
 {
     static UINT id = RegisterWindowMessage(u"CGlobal::WM_PROJECT_CHANGED");
@@ -37,8 +42,8 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
-    ON_MESSAGE(WM_USER + 1, OnBaseOnly)
-    ON_MESSAGE(WM_USER + 2, OnShared)
+    ON_MESSAGE(kBaseOnly, OnBaseOnly)
+    ON_MESSAGE(kShared, OnShared)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -60,7 +65,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CBaseWnd)
-    ON_MESSAGE(WM_USER + 2, OnShared)
+    ON_MESSAGE(kShared, OnShared)
     ON_REGISTERED_MESSAGE(ProjectChanged(), OnProjectChanged)
     ON_COMMAND(57603, OnFileSave)
     ON_WM_CREATE()
@@ -86,10 +91,10 @@ TEST_F(MsgMapTest, DerivedMapsFallBackToBaseThenDefault)
         LRESULT expected;
     };
     const Row rows[] = {
-        {"derived entry wins over the base's", WM_USER + 2, 0, 21},
-        {"base entry when the derived map has none", WM_USER + 1, 0, 10},
+        {"derived entry wins over the base's", kShared, 0, 21},
+        {"base entry when the derived map has none", kBaseOnly, 0, 10},
         {"registered message", ProjectChanged(), 1, 101},
-        {"nothing handles it: default procedure", WM_USER + 3, 0, 0},
+        {"nothing handles it: default procedure", kUnhandled, 0, 0},
         {"default keeps the text length", WM_GETTEXTLENGTH, 0, 11},
     };
     for (const Row& row : rows) {
@@ -157,7 +162,7 @@ WNDPROC g_previous = nullptr;
 // Answers one message itself and hands the rest down the chain.
 LRESULT InterceptProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_USER + 1)
+    if (message == kBaseOnly)
         return 77;
     return CallWindowProc(g_previous, hwnd, message, wParam, lParam);
 }
@@ -171,10 +176,10 @@ TEST_F(MsgMapTest, SubclassingChainsThePreviousProcedure)
     g_previous = reinterpret_cast<WNDPROC>(
         SetWindowLongPtr(frame.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&InterceptProc)));
     ASSERT_NE(g_previous, nullptr);
-    EXPECT_EQ(frame.SendMessage(WM_USER + 1), 77);
-    EXPECT_EQ(frame.SendMessage(WM_USER + 2), 21) << "the object's own map still runs behind the chain";
+    EXPECT_EQ(frame.SendMessage(kBaseOnly), 77);
+    EXPECT_EQ(frame.SendMessage(kShared), 21) << "the object's own map still runs behind the chain";
     SetWindowLongPtr(frame.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_previous));
-    EXPECT_EQ(frame.SendMessage(WM_USER + 1), 10);
+    EXPECT_EQ(frame.SendMessage(kBaseOnly), 10);
 }
 
 // An object that subclasses a window (a message box's hook) does not take the

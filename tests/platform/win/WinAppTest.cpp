@@ -25,6 +25,8 @@
 
 namespace {
 
+constexpr UINT kPostedMessage = WM_USER + 1;
+
 constexpr UINT kDocOnly = 300;
 constexpr UINT kGreyed = 301;
 constexpr UINT kChecked = 302;
@@ -191,13 +193,13 @@ TEST_F(AppFixture, RunDoesTheIdleWorkOnceAfterWhatItHandled)
     ASSERT_TRUE(pane.CreateEx(0, nullptr, u"pane", WS_CHILD | WS_VISIBLE, RECT{0, 0, 60, 40}, Frame(), 1));
     // The end is timed from the post, so a slow start cannot end the loop before it.
     QTimer::singleShot(150, [&] {
-        pane.PostMessage(WM_USER + 1);
+        pane.PostMessage(kPostedMessage);
         QTimer::singleShot(250, [&] { Frame()->DestroyWindow(); });
     });
     app->Run();
     const auto isIdlePass = [](const LoggedMessage& m) { return m.message == WM_IDLEUPDATECMDUI; };
     const auto posted =
-        std::find_if(log.begin(), log.end(), [](const LoggedMessage& m) { return m.message == WM_USER + 1; });
+        std::find_if(log.begin(), log.end(), [](const LoggedMessage& m) { return m.message == kPostedMessage; });
     ASSERT_NE(posted, log.end());
     EXPECT_EQ(std::count_if(posted, log.end(), isIdlePass), 1) << "one pass after the posted message";
     EXPECT_LE(std::count_if(log.begin(), posted, isIdlePass), 3) << "passes before it, with little to handle";

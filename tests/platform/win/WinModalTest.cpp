@@ -17,6 +17,9 @@
 
 namespace {
 
+// What a worker sends the job list, as a build's progress report would.
+constexpr UINT kWorkerMessage = WM_USER + 300;
+
 struct ModalFixture : ::testing::Test {
     std::vector<std::string> failures;
     void SetUp() override
@@ -111,7 +114,7 @@ TEST_F(ModalFixture, WorkerSendIsServedDuringAScriptedDialog)
     std::vector<LoggedMessage> log;
     target.log = &log;
     target.handler = [](UINT message, WPARAM, LPARAM, LRESULT* result) {
-        if (message != WM_USER + 300)
+        if (message != kWorkerMessage)
             return false;
         *result = 42;
         return true;
@@ -124,7 +127,7 @@ TEST_F(ModalFixture, WorkerSendIsServedDuringAScriptedDialog)
         const HWND dialogWindow = shown->m_hWnd;
         const HWND targetWindow = target.m_hWnd;
         worker = std::thread([&answer, dialogWindow, targetWindow] {
-            answer = ::SendMessage(targetWindow, WM_USER + 300, 0, 0);
+            answer = ::SendMessage(targetWindow, kWorkerMessage, 0, 0);
             ::PostMessage(dialogWindow, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         });
     });
