@@ -2,9 +2,10 @@
 # One thing done, one undo step, in the real program: text typed into a menu
 # text's field after a committed part, then Undo with the caret still there,
 # takes back only the new typing and Redo gives it back; one drag of a button
-# colour's contrast slider is undone whole by one Undo; a video dropped on
-# the menu as a new button with its track is undone whole by one Undo and
-# comes back linked by one Redo. Each is checked in the saved project.
+# colour's contrast slider is undone whole by one Undo; a video dropped from
+# another program on the menu as a new button with its track is undone whole
+# by one Undo and comes back linked by one Redo. Each is checked in the saved
+# project.
 # Usage: undo_steps.sh <thornquaile> <output folder> text|contrast|drop
 # [<foreign_drag_source>] (each part on a program of its own; the drop comes
 # from another program). TQ_FACTS_READER names the project reader.
@@ -149,6 +150,35 @@ elif [ "$part" = contrast ]; then
   expect_saved "^menu 0 name" ctrl+z
   EXPECTED=$dragged WHAT="Redo gave the drag back"
   expect_saved "^menu 0 name" ctrl+y
+  quit
+
+elif [ "$part" = drop ]; then
+  step 1 "a video dropped as a new button and its track"
+  source_program=$(readlink -f "${4:?the foreign drag source}")
+  media=$HOME/media
+  # The menu's free lower right, away from its Play button; the strip's
+  # second entry is "New button and track".
+  find_picture
+  before=$(saved "^track\|^button")
+  echo "before: $before"
+  # shellcheck disable=SC2046
+  set -- $(on_menu 450 380)
+  drop_file one.mpg "$1" "$2" 1
+  shot dropped
+  dropped=$(saved "^track\|^button")
+  echo "dropped: $dropped"
+  new_track=$(echo "$dropped" | sed -n 's/^track 1 name \(.*\) end .*/\1/p')
+  [ -n "$new_track" ] || fail "the drop made no track: $dropped"
+  echo "$dropped" | grep -q "^track 1 name .* end -$" && fail "the new track ends nowhere: $dropped"
+  echo "$dropped" | grep -qx "button 0 1 offset .* target CDvdTrack $new_track" ||
+    fail "no new button leading to the track $new_track: $dropped"
+  ok "a button and the track $new_track, linked"
+  EXPECTED=$before WHAT="one Undo took back the button and the track"
+  expect_saved "^track\|^button" ctrl+z
+  shot undone
+  EXPECTED=$dropped WHAT="one Redo gave both back, linked"
+  expect_saved "^track\|^button" ctrl+y
+  shot redone
   quit
 fi
 expect_no_crash_report
