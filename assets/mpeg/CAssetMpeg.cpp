@@ -627,6 +627,19 @@ bool CMpegVideo::HasVideo()
     return m_asset.EnsureInfo(code) && m_asset.m_info.hasVideo != 0;
 }
 
+int CMpegVideo::GetDamagedCount()
+{
+    int code = 0;
+    return m_asset.EnsureInfo(code) ? m_asset.m_info.damagedPictures : 0;
+}
+
+bool CMpegVideo::IsWhollyDamaged()
+{
+    int code = 0;
+    const int damaged = GetDamagedCount();
+    return damaged > 0 && damaged >= GetFrameCount(code);
+}
+
 bool CMpegVideo::IsMultiplexed()
 {
     int code = 0;

@@ -42,6 +42,11 @@ public:
     virtual bool CheckCompatibility(DWORD flags, int& code);
     virtual int GetIndexableCount(int& code);
     virtual int GetFrameCount(int& code);
+    /// Pictures at the end that do not decode whole (a file cut off inside a picture); 0
+    /// when all do, or before that is known (a first look at a long file reads its start).
+    virtual int GetDamagedCount();
+    /// Whether no picture of the video decodes whole: nothing of it can be used.
+    bool IsWhollyDamaged();
     virtual double GetPlaybackFrameRate(int& code);
     virtual double GetBitRate(int& code);
     /// Indexes of the key pictures from the ".vnf" side file; 311 without an index.

@@ -7,13 +7,21 @@
 //   text <menu index> <text>
 //   button <menu index> <index> offset <x> <y> target <kind> <target's name>
 // where a kind is the target's class (CDvdTrackMark for a chapter), "none"
-// with the name "-" when the button leads nowhere.
+// with the name "-" when the button leads nowhere; and the media files each
+// object uses, by their names:
+//   media track <index> video <file>
+//   media track <index> audio <slot> <file> <stream of the file>
+//   media menu <index> background <file> | overlay <file> | audio <file>
+//   media menu <index> item <index> button|zone <file>
 // Usage: project_facts_reader <project file>
 
 #include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuBackgnd.h"
 #include "model/menus/CDvdMenuButton.h"
+#include "model/menus/CDvdMenuDropZone.h"
 #include "model/menus/CDvdMenuObj.h"
 #include "model/menus/CDvdMenuText.h"
+#include "model/menus/CMenuVisual.h"
 #include "model/objects/CDvdProject.h"
 #include "model/objects/ModelClasses.h"
 #include "model/tracks/CDvdTrack.h"
@@ -23,6 +31,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -30,6 +39,19 @@ namespace {
 QString Utf8(const CString& text)
 {
     return QString::fromStdU16String(text.Str());
+}
+
+// The file a token names, without its folder.
+QString FileOf(const CAssetToken& token)
+{
+    const QString path = Utf8(token.GetPath());
+    return path.mid(std::max(path.lastIndexOf('\\'), path.lastIndexOf('/')) + 1);
+}
+
+void PrintMedia(const char* owner, int index, const char* what, const CAssetToken& token)
+{
+    if (!token.IsEmpty())
+        std::printf("media %s %d %s %s\n", owner, index, what, qPrintable(FileOf(token)));
 }
 
 QString TargetName(const CDvdTgtProjObj* target)
@@ -47,6 +69,13 @@ void PrintTrack(int index, CDvdTrack* track)
         std::printf(" %d/%ld", mark->GetFrame(), long(mark->GetStillTime()));
     }
     std::printf("\n");
+    PrintMedia("track", index, "video", track->GetVideo());
+    for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
+        int stream = 0;
+        const CAssetToken audio = track->GetAudio(stream, slot);
+        if (!audio.IsEmpty())
+            std::printf("media track %d audio %d %s %d\n", index, slot, qPrintable(FileOf(audio)), stream);
+    }
 }
 
 void PrintMenu(int index, CDvdMenu* menu)
@@ -63,9 +92,19 @@ void PrintMenu(int index, CDvdMenu* menu)
             std::printf(" |");
     }
     std::printf("\n");
+    PrintMedia("menu", index, "background", menu->GetBackground()->GetVisual()->GetToken());
+    if (const CMenuVisual* overlay = menu->GetBackground()->GetOverlay())
+        PrintMedia("menu", index, "overlay", overlay->GetToken());
+    PrintMedia("menu", index, "audio", menu->GetAudio());
     int button = 0;
-    for (POSITION pos = menu->GetFirstItemPosition(); pos;) {
-        const CDvdMenuObj* item = menu->GetNextItem(pos);
+    int itemIndex = 0;
+    for (POSITION pos = menu->GetFirstItemPosition(); pos; ++itemIndex) {
+        CDvdMenuObj* item = menu->GetNextItem(pos);
+        if (CMenuItemVisualHost* host = item->GetVisualHost(); host && !host->GetVisual()->GetToken().IsEmpty()) {
+            const bool zone = dynamic_cast<const CDvdMenuDropZone*>(item) != nullptr;
+            std::printf("media menu %d item %d %s %s\n", index, itemIndex, zone ? "zone" : "button",
+                        qPrintable(FileOf(host->GetVisual()->GetToken())));
+        }
         if (const auto* text = dynamic_cast<const CDvdMenuText*>(item)) {
             std::printf("text %d %s\n", index, qPrintable(Utf8(text->GetText().GetText())));
         } else if (const auto* shown = dynamic_cast<const CDvdMenuButton*>(item)) {

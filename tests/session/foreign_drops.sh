@@ -3,7 +3,9 @@
 # the real program's drop windows, each drop finished on an entry of the drop
 # strip: every entry does to the project what it says, a new item stands where
 # the drag stopped, and a drop that makes nothing leaves the project as it
-# was. A drag cancelled with Escape over a strip takes the strip away.
+# was and says why. A video cut off inside a picture is used as far as it
+# goes, and the program says so. A drag cancelled with Escape over a strip
+# takes the strip away. TQ_FACTS_READER names the project reader.
 # Usage: foreign_drops.sh <thornquaile> <output folder> <foreign_drag_source>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -22,6 +24,11 @@ ff -f lavfi -i testsrc=size=720x576:rate=25:duration=2 -f lavfi -i sine=frequenc
   -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/clip.mpg" ||
   fail "ffmpeg could not make the media"
 { printf '\211PNG\r\n\032\n'; head -c 3000 /dev/urandom; } >"$HOME/junk/junk.png"
+# The first 2 KB of a video: one whole pack, but its first picture cut off.
+head -c 2048 "$media/clip.mpg" >"$HOME/junk/first.mpg"
+# A video cut inside a pack half way: the pictures before the cut are whole.
+mkdir -p "$HOME/cut"
+head -c $(($(stat -c %s "$media/clip.mpg") / 2 + 1000)) "$media/clip.mpg" >"$HOME/cut/cut.mpg"
 
 step 1 "a picture as background"
 start
@@ -85,19 +92,14 @@ step 4 "drops that make nothing"
 menu File Down Down Down Down Return
 file_dialog "^Save" "$projects/before.tqp"
 wait_window "^before.tqp - Thornquaile$" >/dev/null || fail "not saved"
-for file in ../nonexistent/walk/missing.mpg ../junk/junk.png; do
+# Each says why, naming the file.
+for file in ../nonexistent/walk/missing.mpg:"does not" ../junk/junk.png:"is dam" ../junk/first.mpg:"is dam"; do
+  why=${file#*:}
+  file=${file%%:*}
   stranger "$file"
   drag "$SX" "$SY" $((CX + 60)) $((CY - 80))
   stranger_done
-  # A message about the file is closed (a box of the program's own).
-  sleep 1
-  for id in $(shown_windows); do
-    [ "$id" = "$main" ] && continue
-    [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
-    give_keyboard "$id" 20 20
-    xdotool key Return
-  done
-  ok "dropped $file"
+  expect_message "dropped $file" "$(basename "$file") cannot be used" "$why"
 done
 focus_main
 menu File Down Down Down Down Return
@@ -106,6 +108,17 @@ wait_window "^after.tqp - Thornquaile$" >/dev/null || fail "not saved"
 cmp -s "$projects/before.tqp" "$projects/after.tqp" ||
   fail "the drops changed the project: $(stat -c %s "$projects/before.tqp") bytes before, $(stat -c %s "$projects/after.tqp") after"
 ok "the project is as it was"
+
+step 5 "a video cut inside a pack"
+# On the background, clear of the new button.
+stranger ../cut/cut.mpg
+drag_to_strip "$SX" "$SY" $((CX + 200)) $((CY - 100)) 3 any
+stranger_done
+expect_message "a cut video as background" "cut.mpg is dam" "first 2"
+project=$projects/after.tqp
+save_with_keys "$project"
+project_facts | grep -qx "media menu 0 background cut.mpg" || fail "the cut video is not the background: $(project_facts)"
+ok "the cut video is the background"
 quit
 expect_no_crash_report
 echo "foreign drops passed"

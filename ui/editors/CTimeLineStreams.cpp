@@ -217,6 +217,10 @@ void CTimeLineVideo::AcceptFile(const CAssetToken& token)
             ShowVideoCompatError(MPEG_COMPLIANT_VID_NOVID, FileNameOf(token));
             return;
         }
+        if (video->IsWhollyDamaged()) {
+            ShowMediaLoadError(ASSET_INVALID, assets.ExpectedPath(token));
+            return;
+        }
     }
     int created = 0;
     if (!EnsureTrack(created))
@@ -232,6 +236,13 @@ void CTimeLineVideo::AcceptFile(const CAssetToken& token)
         return;
     }
     NotifyTrackChanged(created);
+    // The track has indexed the video: a file cut off inside its last
+    // pictures is known now, and taken as far as it goes.
+    CAssetManager& assets = CAssetManager::Instance();
+    CAssetPinHolder pin;
+    CAsset* asset = assets.GetAsset(token, &pin);
+    if (auto* video = asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) : nullptr)
+        ShowVideoDamage(*video, assets.ExpectedPath(token));
 }
 
 // ---- Audio ------------------------------------------------------------------------------------------------------

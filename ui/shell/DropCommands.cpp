@@ -331,7 +331,7 @@ CDvdTrack* CDropHandlerVideo::MakeTrack()
     return track;
 }
 
-BOOL CDropHandlerVideo::DropOnMenu(CWnd* window, CDvdMenu* menu, UINT command)
+BOOL CDropHandlerVideo::MenuCommand(CWnd* window, CDvdMenu* menu, UINT command)
 {
     if (!menu)
         return FALSE;
@@ -367,12 +367,41 @@ BOOL CDropHandlerVideo::DropOnMenu(CWnd* window, CDvdMenu* menu, UINT command)
     }
 }
 
+BOOL CDropHandlerVideo::DropOnMenu(CWnd* window, CDvdMenu* menu, UINT command)
+{
+    return Used(MenuCommand(window, menu, command));
+}
+
 BOOL CDropHandlerVideo::DropOnDropZone(CWnd*, CDvdMenuDropZone* item, UINT command)
 {
-    return ReplaceVisualFor(item, command);
+    return Used(ReplaceVisualFor(item, command));
 }
 
 BOOL CDropHandlerVideo::DropOnButton(CWnd*, CDvdMenuButton* item, UINT command)
+{
+    return Used(ButtonCommand(item, command));
+}
+
+BOOL CDropHandlerVideo::DropOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track, UINT command)
+{
+    return Used(TimelineCommand(kinds, bar, compact, track, command));
+}
+
+BOOL CDropHandlerVideo::Used(BOOL made)
+{
+    // A video cut off inside its last pictures is taken as far as it goes,
+    // and the user hears so once, after the drop made something of it. A
+    // long video is known to be damaged only once a track has indexed it.
+    if (made && !m_damageTold) {
+        CAssetPinHolder pin;
+        CAsset* asset = CAssetManager::Instance().GetAsset(m_token, &pin);
+        if (auto* video = asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) : nullptr)
+            m_damageTold = ShowVideoDamage(*video, CAssetManager::Instance().ExpectedPath(m_token));
+    }
+    return made;
+}
+
+BOOL CDropHandlerVideo::ButtonCommand(CDvdMenuButton* item, UINT command)
 {
     if (!item)
         return FALSE;
@@ -405,7 +434,7 @@ BOOL CDropHandlerVideo::DropOnButton(CWnd*, CDvdMenuButton* item, UINT command)
     }
 }
 
-BOOL CDropHandlerVideo::DropOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track, UINT command)
+BOOL CDropHandlerVideo::TimelineCommand(DWORD kinds, int bar, int compact, CDvdTrack* track, UINT command)
 {
     if (!track || !(kinds & (DROP_ON_VIDEO_BAR | DROP_ON_AUDIO_BAR)))
         return FALSE;

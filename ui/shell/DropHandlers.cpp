@@ -412,14 +412,22 @@ CDropHandler* ObjectHandler(CObject* object)
     return nullptr;
 }
 
-// The handler of one dropped file's token, by what its asset can do.
-CDropHandler* FileHandler(const CAssetToken& token)
+// The handler of one dropped file's token, by what its asset can do; null
+// when it gives nothing, with `code` set where the asset manager's last error
+// does not say why.
+CDropHandler* FileHandler(const CAssetToken& token, int& code)
 {
     CAsset* asset = CAssetManager::Instance().GetAsset(token);
     if (!asset)
         return nullptr;
-    if (asset->GetInterface(ASSET_CAP_MPEG_VIDEO))
+    if (auto* video = dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO))) {
+        // A video cut off inside its first picture has nothing to give.
+        if (video->IsWhollyDamaged()) {
+            code = ASSET_INVALID;
+            return nullptr;
+        }
         return new CDropHandlerVideo(token);
+    }
     if (asset->GetInterface(ASSET_CAP_AUDIO_INFO))
         return new CDropHandlerAudio(token);
     if (asset->GetInterface(ASSET_CAP_LAYERED))
@@ -486,9 +494,13 @@ CDropHandler* CreateDropHandlerChain(COleDataObject* data)
             continue;
         }
         for (const CAssetToken& token : tokens) {
-            CDropHandler* handler = FileHandler(token);
+            int code = 0;
+            CDropHandler* handler = FileHandler(token, code);
             if (!handler) {
-                note(file, manager.GetLastError());
+                // A file that went after the drag named it is missing, not damaged.
+                if (!code)
+                    code = CPathString(file).FileExists() ? manager.GetLastError() : NO_SUCH_FILE;
+                note(file, code);
                 continue;
             }
             used.push_back(CPathString(file).GetFolder());

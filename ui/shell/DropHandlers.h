@@ -245,6 +245,12 @@ public:
     CDvdTrack* GetCreatedTrack() override { return m_created; }
 
 private:
+    BOOL MenuCommand(CWnd* window, CDvdMenu* menu, UINT command);
+    BOOL ButtonCommand(CDvdMenuButton* item, UINT command);
+    BOOL TimelineCommand(DWORD kinds, int bar, int compact, CDvdTrack* track, UINT command);
+    /// Says once, after a drop that `made` something, that the video is
+    /// damaged and how much of it is used, when it is; answers `made`.
+    BOOL Used(BOOL made);
     /// The visual of the video; a failing index shows its message.
     int MakeVideoVisual(CMenuVisual& visual) const;
     /// A new track playing the file with its audio streams, or null (with
@@ -252,6 +258,7 @@ private:
     CDvdTrack* MakeTrack();
 
     CDvdTrack* m_created = nullptr;  // owned by the project
+    bool m_damageTold = false;
 };
 
 class CDropHandlerTextList : public CDropHandlerFile {

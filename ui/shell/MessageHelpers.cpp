@@ -1,9 +1,12 @@
 #include "ui/shell/MessageHelpers.h"
 
+#include "assets/mpeg/CAssetMpeg.h"
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
 #include "platform/win/CDialog.h"
 #include "ui/controls/CMsgBoxHook.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +111,22 @@ void ShowMediaLoadError(int code, LPCTSTR path)
     text.Format(CResString(kNamedHeader), path ? path : u"");
     text += u":" + kLineBreak + CResString(row->text, RESSTR_PERIOD);
     AppMessageBox(text, kWarning);
+}
+
+bool ShowVideoDamage(CMpegVideo& video, LPCTSTR path)
+{
+    const int damaged = video.GetDamagedCount();
+    if (damaged <= 0)
+        return false;
+    int code = 0;
+    const int whole = std::max(video.GetFrameCount(code) - damaged, 0);
+    const double rate = video.GetPlaybackFrameRate(code);
+    CString seconds;
+    seconds.Format(u"%.2f", rate > 0.0 ? whole / rate : 0.0);
+    CString text;
+    text.Format(CResString(671), path ? path : u"", whole, seconds);
+    AppMessageBox(text, kWarning);
+    return true;
 }
 
 void ShowVideoCompatError(int code, LPCTSTR fileName)

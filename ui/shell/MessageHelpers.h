@@ -5,6 +5,8 @@
 
 #include "platform/mfc/CString.h"
 
+class CMpegVideo;
+
 void ShowButtonLimitMsg();
 void ShowObjectLimitMsg();
 void ShowTrackLimitMsg();
@@ -23,6 +25,10 @@ void ShowMediaLoadError(int code);
 /// The same naming the file; a code without a text of its own (the file
 /// could not be read as what its name says) reports the file as damaged.
 void ShowMediaLoadError(int code, LPCTSTR path);
+/// When the video's last pictures do not decode whole (a file cut off inside
+/// a picture), says so naming the file and how much of it is used; false
+/// (nothing said) when they all do.
+bool ShowVideoDamage(CMpegVideo& video, LPCTSTR path);
 /// Why a video does not suit a disc; `fileName` (or null) names it in the header.
 void ShowVideoCompatError(int code, LPCTSTR fileName);
 /// Why an audio file does not suit a disc or this menu.

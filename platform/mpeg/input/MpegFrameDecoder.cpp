@@ -5,6 +5,7 @@
 #include "platform/mpeg/input/MpegVideoHeaders.h"
 #include "platform/mpeg/input/YuvToBgra.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,6 +109,11 @@ int MpegInputEngine::DecodeIndexed(MpegStreamRecord& record, int picture) {
                 m_decoding = false;
                 return MPEGIN_READ_ERROR;
             }
+            m_outputDamaged = frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+            if (m_probing) {
+                av_frame_unref(frame);
+                return MPEGIN_OK;
+            }
             const int written = WriteFrame(record, *frame);
             av_frame_unref(frame);
             return written == MPEGIN_OK ? MPEGIN_OK : MPEGIN_READ_ERROR;
@@ -154,6 +160,24 @@ int MpegInputEngine::DecodeIndexed(MpegStreamRecord& record, int picture) {
             ++m_nextFeed;
         }
     }
+}
+
+int MpegInputEngine::DamagedTail(MpegStreamRecord& record) {
+    const int count = static_cast<int>(pictures.size());
+    if (!indexed || count == 0 || OpenSession(record, true) != MPEGIN_OK) return 0;
+    int first = count;
+    for (int i = StartPictureFor(count - 1); i < count; ++i) first = std::min(first, pictures[i].displayIndex);
+    m_probing = true;
+    int damagedFrom = count;
+    for (int picture = first; picture < count; ++picture) {
+        if (DecodeIndexed(record, picture) != MPEGIN_OK || m_outputDamaged) {
+            damagedFrom = picture;
+            break;
+        }
+    }
+    m_probing = false;
+    m_decoding = false;
+    return count - damagedFrom;
 }
 
 int MpegInputEngine::SeekToStart() {

@@ -60,6 +60,8 @@ constexpr IntField kIntFields[] = {
     {&MpegStreamInfo::indexableCount, 120, 3324, 0, kMaxIndexPictures},
     {&MpegStreamInfo::targetFormat, 124, 3336, 32, 32},
     {&MpegStreamInfo::trailingLength, 128, 77364, 0, 0},
+    // Side files written before this field hold 0 there: no damage found.
+    {&MpegStreamInfo::damagedPictures, 132, 3340, 0, kMaxIndexPictures},
 };
 constexpr RealField kRealFields[] = {
     {&MpegStreamInfo::bitRate, 56, 56, 1e10},

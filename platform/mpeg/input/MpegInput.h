@@ -96,6 +96,9 @@ struct MpegStreamInfo {
     int32_t indexableCount = 0;    ///< pictures reachable through the index; 0 after a quick open
     int32_t targetFormat = 32;     ///< bits per pixel written into a frame target
     int32_t trailingLength = 0;    ///< the record has no trailing part: always 0
+    /// Pictures at the end, in display order, that do not decode whole: a file cut off or
+    /// broken inside its last pictures. Checked when the whole file was read; 0 otherwise.
+    int32_t damagedPictures = 0;
 };
 
 namespace tq::mpeg {

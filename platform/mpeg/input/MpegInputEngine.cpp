@@ -469,6 +469,7 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
         indexed = BuildDisplayMap();
         record.pictureCount = count;
         record.indexableCount = indexed ? count : 0;
+        record.damagedPictures = indexed ? DamagedTail(record) : 0;
         return MPEGIN_OK;
     }
     // A quick open estimates the count from the container.

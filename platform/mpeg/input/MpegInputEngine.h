@@ -99,6 +99,10 @@ private:
     int DecodeSequential(MpegStreamRecord& record, int picture);
     int SeekToStart();
     int StartPictureFor(int decodeIndex) const;
+    /// Pictures at the end of the index, in display order, that do not decode whole,
+    /// from the first such picture of the last key picture's run on (a file cut inside
+    /// a picture: the demuxer hands on what it has and the decoder conceals the rest).
+    int DamagedTail(MpegStreamRecord& record);
     int WriteFrame(const MpegStreamRecord& record, const AVFrame& frame);
     /// Reads the next packet of the video stream: 0, AVERROR_EOF or an error.
     int ReadVideoPacket();
@@ -114,6 +118,8 @@ private:
     PacketPositions m_positions;  // of the packets read since the last seek
     int m_packVersion = 0;      // pack header of the file: 2 MPEG-2, 1 MPEG-1, 0 none
     bool m_observerEnded = false;
+    bool m_probing = false;         // decodes only look at the picture: nothing is written
+    bool m_outputDamaged = false;   // the last picture out of the decoder was concealed
 };
 
 }  // namespace tq::mpeg

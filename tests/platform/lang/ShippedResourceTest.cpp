@@ -126,6 +126,8 @@ const std::map<UINT, std::string>& NamedTexts()
         // media files a project names that cannot be found
         {664, "ss"},   {665, "ss"},   {666, ""},    {667, "s"},
         {668, "ss"},   {669, "ss"},   {670, ""},
+        // a video cut off inside a picture
+        {671, "sds"},
         // project tree
         {168, ""},     {185, ""},     {208, ""},
         // track editor

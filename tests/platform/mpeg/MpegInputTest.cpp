@@ -419,6 +419,50 @@ TEST(MpegInputTest, TruncatedAndForeignFiles) {
     EXPECT_EQ(MpegInOpen(missing.get(), TempPath("missing.mpg").c_str()), MPEGIN_OPEN_ERROR);
 }
 
+// A file cut off inside a picture indexes the pictures it holds; those at its
+// end that do not decode whole are counted, also through the side files.
+TEST(MpegInputTest, PicturesCutOffAtTheEndAreCounted) {
+    const std::vector<uint8_t> whole = ReadBytes(PalProgramStream());
+    struct Row {
+        const char* name;
+        std::size_t size;
+        int least, most;  // damaged pictures; -1: all of them
+    } rows[] = {
+        {"whole", whole.size(), 0, 0},
+        {"cut inside a pack in the middle", whole.size() / 2 + 1000, 1, 3},
+        {"cut inside the first picture", 4096, -1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = TempPath("cut.mpg");
+        WriteBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(row.size)));
+        for (const int quick : {0, 1}) {
+            RecordPtr record = NewRecord(quick);
+            ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+            ASSERT_GT(record->pictureCount, 0);
+            if (row.least < 0) {
+                EXPECT_EQ(record->damagedPictures, record->pictureCount);
+                continue;
+            }
+            EXPECT_GE(record->damagedPictures, row.least);
+            EXPECT_LE(record->damagedPictures, row.most);
+            if (quick) continue;
+            // The index and the record image keep the count.
+            const std::string vnf = TempPath("cut.vnf");
+            ASSERT_EQ(MpegInSaveIndex(record.get(), 0, vnf.c_str()), MPEGIN_OK);
+            RecordPtr loaded = NewRecord();
+            loaded->fileName = path;
+            ASSERT_EQ(MpegInLoadIndex(loaded.get(), 0, vnf.c_str(), 1), MPEGIN_OK);
+            EXPECT_EQ(loaded->damagedPictures, record->damagedPictures);
+            std::vector<uint8_t> image(MPEG_STREAM_RECORD_SIZE);
+            MpegInWriteRecordImage(*record, image.data());
+            MpegStreamInfo read;
+            ASSERT_TRUE(MpegInReadRecordImage(image.data(), image.size(), &read));
+            EXPECT_EQ(read.damagedPictures, record->damagedPictures);
+        }
+    }
+}
+
 TEST(MpegInputTest, DamagedStreamIndexesAndDecodesWithoutFault) {
     std::vector<uint8_t> bytes = ReadBytes(PalProgramStream());
     uint32_t seed = 7;

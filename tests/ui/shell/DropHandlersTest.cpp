@@ -106,9 +106,17 @@ TEST_F(DropFactoryTest, FilesThatGiveNoMediaGiveAHandlerThatOnlyRefuses)
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "drop-unusable";
     std::filesystem::create_directories(folder);
     std::ofstream((folder / "empty.png").string()).close();
-    // A picture of no bytes and a file that is not there: every drop window
-    // takes the drag, offers nothing, and the drop only says why.
-    for (const std::string& name : {std::string("empty.png"), std::string("gone.mpg")}) {
+    // The start of a video, its first picture cut off.
+    {
+        std::ifstream clip(SuiteMedia::Path("clip.mpg"), std::ios::binary);
+        std::vector<char> start(2048);
+        clip.read(start.data(), std::streamsize(start.size()));
+        std::ofstream((folder / "start.mpg").string(), std::ios::binary).write(start.data(), clip.gcount());
+    }
+    // A picture of no bytes, a file that is not there and a video without one
+    // whole picture: every drop window takes the drag, offers nothing, and
+    // the drop only says why.
+    for (const std::string& name : {std::string("empty.png"), std::string("gone.mpg"), std::string("start.mpg")}) {
         CDropHandler* head = Make(*droptest::DroppedFiles({(folder / name).string()}));
         ASSERT_NE(dynamic_cast<CDropHandlerUnusable*>(head), nullptr) << name;
         EXPECT_EQ(ChainLength(), 1);
