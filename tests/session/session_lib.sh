@@ -1053,3 +1053,32 @@ slider_thumb() {
   TX=${at% *}
   TY=${at#* }
 }
+
+# The menu's picture on the canvas, CX0 CY0 to CX1 CY1 on the screen: where
+# the grey around it ends across the window's middle row, then down a column
+# just inside the picture's left edge (an empty menu's hint stands in its
+# middle, in that grey).
+grey_bounds() {
+  convert "$shot" -crop "$1" +repage txt:- | awk -v crop="$1" '
+    BEGIN { split(crop, g, "[x+]"); row = g[2] == 1; origin = row ? g[3] : g[4] }
+    NR == 1 { next }
+    { split($1, at, "[,:]"); i = origin + (row ? at[1] : at[2]); grey = substr($3, 1, 7) == "#888888" }
+    grey { seen = 1; if (inside) { print first, i - 1; exit } next }
+    seen && !inside { inside = 1; first = i }'
+}
+find_picture() {
+  snap
+  # shellcheck disable=SC2046
+  set -- $(grey_bounds "${MW}x1+$MX+$((MY + MH / 2))")
+  [ $# = 2 ] || fail "no menu picture across the canvas"
+  CX0=$1
+  CX1=$2
+  # shellcheck disable=SC2046
+  set -- $(grey_bounds "1x$MH+$((CX0 + 3))+$MY")
+  [ $# = 2 ] || fail "no menu picture down the canvas"
+  CY0=$1
+  CY1=$2
+  echo "the menu's picture: $CX0,$CY0 to $CX1,$CY1"
+}
+# The place "x y" on the screen of the menu's pixel $1 $2 (720 x 576).
+on_menu() { echo $((CX0 + $1 * (CX1 - CX0 + 1) / 720)) $((CY0 + $2 * (CY1 - CY0 + 1) / 576)); }

@@ -1,0 +1,117 @@
+#!/bin/sh
+# Every entry of the drop strips, for files dragged from another program (a
+# uri-list through the X server): each does to the project what it says, as
+# the saved project shows it. Part menu: a picture's and a video's entries on
+# the menu canvas; part track: a video's entries on an empty track's Video
+# row.
+# Usage: foreign_strips.sh <thornquaile> <output folder> menu|track
+# <foreign_drag_source>. TQ_FACTS_READER names the project reader.
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+part=${3:?menu or track}
+session_enter "$0" "$@"
+source_program=$(readlink -f "${4:?the foreign drag source}")
+
+media=$HOME/media
+projects=$HOME/projects
+project=$projects/strips.tqp
+mkdir -p "$media" "$projects"
+convert -size 320x240 xc:orange "PNG32:$media/orange.png"
+make_pal_video "$media/clip.mpg" 2 || fail "ffmpeg could not make the media"
+cp "$media/clip.mpg" "$media/other.mpg"
+
+# How many lines of the saved project match the pattern $1 (grep).
+saved_count() {
+  save_with_keys "$project"
+  project_facts | grep -c "$1" || true
+}
+
+# The file $1 dropped at x y on the strip's entry $4 ("$5" names it): each
+# pattern after it matches one line more in the saved project than before.
+expect_drop() {
+  file=$1 x=$2 y=$3 entry=$4 what=$5
+  shift 5
+  befores=
+  for pattern in "$@"; do befores="$befores $(saved_count "$pattern")"; done
+  drop_file "$file" "$x" "$y" "$entry"
+  set -- $befores "$@"
+  n=$(($# / 2))
+  i=0
+  for pattern in "$@"; do
+    i=$((i + 1))
+    [ "$i" -le "$n" ] && continue
+    eval "before=\${$((i - n))}"
+    after=$(saved_count "$pattern")
+    [ "$after" = $((before + 1)) ] ||
+      { shot; fail "$file on \"$what\": $before then $after lines \"$pattern\" in the saved project: $(project_facts)"; }
+  done
+  ok "$file on \"$what\""
+}
+
+start
+close_tip
+maximise
+menu File Down Down Down Down Return
+file_dialog "^Save" "$project"
+wait_window "^strips.tqp - Thornquaile$" >/dev/null || fail "not saved"
+
+if [ "$part" = menu ]; then
+  step 1 "the menu canvas's strips"
+  find_picture
+  # Places on the menu far enough apart that no new item covers another's.
+  at() { on_menu $((120 + 240 * ($1 % 3))) $((96 + 192 * ($1 / 3))); }
+  # shellcheck disable=SC2046
+  expect_drop orange.png $(at 0) 2 "Background" "^media menu 0 background orange.png$"
+  # shellcheck disable=SC2046
+  expect_drop orange.png $(at 0) 0 "New button" "^media menu 0 item [0-9]* button orange.png$"
+  # shellcheck disable=SC2046
+  expect_drop orange.png $(at 1) 1 "New drop zone" "^media menu 0 item [0-9]* zone orange.png$"
+  # shellcheck disable=SC2046
+  expect_drop clip.mpg $(at 2) 0 "New button" "^media menu 0 item [0-9]* button clip.mpg$"
+  # shellcheck disable=SC2046
+  expect_drop clip.mpg $(at 3) 1 "New button and track" "^media menu 0 item [0-9]* button clip.mpg$" \
+    "^media track [0-9]* video clip.mpg$" "^button 0 [0-9]* offset .* target CDvdTrack "
+  # shellcheck disable=SC2046
+  expect_drop clip.mpg $(at 4) 2 "New drop zone" "^media menu 0 item [0-9]* zone clip.mpg$"
+  # shellcheck disable=SC2046
+  expect_drop clip.mpg $(at 6) 4 "Menu audio" "^media menu 0 audio clip.mpg$"
+  # shellcheck disable=SC2046
+  expect_drop clip.mpg $(at 7) 3 "Background" "^media menu 0 background clip.mpg$"
+  # shellcheck disable=SC2046
+  expect_drop other.mpg $(at 8) 5 "Background and audio" "^media menu 0 background other.mpg$" \
+    "^media menu 0 audio other.mpg$"
+  shot
+  quit
+
+elif [ "$part" = track ]; then
+  step 1 "an empty track's Video row"
+  # Each entry on a new track's Video row: the tool bar's Track button adds
+  # one and the track editor shows it.
+  # A video of one audio stream offers no "Video and all audio".
+  for entry in "1:Video and audio stream 1" "0:Video only"; do
+    what=${entry#*:}
+    entry=${entry%%:*}
+    focus_main
+    snap
+    at=$(word_at "$MX" $((MY + 25)) 400 40 Track) || fail "no Track button on the tool bar"
+    xdotool mousemove ${at% *} ${at#* } click 1
+    sleep 1
+    snap
+    at=$(word_at "$MX" $((MY + 50)) "$MW" 80 Track editor) || fail "no Track editor tab"
+    xdotool mousemove ${at% *} ${at#* } click 1
+    rows=$(timeline_rows $((MX + 236)) $((MY + 80)) $((MY + MH - 20))) || fail "the track editor shows no rows"
+    video=$(echo "$rows" | head -n 1)
+    track=$(($(saved_count "^track [0-9]* name") - 1))
+    if [ "$entry" = 0 ]; then
+      expect_drop clip.mpg $((MX + MW / 2)) "$video" "$entry" "$what" "^media track $track video clip.mpg$"
+      [ "$(saved_count "^media track $track audio")" = 0 ] || fail "\"Video only\" took audio: $(project_facts)"
+    else
+      expect_drop clip.mpg $((MX + MW / 2)) "$video" "$entry" "$what" "^media track $track video clip.mpg$" \
+        "^media track $track audio 0 clip.mpg 0$"
+    fi
+  done
+  shot
+  quit
+fi
+expect_no_crash_report
+echo "foreign strips passed"
