@@ -16,22 +16,6 @@ ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25:dura
   -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M \
   -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/one.mpg" || fail "ffmpeg could not make the media"
 
-# The program's window that shows now and did not before ($1: the ids then);
-# waits up to 15 s.
-new_window() {
-  for i in $(seq 150); do
-    for id in $(shown_windows); do
-      [ "$id" = "$main" ] && continue
-      echo "$1" | grep -qx "$id" && continue
-      [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
-      echo "$id"
-      return 0
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
 # The window that $1 is transient for (its owner on the screen).
 transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p'; }
 # The place of window $1 in the window manager's stacking order, from the
@@ -85,7 +69,7 @@ close_tip
 focus_main
 before=$(shown_windows)
 menu Help Down Down Down Return
-box=$(new_window "$before") || fail "no About box"
+box=$(new_window "$before" titled) || fail "no About box"
 expect_on_top "$box" "the About box" "$main"
 escape_closes "$box" "the About box"
 
@@ -93,7 +77,7 @@ step 2 "tip of the day"
 focus_main
 before=$(shown_windows)
 menu Help Down Down Return
-box=$(new_window "$before") || fail "no tip of the day"
+box=$(new_window "$before" titled) || fail "no tip of the day"
 expect_on_top "$box" "the tip of the day" "$main"
 escape_closes "$box" "the tip of the day"
 
@@ -105,7 +89,7 @@ sleep 1
 focus_main
 before=$(shown_windows)
 keys alt+F4
-box=$(new_window "$before") || fail "no question on closing with a change"
+box=$(new_window "$before" titled) || fail "no question on closing with a change"
 expect_on_top "$box" "the save question" "$main"
 expect_icon "$box" 20 28 "32,96,200" "the save question's icon"
 escape_closes "$box" "the save question"
@@ -119,7 +103,7 @@ wizard_open
 wizard_add "$media" one.mpg
 before=$(shown_windows)
 xdotool mousemove $((WX + 450)) $((WY + 409)) click 1
-box=$(new_window "$before") || fail "the wizard's button asked nothing"
+box=$(new_window "$before" titled) || fail "the wizard's button asked nothing"
 expect_on_top "$box" "the wizard's question" "$wizard"
 expect_icon "$box" 20 28 "32,96,200" "the wizard's question's icon"
 escape_closes "$box" "the wizard's question"

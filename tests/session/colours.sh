@@ -36,20 +36,7 @@ ok "the colour button shows its blue (${blue#* } pixels across)"
 shot page
 
 step 2 "tool tip"
-xdotool mousemove "$swatch_x" "$row"
-sleep 0.2
-xdotool mousemove $((swatch_x + 1)) "$row"
-tip=
-for try in $(seq 50); do
-  for id in $(shown_windows); do
-    [ "$id" = "$main" ] || [ "$id" = "$prefs" ] && continue
-    geometry "$id"
-    [ "$HEIGHT" -lt 60 ] && { tip=$id; break; }
-  done
-  [ -n "$tip" ] && break
-  sleep 0.1
-done
-[ -n "$tip" ] || fail "no tool tip over the colour button"
+wait_tip "$swatch_x" "$row" "$prefs"
 sleep 0.3
 snap
 expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 7 "the colour button's tool tip" blue

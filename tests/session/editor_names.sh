@@ -25,20 +25,6 @@ dark_pixels() {
     split($2, v, "[(,)]"); if (v[2] < 96 && v[3] < 96 && v[4] < 96) n++ } END { print n + 0 }'
 }
 
-# The newest window of the program that was not among the ids $1.
-new_window() {
-  for try in $(seq 100); do
-    for id in $(shown_windows); do
-      [ "$id" = "$main" ] && continue
-      echo "$1" | grep -qx "$id" && continue
-      echo "$id"
-      return 0
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
 # The text of the properties' name field, as the screen shows it.
 properties_name() {
   snap

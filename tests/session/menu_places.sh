@@ -8,15 +8,6 @@ set -eu
 . "$(dirname "$0")/session_lib.sh"
 session_enter "$0" "$@"
 
-# The program's window that shows now and did not before ($1: the ids then).
-new_window() {
-  for id in $(shown_windows); do
-    [ "$id" = "$main" ] && continue
-    echo "$1" | grep -qx "$id" || { echo "$id"; return 0; }
-  done
-  return 1
-}
-
 # Opens a popup (what, then "click X Y" or "key KEYS") and checks that its
 # top left lies under its title: from $from to $to across, and 0 to 12
 # pixels below $below. Closes it with Escape.
@@ -27,7 +18,6 @@ popup_under() {
     click) click_popup "$3" "$4" ;;
     key)
       xdotool key "$3"
-      for i in $(seq 100); do new_window "$before" >/dev/null && break; sleep 0.1; done
       ;;
   esac
   popup=$(new_window "$before") || fail "$what: no menu opened"
@@ -138,12 +128,7 @@ geometry "$popup"
 parent_x=$X parent_w=$WIDTH
 before=$(shown_windows)
 xdotool key Down Right
-submenu=
-for i in $(seq 100); do
-  submenu=$(new_window "$before") && break
-  sleep 0.1
-done
-[ -n "$submenu" ] || fail "the Highlight submenu did not open"
+submenu=$(new_window "$before") || fail "the Highlight submenu did not open"
 geometry "$submenu"
 shot
 echo "menu at $parent_x (${parent_w} wide), submenu at $X (${WIDTH} wide), screen $right wide"

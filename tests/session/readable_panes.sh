@@ -135,20 +135,7 @@ expect_words "$props" "the track's tabs" General Remote key
 # A tab names itself whole in its tool tip: the pointer rests on it until
 # the tip, a small window, shows.
 wait_word $props Remote || fail "no tab Remote key"
-xdotool mousemove "$WX" "$WY"
-sleep 0.2
-xdotool mousemove $((WX + 1)) "$WY"
-tip=
-for try in $(seq 50); do
-  for id in $(shown_windows); do
-    [ "$id" = "$main" ] && continue
-    geometry "$id"
-    [ "$HEIGHT" -lt 60 ] && { tip=$id; break; }
-  done
-  [ -n "$tip" ] && break
-  sleep 0.1
-done
-[ -n "$tip" ] || fail "no tool tip over the tab"
+wait_tip "$WX" "$WY"
 sleep 0.3
 snap
 expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 7 "the tab's tool tip" "remote key"

@@ -28,21 +28,6 @@ cp "$media/song.mpa" "$TQ_WORK/song-before.mpa"
 write_description "$media/disc.xml" one
 cp "$media/disc.xml" "$TQ_WORK/disc.xml"
 
-# The program's message box: a new visible window with a caption, other than
-# the windows listed in $1.
-wait_box() {
-  for i in $(seq 300); do
-    for id in $(shown_windows); do
-      echo "$1" | grep -qx "$id" && continue
-      [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
-      echo "$id"
-      return 0
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
 step 1 "save of a description"
 start "$media/disc.xml"
 close_tip
@@ -105,7 +90,7 @@ shot chosen
 convert_now() { xdotool mousemove $((DX + 404)) $((DY + 398)) click 1; }
 before=$(shown_windows)
 convert_now
-box=$(wait_box "$before") || fail "Convert replaced song.mpa without asking"
+box=$(new_window "$before" titled) || fail "Convert replaced song.mpa without asking"
 [ "$(xdotool getwindowname "$box")" = "Save the MPEG stream as" ] ||
   fail "the question's caption is \"$(xdotool getwindowname "$box")\""
 shot question
@@ -120,7 +105,7 @@ ok "No: song.mpa as it was ($(stat -c %s "$media/song.mpa") bytes)"
 stamp=$(file_stamp "$media/song.mpa")
 before=$(shown_windows)
 convert_now
-box=$(wait_box "$before") || fail "the second Convert asked nothing"
+box=$(new_window "$before" titled) || fail "the second Convert asked nothing"
 give_keyboard "$box" 20 20
 xdotool key alt+y
 wait_replaced "$media/song.mpa" "$stamp" || fail "Yes: song.mpa was not written"
@@ -141,7 +126,7 @@ for output in "$media/song.mpg" "$media/same.mpa"; do
   xdotool type --delay 10 "$output"
   before=$(shown_windows)
   convert_now
-  box=$(wait_box "$before") || fail "an output that is the input ($output) was not refused"
+  box=$(new_window "$before" titled) || fail "an output that is the input ($output) was not refused"
   shot refused
   geometry "$box"
   expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 6 "the refusal" "is the input"

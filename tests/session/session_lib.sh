@@ -606,7 +606,9 @@ drop_file() {
 }
 
 # Closes the tip of the day shown at start-up (exactly one); with an
-# argument, keeps its screenshot and checks its picture strip first.
+# argument, keeps its screenshot and checks its picture strip first. Escape
+# is sent again (three times at most) while the tip stays: on a loaded
+# machine the first one sometimes reached the tip before it took the keys.
 close_tip() {
   tip=$(wait_window "^Tip of the day$") || fail "no tip of the day at start-up"
   [ "$(named '^Tip of the day$' | wc -l)" = 1 ] || fail "more than one tip"
@@ -615,8 +617,12 @@ close_tip() {
   TY=$Y
   give_keyboard "$tip" 100 100
   [ -n "${1:-}" ] && { shot tip; expect_pixel $((TX + 30)) $((TY + 150)) "132,130,132" "tip strip"; }
-  xdotool key Escape
-  wait_gone "^Tip of the day$" || fail "the tip did not close"
+  for try in 1 2 3; do
+    xdotool key Escape
+    wait_gone "^Tip of the day$" 100 && return 0
+    give_keyboard "$tip" 100 100
+  done
+  fail "the tip did not close"
 }
 
 # Starts the program, waits for the first start's tip of the day and closes
@@ -1082,3 +1088,44 @@ find_picture() {
 }
 # The place "x y" on the screen of the menu's pixel $1 $2 (720 x 576).
 on_menu() { echo $((CX0 + $1 * (CX1 - CX0 + 1) / 720)) $((CY0 + $2 * (CY1 - CY0 + 1) / 576)); }
+
+# The program's window that shows now and was not among the ids $1 (the main
+# window never counts); with a second argument, only one with a title. Waits
+# up to 30 s; prints its id.
+new_window() {
+  for i in $(seq 300); do
+    for id in $(shown_windows); do
+      [ "$id" = "$main" ] && continue
+      echo "$1" | grep -qx "$id" && continue
+      [ -z "${2:-}" ] || [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || continue
+      echo "$id"
+      return 0
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Rests the pointer at x y until a tool tip shows: a small window of the
+# program other than the main window and the ids $3... (up to 5 s). Sets
+# TIP, and X Y WIDTH HEIGHT to its place; fails when none shows.
+wait_tip() {
+  at_x=$1
+  at_y=$2
+  shift 2
+  # A move of one pixel after the first: the tip starts on a move within.
+  xdotool mousemove "$at_x" "$at_y"
+  sleep 0.2
+  xdotool mousemove $((at_x + 1)) "$at_y"
+  TIP=
+  for try in $(seq 50); do
+    for id in $(shown_windows); do
+      [ "$id" = "$main" ] && continue
+      case " $* " in *" $id "*) continue ;; esac
+      geometry "$id"
+      [ "$HEIGHT" -lt 60 ] && { TIP=$id; return 0; }
+    done
+    sleep 0.1
+  done
+  fail "no tool tip at $at_x,$at_y"
+}
