@@ -177,6 +177,8 @@ xdotool mousemove ${at% *} ${at#* } click 1
 sleep 1
 shot
 expect_words "$props" "the user operations" Chapter play or search Time
+# The check boxes' column as wide as its header's caption beside the lock.
+expect_words "$props" "the user operations' header" Off
 
 step 5 "button pane"
 click_words "$tree" Main 'menu*'

@@ -349,6 +349,37 @@ void CCtrlListFlatHeader::PaintTo(CDC* dc)
         dc->SelectObject(oldFont);
 }
 
+int CCtrlListFlatHeader::ItemExtent(int index)
+{
+    TCHAR text[80] = {};
+    HDITEM item;
+    item.mask = HDI_TEXT | HDI_FORMAT | HDI_IMAGE | HDI_BITMAP;
+    item.pszText = text;
+    item.cchTextMax = 80;
+    if (!GetItem(index, &item))
+        return 0;
+    // A context as the painting starts with (the system font unless the
+    // header was given one): a window's own context may hold another.
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    if (CFont* font = GetFont())
+        dc.SelectObject(font);
+    int width = 2 * m_spacing;
+    if ((item.fmt & HDF_IMAGE) && m_imageList && m_imageList->Image(item.iImage))
+        width += m_imageSize.cx + m_spacing;
+    if ((item.fmt & HDF_STRING) && text[0])
+        width += int(dc.GetTextExtent(CString(text)).cx);
+    if (index == m_sortColumn)
+        width += m_arrowSize.cx + 2 * m_spacing;
+    // A centred item keeps a gap for its bitmap on the right, drawn or not.
+    if ((item.fmt & 3) == HDF_CENTER)
+        width += m_spacing;
+    if (CBitmap* bitmap = (item.fmt & HDF_BITMAP) ? CBitmap::FromHandle(item.hbm) : nullptr; bitmap && bitmap->m_hObject)
+        width += bitmap->GetWidth() + m_spacing;
+    dc.DeleteDC();
+    return width;
+}
+
 void CCtrlListFlatHeader::OnPaint()
 {
     CPaintDC paint(this);

@@ -31,6 +31,10 @@ public:
     virtual void DrawItem(LPDRAWITEMSTRUCT) {}
     /// Paints the whole header into a context (what WM_PAINT shows).
     void PaintTo(CDC* dc);
+    /// The width item index needs to show whole as PaintTo draws it: its
+    /// image, text, sort arrow and bitmap in the painting font, with the
+    /// spacing on both sides.
+    int ItemExtent(int index);
     /// The gap index a drop would take (-1 none), and the window showing it.
     int GetHotDivider() const { return m_hotDivider; }
     CWnd* GetDropWindow() const { return m_dropWnd; }

@@ -2,7 +2,10 @@
 
 #include "platform/gdi/GdiObject.h"
 #include "platform/win/WinDC.h"
+#include "platform/win/WinHost.h"
+#include "ui/controls/CCtrlListFlatHeader.h"
 
+#include <QHeaderView>
 #include <QMimeData>
 
 #include <chrono>
@@ -24,27 +27,21 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// The header's caption in the header's font, with the cell's margins and the
-// header's image.
+// The width the header's item needs to show its caption and image whole, as
+// the header paints it: our flat header measures itself in its painting
+// font, the toolkit's header in its own (bold, as a highlighted section
+// paints) with its style's margins. A window context's font was not the
+// painting one, and the captions came out cut.
 int HeaderTextWidth(CListCtrl& list, int column)
 {
     CHeaderCtrl* header = list.GetHeaderCtrl();
-    if (!header || !header->m_hWnd)
+    if (!header || !header->m_hWnd || column < 0 || column >= header->GetItemCount())
         return 0;
-    TCHAR text[256] = {};
-    HDITEM item;
-    item.mask = HDI_TEXT | HDI_FORMAT;
-    item.pszText = text;
-    item.cchTextMax = 256;
-    if (!header->GetItem(column, &item))
-        return 0;
-    CClientDC dc(header);
-    CFont* font = header->GetFont();
-    CFont* old = font ? dc.SelectObject(font) : nullptr;
-    const int width = int(dc.GetTextExtent(CString(text)).cx) + 16 + ((item.fmt & HDF_IMAGE) ? 20 : 0);
-    if (old)
-        dc.SelectObject(old);
-    return width;
+    if (auto* flat = dynamic_cast<CCtrlListFlatHeader*>(header))
+        return flat->ItemExtent(column);
+    WinHost* host = WinHost::FromWnd(header);
+    auto* view = host ? qobject_cast<QHeaderView*>(host->Widget()) : nullptr;
+    return view ? std::max(view->sectionSizeHint(column), 0) : 0;
 }
 
 }  // namespace
