@@ -77,6 +77,22 @@ void CWndPrefClr_Color::RecalcLayout(UINT type, int cx, int cy)
     }
 }
 
+LRESULT CWndPrefClr_Color::OnLayoutRequest(int id, LayoutRequest* request)
+{
+    const LRESULT answer = CWndInspCommon_Color::OnLayoutRequest(id, request);
+    if (!request || request->kind != LayoutRequest::kSizeQuery || id < int(ID_HEADER_KEY) || id > int(ID_FIRST_ENTRY + 3 * (kEntries - 1))
+        || (id - int(ID_HEADER_KEY)) % 3 != 0)
+        return answer;
+    // The labels are drawn inside the swatch's margin, with room to spare on
+    // both sides so that they never end in an ellipsis.
+    static_assert(kEntries == 4);
+    const int width = pagectl::WidestText({CResString(489), CResString(490), CResString(491), CResString(492)})
+                      + 2 * CCtrlColor::MARGIN + 12;
+    request->size.minWidth = std::max(request->size.minWidth, width);
+    request->size.naturalWidth = std::max(request->size.naturalWidth, width);
+    return 1;
+}
+
 LRESULT CWndPrefClr_Color::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // The saved palette is edited on the palette page only.
@@ -94,7 +110,8 @@ ON_CBN_SELENDOK(CDlgPrefClr::ID_STATE, OnStateChosen)
 ON_COMMAND_RANGE(CDlgPrefClr::ID_FIRST_GROUP, CDlgPrefClr::ID_FIRST_GROUP + 2, OnGroup)
 END_MESSAGE_MAP()
 
-CDlgPrefClr::CDlgPrefClr() : CDlgPropTabPage(kClrLayout) { SetPageSize(200, 240, 200, 240); }
+// Wide enough for the key colours' labels whole beside their colours and contrasts.
+CDlgPrefClr::CDlgPrefClr() : CDlgPropTabPage(kClrLayout) { SetPageSize(250, 240, 250, 240); }
 
 int CDlgPrefClr::OnCreate(LPCREATESTRUCT create)
 {

@@ -28,6 +28,8 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT create) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// The key-colour column as wide as the swatches' labels.
+    LRESULT OnLayoutRequest(int id, LayoutRequest* request) override;
 
 private:
     CCtrlColor m_swatches[kEntries];

@@ -19,18 +19,37 @@ PX=$X PY=$Y PW=$WIDTH PH=$HEIGHT
 wait_word "$PX" "$PY" "$PW" 80 Colours || fail "no Colours page"
 xdotool mousemove "$WX" "$WY" click 1
 sleep 1
-# The last entry's row: its key colour's label, then its colour button,
-# blue by default.
-wait_word "$PX" "$PY" "$PW" "$PH" "Back*" || fail "no entry rows on the Colours page"
+# The last entry's row: its key colour's label, read whole, then its colour
+# button, blue by default.
+wait_word "$PX" "$PY" "$PW" "$PH" Background || fail "no whole key colour label Background"
 row=$WY
 label_x=$WX
+# The other labels stand above it, light on their key colours: each is found
+# by its ground in a column inside the swatch beside the text, and read dark
+# on light.
+convert "$shot" -negate "$TQ_WORK/negative.png"
+for entry in "0,0,0 emphasis 2" "0,0,255 emphasis 1" "255,0,0 pattern"; do
+  ground=${entry%% *}
+  middle=$(convert "$shot" -crop "1x$((row - PY))+$((label_x - 47))+$PY" +repage txt:- | awk -v y0="$PY" -v want="$ground" '
+    BEGIN { split(want, w, ",") }
+    NR == 1 { next }
+    { split($1, at, "[,:]"); gsub(/[()]/, "", $2); split($2, c, ",")
+      hit = 1; for (i = 1; i <= 3; i++) { d = c[i] - w[i]; if (d > 3 || d < -3) hit = 0 }
+      if (hit) { if (!run) start = at[2]; run++ } else if (run) { if (run > best) { best = run; top = start }; run = 0 } }
+    END { if (run > best) { best = run; top = start } if (best >= 10) print y0 + top + int(best / 2) }')
+  [ -n "$middle" ] || fail "no key colour label on $ground left of $label_x"
+  plain=$shot
+  shot=$TQ_WORK/negative.png
+  expect_texts $((label_x - 50)) $((middle - 11)) 100 22 7 "the key colour's label" "${entry#* }"
+  shot=$plain
+done
 for try in $(seq 30); do
   blue=$(colour_runs "$row" $((WX + 40)) $((WX + 160)) 0,0,255 | head -n 1)
   [ -n "$blue" ] && [ "${blue#* }" -ge 15 ] && break
   sleep 0.3
   snap
 done
-[ -n "$blue" ] && [ "${blue#* }" -ge 15 ] || fail "the colour button shows no blue ($(pixel $((WX + 90)) "$row"))"
+[ -n "$blue" ] && [ "${blue#* }" -ge 15 ] || fail "the colour button shows no blue ($(pixel $((label_x + 90)) "$row"))"
 swatch_x=$((${blue% *} + ${blue#* } / 2))
 ok "the colour button shows its blue (${blue#* } pixels across)"
 shot page
