@@ -187,6 +187,20 @@ int CDlgPrefGen::OnCreate(LPCREATESTRUCT create)
     return 0;
 }
 
+namespace {
+
+// The height a text style's bar needs at the width it has (one row before
+// it has any).
+int StyleHeight(CWndTextEditor& editor)
+{
+    CRect client(0, 0, 0, 0);
+    if (editor.m_hWnd)
+        editor.GetClientRect(&client);
+    return client.Width() > 0 ? editor.BarHeightFor(client.Width()) : CWndTextEditor::kBarRowHeight;
+}
+
+}  // namespace
+
 LRESULT CDlgPrefGen::OnLayoutRequest(int id, LayoutRequest* request)
 {
     if (!request || request->kind != LayoutRequest::kSizeQuery)
@@ -209,8 +223,34 @@ LRESULT CDlgPrefGen::OnLayoutRequest(int id, LayoutRequest* request)
         request->size.naturalWidth = 60;
         request->size.naturalHeight = 20;
         return 1;
+    case ID_MENU_STYLE:
+    case ID_SUB_STYLE: {
+        // The style's bar in as many rows as its width needs, every button
+        // in sight.
+        const int height = StyleHeight(id == ID_MENU_STYLE ? m_menuStyle : m_subStyle);
+        request->size.minHeight = height;
+        request->size.naturalHeight = height;
+        return 1;
+    }
     default:
         return 0;
+    }
+}
+
+void CDlgPrefGen::RecalcLayout(UINT type, int cx, int cy)
+{
+    CDlgPropTabPage::RecalcLayout(type, cx, cy);
+    for (int pass = 0; pass < 2; ++pass) {
+        bool changed = false;
+        for (CWndTextEditor* editor : {&m_menuStyle, &m_subStyle}) {
+            CRect client(0, 0, 0, 0);
+            if (editor->m_hWnd)
+                editor->GetClientRect(&client);
+            changed = changed || (client.Width() > 0 && client.Height() != StyleHeight(*editor));
+        }
+        if (!changed)
+            break;
+        CDlgPropTabPage::RecalcLayout(type, cx, cy);
     }
 }
 

@@ -34,7 +34,8 @@ public:
         ID_MENU_DELAY_UNIT = 4110,
         ID_MENU_DELAY_NOTE = 4111,
     };
-    static constexpr int kPageHeight = 250;
+    // Room for both text styles' bars in two rows.
+    static constexpr int kPageHeight = 300;
 
     CDlgPrefGen();
 
@@ -55,6 +56,9 @@ public:
 protected:
     int OnCreate(LPCREATESTRUCT create) override;
     LRESULT OnLayoutRequest(int id, LayoutRequest* request) override;
+    /// Laid out again while a text style's bar wants another height than it
+    /// was given: its rows follow from the width the first pass gave it.
+    void RecalcLayout(UINT type, int cx, int cy) override;
 
     DECLARE_MESSAGE_MAP()
 

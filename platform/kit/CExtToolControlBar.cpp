@@ -5,6 +5,7 @@
 #include "platform/win/WinHost.h"
 #include "platform/win/WinWidget.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLayout>
@@ -19,6 +20,94 @@ namespace {
 
 constexpr int kBarHeight = 26;
 
+// The items of a wrapping bar, left to right in rows as long as the bar is
+// wide; hidden items take no room.
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(QWidget* parent) : QLayout(parent)
+    {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(1);
+    }
+    ~FlowLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    /// The widget at index (the end when out of range).
+    void InsertWidget(int index, QWidget* widget)
+    {
+        addChildWidget(widget);
+        m_items.insert(index < 0 || index > m_items.size() ? m_items.size() : index, new QWidgetItem(widget));
+        invalidate();
+    }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Arrange(QRect(0, 0, width, 0), false); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem* item : m_items) {
+            if (!item->isEmpty())
+                size = size.expandedTo(item->sizeHint());
+        }
+        return size;
+    }
+    QSize sizeHint() const override
+    {
+        QSize size;
+        for (const QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            const QSize hint = item->sizeHint();
+            size = QSize(size.width() + (size.width() > 0 ? spacing() : 0) + hint.width(),
+                         std::max(size.height(), hint.height()));
+        }
+        return size;
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        Arrange(rect, true);
+    }
+
+private:
+    // Places the items (when apply) and answers the rows' height.
+    int Arrange(const QRect& rect, bool apply) const
+    {
+        int x = rect.x();
+        int y = rect.y();
+        int rowHeight = 0;
+        for (QLayoutItem* item : m_items) {
+            if (item->isEmpty())
+                continue;
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.x() + rect.width()) {
+                x = rect.x();
+                y += rowHeight + spacing();
+                rowHeight = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + spacing();
+            rowHeight = std::max(rowHeight, hint.height());
+        }
+        return y + rowHeight - rect.y();
+    }
+
+    QList<QLayoutItem*> m_items;
+};
+
 class ToolBarHost : public WinHost {
 public:
     ToolBarHost(CWnd* wnd, const CREATESTRUCT& cs) : WinHost(wnd, cs, new WinWidget<QToolBar>)
@@ -28,7 +117,33 @@ public:
         m_bar->setIconSize(QSize(16, 16));
         m_bar->setFocusPolicy(Qt::NoFocus);
     }
+    /// A wrapping bar's items: a panel over the whole bar, its flow laid
+    /// out again whenever the bar changes size.
+    FlowLayout* Flow()
+    {
+        if (!m_flow) {
+            auto* panel = new QWidget(m_bar);
+            m_flow = new FlowLayout(panel);
+            m_resize.panel = panel;
+            m_bar->installEventFilter(&m_resize);
+            panel->setGeometry(m_bar->rect());
+            panel->show();
+        }
+        return m_flow;
+    }
     QToolBar* m_bar;
+    FlowLayout* m_flow = nullptr;
+
+private:
+    struct ResizeFilter : QObject {
+        QWidget* panel = nullptr;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Resize && panel)
+                panel->setGeometry(static_cast<QWidget*>(watched)->rect());
+            return false;
+        }
+    } m_resize;
 
 protected:
     bool PaintsItself() const override { return true; }
@@ -44,6 +159,17 @@ QToolBar* BarOf(const CWnd* wnd)
     auto* host = dynamic_cast<ToolBarHost*>(WinHost::FromWnd(wnd));
     return host ? host->m_bar : nullptr;
 }
+
+// A wrapping bar's flow (made on first use); null for a bar in one row.
+FlowLayout* FlowOf(const CExtToolControlBar* wnd, bool wrapping)
+{
+    auto* host = wrapping ? dynamic_cast<ToolBarHost*>(WinHost::FromWnd(wnd)) : nullptr;
+    return host ? host->Flow() : nullptr;
+}
+
+// Marks the widgets the bar made itself, which it deletes when its buttons
+// are set again.
+constexpr const char* kOwnItem = "tqBarItem";
 
 // Update-UI on one tool-bar button.
 class ToolCmdUI : public CCmdUI {
@@ -105,9 +231,11 @@ void CExtToolControlBar::AddButtonWidget(QToolBar* bar, UINT id)
     const CString profile = CommandProfile();
     const HWND self = m_hWnd;
     const SIZE buttonSize = CalcDefaultButtonSize();
+    FlowLayout* flow = FlowOf(this, m_wrapping);
     Button entry;
     entry.id = id;
-    entry.button = new QToolButton(bar);
+    entry.button = new QToolButton(flow ? flow->parentWidget() : bar);
+    entry.button->setProperty(kOwnItem, true);
     entry.button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     if (buttonSize.cx > 0 && buttonSize.cy > 0)
         entry.button->setMinimumSize(buttonSize.cx, buttonSize.cy);
@@ -124,7 +252,14 @@ void CExtToolControlBar::AddButtonWidget(QToolBar* bar, UINT id)
         if (auto* toolBar = dynamic_cast<CExtToolControlBar*>(CWnd::FromHandle(self)))
             toolBar->DeliverButtonCommand(command);
     });
-    bar->addWidget(entry.button);
+    if (flow) {
+        flow->addWidget(entry.button);
+        // Shown as the bar's own layout shows its items; a child made on a
+        // shown panel stays hidden until it is.
+        entry.button->show();
+    } else {
+        bar->addWidget(entry.button);
+    }
     m_buttons.push_back(entry);
 }
 
@@ -143,8 +278,29 @@ BOOL CExtToolControlBar::SetButtons(const UINT* ids, int count)
     if (!bar || (!ids && count > 0))
         return FALSE;
     bar->clear();
+    FlowLayout* flow = FlowOf(this, m_wrapping);
+    if (flow) {
+        while (QLayoutItem* item = flow->takeAt(0)) {
+            QWidget* widget = item->widget();
+            delete item;
+            if (widget && widget->property(kOwnItem).toBool())
+                delete widget;
+            else if (widget)
+                widget->hide();
+        }
+    }
     m_buttons.clear();
     for (int i = 0; i < count; ++i) {
+        if (ids[i] == 0 && flow) {
+            auto* separator = new QFrame(flow->parentWidget());
+            separator->setProperty(kOwnItem, true);
+            separator->setFrameShape(QFrame::VLine);
+            separator->setFrameShadow(QFrame::Sunken);
+            separator->setFixedSize(6, CalcDefaultButtonSize().cy > 0 ? CalcDefaultButtonSize().cy : 20);
+            flow->addWidget(separator);
+            separator->show();
+            continue;
+        }
         if (ids[i] == 0) {
             bar->addSeparator();
             continue;
@@ -227,6 +383,10 @@ QAction* ActionOf(QToolBar* bar, const QWidget* widget)
 
 BOOL CExtToolControlBar::SetButtonVisible(UINT id, bool visible)
 {
+    if (QToolButton* button = m_wrapping ? ButtonWidget(id) : nullptr) {
+        button->setVisible(visible);
+        return TRUE;
+    }
     QAction* action = ActionOf(BarOf(this), ButtonWidget(id));
     if (!action)
         return FALSE;
@@ -236,6 +396,8 @@ BOOL CExtToolControlBar::SetButtonVisible(UINT id, bool visible)
 
 bool CExtToolControlBar::IsButtonVisible(UINT id) const
 {
+    if (const QToolButton* button = m_wrapping ? ButtonWidget(id) : nullptr)
+        return !button->isHidden();
     const QAction* action = ActionOf(BarOf(this), ButtonWidget(id));
     return action && action->isVisible();
 }
@@ -249,17 +411,24 @@ BOOL CExtToolControlBar::SetButtonMenu(UINT id, CMenu* menu)
     Button& entry = m_buttons[std::size_t(index)];
     entry.menu = menu;
     if (!entry.dropDown) {
-        entry.dropDown = new QToolButton(bar);
+        FlowLayout* flow = FlowOf(this, m_wrapping);
+        entry.dropDown = new QToolButton(flow ? flow->parentWidget() : bar);
+        entry.dropDown->setProperty(kOwnItem, true);
         entry.dropDown->setArrowType(Qt::DownArrow);
         entry.dropDown->setFixedWidth(12);
         // The arrow goes right after its button.
-        QAction* next = nullptr;
-        const QList<QAction*> actions = bar->actions();
-        for (int i = 0; i < actions.size(); ++i) {
-            if (bar->widgetForAction(actions[i]) == entry.button && i + 1 < actions.size())
-                next = actions[i + 1];
+        if (flow) {
+            flow->InsertWidget(flow->indexOf(entry.button) + 1, entry.dropDown);
+            entry.dropDown->setVisible(!entry.button->isHidden());
+        } else {
+            QAction* next = nullptr;
+            const QList<QAction*> actions = bar->actions();
+            for (int i = 0; i < actions.size(); ++i) {
+                if (bar->widgetForAction(actions[i]) == entry.button && i + 1 < actions.size())
+                    next = actions[i + 1];
+            }
+            bar->insertWidget(next, entry.dropDown);
         }
-        bar->insertWidget(next, entry.dropDown);
         const HWND self = m_hWnd;
         QObject::connect(entry.dropDown, &QToolButton::clicked, entry.dropDown, [self, id] {
             if (auto* toolBar = dynamic_cast<CExtToolControlBar*>(CWnd::FromHandle(self)))
@@ -305,6 +474,24 @@ UINT CExtToolControlBar::TrackMenuBelow(CMenu* popup, UINT id)
     return command;
 }
 
+void CExtToolControlBar::TakeButtonPlace(const Button& entry, QWidget* widget)
+{
+    if (FlowLayout* flow = FlowOf(this, m_wrapping)) {
+        flow->InsertWidget(flow->indexOf(entry.button), widget);
+        entry.button->hide();
+        return;
+    }
+    QToolBar* bar = BarOf(this);
+    QAction* action = nullptr;
+    for (QAction* candidate : bar->actions()) {
+        if (bar->widgetForAction(candidate) == entry.button)
+            action = candidate;
+    }
+    bar->insertWidget(action, widget);
+    if (action)
+        action->setVisible(false);
+}
+
 BOOL CExtToolControlBar::SetButtonCtrl(UINT id, CWnd* control)
 {
     const int index = CommandToIndex(id);
@@ -321,14 +508,7 @@ BOOL CExtToolControlBar::SetButtonCtrl(UINT id, CWnd* control)
     control->GetWindowRect(&made);
     if (made.right > made.left)
         host->Widget()->setFixedWidth(made.right - made.left);
-    QAction* action = nullptr;
-    for (QAction* candidate : bar->actions()) {
-        if (bar->widgetForAction(candidate) == entry.button)
-            action = candidate;
-    }
-    bar->insertWidget(action, host->Widget());
-    if (action)
-        action->setVisible(false);
+    TakeButtonPlace(entry, host->Widget());
     // A control takes the bar's whole height, as on the platform's bars: the
     // style's margins round the items left a combo box on a 22-pixel editor
     // header 14 pixels, and its text was cut off below.
@@ -370,22 +550,15 @@ BOOL CExtToolControlBar::SetButtonSlider(UINT id, CExtBarSliderButton* slider, i
     slider->ScrollTotalRangeSet(slider->ScrollTotalRangeGet());
     slider->ScrollPosSet(slider->ScrollPosGet());
     QObject::connect(widget, &QSlider::valueChanged, widget, [slider](int value) { slider->ScrollPosSet(ULONG(value)); });
-    Button& entry = m_buttons[std::size_t(index)];
-    QAction* action = nullptr;
-    for (QAction* candidate : bar->actions()) {
-        if (bar->widgetForAction(candidate) == entry.button)
-            action = candidate;
-    }
-    bar->insertWidget(action, widget);
-    if (action)
-        action->setVisible(false);
+    TakeButtonPlace(m_buttons[std::size_t(index)], widget);
     return TRUE;
 }
 
 void CExtToolControlBar::BuildOverflowMenu(CExtPopupMenuWnd* popup)
 {
     QToolBar* bar = BarOf(this);
-    if (!bar || !popup)
+    // A wrapping bar shows every button in one of its rows.
+    if (!bar || !popup || m_wrapping)
         return;
     for (const Button& entry : m_buttons) {
         QWidget* shown = entry.button;
@@ -417,6 +590,13 @@ SIZE CExtToolControlBar::CalcDefaultSize() const
     QToolBar* bar = BarOf(this);
     const QSize hint = bar ? bar->sizeHint() : QSize(0, kBarHeight);
     return SIZE{hint.width(), std::max(hint.height(), kBarHeight)};
+}
+
+int CExtToolControlBar::HeightForWidth(int width) const
+{
+    if (FlowLayout* flow = FlowOf(this, m_wrapping))
+        return flow->heightForWidth(width);
+    return CalcDefaultSize().cy;
 }
 
 CString CExtToolControlBar::CommandProfile() const

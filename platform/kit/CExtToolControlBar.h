@@ -17,6 +17,7 @@
 
 class QToolBar;
 class QToolButton;
+class QWidget;
 
 class QSlider;
 
@@ -75,6 +76,14 @@ public:
     void BuildOverflowMenu(CExtPopupMenuWnd* popup);
     /// The size the bar wants when docked horizontally.
     SIZE CalcDefaultSize() const;
+    /// Buttons, controls and separators laid out in as many rows as the
+    /// bar's width needs, none behind an overflow; set before the buttons
+    /// are made (before Create for bars that load them as they are made).
+    void SetWrapping(bool wrapping) { m_wrapping = wrapping; }
+    bool IsWrapping() const { return m_wrapping; }
+    /// The height the bar needs at the width: a wrapping bar's rows, else
+    /// the docked height.
+    int HeightForWidth(int width) const;
     /// The smallest size of a button, asked as the buttons are made; the
     /// base answers 0 x 0 (the style decides). Derived bars may fix it.
     virtual SIZE CalcDefaultButtonSize() const { return SIZE{0, 0}; }
@@ -115,7 +124,10 @@ protected:
         HWND control = nullptr;
         qint64 iconKey = 0;  // the record's picture the button shows
     };
+    /// Puts widget where the entry's button is and hides the button.
+    void TakeButtonPlace(const Button& entry, QWidget* widget);
     std::vector<Button> m_buttons;
+    bool m_wrapping = false;
 };
 
 class CExtMenuControlBar : public CExtToolControlBar {

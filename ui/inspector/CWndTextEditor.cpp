@@ -12,18 +12,20 @@
 
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 // Edit and static styles the windowing layer does not name.
 constexpr DWORD kEsAutoVScroll = 0x0040;
 constexpr DWORD kEsWantReturn = 0x1000;
 
-// V:rest [ tool bar 22 ; gap 4 ; edit field rest ]
+// V:rest [ tool bar 22 (as tall as its rows) ; gap 4 ; edit field rest ]
 const ExtLayoutEntry* LayoutTable()
 {
     static const ExtLayoutEntry table[] = {
         {ExtLayoutEntry::kVertical | ExtLayoutEntry::kRest, 0, 0},
-        {ExtLayoutEntry::kFixed, int(CWndTextEditor::ID_TOOLBAR), 22},
+        {ExtLayoutEntry::kFixed, int(CWndTextEditor::ID_TOOLBAR), CWndTextEditor::kBarRowHeight},
         {ExtLayoutEntry::kFixed, -1, 4},
         {ExtLayoutEntry::kRest, int(CWndTextEditor::ID_EDIT), 0},
         {ExtLayoutEntry::kGroupEnd, -1, 0},
@@ -89,6 +91,9 @@ int CWndTextEditor::OnCreate(LPCREATESTRUCT cs)
                                         200);
     m_sizeCombo = m_toolBar.AddComboBox(ID_SIZE, lang.LoadString(157),
                                         WS_VSCROLL | CBS_DROPDOWNLIST | CBS_AUTOHSCROLL | CBS_HASSTRINGS, 80, 200);
+    // Every command in sight however narrow the pane: the bar wraps into
+    // rows rather than hiding buttons behind its overflow.
+    m_toolBar.SetWrapping(true);
     if (!m_toolBar.Create(IDR_TOOLBAR, WS_CHILD | WS_VISIBLE, this, ID_TOOLBAR, 0, 0))
         return -1;
 
@@ -222,7 +227,15 @@ void CWndTextEditor::NotifyOwner(WPARAM wParam)
 
 void CWndTextEditor::OnSize(UINT, int cx, int cy)
 {
+    // The bar as tall as its rows at this width.
+    if (ExtLayoutEntry* row = m_layout.FindEntry(ID_TOOLBAR); row && cx > 0)
+        row->value = DWORD(BarHeightFor(cx));
     m_layout.LayoutWindow(this, cx, cy);
+}
+
+int CWndTextEditor::BarHeightFor(int width) const
+{
+    return m_toolBar.m_hWnd ? std::max(m_toolBar.HeightForWidth(width), kBarRowHeight) : kBarRowHeight;
 }
 
 BOOL CWndTextEditor::OnEraseBkgnd(CDC* dc)

@@ -71,6 +71,12 @@ public:
     /// Posts the owner (or the parent) the notification message.
     void NotifyOwner(WPARAM wParam);
 
+    /// The height of one row of the tool bar.
+    static constexpr int kBarRowHeight = 22;
+    /// The height the tool bar takes at the panel's width: as many rows as
+    /// its buttons need, each command in sight.
+    int BarHeightFor(int width) const;
+
     CCtrlToolBar& GetToolBar() { return m_toolBar; }
     CExtComboBox2* GetFaceCombo() const { return m_faceCombo; }
     CExtComboBox2* GetSizeCombo() const { return m_sizeCombo; }

@@ -4,6 +4,7 @@
 #include "platform/kit/CExtCmdManager.h"
 #include "platform/kit/CExtToolControlBar.h"
 #include "platform/lang/CLangModule.h"
+#include "platform/win/CMenu.h"
 #include "platform/win/CModalResponder.h"
 #include "platform/win/WinControls.h"
 #include "platform/win/WinHost.h"
@@ -235,6 +236,59 @@ TEST(KitToolBarTest, OverflowingControlsAreOfferedThePopupAndSlidersCallTheirOve
     EXPECT_EQ(combo.asked, 1);
     ASSERT_GE(popup.ItemGetCount(), 1);
     EXPECT_NE(popup.ItemGetCmdID(popup.ItemGetCount() - 1), 102u) << "the combo put its own entry in";
+}
+
+// A wrapping bar shows every button, control and drop-down in rows as long as
+// the bar is wide, in the bar's order, and says how tall its rows are; a
+// hidden button takes no room and nothing goes to the overflow.
+TEST(KitToolBarTest, WrappingBarShowsEveryItemInRows)
+{
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, u"f", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 600, 400}, nullptr, 0));
+    CExtToolControlBar bar;
+    bar.SetWrapping(true);
+    ASSERT_TRUE(bar.Create(u"Toolbar", &frame, 0xE800));
+    const UINT ids[] = {100, 101, 0, 102, 103, 104, 105, 106};
+    ASSERT_TRUE(bar.SetButtons(ids, 8));
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | CBS_DROPDOWNLIST, RECT{0, 0, 150, 100}, &bar, 100));
+    ASSERT_TRUE(bar.SetButtonCtrl(100, &combo));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    ASSERT_TRUE(bar.SetButtonMenu(101, &menu));
+    ASSERT_TRUE(bar.SetButtonVisible(104, false));
+    EXPECT_FALSE(bar.IsButtonVisible(104));
+    EXPECT_TRUE(bar.IsButtonVisible(105));
+
+    QWidget* comboWidget = WinHost::FromWnd(&combo)->Widget();
+    const int oneRow = bar.HeightForWidth(1000);
+    const int narrow = 170;
+    const int rows = bar.HeightForWidth(narrow);
+    EXPECT_GT(rows, oneRow) << "the buttons in a row below the combo";
+    bar.MoveWindow(0, 0, narrow, rows);
+    QCoreApplication::processEvents();
+    const QWidget* panel = comboWidget->parentWidget();
+    ASSERT_TRUE(panel);
+    QRect last;
+    for (UINT id : {101u, 102u, 103u, 105u, 106u}) {
+        QToolButton* button = bar.ButtonWidget(id);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isVisible()) << id;
+        const QRect at(button->mapTo(panel, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(panel->rect().contains(at)) << id << " lies outside the bar";
+        EXPECT_TRUE(at.top() > last.top() || (at.top() == last.top() && at.left() > last.left())) << id << " out of order";
+        last = at;
+    }
+    EXPECT_FALSE(bar.ButtonWidget(104)->isVisible());
+    EXPECT_TRUE(comboWidget->isVisible());
+    const QRect dropDown(bar.DropDownWidget(101)->mapTo(panel, QPoint(0, 0)), bar.DropDownWidget(101)->size());
+    const QRect button(bar.ButtonWidget(101)->mapTo(panel, QPoint(0, 0)), bar.ButtonWidget(101)->size());
+    EXPECT_TRUE(dropDown.left() > button.left() || dropDown.top() > button.top()) << "the arrow follows its button";
+    EXPECT_LT(comboWidget->mapTo(panel, QPoint(0, 0)).y(), button.top() + 1) << "the combo comes first";
+    CExtPopupMenuWnd popup;
+    popup.CreatePopupMenu(frame.m_hWnd);
+    bar.BuildOverflowMenu(&popup);
+    EXPECT_EQ(popup.ItemGetCount(), 0);
 }
 
 }  // namespace
