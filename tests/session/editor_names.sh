@@ -12,12 +12,6 @@ media=$HOME/media
 mkdir -p "$media"
 stripe_project "$media" 2 || fail "ffmpeg could not make the media"
 
-# Clicks the words $5... once they show in the area x y w h (wait_word).
-click_words() {
-  wait_word "$@" || fail "no \"$*\" on the screen"
-  xdotool mousemove "$WX" "$WY" click 1
-}
-
 # The number of dark pixels (every channel below 96) in the crop "WxH+X+Y"
 # of the screenshot: a tick mark's.
 dark_pixels() {

@@ -29,39 +29,6 @@ cat >"$media/disc.xml" <<'XML'
 </dvd>
 XML
 
-# Fails unless every word $3... is read whole (case ignored) in the area
-# "x y w h" $1, the screen taken again (up to about 5 s) while it paints.
-expect_words() {
-  area=$1
-  what=$2
-  shift 2
-  for try in 1 2 3 4 5 6 7 8 9 10; do
-    snap
-    # shellcheck disable=SC2086
-    screen_words $area >"$TQ_WORK/words.txt"
-    missing=
-    for word in "$@"; do
-      # Stops and bars read at a word's end (an edge beside it) are no letters.
-      awk -v w="$word" 'BEGIN { w = tolower(w); sub(/[.,:;|]+$/, "", w) }
-        { t = tolower($6); sub(/[.,:;|]+$/, "", t) } t == w { found = 1 } END { exit !found }' "$TQ_WORK/words.txt" ||
-        missing="$missing $word"
-    done
-    [ -z "$missing" ] && { ok "$what: $*"; return 0; }
-    sleep 0.5
-  done
-  fail "$what: not read whole:$missing (read: $(awk '{ printf "%s ", $6 }' "$TQ_WORK/words.txt"))"
-}
-
-# Clicks the words $2... (in a row) once they show in the area "x y w h" $1.
-click_words() {
-  area=$1
-  shift
-  # shellcheck disable=SC2086
-  wait_word $area "$@" || fail "no \"$*\" on the screen"
-  xdotool mousemove "$WX" "$WY" click 1
-  sleep 1
-}
-
 # The edit beside the label $1 in the area "x y w h" $2, up to the pane's
 # right edge $3: its frame is the first dark pixel right of the label's text.
 # Sets EX (inside the edit, by its frame) and EY; fails when the pane shows
@@ -115,21 +82,10 @@ start "$media/disc.xml"
 close_tip
 focus_main
 shot
-PY=$(properties_top) || fail "no properties pane"
-# The left column: the tree above, the properties below; its right edge is
-# where the properties' grey caption ends.
-snap
-run=$(colour_runs $((PY + 4)) "$MX" $((MX + MW / 2)) "221,221,221" | head -n 1)
-[ -n "$run" ] || fail "no caption over the properties"
-right=$((${run% *} + ${run#* }))
-column=$((right - MX))
-props="$MX $PY $column $((MY + MH - PY))"
-tree="$MX $MY $column $((PY - MY))"
-# The editors, right of the column.
-middle="$right $MY $((MW - column)) $MH"
+pane_areas
 
 step 2 "track pane"
-click_words "$tree" Film
+click_words $tree Film
 shot
 expect_words "$props" "the track's tabs" General Remote key
 # A tab names itself whole in its tool tip: the pointer rests on it until
@@ -142,17 +98,17 @@ expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 7 "the tab's tool tip" "remote key"
 shot tab-tip
 
 step 3 "menu pane"
-click_words "$tree" Main 'menu*'
+click_words $tree Main 'menu*'
 shot
 expect_words "$props" "the menu's tabs" General Background
 expect_words "$props" "the duration's unit" seconds
-click_words "$props" Background
+click_words $props Background
 shot background
 type_beside Horizontal -55 "$props" "$right"
 type_beside Vertical 37 "$props" "$right"
 # The page shows the menu's offsets again when it comes back.
-click_words "$props" General
-click_words "$props" Background
+click_words $props General
+click_words $props Background
 expect_beside Horizontal -55 "$props" "$right"
 expect_beside Vertical 37 "$props" "$right"
 shot offsets
@@ -181,8 +137,8 @@ expect_words "$props" "the user operations" Chapter play or search Time
 expect_words "$props" "the user operations' header" Off
 
 step 5 "button pane"
-click_words "$tree" Main 'menu*'
-click_words "$middle" Button 1
+click_words $tree Main 'menu*'
+click_words $middle Button 1
 shot
 expect_words "$props" "the button's tabs" General
 

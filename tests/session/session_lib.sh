@@ -1129,3 +1129,50 @@ wait_tip() {
   done
   fail "no tool tip at $at_x,$at_y"
 }
+
+# Fails unless every word $3... is read whole (case ignored) in the area
+# "x y w h" $1, the screen taken again (up to about 5 s) while it paints.
+expect_words() {
+  area=$1
+  what=$2
+  shift 2
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    snap
+    # shellcheck disable=SC2086
+    screen_words $area >"$TQ_WORK/words.txt"
+    missing=
+    for word in "$@"; do
+      # Stops and bars read at a word's end (an edge beside it) are no letters.
+      awk -v w="$word" 'BEGIN { w = tolower(w); sub(/[.,:;|]+$/, "", w) }
+        { t = tolower($6); sub(/[.,:;|]+$/, "", t) } t == w { found = 1 } END { exit !found }' "$TQ_WORK/words.txt" ||
+        missing="$missing $word"
+    done
+    [ -z "$missing" ] && { ok "$what: $*"; return 0; }
+    sleep 0.5
+  done
+  fail "$what: not read whole:$missing (read: $(awk '{ printf "%s ", $6 }' "$TQ_WORK/words.txt"))"
+}
+
+# Clicks the words $5... once they show in the area x y w h (wait_word), and
+# leaves the program a second to answer.
+click_words() {
+  wait_word "$@" || fail "no \"$*\" on the screen"
+  xdotool mousemove "$WX" "$WY" click 1
+  sleep 1
+}
+
+# The main window's areas as "x y w h" for screen_words and its callers: the
+# left column's tree above its properties, the column's right edge where the
+# properties' grey caption ends, the editors right of it. Sets PY (the
+# properties' top), right, column, tree, props and middle.
+pane_areas() {
+  PY=$(properties_top) || fail "no properties pane"
+  snap
+  run=$(colour_runs $((PY + 4)) "$MX" $((MX + MW / 2)) "221,221,221" | head -n 1)
+  [ -n "$run" ] || fail "no caption over the properties"
+  right=$((${run% *} + ${run#* }))
+  column=$((right - MX))
+  props="$MX $PY $column $((MY + MH - PY))"
+  tree="$MX $MY $column $((PY - MY))"
+  middle="$right $MY $((MW - column)) $MH"
+}
