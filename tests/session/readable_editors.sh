@@ -127,6 +127,18 @@ sleep 1
 shot
 expect_words "$palette" "the asset list's sizes" KB
 
-quit_saying_no
+# Nothing was changed: the program ends without a question (one that comes
+# is answered No).
+keys alt+F4
+for i in $(seq 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  box=$(named "^Thornquaile$" | head -n 1 || true)
+  [ -n "$box" ] && { give_keyboard "$box" 20 20; xdotool key alt+n; }
+  sleep 0.2
+done
+code=0
+wait "$pid" || code=$?
+pid=
+[ "$code" = 0 ] || fail "the program ended with $code"
 expect_no_crash_report
 echo "readable editors passed"

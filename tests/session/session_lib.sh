@@ -606,9 +606,9 @@ drop_file() {
 }
 
 # Closes the tip of the day shown at start-up (exactly one); with an
-# argument, keeps its screenshot and checks its picture strip first. Escape
-# is sent again (three times at most) while the tip stays: on a loaded
-# machine the first one sometimes reached the tip before it took the keys.
+# argument, keeps its screenshot and checks its picture strip first. While
+# the tip stays after an Escape, its Close button is clicked (three times at
+# most): on a loaded machine the tip sometimes took no key.
 close_tip() {
   tip=$(wait_window "^Tip of the day$") || fail "no tip of the day at start-up"
   [ "$(named '^Tip of the day$' | wc -l)" = 1 ] || fail "more than one tip"
@@ -619,7 +619,14 @@ close_tip() {
   [ -n "${1:-}" ] && { shot tip; expect_pixel $((TX + 30)) $((TY + 150)) "132,130,132" "tip strip"; }
   for try in 1 2 3; do
     xdotool key Escape
-    wait_gone "^Tip of the day$" 100 && return 0
+    wait_gone "^Tip of the day$" 50 && return 0
+    # An Escape the tip never took (seen under load): its Close button.
+    geometry "$tip"
+    snap
+    if at=$(word_at "$X" "$Y" "$WIDTH" "$HEIGHT" Close); then
+      xdotool mousemove ${at% *} ${at#* } click 1
+      wait_gone "^Tip of the day$" 50 && return 0
+    fi
     give_keyboard "$tip" 100 100
   done
   fail "the tip did not close"
