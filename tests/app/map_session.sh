@@ -121,13 +121,23 @@ snap
 more_than 30 196 90 22 899EDC 0 || fail "no link from the one-button menu to the first track"
 echo "ok: the one-button menu links to the first track"
 # The three-button menu onto the second track: the connect popup opens at
-# the track's centre with one entry a button; the second is chosen.
+# the track's centre with one entry a button; the second, in its middle, is
+# chosen.
+shown=$(shown_windows | sort)
 drag 192 159 192 255
 before=$(count 140 196 100 22 899EDC)
+popup=
+for i in $(seq 100); do
+  popup=$(shown_windows | sort | grep -vxF "$shown" | head -n 1 || true)
+  [ -n "$popup" ] && break
+  sleep 0.1
+done
+[ -n "$popup" ] || fail "no connect popup"
+geometry "$popup"
 snap
 cp "$shot" "$out/map-popup.png"
-expect_pixel $((CX + 192 + 150)) $((CY + 255 + 70)) "204,204,204" "the connect popup's second entry"
-xdotool mousemove $(at $((192 + 150)) $((255 + 70))) click 1
+expect_pixel $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) "204,204,204" "the connect popup's second entry"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 sleep 0.5
 snap
 more_than 140 196 100 22 899EDC "$before" || fail "no link from the three-button menu to the second track"

@@ -146,15 +146,31 @@ void CWndDropMenu::Layout()
     }
     m_itemWidth = w + 8;
     m_itemHeight = 2 * h + 8;
+    m_lineHeight = h;
     const int count = int(m_items.GetCount());
-    const int height = std::max(0, (2 * h + 14) * count - 6) + 16;
+    const int height = count > 0 ? int(ItemRect(count - 1).bottom) + 8 : 16;
     SetWindowPos(nullptr, 0, 0, w + 24, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int CWndDropMenu::EntryHeight(const CWndDropMenuItem& item) const
+{
+    // An entry without a prompt (the DVD map's connect entries) has no empty
+    // second line.
+    return item.m_prompt.IsEmpty() ? m_itemHeight - m_lineHeight : m_itemHeight;
 }
 
 RECT CWndDropMenu::ItemRect(int index) const
 {
-    const int top = 8 + index * (m_itemHeight + 6);
-    return RECT{8, top, m_itemWidth + 8, top + m_itemHeight};
+    int top = 8;
+    int height = m_itemHeight;
+    int i = 0;
+    for (POSITION p = m_items.GetHeadPosition(); p; ++i) {
+        height = EntryHeight(*static_cast<const CWndDropMenuItem*>(m_items.GetNext(p)));
+        if (i == index)
+            break;
+        top += height + 6;
+    }
+    return RECT{8, top, m_itemWidth + 8, top + height};
 }
 
 POSITION CWndDropMenu::HitPosition(int x, int y) const
@@ -230,8 +246,10 @@ void CWndDropMenu::Paint(CDC* dc)
         r.bottom -= 4;
         CFont* old = dc->SelectObject(m_titleFont);
         dc->TextOut(r.left, r.top, item->m_title);
-        dc->SelectObject(m_promptFont);
-        dc->TextOut(r.left, (r.top + r.bottom + 1) / 2, item->m_prompt);
+        if (!item->m_prompt.IsEmpty()) {
+            dc->SelectObject(m_promptFont);
+            dc->TextOut(r.left, (r.top + r.bottom + 1) / 2, item->m_prompt);
+        }
         dc->SelectObject(old);
     }
 }

@@ -62,7 +62,8 @@ public:
     /// The index of the entry at the client point, or -1.
     int HitTest(int x, int y) const;
     int GetHoverIndex() const;
-    /// Entry i's rectangle in client coordinates.
+    /// Entry i's rectangle in client coordinates: two lines high, one for an
+    /// entry without a prompt.
     RECT ItemRect(int index) const;
     /// The flash's pauses (125 ms each); tests shorten them.
     static inline int s_flashPauseMs = 125;
@@ -76,6 +77,7 @@ protected:
 
     void DeleteItems();
     void Layout();
+    int EntryHeight(const CWndDropMenuItem& item) const;
     void Paint(CDC* dc);
     void Flash();
     void SetHover(POSITION hover);
@@ -94,7 +96,8 @@ protected:
     CFont* m_titleFont = nullptr;   // shared
     CFont* m_promptFont = nullptr;  // shared
     int m_itemWidth = 0;
-    int m_itemHeight = 0;
+    int m_itemHeight = 0;  // of an entry with a prompt
+    int m_lineHeight = 0;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -23,8 +23,12 @@ constexpr UINT kDropCommand = WM_USER + 5;
 
 class PromptFrame : public CFrameWnd {
 public:
+    // Commands from 400 have no prompt.
     void GetMessageString(UINT id, CString& text) const override
     {
+        text.Empty();
+        if (id >= 400)
+            return;
         text = CString(u"Prompt for ");
         text += CString(std::to_string(id).c_str());
     }
@@ -134,6 +138,8 @@ TEST_F(DropMenuFixture, ItemsDefaultCommandAndSize)
         {"one command", {300}, 0, 1, 300},
         {"two without a default", {300, 0, 301}, 0, 2, 0},
         {"a default", {300, 301, 302}, 302, 3, 302},
+        {"no prompts", {400, 401}, 0, 2, 0},
+        {"one entry without a prompt", {300, 400, 301}, 0, 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +154,7 @@ TEST_F(DropMenuFixture, ItemsDefaultCommandAndSize)
         CDC* dc = popup.GetDC();
         int w = 0;
         int h = 0;
+        int lines = 0;
         for (UINT id : c.ids) {
             if (!id)
                 continue;
@@ -161,11 +168,20 @@ TEST_F(DropMenuFixture, ItemsDefaultCommandAndSize)
             const SIZE p = dc->GetTextExtent(prompt);
             w = std::max({w, int(t.cx), int(p.cx)});
             h = std::max({h, int(t.cy), int(p.cy)});
+            lines += prompt.IsEmpty() ? 1 : 2;
         }
         popup.ReleaseDC(dc);
         popup.GetWindowRect(&rect);
         EXPECT_EQ(rect.Width(), w + 24);
-        EXPECT_EQ(rect.Height(), std::max(0, (2 * h + 14) * c.items - 6) + 16);
+        // An entry is a line high for its title and one for its prompt, 8 more,
+        // with 6 between entries.
+        EXPECT_EQ(rect.Height(), std::max(0, lines * h + 14 * c.items - 6) + 16);
+        int below = 8;
+        for (int i = 0; i < c.items; ++i) {
+            const RECT entry = popup.ItemRect(i);
+            EXPECT_EQ(entry.top, below) << "entry " << i;
+            below = entry.bottom + 6;
+        }
     }
 
     // Without a main window nothing loads.
