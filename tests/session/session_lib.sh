@@ -301,6 +301,17 @@ timeline_scale() {
   return 1
 }
 
+# The screen x where the track editor's rows' heads end (and the bars
+# begin) along the row y $2 of the screenshot, looked for right of x $1 (in
+# the heads' column).
+heads_end() {
+  convert "$shot" -crop "${MW}x1+$MX+$2" +repage txt:- | awk -v x="$MX" -v from="$1" '
+    NR == 1 { next }
+    { split($1, at, "[,:]"); px = x + at[1] }
+    px > from && substr($3, 1, 7) == "#DDDDDD" { run = 1; last = px; next }
+    run && px > last { print last + 1; exit }'
+}
+
 # The program's visible windows (menus and popups included).
 shown_windows() { xsearch --onlyvisible --pid "$pid"; }
 

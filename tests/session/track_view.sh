@@ -107,11 +107,7 @@ step 2 "click on the scale"
 rows=$(timeline_rows $((TX + 4)) "$below" $((MY + MH - 20))) || fail "the track editor shows no rows"
 video=$(echo "$rows" | head -n 1)
 # The scale begins where the rows' heads end.
-left=$(convert "$shot" -crop "${MW}x1+$MX+$video" +repage txt:- | awk -v x="$MX" -v from="$TX" '
-  NR == 1 { next }
-  { split($1, at, "[,:]"); px = x + at[1] }
-  px > from && substr($3, 1, 7) == "#DDDDDD" { run = 1; last = px; next }
-  run && px > last { print last + 1; exit }')
+left=$(heads_end "$TX" "$video")
 [ -n "$left" ] || fail "no end of the rows' heads at y $video"
 lower=$(timeline_scale $((TX + 4)) "$below" $((MY + MH - 20)) 3) || fail "the track editor shows no scale"
 echo "scale from x $left, its lower half at y $lower, video row at y $video"

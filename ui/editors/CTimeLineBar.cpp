@@ -277,7 +277,7 @@ void CTimeLineItem::Draw(CDC* dc, const std::vector<CTimeLineMarker*>&)
     DrawBase(dc, m_label);
 }
 
-void CTimeLineItem::DrawBase(CDC* dc, const CString& label)
+void CTimeLineItem::DrawBase(CDC* dc, const CString& label, int labelEnd)
 {
     const CRect client = m_bar->ClientArea();
     RECT r = ContentRect();
@@ -319,7 +319,9 @@ void CTimeLineItem::DrawBase(CDC* dc, const CString& label)
     }
     if (noLabel)
         return;
-    RECT area{r.left + narrow, r.top, r.right - narrow, r.bottom};
+    RECT area{r.left + narrow, r.top, std::min(r.right - narrow, LONG(labelEnd) - 4), r.bottom};
+    if (area.right <= area.left)
+        return;
     CString text = label;
     text.Replace(u"\n", u" | ");
     CFont* font = CGlobal::Instance().GetFont(2, 9, true, false);

@@ -25,6 +25,7 @@
 #include "ui/editors/TrackEditorMessages.h"
 #include "ui/shell/DropHandlers.h"
 
+#include <climits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -57,8 +58,9 @@ public:
     CTimeLineItem* Prev() const { return static_cast<CTimeLineItem*>(GetPrev()); }
     /// The rectangle in bar content pixels (full client height).
     RECT ContentRect() const;
-    /// The gradient, darkened past the video's end, and the label.
-    void DrawBase(CDC* dc, const CString& label);
+    /// The gradient, darkened past the video's end, and the label, which
+    /// ends before the bar's x labelEnd (where a chapter's thumbnail goes).
+    void DrawBase(CDC* dc, const CString& label, int labelEnd = INT_MAX);
     /// Whether labels and narrow items are copied from pictures made once
     /// (the default) or drawn each time.
     static void KeepLabelPictures(bool keep);

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -66,9 +68,9 @@ CTimeLineVideoItem::CTimeLineVideoItem(CTimeLineBar* bar, int start, int end, LP
 
 void CTimeLineVideoItem::Draw(CDC* dc, const std::vector<CTimeLineMarker*>& markers)
 {
-    DrawBase(dc, m_label);
     const CRect client = m_bar->ClientArea();
     CTimeLineScale* scale = m_bar->GetScale();
+    std::vector<std::pair<int, PLDIBSection*>> thumbnails;
     for (CTimeLineMarker* marker : markers) {
         if (marker->GetFrame() < m_start)
             continue;
@@ -78,8 +80,21 @@ void CTimeLineVideoItem::Draw(CDC* dc, const std::vector<CTimeLineMarker*>& mark
         if (x < client.left || x >= client.right)
             continue;
         if (PLDIBSection* thumbnail = marker->GetThumbnail(kThumbWidth, kThumbHeight))
-            CopyBitmap(dc, *thumbnail, x + kThumbMargin, 3, kThumbWidth, kThumbHeight);
+            thumbnails.emplace_back(x + kThumbMargin, thumbnail);
     }
+    // The label ends before the first thumbnail that would cover it; the
+    // start's thumbnail lies in the inset left of it.
+    const int labelLeft = ContentRect().left - m_bar->GetOffset() + m_inset;
+    int labelEnd = INT_MAX;
+    for (const auto& [left, thumbnail] : thumbnails) {
+        if (left + kThumbWidth > labelLeft) {
+            labelEnd = left;
+            break;
+        }
+    }
+    DrawBase(dc, m_label, labelEnd);
+    for (const auto& [left, thumbnail] : thumbnails)
+        CopyBitmap(dc, *thumbnail, left, 3, kThumbWidth, kThumbHeight);
 }
 
 CTimeLineSubpicItem::CTimeLineSubpicItem(CTimeLineBar* bar, int start, int end, LPCTSTR label)
