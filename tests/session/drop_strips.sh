@@ -1,7 +1,8 @@
 #!/bin/sh
 # The strips of choices the program pops up beside the pointer: the DVD
 # map's connect popup lists a menu's buttons one line each (its entries have
-# no second text).
+# no second text); a drop strip goes with a drag cancelled with Escape over
+# it, also when it showed under the resting pointer.
 # Usage: drop_strips.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -48,6 +49,20 @@ node_of() {
     END { if (top) print (end == "first" ? x0 + left + 30 : x0 + right - 30), y0 + top + 30 }'
 }
 
+# Waits (up to 10 s) for a window of the program wider than 50 pixels that
+# is not among the ids $1; prints its id.
+new_popup() {
+  for i in $(seq 100); do
+    for id in $(shown_windows | sort); do
+      echo "$1" | grep -qx "$id" && continue
+      geometry "$id"
+      [ "$WIDTH" -gt 50 ] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
 # The runs of the colour $2 (hex) down the screen column $1 from y $3 to
 # $4 of the screenshot: "start length" a line, top to bottom.
 column_runs() {
@@ -91,17 +106,8 @@ sleep 0.5
 before=$(shown_windows | sort)
 # shellcheck disable=SC2086
 drag $three $first
-popup=
-for i in $(seq 100); do
-  for id in $(shown_windows | sort); do
-    echo "$before" | grep -qx "$id" && continue
-    geometry "$id"
-    [ "$WIDTH" -gt 50 ] && { popup=$id; break; }
-  done
-  [ -n "$popup" ] && break
-  sleep 0.1
-done
-[ -n "$popup" ] || fail "no connect popup after the link onto the track"
+popup=$(new_popup "$before") || fail "no connect popup after the link onto the track"
+geometry "$popup"
 PX=$X
 PY=$Y
 snap_steady "${WIDTH}x$HEIGHT+$X+$Y"
@@ -128,6 +134,68 @@ xdotool mousemove $((PX + WIDTH / 2)) $(($1 + $2 / 2))
 sleep 0.3
 xdotool click 1
 wait_closed "$popup" || fail "the popup stays after its entry was chosen"
+quit_answering_no
+
+step 2 "a drag cancelled over the strip"
+start "$media/map.xml"
+close_tip
+focus_main
+# The palette's Assets tab, its caption read upright in a turned copy of the
+# palette's side.
+side_w=240
+side_h=$((MH / 2))
+side_x=$((MX + MW - side_w))
+snap
+cp "$shot" "$TQ_WORK/upright.png"
+convert "$TQ_WORK/upright.png" -crop "${side_w}x$side_h+$side_x+$MY" +repage -rotate 90 "$TQ_WORK/turned.png"
+at=$(shot="$TQ_WORK/turned.png"; word_at 0 0 "$side_h" "$side_w" Assets) || fail "no Assets tab on the palette"
+xdotool mousemove $((side_x + ${at#* })) $((MY + side_h - 1 - ${at% *})) click 1
+# The explorer starts at Home: its folder media opened from the list.
+wait_word "$side_x" "$MY" "$side_w" "$MH" media || fail "no folder media in the palette's list"
+xdotool mousemove "$WX" "$WY" click --repeat 2 --delay 80 1
+wait_word "$side_x" "$MY" "$side_w" "$MH" 'black*' || fail "no picture in the palette's list"
+SX=$WX
+SY=$WY
+# The menu's black background across the window's middle row.
+cy=$((MY + MH / 2))
+run=$(colour_runs "$cy" "$MX" "$side_x" 0,0,0 | head -n 1)
+[ "${run#* }" -gt 200 ] 2>/dev/null || fail "no menu on the canvas ($run)"
+cx=$((${run% *} + ${run#* } / 2))
+# The picture dragged onto the canvas and held still there: the strip shows
+# under the pointer, which has not moved onto it since.
+shown=$(shown_windows | sort)
+xdotool mousemove "$SX" "$SY"
+sleep 0.2
+xdotool mousedown 1
+for i in $(seq 30); do
+  xdotool mousemove $((SX + (cx - SX) * i / 30)) $((SY + (cy - SY) * i / 30))
+  sleep 0.04
+done
+strip=$(new_popup "$shown") || { xdotool mouseup 1; fail "no drop strip"; }
+geometry "$strip"
+[ "$X" -le "$cx" ] && [ "$Y" -le "$cy" ] && [ $((X + WIDTH)) -gt "$cx" ] && [ $((Y + HEIGHT)) -gt "$cy" ] ||
+  { xdotool mouseup 1; fail "the strip at ${WIDTH}x$HEIGHT+$X+$Y is not under the pointer at $cx,$cy"; }
+shot strip
+# Escape with the button still held.
+xdotool key Escape
+for i in $(seq 50); do
+  shown_windows | grep -qx "$strip" || break
+  sleep 0.1
+done
+held=$(shown_windows | grep -cx "$strip" || true)
+shot cancelled
+xdotool mouseup 1
+[ "$held" = 0 ] || fail "the strip stays after the drag was cancelled over it"
+ok "the strip went with the drag cancelled over it"
+# The strip still takes a drag that goes onto it: its first entry makes a
+# button showing the picture where the drag stopped.
+snap_steady "200x200+$((cx - 100))+$((cy - 100))"
+cp "$shot" "$TQ_WORK/no-button.png"
+drag_to_strip "$SX" "$SY" "$cx" "$cy" 0
+wait_changed "$TQ_WORK/no-button.png" "200x200+$((cx - 100))+$((cy - 100))" 100 ||
+  fail "the strip's first entry made no button ($n pixels changed)"
+ok "the strip's first entry made a button ($n pixels)"
+shot button
 quit_answering_no
 expect_no_crash_report
 echo "drop strips passed"

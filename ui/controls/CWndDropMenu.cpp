@@ -18,6 +18,10 @@
 namespace {
 
 constexpr UINT_PTR kShowTimer = 1;
+// The strip's own timer: how long it waits for a drag said to have gone onto
+// it before it takes the drag for ended beside it.
+constexpr UINT_PTR kAwaitTimer = 1;
+constexpr UINT kAwaitMs = 250;
 
 // Whether the system draws layered windows; asked once per run.
 bool WantsTransparency()
@@ -55,6 +59,7 @@ BEGIN_MESSAGE_MAP(CWndDropMenu, CWndDrop)
     ON_WM_PAINT()
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CWndDropMenu::~CWndDropMenu()
@@ -297,8 +302,34 @@ void CWndDropMenu::ShowAt(BOOL show, int x, int y)
     ShowWindow(show ? SW_SHOWNORMAL : SW_HIDE);
 }
 
+void CWndDropMenu::AwaitDrag()
+{
+    m_dragSeen = false;
+    SetTimer(kAwaitTimer, kAwaitMs);
+}
+
+void CWndDropMenu::OnTimer(UINT_PTR id)
+{
+    if (id != kAwaitTimer) {
+        CWndDrop::OnTimer(id);
+        return;
+    }
+    KillTimer(kAwaitTimer);
+    // The window that offered the strip lost the drag with the pointer over
+    // the strip, but the drag never came onto it: it was cancelled (Escape)
+    // or dropped before the pointer moved since the strip showed under it.
+    if (!m_dragSeen && IsWindowVisible()) {
+        ForgetLastDragPoint();
+        m_hover = nullptr;
+        ShowWindow(SW_HIDE);
+        if (CWnd* owner = Receiver())
+            owner->Invalidate(FALSE);
+    }
+}
+
 DWORD CWndDropMenu::OnDragOver(COleDataObject*, DWORD, CPoint point)
 {
+    m_dragSeen = true;
     if (!IsNearLastDragPoint(point.x, point.y)) {
         SetHover(HitPosition(point.x, point.y));
         UpdateWindow();
@@ -550,8 +581,13 @@ void CWndDropWithMenu::OnDragLeave()
         GetCursorPos(&cursor);
         CRect own;
         m_popup.GetWindowRect(&own);
-        if (own.PtInRect(cursor))
+        if (own.PtInRect(cursor)) {
+            // The drag went onto the strip, or ended over it without coming
+            // onto it (the strip showed under a resting pointer): the strip
+            // tells which.
+            m_popup.AwaitDrag();
             return;
+        }
     }
     HidePopup();
     m_menuKey = 0;

@@ -54,6 +54,9 @@ public:
     void OnDragLeave() override;
     BOOL OnDrop(COleDataObject* data, DWORD effect, CPoint point) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    /// The owner lost the drag with the pointer over the strip: the strip
+    /// hides after a moment unless the drag comes onto it by then.
+    void AwaitDrag();
 
     int GetItemCount() const { return int(m_items.GetCount()); }
     /// Entry i's bold title, or an empty text.
@@ -74,6 +77,7 @@ protected:
     void OnPaint();
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
+    void OnTimer(UINT_PTR id);
 
     void DeleteItems();
     void Layout();
@@ -98,6 +102,7 @@ protected:
     int m_itemWidth = 0;
     int m_itemHeight = 0;  // of an entry with a prompt
     int m_lineHeight = 0;
+    bool m_dragSeen = false;  // a drag came onto the strip since AwaitDrag
 
     DECLARE_MESSAGE_MAP()
 };
