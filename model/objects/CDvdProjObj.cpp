@@ -3,7 +3,16 @@
 #include "model/objects/CProjLoadScope.h"
 #include "platform/mfc/CArchive.h"
 
+#include <atomic>
+
 IMPLEMENT_SERIAL(CDvdProjObj, CObject, 0)
+
+namespace {
+// Objects are also made on the build's thread (its private copy).
+std::atomic<std::uint64_t> s_lastIdentity{0};
+}  // namespace
+
+CDvdProjObj::CDvdProjObj() : m_identity(++s_lastIdentity) {}
 
 CDvdProjObj::~CDvdProjObj()
 {

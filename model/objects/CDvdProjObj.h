@@ -6,13 +6,15 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/WinTypes.h"
 
+#include <cstdint>
+
 class CArchive;
 
 class CDvdProjObj : public CObject {
     DECLARE_SERIAL(CDvdProjObj)
 public:
-    /// An empty name and an all-zero rectangle.
-    CDvdProjObj() = default;
+    /// An empty name, an all-zero rectangle and an identity of its own.
+    CDvdProjObj();
     ~CDvdProjObj() override;
     CDvdProjObj(const CDvdProjObj&) = delete;
     CDvdProjObj& operator=(const CDvdProjObj&) = delete;
@@ -32,7 +34,16 @@ public:
     /// Null makes all four values 0.
     virtual void SetRect(const RECT* rect);
 
+    /// A number no other object made in this run holds (a copy gets its own).
+    /// It lives in memory only: undo and redo hand it to the object they
+    /// read back, so "the same menu" survives a restore; files never hold it.
+    std::uint64_t GetIdentity() const { return m_identity; }
+    void SetIdentity(std::uint64_t identity) { m_identity = identity; }
+
 protected:
     CString m_strName;
     RECT m_rect{0, 0, 0, 0};
+
+private:
+    std::uint64_t m_identity;
 };

@@ -8,7 +8,9 @@
 #include "model/tracks/CDvdTrack.h"
 #include "platform/mfc/CArchive.h"
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <utility>
 
 IMPLEMENT_SERIAL(CDvdProject, CDvdProjObj, 0)
@@ -168,9 +170,20 @@ void CDvdProject::SwapContents(CDvdProject& other)
     }
 }
 
+namespace {
+constexpr int kListTypes = 3; // menus, tracks, play lists
+}  // namespace
+
 void CDvdProject::History::SaveOwner(CArchive& ar)
 {
     m_owner.Serialize(ar);
+    // After the graph, each list's identities in list order: a restore tells
+    // by them which object read back is which of the ones the user had.
+    for (int type = 0; type < kListTypes; ++type) {
+        ar << static_cast<int>(m_owner.ListOf(type)->GetCount());
+        for (POSITION pos = m_owner.GetFirstPosition(type); pos;)
+            ar << m_owner.GetNext(type, pos)->GetIdentity();
+    }
 }
 
 void CDvdProject::History::ResetOwner()
@@ -180,7 +193,65 @@ void CDvdProject::History::ResetOwner()
 
 void CDvdProject::History::LoadOwnerFresh(CArchive& ar)
 {
-    m_owner.LoadFresh([&ar](CDvdProject& fresh) { fresh.Serialize(ar); });
+    // Undo and redo leave the user on the object they were working on, found
+    // by its identity wherever the restored list holds it. A step that brings
+    // objects back (a delete or cut undone, an insert or paste redone) makes
+    // one brought back current instead: that is the object the step is about. Where neither is found, the snapshot's own choice stays.
+    std::set<std::uint64_t> had[kListTypes];
+    std::uint64_t current[kListTypes] = {};
+    for (int type = 0; type < kListTypes; ++type) {
+        for (POSITION pos = m_owner.GetFirstPosition(type); pos;)
+            had[type].insert(m_owner.GetNext(type, pos)->GetIdentity());
+        if (const CDvdProjObj* object = m_owner.GetCurrent(type))
+            current[type] = object->GetIdentity();
+    }
+    CGlobal& global = CGlobal::Instance();
+    const CDvdKindTag* shown = global.GetCurrentObject();
+    const int shownKind = shown ? shown->GetKind() : -1;
+    const int shownParent = shown ? shown->GetParentKind() : -1;
+    m_owner.LoadFresh([&ar](CDvdProject& fresh) {
+        fresh.Serialize(ar);
+        for (int type = 0; type < kListTypes; ++type) {
+            int count = 0;
+            ar >> count;
+            POSITION pos = fresh.GetFirstPosition(type);
+            for (int i = 0; i < count; ++i) {
+                std::uint64_t identity = 0;
+                ar >> identity;
+                if (pos)
+                    fresh.GetNext(type, pos)->SetIdentity(identity);
+            }
+        }
+    });
+    for (int type = 0; type < kListTypes; ++type) {
+        // Of several objects brought back, the one current when they were
+        // there (the snapshot's own) is preferred.
+        CDvdProjObj* const stored = m_owner.GetCurrent(type);
+        CDvdProjObj* back = stored && !had[type].contains(stored->GetIdentity()) ? stored : nullptr;
+        CDvdProjObj* kept = nullptr;
+        for (POSITION pos = m_owner.GetFirstPosition(type); pos;) {
+            CDvdProjObj* object = m_owner.GetNext(type, pos);
+            if (!back && !had[type].contains(object->GetIdentity()))
+                back = object;
+            if (current[type] && object->GetIdentity() == current[type])
+                kept = object;
+        }
+        if (CDvdProjObj* object = back ? back : kept)
+            m_owner.SetCurrent(type, object);
+    }
+    // The properties show the restored object's menu, track or play list,
+    // the one its editor shows, or the project when they showed it.
+    CDvdKindTag* tag = nullptr;
+    if (shownKind == 1 || shownKind == 9 || shownParent == 1)
+        tag = m_owner.GetCurrentMenuTag();
+    else if (shownKind == 5 || shownParent == 5)
+        tag = m_owner.GetCurrentTrackTag();
+    else if (shownKind == 7 && m_owner.m_pCurrentPlayList)
+        tag = m_owner.m_pCurrentPlayList->GetKindTag();
+    if (tag)
+        global.SetCurrentObject(tag);
+    else if (shownKind >= 0)
+        global.SetCurrentObject(m_owner.GetProjectTag());
 }
 
 // ---- Settings ------------------------------------------------------------------------

@@ -238,7 +238,7 @@ LRESULT CWndMenuEditor::OnLayoutMgr(WPARAM, LPARAM lParam)
 
 // ---- Showing ----------------------------------------------------------------------------------------
 
-void CWndMenuEditor::ShowMenu(CDvdMenu* menu)
+void CWndMenuEditor::ShowMenu(CDvdMenu* menu, bool takeProperties)
 {
     if (m_playing) {
         m_canvas.PlayPreview(FALSE);
@@ -252,7 +252,7 @@ void CWndMenuEditor::ShowMenu(CDvdMenu* menu)
     m_scroll.SetContentSize(width, height, 0, 0);
     m_horizontalRuler.SetScale(width, -1, -1, -1);
     m_verticalRuler.SetScale(height, -1, -1, -1);
-    if (menu)
+    if (menu && takeProperties)
         CGlobal::Instance().SetCurrentObject(menu->GetKindTag());
     m_horizontalRuler.SetMarkerSet(&m_canvas.GetHorizontalSet());
     m_verticalRuler.SetMarkerSet(&m_canvas.GetVerticalSet());
@@ -269,7 +269,7 @@ void CWndMenuEditor::OnProjectChange(UINT hint, int currentIndex, LPARAM paramet
     case 128:
     case 256:
     case 2048:
-        ShowMenu(project ? project->GetMenuAt(currentIndex) : nullptr);
+        ShowMenu(project ? project->GetMenuAt(currentIndex) : nullptr, hint != 1 || IsShownPage());
         break;
     case 1024:
         if (parameter == 0x10000)

@@ -52,7 +52,7 @@ public:
     BOOL Create(DWORD style, CWnd* parent);
     /// Stops the preview, shows the menu (none empties the canvas), sizes the
     /// scroll box and the rulers to it and makes it the current object.
-    void ShowMenu(CDvdMenu* menu);
+    void ShowMenu(CDvdMenu* menu, bool takeProperties = true);
     void ShowGuides(BOOL show);
     void SetSnap(BOOL snap);
     /// A new menu linked from a new button of menu and back; 0, or the limit

@@ -466,7 +466,8 @@ void CWndPlaylsEditor::OnProjectChange(UINT hint, int currentIndex, LPARAM)
     case 8192:
     case 0x4000:
     case 0x20000:
-        if (CDvdPlayList* list = project ? project->GetPlayListAt(currentIndex) : nullptr)
+        if (CDvdPlayList* list = project ? project->GetPlayListAt(currentIndex) : nullptr;
+            list && (hint != 1 || IsShownPage()))
             CGlobal::Instance().SetCurrentObject(list->GetKindTag());
         RefillTrackList();
         RefillEntryList();

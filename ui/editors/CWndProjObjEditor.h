@@ -95,6 +95,11 @@ public:
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     using CWnd::OnCommand;
 
+    /// True when this editor is the page the tabs show. A refresh reaches
+    /// every editor; only the page shown hands its object to the properties,
+    /// so they name what is on screen, not what the last editor refreshed.
+    bool IsShownPage() const { return m_hWnd && IsWindowVisible(); }
+
     /// The bound project, or null.
     static CDvdProject* Project();
 

@@ -571,7 +571,7 @@ void CWndTrackEditor::ShowInPreview(CDvdTrack* track)
         m_aspect.SetAspect(4, 3);
 }
 
-void CWndTrackEditor::ShowTrack(CDvdTrack* track)
+void CWndTrackEditor::ShowTrack(CDvdTrack* track, bool takeProperties)
 {
     ShowInPreview(track);
     m_scale.SetTrack(track);
@@ -589,7 +589,8 @@ void CWndTrackEditor::ShowTrack(CDvdTrack* track)
         extra = track->GetSubpicList(i) && !track->GetSubpicList(i)->IsEmpty();
     if (extra && !m_expanded)
         m_time.SelectTab(1);
-    CGlobal::Instance().SetCurrentObject(track->GetKindTag());
+    if (takeProperties)
+        CGlobal::Instance().SetCurrentObject(track->GetKindTag());
 }
 
 void CWndTrackEditor::OnProjectChange(UINT hint, int index, LPARAM parameter)
@@ -612,7 +613,7 @@ void CWndTrackEditor::OnProjectChange(UINT hint, int index, LPARAM parameter)
         hint = 1;
     }
     if (hint == 1 || hint == 2 || hint == 4 || hint == 32)
-        ShowTrack(TrackAt(index));
+        ShowTrack(TrackAt(index), hint != 1 || IsShownPage());
 }
 
 void CWndTrackEditor::OnEditorMessage(UINT message, LPARAM lParam, int index)

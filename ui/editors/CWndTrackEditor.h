@@ -115,7 +115,7 @@ protected:
 
     CDvdTrack* TrackAt(int index) const;
     void ShowInPreview(CDvdTrack* track);
-    void ShowTrack(CDvdTrack* track);
+    void ShowTrack(CDvdTrack* track, bool takeProperties = true);
     void ScrollTo(int position);
     int VideoWidth() const;
     void LayOut();

@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using tracktest::TrackMediaTest;
@@ -306,6 +310,105 @@ TEST(ProjectArchiveTest, UndoAndRedoThroughTheBoundDocument)
     EXPECT_EQ(Graph(project), before);
     global.SetDocument(nullptr, nullptr);
 }
+
+// Undo and redo find the user's current menu again by identity (the same
+// menu wherever the restored list holds it, whatever its name there); a step
+// that brings menus back makes one of them current (the one current when
+// they were there, if it is among them); where the current menu
+// is gone and nothing came back, the snapshot's own current menu stays. The
+// properties show the menu current after the step.
+struct UndoCurrentRow {
+    const char* name;
+    // Edits the project of Menu 1..3 (Menu 2 current) and records the step.
+    std::function<void(CDvdProject&, CUndoHistory&)> edit;
+    const char* afterUndo;
+    const char* afterRedo;
+};
+
+class UndoCurrentTest : public ::testing::TestWithParam<UndoCurrentRow> {};
+
+TEST_P(UndoCurrentTest, UndoAndRedoChooseTheMenuByIdentity)
+{
+    const UndoCurrentRow& row = GetParam();
+    menutest::CountingDocument document;
+    CDvdProject project;
+    CGlobal& global = CGlobal::Instance();
+    global.SetDocument(&project, &document);
+    CUndoHistory& history = project.GetUndoHistory();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(project.AddMenu(-1, nullptr), nullptr);
+    project.SetCurrentMenu(project.GetMenuAt(1));
+    history.Clear();
+    history.Snapshot();
+    std::map<CString, std::uint64_t> identities;
+    const auto remember = [&] {
+        for (int i = 0; i < project.GetMenuCount(); ++i)
+            identities.try_emplace(CString(project.GetMenuAt(i)->GetName()), project.GetMenuAt(i)->GetIdentity());
+    };
+    remember();
+    row.edit(project, history);
+    remember();
+    for (const bool undo : {true, false}) {
+        global.SetCurrentObject(project.GetCurrentMenu()->GetKindTag());
+        ASSERT_TRUE(undo ? history.Undo() : history.Redo());
+        CDvdMenu* current = project.GetCurrentMenu();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->GetIdentity(), identities[CString(undo ? row.afterUndo : row.afterRedo)])
+            << (undo ? "undo" : "redo") << " made the menu at " << project.GetObjectIndex(0, current) << " current";
+        EXPECT_EQ(global.GetCurrentObject(), current->GetKindTag()) << undo;
+    }
+    global.SetCurrentObject(nullptr);
+    global.SetDocument(nullptr, nullptr);
+}
+
+CDvdMenu* MenuNamed(CDvdProject& project, const char16_t* name)
+{
+    for (int i = 0; i < project.GetMenuCount(); ++i)
+        if (CString(project.GetMenuAt(i)->GetName()) == name)
+            return project.GetMenuAt(i);
+    return nullptr;
+}
+
+const UndoCurrentRow kUndoCurrentRows[] = {
+    {"MovedMenuStaysCurrent",
+     [](CDvdProject& p, CUndoHistory& h) {
+         p.MoveObject(0, MenuNamed(p, u"Menu 2"), 2);
+         h.Snapshot();
+     },
+     "Menu 2", "Menu 2"},
+    {"DeletedMenuComesBackCurrent",
+     [](CDvdProject& p, CUndoHistory& h) {
+         p.DeleteObject(0, MenuNamed(p, u"Menu 2"));
+         h.Snapshot();
+         p.SetCurrentMenu(MenuNamed(p, u"Menu 3"));
+     },
+     "Menu 2", "Menu 3"},
+    {"OfMenusDeletedTheOneCurrentComesBackCurrent",
+     [](CDvdProject& p, CUndoHistory& h) {
+         p.SetCurrentMenu(MenuNamed(p, u"Menu 3"));
+         h.Snapshot();
+         p.DeleteObject(0, MenuNamed(p, u"Menu 2"));
+         p.DeleteObject(0, MenuNamed(p, u"Menu 3"));
+         h.Snapshot();
+     },
+     "Menu 3", "Menu 1"},
+    {"AddedMenuComesBackCurrent",
+     [](CDvdProject& p, CUndoHistory& h) {
+         ASSERT_NE(p.AddMenu(-1, nullptr), nullptr);
+         h.Snapshot();
+     },
+     "Menu 2", "Menu 4"},
+    {"RenamedMenuStaysCurrent",
+     [](CDvdProject& p, CUndoHistory& h) {
+         p.SetCurrentMenu(MenuNamed(p, u"Menu 3"));
+         MenuNamed(p, u"Menu 3")->SetName(u"Renamed");
+         h.Snapshot();
+     },
+     "Menu 3", "Menu 3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(UndoCurrent, UndoCurrentTest, ::testing::ValuesIn(kUndoCurrentRows),
+                         [](const ::testing::TestParamInfo<UndoCurrentRow>& info) { return std::string(info.param.name); });
 
 // Run on its own as well (a test of its own in CTest): a session that has
 // read no file before must still save a project that reads back whole.
