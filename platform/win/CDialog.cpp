@@ -8,7 +8,9 @@
 #include "platform/win/WinHost.h"
 #include "platform/win/WinKeys.h"
 
+#include <QApplication>
 #include <QChar>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -417,8 +419,14 @@ protected:
         const int buttons = int(ButtonIds().size());
         const int width =
             std::max(buttons * 82 + 20, std::min(480 + TextLeft(), int(m_text.GetLength()) * 7 + 24 + TextLeft()));
-        const int lines = 1 + int(m_text.GetLength()) * 7 / std::max(width - 24 - TextLeft(), 1);
-        return SIZE{width, std::max(60 + lines * 16, Icon() ? kIconTop + kIconSide + 46 : 0)};
+        // The label's height as its widget will wrap the text: an estimate by characters fell a line
+        // short for long paths and the box cut off its last line.
+        const QFontMetrics metrics(QApplication::font("QLabel"));
+        const int textHeight = metrics
+                                   .boundingRect(QRect(0, 0, std::max(width - 16 - TextLeft(), 1), 1 << 20),
+                                                 Qt::AlignLeft | Qt::TextWordWrap, ToQString(m_text))
+                                   .height();
+        return SIZE{width, std::max(60 + std::max(textHeight, 16), Icon() ? kIconTop + kIconSide + 46 : 0)};
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {

@@ -59,7 +59,7 @@ video=$(echo "$rows" | head -n 1)
 click_popup $((MX + MW * 5 / 8)) "$video" 3
 xdotool key Down Return
 file_dialog "^Open$" "$media/junk.mpg"
-expect_message "a damaged video" "junk.mpg" "is dama"
+expect_message "a damaged video" "junk.mpg" "is damaged"
 shot
 
 step 3 "a project whose media moved away"
@@ -71,10 +71,17 @@ expect_message "opening" "two.mpg of the track two does not exist"
 wait_window "^kept.tqp - Thornquaile$" >/dev/null || fail "the project did not open"
 maximise
 keys F7
-# The job list's row of the failed check names the file and its track.
+# The job list's row of the failed check names the file and its track: its message column is read
+# alone, from its header down, so the panes beside it add nothing to the reading.
+snap
+at=$(word_at "$MX" $((MY + MH / 2)) "$MW" $((MH / 2)) Message) || fail "no job list"
+# shellcheck disable=SC2086
+set -- $at
+lx=$(($1 - 40))
+ly=$(($2 - 12))
 for try in $(seq 60); do
   snap
-  log=$(read_text "$MX" $((MY + MH / 2)) "$MW" $((MH / 2)) 6)
+  log=$(read_text "$lx" "$ly" $((MX + MW - lx)) $((MY + MH - ly)) 6)
   case "$log" in *"two.mpg"*) break ;; esac
   sleep 0.5
 done
@@ -124,7 +131,7 @@ done
 # shellcheck disable=SC2086
 set -- $at
 drag "$1" "$2" $((MX + MW / 3)) $((MY + MH / 2)) 12
-expect_message "a drag from the asset explorer" "zero.png cannot be used" "is dama"
+expect_message "a drag from the asset explorer" "zero.png cannot be" "used: the file is damaged"
 quit
 expect_no_crash_report
 echo "file errors passed"

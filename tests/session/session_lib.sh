@@ -666,7 +666,9 @@ start_past_tip() {
 read_text() {
   convert "$shot" -crop "$3x$4+$1+$2" +repage -colorspace Gray -resize 400% "$work/text.png"
   # One thread: on a busy machine its worker threads spin for minutes over one small image.
-  OMP_THREAD_LIMIT=1 tesseract "$work/text.png" - --psm "${5:-7}" 2>/dev/null | tr 'A-Z\n' 'a-z '
+  # Letters read with accents ("doés") are taken as their plain letters, as every text here is English.
+  OMP_THREAD_LIMIT=1 tesseract "$work/text.png" - --psm "${5:-7}" 2>/dev/null |
+    LC_ALL=C.UTF-8 iconv -c -f UTF-8 -t ASCII//TRANSLIT | tr 'A-Z\n' 'a-z '
 }
 # Arguments: the area (x y w h), tesseract's page layout, what is checked,
 # then the texts that must each stand in the area's reading.
