@@ -770,6 +770,11 @@ void CWndMenuCanvas::OnDropCommand(int command, CDropHandler* handler, int key)
         if (changed) {
             m_overlay.ShowEmptyHint(false);
             Report(ITEM_CHANGED);
+            // A track the drop made (a video's "New button and track") is announced on its own, so
+            // the project tree, the map and the track editor list it at once.
+            CDvdProject* project = Project();
+            if (CDvdTrack* track = handler && project ? handler->GetCreatedTrack() : nullptr)
+                Report(TRACK_CHANGED, WPARAM(project->GetTrackIndex(track)), reinterpret_cast<LPARAM>(this));
         }
     });
     Repaint();
