@@ -1,15 +1,50 @@
 #!/bin/sh
 # The project wizard's first menus as a new user gets them: two videos of six
-# chapters each through the file dialog, the menu pages' first templates,
-# "finish and build". The project holds one main page for both videos and
-# two chapter pages for each, every button jumps somewhere, and the disc
-# reads back with a title of six chapters for each video.
-# Usage: wizard_templates.sh <thornquaile> <output folder>
-# (TQ_MENU_READER names the project reader, which this session needs.)
+# chapters each through the file dialog, one pair of shipped templates (the
+# main-menu and the chapter-menu template of one look) chosen on the menu
+# pages, "finish and build". The project holds one main page for both videos
+# and two chapter pages for each, all of the chosen templates, every button
+# jumps somewhere, and the disc reads back with a title of six chapters for
+# each video. The first main and chapter pages are kept as screenshots
+# (NN-main-page.png, NN-chapter-page.png).
+# Usage: wizard_templates.sh <thornquaile> <output folder> <look>
+# where the look is gallery, list, wide_gallery or wide_list: the templates
+# <look>_main.dmn and <look>_chapters.dms. (TQ_MENU_READER and
+# TQ_FACTS_READER name the project readers, which this session needs.)
 set -eu
 . "$(dirname "$0")/session_lib.sh"
 session_enter "$0" "$@"
+look=${3:-}
 [ -n "${TQ_MENU_READER:-}" ] || fail "no project reader (TQ_MENU_READER)"
+[ -n "${TQ_FACTS_READER:-}" ] || fail "no project reader (TQ_FACTS_READER)"
+# The menu pages list the templates by their file names: gallery, list,
+# wide_gallery, wide_list.
+case $look in
+  gallery) slot=0 ;;
+  list) slot=1 ;;
+  wide_gallery) slot=2 ;;
+  wide_list) slot=3 ;;
+  *) fail "no templates of the look [$look]" ;;
+esac
+
+# Chooses the template in the slot $slot of the template list on the wizard's
+# page $1. Three icons show in the list's first row, 139 pixels apart; the
+# fourth is the first of the second row, below the list's bottom edge until
+# clicks into the scroll bar's trough under its thumb page it into sight.
+wizard_template() {
+  wizard_page "$1"
+  if [ "$slot" -lt 3 ]; then
+    xdotool mousemove $((WX + 259 + 139 * slot)) $((WY + 285)) click 1
+  else
+    for i in 1 2 3; do
+      xdotool mousemove $((WX + 661)) $((WY + 327)) click 1
+      sleep 0.2
+    done
+    shot "$1-scrolled"
+    xdotool mousemove $((WX + 259)) $((WY + 300)) click 1
+  fi
+  sleep 0.5
+}
 
 media=$HOME/media
 mkdir -p "$media"
@@ -28,12 +63,12 @@ wizard_chapters_to_all 6
 shot
 
 step 2 "the menu pages"
-# Still buttons for a quick build; each page shows its first template.
+# Still buttons for a quick build, then the look's template on each page.
 wizard_still_menus
-wizard_page 2
-shot
-wizard_page 3
-shot
+wizard_template 2
+shot main
+wizard_template 3
+shot chapters
 
 step 3 "finish and build"
 wizard_page 4
@@ -75,6 +110,26 @@ for m in 1 2 3 4; do
   [ "$(targets $m)" = "2 CDvdMenuButtonTgt $marks CDvdTrackMark " ] || fail "chapter page $m's buttons go to: $(targets $m)"
 done
 echo "$links" | grep -q unlinked && fail "buttons without a target: $(echo "$links" | grep unlinked)"
-ok "one main page and two chapter pages a video, every button linked"
+# Each page is the chosen template's: its background is the template's own.
+backgrounds=$("$TQ_FACTS_READER" "$HOME/wizard.tqp" | awk '$1 == "media" && $4 == "background" { print $3, $5 }' | tr '\n' ' ')
+want="0 ${look}_main_bkgnd.png"
+for m in 1 2 3 4; do want="$want $m ${look}_chapters_bkgnd.png"; done
+[ "$backgrounds" = "$want " ] || fail "the menus' backgrounds are [$backgrounds], not the $look templates'"
+ok "one main page and two chapter pages a video of the $look templates, every button linked"
+shot
+
+step 5 "main page"
+# The first main page and the first chapter page on the menu editor's canvas
+# of the whole screen, to be looked at.
+maximise
+# The project tree in the upper left of the window (the reader misses small
+# words in a larger area).
+tree="$MX $MY $((MW / 6)) $((MH / 2))"
+# shellcheck disable=SC2086
+click_words $tree Menu 1
+shot
+step 6 "chapter page"
+# shellcheck disable=SC2086
+click_words $tree first-Chapters 1
 shot
 quit

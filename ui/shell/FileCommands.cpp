@@ -28,6 +28,7 @@
 #include "ui/shell/CDlgSaveAs.h"
 #include "ui/shell/MessageHelpers.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -106,6 +107,63 @@ bool HasVisual(CDvdMenuObj* item)
 {
     CMenuItemVisualHost* host = item->GetVisualHost();
     return host && host->GetVisual() && !host->GetVisual()->IsEmpty();
+}
+
+// The room a button's text has across the button: the whole width less, at
+// each end, where a framed label's ends lie: a quarter of the height, or a
+// sixteenth of the width on a long button (the frame stretches with it).
+// A text beside its button (left or right) is not held to it.
+bool TextFitsButton(const CDvdMenuButton& button)
+{
+    const int placement = button.GetTextPlacement();
+    if (placement == CDvdMenuButton::TEXT_LEFT || placement == CDvdMenuButton::TEXT_RIGHT)
+        return true;
+    const RECT r = button.GetButtonRect();
+    const LONG width = r.right - r.left;
+    const LONG end = std::max<LONG>((r.bottom - r.top) / 4, width / 16);
+    const RECT text = button.GetText().CalcRect(nullptr, TRUE);
+    return text.right - text.left <= width - 2 * end;
+}
+
+// The text head + tail on the button at the template's type size. When it
+// is too wide, the head loses letters from its end for an ellipsis, as few
+// as the button needs, so that the tail (a chapter's caption after its
+// video's name) still tells the buttons apart; when even an empty head is
+// too wide the whole text is shortened at its end.
+void SetButtonText(CDvdMenuButton* button, const CString& head, const CString& tail)
+{
+    CDvdText& text = button->GetText();
+    text.SetText(head + tail);
+    if (TextFitsButton(*button))
+        return;
+    auto shortened = [](const CString& whole, int keep) {
+        // A letter outside the basic plane is kept or dropped whole.
+        if (keep > 0 && whole[keep - 1] >= 0xD800 && whole[keep - 1] < 0xDC00)
+            --keep;
+        CString part = whole.Left(keep);
+        part.TrimRight();
+        return part + u"\u2026";
+    };
+    auto fits = [&](const CString& candidate) {
+        text.SetText(candidate);
+        return TextFitsButton(*button);
+    };
+    CString first = head;
+    CString last = tail;
+    if (!fits(shortened(first, 0) + last)) {
+        first = head + tail;
+        last.Empty();
+    }
+    // The longest head that fits: keep letters [0, low) always fit.
+    int low = 0, high = first.GetLength();
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (fits(shortened(first, middle) + last))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    text.SetText(shortened(first, low) + last);
 }
 
 }  // namespace
@@ -552,10 +610,18 @@ int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjOb
                 if (auto* track = dynamic_cast<CDvdTrack*>(target))
                     track->GetRemoteCtrl().SetKeyTarget(1, button->GetTargetProxy());
                 CString text = target->GetName();
-                if (text.IsEmpty() && dynamic_cast<CDvdTrackMark*>(target))
-                    text = target->GetDisplayName();
-                if (!text.IsEmpty())
-                    button->GetText().SetText(text);
+                CString tail;
+                if (auto* mark = dynamic_cast<CDvdTrackMark*>(target); mark && text.IsEmpty()) {
+                    text = mark->GetDisplayName();
+                    // After the video's name, the chapter's own caption.
+                    const int colon = text.ReverseFind(u':');
+                    if (mark->GetIndex() > 0 && colon >= 0) {
+                        tail = text.Mid(colon);
+                        text = text.Left(colon);
+                    }
+                }
+                if (!text.IsEmpty() || !tail.IsEmpty())
+                    SetButtonText(button, text, tail);
                 if (HasVisual(button))
                     SetButtonVisualFromTarget(target, button->GetVisual(), range);
                 break;

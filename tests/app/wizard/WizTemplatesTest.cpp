@@ -13,6 +13,7 @@
 #include "model/menus/CDvdMenuButton.h"
 #include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
+#include "model/tracks/CDvdTrackMark.h"
 #include "platform/imaging/PLBmp.h"
 #include "platform/imaging/PLDIBSection.h"
 #include "platform/msg/MsgCore.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -178,5 +180,52 @@ TEST_F(WizTemplatesTest, EachTemplatePairMakesPagesOfChaptersWithEveryButtonLink
             chapters.push_back(std::stoi((*it)[1]));
         EXPECT_EQ(chapters, (std::vector<int>{6, 6})) << lsdvd;
         fs::remove_all(output.ToUtf8());
+    }
+}
+
+// Videos named as people name them: a page's labels keep the template's
+// type size and stay inside their frames, a name too long for its label
+// ending in an ellipsis.
+TEST_F(WizTemplatesTest, LongVideoNamesStayInsideTheirButtons)
+{
+    const std::string names[] = {"Grandmother's eightieth birthday party", "Summer 2025"};
+    for (const std::string& name : names)
+        fs::copy_file(SuiteMedia::Path("first.mpg"), SuiteMedia::Path(name + ".mpg"),
+                      fs::copy_options::overwrite_existing);
+    const char* looks[] = {"gallery", "list", "wide_gallery", "wide_list"};
+    for (const char* look : looks) {
+        SCOPED_TRACE(look);
+        WizProjSettings settings;
+        ASSERT_EQ(settings.mainStyle.Load(CAssetToken(CString::FromUtf8(std::string("\\templates\\") + look + "_main.dmn"))), 0);
+        ASSERT_EQ(settings.chapterStyle.Load(CAssetToken(CString::FromUtf8(std::string("\\templates\\") + look + "_chapters.dms"))), 0);
+        settings.mainOption = FALSE;
+        settings.chapterOption = FALSE;
+        for (const std::string& name : names)
+            settings.tracks.push_back(Entry(name + ".mpg"));
+        ASSERT_EQ(FinishWizardProject(project, settings), WizProjResult::Done);
+        ASSERT_EQ(project.GetMenuCount(), 5);
+        for (int m = 0; m < 5; ++m) {
+            const CDvdMenu& menu = *project.GetMenuAt(m);
+            std::set<std::string> texts;
+            for (int b = 0; b < menu.GetButtonCount(); ++b) {
+                const CDvdMenuButton* button = menu.GetButtonAt(b);
+                const std::string said = button->GetText().GetText().ToUtf8();
+                const RECT r = button->GetButtonRect();
+                const RECT text = button->GetTextRect();
+                EXPECT_TRUE(text.left >= r.left && text.right <= r.right && text.top >= r.top &&
+                            text.bottom <= r.bottom)
+                    << "menu " << m << ": " << said << " runs " << (r.left - text.left) << " px past its button";
+                EXPECT_EQ(button->GetText().GetSize(), 16u) << said;
+                // Each chapter keeps its number in sight.
+                if (const auto* mark = dynamic_cast<const CDvdTrackMark*>(button->GetTarget());
+                    mark && mark->GetIndex() > 0) {
+                    const std::string caption = mark->GetChapterCaption().ToUtf8();
+                    EXPECT_EQ(said.substr(said.size() - std::min(said.size(), caption.size())), caption);
+                }
+                EXPECT_TRUE(texts.insert(said).second) << "menu " << m << ": two buttons say " << said;
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(Shot(*project.GetMenuAt(0), std::string(look) + "-long"));
+        ASSERT_NO_FATAL_FAILURE(Shot(*project.GetMenuAt(1), std::string(look) + "-long-chapters"));
     }
 }
