@@ -66,7 +66,8 @@ shot
 got=$(read_text "$PX" "$PY" "$PW" "$PH" 11)
 echo "the General page reads: $got"
 want=$(echo "$stand_in" | tr 'A-Z' 'a-z')
-n=$(echo "$got" | grep -o "$want" | wc -l)
+# Sparse reading puts words a line apart: their spaces are squeezed before the face is counted.
+n=$(echo "$got" | tr -s ' ' | grep -o "$want" | wc -l)
 [ "$n" = 2 ] || fail "the menu and subtitle style boxes do not both show $stand_in ($n)"
 ok "both style boxes show $stand_in"
 # OK writes both styles; each keeps the face it names.

@@ -1043,7 +1043,21 @@ wait_closed() {
 message_text() {
   snap
   geometry "$1"
-  said=$(read_text "$X" "$Y" "$WIDTH" "$HEIGHT" 6)
+  # A box's icon stands left of its first lines and was read as letters inside the text
+  # ("cannot be a \ used"): when the icon's square is coloured (text is black), it is painted
+  # over with the box's face before the text is read.
+  colour=$(convert "$shot" -crop "32x32+$((X + 14))+$((Y + 12))" +repage -colorspace HSL -channel G -separate \
+    -format "%[fx:mean > 0.1]" info:)
+  if [ "$colour" = 1 ]; then
+    face=$(convert "$shot" -crop "1x1+$((X + 4))+$((Y + HEIGHT - 4))" +repage -format "%[pixel:p{0,0}]" info:)
+    convert "$shot" -fill "$face" -draw "rectangle $((X + 8)),$((Y + 6)) $((X + 54)),$((Y + 50))" "$work/box.png"
+    kept=$shot
+    shot=$work/box.png
+    said=$(read_text "$X" "$Y" "$WIDTH" "$HEIGHT" 6)
+    shot=$kept
+  else
+    said=$(read_text "$X" "$Y" "$WIDTH" "$HEIGHT" 6)
+  fi
 }
 
 # Waits for a message box, checks that its text holds each of the texts $2...
@@ -1053,8 +1067,10 @@ expect_message() {
   shift
   box=$(wait_message) || fail "$what: no message"
   message_text "$box"
+  # Compared without spaces: the reading puts spaces into paths ("first. mpg", "tmp. p6x").
+  packed=$(echo "$said" | tr -d ' ')
   for text in "$@"; do
-    case "$said" in *"$text"*) ;; *) shot message; fail "$what: no \"$text\" in \"$said\"" ;; esac
+    case "$packed" in *"$(echo "$text" | tr -d ' ')"*) ;; *) shot message; fail "$what: no \"$text\" in \"$said\"" ;; esac
   done
   ok "$what: \"$said\""
   give_keyboard "$box" 20 20

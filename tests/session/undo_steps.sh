@@ -58,7 +58,8 @@ if [ "$part" = text ]; then
   expect_saved "^text 0"
   # Clicks to the right of the field's text, the caret at its end.
   into_text() {
-    wait_word "$MX" $((FY + 10)) 200 60 "Text" || fail "no text in the text field"
+    # Under the font box the tool bar may take more rows at narrow widths.
+    wait_word "$MX" $((FY + 10)) 200 160 "Text" || fail "no text in the text field"
     xdotool mousemove $((WX + 80)) "$WY" click 1
     sleep 0.3
     xdotool key ctrl+End
