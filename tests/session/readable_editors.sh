@@ -66,24 +66,6 @@ focus_main
 shot
 pane_areas
 
-# Clicks the middle of the orange button picture in the area "x y w h" $1: the
-# rows with at least 100 orange pixels (the menu's colour band has a few).
-click_orange() {
-  # shellcheck disable=SC2086
-  set -- $1
-  snap
-  at=$(convert "$shot" -crop "${3}x${4}+${1}+${2}" +repage -fuzz 8% -fill black +opaque "#FFA500" \
-    -fill white -opaque "#FFA500" txt:- | awk -v ox="$1" -v oy="$2" '
-    NR > 1 && $3 ~ /^#FFFFFF/ { split($1, a, "[,:]"); n[a[2]]++; sx[a[2]] += a[1] }
-    END {
-      for (y in n) if (n[y] >= 100) { c++; ys += y; xs += sx[y] / n[y] }
-      if (c) print int(ox + xs / c), int(oy + ys / c)
-      exit !c
-    }') || fail "no button picture on the menu"
-  # shellcheck disable=SC2086
-  xdotool mousemove $at click 1
-}
-
 step 2 "button text"
 # The button's text page: the text editor's bar in rows, its size box and its
 # colour button in sight at the pane's width.

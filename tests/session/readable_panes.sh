@@ -1,12 +1,16 @@
 #!/bin/sh
 # The inspector's pages read at the layout the program starts with: tabs with
 # their whole captions and tool tips, the visual page's offsets in sight and
-# typed into, units and the user operations whole. Each page's screenshot is
-# kept in the output folder.
-# Usage: readable_panes.sh <thornquaile> <output folder>
+# typed into, units and the user operations whole (part inspector); the
+# track editor, a chapter's and a subtitle's panes, the subtitle's text below
+# its editor's bar and its picture's position edits at their width, a play
+# list's and the disc's panes (part track). Each page's screenshot is kept in
+# the output folder.
+# Usage: readable_panes.sh <thornquaile> <output folder> inspector|track
 set -eu
 . "$(dirname "$0")/session_lib.sh"
 session_enter "$0" "$@"
+part=$3
 
 media=$HOME/media
 mkdir -p "$media"
@@ -77,6 +81,26 @@ expect_beside() {
   fail "the edit beside \"$1\" shows \"$got\" after $2 was typed into it"
 }
 
+# Clicks the tab whose caption begins with $2 in the strip along the screen
+# row $1 of the properties: the strip's right arrow, at the pane's right
+# edge, scrolls the tabs until the caption is read. Leaves WY at the row.
+strip_tab() {
+  at=
+  for try in 1 2 3 4 5; do
+    snap
+    # shellcheck disable=SC2086
+    at=$(screen_words $props | awk -v row="$1" -v want="$2" '{ y = $2 + int($4 / 2) }
+      y - row < 8 && row - y < 8 && index($6, want) == 1 { print $1 + int($3 / 2), y; exit }')
+    [ -n "$at" ] && break
+    xdotool mousemove $((right - 10)) "$1" click 1
+    sleep 1
+  done
+  [ -n "$at" ] || fail "the strip never showed the tab $2"
+  xdotool mousemove ${at% *} ${at#* } click 1
+  WY=$1
+  sleep 1
+}
+
 step 1 "start"
 start "$media/disc.xml"
 close_tip
@@ -84,63 +108,128 @@ focus_main
 shot
 pane_areas
 
-step 2 "track pane"
-click_words $tree Film
-shot
-expect_words "$props" "the track's tabs" General Remote key
-# A tab names itself whole in its tool tip: the pointer rests on it until
-# the tip, a small window, shows.
-wait_word $props Remote || fail "no tab Remote key"
-wait_tip "$WX" "$WY"
-sleep 0.3
-snap
-expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 7 "the tab's tool tip" "remote key"
-shot tab-tip
-
-step 3 "menu pane"
-click_words $tree Main 'menu*'
-shot
-expect_words "$props" "the menu's tabs" General Background
-expect_words "$props" "the duration's unit" seconds
-click_words $props Background
-shot background
-type_beside Horizontal -55 "$props" "$right"
-type_beside Vertical 37 "$props" "$right"
-# The page shows the menu's offsets again when it comes back.
-click_words $props General
-click_words $props Background
-expect_beside Horizontal -55 "$props" "$right"
-expect_beside Vertical 37 "$props" "$right"
-shot offsets
-
-step 4 "user operations"
-# The menu's last tab: the strip's right arrow, at the pane's right edge,
-# scrolls the tabs until the last one's caption is read.
-wait_word $props Background || fail "no tab Background"
-row=$WY
-at=
-for try in 1 2 3 4; do
+# The inspector's own pages: the track's, the menu's and the button's.
+inspector_part() {
+  step 2 "track pane"
+  click_words $tree Film
+  shot
+  expect_words "$props" "the track's tabs" General Remote key
+  # A tab names itself whole in its tool tip: the pointer rests on it until
+  # the tip, a small window, shows.
+  wait_word $props Remote || fail "no tab Remote key"
+  wait_tip "$WX" "$WY"
+  sleep 0.3
   snap
-  # shellcheck disable=SC2086
-  at=$(screen_words $props | awk -v row="$row" '{ y = $2 + int($4 / 2) }
-    y - row < 8 && row - y < 8 && $6 ~ /^User/ { print $1 + int($3 / 2), y; exit }')
-  [ -n "$at" ] && break
-  xdotool mousemove $((right - 10)) "$row" click 1
-  sleep 1
-done
-[ -n "$at" ] || fail "the strip never showed the user operations' tab"
-xdotool mousemove ${at% *} ${at#* } click 1
-sleep 1
-shot
-expect_words "$props" "the user operations" Chapter play or search Time
-# The check boxes' column as wide as its header's caption beside the lock.
-expect_words "$props" "the user operations' header" Off
+  expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 7 "the tab's tool tip" "remote key"
+  shot tab-tip
 
-step 5 "button pane"
-click_words $tree Main 'menu*'
-click_words $middle Button 1
-shot
-expect_words "$props" "the button's tabs" General
+  step 3 "menu pane"
+  click_words $tree Main 'menu*'
+  shot
+  expect_words "$props" "the menu's tabs" General Background
+  expect_words "$props" "the duration's unit" seconds
+  click_words $props Background
+  shot background
+  type_beside Horizontal -55 "$props" "$right"
+  type_beside Vertical 37 "$props" "$right"
+  # The page shows the menu's offsets again when it comes back.
+  click_words $props General
+  click_words $props Background
+  expect_beside Horizontal -55 "$props" "$right"
+  expect_beside Vertical 37 "$props" "$right"
+  shot offsets
+
+  step 4 "user operations"
+  wait_word $props Background || fail "no tab Background"
+  strip_tab "$WY" Overlay
+  shot overlay
+  strip_tab "$WY" User
+  shot
+  expect_words "$props" "the user operations" Chapter play or search Time
+  # The check boxes' column as wide as its header's caption beside the lock.
+  expect_words "$props" "the user operations' header" Off
+
+  step 5 "button pane"
+  click_words $tree Main 'menu*'
+  # The button: its orange picture on the menu.
+  click_orange "$middle"
+  sleep 1
+  shot
+  expect_words "$props" "the button's tabs" General
+  wait_word $props General || fail "no tab General"
+  for tab in Text Visual Widget Highlight; do
+    strip_tab "$WY" "$tab"
+    shot "$(echo "$tab" | tr 'A-Z' 'a-z')"
+  done
+}
+
+# The track editor and the panes of what it shows: a chapter, a subtitle
+# (as a text and as a picture); then a new play list's and the disc's.
+track_part() {
+  step 6 "track editor"
+  click_words $middle Track editor
+  track_rows
+  shot
+  # The rows' heads end where the bars begin.
+  subtitles=$(echo "$rows" | sed -n 3p)
+  [ -n "$subtitles" ] || fail "the track editor shows fewer than three rows: $(echo $rows)"
+  left=$(heads_end "$TX" "$subtitles")
+  [ -n "$left" ] || fail "no end of the rows' heads at y $subtitles"
+
+  step 7 "chapter pane"
+  upper=$(timeline_scale $((TX + 4)) "$top" $((MY + MH - 20))) || fail "the track editor shows no scale"
+  xdotool mousemove $((left + 200)) "$upper" click 1
+  sleep 1
+  expect_words "$props" "the chapter's pane" Chapter
+  shot
+  wait_word $props General || fail "no tab General"
+  strip_tab "$WY" User
+  shot user-operations
+
+  step 8 "subtitle pane"
+  # The first subtitle: the first run of another colour than the row's grey
+  # ground right of the heads.
+  first=$(convert "$shot" -crop "$((MX + MW - left))x1+$left+$subtitles" +repage txt:- | awk -v x0="$left" '
+    NR > 1 { split($1, at, "[,:]"); c = substr($3, 1, 7) }
+    NR > 1 && at[1] > 2 && c != "#AAAAAA" && c != "#000000" { print x0 + at[1] + 30; exit }')
+  [ -n "$first" ] || fail "no subtitle on the row at y $subtitles"
+  xdotool mousemove "$first" "$subtitles" click 1
+  sleep 1
+  shot
+  # The text editor keeps the subtitle's text in sight below its bar's rows.
+  expect_words "$props" "the subtitle's text" One
+  # The editor's own tool, which has no picture, by its caption.
+  expect_words "$props" "the font tool" Font to all subtitles
+  click_words $props Colours
+  shot colours
+  # The picture mode: the pane's fifth tool, under its caption.
+  xdotool mousemove $((MX + 129)) $((PY + 31)) click 1
+  sleep 1
+  shot picture
+  # The position edits show a value of three digits whole (each read while it
+  # has the caret: an edit the pane filled again shows its value selected).
+  type_beside Horizontal 200 "$props" "$right"
+  expect_beside Horizontal 200 "$props" "$right"
+  type_beside Vertical 100 "$props" "$right"
+  expect_beside Vertical 100 "$props" "$right"
+  shot position
+
+  step 9 "play list pane"
+  click_words "$MX" "$MY" "$MW" 60 Play list
+  expect_words "$props" "the play list's pane" Duration Entries
+  shot
+
+  step 10 "disc pane"
+  click_words $tree Untitled
+  expect_words "$props" "the disc's pane" Root menu
+  shot
+}
+
+case $part in
+  inspector) inspector_part ;;
+  track) track_part ;;
+  *) fail "no part $part" ;;
+esac
 
 quit_saying_no
 expect_no_crash_report

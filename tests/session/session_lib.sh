@@ -1212,3 +1212,39 @@ pane_areas() {
   tree="$MX $MY $column $((PY - MY))"
   middle="$right $MY $((MW - column)) $MH"
 }
+
+# Clicks the middle of the orange button picture in the area "x y w h" $1: the
+# rows with at least 100 orange pixels (the menu's colour band has a few).
+click_orange() {
+  # shellcheck disable=SC2086
+  set -- $1
+  snap
+  at=$(convert "$shot" -crop "${3}x${4}+${1}+${2}" +repage -fuzz 8% -fill black +opaque "#FFA500" \
+    -fill white -opaque "#FFA500" txt:- | awk -v ox="$1" -v oy="$2" '
+    NR > 1 && $3 ~ /^#FFFFFF/ { split($1, a, "[,:]"); n[a[2]]++; sx[a[2]] += a[1] }
+    END {
+      for (y in n) if (n[y] >= 100) { c++; ys += y; xs += sx[y] / n[y] }
+      if (c) print int(ox + xs / c), int(oy + ys / c)
+      exit !c
+    }') || fail "no button picture on the menu"
+  # shellcheck disable=SC2086
+  xdotool mousemove $at click 1
+}
+
+# The track editor's rows once its time display shows in the main window
+# (up to about 10 s): TX the display's left edge less 8 (in the rows'
+# heads), top just above the display, rows their middles one a line (as
+# timeline_rows finds them). Fails when the editor shows no display or rows.
+track_rows() {
+  at=
+  for try in $(seq 30); do
+    snap
+    at=$(time_code_at "$MX" "$MY" "$MW" "$MH") && break
+    sleep 0.3
+  done
+  [ -n "$at" ] || fail "no time display"
+  TX=$((${at%% *} - 8))
+  at=${at#* }
+  top=$((${at%% *} - 10))
+  rows=$(timeline_rows $((TX + 4)) "$top" $((MY + MH - 20))) || fail "the track editor shows no rows"
+}

@@ -38,17 +38,7 @@ at=$(word_at "$MX" "$MY" "$MW" 120 Track editor) || fail "no Track editor tab"
 # shellcheck disable=SC2086
 set -- $at
 xdotool mousemove "$1" "$2" click 1
-for try in $(seq 30); do
-  snap
-  at=$(time_code_at "$MX" "$MY" "$MW" "$MH") && break
-  sleep 0.3
-done
-[ -n "$at" ] || fail "no time display"
-# shellcheck disable=SC2086
-set -- $at
-TX=$(($1 - 8))
-top=$(($2 - 10))
-rows=$(timeline_rows $((TX + 4)) "$top" $((MY + MH - 20))) || fail "the track editor shows no rows"
+track_rows
 video=$(echo "$rows" | head -n 1)
 # The bar begins where the rows' heads end.
 left=$(heads_end "$TX" "$video")

@@ -38,6 +38,8 @@ constexpr UINT kNoneText = 173;
 constexpr UINT kClearTip = 261;
 constexpr UINT kImagesText = 501;  // "Pictures", as the other picture dialogs
 constexpr UINT kPaletteEditText = 88;
+// Below the text editor's bar: its gap and three lines of the subtitle's text.
+constexpr int kEditorTextRoom = 4 + 3 * 16;
 constexpr int kDropHeight = 150;
 
 enum : UINT {
@@ -867,7 +869,8 @@ int CWndInspSubpic::OnCreate(LPCREATESTRUCT cs)
         !m_editor.Create(&m_editorToggle, empty, 0, WS_CHILD, kSubpicReport, ID_EDITOR) ||
         !m_picture.Create(WS_CHILD, empty, &m_editorToggle, ID_PICTURE))
         return -1;
-    m_editor.AddButton(CMD_FONT_TO_STREAM, 0);
+    // The bar has no picture for this command: its caption says what it does.
+    m_editor.AddButton(CMD_FONT_TO_STREAM, 1);
     m_editorToggle.SetWindows(&m_editor, &m_picture, &m_editor);
     if (!m_sizer.Create(WS_CHILD | WS_VISIBLE, this, &m_layout, ID_SIZER, FALSE, empty))
         return -1;
@@ -965,7 +968,12 @@ LRESULT CWndInspSubpic::OnLayoutRequest(int id, LayoutRequest* request)
         return 0;
     if (request->kind == LayoutRequest::kSizeQuery && id == int(ID_EDITOR_TOGGLE)) {
         const auto remembered = m_heights.find(id);
-        const int height = remembered != m_heights.end() ? remembered->second : request->size.availHeight / 4;
+        if (remembered != m_heights.end())
+            return AnswerSize(request, -1, -1, -1, remembered->second);
+        // The text editor's bar wraps into rows in the narrow pane: the text
+        // keeps a few lines below them, the tabs at least half the pane.
+        const int editor = m_editor.BarHeightFor(request->size.availWidth - 2) + kEditorTextRoom;
+        const int height = std::min(std::max(request->size.availHeight / 4, editor), request->size.availHeight / 2);
         return AnswerSize(request, -1, -1, -1, height);
     }
     if (request->kind == LayoutRequest::kResize) {
