@@ -64,7 +64,12 @@ wait_window "^edits.tqp - Thornquaile$" >/dev/null || fail "not saved as edits.t
 
 if [ "$part" = typing ]; then
   step 1 "typed name then undo and redo"
-  # The description's track is the current object: the track pane shows.
+  # The description's track chosen in the tree: the track pane shows (at
+  # start the properties show the menu the menu editor shows).
+  # shellcheck disable=SC2046
+  wait_word $(left_column) One || fail "no track One in the project tree"
+  xdotool mousemove "$WX" "$WY" click 1
+  sleep 1
   type_name 3 Alpha
   xdotool key Return
   sleep 0.5

@@ -269,7 +269,7 @@ void CWndMenuEditor::OnProjectChange(UINT hint, int currentIndex, LPARAM paramet
     case 128:
     case 256:
     case 2048:
-        ShowMenu(project ? project->GetMenuAt(currentIndex) : nullptr, hint != 1 || IsShownPage());
+        ShowMenu(project ? project->GetMenuAt(currentIndex) : nullptr, hint != 1 || TakesPropertiesOnRefresh());
         break;
     case 1024:
         if (parameter == 0x10000)

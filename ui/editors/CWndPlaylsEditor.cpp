@@ -467,7 +467,7 @@ void CWndPlaylsEditor::OnProjectChange(UINT hint, int currentIndex, LPARAM)
     case 0x4000:
     case 0x20000:
         if (CDvdPlayList* list = project ? project->GetPlayListAt(currentIndex) : nullptr;
-            list && (hint != 1 || IsShownPage()))
+            list && (hint != 1 || TakesPropertiesOnRefresh()))
             CGlobal::Instance().SetCurrentObject(list->GetKindTag());
         RefillTrackList();
         RefillEntryList();

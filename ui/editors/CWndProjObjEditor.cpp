@@ -1,5 +1,6 @@
 #include "ui/editors/CWndProjObjEditor.h"
 
+#include "core/state/CDvdKindTag.h"
 #include "core/state/CGlobal.h"
 #include "model/objects/CDvdProject.h"
 #include "platform/win/CMenu.h"
@@ -70,6 +71,19 @@ CWndProjObjEditor::~CWndProjObjEditor()
 CDvdProject* CWndProjObjEditor::Project()
 {
     return dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject());
+}
+
+bool CWndProjObjEditor::TakesPropertiesOnRefresh()
+{
+    const CDvdKindTag* shown = CGlobal::Instance().GetCurrentObject();
+    const int kind = shown ? shown->GetKind() : 0;
+    if (kind == 0)
+        return IsShownPage();
+    // The kind tags' menus, tracks and play lists; a menu's background and
+    // items belong to the menu, a track's marks and subpictures to the track.
+    constexpr int kTagKinds[3] = {1, 5, 7};
+    const int own = kTagKinds[GetObjectKind() == 1 ? 1 : GetObjectKind() == 2 ? 2 : 0];
+    return kind == own || shown->GetParentKind() == own || (own == 1 && kind == 9);
 }
 
 BOOL CWndProjObjEditor::Create(UINT toolBarId, UINT comboId, UINT newId, UINT deleteId, UINT duplicateId,

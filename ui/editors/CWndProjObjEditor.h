@@ -95,10 +95,14 @@ public:
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     using CWnd::OnCommand;
 
-    /// True when this editor is the page the tabs show. A refresh reaches
-    /// every editor; only the page shown hands its object to the properties,
-    /// so they name what is on screen, not what the last editor refreshed.
+    /// True when this editor is the page the tabs show.
     bool IsShownPage() const { return m_hWnd && IsWindowVisible(); }
+    /// Whether a refresh (which reaches every editor) hands this editor's
+    /// current object to the properties: when they show an object of its
+    /// kind or a part of one, so they never name another menu than the menu
+    /// editor; or, this being the page shown, when they show nothing or the
+    /// project. A track the user chose while the menu editor shows stays.
+    bool TakesPropertiesOnRefresh();
 
     /// The bound project, or null.
     static CDvdProject* Project();

@@ -613,7 +613,7 @@ void CWndTrackEditor::OnProjectChange(UINT hint, int index, LPARAM parameter)
         hint = 1;
     }
     if (hint == 1 || hint == 2 || hint == 4 || hint == 32)
-        ShowTrack(TrackAt(index), hint != 1 || IsShownPage());
+        ShowTrack(TrackAt(index), hint != 1 || TakesPropertiesOnRefresh());
 }
 
 void CWndTrackEditor::OnEditorMessage(UINT message, LPARAM lParam, int index)
