@@ -121,7 +121,8 @@ private:
     RECT m_rect{0, 0, 0, 0};
     ID3DXFont* m_pFont = nullptr;
     CString m_text;
-    DWORD m_colour = 0xC0C0C0C0;
+    // The items' frame grey: it reads on the white of an empty menu.
+    DWORD m_colour = CCanvasOverlayFrame::kGrey;
     mutable CCriticalSection m_lock;  // guards everything above
 };
 

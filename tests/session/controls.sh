@@ -43,18 +43,12 @@ ok "the mark moved from $single to $double (start and width beyond it)"
 shot double
 
 step 3 "arranging commands"
-# The menu (black, nothing on it) on the canvas: its left edge and its top
-# and bottom in the column just inside it.
-snap
-run=$(colour_runs $((MY + MH / 2)) "$MX" $((MX + MW)) 0,0,0 | head -n 1)
-left=${run% *}
-column=$(convert "$shot" -crop "1x${MH}+$((left + 5))+$MY" +repage txt:- | awk -v y0="$MY" '
-  NR == 1 { next } { split($1, at, "[,:]"); y = y0 + at[2] }
-  /#000000/ { if (!run) start = y; run++; next } { if (run > best) { best = run; top = start } run = 0 }
-  END { if (run > best) { best = run; top = start } print top, best }')
-top=${column% *}
-bottom=$((top + ${column#* }))
-[ "$((bottom - top))" -gt 300 ] || fail "no menu on the canvas ($run, $column)"
+# The menu (nothing on it) on the canvas: where the grey around it ends.
+find_picture
+left=$CX0
+top=$CY0
+bottom=$CY1
+[ "$((bottom - top))" -gt 300 ] || fail "no menu on the canvas ($CX0,$CY0 to $CX1,$CY1)"
 # Two buttons from the canvas's menu, made at its top and bottom left
 # corners (the editor finds them a free place).
 for y in $((top + 15)) $((bottom - 15)); do
@@ -120,16 +114,18 @@ ok "a slow second click renamed the menu, the header shows it"
 shot slow-click
 
 step 5 "pane edge"
-# The project tree's white body ends a few pixels before the pane's edge; a
+# The project tree's white body (the row's first long white run; an empty
+# menu's canvas is white too) ends a few pixels before the pane's edge; a
 # drag from that edge 120 pixels to the right widens the pane.
 row=$((MY + 250))
+tree_body() { colour_runs "$row" "$MX" $((MX + MW / 2)) 255,255,255 | awk '$2 > 100' | sort -n | head -n 1; }
 snap
-body=$(colour_runs "$row" "$MX" $((MX + MW / 2)) 255,255,255 | head -n 1)
+body=$(tree_body)
 edge=$((${body% *} + ${body#* } + 3))
 drag "$edge" "$row" $((edge + 120)) "$row"
 sleep 0.5
 snap
-wider=$(colour_runs "$row" "$MX" $((MX + MW / 2)) 255,255,255 | head -n 1)
+wider=$(tree_body)
 [ "${wider#* }" -gt $((${body#* } + 100)) ] 2>/dev/null || fail "the pane's edge did not follow the drag ($body, then $wider)"
 ok "the tree is ${wider#* } pixels wide (was ${body#* })"
 shot wider

@@ -82,11 +82,12 @@ start "$projects/moved.tqp"
 close_tip
 focus_main
 # The menu editor shows the background's video again: most of the canvas
-# (black while the video was away) is coloured.
+# (white while the video was away, the video's test pattern mostly strong
+# colours) is coloured.
 for try in $(seq 50); do
   snap
-  lit=$(convert "$shot" -crop "280x300+$((MX + 260))+$((MY + 180))" +repage -colorspace Gray -threshold 10% \
-    -format '%[fx:round(mean*w*h)]' info:)
+  lit=$(convert "$shot" -crop "280x300+$((MX + 260))+$((MY + 180))" +repage -colorspace HSL -channel G -separate \
+    +channel -threshold 25% -format '%[fx:round(mean*w*h)]' info:)
   [ "$lit" -gt 40000 ] && break
   sleep 0.3
 done

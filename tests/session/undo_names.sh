@@ -31,31 +31,30 @@ findings() {
 
 # Which menu the canvas shows, told by its one button's frame: "main" (the
 # button at 80,80-240,170 of the 720x576 menu), "second" (at 300,300-600,400)
-# or "empty". The canvas is the black rectangle in the editor's middle (the
-# stripe video's first frame is black), measured along a row and a column.
+# or "empty" (the canvas's own white, no picture). The menu's picture is
+# where the grey around it ends along a row and a column (the stripe video's
+# first frame, the two menus' background, is black).
 canvas_menu() {
-  row=$((MY + MH / 2))
-  set -- $(colour_runs "$row" $((MX + MW / 5)) $((MX + MW - 10)) "0,0,0" | head -1)
-  [ $# = 2 ] || fail "no canvas along the row $row"
+  # shellcheck disable=SC2046
+  set -- $(grey_bounds "$((MW * 4 / 5))x1+$((MX + MW / 5))+$((MY + MH / 2))")
+  [ $# = 2 ] || fail "no canvas along the row $((MY + MH / 2))"
   cl=$1
-  cw=$2
-  col=$((cl + cw / 40))
-  set -- $(convert "$shot" -crop "1x$((MH - 100))+$col+$((MY + 100))" +repage txt:- | awk -v y0=$((MY + 100)) '
-    NR == 1 { next }
-    { split($1, at, "[,:]"); y = y0 + at[2] }
-    $3 ~ /^#000000/ { if (!run) start = y; run++; next }
-    { if (run > best) { best = run; top = start }; run = 0 }
-    END { if (run > best) { best = run; top = start }; print top, best }')
+  cw=$(($2 - $1 + 1))
+  # shellcheck disable=SC2046
+  set -- $(grey_bounds "1x$((MH - 100))+$((cl + cw / 40))+$((MY + 100))")
+  [ $# = 2 ] || fail "no canvas down the column $((cl + cw / 40))"
   ct=$1
-  ch=$2
+  ch=$(($2 - $1 + 1))
+  if near "$(pixel $((cl + 40 * cw / 720)) $((ct + 40 * ch / 576)))" 255,255,255; then
+    echo empty
+    return 0
+  fi
   main_frame=$(frame_pixels 80 110 140)
   second_frame=$(frame_pixels 300 330 370)
   if [ "$main_frame" -gt 3 ] && [ "$second_frame" = 0 ]; then
     echo main
   elif [ "$second_frame" -gt 3 ] && [ "$main_frame" = 0 ]; then
     echo second
-  elif [ "$main_frame" = 0 ] && [ "$second_frame" = 0 ]; then
-    echo empty
   else
     echo "unknown ($main_frame $second_frame)"
   fi

@@ -243,7 +243,7 @@ void CWndMenuCanvas::OnPaint()
     }
     if (!m_pDevice)
         return;
-    if (m_view.Render(TRUE, D3DCOLOR(0xFF000000)) == ERR_DEVICE_LOST) {
+    if (m_view.Render(TRUE, kClearColour) == ERR_DEVICE_LOST) {
         g_resetPending = true;
         Invalidate(FALSE);
     }

@@ -51,6 +51,9 @@ public:
     static constexpr int ERR_NO_D3D = 800;
     static constexpr int ERR_NO_DEVICE = 801;
     static constexpr int ERR_DEVICE_LOST = 804;
+    /// What shows where the menu has no picture: white, as the build renders
+    /// the menu and as the DVD map's thumbnail of it shows.
+    static constexpr D3DCOLOR kClearColour = 0xFFFFFFFF;
     /// Commands of the canvas.
     static constexpr UINT ID_COPY = 57634;
     static constexpr UINT ID_CUT = 57635;
