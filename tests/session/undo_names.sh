@@ -2,7 +2,8 @@
 # The menu editor's header, its canvas and the properties name the same
 # menu at start-up and after every edit of the project tree (a menu dragged
 # to another place, cut, pasted, added, deleted) and after its Undo and
-# Redo; a step that brings a menu back shows that menu.
+# Redo; a step that brings a menu back shows that menu; a track chosen in
+# the tree stays in the properties through its rename's Undo and Redo.
 # Usage: undo_names.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -69,7 +70,8 @@ frame_pixels() {
 }
 
 # Fails unless the header and the properties name $1 (lower case) and the
-# canvas shows the menu $2 (canvas_menu), after $3. The screen is read again
+# canvas shows the menu $2 (canvas_menu), after $3; with $4, the properties
+# name that instead. The screen is read again
 # (up to 5 times) while one of them differs: the reader sometimes gets a
 # letter wrong.
 expect_shown() {
@@ -80,20 +82,21 @@ expect_shown() {
     name=$(properties_name)
     canvas=$(canvas_menu)
     echo "after $3: header \"$header\", properties \"$name\", canvas $canvas"
-    case "$header|$name|$canvas" in *"$1"*"|"*"$1"*"|$2") ok "after $3 the header, the properties and the canvas show $1"; return 0 ;; esac
+    case "$header|$name|$canvas" in *"$1"*"|"*"${4:-$1}"*"|$2") ok "after $3 the header and the canvas show $1, the properties ${4:-$1}"; return 0 ;; esac
   done
-  fail "after $3 the header names \"$header\", the properties \"$name\" and the canvas shows $canvas, not $1 ($2)"
+  fail "after $3 the header names \"$header\", the properties \"$name\" and the canvas shows $canvas, not $1 ($2), ${4:-$1}"
 }
 
 # Undo (Ctrl+Z) and Redo (Ctrl+Y), each followed by the check of what the
-# editor shows: $1 $2 after the undo, $3 $4 after the redo.
+# editor shows: $1 $2 after the undo, $3 $4 after the redo; the properties
+# name $5 after the undo and $6 after the redo where given.
 undo_redo() {
   keys ctrl+z
   shot undone
-  expect_shown "$1" "$2" "undo"
+  expect_shown "$1" "$2" "undo" ${5:+"$5"}
   keys ctrl+y
   shot redone
-  expect_shown "$3" "$4" "redo"
+  expect_shown "$3" "$4" "redo" ${6:+"$6"}
 }
 
 # The tree's menu $* chosen with a click (the tree then has the keyboard);
@@ -169,6 +172,25 @@ keys Delete
 shot deleted
 expect_shown "menu 1" second "the delete"
 undo_redo "main menu" main "menu 1" second
+
+step 5 "track renamed"
+# The track chosen in the tree (two rows below Menu 2) while the menu editor
+# shows Menu 2, renamed there with F2: the properties show the track and
+# stay on it when the rename is undone and redone.
+choose Menu 2
+expect_shown "menu 2" empty "choosing Menu 2"
+xdotool key --delay 80 Down Down
+sleep 1.2
+xdotool key F2
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 40 Film
+xdotool key Return
+sleep 0.5
+shot renamed
+expect_shown "menu 2" empty "the rename" film
+# (The reader takes "Bits" in the name field for "bis".)
+undo_redo "menu 2" empty "menu 2" empty bi film
 
 quit_saying_no
 expect_no_crash_report
