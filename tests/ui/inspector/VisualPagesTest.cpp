@@ -8,8 +8,11 @@
 #include "model/menus/CMenuVisual.h"
 #include "model/menus/CVisualSource.h"
 #include "model/menus/CWidget.h"
+#include "platform/gdi/CGdiObject.h"
 #include "ui/inspector/CWndInspVisual.h"
 #include "ui/inspector/CWndInspWidget.h"
+
+#include <QImage>
 
 using namespace insptest;
 using namespace panestest;
@@ -150,11 +153,13 @@ TEST_F(VisualPageTest, PosterFrameAndPlayRange)
                       reinterpret_cast<LPARAM>(video.GetRangeBox().m_hWnd));
     EXPECT_TRUE(motion->m_bMotion);
     EXPECT_EQ(Reports(), std::vector<WPARAM>{0});
-    HBITMAP before = page.GetPreview().m_bitmap;
+    // Compared by picture: a new bitmap may take the freed one's handle.
+    const QImage before = CBitmap::FromHandle(page.GetPreview().m_bitmap)->ToImage();
     video.GetSlider().SetPos(30);
     Scroll(video, video.GetSlider(), SB_THUMBTRACK, 30);
     EXPECT_EQ(motion->m_nPosterFrame, 20);
-    EXPECT_NE(page.GetPreview().m_bitmap, before) << "a new frame is shown";
+    ASSERT_NE(page.GetPreview().m_bitmap, nullptr);
+    EXPECT_NE(CBitmap::FromHandle(page.GetPreview().m_bitmap)->ToImage(), before) << "a new frame is shown";
     EXPECT_TRUE(Reports().empty());
     EXPECT_EQ(video.EditFrames(0), 30);
 
