@@ -48,11 +48,7 @@ shot
 
 step 2 "a damaged video chosen for the video row"
 focus_main
-snap
-at=$(word_at "$MX" "$MY" "$MW" 120 Track editor) || fail "no Track editor tab"
-# shellcheck disable=SC2086
-set -- $at
-xdotool mousemove "$1" "$2" click 1
+show_tab Track editor
 rows=$(timeline_rows $((MX + 236)) $((MY + 80)) $((MY + MH - 20))) || fail "the track editor shows no rows"
 video=$(echo "$rows" | head -n 1)
 # The row's menu: "Choose a file..." first.

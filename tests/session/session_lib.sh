@@ -1189,6 +1189,14 @@ expect_words() {
   fail "$what: not read whole:$missing (read: $(awk '{ printf "%s ", $6 }' "$TQ_WORK/words.txt"))"
 }
 
+# Shows the view's tab captioned $1... (read in the main window's top 120 px).
+show_tab() {
+  snap
+  at=$(word_at "$MX" "$MY" "$MW" 120 "$@") || fail "no $* tab"
+  # shellcheck disable=SC2086
+  xdotool mousemove $at click 1
+}
+
 # Clicks the words $5... once they show in the area x y w h (wait_word), and
 # leaves the program a second to answer.
 click_words() {

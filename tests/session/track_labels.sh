@@ -33,11 +33,7 @@ step 1 "chapter over the label"
 start "$media/disc.xml"
 close_tip
 focus_main
-snap
-at=$(word_at "$MX" "$MY" "$MW" 120 Track editor) || fail "no Track editor tab"
-# shellcheck disable=SC2086
-set -- $at
-xdotool mousemove "$1" "$2" click 1
+show_tab Track editor
 track_rows
 video=$(echo "$rows" | head -n 1)
 # The bar begins where the rows' heads end.

@@ -69,11 +69,7 @@ step 1 "track editor"
 start "$media/disc.xml"
 close_tip
 focus_main
-snap
-at=$(word_at "$MX" "$MY" "$MW" 120 Track editor) || fail "no Track editor tab"
-# shellcheck disable=SC2086
-set -- $at
-xdotool mousemove "$1" "$2" click 1
+show_tab Track editor
 # The preview: the largest black area of the window while it shows frame 0.
 preview=
 for try in $(seq 50); do
