@@ -673,13 +673,30 @@ read_text() {
 # Arguments: the area (x y w h), tesseract's page layout, what is checked,
 # then the texts that must each stand in the area's reading.
 expect_texts() {
+  texts_read "$@" || fail "$what: no \"$missing\" in \"$got\""
+  echo "ok: $what ($texts)"
+}
+# As expect_texts, on the screen taken again (up to about 10 s) until every
+# text stands there: for what the program fills in after the click shown.
+wait_texts() {
+  for try in $(seq 20); do
+    texts_read "$@" && { echo "ok: $what ($texts)"; return 0; }
+    sleep 0.5
+    snap
+  done
+  fail "$what: no \"$missing\" in \"$got\""
+}
+# Reads the area of the last screenshot into got; fails naming in missing a
+# text not in it (the arguments as expect_texts'; what and texts name them).
+texts_read() {
   got=$(read_text "$1" "$2" "$3" "$4" "$5")
   what=$6
   shift 6
+  texts=$*
+  missing=
   for text in "$@"; do
-    case "$got" in *"$text"*) ;; *) fail "$what: no \"$text\" in \"$got\"" ;; esac
+    case "$got" in *"$text"*) ;; *) missing=$text; return 1 ;; esac
   done
-  echo "ok: $what ($*)"
 }
 
 # The project wizard from Project > Wizard...; WX and WY are its corner.

@@ -84,8 +84,15 @@ for try in $(seq 50); do
   sleep 0.3
 done
 [ -n "$preview" ] || fail "no preview showing the first frame"
-# The time display: the reading like a time code below the preview.
-at=$(time_code_at "$MX" "$MY" "$MW" "$MH") || fail "no time display"
+# The time display: the reading like a time code below the preview, which a
+# slow machine may paint after the preview's first frame.
+at=
+for try in $(seq 30); do
+  at=$(time_code_at "$MX" "$MY" "$MW" "$MH") && break
+  sleep 0.3
+  snap
+done
+[ -n "$at" ] || fail "no time display"
 # shellcheck disable=SC2086
 set -- $at
 TX=$(($1 - 8))

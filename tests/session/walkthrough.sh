@@ -266,7 +266,7 @@ click_at 511 71 1.5
 click_at 301 268 1
 snap
 shot map
-expect_texts $((MX + 874)) $((MY + 117)) 194 282 6 "the map's link list for the first menu" "button 5" "two"
+wait_texts $((MX + 874)) $((MY + 117)) 194 282 6 "the map's link list for the first menu" "button 5" "two"
 links=$(convert "$shot" -crop "360x40+$((MX + 240))+$((MY + 305))" txt:- | grep -c '#899EDC' || true)
 [ "$links" -gt 20 ] || fail "no button links drawn between the menus and the tracks ($links pixels)"
 ok "button links drawn ($links pixels)"
