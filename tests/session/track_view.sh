@@ -70,29 +70,32 @@ start "$media/disc.xml"
 close_tip
 focus_main
 show_tab Track editor
-# The preview: the largest black area of the window while it shows frame 0.
-preview=
+# The time display: the reading like a time code below the preview. Waited
+# for first: a slow machine paints the editor's parts one after another, and
+# the rows not yet painted below the preview would read as its black.
+at=
 for try in $(seq 50); do
   snap
+  at=$(time_code_at "$MX" "$MY" "$MW" "$MH") && break
+  sleep 0.3
+done
+[ -n "$at" ] || fail "no time display"
+# The preview: the largest black area above the time display while it shows
+# frame 0.
+above=$(echo "$at" | awk -v top="$MY" '{ print $2 - 4 - top }')
+preview=
+for try in $(seq 50); do
   # Near-black pixels count as black: the scaled picture rounds some of them.
-  preview=$(convert "$shot" -crop "${MW}x$MH+$MX+$MY" +repage -fuzz 8% -fill white +opaque black -fill black -opaque black \
+  preview=$(convert "$shot" -crop "${MW}x$above+$MX+$MY" +repage -fuzz 8% -fill white +opaque black -fill black -opaque black \
     -define connected-components:verbose=true -define connected-components:area-threshold=10000 \
     -connected-components 8 null: | awk -v x="$MX" -v y="$MY" '
       $NF == "srgb(0,0,0)" && $4 > best { best = $4; split($2, g, "[x+]"); at = g[1] "x" g[2] "+" (x + g[3]) "+" (y + g[4]) }
       END { if (at) print at }')
   [ -n "$preview" ] && break
   sleep 0.3
-done
-[ -n "$preview" ] || fail "no preview showing the first frame"
-# The time display: the reading like a time code below the preview, which a
-# slow machine may paint after the preview's first frame.
-at=
-for try in $(seq 30); do
-  at=$(time_code_at "$MX" "$MY" "$MW" "$MH") && break
-  sleep 0.3
   snap
 done
-[ -n "$at" ] || fail "no time display"
+[ -n "$preview" ] || fail "no preview showing the first frame"
 # shellcheck disable=SC2086
 set -- $at
 TX=$(($1 - 8))
