@@ -26,6 +26,9 @@ saved_count() {
   project_facts | grep -c "$1" || true
 }
 
+# The name of the saved project's last track (the one a drop adds).
+last_track() { project_facts | sed -n 's/^track [0-9]* name \(.*\) end .*/\1/p' | tail -n 1; }
+
 # The file $1 dropped at x y on the strip's entry $4 ("$5" names it): each
 # pattern after it matches one line more in the saved project than before.
 expect_drop() {
@@ -72,6 +75,16 @@ if [ "$part" = menu ]; then
   expect_drop clip.mpg $(at 3) 1 "New button and track" "^media menu 0 item [0-9]* button clip.mpg$" \
     "^media track [0-9]* video clip.mpg$" "^button 0 [0-9]* offset .* target CDvdTrack "
   # shellcheck disable=SC2046
+  expect_tree_lists $(last_track)
+  # The video's strip on the button it made at 2: each entry adds a track
+  # the button plays, listed in the tree at once as well.
+  for entry in "0:New track for the button" "2:Picture and new track"; do
+    # shellcheck disable=SC2046
+    expect_drop clip.mpg $(at 2) "${entry%%:*}" "${entry#*:}" "^track [0-9]* name " "^media track [0-9]* video clip.mpg$"
+    # shellcheck disable=SC2046
+    expect_tree_lists $(last_track)
+  done
+  # shellcheck disable=SC2046
   expect_drop clip.mpg $(at 4) 2 "New drop zone" "^media menu 0 item [0-9]* zone clip.mpg$"
   # shellcheck disable=SC2046
   expect_drop clip.mpg $(at 6) 4 "Menu audio" "^media menu 0 audio clip.mpg$"
@@ -85,6 +98,16 @@ if [ "$part" = menu ]; then
 
 elif [ "$part" = track ]; then
   step 1 "an empty track's Video row"
+  # The track editor of the new project, which has no track: a drop on its
+  # Video row makes the track, and the project tree lists it at once.
+  focus_main
+  show_tab Track editor
+  rows=$(timeline_rows $((MX + 236)) $((MY + 80)) $((MY + MH - 20))) || fail "the track editor shows no rows"
+  [ "$(saved_count "^track [0-9]* name")" = 0 ] || fail "the new project has a track: $(project_facts)"
+  expect_drop clip.mpg $((MX + MW / 2)) "$(echo "$rows" | head -n 1)" 1 "Video and audio stream 1 on no track" \
+    "^track 0 name " "^media track 0 video clip.mpg$" "^media track 0 audio 0 clip.mpg 0$"
+  # shellcheck disable=SC2046
+  expect_tree_lists $(last_track)
   # Each entry on a new track's Video row: the tool bar's Track button adds
   # one and the track editor shows it.
   # A video of one audio stream offers no "Video and all audio".

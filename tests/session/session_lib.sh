@@ -1238,6 +1238,15 @@ pane_areas() {
   middle="$right $MY $((MW - column)) $MH"
 }
 
+# Fails unless the project tree, between the tool bar and the properties
+# pane of the maximised window, lists the words $1... (an object's name)
+# within about 10 s.
+expect_tree_lists() {
+  top=$(properties_top) || fail "no properties pane"
+  wait_word "$MX" $((MY + 60)) 230 $((top - MY - 60)) "$@" || fail "the project tree does not list $*"
+  ok "the project tree lists $*"
+}
+
 # Clicks the middle of the orange button picture in the area "x y w h" $1: the
 # rows with at least 100 orange pixels (the menu's colour band has a few).
 click_orange() {

@@ -146,11 +146,9 @@ elif [ "$part" = drop ]; then
   echo "$dropped" | grep -qx "button 0 1 offset .* target CDvdTrack $new_track" ||
     fail "no new button leading to the track $new_track: $dropped"
   ok "a button and the track $new_track, linked"
-  # The project tree, above the properties, lists the new track at once.
-  top=$(properties_top) || fail "no properties pane"
+  # The project tree lists the new track at once.
   # shellcheck disable=SC2086
-  wait_word "$MX" $((MY + 60)) 230 $((top - MY - 60)) $new_track || fail "the project tree does not list $new_track"
-  ok "the project tree lists $new_track"
+  expect_tree_lists $new_track
   EXPECTED=$before WHAT="one Undo took back the button and the track"
   expect_saved "^track\|^button" ctrl+z
   shot undone
