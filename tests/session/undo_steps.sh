@@ -146,9 +146,13 @@ elif [ "$part" = drop ]; then
   echo "$dropped" | grep -qx "button 0 1 offset .* target CDvdTrack $new_track" ||
     fail "no new button leading to the track $new_track: $dropped"
   ok "a button and the track $new_track, linked"
-  # The project tree lists the new track at once.
+  # The project tree lists the new track at once; the properties below it
+  # still show the new button (what it jumps to).
   # shellcheck disable=SC2086
   expect_tree_lists $new_track
+  top=$(properties_top) || fail "no properties pane"
+  wait_word "$MX" "$top" 230 120 Jump to* || fail "the properties do not show the new button"
+  ok "the properties show the new button"
   EXPECTED=$before WHAT="one Undo took back the button and the track"
   expect_saved "^track\|^button" ctrl+z
   shot undone

@@ -773,8 +773,13 @@ void CWndMenuCanvas::OnDropCommand(int command, CDropHandler* handler, int key)
             // A track the drop made (a video's "New button and track") is announced on its own, so
             // the project tree, the map and the track editor list it at once.
             CDvdProject* project = Project();
-            if (CDvdTrack* track = handler && project ? handler->GetCreatedTrack() : nullptr)
+            if (CDvdTrack* track = handler && project ? handler->GetCreatedTrack() : nullptr) {
+                // The track editor makes an announced track the current object; the properties keep
+                // showing what the drop made current (the new button), as after a drop without a track.
+                CDvdKindTag* current = CGlobal::Instance().GetCurrentObject();
                 Report(TRACK_CHANGED, WPARAM(project->GetTrackIndex(track)), reinterpret_cast<LPARAM>(this));
+                CGlobal::Instance().SetCurrentObject(current);
+            }
         }
     });
     Repaint();

@@ -272,6 +272,7 @@ public:
         CDvdTrack* track = m_project.AddTrack(-1, nullptr);
         if (!canvas || !track)
             return FALSE;
+        m_made = track;
         CGlobal::Instance().NotifyChange(nullptr, 16, 0);
         CDvdMenuButton prototype;
         prototype.SetButtonRect(RECT{100, 100, 200, 160});
@@ -285,8 +286,11 @@ public:
         return TRUE;
     }
 
+    CDvdTrack* GetCreatedTrack() override { return m_made; }
+
 private:
     CDvdProject& m_project;
+    CDvdTrack* m_made = nullptr;
 };
 
 TEST_F(CanvasFixture, ADropCommandIsOneUndoStep)
@@ -459,6 +463,40 @@ TEST_F(MenuEditorFixture, ApplyToAllAnsweredNoChangesNothing)
     editor.SendMessage(WM_COMMAND, 34151, 0);
     EXPECT_EQ(b->GetDuration(), 12.0);
     EXPECT_EQ(document.modified, modified + 1);
+}
+
+// Hears the tracks announced as added and, as the track editor does, makes
+// each the current object.
+struct TrackTaker : CProjectListener {
+    CDvdProject& project;
+    std::vector<LPARAM> added;
+    explicit TrackTaker(CDvdProject& p) : project(p) {}
+    void OnProjectChange(CProjectListener*, UINT hint, LPARAM parameter) override
+    {
+        if (hint != 2)
+            return;
+        added.push_back(parameter);
+        if (CDvdTrack* track = project.GetTrackAt(int(parameter)))
+            CGlobal::Instance().SetCurrentObject(track->GetKindTag());
+    }
+};
+
+// A drop that makes a track announces it as added, so the project tree lists
+// it at once; the new button stays what the properties show.
+TEST_F(MenuEditorFixture, ADroppedTrackIsAnnouncedAndItsButtonStaysCurrent)
+{
+    CDvdMenu* menu = project.AddMenu(-1, nullptr);
+    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    ASSERT_EQ(editor.GetCanvas().GetMenu(), menu);
+    TrackTaker taker(project);
+    CGlobal::Instance().SetListener(&taker, 1);
+    NewButtonAndTrack handler(project);
+    editor.GetCanvas().OnDropCommand(0, &handler, 0);
+    CGlobal::Instance().SetListener(nullptr, 1);
+    ASSERT_EQ(project.GetTrackCount(), 1);
+    EXPECT_EQ(taker.added, std::vector<LPARAM>{0});
+    ASSERT_NE(menu->GetButtonAt(0), nullptr);
+    EXPECT_EQ(CGlobal::Instance().GetCurrentObject(), menu->GetButtonAt(0)->GetKindTag());
 }
 
 TEST_F(MenuEditorFixture, HidingTheTabStopsThePreview)
