@@ -69,8 +69,7 @@ maximise
 keys F7
 # The job list's row of the failed check names the file and its track: its message column is read
 # alone, from its header down, so the panes beside it add nothing to the reading.
-snap
-at=$(word_at "$MX" $((MY + MH / 2)) "$MW" $((MH / 2)) Message) || fail "no job list"
+wait_word "$MX" $((MY + MH / 2)) "$MW" $((MH / 2)) Message || fail "no job list"
 # shellcheck disable=SC2086
 set -- $at
 lx=$(($1 - 40))
