@@ -3,12 +3,13 @@
 # uri-list through the X server): each does to the project what it says, as
 # the saved project shows it. Part menu: a picture's and a video's entries on
 # the menu canvas; part track: a video's entries on an empty track's Video
-# row.
-# Usage: foreign_strips.sh <thornquaile> <output folder> menu|track
+# row; part full: a video's new button and track on a menu that holds all
+# the buttons it may.
+# Usage: foreign_strips.sh <thornquaile> <output folder> menu|track|full
 # <foreign_drag_source>. TQ_FACTS_READER names the project reader.
 set -eu
 . "$(dirname "$0")/session_lib.sh"
-part=${3:?menu or track}
+part=${3:?menu, track or full}
 session_enter "$0" "$@"
 source_program=$(readlink -f "${4:?the foreign drag source}")
 
@@ -51,7 +52,25 @@ expect_drop() {
   ok "$file on \"$what\""
 }
 
-start
+if [ "$part" = full ]; then
+  # The menu's 36 buttons, small and far apart, in six rows.
+  {
+    echo '<?xml version="1.0" encoding="ISO-8859-1"?>'
+    echo '<dvd type="pal" wide="false">'
+    echo '  <menus><menu><name>Main</name><bkgnd size="720,576">clip.mpg</bkgnd><buttons>'
+    for i in $(seq 0 35); do
+      x=$((20 + 115 * (i % 6)))
+      y=$((20 + 92 * (i / 6)))
+      echo "    <button><name>B$i</name><pos>$x,$y,$((x + 60)),$((y + 50))</pos></button>"
+    done
+    echo '  </buttons></menu></menus>'
+    echo '  <tracks></tracks>'
+    echo '</dvd>'
+  } >"$media/full.xml"
+  start "$media/full.xml"
+else
+  start
+fi
 close_tip
 maximise
 menu File Down Down Down Down Return
@@ -134,6 +153,20 @@ elif [ "$part" = track ]; then
     fi
   done
   shot
+  quit
+
+elif [ "$part" = full ]; then
+  step 1 "a new button and track on a full menu"
+  # Between the buttons of the first two rows: the drop makes no button, and
+  # keeps no track that no button plays and the tree does not list.
+  find_picture
+  [ "$(saved_count "^button 0 ")" = 36 ] || fail "the menu does not hold 36 buttons: $(project_facts)"
+  # shellcheck disable=SC2046
+  drop_file clip.mpg $(on_menu 107 92) 1
+  shot
+  [ "$(saved_count "^button 0 ")" = 36 ] || fail "the full menu took a button: $(project_facts)"
+  [ "$(saved_count "^track ")" = 0 ] || fail "the drop left a track: $(project_facts)"
+  ok "no button and no track"
   quit
 fi
 expect_no_crash_report

@@ -331,6 +331,13 @@ CDvdTrack* CDropHandlerVideo::MakeTrack()
     return track;
 }
 
+void CDropHandlerVideo::DropCreatedTrack()
+{
+    if (CDvdProject* project = m_created ? Project() : nullptr)
+        project->DeleteTrack(m_created);
+    m_created = nullptr;
+}
+
 BOOL CDropHandlerVideo::MenuCommand(CWnd* window, CDvdMenu* menu, UINT command)
 {
     if (!menu)
@@ -343,9 +350,13 @@ BOOL CDropHandlerVideo::MenuCommand(CWnd* window, CDvdMenu* menu, UINT command)
     case DropCmd::VIDEO_NEW_DROPZONE:
         return NewItem(window, menu, visual, command == DropCmd::VIDEO_NEW_BUTTON, nullptr);
     case DropCmd::VIDEO_NEW_TRACK_BUTTON: {
-        // Without a track the button is made all the same, jumping nowhere.
+        // Without a track the button is made all the same, jumping nowhere;
+        // without the button (a full menu) the track goes again.
         CDvdTrack* track = MakeTrack();
-        return NewItem(window, menu, visual, true, track);
+        if (NewItem(window, menu, visual, true, track))
+            return TRUE;
+        DropCreatedTrack();
+        return FALSE;
     }
     case DropCmd::VIDEO_BACKGROUND:
         menu->GetBackground()->SetVisual(&visual);

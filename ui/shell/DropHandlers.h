@@ -256,6 +256,9 @@ private:
     /// A new track playing the file with its audio streams, or null (with
     /// the reason shown); it becomes the created track.
     CDvdTrack* MakeTrack();
+    /// Takes the created track out of the project again, when there is one:
+    /// the drop that made it could not finish.
+    void DropCreatedTrack();
 
     CDvdTrack* m_created = nullptr;  // owned by the project
     bool m_damageTold = false;

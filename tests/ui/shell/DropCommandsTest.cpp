@@ -204,6 +204,23 @@ TEST_F(DropCommandTest, VideoMakesTracksLinkedBothWaysWithAtMostEightAudioSlots)
     EXPECT_EQ(Slots(*second, onMenu.GetToken()), 1);
 }
 
+// A new button and track on a full menu: no button, and no track left behind
+// that nothing lists or plays.
+TEST_F(DropCommandTest, NewButtonAndTrackOnAFullMenuKeepsNoTrack)
+{
+    while (menu->GetButtonCount() < menu->GetMaxButtons()) {
+        CDvdMenuButton prototype;
+        ASSERT_NE(menu->AddItem(&prototype, -1), nullptr);
+    }
+    const int items = menu->GetItemCount();
+    CDropHandlerVideo onMenu(SuiteToken("one.mpg"));
+    DropAt(onMenu, 200, 200);
+    EXPECT_FALSE(onMenu.DropOnMenu(&canvas, menu, DropCmd::VIDEO_NEW_TRACK_BUTTON));
+    EXPECT_EQ(menu->GetItemCount(), items);
+    EXPECT_EQ(project.GetTrackCount(), 0);
+    EXPECT_EQ(onMenu.GetCreatedTrack(), nullptr);
+}
+
 TEST_F(DropCommandTest, TimelineMenusOfAVideoFile)
 {
     CDropHandlerVideo three(SuiteToken("three.mpg"));
