@@ -578,6 +578,10 @@ drag_to_strip() {
     import -window root "$shot"
     n=$(changed_pixels "$TQ_WORK/strip.png" "$shot" "$area")
     [ "$n" -gt 200 ] 2>/dev/null && { lit=1; break; }
+    # Another program's drag sends no new place while the program has not
+    # answered the last one, and none once the pointer rests: a pixel's move
+    # every two seconds makes it send where the pointer is now.
+    [ $((i % 10)) = 0 ] && xdotool mousemove $((tx + i / 10 % 2)) "$ty"
     sleep 0.2
   done
   [ -n "$lit" ] || { xdotool mouseup 1; fail "the drop strip did not highlight entry $5 under the pointer ($n pixels)"; }
