@@ -3,8 +3,8 @@
 # uri-list through the X server): each does to the project what it says, as
 # the saved project shows it. Part menu: a picture's and a video's entries on
 # the menu canvas; part track: a video's entries on an empty track's Video
-# row; part full: a video's new button and track on a menu that holds all
-# the buttons it may.
+# row; part full: a video's and a picture's new buttons on a menu that holds
+# all the buttons it may: the button-limit message, and no button or track.
 # Usage: foreign_strips.sh <thornquaile> <output folder> menu|track|full
 # <foreign_drag_source>. TQ_FACTS_READER names the project reader.
 set -eu
@@ -25,6 +25,14 @@ cp "$media/clip.mpg" "$media/other.mpg"
 saved_count() {
   save_with_keys "$project"
   project_facts | grep -c "$1" || true
+}
+
+# The program's windows with a title, main window and all, one id a line.
+titled_windows() {
+  for id in $(shown_windows | sort); do
+    [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] && echo "$id"
+  done
+  return 0
 }
 
 # The name of the saved project's last track (the one a drop adds).
@@ -156,13 +164,25 @@ elif [ "$part" = track ]; then
   quit
 
 elif [ "$part" = full ]; then
-  step 1 "a new button and track on a full menu"
-  # Between the buttons of the first two rows: the drop makes no button, and
-  # keeps no track that no button plays and the tree does not list.
+  step 1 "new buttons on a full menu"
+  # Between the buttons of the first two rows: each drop that would make a
+  # button says why it makes none, once, as adding a button any other way
+  # does; and it keeps no track that no button plays and the tree does not
+  # list.
   find_picture
   [ "$(saved_count "^button 0 ")" = 36 ] || fail "the menu does not hold 36 buttons: $(project_facts)"
-  # shellcheck disable=SC2046
-  drop_file clip.mpg $(on_menu 107 92) 1
+  titled=$(titled_windows)
+  for drop in "clip.mpg:1:New button and track" "clip.mpg:0:New button" "orange.png:0:New button"; do
+    file=${drop%%:*}
+    entry=${drop#*:}
+    what=${entry#*:}
+    entry=${entry%%:*}
+    # shellcheck disable=SC2046
+    drop_file "$file" $(on_menu 107 92) "$entry"
+    expect_message "$file on \"$what\" of a full menu" "as many buttons as it can"
+    sleep 1
+    [ "$(titled_windows)" = "$titled" ] || { shot; fail "$file on \"$what\": a second window after the message"; }
+  done
   shot
   [ "$(saved_count "^button 0 ")" = 36 ] || fail "the full menu took a button: $(project_facts)"
   [ "$(saved_count "^track ")" = 0 ] || fail "the drop left a track: $(project_facts)"

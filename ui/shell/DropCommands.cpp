@@ -88,6 +88,16 @@ void AnnounceNewItem(CDvdMenuObj* item)
     CGlobal::Instance().SetCurrentObject(item->GetKindTag());
 }
 
+// True when the menu holds all the buttons it may: the user is told, as when
+// adding a button any other way, since the drop then makes nothing.
+bool RefusesButton(const CDvdMenu& menu)
+{
+    if (menu.GetButtonCount() < menu.GetMaxButtons())
+        return false;
+    ShowButtonLimitMsg();
+    return true;
+}
+
 // The drop point in the canvas window's client coordinates.
 POINT CanvasPoint(CMenuDropCanvas& canvas, int screenX, int screenY)
 {
@@ -103,7 +113,7 @@ BOOL CDropHandlerFile::NewItem(CWnd* window, CDvdMenu* menu, const CMenuVisual& 
                                CDvdTrack* track)
 {
     auto* canvas = dynamic_cast<CMenuDropCanvas*>(window);
-    if (!canvas || !menu)
+    if (!canvas || !menu || (button && RefusesButton(*menu)))
         return FALSE;
     int w = 0;
     int h = 0;
@@ -351,7 +361,10 @@ BOOL CDropHandlerVideo::MenuCommand(CWnd* window, CDvdMenu* menu, UINT command)
         return NewItem(window, menu, visual, command == DropCmd::VIDEO_NEW_BUTTON, nullptr);
     case DropCmd::VIDEO_NEW_TRACK_BUTTON: {
         // Without a track the button is made all the same, jumping nowhere;
-        // without the button (a full menu) the track goes again.
+        // a full menu gets no track either, and without the button the track
+        // goes again.
+        if (RefusesButton(*menu))
+            return FALSE;
         CDvdTrack* track = MakeTrack();
         if (NewItem(window, menu, visual, true, track))
             return TRUE;
@@ -620,6 +633,8 @@ BOOL CDropHandlerZoneStyle::DropOnMenu(CWnd* window, CDvdMenu* menu, UINT comman
     const RECT rect{point.x, point.y, point.x, point.y};
     CDvdMenuObj* inserted = nullptr;
     if (command == DropCmd::STYLE_NEW_BUTTON) {
+        if (RefusesButton(*menu))
+            return FALSE;
         CDvdMenuButton prototype;
         prototype.SetButtonRect(rect);
         if (ApplyToButton(&prototype) != 0)

@@ -5,6 +5,7 @@
 #include "DropTestSupport.h"
 
 #include "assets/loaders/CAssetTextList.h"
+#include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuButtonTgt.h"
@@ -204,21 +205,51 @@ TEST_F(DropCommandTest, VideoMakesTracksLinkedBothWaysWithAtMostEightAudioSlots)
     EXPECT_EQ(Slots(*second, onMenu.GetToken()), 1);
 }
 
-// A new button and track on a full menu: no button, and no track left behind
-// that nothing lists or plays.
-TEST_F(DropCommandTest, NewButtonAndTrackOnAFullMenuKeepsNoTrack)
+// Every drop that would make a button on a full menu: the button-limit box,
+// once, and no button, and no track left behind that nothing lists or plays.
+// A new drop zone still comes, without a word.
+TEST_F(DropCommandTest, NewButtonsOnAFullMenuAreRefusedWithTheLimitBox)
 {
     while (menu->GetButtonCount() < menu->GetMaxButtons()) {
         CDvdMenuButton prototype;
         ASSERT_NE(menu->AddItem(&prototype, -1), nullptr);
     }
+    Picture("-size 8x8 xc:white", "zone_icon.png");
+    assettest::WriteText(Media("zone.ddz"),
+                         "[DZDEF]\nname=Zone\n[ICON]\nasset=zone_icon.png\n[SIZE]\nwidth=100\nheight=60\n");
+    CStyleDropZone zoneStyle;
+    ASSERT_EQ(zoneStyle.Load(Token("zone.ddz")), 0);
+    CDropHandlerImage image(SuiteToken("small.png"));
+    CDropHandlerLayered layered(SuiteToken("named.psd"));
+    CDropHandlerVideo video(SuiteToken("one.mpg"));
+    CDropHandlerZoneStyle style(zoneStyle);
+    struct Row {
+        const char* name;
+        CDropHandler* handler;
+        UINT command;
+    } rows[] = {
+        {"picture", &image, DropCmd::IMAGE_NEW_BUTTON},
+        {"layered picture", &layered, DropCmd::LAYERED_NEW_BUTTON},
+        {"video", &video, DropCmd::VIDEO_NEW_BUTTON},
+        {"video and track", &video, DropCmd::VIDEO_NEW_TRACK_BUTTON},
+        {"style", &style, DropCmd::STYLE_NEW_BUTTON},
+    };
     const int items = menu->GetItemCount();
-    CDropHandlerVideo onMenu(SuiteToken("one.mpg"));
-    DropAt(onMenu, 200, 200);
-    EXPECT_FALSE(onMenu.DropOnMenu(&canvas, menu, DropCmd::VIDEO_NEW_TRACK_BUTTON));
-    EXPECT_EQ(menu->GetItemCount(), items);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DropAt(*row.handler, 200, 200);
+        ExpectBox();
+        EXPECT_FALSE(row.handler->DropOnMenu(&canvas, menu, row.command));
+        EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "no box";
+        EXPECT_TRUE(LastBoxText() == CString(CResString(324))) << LastBoxText().ToUtf8();
+        EXPECT_EQ(menu->GetItemCount(), items);
+    }
     EXPECT_EQ(project.GetTrackCount(), 0);
-    EXPECT_EQ(onMenu.GetCreatedTrack(), nullptr);
+    EXPECT_EQ(video.GetCreatedTrack(), nullptr);
+    EXPECT_EQ(document.marks, 0);
+
+    ASSERT_TRUE(image.DropOnMenu(&canvas, menu, DropCmd::IMAGE_NEW_DROPZONE));
+    EXPECT_EQ(LastItem()->GetKind(), CDvdMenuObj::KIND_DROPZONE);
 }
 
 TEST_F(DropCommandTest, TimelineMenusOfAVideoFile)
