@@ -1269,18 +1269,25 @@ click_orange() {
   xdotool mousemove $at click 1
 }
 
+# Takes the screen (up to $1 tries, about 0.3 s apart) until the main
+# window shows a time display; at is its place as time_code_at gives it.
+# Fails when none shows.
+wait_time_display() {
+  at=
+  for try in $(seq "$1"); do
+    snap
+    at=$(time_code_at "$MX" "$MY" "$MW" "$MH") && return 0
+    sleep 0.3
+  done
+  fail "no time display"
+}
+
 # The track editor's rows once its time display shows in the main window
 # (up to about 10 s): TX the display's left edge less 8 (in the rows'
 # heads), top just above the display, rows their middles one a line (as
 # timeline_rows finds them). Fails when the editor shows no display or rows.
 track_rows() {
-  at=
-  for try in $(seq 30); do
-    snap
-    at=$(time_code_at "$MX" "$MY" "$MW" "$MH") && break
-    sleep 0.3
-  done
-  [ -n "$at" ] || fail "no time display"
+  wait_time_display 30
   TX=$((${at%% *} - 8))
   at=${at#* }
   top=$((${at%% *} - 10))

@@ -73,13 +73,7 @@ show_tab Track editor
 # The time display: the reading like a time code below the preview. Waited
 # for first: a slow machine paints the editor's parts one after another, and
 # the rows not yet painted below the preview would read as its black.
-at=
-for try in $(seq 50); do
-  snap
-  at=$(time_code_at "$MX" "$MY" "$MW" "$MH") && break
-  sleep 0.3
-done
-[ -n "$at" ] || fail "no time display"
+wait_time_display 50
 # The preview: the largest black area above the time display while it shows
 # frame 0.
 above=$(echo "$at" | awk -v top="$MY" '{ print $2 - 4 - top }')
