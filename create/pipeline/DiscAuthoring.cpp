@@ -346,8 +346,9 @@ void CAuthorContext::SetMenuTargetCommand(CDvdTgtProjObj* target, VarnelPgc* pgc
     } else if (auto* menu = dynamic_cast<CDvdMenu*>(target)) {
         linkTo(MapObject<VarnelPgc>(menu, KEY_PGC));
     } else if (auto* mark = dynamic_cast<CDvdTrackMark*>(target)) {
+        // A button's stream choice rides along to the chapter's title, as to a track's.
         if (!own) {
-            linkTo(GetEntryPgc(target, 0, 0));
+            linkTo(GetEntryPgc(target, std::max(audio, 0), std::max(subpicture, 0)));
             return;
         }
         SetImmediate(next(), REG_CHAPTER, GetChapterNumber(mark));
@@ -435,7 +436,7 @@ void ResetBuildMaps(CDvdProject& project)
     ForEachPlayList(project, [](CDvdPlayList* list) { list->GetBuildMap()->RemoveAll(); });
 }
 
-void AddStreamSelectCommands(VarnelPgc* pgc)
+void AddStreamSelectCommands(VarnelPgc* pgc, bool clearChoice)
 {
     const VarnelCondition audioHigh = Compare(REG_AUDIO, 2, 7, kCompareGreater);
     const VarnelCondition subHigh = Compare(REG_SUBPICTURE, 2, 95, kCompareGreater);
@@ -443,6 +444,8 @@ void AddStreamSelectCommands(VarnelPgc* pgc)
     SetImmediate(pgc->AddPreCommand(), REG_SUBPICTURE, 62, &subHigh);
     if (VarnelCommand* c = pgc->AddPreCommand())
         c->SetStreams(kSourceRegister, REG_AUDIO, REG_SUBPICTURE, -1);
+    if (!clearChoice)
+        return;
     AddImmediate(pgc, REG_AUDIO, 0);
     AddImmediate(pgc, REG_SUBPICTURE, 0);
 }
@@ -506,7 +509,9 @@ int AuthorTitleSets(CDvdProject& project, VarnelDisc& disc, const CBuildPathMap&
             status = AUTHOR_VARNEL_ERROR;
             return;
         }
-        AddStreamSelectCommands(root);
+        // The root menu passes a chapter jump on to the title, which applies
+        // the stream choice again: only the title may clear it.
+        AddStreamSelectCommands(root, false);
         const double rate = track->GetFrameRate();
         ForEachMark(track, [&](CDvdTrackMark* mark) {
             MapSet(mark->GetBuildMap(), KEY_TITLE_SET, titleSet);
@@ -528,7 +533,7 @@ int AuthorTitleSets(CDvdProject& project, VarnelDisc& disc, const CBuildPathMap&
         }
         pgc->AddCells(vob->GetCells(), true);
         pgc->SetUserOps(track->GetProhibitedOps());
-        AddStreamSelectCommands(pgc);
+        AddStreamSelectCommands(pgc, true);
         if (VarnelCommand* c = pgc->AddPreCommand())
             c->SetGprm(REG_COMPARE, kOpMove, kSourceRegister, REG_PLAY_LIST);
         AddImmediate(pgc, REG_PLAY_LIST, 0);

@@ -130,7 +130,10 @@ private:
 // Statuses: 0, 700 AUTHOR_VOB_NOT_FOUND, 703 AUTHOR_WIDESCR_INVALID.
 
 void ResetBuildMaps(CDvdProject& project);
-void AddStreamSelectCommands(VarnelPgc* pgc);
+/// The audio and subpicture streams chosen in GPRM8 and GPRM9 (a button's
+/// choice) selected; with `clearChoice` (a title, the last to apply them) the
+/// two registers are cleared afterwards.
+void AddStreamSelectCommands(VarnelPgc* pgc, bool clearChoice);
 int AuthorTitleSets(CDvdProject& project, VarnelDisc& disc, const CBuildPathMap& trackMap);
 /// Chapter-mark entries start through the context's chapter dispatch; entries
 /// of other kinds are skipped with a warning.

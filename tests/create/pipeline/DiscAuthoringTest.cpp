@@ -77,13 +77,19 @@ std::string Mov(int domain, int reg, int value, const VarnelCondition* cond = nu
     return Cmd(domain, [&](VarnelCommand& c) { return c.SetGprm(reg, 0, 2, value, cond); });
 }
 
+// The stream selection from GPRM8 and GPRM9; a title (and only a title)
+// clears the two after it.
 std::vector<std::string> Prologue(int domain)
 {
     const VarnelCondition a = Cond(8, 2, 7, 4);
     const VarnelCondition s = Cond(9, 2, 95, 4);
-    return {Mov(domain, 8, 15, &a), Mov(domain, 9, 62, &s),
-            Cmd(domain, [](VarnelCommand& c) { return c.SetStreams(0, 8, 9, -1); }), Mov(domain, 8, 0),
-            Mov(domain, 9, 0)};
+    std::vector<std::string> commands = {Mov(domain, 8, 15, &a), Mov(domain, 9, 62, &s),
+                                         Cmd(domain, [](VarnelCommand& c) { return c.SetStreams(0, 8, 9, -1); })};
+    if (domain == VARNEL_DOMAIN_TITLE) {
+        commands.push_back(Mov(domain, 8, 0));
+        commands.push_back(Mov(domain, 9, 0));
+    }
+    return commands;
 }
 
 template <typename T>
@@ -356,7 +362,9 @@ TEST_F(DiscAuthoringTest, ButtonsGetRectanglesColourSetsAndTargetCommands)
     const std::string toEntry = Cmd(kVmg, [&](VarnelCommand& c) { return c.SetLinkPgc(entry); });
     EXPECT_EQ(Bytes(lowDisc->GetCommand()), toEntry);
     EXPECT_EQ(Bytes(sameDisc->GetCommand()), toEntry);
-    // The chapter button: an entry PGC setting GPRM11 and jumping to the root menu.
+    // The chapter button: an entry PGC with the button's stream choice (the
+    // track has no audio in its slot and no subtitles), setting GPRM11 and
+    // jumping to the root menu.
     std::string chapterBytes = Bytes(chapterDisc->GetCommand());
     VarnelPgc* chapterEntry = nullptr;
     for (VarnelPgc* p : VarnelChain<VarnelPgc>(Vmg()->GetFirstPgc()))
@@ -366,7 +374,7 @@ TEST_F(DiscAuthoringTest, ButtonsGetRectanglesColourSetsAndTargetCommands)
     VarnelTitleSet* ts = m_disc.GetFirstTitleSet();
     EXPECT_EQ(List(chapterEntry, VarnelPgc::LIST_PRE),
               (std::vector<std::string>{
-                  Mov(kVmg, 11, 1),
+                  Mov(kVmg, 8, 8), Mov(kVmg, 9, 96), Mov(kVmg, 11, 1),
                   Cmd(kVmg, [&](VarnelCommand& c) { return c.SetJumpMenu(2, ts, nullptr, nullptr, nullptr); })}));
     // The button aimed at a button: GPRM12 and a link to the first menu.
     std::string wBytes = Bytes(wDisc->GetCommand());

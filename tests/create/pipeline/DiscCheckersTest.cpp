@@ -270,3 +270,52 @@ TEST_F(DiscCheckersTest, AnEdgeOfAButtonGridNamesTheButtonItself)
     GTEST_FAIL() << "the navigation replay program was not built (libdvdnav-dev missing)";
 #endif
 }
+
+// A chapter button's audio and subtitle choice reaches the title as a track
+// button's does: libdvdnav reports the chosen audio stream and the subtitles
+// shown after "Show subtitles" with the second audio slot, and the first audio
+// with the subtitles hidden after a plain button pressed next (the title clears
+// the choice once it applied it).
+TEST_F(DiscCheckersTest, AChapterButtonsStreamChoiceReachesItsTitle)
+{
+    LoadSample();
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=660:sample_rate=48000:duration=3 -ac 2 -c:a mp2 -b:a 192k " +
+                       Media("film-de.mp2")));
+    CDvdMenu* main = m_project.GetMenuAt(0);
+    CDvdTrack* film = m_project.GetTrackAt(0);
+    ASSERT_EQ(film->SetAudio(Token("film-de.mp2"), 0, 1), 0);
+    CDvdTrackMark* second = film->AddMark(0, 25, u"Second");
+    ASSERT_NE(second, nullptr);
+    m_project.SetFirstPlay(main);
+    CDvdMenuButton* shown = main->GetButtonAt(0);
+    CDvdMenuButton* plain = main->GetButtonAt(1);
+    shown->SetTarget(second);
+    shown->SetAudioStream(1);
+    shown->SetSubpicStream(0, TRUE);
+    plain->SetTarget(second);
+    plain->SetAudioStream(0);
+    plain->SetSubpicStream(0, FALSE);
+    ASSERT_TRUE(Build());
+    const Row* end = m_owner.End();
+    ASSERT_NE(end, nullptr);
+    ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
+    {
+        SCOPED_TRACE("dvdunauthor");
+        disccheck::ExpectCommandTable(m_project, OutputFolder() / "VIDEO_TS", m_root / "decompiled");
+    }
+
+#ifdef TQ_NAV_REPLAY
+    // Audio and subpicture as libdvdnav reports them: the stream number, the
+    // subpicture's with -128 added while it is hidden.
+    std::vector<std::string> arrivals;
+    std::istringstream lines(Capture(std::string(TQ_NAV_REPLAY) + " '" + OutputFolder().string() +
+                                     "' select 1 activate select 2 activate 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("VTS ", 0) == 0)
+            arrivals.push_back(line);
+    EXPECT_EQ(arrivals, (std::vector<std::string>{"VTS title 1 chapter 2 pgc 1 button 1 audio 1 subpicture 0",
+                                                  "VTS title 1 chapter 2 pgc 1 button 2 audio 0 subpicture -128"}));
+#else
+    GTEST_FAIL() << "the navigation replay program was not built (libdvdnav-dev missing)";
+#endif
+}

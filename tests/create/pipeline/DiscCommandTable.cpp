@@ -305,8 +305,9 @@ private:
             list.push_back(JumpTitle(TitleSetOf(track)));
         } else if (auto* menu = dynamic_cast<CDvdMenu*>(target)) {
             list.push_back(LinkPgc(m_menuPgc.at(menu)));
-        } else if (button && (dynamic_cast<CDvdTrackMark*>(target) || dynamic_cast<CDvdMenuButtonTgt*>(target) ||
-                              dynamic_cast<CDvdPlayList*>(target))) {
+        } else if (button && dynamic_cast<CDvdTrackMark*>(target)) {
+            list.push_back(LinkPgc(EntryPgc(target, audio, subpicture)));
+        } else if (button && (dynamic_cast<CDvdMenuButtonTgt*>(target) || dynamic_cast<CDvdPlayList*>(target))) {
             list.push_back(LinkPgc(EntryPgc(target, 0, 0)));
         } else {
             VmgJump(target, list, false);
@@ -355,16 +356,17 @@ private:
 
     void Structure()
     {
-        const std::vector<std::string> prologue = {
-            If("g8 gt 7", Set(8, 15)), If("g9 gt 95", Set(9, 62)), "audio = g8;", "subtitle = g9;", Set(8, 0),
-            Set(9, 0)};
+        // The root menu selects the chosen streams and leaves the choice for
+        // the title, which selects them again and clears it.
+        const std::vector<std::string> prologue = {If("g8 gt 7", Set(8, 15)), If("g9 gt 95", Set(9, 62)),
+                                                   "audio = g8;", "subtitle = g9;"};
         Each<CDvdTrack>(1, m_project.GetFirstTrackPosition(), [&](CDvdTrack* track) {
             TitleSet ts;
             ts.track = track;
             ts.menus[0].entry = "root";
             ts.menus[0].pre = prologue;
             ts.title.pre = prologue;
-            ts.title.pre.insert(ts.title.pre.end(), {"g13 = g14;", Set(14, 0), Set(11, 0)});
+            ts.title.pre.insert(ts.title.pre.end(), {Set(8, 0), Set(9, 0), "g13 = g14;", Set(14, 0), Set(11, 0)});
             m_titleSets.push_back(ts);
         });
         int number = 1;
@@ -434,8 +436,8 @@ private:
                     continue;
                 int audio = 0;
                 int subpicture = 0;
-                // A chapter carries no stream choice: its title resets the streams.
-                if (dynamic_cast<CDvdTrack*>(target))
+                // A track or a chapter carries the button's stream choice to its title.
+                if (dynamic_cast<CDvdTrack*>(target) || dynamic_cast<CDvdTrackMark*>(target))
                     Streams(button, TrackOf(target), audio, subpicture);
                 // Entry PGCs made on the way add to the list of PGCs: no reference into it is held.
                 std::vector<std::string> command;
