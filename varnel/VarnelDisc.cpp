@@ -80,20 +80,30 @@ int VarnelDisc::Validate()
 
 int VarnelDisc::Prepare(VarnelProgress* progress)
 {
+    m_failedTitleSet = 0;
+    m_failedVob = nullptr;
     VarnelVob* menuVobs = GetFirstMenuVob();
     const int n = (m_titleSets ? m_titleSets->Count() : 0) + (menuVobs ? menuVobs->Count() : 0);
     if (n == 0)
         return VARNEL_DVD_EMPTY;
+    int number = 0;
     for (VarnelTitleSet* ts : VarnelChain<VarnelTitleSet>(m_titleSets)) {
+        ++number;
         VarnelSubProgress share(progress, 1.0 / n);
-        if (int rc = ts->ScanVobs(&share))
+        int rc = ts->ScanVobs(&share);
+        if (rc == 0)
+            rc = VarnelFinishStep(share);
+        if (rc) {
+            m_failedTitleSet = number;
             return rc;
-        if (int rc = VarnelFinishStep(share))
-            return rc;
+        }
     }
     // The video manager's menus lie one after another in VIDEO_TS.VOB.
-    if (int rc = VarnelScanVobSet(menuVobs, 1.0 / n, progress))
+    VarnelVob* failed = nullptr;
+    if (int rc = VarnelScanVobSet(menuVobs, 1.0 / n, progress, &failed)) {
+        m_failedVob = failed;
         return rc;
+    }
     DropUnusedMenuCells();
     return Validate();
 }
@@ -115,20 +125,27 @@ void RemoveVmgIfo(const std::string& folder)
 int VarnelDisc::Write(const std::string& folder, VarnelProgress* progress)
 {
     m_unresolved = 0;
+    m_failedTitleSet = 0;
+    m_failedVob = nullptr;
     if (int rc = VarnelCreateFolder(folder))
         return rc;
     RemoveVmgIfo(folder);
     const int n = (m_titleSets ? m_titleSets->Count() : 0) + 1;
+    int number = 0;
     for (VarnelTitleSet* ts : VarnelChain<VarnelTitleSet>(m_titleSets)) {
+        ++number;
         VarnelSubProgress share(progress, 1.0 / n);
-        if (int rc = ts->Write(folder, &share, &m_unresolved))
+        int rc = ts->Write(folder, &share, &m_unresolved);
+        if (rc == 0)
+            rc = VarnelFinishStep(share);
+        if (rc) {
+            m_failedTitleSet = number;
             return rc;
-        if (int rc = VarnelFinishStep(share))
-            return rc;
+        }
     }
     {
         VarnelSubProgress share(progress, 1.0 / n);
-        if (int rc = WriteMenuVobs(folder, 0, &share, &m_unresolved))
+        if (int rc = WriteMenuVobs(folder, 0, &share, &m_unresolved, &m_failedVob))
             return rc;
         if (int rc = VarnelFinishStep(share))
             return rc;
@@ -321,8 +338,10 @@ int VarnelDisc::WriteVmgIfo(const std::string& folder, bool makeBackup)
         VarnelStoreBigEndian(m + 0xDC, s, 4); // VMGM_VOBU_ADMAP
         s += static_cast<std::uint32_t>(admap.GetSectorCount());
         std::uint8_t block[VARNEL_ATTRIBUTE_SIZE];
-        if ((rc = GetAttributes(block)))
+        if ((rc = GetAttributes(block))) {
+            m_failedVob = menuVobs; // the menus' attributes are those of the first
             return rc;
+        }
         std::memcpy(m + 0x100, block, VARNEL_MENU_ATTRIBUTE_SIZE);
         menuSectors = VarnelSumVobSectors(menuVobs);
         VarnelStoreBigEndian(m + 0xC0, s, 4); // VMGM_VOBS

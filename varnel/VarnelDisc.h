@@ -45,6 +45,11 @@ public:
     /// GetUnresolvedCount.
     int Write(const std::string& folder, VarnelProgress* progress);
     int GetUnresolvedCount() const { return m_unresolved; }
+    /// Where the last Prepare or Write failed: the title set (1 for the first), or 0 for
+    /// the video manager and the disc as a whole; and the VOB whose scan or write failed,
+    /// or whose attributes the video manager could not take (none when no one VOB did).
+    int GetFailedTitleSet() const { return m_failedTitleSet; }
+    const VarnelVob* GetFailedVob() const { return m_failedVob; }
     int WriteVmgIfo(const std::string& folder, bool makeBackup);
 
     /// The first-play PGC at `destination` (room for 244 + 8 x 128 bytes); `length` gets
@@ -60,4 +65,6 @@ private:
     VarnelPgc* m_firstPlay = nullptr;
     std::string m_providerId = "MIROLAN";
     int m_unresolved = 0;
+    int m_failedTitleSet = 0;
+    const VarnelVob* m_failedVob = nullptr;
 };

@@ -148,7 +148,7 @@ VarnelPgc* VarnelMenuDomain::FindPgcByVob(const VarnelVob* vob) const
 }
 
 int VarnelMenuDomain::WriteMenuVobs(const std::string& folder, int titleSet, VarnelProgress* progress,
-                                    int* unresolved)
+                                    int* unresolved, const VarnelVob** failed)
 {
     VarnelVobFile out;
     if (int rc = out.Open(folder, true, titleSet))
@@ -158,8 +158,11 @@ int VarnelMenuDomain::WriteMenuVobs(const std::string& folder, int titleSet, Var
         VarnelSubProgress share(progress, 1.0 / count);
         VarnelPgc* pgc = FindPgcByVob(vob);
         if (int rc = vob->WriteVob(out, &share, pgc ? pgc->GetButtons() : nullptr,
-                                   pgc ? pgc->GetButtonColours() : nullptr, unresolved))
+                                   pgc ? pgc->GetButtonColours() : nullptr, unresolved)) {
+            if (failed)
+                *failed = vob;
             return rc;
+        }
     }
     return out.Close();
 }

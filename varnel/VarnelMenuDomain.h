@@ -58,8 +58,10 @@ public:
 
     /// Writes the menu VOBs into the menu VOB file of title set `titleSet` (0: the video
     /// manager's VIDEO_TS.VOB), each with the buttons of the PGC that plays it. Button
-    /// commands that cannot be resolved are counted in `unresolved`.
-    int WriteMenuVobs(const std::string& folder, int titleSet, VarnelProgress* progress, int* unresolved = nullptr);
+    /// commands that cannot be resolved are counted in `unresolved`. On a failure
+    /// `failed` (when given) gets the VOB being written, if any.
+    int WriteMenuVobs(const std::string& folder, int titleSet, VarnelProgress* progress, int* unresolved = nullptr,
+                      const VarnelVob** failed = nullptr);
 
     /// Appends the menu PGC information unit table of the units from `firstUnit` on.
     static int WritePgciUt(VarnelLangUnit* firstUnit, bool ntsc, VarnelSectorBuffer* buffer,

@@ -29,8 +29,8 @@ int VarnelPesKind(const std::uint8_t* bytes);
 
 /// Scans the sources from `first` on as one VOB set, each numbered from where the one
 /// before it ends (the first from sector 0), each reporting through `share` of the
-/// caller's progress.
-int VarnelScanVobSet(VarnelVob* first, double share, VarnelProgress* progress);
+/// caller's progress. On a failure `failed` (when given) gets the source it concerns.
+int VarnelScanVobSet(VarnelVob* first, double share, VarnelProgress* progress, VarnelVob** failed = nullptr);
 
 /// The 48-byte button colour block of a PGC (three colour sets of select and action
 /// colours and contrasts) as the 24 bytes of the highlight colour table.

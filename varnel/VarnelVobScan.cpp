@@ -437,7 +437,7 @@ namespace {
 // read as one step of `share` from the calling thread, which alone talks to the sink.
 // Every scan runs to its end (or to a stop asked by the sink), so the failure of the first
 // failing source in chain order is the one returned, as when they are scanned in turn.
-int ScanSideBySide(const std::vector<VarnelVob*>& vobs, double share, VarnelProgress* progress)
+int ScanSideBySide(const std::vector<VarnelVob*>& vobs, double share, VarnelProgress* progress, VarnelVob** failed)
 {
     constexpr unsigned MAX_SCANS = 4;
     std::uint64_t total = 0;
@@ -477,13 +477,17 @@ int ScanSideBySide(const std::vector<VarnelVob*>& vobs, double share, VarnelProg
         t.join();
     if (stop)
         return VARNEL_USER_INTERRUPT;
-    for (int rc : results)
-        if (rc)
-            return rc;
+    for (size_t i = 0; i < vobs.size(); ++i)
+        if (results[i]) {
+            *failed = vobs[i];
+            return results[i];
+        }
     std::uint32_t sector = 0;
     for (VarnelVob* vob : vobs) {
-        if (int rc = vob->FinishScan(sector))
+        if (int rc = vob->FinishScan(sector)) {
+            *failed = vob;
             return rc;
+        }
         sector += vob->GetSectorCount();
     }
     return VarnelFinishStep(all);
@@ -491,18 +495,23 @@ int ScanSideBySide(const std::vector<VarnelVob*>& vobs, double share, VarnelProg
 
 } // namespace
 
-int VarnelScanVobSet(VarnelVob* first, double share, VarnelProgress* progress)
+int VarnelScanVobSet(VarnelVob* first, double share, VarnelProgress* progress, VarnelVob** failed)
 {
+    VarnelVob* unused = nullptr;
+    if (!failed)
+        failed = &unused;
     std::vector<VarnelVob*> vobs;
     for (VarnelVob* vob : VarnelChain<VarnelVob>(first))
         vobs.push_back(vob);
     if (vobs.size() > 1)
-        return ScanSideBySide(vobs, share, progress);
+        return ScanSideBySide(vobs, share, progress, failed);
     std::uint32_t sector = 0;
     for (VarnelVob* vob : vobs) {
         VarnelSubProgress part(progress, share);
-        if (int rc = vob->Scan(sector, &part))
+        if (int rc = vob->Scan(sector, &part)) {
+            *failed = vob;
             return rc;
+        }
         if (int rc = VarnelFinishStep(part))
             return rc;
         sector += vob->GetSectorCount();

@@ -55,30 +55,39 @@ CString TrackDigest(const CDvdTrack& track)
 
 namespace {
 
-// The identities of the media files an item's picture is made of.
-void AddHostIdentities(MD5& digest, CDvdMenuObj* item)
+// The media files an item's picture is made of.
+void VisitHostSources(CDvdMenuObj* item, const std::function<void(const CAssetToken&)>& visit)
 {
     CMenuItemVisualHost* host = item ? item->GetVisualHost() : nullptr;
     if (!host)
         return;
     if (CMenuVisual* visual = host->GetVisual())
-        AddMediaIdentity(digest, visual->GetToken());
+        visit(visual->GetToken());
     if (CWidget* widget = host->GetWidget())
-        AddMediaIdentity(digest, widget->GetToken());
+        visit(widget->GetToken());
 }
 
 } // namespace
+
+void ForEachMenuPictureSource(const CDvdMenu& menu, const std::function<void(const CAssetToken&)>& visit)
+{
+    visit(const_cast<CDvdMenu&>(menu).GetWidget().GetToken());
+    VisitHostSources(const_cast<CDvdMenuBackgnd*>(menu.GetBackground()), visit);
+    for (POSITION pos = menu.GetFirstItemPosition(); pos;)
+        VisitHostSources(menu.GetNextItem(pos), visit);
+}
 
 CString MenuDigest(const CDvdMenu& menu)
 {
     MD5 digest(0);
     menu.AddToDigest(digest);
     AddMediaIdentity(digest, menu.GetAudio());
-    AddMediaIdentity(digest, const_cast<CDvdMenu&>(menu).GetWidget().GetToken());
-    AddHostIdentities(digest, const_cast<CDvdMenuBackgnd*>(menu.GetBackground()));
+    const auto add = [&](const CAssetToken& token) { AddMediaIdentity(digest, token); };
+    add(const_cast<CDvdMenu&>(menu).GetWidget().GetToken());
+    VisitHostSources(const_cast<CDvdMenuBackgnd*>(menu.GetBackground()), add);
     for (POSITION pos = menu.GetFirstItemPosition(); pos;) {
         CDvdMenuObj* item = menu.GetNextItem(pos);
-        AddHostIdentities(digest, item);
+        VisitHostSources(item, add);
         if (auto* button = dynamic_cast<CDvdMenuButton*>(item)) {
             digest.AddInt(button->GetHiliteMode());
             digest.AddInt(button->GetHiliteWidth());
@@ -93,9 +102,6 @@ CString MenuVideoDigest(const CDvdMenu& menu)
 {
     MD5 digest(0);
     menu.AddVideoToDigest(digest);
-    AddMediaIdentity(digest, const_cast<CDvdMenu&>(menu).GetWidget().GetToken());
-    AddHostIdentities(digest, const_cast<CDvdMenuBackgnd*>(menu.GetBackground()));
-    for (POSITION pos = menu.GetFirstItemPosition(); pos;)
-        AddHostIdentities(digest, menu.GetNextItem(pos));
+    ForEachMenuPictureSource(menu, [&](const CAssetToken& token) { AddMediaIdentity(digest, token); });
     return digest.GetHexDigest();
 }

@@ -7,6 +7,8 @@
 
 #include "platform/mfc/CString.h"
 
+#include <functional>
+
 class CAssetToken;
 class CDvdMenu;
 class CDvdTrack;
@@ -18,6 +20,10 @@ void AddMediaIdentity(MD5& digest, const CAssetToken& token);
 /// The identity of a media file at its own place (PATH_FILE); empty when
 /// the file cannot be read.
 CString MediaIdentity(const CAssetToken& token);
+/// Each media file the menu's pictures are drawn from, in this order: the
+/// menu's widget, the background's visual and widget, then each item's
+/// (empty tokens too).
+void ForEachMenuPictureSource(const CDvdMenu& menu, const std::function<void(const CAssetToken&)>& visit);
 /// The track: video, audio slots and picture subtitles.
 CString TrackDigest(const CDvdTrack& track);
 /// The whole menu VOB: everything the menu feeds through AddToDigest, its

@@ -24,7 +24,43 @@ std::filesystem::path FsPath(const CString& path)
     return std::filesystem::path(path.ToUtf8());
 }
 
+// The words of each code of the disc library (texts 740 on).
+struct VarnelWords {
+    int code;
+    UINT text;
+};
+constexpr VarnelWords kVarnelWords[] = {
+    {-100, 740}, {-101, 741}, {-102, 742}, {-103, 743}, {-104, 744}, {-105, 745}, {-106, 746}, {-107, 747},
+    {-108, 748}, {-109, 749}, {-110, 750}, {-111, 751}, {-112, 752}, {-200, 753}, {-201, 754}, {-202, 755},
+    {-203, 756}, {-204, 757}, {-205, 758}, {-206, 759}, {-207, 760}, {-208, 761}, {-209, 762}, {-210, 763},
+    {-211, 764}, {-212, 765}, {-213, 766}, {-214, 767}, {-215, 768}, {-216, 769}, {-217, 770}, {-218, 771},
+    {-219, 772}, {-220, 773}, {-221, 774}, {-222, 775}, {-400, 776}, {-401, 777}, {-402, 778}, {-403, 779},
+    {-404, 780}, {-405, 781}, {-406, 782}, {-407, 783}, {-500, 784}, {-501, 785}, {-502, 786}, {-503, 787},
+    {-504, 788}, {-505, 789}, {-506, 790}, {-507, 791}, {-508, 792}, {-606, 793}, {-700, 794}, {-701, 795},
+};
+constexpr UINT kUnknownVarnelWords = 739;
+
 } // namespace
+
+CString VarnelFailureText(int code)
+{
+    UINT words = kUnknownVarnelWords;
+    for (const VarnelWords& entry : kVarnelWords)
+        if (entry.code == code)
+            words = entry.text;
+    std::string name;
+    VarnelErrorName(code, name);
+    CString text;
+    text.Format(u"%s (Varnel:%d) %S", CResString(words).GetString(), code, name.c_str());
+    return text;
+}
+
+CString ConcernText(UINT concernTextId, const CString& name, const CString& text)
+{
+    CString out;
+    out.Format(CResString(concernTextId), name.GetString(), text.GetString());
+    return out;
+}
 
 CBuildAudioPlan PlanAudioStream(CAudioInfo* audio, int stream, bool insideMpeg)
 {
@@ -122,9 +158,12 @@ void CBuildStep::DropPart(const CString& path)
 
 void CBuildStep::SetVarnelText(int code, bool newline)
 {
-    std::string name;
-    VarnelErrorName(code, name);
-    m_stepText.Format(newline ? u"(Varnel:%d) %S\n" : u"(Varnel:%d) %S", code, name.c_str());
+    SetConcernedText(VarnelFailureText(code) + (newline ? u"\n" : u""));
+}
+
+void CBuildStep::SetConcernedText(const CString& text)
+{
+    m_stepText = m_concernText != 0 ? ConcernText(m_concernText, m_concernName, text) : text;
 }
 
 int CBuildStep::Fail(int status)
@@ -140,10 +179,20 @@ bool CBuildStep::CacheHit(CEncodeCache& cache, LPCTSTR name, int slot, CString& 
     if (!cache.HasIdentity(name, slot) || !cache.Lookup(name, slot, found, true, extra))
         return false;
     CString now;
-    if (!CEncodeCache::GetIdentity(found, extra, now) || !FileHasData(found))
+    if (!CEncodeCache::GetIdentity(found, extra, now) || !FileHasData(found) || cache.IsShared(name, slot, found))
         return false;
+    cache.Claim(found);
     path = found;
     return true;
+}
+
+CString CBuildStep::ClaimProductPath(CEncodeCache& cache, const CString& cacheFolder, const CString& name)
+{
+    std::set<CString> used;
+    cache.GetUsedPaths(used);
+    const CString path = MakeUniqueFileName(cacheFolder + name, used, u"_");
+    cache.Claim(path);
+    return path;
 }
 
 int CBuildStep::RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMap& map, const void* object, int& rc)

@@ -42,6 +42,17 @@ struct CBuildAudioPlan {
 /// ".ac3") and an audio file goes to the multiplexer as it is.
 CBuildAudioPlan PlanAudioStream(CAudioInfo* audio, int stream, bool insideMpeg);
 
+/// Texts that name what a failure concerns: 730 a track, 731 a menu (each
+/// "...: %s" before the failure's words).
+constexpr UINT kTrackConcernText = 730;
+constexpr UINT kMenuConcernText = 731;
+/// A failure of the disc library in words, then its code as "(Varnel:%d)
+/// NAME": "the video's aspect ratio does not match ... (Varnel:-213)
+/// DVD_ASPRATIO_INCONSIST".
+CString VarnelFailureText(int code);
+/// "Track Film: <text>" / "Menu Main: <text>" by the concern text.
+CString ConcernText(UINT concernTextId, const CString& name, const CString& text);
+
 class CBuildStep : public VarnelEncodeProgress {
 public:
     /// Status codes of the build steps.
@@ -129,13 +140,29 @@ protected:
     }
     bool SetPos(int position);
     void EndRow();
-    /// Step text := "(Varnel:%d) %s" with the library code and its name.
+    /// The track or menu the step works on, which its failures name.
+    void SetConcern(UINT concernTextId, const CString& name)
+    {
+        m_concernText = concernTextId;
+        m_concernName = name;
+    }
+    /// Step text := the failure of the disc library in words with its code
+    /// (VarnelFailureText), after the name of the track or menu it concerns.
     void SetVarnelText(int code, bool newline = false);
+    /// Step text := text after the name of the track or menu it concerns.
+    void SetConcernedText(const CString& text);
     /// The status; the step text becomes the code's name when it is empty.
     int Fail(int status);
     /// A cache entry the step trusts: stored with an identity that still
-    /// matches (with extra) and a file with data.
+    /// matches (with extra), a file with data, and no other entry naming that
+    /// file. A hit's file is claimed for this build.
     bool CacheHit(CEncodeCache& cache, LPCTSTR name, int slot, CString& path, LPCTSTR extra = nullptr) const;
+    /// Where a product of one track or menu goes: cacheFolder + name (its
+    /// place in the project, "Track2.vob"), unless a cache entry or this build
+    /// already holds that file, then the first of "Track2_1.vob", "Track2_2.vob"
+    /// and so on that nothing holds. Places move when tracks and menus do, so
+    /// the file of another's entry is never written over. The path is claimed.
+    static CString ClaimProductPath(CEncodeCache& cache, const CString& cacheFolder, const CString& name);
     /// Multiplexes job into file (through its part) with this step as the
     /// progress receiver. 0: the row is finished and map[object] is the file;
     /// 105 stopped; 201 the file could not be completed; -1 the multiplexer
@@ -145,4 +172,6 @@ protected:
 private:
     CBuildTask* m_job;
     CString m_stepText;
+    UINT m_concernText = 0;
+    CString m_concernName;
 };

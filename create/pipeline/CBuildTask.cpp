@@ -4,10 +4,13 @@
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
+#include "create/pipeline/BuildDigest.h"
 #include "create/pipeline/CEncodeCache.h"
 #include "create/pipeline/CMenuBuildStep.h"
 #include "create/pipeline/CTrackBuildStep.h"
+#include "model/menus/CDvdMenu.h"
 #include "model/objects/CDvdProject.h"
+#include "model/tracks/CDvdTrack.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
@@ -152,6 +155,7 @@ void CBuildTask::Build(CDvdProject& copy)
     CPathString cacheFolder(m_cacheFolder);
     cacheFolder.AddBackslash();
     CEncodeCache cache(cacheFolder);
+    ForgetReplacedWork(copy, cache);
     CBuildPathMap trackMap;
     CBuildPathMap menuMap;
     CTrackBuildStep trackStep(this);
@@ -174,6 +178,21 @@ void CBuildTask::Build(CDvdProject& copy)
             SetMessageText(CodeName(status));
     }
     // The cache writes "cache.map" as it goes, after a failed step too.
+}
+
+void CBuildTask::ForgetReplacedWork(CDvdProject& copy, CEncodeCache& cache)
+{
+    std::set<CString> objects;
+    std::set<CString> pictures;
+    for (POSITION pos = copy.GetFirstTrackPosition(); pos;)
+        objects.insert(TrackDigest(*static_cast<CDvdTrack*>(copy.GetNext(CDvdProject::TYPE_TRACK, pos))));
+    for (POSITION pos = copy.GetFirstMenuPosition(); pos;) {
+        const auto* menu = static_cast<CDvdMenu*>(copy.GetNext(CDvdProject::TYPE_MENU, pos));
+        objects.insert(MenuDigest(*menu));
+        pictures.insert(MenuVideoDigest(*menu));
+    }
+    cache.Forget(0, objects);
+    cache.Forget(2, pictures);
 }
 
 int CBuildTask::VerifyProject(CDvdProject& copy)

@@ -7,11 +7,19 @@
 #include "create/pipeline/CBuildStep.h"
 #include "create/pipeline/CBuildTask.h"
 #include "create/pipeline/DiscAuthoring.h"
+#include "model/menus/CDvdMenu.h"
 #include "model/objects/CDvdProject.h"
+#include "model/tracks/CDvdTrack.h"
 #include "varnel/VarnelDisc.h"
 #include "varnel/VarnelError.h"
+#include "varnel/VarnelVob.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -19,6 +27,59 @@ constexpr UINT kUnresolvedText = 122;
 constexpr UINT kWrittenText = 382;
 constexpr UINT kStepText = 383;
 constexpr UINT kStructureText = 384;
+
+/// Puts the folder written beside the disc (same parent, so same file system)
+/// in place of it. The two swap in one step where the file system can;
+/// elsewhere the old folder is renamed aside first and put back when the new
+/// one cannot take its place. False: the old folder is where it was.
+bool PutInPlace(const CPathString& written, const CPathString& disc)
+{
+    namespace fs = std::filesystem;
+    const fs::path from(written.ToUtf8());
+    const fs::path to(disc.ToUtf8());
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(to, ec))) {
+        fs::rename(from, to, ec);
+        return !ec;
+    }
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        DeleteFolderTree(written); // now the earlier disc
+        return true;
+    }
+    CPathString aside(disc + u".old");
+    if (fs::exists(fs::symlink_status(fs::path(aside.ToUtf8()), ec)))
+        DeleteFolderTree(aside);
+    fs::rename(to, fs::path(aside.ToUtf8()), ec);
+    if (ec)
+        return false;
+    fs::rename(from, to, ec);
+    if (ec) {
+        std::error_code back;
+        fs::rename(fs::path(aside.ToUtf8()), to, back);
+        return false;
+    }
+    DeleteFolderTree(aside);
+    return true;
+}
+
+/// The library's failure in words, after the track or menu it concerns: the
+/// track of the title set that failed, or the menu whose VOB did.
+CString DescribeDiscFailure(CDvdProject& copy, const VarnelDisc& disc, const CBuildPathMap& menuMap, int code)
+{
+    const CString text = VarnelFailureText(code);
+    if (const int number = disc.GetFailedTitleSet(); number > 0) {
+        if (CDvdTrack* track = copy.GetTrackAt(number - 1))
+            return ConcernText(kTrackConcernText, track->GetName(), text);
+    } else if (const VarnelVob* vob = disc.GetFailedVob()) {
+        const CString path = CString::FromUtf8(vob->GetPath());
+        for (POSITION pos = copy.GetFirstMenuPosition(); pos;) {
+            auto* menu = static_cast<CDvdMenu*>(copy.GetNext(CDvdProject::TYPE_MENU, pos));
+            if (menuMap.Get(menu) == path)
+                return ConcernText(kMenuConcernText, menu->GetName(), text);
+        }
+    }
+    return text;
+}
 
 } // namespace
 
@@ -33,16 +94,15 @@ int CBuildTask::AuthorDisc(CDvdProject& copy, const CString& outputFolder, CBuil
     if (status != 0)
         return status;
 
-    auto libraryFailure = [this](int code) {
-        std::string name;
-        CString text;
-        text.Format(u"(Varnel:%d) %s", code, CString::FromUtf8(VarnelErrorName(code, name)).GetString());
-        SetMessageText(text);
+    auto libraryFailure = [&](int code) {
+        SetMessageText(DescribeDiscFailure(copy, *disc, menuMap, code));
         return code == VARNEL_USER_INTERRUPT ? CBuildStep::kUserInterrupted : AUTHOR_VARNEL_ERROR;
     };
 
-    // The checks read only the cache folder, so a disc that fails them
-    // leaves the last good VIDEO_TS in place.
+    // The last good VIDEO_TS stays untouched until the new disc is whole: the
+    // checks read only the cache folder, the disc is written into a folder of
+    // its own beside it and takes its place only when written. A failure or
+    // a stop removes the new folder and nothing else.
     CTaskProgress progress(this);
     {
         VarnelSubProgress share(&progress, 0.5);
@@ -51,15 +111,22 @@ int CBuildTask::AuthorDisc(CDvdProject& copy, const CString& outputFolder, CBuil
     }
     CPathString videoTs(outputFolder);
     videoTs.Append(u"VIDEO_TS");
-    if (!videoTs.RecreateFolder())
+    const CPathString written(videoTs + u".part");
+    if (!written.RecreateFolder())
         return MKDIR_ERR;
     {
         VarnelSubProgress share(&progress, 0.5);
-        if (int rc = disc->Write(videoTs.ToUtf8(), &share)) {
-            // A half-written disc is no disc: nothing of it stays.
-            DeleteFolderTree(videoTs);
+        if (int rc = disc->Write(written.ToUtf8(), &share)) {
+            DeleteFolderTree(written);
             return libraryFailure(rc);
         }
+    }
+    if (!PutInPlace(written, videoTs)) {
+        DeleteFolderTree(written);
+        CString text;
+        text.Format(CResString(kFolderText), videoTs.GetString());
+        SetMessageText(text);
+        return MKDIR_ERR;
     }
     if (disc->GetUnresolvedCount() > 0)
         LogNewRow(1, CResString(kUnresolvedText), disc->GetUnresolvedCount());

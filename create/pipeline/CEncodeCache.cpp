@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -129,10 +130,43 @@ void CEncodeCache::Remove(LPCTSTR name, int slot)
     m_map.RemoveKey(Key(name, slot));
 }
 
+void CEncodeCache::Forget(int slot, const std::set<CString>& keep)
+{
+    const CString prefix = Key(u"", slot);
+    std::vector<CString> names;
+    POSITION pos = m_map.GetStartPosition();
+    while (pos) {
+        CString key, value;
+        m_map.GetNextAssoc(pos, key, value);
+        if (key.Left(prefix.GetLength()) == prefix) {
+            const CString name = key.Mid(prefix.GetLength());
+            if (keep.count(name) == 0)
+                names.push_back(name);
+        }
+    }
+    for (const CString& name : names) {
+        m_map.RemoveKey(Key(name, slot));
+        m_map.RemoveKey(IdentityKey(name, slot));
+    }
+}
+
 bool CEncodeCache::HasIdentity(LPCTSTR name, int slot) const
 {
     CString stored;
     return m_map.Lookup(IdentityKey(name, slot), stored);
+}
+
+bool CEncodeCache::IsShared(LPCTSTR name, int slot, const CString& path) const
+{
+    const CString own = Key(name, slot);
+    POSITION pos = m_map.GetStartPosition();
+    while (pos) {
+        CString key, value;
+        m_map.GetNextAssoc(pos, key, value);
+        if (!key.IsEmpty() && key[0] != u'h' && key != own && value == path)
+            return true;
+    }
+    return false;
 }
 
 void CEncodeCache::GetUsedPaths(std::set<CString>& paths) const
@@ -144,6 +178,7 @@ void CEncodeCache::GetUsedPaths(std::set<CString>& paths) const
         if (!key.IsEmpty() && key[0] != u'h')
             paths.insert(value);
     }
+    paths.insert(m_claimed.begin(), m_claimed.end());
 }
 
 bool CEncodeCache::HasMapFile(LPCTSTR folder)
@@ -161,7 +196,7 @@ bool CEncodeCache::HasMapFile(LPCTSTR folder)
     return true;
 }
 
-CString MakeUniqueFileName(LPCTSTR path, const std::set<CString>& used)
+CString MakeUniqueFileName(LPCTSTR path, const std::set<CString>& used, LPCTSTR separator)
 {
     const CPathString full(path ? path : u"");
     const CString base = full.RemoveExtension();
@@ -169,6 +204,6 @@ CString MakeUniqueFileName(LPCTSTR path, const std::set<CString>& used)
     CString candidate;
     candidate.Format(u"%s.%s", base.GetString(), extension.GetString());
     for (int n = 1; used.count(candidate) != 0; ++n)
-        candidate.Format(u"%s%d.%s", base.GetString(), n, extension.GetString());
+        candidate.Format(u"%s%s%d.%s", base.GetString(), separator ? separator : u"", n, extension.GetString());
     return candidate;
 }

@@ -44,13 +44,25 @@ public:
     void Add(LPCTSTR name, int slot, LPCTSTR path, bool storeIdentity, LPCTSTR extra = nullptr);
     /// Removes the entry only; a stale identity is overwritten by the next Add.
     void Remove(LPCTSTR name, int slot);
+    /// Removes every entry of the slot (with its identity) whose name is not
+    /// in keep. Its file stays; its name is free for the next product.
+    void Forget(int slot, const std::set<CString>& keep);
     /// True when an identity is stored for the entry.
     bool HasIdentity(LPCTSTR name, int slot) const;
+    /// True when an entry other than (name, slot) names path too. Files of one
+    /// track or menu are never named for another, so a shared file is one an
+    /// earlier build wrote over: the entry cannot tell whose output it holds.
+    bool IsShared(LPCTSTR name, int slot, const CString& path) const;
+
+    /// Marks a file as made or reused by this build (the cache lives for one
+    /// build): no later choice of a name in this build takes it.
+    void Claim(const CString& path) { m_claimed.insert(path); }
 
     /// Writes the whole map through a temporary file renamed over "cache.map";
     /// false when that fails (the old file, if any, stays as it was).
     bool Save();
-    /// Every path the map names (its non-identity values).
+    /// Every path the map names (its non-identity values) and every path
+    /// this build claimed.
     void GetUsedPaths(std::set<CString>& paths) const;
     const CMapStringToString& GetMap() const { return m_map; }
     const CString& GetMapPath() const { return m_mapPath; }
@@ -68,8 +80,9 @@ private:
 
     CMapStringToString m_map;
     CString m_mapPath;
+    std::set<CString> m_claimed;
 };
 
-/// A path not in used: base.ext, then base1.ext, base2.ext and so on (the
-/// extension as the path has it).
-CString MakeUniqueFileName(LPCTSTR path, const std::set<CString>& used);
+/// A path not in used: base.ext, then base<separator>1.ext,
+/// base<separator>2.ext and so on (the extension as the path has it).
+CString MakeUniqueFileName(LPCTSTR path, const std::set<CString>& used, LPCTSTR separator = u"");

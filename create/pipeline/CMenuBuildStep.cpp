@@ -42,6 +42,7 @@ int CMenuBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuild
         auto* menu = static_cast<CDvdMenu*>(project.GetNext(CDvdProject::TYPE_MENU, pos));
         CString heading;
         heading.Format(CResString(kHeadingText), menu->GetName());
+        SetConcern(kMenuConcernText, menu->GetName());
         if (!BeginHeading(heading))
             return Fail(kUserInterrupted);
         const CString digest = MenuDigest(*menu);
@@ -56,11 +57,36 @@ int CMenuBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuild
         }
         cache.Remove(digest, 0);
         status = BuildMenuVob(cacheFolder, *menu, i, map, cache);
+        if (status == MPEG_NO_VIDEO && GetStepText().IsEmpty())
+            NameVideoWithoutPicture(*menu);
         if (status != 0)
             return Fail(status);
         cache.Add(digest, 0, map.Get(menu), true);
     }
     return status;
+}
+
+void CMenuBuildStep::NameVideoWithoutPicture(const CDvdMenu& menu)
+{
+    CAssetManager& assets = CAssetManager::Instance();
+    CString file;
+    ForEachMenuPictureSource(menu, [&](const CAssetToken& token) {
+        if (!file.IsEmpty() || token.IsEmpty())
+            return;
+        CAsset* asset = assets.GetAsset(token);
+        auto* video = asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) : nullptr;
+        if (video && !video->HasVideo())
+            assets.GetFilePath(token, file, CAssetManager::PATH_FILE);
+    });
+    CString code;
+    DvdErrGetName(MPEG_NO_VIDEO, code);
+    if (file.IsEmpty()) {
+        SetConcernedText(code);
+        return;
+    }
+    CString words;
+    words.Format(CResString(kVideoWithoutPictureText), file.GetString());
+    SetConcernedText(words + u" (" + code + u")");
 }
 
 int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int index, CBuildPathMap& map,
@@ -79,7 +105,7 @@ int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int
         EndRow();
     } else {
         cache.Remove(digest, 2);
-        video = cacheFolder + Numbered(u"Menu%d.mpv", m);
+        video = ClaimProductPath(cache, cacheFolder, Numbered(u"Menu%d.mpv", m));
         if (!BeginRow(kEncodingText, menu.GetName()))
             return kUserInterrupted;
         int status = EncodeMenuVideo(menu, PartName(video));
@@ -118,11 +144,11 @@ int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int
         return kUserInterrupted;
     CString audioFile;
     int audioType = 0;
-    if (const int status = MakeMenuAudio(menu, cacheFolder, index, audioFile, audioType))
+    if (const int status = MakeMenuAudio(menu, cacheFolder, index, cache, audioFile, audioType))
         return status;
     EndRow();
 
-    const CString file = cacheFolder + Numbered(u"Menu%d.vob", m);
+    const CString file = ClaimProductPath(cache, cacheFolder, Numbered(u"Menu%d.vob", m));
     if (!BeginRow(kMultiplexingText, menu.GetName()))
         return kUserInterrupted;
     CMuxSession job;
@@ -258,8 +284,8 @@ int CMenuBuildStep::MakeMenuSubpictures(CDvdMenu& menu, const std::vector<CStrin
     return 0;
 }
 
-int CMenuBuildStep::MakeMenuAudio(CDvdMenu& menu, const CString& cacheFolder, int index, CString& audioFile,
-                                  int& audioType)
+int CMenuBuildStep::MakeMenuAudio(CDvdMenu& menu, const CString& cacheFolder, int index, CEncodeCache& cache,
+                                  CString& audioFile, int& audioType)
 {
     audioFile.Empty();
     audioType = 0;
@@ -291,7 +317,9 @@ int CMenuBuildStep::MakeMenuAudio(CDvdMenu& menu, const CString& cacheFolder, in
     }
     CString name;
     name.Format(u"Menu%d.%s", index + 1, plan.extension);
-    audioFile = cacheFolder + name;
+    // A source's stream extracted for a track may carry this name too.
+    audioFile = ClaimProductPath(cache, cacheFolder, name);
+    name = CPathString(audioFile).GetFileName();
     int status = 0;
     if (plan.action == CBuildAudioPlan::EXTRACT) {
         CAudioSource reader;

@@ -24,6 +24,8 @@ class PLBmp;
 
 class CMenuBuildStep : public CBuildStep {
 public:
+    static constexpr UINT kVideoWithoutPictureText = 733;
+
     explicit CMenuBuildStep(CBuildTask* job = nullptr) : CBuildStep(job) {}
 
     int Run(CDvdProject& project, const CString& cacheFolder, CBuildPathMap& map, CEncodeCache& cache) override;
@@ -35,7 +37,11 @@ public:
 private:
     int EncodeMenuVideo(CDvdMenu& menu, const CString& file);
     int MakeMenuSubpictures(CDvdMenu& menu, const std::vector<CString>& files);
-    int MakeMenuAudio(CDvdMenu& menu, const CString& cacheFolder, int index, CString& audioFile, int& audioType);
+    int MakeMenuAudio(CDvdMenu& menu, const CString& cacheFolder, int index, CEncodeCache& cache, CString& audioFile,
+                      int& audioType);
     /// The encoder's code as a step status: 0, 105, or 601 with its name.
     int EncoderStatus(int code);
+    /// Step text for MPEG_NO_VIDEO: the menu and the first of its videos that
+    /// gives no picture (text 733), then the code's name.
+    void NameVideoWithoutPicture(const CDvdMenu& menu);
 };

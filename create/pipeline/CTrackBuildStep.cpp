@@ -56,6 +56,7 @@ int CTrackBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuil
         ++n;
         CString heading;
         heading.Format(CResString(kHeadingText), track->GetName());
+        SetConcern(kTrackConcernText, track->GetName());
         if (!BeginHeading(heading))
             return Fail(kUserInterrupted);
         const CString digest = TrackDigest(*track);
@@ -365,7 +366,7 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
     }
     CString name;
     name.Format(u"Track%d.vob", n);
-    const CString file = cacheFolder + name;
+    const CString file = ClaimProductPath(cache, cacheFolder, name);
     if (!BeginRow(kMultiplexingText, track.GetName()))
         return kUserInterrupted;
     int rc = 0;
@@ -373,11 +374,11 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
         return status;
     const char* message = VarnelGetLastMessage();
     if (message && *message) {
-        SetStepText(CString::FromUtf8(message));
+        SetConcernedText(CString::FromUtf8(message));
     } else {
         CString text;
         text.Format(CResString(kMuxFailedText), rc);
-        SetStepText(text);
+        SetConcernedText(text);
     }
     return kVarnelError;
 }

@@ -454,14 +454,15 @@ TEST_F(DiscAuthoringTest, FirstPlayKeysAndLongPlayListsSplit)
     EXPECT_EQ(List(unit2->GetFirstPgc(), VarnelPgc::LIST_PRE), Prologue(kVtsMenu));
 }
 
-TEST_F(DiscAuthoringTest, AuthorDiscKeepsTheLastDiscWhenChecksFailAndLeavesNoneAfterAStop)
+TEST_F(DiscAuthoringTest, AuthorDiscKeepsTheLastDiscUntilTheNewOneIsWholeAndNamesWhatFailed)
 {
     CDvdTrack* track = AddTrack("t1.vob");
+    track->SetName(u"Opening");
     track->AddMark(0, 0, u"A");
+    CDvdMenu* menu = AddMenu("m1.vob");
+    menu->SetName(u"Main");
     const fs::path out = m_root / "out";
-    const fs::path keep = out / "VIDEO_TS" / "VIDEO_TS.IFO";
-    fs::create_directories(keep.parent_path());
-    { std::FILE* f = std::fopen(keep.c_str(), "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    const fs::path videoTs = out / "VIDEO_TS";
 
     // AuthorDisc alone on the worker thread, reporting to the recorder.
     struct AuthorTask : CBuildTask {
@@ -478,33 +479,27 @@ TEST_F(DiscAuthoringTest, AuthorDiscKeepsTheLastDiscWhenChecksFailAndLeavesNoneA
             return position <= stopAbove ? CBuildTask::SetProgress(position) : FALSE;
         }
     };
-    CBuildPathMap menus;
     auto run = [&](const CBuildPathMap& tracks, int stopAbove) {
         AuthorTask task;
         task.stopAbove = stopAbove;
         task.body = [&] {
-            return task.AuthorDisc(m_project, U(out.string() + "/"), menus, const_cast<CBuildPathMap&>(tracks));
+            return task.AuthorDisc(m_project, U(out.string() + "/"), m_menuMap, const_cast<CBuildPathMap&>(tracks));
         };
         EXPECT_TRUE(Build(task));
         m_message = S(task.GetMessageText());
         return task.result;
     };
-
-    // A VOB that is no program stream fails the checks before VIDEO_TS is touched.
-    CBuildPathMap broken;
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i anullsrc -t 0.1 " + Media("bad.wav")));
-    broken.SetAt(track, U(Media("bad.wav")));
-    EXPECT_EQ(run(broken, 1000), AUTHOR_VARNEL_ERROR);
-    EXPECT_TRUE(fs::exists(keep));
-    EXPECT_EQ(m_message.rfind("(Varnel:", 0), 0u) << m_message;
-
-    // A stop inside the write removes what was written.
-    EXPECT_EQ(run(m_trackMap, 50), 105);
-    EXPECT_FALSE(fs::exists(out / "VIDEO_TS"));
+    const auto digests = [&] {
+        std::map<std::string, std::string> files;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(videoTs, ec))
+            files[entry.path().filename().string()] = Capture("md5sum < '" + entry.path().string() + "'");
+        return files;
+    };
 
     // A whole run writes both folders; the bar ends at 100 and the last row names VIDEO_TS.
     EXPECT_EQ(run(m_trackMap, 1000), 0);
-    EXPECT_TRUE(fs::exists(out / "VIDEO_TS" / "VTS_01_1.VOB"));
+    EXPECT_TRUE(fs::exists(videoTs / "VTS_01_1.VOB"));
     EXPECT_TRUE(fs::is_directory(out / "AUDIO_TS"));
     std::vector<long long> positions;
     for (const Row& row : m_owner.rows)
@@ -514,6 +509,34 @@ TEST_F(DiscAuthoringTest, AuthorDiscKeepsTheLastDiscWhenChecksFailAndLeavesNoneA
     EXPECT_EQ(positions.back(), 100);
     EXPECT_NE(std::find(positions.begin(), positions.end(), 50), positions.end());
     EXPECT_TRUE(m_owner.Lines(1).back().find("VIDEO_TS") != std::string::npos);
+    const auto disc = digests();
+    ASSERT_GE(disc.size(), 6u);
+
+    // A VOB that is no program stream fails the scan: the message names its
+    // track and says what is wrong before the library's code.
+    CBuildPathMap broken;
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i anullsrc -t 0.1 " + Media("bad.wav")));
+    broken.SetAt(track, U(Media("bad.wav")));
+    EXPECT_EQ(run(broken, 1000), AUTHOR_VARNEL_ERROR);
+    EXPECT_EQ(m_message.rfind("Track \"Opening\": ", 0), 0u) << m_message;
+    EXPECT_NE(m_message.find(" (Varnel:-"), std::string::npos) << m_message;
+    EXPECT_EQ(digests(), disc);
+
+    // A 16:9 menu over a 4:3 VOB passes the scan and fails the check made as
+    // the disc is written, after the title sets are: the last disc stays
+    // byte for byte, the half-written one goes.
+    menu->SetDisplayMode(1);
+    EXPECT_EQ(run(m_trackMap, 1000), AUTHOR_VARNEL_ERROR);
+    EXPECT_EQ(m_message, "Menu \"Main\": the video's aspect ratio does not match the display mode chosen for it "
+                         "(4:3 or 16:9) (Varnel:-213) DVD_ASPRATIO_INCONSIST");
+    EXPECT_EQ(digests(), disc);
+    EXPECT_FALSE(fs::exists(out / "VIDEO_TS.part"));
+    menu->SetDisplayMode(0);
+
+    // A stop inside the write: the same.
+    EXPECT_EQ(run(m_trackMap, 50), 105);
+    EXPECT_EQ(digests(), disc);
+    EXPECT_FALSE(fs::exists(out / "VIDEO_TS.part"));
 
     // A track without a VOB.
     CBuildPathMap none;

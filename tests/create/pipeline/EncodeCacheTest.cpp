@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,27 @@ TEST_F(EncodeCacheTest, UniqueNamesSkipEveryUsedPath)
     EXPECT_EQ(MakeUniqueFileName(u"/c/clip.mpv", used), CString(u"/c/clip2.mpv"));
     EXPECT_EQ(MakeUniqueFileName(u"/d/clip.mpv", used), CString(u"/d/clip.mpv"));
     EXPECT_EQ(MakeUniqueFileName(u"/c/clip.ac3", used), CString(u"/c/clip.ac3"));
+    EXPECT_EQ(MakeUniqueFileName(u"/c/clip.mpv", used, u"_"), CString(u"/c/clip_1.mpv"));
+}
+
+TEST_F(EncodeCacheTest, ClaimedAndSharedFilesCountAsHeld)
+{
+    CEncodeCache cache(Folder());
+    cache.Add(u"digestB", 0, u"/c/Track2.vob", false);
+    cache.Claim(u"/c/Track3.vob");
+    std::set<CString> used;
+    cache.GetUsedPaths(used);
+    EXPECT_EQ(used, (std::set<CString>{u"/c/Track2.vob", u"/c/Track3.vob"}));
+    EXPECT_EQ(MakeUniqueFileName(u"/c/Track3.vob", used, u"_"), CString(u"/c/Track3_1.vob"));
+
+    // An earlier build wrote another track's output over B's file: neither
+    // entry can tell whose output the file holds.
+    EXPECT_FALSE(cache.IsShared(u"digestB", 0, u"/c/Track2.vob"));
+    cache.Add(u"digestC", 0, u"/c/Track2.vob", false);
+    EXPECT_TRUE(cache.IsShared(u"digestB", 0, u"/c/Track2.vob"));
+    EXPECT_TRUE(cache.IsShared(u"digestC", 0, u"/c/Track2.vob"));
+    cache.Remove(u"digestB", 0);
+    EXPECT_FALSE(cache.IsShared(u"digestC", 0, u"/c/Track2.vob"));
 }
 
 TEST_F(EncodeCacheTest, TwoEntriesAreWrittenByteForByteAndReadBack)

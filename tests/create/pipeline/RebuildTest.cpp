@@ -1,0 +1,266 @@
+// Changing a project and building again, as users do: after tracks are
+// deleted, added and moved and menus reordered, every title and every menu of
+// the new disc plays its own source (frame count and picture size as ffprobe
+// reads them); a build stopped while the disc is written leaves the last disc
+// as it was; a menu's video that gives no picture is named with its menu.
+
+#include "tests/create/pipeline/BuildTestSupport.h"
+
+#include "core/text/CResString.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuBackgnd.h"
+#include "model/menus/CMenuVisual.h"
+#include "model/menus/CPart.h"
+#include "model/menus/CVisualSource.h"
+#include "model/tracks/CDvdTrack.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+using namespace buildtest;
+
+namespace {
+
+struct Picture {
+    int frames = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Picture&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Picture& p)
+{
+    return out << p.frames << " frames of " << p.width << "x" << p.height;
+}
+
+Picture Probe(const fs::path& file)
+{
+    const std::string out = Capture("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                    "stream=width,height,nb_read_frames -of csv=p=0 '" + file.string() + "'");
+    Picture p;
+    std::sscanf(out.c_str(), "%d,%d,%d", &p.width, &p.height, &p.frames);
+    return p;
+}
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < size && at + i < bytes.size(); ++i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+/// The md5 of every file of a folder, by name.
+std::map<std::string, std::string> Digests(const fs::path& folder)
+{
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        out[entry.path().filename().string()] = Capture("md5sum < '" + entry.path().string() + "'");
+    return out;
+}
+
+class RebuildTest : public BuildTest {
+protected:
+    void SetUp() override
+    {
+        BuildTest::SetUp();
+        // Sources that differ in length and picture size, all PAL 4:3.
+        const struct {
+            const char* name;
+            const char* size;
+            int frames;
+        } sources[] = {{"a", "720x576", 4}, {"b", "352x576", 6}, {"c", "704x576", 8}, {"d", "352x288", 10}};
+        for (const auto& s : sources)
+            ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=" + std::string(s.size) + ":rate=25 -frames:v " +
+                               std::to_string(s.frames) + " -aspect 4:3 -c:v mpeg2video -b:v 2M -g 12 -f mpeg2video " +
+                               Media(std::string(s.name) + ".m2v")));
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i smptebars=size=720x576:rate=25:duration=1 -c:v mpeg2video -g 12 -f vob " +
+                           Media("loop.mpg")));
+    }
+
+    CDvdTrack* AddTrack(const std::string& source)
+    {
+        CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+        EXPECT_EQ(track->SetVideo(Token(source + ".m2v"), TRUE), 0) << source;
+        return track;
+    }
+    /// A PAL motion menu of the seconds given: 25 frames a second and one.
+    CDvdMenu* AddMenu(double seconds)
+    {
+        CDvdMenu* menu = m_project.AddMenu(-1, nullptr);
+        menu->SetPAL(TRUE);
+        EXPECT_EQ(menu->GetBackground()->GetVisual()->SetSource(Token("loop.mpg")), 0);
+        menu->GetBackground()->OnPartChanged(CPart::kPartVisual);
+        menu->SetDuration(seconds);
+        return menu;
+    }
+    void BuildDone()
+    {
+        m_project.SetFirstPlay(m_project.GetTrackAt(0));
+        ASSERT_TRUE(Build());
+        const Row* end = m_owner.End();
+        ASSERT_NE(end, nullptr);
+        std::string lines;
+        for (const std::string& line : m_owner.Lines(1))
+            lines += line + "\n";
+        ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text << "\n" << lines;
+    }
+    fs::path VideoTs() const { return OutputFolder() / "VIDEO_TS"; }
+
+    /// Title n of the disc plays sources[n - 1].
+    void ExpectTitlesPlay(const std::vector<std::string>& sources)
+    {
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "VTS_%02d_1.VOB", static_cast<int>(i + 1));
+            EXPECT_EQ(Probe(VideoTs() / name), Probe(Media(sources[i] + ".m2v")))
+                << "title " << i + 1 << " should play " << sources[i];
+        }
+        EXPECT_FALSE(fs::exists(VideoTs() / ("VTS_0" + std::to_string(sources.size() + 1) + "_1.VOB")));
+    }
+
+    /// The pictures of each menu of the disc in menu order: VIDEO_TS.VOB cut
+    /// where the video manager's cell address table puts each menu VOB.
+    std::vector<Picture> MenuPictures()
+    {
+        const std::string ifo = ReadAll(VideoTs() / "VIDEO_TS.IFO");
+        const std::string vob = ReadAll(VideoTs() / "VIDEO_TS.VOB");
+        const std::size_t table = BigEndian(ifo, 0xD8, 4) * 2048;
+        const std::size_t last = table + BigEndian(ifo, table + 4, 4);
+        std::map<int, std::pair<std::size_t, std::size_t>> sectors; // VOB id -> first, last
+        for (std::size_t at = table + 8; at + 12 <= last + 1; at += 12) {
+            const int id = static_cast<int>(BigEndian(ifo, at, 2));
+            const std::size_t first = BigEndian(ifo, at + 4, 4);
+            const std::size_t end = BigEndian(ifo, at + 8, 4);
+            auto [it, added] = sectors.try_emplace(id, first, end);
+            it->second.first = std::min(it->second.first, first);
+            it->second.second = std::max(it->second.second, end);
+        }
+        std::vector<Picture> pictures;
+        for (const auto& [id, range] : sectors) {
+            const fs::path piece = m_root / ("menu" + std::to_string(id) + ".vob");
+            std::ofstream(piece, std::ios::binary)
+                << vob.substr(range.first * 2048, (range.second - range.first + 1) * 2048);
+            pictures.push_back(Probe(piece));
+        }
+        return pictures;
+    }
+};
+
+} // namespace
+
+TEST_F(RebuildTest, TitlesPlayTheirOwnSourcesAfterTracksAreDeletedAddedAndMoved)
+{
+    // Delete the first track, add two: the second track's cached file keeps
+    // its place and the new track at its old position takes another name.
+    CDvdTrack* a = AddTrack("a");
+    AddTrack("b");
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    ExpectTitlesPlay({"a", "b"});
+    m_project.DeleteTrack(a);
+    AddTrack("c");
+    AddTrack("d");
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    ExpectTitlesPlay({"b", "c", "d"});
+    // A third build reuses every file and still plays the same.
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    ExpectTitlesPlay({"b", "c", "d"});
+
+    // From a fresh cache: move the last track to the top in the tree and
+    // change the one that now stands where a reused track's file was made.
+    m_project.Reset();
+    std::error_code ec;
+    fs::remove_all(OutputFolder(), ec);
+    CDvdTrack* first = AddTrack("a");
+    AddTrack("b");
+    CDvdTrack* last = AddTrack("c");
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    ExpectTitlesPlay({"a", "b", "c"});
+    m_project.MoveObject(CDvdProject::TYPE_TRACK, last, 0);
+    ASSERT_EQ(first->SetVideo(Token("d.m2v"), TRUE), 0);
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    ExpectTitlesPlay({"c", "d", "b"});
+}
+
+TEST_F(RebuildTest, MenusPlayTheirOwnPicturesAfterTheyAreReordered)
+{
+    AddTrack("a");
+    CDvdMenu* shorter = AddMenu(0.2); // 6 frames
+    CDvdMenu* longer = AddMenu(0.4);  // 11 frames
+    shorter->SetName(u"Shorter");
+    longer->SetName(u"Longer");
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    std::vector<Picture> menus = MenuPictures();
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0].frames, 6);
+    EXPECT_EQ(menus[1].frames, 11);
+
+    // The longer menu moves to the top and is reused; the shorter one, now
+    // second and changed, is made again beside the longer one's file.
+    m_project.MoveObject(CDvdProject::TYPE_MENU, longer, 0);
+    shorter->SetDuration(0.28); // 8 frames
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    menus = MenuPictures();
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0].frames, 11) << "the first menu plays the longer menu";
+    EXPECT_EQ(menus[1].frames, 8) << "the second menu plays the changed shorter menu";
+}
+
+TEST_F(RebuildTest, ABuildStoppedWhileTheDiscIsWrittenLeavesTheLastDisc)
+{
+    AddTrack("a");
+    CDvdTrack* b = AddTrack("b");
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    const auto before = Digests(VideoTs());
+    ASSERT_FALSE(before.empty());
+
+    ASSERT_EQ(b->SetVideo(Token("c.m2v"), TRUE), 0);
+    bool writing = false;
+    bool stopped = false;
+    m_owner.onMessage = [&](const Row& row) {
+        if (row.message == CProgressTask::WM_TASK_BEGINSTEP && row.text == S(CResString(383)))
+            writing = true;
+        if (writing && !stopped && row.message == CProgressTask::WM_TASK_PROGRESS && row.value > 50) {
+            stopped = true;
+            m_task.Stop(0);
+        }
+    };
+    ASSERT_TRUE(Build());
+    m_owner.onMessage = nullptr;
+    ASSERT_TRUE(stopped);
+    ASSERT_NE(m_owner.End(), nullptr);
+    EXPECT_EQ(m_owner.End()->value, CProgressTask::OUTCOME_CANCELLED);
+    EXPECT_EQ(Digests(VideoTs()), before);
+    EXPECT_FALSE(fs::exists(OutputFolder() / "VIDEO_TS.part"));
+    ExpectTitlesPlay({"a", "b"});
+
+    // The next whole build puts the new disc in place.
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    ExpectTitlesPlay({"a", "c"});
+    EXPECT_FALSE(fs::exists(OutputFolder() / "VIDEO_TS.part"));
+}
+
+TEST_F(RebuildTest, AMenuVideoThatGivesNoPictureIsNamedWithItsMenu)
+{
+    // The background video is replaced behind the project's back by a file
+    // of sound alone.
+    AddTrack("a");
+    AddMenu(0.2)->SetName(u"Main");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a mp2 -f vob " +
+                       Media("loop.mpg")));
+    CAssetManager::Instance().Purge(false, true);
+    m_project.SetFirstPlay(m_project.GetTrackAt(0));
+    ASSERT_TRUE(Build());
+    ASSERT_NE(m_owner.End(), nullptr);
+    EXPECT_EQ(m_owner.End()->value, CProgressTask::OUTCOME_FAILED);
+    EXPECT_EQ(m_owner.End()->text, "Menu \"Main\": the video " + Media("loop.mpg") + " gives no picture (MPEG_NO_VIDEO)");
+}
