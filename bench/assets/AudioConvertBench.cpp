@@ -8,11 +8,16 @@
 // page cache; each side converts once untimed (libraries loaded, tables
 // built); then the two take turns, run for run, so a busy machine slows both
 // alike. ffmpeg runs with one thread, as our conversion does. Every figure is
-// the median of the runs, with the spread beside it; CPU time (user + system)
-// is reported as well as wall time, since wall time swings with the load, and
-// the wall ratio once more without ffmpeg's start-up, which ours does not pay.
+// min/median/max of the runs; CPU time (user + system) is reported as well as
+// wall time, since wall time swings with the load, and the wall ratio once
+// more without ffmpeg's start-up, which ours does not pay: each turn also
+// times ffmpeg converting a 10 ms file, subtracted from that turn's time
+// (never below zero). Goals: ffmpeg / ours at least 1.0 for kind 2 and 0.9
+// for kind 1, in the median of the wall ratios.
 //
 //   bench_assets_audio_convert [minutes, default 10] [work folder, default /tmp/tq-bench-audio] [runs, default 7]
+
+#include "bench/BenchSupport.h"
 
 #include "assets/audio/ConvertAudioStream.h"
 #include "assets/audio/CResamplingSink.h"
@@ -21,12 +26,7 @@
 #include "assets/loaders/CAudioInfo.h"
 #include "core/state/CGlobal.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,85 +39,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Timing {
-    double wall = 0;
-    double cpu = 0; // user + system
-};
-
-double Seconds(const timeval& t)
-{
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-double CpuSeconds(const rusage& usage)
-{
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
-
-double OwnCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return CpuSeconds(usage);
-}
-
-double WallSince(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Runs a program without a shell; its wall and CPU time, or a negative wall
-// time when it failed.
-Timing RunProgram(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    Timing timing;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        timing.wall = -1;
-        return timing;
-    }
-    timing.wall = WallSince(start);
-    timing.cpu = CpuSeconds(usage);
-    return timing;
-}
-
-Timing RunOurs(CAudioInfo* audio, int kind, const fs::path& output, int& status)
-{
-    const double cpu = OwnCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    status = ConvertAudioStream(audio, 0, kind, nullptr, CString::FromUtf8(output.string()));
-    Timing timing;
-    timing.wall = WallSince(start);
-    timing.cpu = OwnCpuSeconds() - cpu;
-    return timing;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string Spread(const std::vector<double>& values)
-{
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f-%.2f", *low, *high);
-    return text;
-}
 
 // The whole file once, so that every timed run reads it from memory.
 std::vector<char> ReadWhole(const fs::path& path)
@@ -152,9 +73,10 @@ std::vector<std::int16_t> WaveSamples(const std::vector<char>& file)
 
 int main(int argc, char** argv)
 {
-    const int minutes = argc > 1 ? std::atoi(argv[1]) : 10;
+    const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/tq-bench-audio");
     const int runs = std::max(1, argc > 3 ? std::atoi(argv[3]) : 7);
+    bench::RequireTools({"ffmpeg"});
     std::error_code error;
     fs::create_directories(folder / "program", error);
     setenv("HOME", folder.c_str(), 1);
@@ -165,10 +87,8 @@ int main(int argc, char** argv)
         const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc=0.3*sin(2*PI*440*t)+0.2*sin(2*PI*"
                                  "1234*t)+0.05*(random(0)-0.5)|0.3*sin(2*PI*660*t)+0.05*(random(1)-0.5):s=44100:d=" +
                                  std::to_string(minutes * 60) + "\" -c:a pcm_s16le '" + wave.string() + "'";
-        if (std::system(make.c_str()) != 0) {
-            std::fprintf(stderr, "could not make %s\n", wave.c_str());
-            return 1;
-        }
+        if (std::system(make.c_str()) != 0)
+            bench::ReferenceCannotRun("ffmpeg could not make %s", wave.c_str());
     }
     // A 10 ms file of the same layout: ffmpeg converting it is ffmpeg's own
     // start-up (loading its libraries, opening the codecs), which counts in its
@@ -177,10 +97,8 @@ int main(int argc, char** argv)
     if (!fs::exists(tiny, error) &&
         std::system(("ffmpeg -nostdin -v error -y -f lavfi -i \"sine=f=440:r=44100:d=0.01\" -ac 2 -c:a pcm_s16le '" +
                      tiny.string() + "'")
-                        .c_str()) != 0) {
-        std::fprintf(stderr, "could not make %s\n", tiny.c_str());
-        return 1;
-    }
+                        .c_str()) != 0)
+        bench::ReferenceCannotRun("ffmpeg could not make %s", tiny.c_str());
     const std::vector<char> whole = ReadWhole(wave);
     std::printf("file: %s (%zu bytes), %d runs each\n", wave.c_str(), whole.size(), runs);
 
@@ -198,7 +116,7 @@ int main(int argc, char** argv)
             SetResampleKernel(form);
             std::vector<double> times;
             for (int run = 0; run < runs; ++run) {
-                const double cpu = OwnCpuSeconds();
+                const double cpu = bench::OwnCpuSeconds();
                 CResampler resampler(2, 44100, 48000);
                 for (std::int64_t at = 0; at < frames; at += 44100) {
                     out.clear();
@@ -206,10 +124,9 @@ int main(int argc, char** argv)
                 }
                 out.clear();
                 resampler.Finish(out);
-                times.push_back(OwnCpuSeconds() - cpu);
+                times.push_back(bench::OwnCpuSeconds() - cpu);
             }
-            std::printf("resampler alone (44.1 -> 48 kHz stereo, in memory, %s): CPU %.3f s (%s)\n", name,
-                        Median(times), Spread(times).c_str());
+            bench::PrintSpread(std::string("resampler alone, in memory, ") + name + " (CPU s)", times, "s");
         }
         SetResampleKernel(ResampleKernel::Avx2); // the widest this processor has
     }
@@ -219,10 +136,8 @@ int main(int argc, char** argv)
     CAssetToken token;
     CAsset* asset = manager.MakeToken(CString::FromUtf8(wave.string()), token) == 0 ? manager.GetAsset(token) : nullptr;
     auto* audio = asset ? dynamic_cast<CAudioInfo*>(asset->GetInterface(ASSET_CAP_AUDIO_INFO)) : nullptr;
-    if (audio == nullptr) {
-        std::fprintf(stderr, "could not load %s\n", wave.c_str());
-        return 1;
-    }
+    if (audio == nullptr)
+        bench::OursFailed("could not load %s", wave.c_str());
     struct Case {
         const char* name;
         int kind;
@@ -236,7 +151,7 @@ int main(int argc, char** argv)
         {"kind 1 (MPEG audio)", 1, "ours.mpa", "ffmpeg.mp2", {"-ar", "48000", "-c:a", "mp2", "-b:a", "224k", "-f", "mp2"},
          0.9},
     };
-    int failures = 0;
+    bench::Goals goals;
     for (const Case& c : cases) {
         const fs::path ours = folder / c.ours;
         const auto command = [&](const fs::path& input, const fs::path& output) {
@@ -247,44 +162,45 @@ int main(int argc, char** argv)
             return arguments;
         };
         const std::vector<std::string> ffmpeg = command(wave, folder / c.theirs);
-        std::vector<double> startups;
-        for (int run = 0; run <= runs; ++run) {
-            const Timing startup = RunProgram(command(tiny, folder / (std::string("tiny-") + c.theirs)));
-            if (run > 0 && startup.wall >= 0)
-                startups.push_back(startup.wall);
-        }
-        const double startup = Median(startups);
-        std::vector<double> oursWall, oursCpu, theirsWall, theirsCpu, ratios;
+        const std::vector<std::string> startupRun = command(tiny, folder / (std::string("tiny-") + c.theirs));
+        std::vector<double> oursWall, oursCpu, theirsWall, theirsCpu, startups, bare, ratios, bareRatios;
         // Run 0 is the untimed warm-up of both.
         for (int run = 0; run <= runs; ++run) {
-            int status = 0;
-            const Timing mine = RunOurs(audio, c.kind, ours, status);
-            const Timing theirs = RunProgram(ffmpeg);
-            if (status != 0 || theirs.wall < 0) {
-                std::fprintf(stderr, "%s: conversion %d, ffmpeg %s\n", c.name, status, theirs.wall < 0 ? "failed" : "ok");
-                ++failures;
-                break;
-            }
+            const double cpu = bench::OwnCpuSeconds();
+            const auto start = bench::Clock::now();
+            const int status = ConvertAudioStream(audio, 0, c.kind, nullptr, CString::FromUtf8(ours.string()));
+            const double wall = bench::Seconds(start);
+            const double ownCpu = bench::OwnCpuSeconds() - cpu;
+            std::error_code sizeError;
+            if (status != 0 || fs::file_size(ours, sizeError) == 0)
+                bench::OursFailed("%s: the conversion returned %d", c.name, status);
+            const bench::Child startup = bench::RunProgram(startupRun);
+            if (!startup.Ok())
+                bench::ReferenceCannotRun("%s", startup.Words("ffmpeg (10 ms file)").c_str());
+            const bench::Child theirs = bench::RunProgram(ffmpeg);
+            if (!theirs.Ok())
+                bench::ReferenceCannotRun("%s", theirs.Words("ffmpeg").c_str());
             if (run == 0)
                 continue;
-            oursWall.push_back(mine.wall);
-            oursCpu.push_back(mine.cpu);
+            oursWall.push_back(wall);
+            oursCpu.push_back(ownCpu);
             theirsWall.push_back(theirs.wall);
             theirsCpu.push_back(theirs.cpu);
-            ratios.push_back(theirs.wall / mine.wall);
+            startups.push_back(startup.wall);
+            bare.push_back(bench::WithoutStartup(theirs.wall, startup.wall));
         }
-        if (oursWall.size() != static_cast<std::size_t>(runs))
-            continue;
-        std::printf("%s, median of %d (spread):\n", c.name, runs);
-        std::printf("  ours   wall %.3f s (%s), CPU %.3f s (%s)\n", Median(oursWall), Spread(oursWall).c_str(),
-                    Median(oursCpu), Spread(oursCpu).c_str());
-        std::printf("  ffmpeg wall %.3f s (%s), CPU %.3f s (%s); start-up (10 ms file) wall %.3f s\n",
-                    Median(theirsWall), Spread(theirsWall).c_str(), Median(theirsCpu), Spread(theirsCpu).c_str(),
-                    startup);
-        std::printf("  ffmpeg / ours: wall %.2f (runs %s), CPU %.2f, wall without ffmpeg's start-up %.2f "
-                    "(goal at least %.1f)\n",
-                    Median(theirsWall) / Median(oursWall), Spread(ratios).c_str(), Median(theirsCpu) / Median(oursCpu),
-                    (Median(theirsWall) - startup) / Median(oursWall), c.goal);
+        std::printf("%s, %d runs:\n", c.name, runs);
+        bench::PrintSpread("  ours, wall (s)", oursWall, "s");
+        bench::PrintSpread("  ours, CPU (s)", oursCpu, "s");
+        bench::PrintSpread("  ffmpeg, wall (s)", theirsWall, "s");
+        bench::PrintSpread("  ffmpeg, CPU (s)", theirsCpu, "s");
+        bench::PrintSpread("  ffmpeg start-up (10 ms file, s)", startups, "s");
+        bench::PrintSpread("  ffmpeg without its start-up (s)", bare, "s");
+        const std::vector<double> wallRatios = bench::Ratios(theirsWall, oursWall);
+        bench::PrintSpread("  ffmpeg / ours, wall", wallRatios, "", 2);
+        bench::PrintSpread("  ffmpeg / ours, CPU", bench::Ratios(theirsCpu, oursCpu), "", 2);
+        bench::PrintSpread("  ffmpeg without start-up / ours, wall", bench::Ratios(bare, oursWall), "", 2);
+        goals.AtLeast(std::string(c.name) + ": ffmpeg / ours, wall, median", bench::Median(wallRatios), c.goal);
     }
-    return failures == 0 ? 0 : 1;
+    return goals.End();
 }

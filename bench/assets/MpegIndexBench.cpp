@@ -1,11 +1,13 @@
 // Times what indexing an MPEG file does (the input layer's full index, then the audio
 // stream scan over the whole file) on a program stream of about 1 GB, against
-// `ffprobe -count_frames` and against reading the file once (`cat` to /dev/null), and
-// prints each as a ratio to the read, with the peak resident memory of each (ours runs in
-// a child process of its own).
+// `ffprobe -count_frames` and against reading the file once (`cat` to /dev/null), in
+// turns (read, ours, ffprobe) over several runs; prints min/median/max of each, of ours
+// against the read and against ffprobe, with the peak resident memory of each (ours runs
+// in a child process of its own). Goal: ours at most half of ffprobe's time (it indexes
+// without decoding).
 //
 //   bench_assets_mpeg_index [size in MB, default 1024] [work folder, default /tmp/tq-bench-assets]
-//                           [warm|cold, default warm] [stereo|mono, default stereo]
+//                           [warm|cold, default warm] [stereo|mono, default stereo] [runs, default 3]
 //
 // warm: every contender starts with the file read once into the page cache; cold: with its
 // pages dropped (posix_fadvise), so every contender reads from the disk.
@@ -16,11 +18,12 @@
 // 384 kb/s, a rate Layer II allows only for two: the audio scan finds no valid frame header
 // in it and searches its whole payload for sync words.
 
+#include "bench/BenchSupport.h"
+
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "assets/mpeg/MpegIndexPass.h"
 #include "platform/mpeg/input/MpegInput.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,20 +33,12 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 bool MakeStream(const fs::path& folder, const fs::path& big, std::uintmax_t bytes, bool stereo)
 {
@@ -69,45 +64,6 @@ bool MakeStream(const fs::path& folder, const fs::path& big, std::uintmax_t byte
     return static_cast<bool>(out);
 }
 
-struct Result {
-    double seconds = 0;
-    long peakKb = 0;
-    int status = -1;
-};
-
-// Runs a program with arguments as they are (no shell), its output to `out`.
-Result Spawn(std::vector<std::string> args, const char* out)
-{
-    Result r;
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // fork and exec rather than posix_spawn: a child that shares this process's memory
-    // until its exec would count this process's peak as its own.
-    const int outFd = open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (outFd < 0)
-        return r;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outFd, 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(outFd);
-    if (pid < 0)
-        return r;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return r;
-    r.seconds = Seconds(start);
-    r.peakKb = usage.ru_maxrss;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
 void PrepareCache(const fs::path& file, bool warm)
 {
     const int fd = open(file.c_str(), O_RDONLY);
@@ -130,7 +86,7 @@ int IndexHere(const char* path)
     // As the asset's indexing job does it: the audio scan reads the index's bytes where
     // the index reads the file in one pass of its own; the second figure says which way
     // it went (0 one pass, -1 the audio scan read the file again after the index).
-    const auto indexStart = std::chrono::steady_clock::now();
+    const auto indexStart = bench::Clock::now();
     MpegStreamRecord* record = MpegInCreate(0, 0);
     record->quickOpen = 0;
     record->fileName = path;
@@ -138,7 +94,7 @@ int IndexHere(const char* path)
     int scanned = 0;
     bool sideBySide = false;
     const int opened = IndexWithAudioScan(record, CString(path), &streams, nullptr, &scanned, &sideBySide);
-    const double totalSeconds = Seconds(indexStart);
+    const double totalSeconds = bench::Seconds(indexStart);
     const int pictures = record->pictureCount;
     MpegInClose(record);
     MpegInFree(record);
@@ -147,10 +103,11 @@ int IndexHere(const char* path)
     return opened == 0 && scanned == 0 ? 0 : 1;
 }
 
-Result RunOurs(const fs::path& big, const fs::path& folder, double stages[2], int figures[3])
+bench::Child RunOurs(const fs::path& big, const fs::path& folder, double stages[2], int figures[3])
 {
     const std::string out = (folder / "ours.out").string();
-    Result r = Spawn({"/proc/self/exe", "--ours", big.string()}, out.c_str());
+    const bench::Child r = bench::RunProgram({"/proc/self/exe", "--ours", big.string()}, out);
+    figures[2] = -1;
     if (std::FILE* f = std::fopen(out.c_str(), "r")) {
         if (std::fscanf(f, "%lf %lf %d %d %d", &stages[0], &stages[1], &figures[0], &figures[1], &figures[2]) != 5)
             figures[2] = -1;
@@ -159,65 +116,91 @@ Result RunOurs(const fs::path& big, const fs::path& folder, double stages[2], in
     return r;
 }
 
+std::string FirstLine(const std::string& path)
+{
+    std::string line;
+    std::ifstream in(path);
+    std::getline(in, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--ours")
         return IndexHere(argv[2]);
-    const std::uintmax_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
+    const std::uintmax_t megabytes = argc > 1 ? std::max<std::uintmax_t>(1, std::strtoull(argv[1], nullptr, 10)) : 1024;
     const fs::path folder = argc > 2 ? fs::path(argv[2]) : fs::path("/tmp/tq-bench-assets");
     const bool warm = argc <= 3 || std::string(argv[3]) != "cold";
     const bool stereo = argc <= 4 || std::string(argv[4]) != "mono";
+    const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 3;
+    bench::RequireTools({"ffmpeg", "ffprobe", "cat"});
     const fs::path big = folder / ("stream_" + std::to_string(megabytes) + (stereo ? "mb_stereo.vob" : "mb.vob"));
     // Made in a child process, so this one stays small: a program started from it counts
     // this process's memory into its own peak until it replaces its image.
-    const pid_t maker = fork();
-    if (maker == 0)
-        _exit(MakeStream(folder, big, megabytes << 20, stereo) ? 0 : 1);
-    int made = -1;
-    if (maker < 0 || waitpid(maker, &made, 0) != maker || !WIFEXITED(made) || WEXITSTATUS(made) != 0) {
-        std::fprintf(stderr, "could not make %s\n", big.c_str());
-        return 1;
-    }
-    std::printf("file: %s (%ju bytes, %s audio), page cache %s before every contender\n", big.c_str(),
-                static_cast<std::uintmax_t>(fs::file_size(big)), stereo ? "stereo" : "mono", warm ? "warm" : "cold");
+    const bench::Child maker = bench::RunInChild([&] { return MakeStream(folder, big, megabytes << 20, stereo) ? 0 : 1; });
+    if (!maker.Ok())
+        bench::ReferenceCannotRun("ffmpeg could not make %s", big.c_str());
+    std::printf("file: %s (%ju bytes, %s audio), page cache %s before every contender, %d turns\n", big.c_str(),
+                static_cast<std::uintmax_t>(fs::file_size(big)), stereo ? "stereo" : "mono", warm ? "warm" : "cold",
+                runs);
 
-    PrepareCache(big, warm);
-    const Result read = Spawn({"cat", big.string()}, "/dev/null");
-    PrepareCache(big, warm);
-    double stages[2] = {};
-    int figures[3] = {};
-    const Result ours = RunOurs(big, folder, stages, figures);
-    PrepareCache(big, warm);
     const std::string probeOut = (folder / "ffprobe.out").string();
-    const Result probe = Spawn({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                "stream=nb_read_frames", "-of", "default=nw=1:nk=1", big.string()},
-                               probeOut.c_str());
+    std::vector<double> reads, ourWalls, ourWork, probes, readPeak, ourPeak, probePeak;
+    std::string onePass;
+    int pictures = 0, audioStreams = 0;
     std::string frames;
-    if (std::FILE* f = std::fopen(probeOut.c_str(), "r")) {
-        char line[64] = {};
-        if (std::fgets(line, sizeof line, f))
-            frames = line;
-        std::fclose(f);
+    for (int run = 0; run < runs; ++run) {
+        PrepareCache(big, warm);
+        const bench::Child read = bench::RunProgram({"cat", big.string()});
+        if (!read.Ok())
+            bench::ReferenceCannotRun("%s", read.Words("cat").c_str());
+        PrepareCache(big, warm);
+        double stages[2] = {};
+        int figures[3] = {};
+        const bench::Child ours = RunOurs(big, folder, stages, figures);
+        if (!ours.Ok() || figures[2] != 0)
+            bench::OursFailed("%s (index status %d)", ours.Words("the indexing child").c_str(), figures[2]);
+        if (figures[0] <= 0 || figures[1] < 1)
+            bench::OursFailed("%d pictures and %d audio streams indexed", figures[0], figures[1]);
+        PrepareCache(big, warm);
+        const bench::Child probe =
+            bench::RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                               "stream=nb_read_frames", "-of", "default=nw=1:nk=1", big.string()},
+                              probeOut);
+        if (!probe.Ok())
+            bench::ReferenceCannotRun("%s", probe.Words("ffprobe").c_str());
+        frames = FirstLine(probeOut);
+        if (frames.empty() || std::atoi(frames.c_str()) <= 0)
+            bench::ReferenceCannotRun("ffprobe counted no frames (it printed \"%s\")", frames.c_str());
+        reads.push_back(read.wall);
+        ourWalls.push_back(ours.wall);
+        ourWork.push_back(stages[0]);
+        probes.push_back(probe.wall);
+        readPeak.push_back(read.peakKb / 1024.0);
+        ourPeak.push_back(ours.peakKb / 1024.0);
+        probePeak.push_back(probe.peakKb / 1024.0);
+        onePass = stages[1] == 0.0 ? "one pass" : "two passes";
+        pictures = figures[0];
+        audioStreams = figures[1];
     }
-    while (!frames.empty() && (frames.back() == '\n' || frames.back() == '\r'))
-        frames.pop_back();
-
-    auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
-    const double base = read.seconds > 0 ? read.seconds : 1.0;
-    std::printf("read (cat)       %6.2f s  1.00x  peak %6.1f MB\n", read.seconds, mb(read.peakKb));
+    std::printf("ours: %d pictures, %d audio streams, %s; ffprobe -count_frames: %s frames\n", pictures, audioStreams,
+                onePass.c_str(), frames.c_str());
+    bench::PrintSpread("read (cat) (s)", reads, "s");
     // The process figure includes starting a program linked to the whole asset layer; the
     // work itself is the index and audio scan inside it.
-    std::printf("ours             %6.2f s  %.2fx  peak %6.1f MB  (index and audio scan %.2f s = %.2fx in %s, %d "
-                "pictures, %d audio streams; status %d)\n",
-                ours.seconds, ours.seconds / base, mb(ours.peakKb), stages[0], stages[0] / base,
-                stages[1] == 0.0 ? "one pass" : "two passes", figures[0], figures[1], figures[2]);
-    if (probe.status < 0)
-        std::printf("ffprobe          not run (missing)\n");
-    else
-        std::printf("ffprobe          %6.2f s  %.2fx  peak %6.1f MB  (-count_frames: %s frames); ours takes %.2fx its time\n",
-                    probe.seconds, probe.seconds / base, mb(probe.peakKb), frames.empty() ? "?" : frames.c_str(),
-                    probe.seconds > 0 ? ours.seconds / probe.seconds : 0.0);
-    return ours.status == 0 ? 0 : 1;
+    bench::PrintSpread("ours, whole process (s)", ourWalls, "s");
+    bench::PrintSpread("ours, index and audio scan (s)", ourWork, "s");
+    bench::PrintSpread("ffprobe (s)", probes, "s");
+    bench::PrintSpread("ours / read", bench::Ratios(ourWalls, reads), "", 2);
+    bench::PrintSpread("ours / ffprobe", bench::Ratios(ourWalls, probes), "", 2);
+    bench::PrintSpread("peak, read (MB)", readPeak, "MB", 1);
+    bench::PrintSpread("peak, ours (MB)", ourPeak, "MB", 1);
+    bench::PrintSpread("peak, ffprobe (MB)", probePeak, "MB", 1);
+    bench::Goals goals;
+    goals.AtMost("ours / ffprobe, median", bench::Median(bench::Ratios(ourWalls, probes)), 0.5);
+    return goals.End();
 }

@@ -2,12 +2,16 @@
 // holding about 4.3 GB of elementary streams in all (made by repeating a short
 // ffmpeg chunk of MPEG-2 video and AC-3 audio) is built in a child process; the
 // parent reads the child's peak resident size and processor time (wait4) and
-// its wall time. A plain copy of the same stream files (1 MB reads and writes,
-// in a child of its own) is timed in the same run, and the build's times are
-// printed against it. dvdauthor then authors the same VOBs in a child of its
-// own, for comparison. Goal: our peak under 64 MB.
+// its wall time. Each turn also times a plain copy of the same stream files
+// (1 MB reads and writes, in a child of its own) just before the build, and
+// dvdauthor authoring the VOBs that build made, so the build / copy ratio is
+// of one turn. Prints min/median/max of each over the turns. Goal: our peak
+// under 64 MB.
 //
 //   bench_create_build_memory [work folder, default /tmp/tq-bench-build-memory] [gigabytes, default 4.3]
+//                             [turns, default 3]
+
+#include "bench/BenchSupport.h"
 
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAssetAudio.h"
@@ -23,7 +27,6 @@
 
 #include <QGuiApplication>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,9 +34,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -72,36 +72,6 @@ bool Repeat(const fs::path& source, const fs::path& target, std::uintmax_t bytes
     for (std::uintmax_t written = 0; written < bytes; written += chunk.size())
         out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     return static_cast<bool>(out);
-}
-
-// What a child process took: peak resident kilobytes, wall and processor seconds.
-struct ChildCost {
-    long peakKb = 0;
-    double wall = 0.0;
-    double cpu = 0.0; // user and system time
-};
-
-double Seconds(const timeval& t)
-{
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-// Runs `child` in a child process; its exit status, and what it took in `cost`.
-int InChild(const std::function<int()>& child, ChildCost& cost)
-{
-    std::fflush(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(child());
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
-        return -1;
-    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cost.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    cost.peakKb = usage.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The baseline for the build's time: the same stream files through 1 MB reads and writes.
@@ -172,7 +142,8 @@ int Build(const fs::path& media, int argc, char** argv)
 int main(int argc, char** argv)
 {
     const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/tq-bench-build-memory");
-    const double gigabytes = argc > 2 ? std::atof(argv[2]) : 4.3;
+    const double gigabytes = argc > 2 && std::atof(argv[2]) > 0 ? std::atof(argv[2]) : 4.3;
+    const int turns = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     std::error_code ec;
     fs::remove_all(work, ec);
     const fs::path media = work / "media";
@@ -186,10 +157,8 @@ int main(int argc, char** argv)
                               "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 ";
     if (std::system((chunk + "-map 0:v -c:v mpeg2video -b:v 8M -maxrate 9M -bufsize 1835k -g 12 -sc_threshold 1000000000 -flags +cgop "
                              "-f mpeg2video '" + (media / "chunk.m2v").string() + "' -map 1:a -c:a ac3 -b:a 448k '" +
-                     (media / "chunk.ac3").string() + "'").c_str()) != 0) {
-        std::fprintf(stderr, "the chunk could not be made (is ffmpeg installed?)\n");
-        return 1;
-    }
+                     (media / "chunk.ac3").string() + "'").c_str()) != 0)
+        bench::ReferenceCannotRun("ffmpeg could not make the chunk (is it installed?)");
     const double videoShare = static_cast<double>(fs::file_size(media / "chunk.m2v")) /
                               static_cast<double>(fs::file_size(media / "chunk.m2v") + fs::file_size(media / "chunk.ac3"));
     const double perTrack = gigabytes * 1e9 / kTracks;
@@ -198,50 +167,65 @@ int main(int argc, char** argv)
         if (!Repeat(media / "chunk.m2v", media / ("t" + n + ".m2v"), static_cast<std::uintmax_t>(perTrack * videoShare)) ||
             !Repeat(media / "chunk.ac3", media / ("t" + n + ".ac3"),
                     static_cast<std::uintmax_t>(perTrack * (1 - videoShare)))) {
-            std::fprintf(stderr, "the track streams could not be written\n");
-            return 1;
+            bench::OursFailed("the track streams could not be written");
         }
     }
 
-    // Both read the streams just written, from the page cache as far as it holds them.
-    ChildCost copy;
-    if (InChild([&] { return CopyStreams(media, work / "copy"); }, copy) != 0) {
-        std::fprintf(stderr, "the plain copy failed\n");
-        return 1;
-    }
-    fs::remove_all(work / "copy", ec);
-    ChildCost ours;
-    const int built = InChild([&] { return Build(media, argc, argv); }, ours);
-    if (built != 0) {
-        std::fprintf(stderr, "the build failed (status %d)\n", built);
-        return 1;
-    }
-    // dvdauthor on the VOBs our build put in its cache.
-    std::string cache;
-    for (const auto& entry : fs::recursive_directory_iterator(work, ec))
-        if (entry.path().filename() == "Track1.vob")
-            cache = entry.path().parent_path().string();
-    ChildCost theirs;
-    const fs::path other = work / "dvdauthor";
-    const int authored = InChild([&] {
-        setenv("VIDEO_FORMAT", "PAL", 1);
-        std::string command = "dvdauthor -o '" + other.string() + "' -t";
+    bench::RequireTools({"dvdauthor"});
+    setenv("VIDEO_FORMAT", "PAL", 1);
+    std::vector<double> copyWall, copyCpu, buildWall, buildCpu, buildPeak, theirWall, theirCpu, theirPeak;
+    for (int turn = 0; turn < turns; ++turn) {
+        // Both read the streams just written, from the page cache as far as it holds them.
+        const bench::Child copy = bench::RunInChild([&] { return CopyStreams(media, work / "copy"); });
+        if (!copy.Ok())
+            bench::ReferenceCannotRun("%s", copy.Words("the plain copy").c_str());
+        fs::remove_all(work / "copy", ec);
+        const bench::Child ours = bench::RunInChild([&] { return Build(media, argc, argv); });
+        if (!ours.Ok())
+            bench::OursFailed("%s", ours.Words("the build").c_str());
+        // dvdauthor on the VOBs our build put in its cache.
+        std::string cache;
+        for (const auto& entry : fs::recursive_directory_iterator(work, ec))
+            if (entry.path().filename() == "Track1.vob")
+                cache = entry.path().parent_path().string();
+        if (cache.empty())
+            bench::OursFailed("the build wrote no Track1.vob");
+        const fs::path other = work / "dvdauthor";
+        fs::remove_all(other, ec);
+        std::vector<std::string> titles = {"dvdauthor", "-o", other.string(), "-t"};
         for (int i = 1; i <= kTracks; ++i)
-            command += " '" + cache + "/Track" + std::to_string(i) + ".vob'";
-        command += " >/dev/null 2>&1 && dvdauthor -o '" + other.string() + "' -T >/dev/null 2>&1";
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        return 127;
-    }, theirs);
-    std::printf("streams             %8.2f GB in %d tracks\n", gigabytes, kTracks);
-    std::printf("our build peak      %8.1f MB (goal under 64 MB)\n", ours.peakKb / 1024.0);
-    std::printf("our build           %8.2f s wall, %8.2f s processor\n", ours.wall, ours.cpu);
-    std::printf("plain copy          %8.2f s wall, %8.2f s processor\n", copy.wall, copy.cpu);
-    std::printf("build / copy        %8.2f wall, %8.2f processor\n", ours.wall / copy.wall,
-                copy.cpu > 0 ? ours.cpu / copy.cpu : 0.0);
-    if (authored == 0)
-        std::printf("dvdauthor peak      %8.1f MB (%.2f s wall, %.2f s processor)\n", theirs.peakKb / 1024.0,
-                    theirs.wall, theirs.cpu);
-    else
-        std::printf("dvdauthor failed (status %d)\n", authored);
-    return ours.peakKb < 64 * 1024 ? 0 : 2;
+            titles.push_back(cache + "/Track" + std::to_string(i) + ".vob");
+        const std::string log = (work / "dvdauthor.log").string();
+        const bench::Child theirs = bench::RunProgram(titles, "/dev/null", {}, log);
+        if (!theirs.Ok())
+            bench::ReferenceCannotRun("%s (its messages: %s)", theirs.Words("dvdauthor").c_str(), log.c_str());
+        const bench::Child table = bench::RunProgram({"dvdauthor", "-o", other.string(), "-T"}, "/dev/null", {}, log);
+        if (!table.Ok())
+            bench::ReferenceCannotRun("%s (its messages: %s)", table.Words("dvdauthor -T").c_str(), log.c_str());
+        // The next turn builds afresh: an unchanged project would find its VOBs in the cache.
+        fs::remove_all(cache, ec);
+        fs::remove_all(other, ec);
+        copyWall.push_back(copy.wall);
+        copyCpu.push_back(copy.cpu);
+        buildWall.push_back(ours.wall);
+        buildCpu.push_back(ours.cpu);
+        buildPeak.push_back(ours.peakKb / 1024.0);
+        theirWall.push_back(theirs.wall + table.wall);
+        theirCpu.push_back(theirs.cpu + table.cpu);
+        theirPeak.push_back(std::max(theirs.peakKb, table.peakKb) / 1024.0);
+    }
+    std::printf("streams %.2f GB in %d tracks, %d turns\n", gigabytes, kTracks, turns);
+    bench::PrintSpread("our build peak (MB)", buildPeak, "MB", 1);
+    bench::PrintSpread("our build, wall (s)", buildWall, "s", 2);
+    bench::PrintSpread("our build, processor (s)", buildCpu, "s", 2);
+    bench::PrintSpread("plain copy, wall (s)", copyWall, "s", 2);
+    bench::PrintSpread("plain copy, processor (s)", copyCpu, "s", 2);
+    bench::PrintSpread("build / copy, wall", bench::Ratios(buildWall, copyWall), "", 2);
+    bench::PrintSpread("build / copy, processor", bench::Ratios(buildCpu, copyCpu), "", 2);
+    bench::PrintSpread("dvdauthor peak (MB)", theirPeak, "MB", 1);
+    bench::PrintSpread("dvdauthor, wall (s)", theirWall, "s", 2);
+    bench::PrintSpread("dvdauthor, processor (s)", theirCpu, "s", 2);
+    bench::Goals goals;
+    goals.AtMost("our build's peak, highest", bench::SpreadOf(buildPeak).max, 64, "MB");
+    return goals.End();
 }

@@ -1,9 +1,13 @@
 // Editing the menu canvas: 1,000 moves of one button of a 30-button menu,
 // each updating that button's drawable on the picture layer and rendering,
-// against rebuilding the whole picture layer for every move. Prints both
-// times, per move, and their ratio.
+// against rebuilding the whole picture layer for every move, in turns. Prints
+// min/median/max of each, per move, and of each turn's ratio update / rebuild
+// (goal: a median of at most 0.5).
 //
-//   bench_create_canvas_edit [work folder, default /tmp/tq-bench-canvas]
+//   bench_create_canvas_edit [work folder, default /tmp/tq-bench-canvas] [moves a turn, default 1000]
+//                            [turns, default 5]
+
+#include "bench/BenchSupport.h"
 
 #include "assets/core/CAssetManager.h"
 #include "core/state/CGlobal.h"
@@ -20,7 +24,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -29,12 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kButtons = 30, kMoves = 1000;
-
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+constexpr int kButtons = 30;
 
 CAssetToken Picture(const fs::path& path, int index)
 {
@@ -49,7 +47,7 @@ CAssetToken Picture(const fs::path& path, int index)
     }
     CAssetToken token;
     if (CAssetManager::Instance().MakeToken(CString::FromUtf8(path.string()), token) != 0)
-        std::fprintf(stderr, "no token for %s\n", path.c_str());
+        bench::OursFailed("no token for %s", path.c_str());
     return token;
 }
 
@@ -89,6 +87,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/tq-bench-canvas");
+    const int moves = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+    const int turns = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     fs::create_directories(folder / "home");
     fs::create_directories(folder / "program");
     setenv("HOME", (folder / "home").c_str(), 1);
@@ -112,50 +112,50 @@ int main(int argc, char** argv)
 
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
     IDirect3DDevice8* device = MakeDevice(d3d, menu.GetCanvasWidth(), menu.GetCanvasHeight());
-    if (!device) {
-        std::fprintf(stderr, "no device\n");
-        return 1;
-    }
+    if (!device)
+        bench::OursFailed("no device");
     CD3DView view;
     view.SetDevice(device, nullptr);
 
-    // One move at a time: the moved button's drawable only.
-    double edit = 0;
-    {
-        CCanvasMediaScene layer;
-        layer.SetSource(&menu);
-        view.AddScene(&layer);
-        view.Render(FALSE, 0);
-        const auto start = std::chrono::steady_clock::now();
-        for (int step = 0; step < kMoves; ++step) {
-            Move(moved, step);
-            layer.UpdateItem(moved);
-            view.Render(FALSE, 0);
-        }
-        edit = Seconds(start);
-        view.ReleaseScenes(TRUE);
-    }
-    // The whole picture layer built again for every move.
-    double rebuild = 0;
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int step = 0; step < kMoves; ++step) {
-            Move(moved, step);
+    std::vector<double> edits, rebuilds;
+    for (int turn = 0; turn < turns; ++turn) {
+        // One move at a time: the moved button's drawable only.
+        {
             CCanvasMediaScene layer;
             layer.SetSource(&menu);
             view.AddScene(&layer);
             view.Render(FALSE, 0);
+            const auto start = bench::Clock::now();
+            for (int step = 0; step < moves; ++step) {
+                Move(moved, step);
+                layer.UpdateItem(moved);
+                view.Render(FALSE, 0);
+            }
+            edits.push_back(1000.0 * bench::Seconds(start) / moves);
             view.ReleaseScenes(TRUE);
         }
-        rebuild = Seconds(start);
+        // The whole picture layer built again for every move.
+        {
+            const auto start = bench::Clock::now();
+            for (int step = 0; step < moves; ++step) {
+                Move(moved, step);
+                CCanvasMediaScene layer;
+                layer.SetSource(&menu);
+                view.AddScene(&layer);
+                view.Render(FALSE, 0);
+                view.ReleaseScenes(TRUE);
+            }
+            rebuilds.push_back(1000.0 * bench::Seconds(start) / moves);
+        }
     }
     view.SetDevice(nullptr, nullptr);
     device->Release();
     d3d->Release();
 
-    std::printf("canvas edit, %d buttons, %d moves of one button\n", kButtons, kMoves);
-    std::printf("  update + render: %8.3f s  (%7.3f ms a move)\n", edit, 1000.0 * edit / kMoves);
-    std::printf("  rebuild + render: %7.3f s  (%7.3f ms a move)\n", rebuild, 1000.0 * rebuild / kMoves);
-    std::printf("  rebuilding takes %.1f times as long\n", edit > 0 ? rebuild / edit : 0.0);
-    return 0;
+    std::printf("canvas edit, %d buttons, %d moves of one button a turn, %d turns\n", kButtons, moves, turns);
+    const std::vector<double> ratios = bench::PrintTurns("update + render, a move", edits, "rebuild + render, a move",
+                                                         rebuilds, "update / rebuild", "ms");
+    bench::Goals goals;
+    goals.AtMost("update / rebuild, median", bench::Median(ratios), 0.5);
+    return goals.End();
 }

@@ -11,8 +11,10 @@
 // alone (the same frame again and again), the read-back, a texture upload,
 // and the decoder thread's work alone (every frame decoded into a buffer in
 // turn, as the video texture does it); prints each run and the medians,
-// with the ratio render / decode (goal: at most 1.10) and the machine's
-// load average (the last minute's) beside each run and the result.
+// with min/median/max of each and of the ratio render / decode (goal: a
+// median of at most 1.10) and the machine's load average (the last minute's)
+// beside each run and the result. A plain decode that does not read all 250
+// pictures stops the bench with status 2, a render that fails with status 1.
 //
 // While the motion menu renders, each thread's own CPU clock and its time
 // waiting for a core are read from the kernel's per-thread counters
@@ -28,6 +30,8 @@
 // 0.15 s, too short for a busy machine). With "render" last, each run
 // renders the motion menu alone (no decode, upload or decoder-thread
 // figures): for profiling the render.
+
+#include "bench/BenchSupport.h"
 
 #include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
@@ -286,13 +290,12 @@ int main(int argc, char** argv)
     CGlobal::Instance().SetProgramFolder(CString::FromUtf8((folder / "program").string()));
     RegisterMpegAssetKind();
 
+    bench::RequireTools({"ffmpeg", "convert"});
     const fs::path video = folder / "background.mpg";
     if (!fs::exists(video) &&
         !Run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=s=720x576:r=25:d=10 -c:v mpeg2video "
-             "-g 12 -bf 2 -b:v 8M -aspect 4:3 -f mpeg '" + video.string() + "'")) {
-        std::fprintf(stderr, "ffmpeg could not make the background\n");
-        return 1;
-    }
+             "-g 12 -bf 2 -b:v 8M -aspect 4:3 -f mpeg '" + video.string() + "'"))
+        bench::ReferenceCannotRun("ffmpeg could not make the background");
     const char* colours[6] = {"#C03030", "#30C030", "#3030C0", "#C0C030", "#30C0C0", "#C030C0"};
     CDvdMenu menu;
     menu.SetPAL(TRUE);
@@ -300,10 +303,8 @@ int main(int argc, char** argv)
         const fs::path picture = folder / ("button" + std::to_string(i) + ".png");
         if (!fs::exists(picture) &&
             !Run(std::string("convert -size 160x96 xc:'") + colours[i] + "' -fill white -draw 'circle 80,48 80,20' "
-                 "PNG32:'" + picture.string() + "'")) {
-            std::fprintf(stderr, "convert could not make a button\n");
-            return 1;
-        }
+                 "PNG32:'" + picture.string() + "'"))
+            bench::ReferenceCannotRun("convert could not make a button");
         CMenuVisual visual;
         visual.SetSource(Token(picture));
         CDvdMenuButton prototype;
@@ -330,7 +331,7 @@ int main(int argc, char** argv)
                 const int pictures = DecodeAll(video.string(), way);
                 decode[way] += Seconds(decodeStart);
                 if (pictures != kFrames)
-                    std::fprintf(stderr, "decoded %d pictures\n", pictures);
+                    bench::ReferenceCannotRun("the plain decode read %d pictures of %d", pictures, kFrames);
             }
             const Times motion = RenderAll(menu, kFrames);
             if (motion.frames < 0 || motion.redraw < 0)
@@ -364,10 +365,7 @@ int main(int argc, char** argv)
     // Per frame: of a pass, or of every pass of a run.
     auto ms = [](double s) { return s * 1000 / kFrames; };
     auto msAll = [&](double s) { return ms(s) / passes; };
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
+    auto median = [](const std::vector<double>& v) { return bench::Median(v); };
     const double loadAtStart = LoadAverage();
     std::vector<double> decodes, sliceDecodes, oneThreadDecodes, renders, draws, readBacks, uploads, threads, ratios;
     // Per frame, while the motion menu renders: the render thread's and the
@@ -410,10 +408,11 @@ int main(int argc, char** argv)
                         renders.back(), draws.back(), LoadAverage());
             printLastSplit();
         }
-        std::printf("motion menu alone: median %.3f ms/frame, drawing and read-back %.3f\n", median(renders),
-                    median(draws));
+        bench::PrintSpread("motion menu alone (ms/frame)", renders, "ms");
+        bench::PrintSpread("drawing and read-back (ms/frame)", draws, "ms");
         printSplitMedians();
-        return 0;
+        // A profiling mode: no reference ran, so no goal is checked.
+        return bench::Goals().End();
     }
     for (int run = 0; run < runs; ++run) {
         double decodeWays[2] = {0, 0};
@@ -461,8 +460,12 @@ int main(int argc, char** argv)
                 median(draws), median(readBacks), median(uploads), median(threads),
                 median(threads) / median(decodes));
     printSplitMedians();
-    std::printf("ratio motion menu / decode: median of %d runs of %d passes %.3f (goal: at most 1.10; "
-                "load %.2f at the start, %.2f at the end)\n",
-                runs, passes, median(ratios), loadAtStart, LoadAverage());
-    return 0;
+    bench::PrintSpread("decode, the faster way (ms/frame)", decodes, "ms");
+    bench::PrintSpread("motion menu (ms/frame)", renders, "ms");
+    bench::PrintSpread("motion menu / decode", ratios, "", 3);
+    std::printf("%d runs of %d passes; load %.2f at the start, %.2f at the end\n", runs, passes, loadAtStart,
+                LoadAverage());
+    bench::Goals goals;
+    goals.AtMost("motion menu / decode, median", median(ratios), 1.10);
+    return goals.End();
 }

@@ -2,12 +2,16 @@
 // full-frame textured quad and 40 textured 160 x 120 quads (bilinear
 // sampling of 128 x 96 pictures with alpha, premultiplied blending), and the
 // ratio to QPainter drawing the same pictures (smooth transform, SourceOver
-// on ARGB32_Premultiplied) in the same run.
+// on ARGB32_Premultiplied), in turns; prints min/median/max of each and of
+// each turn's ratio device / QPainter in frames per second (goal: a median
+// of 1.0 or more).
 //
-//   bench_create_quads [frames, default 500]
+//   bench_create_quads [frames a turn, default 500] [turns, default 5]
 
 #include "platform/d3d8/D3D8.h"
 #include "platform/d3d8/D3DX8.h"
+
+#include "bench/BenchSupport.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -47,11 +51,6 @@ int QuadY(int i)
     return (i / 8) * 96 + (i % 8) * 3;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 struct Vertex {
     float x, y, z;
     DWORD diffuse;
@@ -88,6 +87,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
+    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
     const auto background = Picture(kWidth / 2, kHeight / 2, 1);
     std::vector<std::vector<std::uint32_t>> pictures;
@@ -101,10 +101,8 @@ int main(int argc, char** argv)
     pp.BackBufferHeight = 1;
     pp.Windowed = TRUE;
     IDirect3DDevice8* device = nullptr;
-    if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device) != D3D_OK) {
-        std::fprintf(stderr, "no device\n");
-        return 1;
-    }
+    if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &pp, &device) != D3D_OK)
+        bench::OursFailed("no device");
     IDirect3DSurface8* target = nullptr;
     device->CreateRenderTarget(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, TRUE, &target);
     device->SetRenderTarget(target, nullptr);
@@ -129,27 +127,6 @@ int main(int argc, char** argv)
     for (const auto& px : pictures)
         textures.push_back(Texture(device, px, kPicW, kPicH));
 
-    auto start = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f) {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        device->BeginScene();
-        device->SetTexture(0, backTexture);
-        Fan(device, 0, 0, kWidth, kHeight);
-        for (int i = 0; i < kQuads; ++i) {
-            device->SetTexture(0, textures[static_cast<std::size_t>(i)]);
-            Fan(device, QuadX(i), QuadY(i), kQuadW, kQuadH);
-        }
-        device->EndScene();
-    }
-    const double deviceSeconds = Seconds(start);
-    device->SetTexture(0, nullptr);
-    for (IDirect3DTexture8* t : textures)
-        t->Release();
-    backTexture->Release();
-    target->Release();
-    device->Release();
-    d3d->Release();
-
     // ---- QPainter -------------------------------------------------------------
     QImage frame(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     auto image = [](const std::vector<std::uint32_t>& px, int w, int h) {
@@ -162,22 +139,56 @@ int main(int argc, char** argv)
     std::vector<QImage> images;
     for (const auto& px : pictures)
         images.push_back(image(px, kPicW, kPicH));
-    start = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f) {
-        frame.fill(0xFF000000u);
-        QPainter painter(&frame);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.drawImage(QRect(0, 0, kWidth, kHeight), backImage);
-        for (int i = 0; i < kQuads; ++i)
-            painter.drawImage(QRect(QuadX(i), QuadY(i), kQuadW, kQuadH), images[static_cast<std::size_t>(i)]);
+    const auto drawPainter = [&] {
+        const auto start = bench::Clock::now();
+        for (int f = 0; f < frames; ++f) {
+            frame.fill(0xFF000000u);
+            QPainter painter(&frame);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.drawImage(QRect(0, 0, kWidth, kHeight), backImage);
+            for (int i = 0; i < kQuads; ++i)
+                painter.drawImage(QRect(QuadX(i), QuadY(i), kQuadW, kQuadH), images[static_cast<std::size_t>(i)]);
+        }
+        return frames / bench::Seconds(start);
+    };
+    const auto drawDevice = [&] {
+        const auto start = bench::Clock::now();
+        for (int f = 0; f < frames; ++f) {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            device->BeginScene();
+            device->SetTexture(0, backTexture);
+            Fan(device, 0, 0, kWidth, kHeight);
+            for (int i = 0; i < kQuads; ++i) {
+                device->SetTexture(0, textures[static_cast<std::size_t>(i)]);
+                Fan(device, QuadX(i), QuadY(i), kQuadW, kQuadH);
+            }
+            device->EndScene();
+        }
+        return frames / bench::Seconds(start);
+    };
+    std::vector<double> deviceFps, painterFps;
+    for (int turn = 0; turn < turns; ++turn) {
+        // The side that goes first changes from turn to turn.
+        if (turn % 2 == 0) {
+            deviceFps.push_back(drawDevice());
+            painterFps.push_back(drawPainter());
+        } else {
+            painterFps.push_back(drawPainter());
+            deviceFps.push_back(drawDevice());
+        }
     }
-    const double painterSeconds = Seconds(start);
-
-    const double deviceFps = frames / deviceSeconds, painterFps = frames / painterSeconds;
-    std::printf("software device: %d frames of 720x576 + 40 quads in %.2f s = %.1f frames/s\n", frames, deviceSeconds,
-                deviceFps);
-    std::printf("QPainter:        %d frames in %.2f s = %.1f frames/s\n", frames, painterSeconds, painterFps);
-    std::printf("ratio device/QPainter: %.2f\n", deviceFps / painterFps);
-    return 0;
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture8* t : textures)
+        t->Release();
+    backTexture->Release();
+    target->Release();
+    device->Release();
+    d3d->Release();
+    std::printf("%d frames of 720x576 + 40 quads a turn, %d turns\n", frames, turns);
+    const std::vector<double> ratios = bench::PrintTurns("software device", deviceFps, "QPainter", painterFps,
+                                                         "device / QPainter", "frames/s", 1);
+    bench::Goals goals;
+    goals.AtLeast("device / QPainter in frames per second, median", bench::Median(ratios), 1.0);
+    return goals.End();
 }

@@ -1,12 +1,13 @@
 // Rebuilding an unchanged project: the sample project (two tracks, two menus)
-// is built once, then built again; the second build should only find every
-// track and menu in the encode cache. Prints the second build's time, its
-// ratio to the first build and to copying the four VOB files the authoring
-// copies with `cp`, and the number of files the second build wrote in the
-// cache folder besides its map (goal 0).
+// is built once, then built again in turns with `cp` copying the four VOB
+// files the authoring copies; a rebuild should only find every track and menu
+// in the encode cache. Prints min/median/max of the rebuilds, the copies and
+// each turn's ratio, the first build beside them, and the number of files a
+// rebuild wrote in the cache folder besides its map (goal 0).
 //
-//   bench_create_rebuild [work folder, default /tmp/tq-bench-rebuild]
+//   bench_create_rebuild [work folder, default /tmp/tq-bench-rebuild] [turns, default 3]
 
+#include "bench/BenchSupport.h"
 #include "bench/create/BenchSampleProject.h"
 
 #include "assets/core/CAssetManager.h"
@@ -31,7 +32,7 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 namespace {
 
@@ -49,11 +50,6 @@ public:
     }
 };
 
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
 std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> Files(const fs::path& folder)
 {
     std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> out;
@@ -67,48 +63,59 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> Files(const
 int main(int argc, char** argv)
 {
     const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/tq-bench-rebuild");
+    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    bench::RequireTools({"ffmpeg", "cp"});
     benchsample::PrepareHome(work);
     QGuiApplication app(argc, argv);
     CDvdProject project;
     if (!benchsample::LoadSampleProject(work, project))
-        return 1;
+        bench::ReferenceCannotRun("the sample project could not be made");
     JobList owner;
     owner.CreateMessageWindow(u"job list");
     CBuildTask task;
     const auto build = [&]() {
         const auto start = Clock::now();
         if (!task.Start(owner))
-            return -1.0;
+            bench::OursFailed("the build did not start");
         ::PumpMessagesUntil([&task] { return !task.IsRunning(); }, 600000);
-        return owner.outcome == CProgressTask::OUTCOME_DONE ? Seconds(Clock::now() - start) : -1.0;
+        if (owner.outcome != CProgressTask::OUTCOME_DONE)
+            bench::OursFailed("the build ended with outcome %d", owner.outcome);
+        return bench::Seconds(start);
     };
     const double first = build();
     CString folder;
     CGlobal::Instance().GetProjectFolder(1, folder);
     const fs::path cache(folder.ToUtf8());
-    const auto before = Files(cache);
-    const double second = build();
-    const auto after = Files(cache);
-    int written = 0;
-    for (const auto& [name, stamp] : after)
-        if (name != "cache.map" && (!before.count(name) || before.at(name) != stamp))
-            ++written;
     const fs::path copies = work / "copies";
     fs::create_directories(copies);
-    const auto copyStart = Clock::now();
-    const std::string command = "cp '" + (cache / "Track1.vob").string() + "' '" + (cache / "Track2.vob").string() +
-                                "' '" + (cache / "Menu1.vob").string() + "' '" + (cache / "Menu2.vob").string() +
-                                "' '" + copies.string() + "'";
-    const int copied = std::system(command.c_str());
-    const double copy = Seconds(Clock::now() - copyStart);
-    CGlobal::Instance().SetDocument(nullptr, nullptr);
-    if (first < 0 || second < 0 || copied != 0) {
-        std::fprintf(stderr, "a build or the copy failed\n");
-        return 1;
+    std::vector<double> rebuilds, copied, written;
+    for (int turn = 0; turn < turns; ++turn) {
+        const auto before = Files(cache);
+        rebuilds.push_back(build());
+        const auto after = Files(cache);
+        int files = 0;
+        for (const auto& [name, stamp] : after)
+            if (name != "cache.map" && (!before.count(name) || before.at(name) != stamp))
+                ++files;
+        written.push_back(files);
+        const bench::Child cp = bench::RunProgram({"cp", (cache / "Track1.vob").string(),
+                                                   (cache / "Track2.vob").string(), (cache / "Menu1.vob").string(),
+                                                   (cache / "Menu2.vob").string(), copies.string()});
+        if (!cp.Ok())
+            bench::ReferenceCannotRun("%s", cp.Words("cp of the four VOBs").c_str());
+        copied.push_back(cp.wall);
     }
-    std::printf("first build   %8.3f s\n", first);
-    std::printf("second build  %8.3f s  (%.3f of the first build, %.2f x cp of the four VOBs: %.3f s)\n", second,
-                second / first, second / copy, copy);
-    std::printf("files the second build wrote: %d (goal 0)\n", written);
-    return written == 0 ? 0 : 2;
+    CGlobal::Instance().SetDocument(nullptr, nullptr);
+    std::printf("first build %.3f s; %d turns\n", first, turns);
+    bench::PrintSpread("rebuild (s)", rebuilds, "s");
+    bench::PrintSpread("cp of the four VOBs (s)", copied, "s");
+    bench::PrintSpread("rebuild / cp", bench::Ratios(rebuilds, copied), "", 2);
+    std::vector<double> ofFirst;
+    for (double r : rebuilds)
+        ofFirst.push_back(r / first);
+    bench::PrintSpread("rebuild / first build", ofFirst, "", 3);
+    bench::PrintSpread("files a rebuild wrote", written, "", 0);
+    bench::Goals goals;
+    goals.AtMost("files a rebuild wrote, most", bench::SpreadOf(written).max, 0);
+    return goals.End();
 }

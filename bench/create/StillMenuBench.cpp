@@ -5,13 +5,14 @@
 // the same work done with the command-line tools: ffmpeg encoding the same
 // picture into a program stream with the same sound (the AC-3 file whole, as
 // our build carries it), then spumux adding highlight and select pictures with
-// three buttons. Best of three turns each; prints both times and their ratio
-// (goal at most 0.5). The tools' time is mostly their start-up at this size,
-// so a second ratio takes it out: their `-version` runs, timed the same way,
-// are subtracted from their time.
+// three buttons. Each turn runs ours, the tools and their `-version` runs (their
+// start-up, which is mostly their time at this size); prints min/median/max of
+// each, of ours / the tools (goal: a median of at most 0.5) and of ours / the
+// tools without their start-up (subtracted turn by turn, never below zero).
 //
-//   bench_create_still_menu [work folder, default /tmp/tq-bench-still-menu]
+//   bench_create_still_menu [work folder, default /tmp/tq-bench-still-menu] [turns, default 3]
 
+#include "bench/BenchSupport.h"
 #include "bench/create/BenchSampleProject.h"
 
 #include "assets/core/CAssetManager.h"
@@ -39,26 +40,27 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 namespace {
-
-double Best(int turns, const std::function<bool()>& turn)
-{
-    double best = -1.0;
-    for (int i = 0; i < turns; ++i) {
-        const auto start = Clock::now();
-        if (!turn())
-            return -1.0;
-        const double s = std::chrono::duration<double>(Clock::now() - start).count();
-        best = best < 0 ? s : std::min(best, s);
-    }
-    return best;
-}
 
 bool Run(const std::string& command)
 {
     return std::system(command.c_str()) == 0;
+}
+
+// Copies a file into a pipe; false when the reader went away.
+bool Feed(int fd, const std::string& path)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return false;
+    char block[65536];
+    bool ok = true;
+    for (std::size_t n; ok && (n = std::fread(block, 1, sizeof block, in)) > 0;)
+        ok = write(fd, block, n) == static_cast<ssize_t>(n);
+    std::fclose(in);
+    return ok;
 }
 
 } // namespace
@@ -66,24 +68,16 @@ bool Run(const std::string& command)
 int main(int argc, char** argv)
 {
     const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::path("/tmp/tq-bench-still-menu");
+    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    bench::RequireTools({"ffmpeg", "spumux"});
     benchsample::PrepareHome(work);
     fs::create_directories(work / "cache");
     fs::create_directories(work / "tools");
     QGuiApplication app(argc, argv);
     CDvdProject project;
     if (!benchsample::LoadSampleProject(work, project))
-        return 1;
+        bench::ReferenceCannotRun("the sample project could not be made");
     project.DeleteMenu(project.GetMenuAt(1)); // the still menu alone
-
-    const std::string cacheFolder = (work / "cache").string() + "/";
-    const double ours = Best(3, [&] {
-        for (const auto& entry : fs::directory_iterator(work / "cache"))
-            fs::remove_all(entry.path());
-        CEncodeCache cache(CString::FromUtf8(cacheFolder));
-        CBuildPathMap map;
-        CMenuBuildStep step;
-        return step.Run(project, CString::FromUtf8(cacheFolder), map, cache) == 0;
-    });
 
     // The tools: the same picture and sound, then three buttons' highlights.
     const fs::path tools = work / "tools";
@@ -99,40 +93,64 @@ int main(int argc, char** argv)
         return Run("ffmpeg -nostdin -v error -y -f lavfi -i color=c=black@0.0:s=720x576,format=rgba -vf " + filters +
                    " -frames:v 1 '" + (tools / name).string() + "'");
     };
-    if (!overlay("red", "highlight.png") || !overlay("yellow", "select.png")) {
-        std::fprintf(stderr, "the highlight pictures could not be made\n");
-        return 1;
-    }
+    if (!overlay("red", "highlight.png") || !overlay("yellow", "select.png"))
+        bench::ReferenceCannotRun("ffmpeg could not make the highlight pictures");
     std::ofstream(tools / "spu.xml") << "<subpictures><stream><spu force=\"yes\" start=\"00:00:00.00\" "
                                         "highlight=\"" << (tools / "highlight.png").string() << "\" select=\""
                                      << (tools / "select.png").string() << "\" autooutline=\"infer\" "
                                         "autoorder=\"rows\"/></stream></subpictures>\n";
-    // One picture (no -loop, no frame limit: a limit on the video ends the
-    // output before the sound is written) and the whole sound beside it.
-    const double theirs = Best(3, [&] {
-        return Run("ffmpeg -nostdin -v error -y -i '" + media + "/pictures/menu1.png' -i '" + media +
-                   "/sound/menu.ac3' -map 0:v -map 1:a -c:v mpeg2video -b:v 6M -aspect 4:3 -r 25 -c:a copy -f vob '" +
-                   (tools / "menu.mpg").string() + "'") &&
-               Run("spumux -m dvd '" + (tools / "spu.xml").string() + "' < '" + (tools / "menu.mpg").string() +
-                   "' > '" + (tools / "menu.vob").string() + "' 2>/dev/null");
-    });
-    // spumux knows no -version: it prints its banner and stops at the option
-    // with status 1, which is its start-up all the same.
-    const double startUp = Best(3, [] {
-        return Run("ffmpeg -version >/dev/null") && (Run("spumux -version >/dev/null 2>&1"), true);
-    });
-    CGlobal::Instance().SetDocument(nullptr, nullptr);
-    if (ours < 0 || theirs < 0 || startUp < 0) {
-        std::fprintf(stderr, "a build failed (ours %.3f, tools %.3f, tools' start-up %.3f)\n", ours, theirs, startUp);
-        return 1;
+
+    const std::string cacheFolder = (work / "cache").string() + "/";
+    std::vector<double> ours, theirs, startups, rest;
+    for (int turn = 0; turn < turns; ++turn) {
+        for (const auto& entry : fs::directory_iterator(work / "cache"))
+            fs::remove_all(entry.path());
+        auto start = Clock::now();
+        {
+            CEncodeCache cache(CString::FromUtf8(cacheFolder));
+            CBuildPathMap map;
+            CMenuBuildStep step;
+            const int rc = step.Run(project, CString::FromUtf8(cacheFolder), map, cache);
+            if (rc != 0)
+                bench::OursFailed("the menu build step returned %d", rc);
+        }
+        ours.push_back(bench::Seconds(start));
+
+        // One picture (no -loop, no frame limit: a limit on the video ends the
+        // output before the sound is written) and the whole sound beside it.
+        const bench::Child encode = bench::RunProgram(
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", media + "/pictures/menu1.png", "-i",
+             media + "/sound/menu.ac3", "-map", "0:v", "-map", "1:a", "-c:v", "mpeg2video", "-b:v", "6M", "-aspect",
+             "4:3", "-r", "25", "-c:a", "copy", "-f", "vob", (tools / "menu.mpg").string()});
+        if (!encode.Ok())
+            bench::ReferenceCannotRun("%s", encode.Words("ffmpeg").c_str());
+        const std::string mpg = (tools / "menu.mpg").string();
+        const bench::Child spumux =
+            bench::RunProgram({"spumux", "-m", "dvd", (tools / "spu.xml").string()}, (tools / "menu.vob").string(),
+                              [&](int fd) { return Feed(fd, mpg); }, (tools / "spumux.log").string());
+        if (!spumux.Ok())
+            bench::ReferenceCannotRun("%s (its messages: %s)", spumux.Words("spumux").c_str(),
+                                      (tools / "spumux.log").c_str());
+        // spumux knows no -version: it prints its banner and stops at the
+        // option with status 1, which is its start-up all the same.
+        const bench::Child version = bench::RunProgram({"ffmpeg", "-version"});
+        const bench::Child spuVersion = bench::RunProgram({"spumux", "-version"}, "/dev/null", {}, "/dev/null");
+        if (!version.Ok() || !spuVersion.started)
+            bench::ReferenceCannotRun("the tools' -version runs failed");
+        theirs.push_back(encode.wall + spumux.wall);
+        startups.push_back(version.wall + spuVersion.wall);
+        rest.push_back(bench::WithoutStartup(theirs.back(), startups.back()));
     }
-    const double rest = theirs - startUp;
-    std::printf("still menu build     %8.3f s\n", ours);
-    std::printf("ffmpeg + spumux      %8.3f s (start-up %.3f s, the rest %.3f s)\n", theirs, startUp, rest);
-    std::printf("ratio                %8.3f (goal at most 0.5)\n", ours / theirs);
-    if (rest > 0)
-        std::printf("ratio to the rest    %8.3f\n", ours / rest);
-    else
-        std::printf("ratio to the rest    n/a (the tools' start-up took all their time)\n");
-    return 0;
+    CGlobal::Instance().SetDocument(nullptr, nullptr);
+    std::printf("%d turns\n", turns);
+    bench::PrintSpread("still menu build (s)", ours, "s");
+    bench::PrintSpread("ffmpeg + spumux (s)", theirs, "s");
+    bench::PrintSpread("their start-up, -version (s)", startups, "s");
+    bench::PrintSpread("ffmpeg + spumux without start-up (s)", rest, "s");
+    const std::vector<double> ratios = bench::Ratios(ours, theirs);
+    bench::PrintSpread("ours / the tools", ratios, "", 3);
+    bench::PrintSpread("ours / the tools without start-up", bench::Ratios(ours, rest), "", 3);
+    bench::Goals goals;
+    goals.AtMost("ours / the tools, median", bench::Median(ratios), 0.5);
+    return goals.End();
 }

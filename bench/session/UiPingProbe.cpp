@@ -18,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -112,15 +113,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <pid> <output file> [window title suffix]\n", argv[0]);
         return 1;
     }
-    const long pid = std::strtol(argv[1], nullptr, 10);
+    char* end = nullptr;
+    const long pid = std::strtol(argv[1], &end, 10);
+    if (end == argv[1] || *end != '\0' || pid <= 0) {
+        std::fprintf(stderr, "%s: \"%s\" is no process id\n", argv[0], argv[1]);
+        return 1;
+    }
+    // A process that is gone before the first look would give a peak of 0 and no answers.
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        std::fprintf(stderr, "%s: no process %ld is running\n", argv[0], pid);
+        return 1;
+    }
     const std::string suffix = argc > 3 ? argv[3] : " - Thornquaile";
     FILE* out = std::fopen(argv[2], "w");
-    if (!out)
+    if (!out) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], argv[2], std::strerror(errno));
         return 1;
+    }
     int screenNo = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screenNo);
-    if (xcb_connection_has_error(c))
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "%s: cannot reach the X server (DISPLAY=%s)\n", argv[0],
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
         return 1;
+    }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNo; ++i)
         xcb_screen_next(&it);

@@ -55,7 +55,7 @@ grep -q 'walkthrough passed' "$work/session.txt" || {
 echo "load after the session: $(load)"
 
 # (c)'s reference: the build alone, in a child process.
-"$build/bin/bench_create_build_memory" "$work/build-memory" "$gigabytes" >"$work/memory.txt" 2>&1 || true
+"$build/bin/bench_create_build_memory" "$work/build-memory" "$gigabytes" 1 >"$work/memory.txt" 2>&1 || true
 echo "load after the build alone: $(load)"
 
 # Per step (the step in which a gap ends): the longest gap between the
@@ -104,13 +104,26 @@ echo "user-interface thread, pinged every 5 ms, per walkthrough step:"
 cat "$work/gaps.txt"
 
 peak=$(awk '$2 == "peak" && $3 > m { m = $3 } END { print m + 0 }' "$work/probe.txt")
-alone=$(sed -n 's/^our build peak *\([0-9.]*\) MB.*/\1/p' "$work/memory.txt")
+alone=$(sed -n 's/^our build peak (MB) *min\/median\/max [0-9.]* \/ [0-9.]* \/ \([0-9.]*\) MB.*/\1/p' "$work/memory.txt")
 if [ -n "$alone" ]; then
   echo "$peak $alone $gigabytes" | awk '{ printf "(c) peak resident memory through the session: %.1f MB; the build alone (bench_create_build_memory, %s GB): %.1f MB; ratio %.2f (goal within 2x)\n", $1 / 1024, $3, $2, $1 / 1024 / $2 }'
 else
   echo "(c) peak resident memory through the session: $(echo "$peak" | awk '{ printf "%.1f", $1 / 1024 }') MB; the build alone failed:"
   cat "$work/memory.txt"
 fi
-ratio=$(sed -n 's/^ratio thornquaile \/ tamberlin: //p' "$work/startup.txt")
-echo "(a) start-up to the first painted main window against tamberlin's: ratio $ratio (goal within 2x)"
+ratio=$(sed -n 's/^ratio thornquaile \/ tamberlin: *min\/median\/max [0-9.]* \/ \([0-9.]*\) .*/\1/p' "$work/startup.txt")
+if [ -n "$ratio" ]; then
+  echo "(a) start-up to the first painted main window against tamberlin's: median ratio $ratio (goal within 2x)"
+else
+  echo "(a) start-up to the first painted main window: not measured (see above)"
+fi
+# The last line: every goal met, or not (a part that did not run misses its goal).
+own=$(sed -n 's/^(b) during the build: .* of it not waiting for the X server \([0-9.]*\) ms.*/\1/p' "$work/gaps.txt")
+memory=$(echo "$peak ${alone:-0}" | awk '$2 > 0 { printf "%.3f", $1 / 1024 / $2 }')
+if [ -n "$ratio" ] && [ -n "$own" ] && [ -n "$memory" ] &&
+   awk -v a="$ratio" -v b="$own" -v c="$memory" 'BEGIN { exit !(a <= 2 && b <= 50 && c <= 2) }'; then
+  echo "goal met"
+else
+  echo "goal missed"
+fi
 exit $status

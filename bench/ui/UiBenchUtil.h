@@ -1,28 +1,22 @@
 #pragma once
-// Timing helpers of the window benches: milliseconds of a steady-clock span
-// and the median of a run's samples; a document that records nothing; the
-// program's texts, without which a bench stops.
+// What the window benches share beside bench/BenchSupport.h: a document that
+// records nothing; the program's texts, without which a bench stops.
 
+#include "bench/BenchSupport.h"
 #include "core/state/CGlobalBinding.h"
 #include "platform/lang/CLangModule.h"
 
 #include <QCoreApplication>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace uibench {
 
-using Clock = std::chrono::steady_clock;
-
-inline double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
 
 /// The document a bench binds its project with: modifications go nowhere.
 class NullDocument : public CGlobalDocument {
@@ -30,14 +24,6 @@ public:
     void SetModifiedFlag(BOOL) override {}
     CString GetPathName() const override { return CString(); }
 };
-
-inline double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 /// Loads the program's texts from beside the bench, where tq_resources puts
 /// them. Without them the windows measured lay out other (empty) labels and

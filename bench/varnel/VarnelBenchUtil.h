@@ -3,7 +3,8 @@
 // Timing, a private temporary folder and the plain-copy baseline shared by the
 // disc library's benchmarks.
 
-#include <chrono>
+#include "bench/BenchSupport.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,12 +15,8 @@
 
 namespace varnelbench {
 
-using Clock = std::chrono::steady_clock;
-
-inline double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
+using bench::Clock;
+using bench::Seconds;
 
 // A fresh folder under the temporary folder (TMPDIR when set), removed with
 // everything in it when the bench ends; Path() is empty when none could be made.

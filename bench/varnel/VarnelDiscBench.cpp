@@ -1,9 +1,11 @@
 // Times writing a whole disc (scan, VOB files, IFO and BUP files) from generated title
 // VOBs against the dvdauthor program building the same disc from the same files, against
 // a plain copy of the same bytes through 1 MB reads and writes, and against
-// `cp --reflink=never`; prints each as a ratio to the plain copy, with the peak resident
-// memory of each (ours and the copy run in a child process of their own).
-// Usage: bench_varnel_disc [megabytes (4096)] [folder (/tmp)] [warm|cold (warm)]
+// `cp --reflink=never`, in turns (plain copy, cp, ours, dvdauthor); prints min/median/max
+// of each, of each turn's ratios to the plain copy and of ours / dvdauthor, with the peak
+// resident memory of each (ours and the copy run in a child process of their own). Goal:
+// our disc at most 1.5 times the plain copy, in the median.
+// Usage: bench_varnel_disc [megabytes (4096)] [folder (/tmp)] [warm|cold (warm)] [turns (3)]
 // warm: every contender starts with the sources read once into the page cache; cold: with
 // the sources' pages dropped (posix_fadvise), so every contender reads from the disk.
 // Needs twice the size free in the folder; 4 GB take about two minutes in all.
@@ -15,6 +17,7 @@
 #include "varnel/VarnelTitleSet.h"
 #include "varnel/VarnelVob.h"
 
+#include "bench/BenchSupport.h"
 #include "tests/fixtures/DvdStreamFixture.h"
 #include "bench/varnel/VarnelBenchUtil.h"
 
@@ -31,8 +34,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -68,47 +69,6 @@ bool WriteTitle(const std::string& path, std::uint64_t bytes)
             ok = ok && std::fwrite(p.data(), 1, PACK, f) == PACK;
     }
     return std::fclose(f) == 0 && ok;
-}
-
-// Runs a program with arguments as they are (no shell) and VIDEO_FORMAT=PAL, which the
-// other authoring program needs; its output goes to `log`. -1 when it cannot start
-// (127 when the program is missing).
-// `peakKb` gets the program's peak resident memory.
-int RunProgram(std::vector<std::string> args, const std::string& log, long* peakKb)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envText{"VIDEO_FORMAT=PAL"};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("VIDEO_FORMAT=", 0) != 0)
-            envText.emplace_back(*e);
-    std::vector<char*> env;
-    for (std::string& e : envText)
-        env.push_back(e.data());
-    env.push_back(nullptr);
-    // fork and exec rather than posix_spawn: a child that shares this process's memory
-    // until its exec would count this process's peak as its own.
-    const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (logFd < 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(logFd, 1);
-        dup2(logFd, 2);
-        execvpe(argv[0], argv.data(), env.data());
-        _exit(127);
-    }
-    close(logFd);
-    if (pid < 0)
-        return -1;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return -1;
-    *peakKb = usage.ru_maxrss;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs `work` in a child process, so its peak memory is its own; the child's exit status
@@ -182,102 +142,29 @@ int WriteOurDisc(const std::vector<std::string>& sources, const std::string& out
     return disc.Write(out + "/VIDEO_TS", nullptr);
 }
 
-struct Result {
-    double seconds = -1;
-    long peakKb = 0;
-    int status = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 4096;
+    const std::uint64_t megabytes = argc > 1 ? std::max<std::uint64_t>(1, std::strtoull(argv[1], nullptr, 10)) : 4096;
     const std::string folder = std::string(argc > 2 ? argv[2] : "/tmp") + "/varnel-disc-bench";
     const bool warm = argc <= 3 || std::string(argv[3]) != "cold";
+    const int turns = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
     namespace fs = std::filesystem;
     // The folder goes into the other program's XML project as it is.
-    if (folder.find_first_of("\"<>&") != std::string::npos) {
-        std::fprintf(stderr, "the folder may not contain \" < > or &: %s\n", folder.c_str());
-        return 2;
-    }
+    if (folder.find_first_of("\"<>&") != std::string::npos)
+        bench::ReferenceCannotRun("the folder may not contain \" < > or & for dvdauthor: %s", folder.c_str());
+    bench::RequireTools({"cp", "dvdauthor"});
+    // The other authoring program needs the video format.
+    setenv("VIDEO_FORMAT", "PAL", 1);
     fs::remove_all(folder);
-    fs::create_directories(folder + "/ours");
     fs::create_directories(folder + "/cp");
     std::vector<std::string> sources;
     for (int i = 0; i < TITLES; ++i) {
         sources.push_back(folder + "/title" + std::to_string(i) + ".vob");
-        if (!WriteTitle(sources.back(), megabytes * 1024 * 1024 / TITLES)) {
-            std::fprintf(stderr, "cannot write %s\n", sources.back().c_str());
-            return 1;
-        }
+        if (!WriteTitle(sources.back(), megabytes * 1024 * 1024 / TITLES))
+            bench::OursFailed("cannot write %s", sources.back().c_str());
     }
-
-    // Every timed step starts on the same cache state with the dirty pages of the steps
-    // before written out, and ends when its own are on disk: otherwise whichever step stays
-    // under the kernel's dirty-page limit looks several times faster than one that reaches
-    // it. The copy runs first and last; the faster run counts, and the two show how noisy
-    // the disk is.
-    auto timed = [&](auto&& step) {
-        PrepareCache(sources, warm);
-        const auto begin = Clock::now();
-        Result r = step();
-        ::sync();
-        r.seconds = Seconds(begin);
-        return r;
-    };
-    auto plainCopy = [&]() {
-        return timed([&] {
-            Result r;
-            double unused[2];
-            r.status = RunInChild(
-                [&](double*) {
-                    for (const std::string& s : sources)
-                        if (!PlainCopy(s, s + ".copy"))
-                            return 1;
-                    return 0;
-                },
-                &r.peakKb, unused);
-            return r;
-        });
-    };
-    auto removeCopies = [&]() {
-        for (const std::string& s : sources)
-            fs::remove(s + ".copy");
-    };
-    const Result firstCopy = plainCopy();
-    removeCopies();
-    if (firstCopy.status != 0)
-        return 1;
-
-    const Result cp = timed([&] {
-        Result r;
-        std::vector<std::string> args{"cp", "--reflink=never"};
-        args.insert(args.end(), sources.begin(), sources.end());
-        args.push_back(folder + "/cp/");
-        r.status = RunProgram(args, folder + "/cp.log", &r.peakKb);
-        return r;
-    });
-    fs::remove_all(folder + "/cp");
-
-    double stages[2] = {0, 0};
-    const Result ours = timed([&] {
-        Result r;
-        r.status = RunInChild(
-            [&](double* figures) {
-                const auto begin = Clock::now();
-                const int rc = WriteOurDisc(sources, folder + "/ours", figures[0]);
-                figures[1] = Seconds(begin) - figures[0];
-                return rc ? 1 : 0;
-            },
-            &r.peakKb, stages);
-        return r;
-    });
-    std::uintmax_t ourBytes = 0;
-    for (const auto& e : fs::directory_iterator(folder + "/ours/VIDEO_TS"))
-        ourBytes += e.file_size();
-    fs::remove_all(folder + "/ours");
-
     // The same titles, one title set, the same chapter points, for the other program.
     const std::string xml = folder + "/dvd.xml";
     {
@@ -289,37 +176,111 @@ int main(int argc, char** argv)
               << "45:00,50:00,55:00\"/></pgc>\n";
         x << "</titles>\n</titleset>\n</dvdauthor>\n";
     }
-    const Result theirs = timed([&] {
-        Result r;
-        r.status = RunProgram({"dvdauthor", "-x", xml}, folder + "/dvdauthor.log", &r.peakKb);
-        return r;
-    });
-    fs::remove_all(folder + "/theirs");
-    const Result lastCopy = plainCopy();
-    removeCopies();
-    const double copy = lastCopy.status != 0 ? firstCopy.seconds : std::min(firstCopy.seconds, lastCopy.seconds);
 
-    auto mb = [](long kb) { return static_cast<double>(kb) / 1024.0; };
-    std::printf("%llu MB in %d title VOBs (disc %.0f MB), page cache %s before every step (each ends with sync)\n",
+    // Every timed step starts on the same cache state with the dirty pages of the steps
+    // before written out, and ends when its own are on disk: otherwise whichever step stays
+    // under the kernel's dirty-page limit looks several times faster than one that reaches
+    // it.
+    auto timed = [&](auto&& step) {
+        PrepareCache(sources, warm);
+        const auto begin = Clock::now();
+        step();
+        ::sync();
+        return Seconds(begin);
+    };
+    std::vector<double> copies, cps, ours, theirs, copyPeak, cpPeak, ourPeak, theirPeak, scans, writes;
+    std::uintmax_t ourBytes = 0;
+    for (int turn = 0; turn < turns; ++turn) {
+        long peak = 0;
+        double unused[2];
+        int status = 0;
+        copies.push_back(timed([&] {
+            status = RunInChild(
+                [&](double*) {
+                    for (const std::string& s : sources)
+                        if (!PlainCopy(s, s + ".copy"))
+                            return 1;
+                    return 0;
+                },
+                &peak, unused);
+        }));
+        for (const std::string& s : sources)
+            fs::remove(s + ".copy");
+        if (status != 0)
+            bench::ReferenceCannotRun("the plain copy ended with status %d", status);
+        copyPeak.push_back(peak / 1024.0);
+
+        bench::Child cp;
+        cps.push_back(timed([&] {
+            std::vector<std::string> args{"cp", "--reflink=never"};
+            args.insert(args.end(), sources.begin(), sources.end());
+            args.push_back(folder + "/cp/");
+            cp = bench::RunProgram(args, "/dev/null", {}, folder + "/cp.log");
+        }));
+        fs::remove_all(folder + "/cp");
+        fs::create_directories(folder + "/cp");
+        if (!cp.Ok())
+            bench::ReferenceCannotRun("%s (its messages: %s/cp.log)", cp.Words("cp").c_str(), folder.c_str());
+        cpPeak.push_back(cp.peakKb / 1024.0);
+
+        double stages[2] = {0, 0};
+        fs::create_directories(folder + "/ours");
+        ours.push_back(timed([&] {
+            status = RunInChild(
+                [&](double* figures) {
+                    const auto begin = Clock::now();
+                    const int rc = WriteOurDisc(sources, folder + "/ours", figures[0]);
+                    figures[1] = Seconds(begin) - figures[0];
+                    return rc ? 1 : 0;
+                },
+                &peak, stages);
+        }));
+        if (status != 0)
+            bench::OursFailed("writing the disc ended with status %d", status);
+        ourBytes = 0;
+        for (const auto& e : fs::directory_iterator(folder + "/ours/VIDEO_TS"))
+            ourBytes += e.file_size();
+        fs::remove_all(folder + "/ours");
+        if (ourBytes < megabytes * 1024 * 1024 / 2)
+            bench::OursFailed("the disc holds %ju bytes of %llu MB of titles", ourBytes,
+                              static_cast<unsigned long long>(megabytes));
+        ourPeak.push_back(peak / 1024.0);
+        scans.push_back(stages[0]);
+        writes.push_back(stages[1]);
+
+        bench::Child other;
+        theirs.push_back(timed([&] {
+            other = bench::RunProgram({"dvdauthor", "-x", xml}, folder + "/dvdauthor.log", {},
+                                      folder + "/dvdauthor.log");
+        }));
+        fs::remove_all(folder + "/theirs");
+        if (!other.Ok())
+            bench::ReferenceCannotRun("%s (its messages: %s/dvdauthor.log)", other.Words("dvdauthor").c_str(),
+                                      folder.c_str());
+        theirPeak.push_back(other.peakKb / 1024.0);
+    }
+    std::printf("%llu MB in %d title VOBs (disc %.0f MB), page cache %s before every step (each ends with sync), "
+                "%d turns\n",
                 static_cast<unsigned long long>(megabytes), TITLES, static_cast<double>(ourBytes) / 1048576.0,
-                warm ? "warm" : "cold");
-    std::printf("plain copy          %7.2f s  1.00x  peak %6.1f MB  (runs %.2f and %.2f s)\n", copy,
-                mb(std::max(firstCopy.peakKb, lastCopy.peakKb)), firstCopy.seconds, lastCopy.seconds);
-    if (cp.status < 0 || cp.status == 127)
-        std::printf("cp --reflink=never  not run (missing)\n");
-    else
-        std::printf("cp --reflink=never  %7.2f s  %.2fx  peak %6.1f MB  (exit %d)\n", cp.seconds, cp.seconds / copy,
-                    mb(cp.peakKb), cp.status);
-    std::printf("our disc            %7.2f s  %.2fx  peak %6.1f MB  (scan %.2f s, write %.2f s, status %s)\n",
-                ours.seconds, ours.seconds / copy, mb(ours.peakKb), stages[0], stages[1],
-                ours.status == 0 ? "ok" : "failed");
-    if (theirs.status < 0 || theirs.status == 127)
-        std::printf("dvdauthor           not run (missing)\n");
-    else
-        std::printf("dvdauthor           %7.2f s  %.2fx  peak %6.1f MB  (exit %d; log %s); ours takes %.2fx its time\n",
-                    theirs.seconds, theirs.seconds / copy, mb(theirs.peakKb), theirs.status,
-                    (folder + "/dvdauthor.log").c_str(), ours.seconds / theirs.seconds);
+                warm ? "warm" : "cold", turns);
+    bench::PrintSpread("plain copy (s)", copies, "s", 2);
+    bench::PrintSpread("cp --reflink=never (s)", cps, "s", 2);
+    bench::PrintSpread("our disc (s)", ours, "s", 2);
+    bench::PrintSpread("  of it the scan (s)", scans, "s", 2);
+    bench::PrintSpread("  of it the writing (s)", writes, "s", 2);
+    bench::PrintSpread("dvdauthor (s)", theirs, "s", 2);
+    bench::PrintSpread("cp / plain copy", bench::Ratios(cps, copies), "", 2);
+    bench::PrintSpread("our disc / plain copy", bench::Ratios(ours, copies), "", 2);
+    bench::PrintSpread("dvdauthor / plain copy", bench::Ratios(theirs, copies), "", 2);
+    bench::PrintSpread("our disc / dvdauthor", bench::Ratios(ours, theirs), "", 2);
+    bench::PrintSpread("peak, plain copy (MB)", copyPeak, "MB", 1);
+    bench::PrintSpread("peak, cp (MB)", cpPeak, "MB", 1);
+    bench::PrintSpread("peak, our disc (MB)", ourPeak, "MB", 1);
+    bench::PrintSpread("peak, dvdauthor (MB)", theirPeak, "MB", 1);
     for (const std::string& s : sources)
         fs::remove(s);
-    return ours.status ? 1 : 0;
+    fs::remove_all(folder);
+    bench::Goals goals;
+    goals.AtMost("our disc / plain copy, median", bench::Median(bench::Ratios(ours, copies)), 1.5);
+    return goals.End();
 }

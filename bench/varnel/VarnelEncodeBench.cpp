@@ -4,13 +4,17 @@
 // ways: reading the raw frames from a pipe this program fills (its time then
 // includes our writing 2.5 GB into the pipe), and reading them from a raw file
 // written beforehand (the page cache holds it where memory allows; a cold or
-// slow disk flatters ours). Turns are taken run for run; each run prints the
-// times, and the end prints min/median/max of ours / ffmpeg's in frames per
-// second against each reference (the goal is 1.0 or more against the file).
-// The folder is a fresh one under TMPDIR, removed at the end.
+// slow disk flatters ours). Each turn runs ours and both references, the
+// side that goes first changing from turn to turn, and times ffmpeg on a
+// one-frame file, its start-up, which is taken off that turn's reference times
+// (never below zero). The end prints min/median/max of every time and of ours
+// / ffmpeg's in frames per second against each reference. Goal: the median
+// against the file, without ffmpeg's start-up, 1.0 or more. The folder is a
+// fresh one under TMPDIR, removed at the end.
 //
 //   bench_varnel_encode [frames] [runs]
 
+#include "bench/BenchSupport.h"
 #include "bench/varnel/VarnelBenchUtil.h"
 
 #include "varnel/CD3DFrameSource.h"
@@ -69,15 +73,16 @@ private:
     int m_next = 0;
 };
 
-// The ffmpeg tool's command with our settings: 8 Mbit/s, peaks of 9.8, closed
-// GOPs of 15 with two B-pictures, the display extension, BT.601; `input` is
-// "-" for the pipe or the raw file.
-std::string FfmpegCommand(const std::string& input, const std::string& output)
+// The ffmpeg tool's arguments with our settings: 8 Mbit/s, peaks of 9.8,
+// closed GOPs of 15 with two B-pictures, the display extension, BT.601;
+// `input` is "-" for the pipe or the raw file.
+std::vector<std::string> FfmpegCommand(const std::string& input, const std::string& output)
 {
-    return "ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgra -s 720x576 -r 25 -i " + input +
-           " -c:v mpeg2video -b:v 8M -maxrate 9800k -bufsize 1835008 -g 15 -bf 2 -flags +cgop "
-           "-sc_threshold 1000000000 -mpv_flags +strict_gop -seq_disp_ext always -video_format pal -aspect 4:3 "
-           "-pix_fmt yuv420p -f mpeg2video " + ShellWord(output);
+    return {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", "720x576",
+            "-r", "25", "-i", input, "-c:v", "mpeg2video", "-b:v", "8M", "-maxrate", "9800k", "-bufsize", "1835008",
+            "-g", "15", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-mpv_flags", "+strict_gop",
+            "-seq_disp_ext", "always", "-video_format", "pal", "-aspect", "4:3", "-pix_fmt", "yuv420p", "-f",
+            "mpeg2video", output};
 }
 
 bool WriteFrames(std::FILE* out, const std::vector<std::vector<std::uint8_t>>& frames, int count)
@@ -89,14 +94,26 @@ bool WriteFrames(std::FILE* out, const std::vector<std::vector<std::uint8_t>>& f
     return ok;
 }
 
-struct Spread {
-    double min, median, max;
-};
-
-Spread SpreadOf(std::vector<double> values)
+// The frames into a pipe; false when the reader went away.
+bool WriteFrames(int fd, const std::vector<std::vector<std::uint8_t>>& frames, int count)
 {
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* data = frames[static_cast<std::size_t>(i % DISTINCT)].data();
+        for (std::size_t done = 0; done < static_cast<std::size_t>(STRIDE * HEIGHT);) {
+            const ssize_t n = write(fd, data + done, STRIDE * HEIGHT - done);
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    return true;
+}
+
+bool WriteRaw(const std::string& path, const std::vector<std::vector<std::uint8_t>>& frames, int count)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool ok = WriteFrames(file, frames, count);
+    return file != nullptr && std::fclose(file) == 0 && ok;
 }
 
 } // namespace
@@ -105,57 +122,75 @@ int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1500;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    bench::RequireTools({"ffmpeg"});
     const TempFolder folder("varnel-encode-bench");
-    if (folder.Path().empty()) {
-        std::fprintf(stderr, "no temporary folder could be made\n");
-        return 1;
-    }
+    if (folder.Path().empty())
+        bench::OursFailed("no temporary folder could be made");
     const std::string& dir = folder.Path();
     const auto frames = MakeFrames();
-    const std::string raw = dir + "/frames.bgra";
-    std::FILE* rawFile = std::fopen(raw.c_str(), "wb");
-    if (!WriteFrames(rawFile, frames, count) || rawFile == nullptr || std::fclose(rawFile) != 0) {
-        std::fprintf(stderr, "the raw frames could not be written to %s\n", raw.c_str());
-        return 1;
-    }
+    const std::string raw = dir + "/frames.bgra", one = dir + "/one.bgra";
+    if (!WriteRaw(raw, frames, count) || !WriteRaw(one, frames, 1))
+        bench::OursFailed("the raw frames could not be written to %s", dir.c_str());
 
-    std::vector<double> toPipe, toFile;
+    std::vector<double> ours, fromPipe, fromFile, startups, pipeBare, fileBare;
     for (int run = 1; run <= runs; ++run) {
-        auto start = Clock::now();
-        MemorySource source(frames, count);
-        const int rc = VarnelEncodeFrames(&source, true, false, (dir + "/ours.m2v").c_str(), nullptr);
-        const double ours = Seconds(start);
-        if (rc != 0) {
-            std::fprintf(stderr, "our encoding failed: %d %s\n", rc, VarnelGetLastMessage());
-            return 1;
+        double oursSeconds = 0;
+        const auto runOurs = [&] {
+            const auto start = Clock::now();
+            MemorySource source(frames, count);
+            const int rc = VarnelEncodeFrames(&source, true, false, (dir + "/ours.m2v").c_str(), nullptr);
+            oursSeconds = Seconds(start);
+            if (rc != 0)
+                bench::OursFailed("the encoding returned %d: %s", rc, VarnelGetLastMessage());
+        };
+        bench::Child pipe, file, startup;
+        const auto runTheirs = [&] {
+            startup = bench::RunProgram(FfmpegCommand(one, dir + "/one.m2v"));
+            if (!startup.Ok())
+                bench::ReferenceCannotRun("%s", startup.Words("ffmpeg (one frame)").c_str());
+            pipe = bench::RunProgram(FfmpegCommand("-", dir + "/pipe.m2v"), "/dev/null",
+                                     [&](int fd) { return WriteFrames(fd, frames, count); });
+            if (!pipe.Ok())
+                bench::ReferenceCannotRun("%s", pipe.Words("ffmpeg reading from a pipe").c_str());
+            file = bench::RunProgram(FfmpegCommand(raw, dir + "/file.m2v"));
+            if (!file.Ok())
+                bench::ReferenceCannotRun("%s", file.Words("ffmpeg reading from a file").c_str());
+        };
+        // The side that goes first changes from turn to turn.
+        if (run % 2 == 1) {
+            runOurs();
+            runTheirs();
+        } else {
+            runTheirs();
+            runOurs();
         }
-
-        start = Clock::now();
-        std::FILE* pipe = popen(FfmpegCommand("-", dir + "/pipe.m2v").c_str(), "w");
-        bool ok = WriteFrames(pipe, frames, count);
-        ok = pipe != nullptr && pclose(pipe) == 0 && ok;
-        const double fromPipe = Seconds(start);
-
-        start = Clock::now();
-        ok = ok && std::system(FfmpegCommand(ShellWord(raw), dir + "/file.m2v").c_str()) == 0;
-        const double fromFile = Seconds(start);
-        if (!ok) {
-            std::fprintf(stderr, "ffmpeg failed\n");
-            return 1;
-        }
-        toPipe.push_back(fromPipe / ours);
-        toFile.push_back(fromFile / ours);
-        std::printf("run %d, %d frames: ours %.2f s (%.0f frames/s, %.1f MB); ffmpeg from a pipe %.2f s (%.1f MB), "
-                    "ours / it %.2f; ffmpeg from a file %.2f s (%.1f MB), ours / it %.2f\n",
-                    run, count, ours, count / ours, std::filesystem::file_size(dir + "/ours.m2v") / 1e6, fromPipe,
-                    std::filesystem::file_size(dir + "/pipe.m2v") / 1e6, fromPipe / ours, fromFile,
-                    std::filesystem::file_size(dir + "/file.m2v") / 1e6, fromFile / ours);
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(dir + "/ours.m2v", error);
+        if (error || bytes == 0)
+            bench::OursFailed("the encoding wrote nothing");
+        ours.push_back(oursSeconds);
+        fromPipe.push_back(pipe.wall);
+        fromFile.push_back(file.wall);
+        startups.push_back(startup.wall);
+        pipeBare.push_back(bench::WithoutStartup(pipe.wall, startup.wall));
+        fileBare.push_back(bench::WithoutStartup(file.wall, startup.wall));
+        std::printf("run %d, %d frames (%s first): ours %.2f s (%.0f frames/s, %.1f MB); ffmpeg from a pipe %.2f s, "
+                    "from a file %.2f s, its start-up %.2f s\n",
+                    run, count, run % 2 == 1 ? "ours" : "ffmpeg", oursSeconds, count / oursSeconds, bytes / 1e6,
+                    pipe.wall, file.wall, startup.wall);
         std::fflush(stdout);
     }
-    const Spread pipeSpread = SpreadOf(toPipe), fileSpread = SpreadOf(toFile);
-    std::printf("ours / ffmpeg from a pipe, min/median/max of %d: %.2f / %.2f / %.2f\n", runs, pipeSpread.min,
-                pipeSpread.median, pipeSpread.max);
-    std::printf("ours / ffmpeg from a file, min/median/max of %d: %.2f / %.2f / %.2f (goal: median 1.0 or more)\n",
-                runs, fileSpread.min, fileSpread.median, fileSpread.max);
-    return 0;
+    // Ours / ffmpeg in frames per second is ffmpeg's time / ours.
+    bench::PrintSpread("ours (s)", ours, "s");
+    bench::PrintSpread("ffmpeg from a pipe (s)", fromPipe, "s");
+    bench::PrintSpread("ffmpeg from a file (s)", fromFile, "s");
+    bench::PrintSpread("ffmpeg start-up, one frame (s)", startups, "s");
+    bench::PrintSpread("ours / ffmpeg from a pipe", bench::Ratios(fromPipe, ours), "", 2);
+    bench::PrintSpread("ours / ffmpeg from a file", bench::Ratios(fromFile, ours), "", 2);
+    bench::PrintSpread("  the same, without ffmpeg's start-up", bench::Ratios(fileBare, ours), "", 2);
+    bench::PrintSpread("ours / ffmpeg from a pipe, no start-up", bench::Ratios(pipeBare, ours), "", 2);
+    bench::Goals goals;
+    goals.AtLeast("ours / ffmpeg from a file without its start-up (frames per second), median",
+                  bench::Median(bench::Ratios(fileBare, ours)), 1.0);
+    return goals.End();
 }

@@ -1,5 +1,8 @@
 // Times the scan and the VOB copy of a generated title stream against a plain copy of
-// the same bytes. Usage: bench_varnel_vob [megabytes (512)] [folder (/tmp)]
+// the same bytes, in turns (copy, scan, VOB copy); prints min/median/max of each and of
+// each turn's ratios. Goals: the scan at most 1.0 and the VOB copy at most 1.5 times the
+// plain copy, in the median.
+// Usage: bench_varnel_vob [megabytes (512)] [folder (/tmp)] [turns (3)]
 #include "varnel/VarnelError.h"
 #include "varnel/VarnelVob.h"
 #include "varnel/VarnelVobFile.h"
@@ -50,30 +53,27 @@ bool WriteTitle(const std::string& path, std::uint64_t megabytes)
 
 int main(int argc, char** argv)
 {
-    const std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 512;
+    const std::uint64_t megabytes = argc > 1 ? std::max<std::uint64_t>(1, std::strtoull(argv[1], nullptr, 10)) : 512;
     const std::string folder = std::string(argc > 2 ? argv[2] : "/tmp") + "/varnel-bench";
+    const int turns = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     std::filesystem::create_directories(folder);
     const std::string source = folder + "/title.vob";
-    if (!WriteTitle(source, megabytes)) {
-        std::fprintf(stderr, "cannot write %s\n", source.c_str());
-        return 1;
-    }
+    if (!WriteTitle(source, megabytes))
+        bench::OursFailed("cannot write %s", source.c_str());
 
-    // Three rounds, the fastest of each counting: the first round also pays for the
-    // write-back of the freshly generated source.
-    double copy = 1e9, scan = 1e9, write = 1e9;
-    int rc = VARNEL_OK;
+    // The first turn also pays for the write-back of the freshly generated source.
+    std::vector<double> copies, scans, writes;
     VarnelVob vob(source);
-    for (int round = 0; round < 3 && !rc; ++round) {
+    for (int turn = 0; turn < turns; ++turn) {
         auto start = Clock::now();
         if (!PlainCopy(source, folder + "/copy.vob"))
-            return 1;
-        copy = std::min(copy, Seconds(start));
+            bench::ReferenceCannotRun("the plain copy of %s failed", source.c_str());
+        copies.push_back(Seconds(start));
         std::filesystem::remove(folder + "/copy.vob");
 
         start = Clock::now();
-        rc = vob.Scan(0, nullptr);
-        scan = std::min(scan, Seconds(start));
+        int rc = vob.Scan(0, nullptr);
+        scans.push_back(Seconds(start));
 
         VarnelVobFile out;
         start = Clock::now();
@@ -83,14 +83,23 @@ int main(int argc, char** argv)
             rc = vob.WriteVob(out, nullptr, nullptr, nullptr);
         if (!rc)
             rc = out.Close();
-        write = std::min(write, Seconds(start));
+        writes.push_back(Seconds(start));
         std::filesystem::remove_all(folder + "/VIDEO_TS");
+        std::string name;
+        if (rc)
+            bench::OursFailed("the scan or VOB copy ended with %s", VarnelErrorName(rc, name).c_str());
     }
-
-    std::string name;
-    std::printf("%llu MB, %u packs: plain copy %.3f s, scan %.3f s (%.2fx), VOB copy %.3f s (%.2fx), status %s\n",
-                static_cast<unsigned long long>(megabytes), vob.GetSectorCount(), copy, scan, scan / copy, write,
-                write / copy, rc ? VarnelErrorName(rc, name).c_str() : "ok");
     std::filesystem::remove_all(folder);
-    return rc ? 1 : 0;
+
+    std::printf("%llu MB, %u packs, %d turns\n", static_cast<unsigned long long>(megabytes), vob.GetSectorCount(),
+                turns);
+    bench::PrintSpread("plain copy (s)", copies, "s");
+    bench::PrintSpread("scan (s)", scans, "s");
+    bench::PrintSpread("VOB copy (s)", writes, "s");
+    bench::PrintSpread("scan / plain copy", bench::Ratios(scans, copies), "", 2);
+    bench::PrintSpread("VOB copy / plain copy", bench::Ratios(writes, copies), "", 2);
+    bench::Goals goals;
+    goals.AtMost("scan / plain copy, median", bench::Median(bench::Ratios(scans, copies)), 1.0);
+    goals.AtMost("VOB copy / plain copy, median", bench::Median(bench::Ratios(writes, copies)), 1.5);
+    return goals.End();
 }

@@ -1,8 +1,10 @@
 // Paints and scrolls a report list of 10,000 rows of 3 columns page by page,
-// then does the same with a QTreeWidget holding the same rows, and prints
-// both times and their ratio (list / tree). Run offscreen:
-//   QT_QPA_PLATFORM=offscreen build/bin/bench_platform_win_list
+// and a QTreeWidget holding the same rows, in turns (the side that goes first
+// changing from turn to turn); prints min/median/max of both and of each
+// turn's ratio list / tree (goal: a median of at most 2). Run offscreen:
+//   QT_QPA_PLATFORM=offscreen build/bin/bench_platform_win_list [pages a turn (200)] [turns (5)]
 
+#include "bench/BenchSupport.h"
 #include "platform/win/CListCtrl.h"
 #include "platform/win/WinHost.h"
 
@@ -10,30 +12,24 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
-#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
 namespace {
 
 constexpr int kRows = 10000;
-constexpr int kPages = 200;
-
-double Seconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 // Grabs the widget once per scroll step: one full paint each time.
 template <class Scroll>
-double PaintAndScroll(QWidget* widget, Scroll scroll)
+double PaintAndScroll(QWidget* widget, int pages, Scroll scroll)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (int page = 0; page < kPages; ++page) {
+    const auto start = bench::Clock::now();
+    for (int page = 0; page < pages; ++page) {
         scroll(page);
         widget->grab();
     }
-    return Seconds(std::chrono::steady_clock::now() - start);
+    return bench::Seconds(start);
 }
 
 }  // namespace
@@ -42,6 +38,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     WinHost::Install();
+    const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
     CWnd parent;
     parent.CreateEx(0, nullptr, u"bench", 0x80000000 /* WS_POPUP */, RECT{0, 0, 600, 400}, nullptr, 0);
@@ -59,29 +57,48 @@ int main(int argc, char** argv)
     tree.resize(600, 400);
     tree.show();
 
-    const auto fillStart = std::chrono::steady_clock::now();
+    const auto fillStart = bench::Clock::now();
     for (int i = 0; i < kRows; ++i) {
         const std::u16string name = u"Clip " + QString::number(i).toStdU16String();
         list.InsertItem(i, name.c_str());
         list.SetItemText(i, 1, u"MPEG video");
         list.SetItemText(i, 2, QString::number(i * 37).toStdU16String().c_str());
     }
-    const double listFill = Seconds(std::chrono::steady_clock::now() - fillStart);
+    const double listFill = bench::Seconds(fillStart);
     QList<QTreeWidgetItem*> rows;
     for (int i = 0; i < kRows; ++i)
         rows << new QTreeWidgetItem({QStringLiteral("Clip %1").arg(i), QStringLiteral("MPEG video"), QString::number(i * 37)});
     tree.addTopLevelItems(rows);
 
     QWidget* listWidget = WinHost::FromWnd(&list)->Widget();
-    const int perPage = list.GetCountPerPage();
-    const double listTime = PaintAndScroll(listWidget, [&](int page) {
-        list.EnsureVisible(std::min(kRows - 1, page * perPage + perPage), FALSE);
-    });
-    const double treeTime = PaintAndScroll(&tree, [&](int page) {
-        tree.scrollToItem(tree.topLevelItem(std::min(kRows - 1, page * perPage + perPage)));
-    });
-    std::printf("report list: %d rows x 3, fill %.3f s, %d paint+scroll steps %.3f s\n", kRows, listFill, kPages, listTime);
-    std::printf("QTreeWidget: same rows, %d paint+scroll steps %.3f s\n", kPages, treeTime);
-    std::printf("ratio list/tree: %.2f\n", treeTime > 0 ? listTime / treeTime : 0.0);
-    return 0;
+    const int perPage = std::max(1, list.GetCountPerPage());
+    if (list.GetItemCount() != kRows)
+        bench::OursFailed("the list holds %d rows of %d", list.GetItemCount(), kRows);
+    std::vector<double> listTimes, treeTimes;
+    for (int turn = 0; turn < turns; ++turn) {
+        const auto paintList = [&] {
+            listTimes.push_back(PaintAndScroll(listWidget, pages, [&](int page) {
+                list.EnsureVisible(std::min(kRows - 1, (page % (kRows / perPage)) * perPage + perPage), FALSE);
+            }));
+        };
+        const auto paintTree = [&] {
+            treeTimes.push_back(PaintAndScroll(&tree, pages, [&](int page) {
+                tree.scrollToItem(tree.topLevelItem(std::min(kRows - 1, (page % (kRows / perPage)) * perPage + perPage)));
+            }));
+        };
+        if (turn % 2 == 0) {
+            paintList();
+            paintTree();
+        } else {
+            paintTree();
+            paintList();
+        }
+    }
+    std::printf("report list: %d rows x 3, filled in %.3f s; %d paint+scroll steps a turn, %d turns\n", kRows, listFill,
+                pages, turns);
+    const std::vector<double> ratios =
+        bench::PrintTurns("report list", listTimes, "QTreeWidget, same rows", treeTimes, "list / tree", "s");
+    bench::Goals goals;
+    goals.AtMost("list / tree, median", bench::Median(ratios), 2.0);
+    return goals.End();
 }

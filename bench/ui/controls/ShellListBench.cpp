@@ -1,26 +1,20 @@
 // Fills the shell file list with a folder of 20,000 files and times it
-// beside `ls -l` of the same folder in the same run; prints both and their
-// ratio (list / ls). Run offscreen:
-//   QT_QPA_PLATFORM=offscreen build/bin/bench_shell_list [file count]
+// beside `ls -l` of the same folder, in turns; prints min/median/max of both
+// and of each turn's ratio list / ls (goal: a median of at most 3). Run
+// offscreen:
+//   QT_QPA_PLATFORM=offscreen build/bin/bench_shell_list [file count (20000)] [turns (3)]
 
+#include "bench/BenchSupport.h"
 #include "platform/win/WinHost.h"
 #include "ui/controls/CCtrlShellList.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,12 +22,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     WinHost::Install();
     const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
+    const int turns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    bench::RequireTools({"ls"});
     QTemporaryDir dir;
     const char* kinds[] = {".mpg", ".wav", ".png", ".txt", ".vob"};
     for (int i = 0; i < files; ++i) {
         QFile file(dir.path() + QStringLiteral("/clip%1").arg(i) + QString::fromLatin1(kinds[i % 5]));
         if (!file.open(QIODevice::WriteOnly))
-            return 1;
+            bench::OursFailed("cannot write %s", qPrintable(file.fileName()));
         file.write("x", 1 + i % 7);
     }
 
@@ -43,27 +39,25 @@ int main(int argc, char** argv)
     list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, RECT{0, 0, 600, 400}, &parent, 1);
     LPITEMIDLIST folder = IDListFromPath(dir.path().toStdString());
     if (!folder)
-        return 1;
+        bench::OursFailed("no item list for %s", qPrintable(dir.path()));
 
-    double best = 1e9;
-    for (int turn = 0; turn < 3; ++turn) {
-        const auto start = std::chrono::steady_clock::now();
+    std::vector<double> fills, lists;
+    for (int turn = 0; turn < turns; ++turn) {
+        const auto start = bench::Clock::now();
         list.FillFolder(folder, CString());
-        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+        fills.push_back(bench::Seconds(start));
+        if (list.GetItemCount() != files)
+            bench::OursFailed("the list holds %d rows of %d files", list.GetItemCount(), files);
+        const bench::Child ls = bench::RunProgram({"ls", "-l", dir.path().toStdString()});
+        if (!ls.Ok())
+            bench::ReferenceCannotRun("%s", ls.Words("ls -l").c_str());
+        lists.push_back(ls.wall);
     }
-    const int rows = list.GetItemCount();
     ILFree(folder);
-
-    double lsBest = 1e9;
-    for (int turn = 0; turn < 3; ++turn) {
-        QProcess ls;
-        const auto start = std::chrono::steady_clock::now();
-        ls.start(QStringLiteral("ls"), {QStringLiteral("-l"), dir.path()});
-        ls.waitForFinished(-1);
-        ls.readAllStandardOutput();
-        lsBest = std::min(lsBest, Seconds(std::chrono::steady_clock::now() - start));
-    }
-    std::printf("FillFolder of %d files: %.3f s (%d rows)\nls -l of the folder: %.3f s\nratio (list / ls): %.1f\n",
-                files, best, rows, lsBest, lsBest > 0 ? best / lsBest : 0.0);
-    return rows == files ? 0 : 1;
+    std::printf("%d files, %d turns\n", files, turns);
+    const std::vector<double> ratios =
+        bench::PrintTurns("FillFolder", fills, "ls -l of the folder", lists, "list / ls", "s");
+    bench::Goals goals;
+    goals.AtMost("list / ls, median", bench::Median(ratios), 3.0);
+    return goals.End();
 }

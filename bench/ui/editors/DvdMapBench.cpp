@@ -10,7 +10,8 @@
 //            beside QPainter drawing the same node bodies, thumbnails, names
 //            and link lines into a QImage of the same size in the same run
 //            (goal 1.5 or less).
-// Prints per-step medians over the rounds and the ratios.
+// Prints min/median/max over the rounds of each and of each round's ratio;
+// the goals hold for the medians of the ratios.
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_dvd_map [media folder] [rounds]
 
 #include "assets/core/CAssetManager.h"
@@ -238,15 +239,14 @@ int main(int argc, char** argv)
     uibench::LoadTextsOrExit();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/tq-bench-dvd-map";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    if (!MakeClip(folder)) {
-        std::fprintf(stderr, "no clip (ffmpeg)\n");
-        return 1;
-    }
+    bench::RequireTools({"ffmpeg"});
+    if (!MakeClip(folder))
+        bench::ReferenceCannotRun("ffmpeg could not make the clip in %s", folder.toLocal8Bit().constData());
     CDvdProject project;
     uibench::NullDocument document;
     CGlobal::Instance().SetDocument(&project, &document);
     if (!MakeProject(project, folder))
-        return 1;
+        bench::OursFailed("the project could not be made");
 
     CWnd parent;
     parent.CreateEx(0, nullptr, u"bench", WS_POPUP | WS_VISIBLE, RECT{0, 0, kWidth, kHeight}, nullptr, 0);
@@ -312,21 +312,21 @@ int main(int argc, char** argv)
         refDrag.push_back(Ms(Clock::now() - start) / kDragSteps);
         project.GetMenuAt(0)->SetRect(&home);
     }
-    const double rb = Median(rebuild), al = Median(alone);
     std::printf("%d menus x %d buttons, %d tracks x %d marks, %d play lists x %d entries; rounds %d\n", kMenus,
                 kButtons, kTracks, kMarks, kPlayLists, kEntries, rounds);
-    std::printf("rebuild %.1f ms, thumbnails alone %.1f ms: ratio %.2f (goal <= 1.2)\n", rb, al, rb / al);
-    const struct {
-        const char* what;
-        double ours, reference;
-    } rows[] = {{"full paint, zoom 1", Median(paint1), Median(ref1)},
-                {"full paint, zoom 0.04", Median(paintTiny), Median(refTiny)},
-                {"node-drag step", Median(drag), Median(refDrag)}};
-    for (const auto& row : rows)
-        std::printf("%s: map %.2f ms, QPainter %.2f ms: ratio %.2f (goal <= 1.5)\n", row.what, row.ours,
-                    row.reference, row.ours / row.reference);
+    bench::Goals goals;
+    const auto row = [&](const std::string& what, const std::vector<double>& ours, const std::vector<double>& reference,
+                         const char* referenceName, double goal) {
+        const std::vector<double> ratios = bench::PrintTurns(what + ", map", ours, what + ", " + referenceName,
+                                                             reference, what + ", map / " + referenceName, "ms", 2);
+        goals.AtMost(what + ", map / " + referenceName + ", median", Median(ratios), goal);
+    };
+    row("rebuild", rebuild, alone, "thumbnails alone", 1.2);
+    row("full paint, zoom 1", paint1, ref1, "QPainter", 1.5);
+    row("full paint, zoom 0.04", paintTiny, refTiny, "QPainter", 1.5);
+    row("node-drag step", drag, refDrag, "QPainter", 1.5);
     canvas.DestroyWindow();
     parent.DestroyWindow();
     CGlobal::Instance().SetDocument(nullptr, nullptr);
-    return 0;
+    return goals.End();
 }

@@ -5,9 +5,10 @@
 // frames, so only what changed is drawn and shown; the same drag with every
 // frame drawn whole is timed beside it). The reference moves
 // one of 36 pixmap items of a QGraphicsView by the same steps and repaints
-// its viewport. Both run in the same process, taking turns. Prints the
-// medians per step, their ratio (canvas / reference) and the textures the
-// canvas created during the drags (none expected: a move reuses them).
+// its viewport. Both run in the same process, taking turns. Prints
+// min/median/max per step of each and of each round's ratio canvas /
+// reference (goal: a median of at most 2) and the textures the canvas created
+// during the drags (none expected: a move reuses them).
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_menu_canvas_drag [steps] [rounds]
 
 #include "assets/core/CAssetManager.h"
@@ -167,17 +168,19 @@ int main(int argc, char** argv)
         items[0]->setPos(Cell(0));
         QApplication::processEvents();
     }
-    const double canvasStep = Median(ours);
-    const double wholeStep = Median(wholeFrames);
-    const double viewStep = Median(reference);
-    std::printf("steps %d, rounds %d, 36 picture buttons on a %d x %d canvas, snapping on\n"
-                "canvas %.3f ms a step (whole frames %.3f), QGraphicsView %.3f ms a step (medians)\n"
-                "ratio %.2f (whole frames %.2f)\n"
-                "pixels drawn a step: %.0f of %d\n"
-                "textures created while dragging: %ld\n",
-                steps, rounds, width, height, canvasStep, wholeStep, viewStep, canvasStep / viewStep,
-                wholeStep / viewStep, drawnPixels / (double(steps) * rounds), width * height, textures);
+    std::printf("steps %d, rounds %d, 36 picture buttons on a %d x %d canvas, snapping on\n", steps, rounds, width,
+                height);
+    const std::vector<double> ratios =
+        bench::PrintTurns("canvas, a step", ours, "QGraphicsView, a step", reference, "canvas / QGraphicsView", "ms");
+    bench::PrintSpread("canvas, whole frames (ms a step)", wholeFrames, "ms");
+    bench::PrintSpread("whole frames / QGraphicsView", bench::Ratios(wholeFrames, reference), "", 2);
+    std::printf("pixels drawn a step: %.0f of %d\ntextures created while dragging: %ld\n",
+                drawnPixels / (double(steps) * rounds), width * height, textures);
     canvas.SetMenu(nullptr);
     CGlobal::Instance().SetDocument(nullptr, nullptr);
-    return 0;
+    if (textures != 0)
+        bench::OursFailed("the canvas created %ld textures while dragging (a move reuses them)", textures);
+    bench::Goals goals;
+    goals.AtMost("canvas / QGraphicsView, median", Median(ratios), 2.0);
+    return goals.End();
 }

@@ -1,8 +1,9 @@
 // Times the first show of a template list over the program's templates
 // folder (finding the files, their tokens, loading each style, its
 // thumbnail, the rows) against loading the same styles and their icons
-// alone, in the same run, taking turns. Prints the medians and their ratio
-// (list / load). Run from the build (the program folder is build/bin):
+// alone, in the same run, taking turns. Prints min/median/max of each and of
+// each turn's ratio list / load (goal: a median of at most 1.5). Run from the
+// build (the program folder is build/bin):
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_palette_templates [runs]
 
 #include "assets/core/CAssetManager.h"
@@ -66,9 +67,12 @@ int main(int argc, char** argv)
             load.push_back(Ms(Clock::now() - start));
         }
     }
-    const double ours = Median(list);
-    const double alone = Median(load);
-    std::printf("templates %d (rows %d), runs %d\nfirst show %.2f ms, styles and icons alone %.2f ms (medians)\nratio %.2f\n",
-                int(files.size()), rows, runs, ours, alone, ours / alone);
-    return 0;
+    if (files.isEmpty() || rows != int(files.size()))
+        bench::OursFailed("the list shows %d rows for %d templates", rows, int(files.size()));
+    std::printf("templates %d, runs %d\n", int(files.size()), runs);
+    const std::vector<double> ratios =
+        bench::PrintTurns("first show of the list", list, "styles and icons alone", load, "list / load", "ms", 2);
+    bench::Goals goals;
+    goals.AtMost("list / load, median", Median(ratios), 1.5);
+    return goals.End();
 }

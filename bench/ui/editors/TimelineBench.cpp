@@ -14,9 +14,9 @@
 // steady mean on a busy machine).
 // The reference draws the same visible rectangles, gradients and lines with
 // QPainter into QImages of the same sizes in the same run, step for step.
-// Prints per-step medians over the rounds, the ratio 2-hour / 2-minute
-// (cost should follow what is visible: goal 1.2 or less) and the ratio of
-// the repaints to QPainter (goal 2 or less).
+// Prints min/median/max over the rounds of the per-step means and of each
+// round's ratios 2-hour / 2-minute (cost should follow what is visible: goal
+// a median of 1.2 or less) and repaint / QPainter (goal 2 or less).
 //   QT_QPA_PLATFORM=offscreen build-bench/bin/bench_timeline [media folder] [rounds]
 // The media folder is made on the first run (about 250 MB) and reused.
 
@@ -421,10 +421,9 @@ int main(int argc, char** argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/tq-bench-timeline";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     auto made = Clock::now();
-    if (!MakeMedia(folder)) {
-        std::fprintf(stderr, "ffmpeg could not make the media in %s\n", folder.toLocal8Bit().constData());
-        return 1;
-    }
+    bench::RequireTools({"ffmpeg"});
+    if (!MakeMedia(folder))
+        bench::ReferenceCannotRun("ffmpeg could not make the media in %s", folder.toLocal8Bit().constData());
     std::printf("media ready in %.1f s (%s)\n", Ms(Clock::now() - made) / 1000, folder.toLocal8Bit().constData());
 
     CDvdProject project;
@@ -434,7 +433,7 @@ int main(int argc, char** argv)
     CDvdTrack* longTrack = MakeTrack(project, folder, kLongMinutes);
     CDvdTrack* shortTrack = MakeTrack(project, folder, kShortMinutes);
     if (!longTrack || !shortTrack)
-        return 1;
+        bench::OursFailed("the tracks could not be made");
     std::printf("tracks ready in %.1f s\n", Ms(Clock::now() - made) / 1000);
 
     CWnd frame;
@@ -463,25 +462,26 @@ int main(int argc, char** argv)
     }
     int ignored = 0;
     std::printf("2-hour track: %d frames, %d marks, 8 audio slots, 8 x %d subtitles; 2-minute track: %d frames\n"
-                "expanded view, %d x %d editor, rounds %d of %d passes (medians of the rounds' per-step means, ms)\n",
+                "expanded view, %d x %d editor, rounds %d of %d passes (the rounds' per-step means, ms)\n",
                 longTrack->GetVideoInfo()->GetFrameCount(ignored), longTrack->GetMarkCount(),
                 int(longTrack->GetSubpicList(0)->GetCount()), shortTrack->GetVideoInfo()->GetFrameCount(ignored),
                 1100, 900, rounds, kPasses);
-    const auto row = [](const char* what, const std::vector<double>& a, const std::vector<double>& b) {
-        std::printf("%-34s %8.3f %8.3f   ratio %.2f\n", what, Median(a), Median(b), Median(a) / Median(b));
+    bench::Goals goals;
+    const auto row = [&](const std::string& what, const std::vector<double>& a, const std::vector<double>& b,
+                         const char* aName, const char* bName, double goal) {
+        const std::vector<double> ratios = bench::PrintTurns(what + ", " + aName, a, what + ", " + bName, b,
+                                                             what + ", " + aName + " / " + bName, "ms");
+        goals.AtMost(what + ", " + aName + " / " + bName + ", median", Median(ratios), goal);
     };
-    std::printf("%-34s %8s %8s\n", "", "2-hour", "2-minute");
-    row("zoom step (refit + repaint)", longTimes.zoomStep, shortTimes.zoomStep);
-    row("page scroll (scroll + repaint)", longTimes.scrollStep, shortTimes.scrollStep);
-    std::printf("%-34s %8s %8s\n", "2-hour track", "ours", "QPainter");
-    row("zoom step repaint", longTimes.zoomPaint, longTimes.zoomReference);
-    row("page scroll repaint", longTimes.scrollPaint, longTimes.scrollReference);
-    std::printf("%-34s %8s %8s\n", "2-minute track", "ours", "QPainter");
-    row("zoom step repaint", shortTimes.zoomPaint, shortTimes.zoomReference);
-    row("page scroll repaint", shortTimes.scrollPaint, shortTimes.scrollReference);
+    row("zoom step (refit + repaint)", longTimes.zoomStep, shortTimes.zoomStep, "2-hour", "2-minute", 1.2);
+    row("page scroll (scroll + repaint)", longTimes.scrollStep, shortTimes.scrollStep, "2-hour", "2-minute", 1.2);
+    row("2-hour zoom step repaint", longTimes.zoomPaint, longTimes.zoomReference, "ours", "QPainter", 2);
+    row("2-hour page scroll repaint", longTimes.scrollPaint, longTimes.scrollReference, "ours", "QPainter", 2);
+    row("2-minute zoom step repaint", shortTimes.zoomPaint, shortTimes.zoomReference, "ours", "QPainter", 2);
+    row("2-minute page scroll repaint", shortTimes.scrollPaint, shortTimes.scrollReference, "ours", "QPainter", 2);
 
     CGlobal::Instance().SetListener(nullptr, 5);
     editor.DestroyWindow();
     CGlobal::Instance().SetDocument(nullptr, nullptr);
-    return 0;
+    return goals.End();
 }

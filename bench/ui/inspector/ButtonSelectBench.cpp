@@ -1,4 +1,5 @@
-// Two measures of the button pane, printed with their goals:
+// Two measures of the button pane, each step beside its reference in turns;
+// min/median/max of both and of the ratios printed with their goals:
 //  1. Making each of 36 buttons of a menu current in turn (host update, the
 //     button pane's five pages updated, paint) against a plain QWidget form
 //     with the same controls set to the same values in the same run (goal:
@@ -188,11 +189,13 @@ int main(int argc, char** argv)
             }
         }
     }
-    const double ours = Median(host);
-    const double theirs = Median(plain);
-    std::printf("select 36 buttons x %d: host %.3f ms a step, plain form %.3f ms (medians); ratio %.2f (goal <= 3, "
-                "under 16 ms a step)\n",
-                rounds, ours, theirs, ours / theirs);
+    bench::Goals goals;
+    std::printf("select 36 buttons x %d:\n", rounds);
+    bench::PrintSpread("  host (ms a step)", host, "ms");
+    bench::PrintSpread("  plain form (ms a step)", plain, "ms");
+    bench::PrintSpread("  host / plain form", bench::Ratios(host, plain), "", 2);
+    goals.AtMost("select: host / plain form, median", Median(bench::Ratios(host, plain)), 3);
+    goals.AtMost("select: host, median", Median(host), 16, "ms");
 
     // 2. A scale-slider drag step with the editor listening against the
     // canvas's repaint alone.
@@ -229,11 +232,11 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         repaint.push_back(Ms(Clock::now() - started));
     }
-    const double step = Median(drag);
-    const double paint = Median(repaint);
-    std::printf("scale drag step with the editor listening %.3f ms, canvas repaint alone %.3f ms (medians); ratio "
-                "%.2f (goal <= 1.3)\n",
-                step, paint, step / paint);
+    std::printf("scale drag, %d steps:\n", 30 * rounds);
+    bench::PrintSpread("  step with the editor listening (ms)", drag, "ms");
+    bench::PrintSpread("  canvas repaint alone (ms)", repaint, "ms");
+    bench::PrintSpread("  step / repaint", bench::Ratios(drag, repaint), "", 2);
+    goals.AtMost("drag: step / repaint, median", Median(bench::Ratios(drag, repaint)), 1.3);
     QFile::remove(path);
 
     CGlobal::Instance().SetListener(nullptr, 2);
@@ -244,5 +247,5 @@ int main(int argc, char** argv)
     editor.DestroyWindow();
     frame.DestroyWindow();
     CGlobal::Instance().SetDocument(nullptr, nullptr);
-    return 0;
+    return goals.End();
 }

@@ -1,4 +1,5 @@
-// Two measures of the properties host, printed with their goals:
+// Two measures of the properties host, each step beside its reference in
+// turns; min/median/max of both and of the ratios printed with their goals:
 //  1. Making each of 1,500 subtitles of a stream current in turn (host
 //     update, pane update, paint) against a plain QWidget form with the same
 //     controls set to the same values in the same run (goal: at most 3x,
@@ -147,11 +148,13 @@ int main(int argc, char** argv)
         frame.DestroyWindow();
         CGlobal::Instance().SetDocument(nullptr, nullptr);
     }
-    const double ours = Median(host);
-    const double theirs = Median(plain);
-    std::printf("select %d subtitles: host %.3f ms a step, plain form %.3f ms (medians); ratio %.2f (goal <= 3, "
-                "under 16 ms a step)\n",
-                count, ours, theirs, ours / theirs);
+    bench::Goals goals;
+    std::printf("select %d subtitles:\n", count);
+    bench::PrintSpread("  host (ms a step)", host, "ms");
+    bench::PrintSpread("  plain form (ms a step)", plain, "ms");
+    bench::PrintSpread("  host / plain form", bench::Ratios(host, plain), "", 2);
+    goals.AtMost("select: host / plain form, median", Median(bench::Ratios(host, plain)), 3);
+    goals.AtMost("select: host, median", Median(host), 16, "ms");
 
     // 2. A keystroke in a menu text against one snapshot.
     std::vector<double> keystrokes;
@@ -218,17 +221,18 @@ int main(int argc, char** argv)
         frame.DestroyWindow();
         CGlobal::Instance().SetDocument(nullptr, nullptr);
     }
-    if (!reached) {
-        std::fprintf(stderr, "the typed keys did not reach the menu text\n");
-        return 1;
-    }
-    const double key = Median(keystrokes);
+    if (!reached)
+        bench::OursFailed("the typed keys did not reach the menu text");
+    // The keystrokes are typed in rounds after the snapshots: their ratio is of medians.
     const double snapshot = Median(snapshots);
-    std::printf("menu-text keystroke %.3f ms, one undo snapshot of 99 tracks and 100 menus %.3f ms (medians); "
-                "ratio %.3f (goal <= 0.2)\n",
-                key, snapshot, key / snapshot);
-    std::printf("  text set through the window text %.3f ms (ratio %.3f); the same key in a bare QPlainTextEdit "
-                "%.3f ms (ratio %.3f)\n",
-                Median(setTexts), Median(setTexts) / snapshot, Median(plainKeys), Median(plainKeys) / snapshot);
-    return 0;
+    std::printf("a menu-text keystroke against one undo snapshot of 99 tracks and 100 menus:\n");
+    bench::PrintSpread("  keystroke (ms)", keystrokes, "ms");
+    bench::PrintSpread("  the same key in a bare QPlainTextEdit (ms)", plainKeys, "ms");
+    bench::PrintSpread("  keystroke / bare key, in turns", bench::Ratios(keystrokes, plainKeys), "", 2);
+    bench::PrintSpread("  text set through the window text (ms)", setTexts, "ms");
+    bench::PrintSpread("  undo snapshot (ms)", snapshots, "ms");
+    bench::PrintSpread("  window text / snapshot, in turns", bench::Ratios(setTexts, snapshots), "", 3);
+    std::printf("  keystroke / snapshot (medians) %.3f\n", Median(keystrokes) / snapshot);
+    goals.AtMost("keystroke / snapshot, medians", Median(keystrokes) / snapshot, 0.2);
+    return goals.End();
 }

@@ -1,7 +1,8 @@
 // Creates and shows the text editor panel N times (each fills its face combo
 // with every installed family and its size list) and, in the same run, a
-// QFontComboBox with a QTextEdit below it, shown. Prints the median time of
-// each and their ratio (panel / Qt). Run offscreen:
+// QFontComboBox with a QTextEdit below it, shown, in turns. Prints
+// min/median/max of each and of each turn's ratio panel / Qt (goal: a median
+// of at most 2). Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_text_editor_create [runs]
 
 #include "bench/ui/UiBenchUtil.h"
@@ -63,9 +64,12 @@ int main(int argc, char** argv)
             qt.push_back(Ms(Clock::now() - start));
         }
     }
-    const double ours = Median(panel);
-    const double theirs = Median(qt);
-    std::printf("faces %d, runs %d\ntext editor panel %.2f ms, QFontComboBox + QTextEdit %.2f ms (medians)\nratio %.2f\n",
-                faces, runs, ours, theirs, ours / theirs);
-    return 0;
+    if (faces <= 0)
+        bench::OursFailed("the face list is empty");
+    std::printf("faces %d, runs %d\n", faces, runs);
+    const std::vector<double> ratios =
+        bench::PrintTurns("text editor panel", panel, "QFontComboBox + QTextEdit", qt, "panel / Qt", "ms", 2);
+    bench::Goals goals;
+    goals.AtMost("panel / Qt, median", Median(ratios), 2.0);
+    return goals.End();
 }
