@@ -7,17 +7,20 @@
 #include "tests/create/pipeline/BuildTestSupport.h"
 
 #include "core/text/CResString.h"
+#include "create/pipeline/CBuildStep.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuBackgnd.h"
 #include "model/menus/CMenuVisual.h"
 #include "model/menus/CPart.h"
 #include "model/menus/CVisualSource.h"
 #include "model/tracks/CDvdTrack.h"
+#include "varnel/VarnelError.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <set>
 
 using namespace buildtest;
 
@@ -263,4 +266,26 @@ TEST_F(RebuildTest, AMenuVideoThatGivesNoPictureIsNamedWithItsMenu)
     ASSERT_NE(m_owner.End(), nullptr);
     EXPECT_EQ(m_owner.End()->value, CProgressTask::OUTCOME_FAILED);
     EXPECT_EQ(m_owner.End()->text, "Menu \"Main\": the video " + Media("loop.mpg") + " gives no picture (MPEG_NO_VIDEO)");
+}
+
+TEST(VarnelFailureTextTest, EveryCodeOfTheLibrarySaysWhatIsWrongBeforeItsCode)
+{
+    const std::string unknown = S(CResString(739));
+    std::set<std::string> words;
+#define CHECK_CODE(code, name)                                                                              \
+    {                                                                                                      \
+        const std::string text = S(VarnelFailureText(code));                                              \
+        const std::string tail = " (Varnel:" #code ") " #name;                                            \
+        ASSERT_GT(text.size(), tail.size()) << text;                                                       \
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;                                   \
+        const std::string said = text.substr(0, text.size() - tail.size());                               \
+        EXPECT_NE(said, unknown) << #name " has no words";                                                \
+        EXPECT_EQ(said.find('%'), std::string::npos) << text;                                              \
+        words.insert(said);                                                                                \
+    }
+    VARNEL_ERROR_TABLE(CHECK_CODE)
+#undef CHECK_CODE
+    EXPECT_GE(words.size(), 50u) << "codes share their words only where they mean the same";
+    EXPECT_EQ(S(VarnelFailureText(-999)), unknown + " (Varnel:-999) Unknown Error: -999");
+    EXPECT_EQ(S(ConcernText(kTrackConcernText, u"Film", u"it failed")), "Track \"Film\": it failed");
 }
