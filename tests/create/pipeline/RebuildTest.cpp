@@ -2,7 +2,7 @@
 // deleted, added and moved and menus reordered, every title and every menu of
 // the new disc plays its own source (frame count and picture size as ffprobe
 // reads them); a build stopped while the disc is written leaves the last disc
-// as it was; a menu's video that gives no picture is named with its menu.
+// as it was; a failure names its track or menu and says what is wrong.
 
 #include "tests/create/pipeline/BuildTestSupport.h"
 
@@ -265,7 +265,22 @@ TEST_F(RebuildTest, AMenuVideoThatGivesNoPictureIsNamedWithItsMenu)
     ASSERT_TRUE(Build());
     ASSERT_NE(m_owner.End(), nullptr);
     EXPECT_EQ(m_owner.End()->value, CProgressTask::OUTCOME_FAILED);
-    EXPECT_EQ(m_owner.End()->text, "Menu \"Main\": the video " + Media("loop.mpg") + " gives no picture (MPEG_NO_VIDEO)");
+    EXPECT_EQ(m_owner.End()->text,
+              "Menu \"Main\": the video " + Media("loop.mpg") + " gives no picture (MPEG_NO_VIDEO)");
+}
+
+TEST_F(RebuildTest, AFailedMultiplexNamesItsTrack)
+{
+    // A folder where the multiplexer writes its output.
+    AddTrack("a")->SetName(u"Film");
+    fs::create_directories(CacheFolder() / "Track1.vob.part");
+    m_project.SetFirstPlay(m_project.GetTrackAt(0));
+    ASSERT_TRUE(Build());
+    ASSERT_NE(m_owner.End(), nullptr);
+    EXPECT_EQ(m_owner.End()->value, CProgressTask::OUTCOME_FAILED);
+    const std::string& message = m_owner.End()->text;
+    EXPECT_EQ(message.rfind("Track \"Film\": ", 0), 0u) << message;
+    EXPECT_NE(message.find("Track1.vob.part"), std::string::npos) << "the multiplexer's reason follows: " << message;
 }
 
 TEST(VarnelFailureTextTest, EveryCodeOfTheLibrarySaysWhatIsWrongBeforeItsCode)
