@@ -192,25 +192,42 @@ CString CAssetManager::ExpectedPath(const CAssetToken& token)
     return m_resolver.ExpectedPath(token);
 }
 
-int CAssetManager::AddFile(LPCTSTR file, std::vector<CAssetToken>& tokens, CString* createdFolder)
+int CAssetManager::AddFile(LPCTSTR file, std::vector<CAssetToken>& tokens)
 {
     CSingleLock lock(&GetLock(), TRUE);
     const CPathString path(file ? CString(file) : CString());
-    const CString folder = path.GetFolder();
-    const int before = m_resolver.GetFolderToAlias().GetCount();
     CString alias;
-    const int code = m_resolver.GetAlias(folder, alias);
-    if (createdFolder)
-        *createdFolder = m_resolver.GetFolderToAlias().GetCount() > before ? folder : CString();
+    const int code = m_resolver.GetAlias(path.GetFolder(), alias);
     if (code != 0)
         return code;
     return m_resolver.RegisterFile(path, alias, &tokens);
 }
 
-void CAssetManager::ForgetFolder(LPCTSTR folder)
+int CAssetManager::AddDraggedFile(LPCTSTR file, std::vector<CAssetToken>& tokens, int& hold)
 {
     CSingleLock lock(&GetLock(), TRUE);
-    m_resolver.ForgetAlias(folder);
+    const CPathString path(file ? CString(file) : CString());
+    CString alias;
+    CString dragKey;
+    const int code = m_resolver.GetDragAlias(path.GetFolder(), alias, dragKey);
+    hold = dragKey.IsEmpty() ? 0 : m_resolver.HoldDragFolder(dragKey);
+    if (code != 0)
+        return code;
+    return m_resolver.RegisterFile(path, alias, &tokens);
+}
+
+int CAssetManager::ShareDragFolder(int hold)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    return m_resolver.ShareDragHold(hold);
+}
+
+void CAssetManager::ReleaseDragFolder(int hold, bool keep)
+{
+    if (hold == 0)
+        return;
+    CSingleLock lock(&GetLock(), TRUE);
+    m_resolver.ReleaseDragFolder(hold, keep);
 }
 
 int CAssetManager::MakeToken(LPCTSTR file, CAssetToken& token)

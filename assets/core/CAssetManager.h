@@ -61,12 +61,17 @@ public:
     int GetFilePath(const CAssetToken& token, CString& path, int kind);
     /// The file a token names, found or not (see CAssetResolver::ExpectedPath).
     CString ExpectedPath(const CAssetToken& token);
-    /// Registers the file under its folder's alias; with createdFolder, the
-    /// folder is put there when this call gave it its alias (else it is
-    /// emptied), even when the registration then failed.
-    int AddFile(LPCTSTR file, std::vector<CAssetToken>& tokens, CString* createdFolder = nullptr);
-    /// Takes back a folder's project alias (see CAssetResolver::ForgetAlias).
-    void ForgetFolder(LPCTSTR folder);
+    /// Registers the file under its folder's alias.
+    int AddFile(LPCTSTR file, std::vector<CAssetToken>& tokens);
+    /// Registers a file a drag brings in (CAssetResolver::GetDragAlias):
+    /// `hold` is set to a hold on its folder while the folder's alias serves
+    /// drags alone (0 when it is the project's), even when the registration
+    /// then failed; end it with ReleaseDragFolder.
+    int AddDraggedFile(LPCTSTR file, std::vector<CAssetToken>& tokens, int& hold);
+    /// Another hold on the folder of a hold (0 for none).
+    int ShareDragFolder(int hold);
+    /// Ends a hold; `keep` when a drop used the folder's file.
+    void ReleaseDragFolder(int hold, bool keep);
     /// The token of a file (of the first media member for a zip archive);
     /// 206 with an empty token for an archive without one.
     int MakeToken(LPCTSTR file, CAssetToken& token);

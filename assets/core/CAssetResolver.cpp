@@ -201,6 +201,7 @@ void CAssetResolver::SetAlias(const CString& folder, const CString& alias)
 
 void CAssetResolver::ResetAliases()
 {
+    ForgetDragFolders();
     m_folderToAlias.RemoveAll();
     m_aliasToFolder.RemoveAll();
     m_tokenMap.clear();
@@ -218,8 +219,11 @@ void CAssetResolver::ResetAliases()
 int CAssetResolver::GetAlias(LPCTSTR folder, CString& alias)
 {
     const CString normal = WithTrailingSlash(ToNative(CString(folder)));
-    if (m_folderToAlias.Lookup(Lower(normal), alias))
+    if (m_folderToAlias.Lookup(Lower(normal), alias)) {
+        // Asked for other than by a drag: the project may come to use it.
+        m_dragFolders.erase(Lower(normal));
         return 0;
+    }
     for (int n = m_firstFreeProject; n < kMaxProjectAliases; ++n) {
         CString candidate;
         candidate.Format(u"%s%d\\", kProjectAliasPrefix, n);
@@ -233,6 +237,64 @@ int CAssetResolver::GetAlias(LPCTSTR folder, CString& alias)
     m_firstFreeProject = kMaxProjectAliases;
     alias.Empty();
     return TOO_MANY_FOLDERS;
+}
+
+int CAssetResolver::GetDragAlias(LPCTSTR folder, CString& alias, CString& dragKey)
+{
+    dragKey.Empty();
+    const CString key = Lower(WithTrailingSlash(ToNative(CString(folder))));
+    if (m_folderToAlias.Lookup(key, alias)) {
+        if (m_dragFolders.count(key))
+            dragKey = key;
+        return 0;
+    }
+    const int code = GetAlias(folder, alias);
+    if (code == 0) {
+        m_dragFolders.emplace(key, 0);
+        dragKey = key;
+    }
+    return code;
+}
+
+int CAssetResolver::HoldDragFolder(const CString& dragKey)
+{
+    auto it = m_dragFolders.find(dragKey);
+    if (it == m_dragFolders.end())
+        return 0;
+    ++it->second;
+    m_dragHolds.emplace(++m_lastDragHold, dragKey);
+    return m_lastDragHold;
+}
+
+int CAssetResolver::ShareDragHold(int hold)
+{
+    auto held = m_dragHolds.find(hold);
+    return held == m_dragHolds.end() ? 0 : HoldDragFolder(CString(held->second));
+}
+
+void CAssetResolver::ReleaseDragFolder(int hold, bool keep)
+{
+    auto held = m_dragHolds.find(hold);
+    if (held == m_dragHolds.end())
+        return;
+    const CString key = held->second;
+    m_dragHolds.erase(held);
+    auto it = m_dragFolders.find(key);
+    if (it == m_dragFolders.end())
+        return;
+    --it->second;
+    if (keep) {
+        m_dragFolders.erase(it);
+    } else if (it->second <= 0) {
+        m_dragFolders.erase(it);
+        ForgetAlias(key);
+    }
+}
+
+void CAssetResolver::ForgetDragFolders()
+{
+    m_dragFolders.clear();
+    m_dragHolds.clear();
 }
 
 void CAssetResolver::ForgetAlias(LPCTSTR folder)
@@ -415,9 +477,24 @@ int CAssetResolver::RebaseToken(const CAssetToken& token, CAssetToken& rebased)
 
 void CAssetResolver::Serialize(CArchive& ar)
 {
+    if (ar.IsStoring() && !m_dragFolders.empty()) {
+        // A drag's folder is the project's only once a drop used it.
+        CAliasTable folderToAlias = m_folderToAlias;
+        CAliasTable aliasToFolder = m_aliasToFolder;
+        for (const auto& [key, holds] : m_dragFolders) {
+            CString alias;
+            if (folderToAlias.Lookup(key, alias))
+                aliasToFolder.RemoveKey(alias);
+            folderToAlias.RemoveKey(key);
+        }
+        folderToAlias.Serialize(ar);
+        aliasToFolder.Serialize(ar);
+        return;
+    }
     m_folderToAlias.Serialize(ar);
     m_aliasToFolder.Serialize(ar);
     if (ar.IsLoading()) {
+        ForgetDragFolders();
         m_tokenMap.clear();
         m_firstFreeProject = 0;
     }

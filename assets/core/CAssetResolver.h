@@ -67,7 +67,8 @@ public:
     /// its member for a zip archive); null with the code in *error.
     virtual CAsset* CreateAsset(const CAssetToken& token, int* error);
 
-    /// Empties the tables and the token map and sets the four program aliases.
+    /// Empties the tables, the token map and the drags' folders and sets the
+    /// four program aliases.
     void ResetAliases();
     /// The alias of a folder, allocating the first free "\proj\<n>\" for a new
     /// one; 212 TOO_MANY_FOLDERS when all are taken.
@@ -77,6 +78,21 @@ public:
     /// in this run, so a token of the old folder never finds another folder's
     /// file. Program aliases stay.
     void ForgetAlias(LPCTSTR folder);
+    /// The alias of a folder a drag brings in. A folder without one gets one
+    /// that serves the drag alone: it is not written with the project, and it
+    /// goes with the last hold on it (HoldDragFolder) unless a hold keeps it or
+    /// GetAlias is asked for it. `dragKey` names such a folder, empty when its
+    /// alias is the project's.
+    int GetDragAlias(LPCTSTR folder, CString& alias, CString& dragKey);
+    /// One more hold on a drag's folder; its number for ReleaseDragFolder (0
+    /// for a folder that is not a drag's).
+    int HoldDragFolder(const CString& dragKey);
+    /// Another hold on the folder of a hold (0 for none).
+    int ShareDragHold(int hold);
+    /// Ends a hold: `keep` makes the folder's alias the project's; the last
+    /// hold ended on an alias not kept takes it back (ForgetAlias). Holds
+    /// from before a reset or a load are ignored.
+    void ReleaseDragFolder(int hold, bool keep);
     /// 0, 101 EMPTY_PATH, 213 NO_FILE_MAPPING, or the search's code.
     int Resolve(const CAssetToken& token, CString& file, CString& member, bool search);
     /// 0, 101, 214 NO_SUCH_FILE, or a registration code.
@@ -93,9 +109,9 @@ public:
     CString ExpectedPath(const CAssetToken& token) const;
     /// The token in this project's aliases for the file a token resolves to.
     int RebaseToken(const CAssetToken& token, CAssetToken& rebased);
-    /// The project file's alias section: folder-to-alias, then alias-to-folder.
-    /// Loading sets the pairs read over the current tables and empties the
-    /// token map.
+    /// The project file's alias section: folder-to-alias, then alias-to-folder,
+    /// without the aliases only drags use. Loading sets the pairs read over the
+    /// current tables and empties the token map and the drags' folders.
     void Serialize(CArchive& ar);
 
     bool LookupAlias(const CString& alias, CString& folder) const { return m_aliasToFolder.Lookup(alias, folder); }
@@ -109,6 +125,7 @@ public:
 
 private:
     void SetAlias(const CString& folder, const CString& alias);
+    void ForgetDragFolders();
 
     CAssetManager& m_manager;
     CZipArchive m_zip; // lists archives while registering and searching; closed after each use
@@ -116,4 +133,9 @@ private:
     CAliasTable m_aliasToFolder;
     CAliasTable m_folderToAlias;
     int m_firstFreeProject = 0; // every project alias below it is taken
+    // Folders (lower-cased keys) whose aliases only drags use, and the holds
+    // on them by number.
+    std::unordered_map<CString, int> m_dragFolders; // key -> holds
+    std::unordered_map<int, CString> m_dragHolds;   // hold -> key
+    int m_lastDragHold = 0;
 };

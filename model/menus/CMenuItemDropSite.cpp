@@ -85,6 +85,11 @@ BOOL CDropHandler::RefuseDrop()
     return FALSE;
 }
 
+BOOL CDropHandler::IsRefused()
+{
+    return FALSE;
+}
+
 CDropHandler* CDropHandler::GetTokenHandler()
 {
     return TokenHandler().load();

@@ -52,6 +52,9 @@ public:
     /// file): its drop says why and changes nothing. TRUE when it did; the
     /// base is a usable payload and answers FALSE.
     virtual BOOL RefuseDrop();
+    /// TRUE for such a payload, without saying anything: a drop window tells
+    /// the drag's source it refused the drop.
+    virtual BOOL IsRefused();
 
     /// The handler the shell made for dropped media tokens; null until the
     /// shell registers one at start-up. Not owned.

@@ -4,12 +4,18 @@
 # the saved project shows it. Part menu: a picture's and a video's entries on
 # the menu canvas; part track: a video's entries on an empty track's Video
 # row; part full: a video's and a picture's new buttons on a menu that holds
-# all the buttons it may: the button-limit message, and no button or track.
-# Usage: foreign_strips.sh <thornquaile> <output folder> menu|track|full
+# all the buttons it may: the button-limit message, and no button or track;
+# part refused: files that cannot serve, dropped together on the canvas, the
+# project tree, a Video row and the DVD map, and the first pack of a disc's video where the strip
+# offered "Background" and "New button": no strip shows, each drop on a
+# window that takes files says once why for each file, the drag's source
+# hears every drop was refused, and the project saved after them is byte for
+# byte the one saved before.
+# Usage: foreign_strips.sh <thornquaile> <output folder> menu|track|full|refused
 # <foreign_drag_source>. TQ_FACTS_READER names the project reader.
 set -eu
 . "$(dirname "$0")/session_lib.sh"
-part=${3:?menu, track or full}
+part=${3:?menu, track, full or refused}
 session_enter "$0" "$@"
 source_program=$(readlink -f "${4:?the foreign drag source}")
 
@@ -20,6 +26,14 @@ mkdir -p "$media" "$projects"
 convert -size 320x240 xc:orange "PNG32:$media/orange.png"
 make_pal_video "$media/clip.mpg" 2 || fail "ffmpeg could not make the media"
 cp "$media/clip.mpg" "$media/other.mpg"
+if [ "$part" = refused ]; then
+  # The first 2 KB of a disc's video: its first pack, the disc's own, without
+  # a picture or a sound; and a picture of junk bytes.
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25:duration=1 -c:v mpeg2video \
+    -f dvd "$media/disc.vob" || fail "ffmpeg could not make the media"
+  head -c 2048 "$media/disc.vob" >"$media/damaged.mpg"
+  { printf '\211PNG\r\n\032\n'; head -c 3000 /dev/urandom; } >"$media/junk.png"
+fi
 
 # How many lines of the saved project match the pattern $1 (grep).
 saved_count() {
@@ -187,6 +201,109 @@ elif [ "$part" = full ]; then
   [ "$(saved_count "^button 0 ")" = 36 ] || fail "the full menu took a button: $(project_facts)"
   [ "$(saved_count "^track ")" = 0 ] || fail "the drop left a track: $(project_facts)"
   ok "no button and no track"
+  quit
+
+elif [ "$part" = refused ]; then
+  # The drag from the stranger's window to x y, resting there: a payload that
+  # can serve would get its strip now. None may show; the drop is let go
+  # there, and the stranger must hear it was refused.
+  refused_drop() {
+    what=$1
+    stranger "$2"
+    shown=$(shown_windows | sort)
+    drag_held "$SX" "$SY" "$3" "$4"
+    # The strip shows half a second after the pointer rests; the pointer moves
+    # a pixel now and then, as the stranger sends no place while it rests.
+    for i in $(seq 30); do
+      for id in $(shown_windows | sort); do
+        echo "$shown" | grep -qx "$id" && continue
+        geometry "$id"
+        [ "$WIDTH" -gt 50 ] || continue
+        # What it offers, once painted.
+        sleep 0.5
+        shot
+        xdotool mouseup 1
+        fail "$what: a strip offers choices for files that cannot serve"
+      done
+      [ $((i % 10)) = 0 ] && xdotool mousemove $(($3 + i / 10 % 2)) "$4"
+      sleep 0.1
+    done
+    xdotool mouseup 1
+    stranger_done
+    # Refused: no window took the drag at its last place, or the one that did
+    # said, finishing with the drop, that it took nothing.
+    tail -n 1 "$TQ_WORK/source.log" | grep -q "^drag file:$2 ended: \(0 .*\|[1-9] finished: 0\)$" ||
+      fail "$what: the drag's source was not told the drop was refused: $(tail -n 1 "$TQ_WORK/source.log")"
+    ok "$what: the drag's source was told the drop was refused"
+  }
+  # Save As $1.tqp: byte for byte the project saved before ($3, before.tqp
+  # without).
+  save_as() {
+    focus_main
+    menu File Down Down Down Down Return
+    file_dialog "^Save" "$projects/$1.tqp"
+    wait_window "^$1.tqp - Thornquaile$" >/dev/null || fail "not saved as $1.tqp"
+  }
+  expect_unchanged() {
+    save_as "$1"
+    before=$projects/${3:-before}.tqp
+    cmp -s "$before" "$projects/$1.tqp" ||
+      fail "$2 changed the project: $(stat -c %s "$before") bytes before, $(stat -c %s "$projects/$1.tqp") after;" \
+        "first differences: $(cmp -l "$before" "$projects/$1.tqp" | head -n 4 | tr '\n' ' ')"
+    ok "$2 left the project as it was"
+  }
+  # One message for the three files: each file and why. The reading may
+  # take a file's last letter for another.
+  expect_named() {
+    expect_message "$1" "these files cannot be used"
+    packed=$(echo "$said" | tr -d ' ')
+    for named in "missing.mp?:thefiledoesnotexist" "damaged.mp?:thefileisdamaged" "junk.pn?:thefileisdamaged"; do
+      # shellcheck disable=SC2254
+      case "$packed" in *$named*) ;; *) fail "$1: no \"$named\" in \"$said\"" ;; esac
+    done
+  }
+  cp "$project" "$projects/before.tqp"
+  find_picture
+  step 1 "three files that cannot serve on the canvas"
+  files=missing.mpg,damaged.mpg,junk.png
+  # shellcheck disable=SC2046
+  refused_drop "the canvas" "$files" $(on_menu 360 288)
+  expect_named "three files on the canvas"
+  shot
+  step 2 "the same files on the project tree"
+  pane_areas
+  set -- $tree
+  refused_drop "the project tree" "$files" $(($1 + $3 / 2)) $(($2 + $4 - 30))
+  shot
+  expect_unchanged after-three "dropping three files that cannot serve"
+  step 3 "the first pack of a disc's video"
+  # The strip offered "Background" (the canvas turned white and the file went
+  # into the project) and "New button" (nothing, without a word).
+  for at in "120 96" "600 400"; do
+    # shellcheck disable=SC2046
+    refused_drop "the disc's first pack at $at" damaged.mpg $(on_menu $at)
+    expect_message "the disc's first pack at $at" "damaged.mpg" "the file is damaged"
+  done
+  shot
+  expect_unchanged after-pack "dropping the first pack of a disc's video"
+  step 4 "the same files on the track rows and the DVD map"
+  # The Video row of the project without tracks would make the track for a
+  # file that serves; the map takes no files. The map places the project's
+  # objects when it first shows, which the project keeps: the comparison
+  # starts once it has shown.
+  focus_main
+  show_tab DVD map
+  snap_steady "${MW}x${MH}+$MX+$MY"
+  show_tab Track editor
+  rows=$(timeline_rows $((MX + 236)) $((MY + 80)) $((MY + MH - 20))) || fail "the track editor shows no rows"
+  save_as before-rows
+  refused_drop "the Video row" "$files" $((MX + MW / 2)) "$(echo "$rows" | head -n 1)"
+  expect_named "three files on the Video row"
+  focus_main
+  show_tab DVD map
+  refused_drop "the DVD map" "$files" $((MX + MW / 2)) $((MY + MH / 2))
+  shot
+  expect_unchanged after-rows "dropping three files on the track rows and the map" before-rows
   quit
 fi
 expect_no_crash_report

@@ -525,6 +525,18 @@ drag() {
   sleep 0.3
 }
 
+# Presses at x1 y1 and moves to x2 y2 in 30 steps, the button still held.
+drag_held() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  for i in $(seq 30); do
+    xdotool mousemove $(($1 + ($3 - $1) * i / 30)) $(($2 + ($4 - $2) * i / 30))
+    sleep 0.04
+  done
+}
+
 # A drag from x1 y1 to x2 y2 that ends on a drop strip: once the program shows
 # the strip for the drag's last point, the pointer moves onto its entry N
 # (from 0), waits until the strip highlights that entry and lets go there.
@@ -540,14 +552,7 @@ drag() {
 # its top left with "any"), where the drop lands.
 drag_to_strip() {
   shown=$(shown_windows | sort)
-  xdotool mousemove "$1" "$2"
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.2
-  for i in $(seq 30); do
-    xdotool mousemove $(($1 + ($3 - $1) * i / 30)) $(($2 + ($4 - $2) * i / 30))
-    sleep 0.04
-  done
+  drag_held "$@"
   strip=
   for i in $(seq 100); do
     for id in $(shown_windows | sort); do

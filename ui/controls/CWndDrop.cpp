@@ -117,6 +117,10 @@ void CWndDrop::OnDestroy()
 
 // CWndDropGeneric.
 
+BEGIN_MESSAGE_MAP(CWndDropGeneric, CWndDrop)
+    ON_MESSAGE(WM_REFUSEDDROP, OnRefusedDrop)
+END_MESSAGE_MAP()
+
 CWndDropGeneric::~CWndDropGeneric()
 {
     DeleteHandler();
@@ -153,8 +157,24 @@ BOOL CWndDropGeneric::OnDrop(COleDataObject*, DWORD, CPoint)
 {
     if (!m_handler)
         return FALSE;
+    if (m_handler->IsRefused()) {
+        // Refused: the drag's source hears so now, the user why once the
+        // drop is over (a box inside the drop would hold the source up).
+        PostMessage(WM_REFUSEDDROP, reinterpret_cast<WPARAM>(m_handler), 0);
+        m_handler = nullptr;
+        return FALSE;
+    }
     const BOOL result = m_handler->DropOnImageControl(this);
     m_handler->m_dropMade = result;
     DeleteHandler();
     return result;
+}
+
+LRESULT CWndDropGeneric::OnRefusedDrop(WPARAM wParam, LPARAM)
+{
+    if (auto* handler = reinterpret_cast<CDropHandler*>(wParam)) {
+        handler->RefuseDrop();
+        handler->DeleteChain();
+    }
+    return 0;
 }

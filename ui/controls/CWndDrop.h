@@ -80,4 +80,11 @@ protected:
     CDropHandler* m_handler = nullptr;  // chain, owned
     int m_accepts = 0;
     CDropHandlerFactory m_factory;
+
+private:
+    /// A refused drop's handler (wParam), posted to say why once the drop is over.
+    static constexpr UINT WM_REFUSEDDROP = WM_USER + 11;
+    LRESULT OnRefusedDrop(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
 };

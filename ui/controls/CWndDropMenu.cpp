@@ -605,13 +605,15 @@ BOOL CWndDropWithMenu::OnDrop(COleDataObject* data, DWORD, CPoint point)
     }
     // The handler made when the drag came in: a stranger's data may no longer
     // be readable once it has dropped.
-    CDropHandler* handler = m_handler;
+    CDropHandler* handler = m_handler ? m_handler : (data ? m_factory.CreateHandler(data) : nullptr);
     m_handler = nullptr;
-    if (handler)
-        m_popup.PostDefaultDrop(handler, point);
-    else
-        m_popup.PostDefaultDrop(data, point);
-    return TRUE;
+    if (!handler)
+        return FALSE;
+    // A payload that cannot be used is refused: the drag's source hears so
+    // now, the user why when the posted drop arrives.
+    const BOOL refused = handler->IsRefused();
+    m_popup.PostDefaultDrop(handler, point);
+    return !refused;
 }
 
 CDropHandler* CWndDropWithMenu::TakeDragHandler()

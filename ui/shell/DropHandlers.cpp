@@ -32,10 +32,7 @@ CDropHandlerShell::CDropHandlerShell() = default;
 CDropHandlerShell::~CDropHandlerShell()
 {
     FreePopup();
-    if (!m_dropMade) {
-        for (const CString& folder : m_newFolders)
-            CAssetManager::Instance().ForgetFolder(folder);
-    }
+    CAssetManager::Instance().ReleaseDragFolder(m_folderHold, m_dropMade != FALSE);
 }
 
 void CDropHandlerShell::FreePopup()
@@ -79,9 +76,19 @@ CMenu* CDropHandlerUnusable::GetMenuOnDropZone(CWnd*, CDvdMenuDropZone*) { retur
 CMenu* CDropHandlerUnusable::GetMenuOnButton(CWnd*, CDvdMenuButton*) { return NoChoices(); }
 CMenu* CDropHandlerUnusable::GetMenuOnTimeline(DWORD, int, int, CDvdTrack*) { return NoChoices(); }
 
+BOOL CDropHandlerUnusable::DropOnImageControl(CWnd*)
+{
+    return FALSE;
+}
+
+BOOL CDropHandlerUnusable::IsRefused()
+{
+    return TRUE;
+}
+
 BOOL CDropHandlerUnusable::RefuseDrop()
 {
-    ShowMediaLoadError(m_code, m_path);
+    ShowMediaLoadErrors(m_files);
     return TRUE;
 }
 
@@ -426,7 +433,16 @@ CDropHandler* FileHandler(const CAssetToken& token, int& code)
             code = ASSET_INVALID;
             return nullptr;
         }
-        return new CDropHandlerVideo(token);
+        if (video->HasVideo())
+            return new CDropHandlerVideo(token);
+        // Without pictures it can give its sound alone; with neither it is
+        // a piece of a file (the first pack of a disc's video), not a menu's
+        // picture.
+        auto* audio = dynamic_cast<CAudioInfo*>(asset->GetInterface(ASSET_CAP_AUDIO_INFO));
+        if (audio && audio->GetStreamCount() > 0)
+            return new CDropHandlerAudio(token);
+        code = ASSET_INVALID;
+        return nullptr;
     }
     if (asset->GetInterface(ASSET_CAP_AUDIO_INFO))
         return new CDropHandlerAudio(token);
@@ -464,34 +480,30 @@ CDropHandler* CreateDropHandlerChain(COleDataObject* data)
         return nullptr;
     CAssetManager& manager = CAssetManager::Instance();
     CDropHandler* head = nullptr;
-    // A file the drag brings in registers its folder under a new alias; the
-    // project keeps it only when a drop uses one of the folder's files.
-    std::vector<CString> created;
-    std::vector<CString> used;
-    // The first file that gave nothing, and why: said on the drop when no
+    // The files that gave nothing, and why: said once on the drop when no
     // file gave anything.
-    CString unusable;
-    int unusableCode = 0;
+    CDropHandlerUnusable* unusable = nullptr;
     const auto note = [&](const CString& file, int code) {
-        if (unusable.IsEmpty()) {
-            unusable = file;
-            unusableCode = code;
-        }
+        if (unusable)
+            unusable->Add(file, code);
+        else
+            unusable = new CDropHandlerUnusable(file, code);
     };
     for (POSITION pos = files.GetHeadPosition(); pos;) {
         const CString file = files.GetNext(pos);
         std::vector<CAssetToken> tokens;
-        CString newFolder;
-        const int status = manager.AddFile(file, tokens, &newFolder);
-        if (!newFolder.IsEmpty())
-            created.push_back(newFolder);
+        // A folder the drag brings in serves the drag alone: each handler of
+        // one of its files holds it, and it becomes the project's only when
+        // that handler's drop makes something (see ~CDropHandlerShell).
+        int hold = 0;
+        const int status = manager.AddDraggedFile(file, tokens, hold);
         if (status != 0) {
             // A file of a kind the program does not read is refused as before.
             if (!CPathString(file).FileExists())
                 note(file, NO_SUCH_FILE);
             else if (status != FILE_WRONG_TYPE)
                 note(file, status);
-            continue;
+            tokens.clear();
         }
         for (const CAssetToken& token : tokens) {
             int code = 0;
@@ -503,25 +515,20 @@ CDropHandler* CreateDropHandlerChain(COleDataObject* data)
                 note(file, code);
                 continue;
             }
-            used.push_back(CPathString(file).GetFolder());
+            if (auto* shell = dynamic_cast<CDropHandlerShell*>(handler))
+                shell->HoldFolder(manager.ShareDragFolder(hold));
             if (head)
                 head->Append(handler);
             else
                 head = handler;
         }
+        manager.ReleaseDragFolder(hold, false);
     }
-    std::vector<CString> held;
-    for (const CString& folder : created) {
-        if (std::find(used.begin(), used.end(), folder) == used.end())
-            manager.ForgetFolder(folder);
-        else
-            held.push_back(folder);
+    if (head) {
+        delete unusable;
+        return head;
     }
-    if (!head && !unusable.IsEmpty())
-        head = new CDropHandlerUnusable(unusable, unusableCode);
-    if (auto* shell = dynamic_cast<CDropHandlerShell*>(head))
-        shell->HoldNewFolders(std::move(held));
-    return head;
+    return unusable;
 }
 
 void RegisterDropHandlers()

@@ -15,6 +15,7 @@
 #include "platform/mfc/CObject.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CAsset;
@@ -118,11 +119,12 @@ public:
 class CDropHandlerShell : public CDropHandler {
 public:
     CDropHandlerShell();
-    /// Takes back the folder aliases it holds unless a drop was made.
+    /// Ends its hold on its file's folder, keeping the folder's alias in the
+    /// project when its drop made something.
     ~CDropHandlerShell() override;
-    /// Folders whose aliases this drag's files brought into the project; they
-    /// go again with the handler when its drop makes nothing.
-    void HoldNewFolders(std::vector<CString> folders) { m_newFolders = std::move(folders); }
+    /// A hold on the folder of the file this handler stands for
+    /// (CAssetManager::AddDraggedFile), ended with the handler.
+    void HoldFolder(int hold) { m_folderHold = hold; }
 
 protected:
     /// Frees the previous menu, loads menu id and answers its first popup with
@@ -133,7 +135,7 @@ protected:
 
 private:
     std::unique_ptr<CMenu> m_menu;
-    std::vector<CString> m_newFolders;
+    int m_folderHold = 0;
 };
 
 /// A dragged file that gives no media (damaged, missing, of no kind the
@@ -142,18 +144,23 @@ private:
 class CDropHandlerUnusable : public CDropHandlerShell {
 public:
     /// `code`: why the file gave no asset (the asset manager's last error).
-    CDropHandlerUnusable(const CString& path, int code) : m_path(path), m_code(code) {}
+    CDropHandlerUnusable(const CString& path, int code) { Add(path, code); }
+    /// Another file of the same drag that cannot be used either.
+    void Add(const CString& path, int code) { m_files.emplace_back(path, code); }
     BOOL Accepts(DWORD kinds) override;
     CMenu* GetMenuOnMenu(CWnd* window, CDvdMenu* menu) override;
     CMenu* GetMenuOnDropZone(CWnd* window, CDvdMenuDropZone* item) override;
     CMenu* GetMenuOnButton(CWnd* window, CDvdMenuButton* item) override;
     CMenu* GetMenuOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track) override;
+    /// The image control takes nothing of it either.
+    BOOL DropOnImageControl(CWnd* window) override;
+    BOOL IsRefused() override;
+    /// Says once, for all its files, what is wrong with each.
     BOOL RefuseDrop() override;
 
 private:
     CMenu* NoChoices();
-    CString m_path;
-    int m_code;
+    std::vector<std::pair<CString, int>> m_files;
     std::unique_ptr<CMenu> m_empty;
 };
 

@@ -101,15 +101,39 @@ void ShowMediaLoadError(int code)
     AppMessageBox(text, kWarning);
 }
 
-void ShowMediaLoadError(int code, LPCTSTR path)
+namespace {
+
+// Why a file cannot be used; a code without a text of its own (the file could
+// not be read as what its name says) reads as damaged.
+CString MediaLoadReason(int code)
 {
-    constexpr UINT kNamedHeader = 667;
     const CodeText* row = Find(kMediaLoadTexts, code);
     if (!row)
         row = Find(kMediaLoadTexts, ASSET_INVALID);
+    return CResString(row->text, RESSTR_PERIOD);
+}
+
+}  // namespace
+
+void ShowMediaLoadError(int code, LPCTSTR path)
+{
+    constexpr UINT kNamedHeader = 667;
     CString text;
     text.Format(CResString(kNamedHeader), path ? path : u"");
-    text += u":" + kLineBreak + CResString(row->text, RESSTR_PERIOD);
+    text += u":" + kLineBreak + MediaLoadReason(code);
+    AppMessageBox(text, kWarning);
+}
+
+void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files)
+{
+    if (files.size() == 1) {
+        ShowMediaLoadError(files.front().second, files.front().first);
+        return;
+    }
+    constexpr UINT kFilesHeader = 681;
+    CString text = CResString(kFilesHeader, RESSTR_COLON);
+    for (const auto& [path, code] : files)
+        text += kLineBreak + path + u": " + MediaLoadReason(code);
     AppMessageBox(text, kWarning);
 }
 

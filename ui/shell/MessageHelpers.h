@@ -5,6 +5,9 @@
 
 #include "platform/mfc/CString.h"
 
+#include <utility>
+#include <vector>
+
 class CMpegVideo;
 
 void ShowButtonLimitMsg();
@@ -25,6 +28,9 @@ void ShowMediaLoadError(int code);
 /// The same naming the file; a code without a text of its own (the file
 /// could not be read as what its name says) reports the file as damaged.
 void ShowMediaLoadError(int code, LPCTSTR path);
+/// The same for several files at once, in one message: each file named with
+/// why it cannot be used (for one file, the message above).
+void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files);
 /// When the video's last pictures do not decode whole (a file cut off inside
 /// a picture), says so naming the file and how much of it is used; false
 /// (nothing said) when they all do.

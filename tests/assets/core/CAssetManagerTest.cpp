@@ -3,6 +3,8 @@
 #include "assets/loaders/CAssetImage.h"
 #include "core/text/DvdErr.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 using namespace assettest;
@@ -263,36 +265,80 @@ TEST_F(CAssetManagerTest, DefaultImageAndTheProgramInstance)
 
 } // namespace
 
-// A folder a drag brought in and nothing used goes again: its alias leaves
-// both tables, and its number is not handed to the next folder (a token of
-// the old folder would find the new folder's file of that name).
-TEST_F(CAssetManagerTest, AFolderNothingUsedIsForgotten)
+// A folder a drag brings in serves the drag alone: its alias is not written
+// with the project, it goes with the last hold on it unless a drop kept it,
+// and its number is not handed to the next folder (a token of the old folder
+// would find the new folder's file of that name). Asked for other than by a
+// drag (a file chosen in a dialog), it is the project's.
+TEST_F(CAssetManagerTest, ADraggedFolderIsTheProjectsOnlyOnceKept)
 {
     MakeImages(1);
-    const int before = manager->WithResolver([](CAssetResolver& r) { return r.GetFolderToAlias().GetCount(); });
-    std::vector<CAssetToken> tokens;
-    CString created;
-    // A missing file is registered all the same: what it is shows only when loaded.
-    manager->AddFile(U("/nonexistent/walk/missing.png"), tokens, &created);
-    EXPECT_FALSE(created.IsEmpty());
-    tokens.clear();
-    ASSERT_EQ(manager->AddFile(U(Media("img0.bmp")), tokens, &created), 0);
-    ASSERT_EQ(tokens.size(), 1u);
-    const CAssetToken kept = tokens.front();
-    EXPECT_TRUE(created.IsEmpty()) << "a folder that has its alias creates nothing";
-
+    std::filesystem::create_directories(Media("dragged"));
+    std::filesystem::copy_file(Media("img0.bmp"), Media("dragged/img.bmp"));
+    const auto count = [&] { return manager->WithResolver([](CAssetResolver& r) { return r.GetFolderToAlias().GetCount(); }); };
+    const auto stored = [&] {
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            manager->Serialize(ar);
+        }
+        const ULONGLONG length = file.GetLength();
+        BYTE* bytes = file.Detach();
+        std::string text(reinterpret_cast<const char*>(bytes), std::size_t(length));
+        free(bytes);
+        return text;
+    };
     const auto aliasOf = [&](const char16_t* folder) {
         return manager->WithResolver([&](CAssetResolver& r) {
             CString alias;
-            r.GetAlias(folder, alias);
+            CString key;
+            r.GetDragAlias(folder, alias, key);
             return alias;
         });
     };
+    const int before = count();
+    const std::string project = stored();
+
+    // A missing file is registered all the same: what it is shows only when
+    // loaded. Two handlers hold its folder: it goes with the second.
+    std::vector<CAssetToken> tokens;
+    int hold = 0;
+    manager->AddDraggedFile(U("/nonexistent/walk/missing.png"), tokens, hold);
+    ASSERT_NE(hold, 0);
+    const int second = manager->ShareDragFolder(hold);
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(stored(), project) << "a drag's folder is not written with the project";
     const CString forgotten = aliasOf(u"/nonexistent/walk/");
-    manager->ForgetFolder(U("/nonexistent/walk/"));
-    EXPECT_EQ(manager->WithResolver([](CAssetResolver& r) { return r.GetFolderToAlias().GetCount(); }), before);
+    manager->ReleaseDragFolder(hold, false);
+    EXPECT_EQ(count(), before + 1) << "still held";
+    manager->ReleaseDragFolder(second, false);
+    manager->ReleaseDragFolder(second, false);
+    EXPECT_EQ(count(), before);
     EXPECT_EQ(manager->WithResolver([](CAssetResolver& r) { return r.GetAliasToFolder().GetCount(); }), before);
-    CString path;
-    EXPECT_EQ(manager->GetFilePath(kept, path, 0), 0) << "the used folder stays";
     EXPECT_NE(aliasOf(u"/elsewhere/"), forgotten);
+
+    // Kept by a drop: the project's, written, and no release takes it back.
+    tokens.clear();
+    ASSERT_EQ(manager->AddDraggedFile(U(Media("dragged/img.bmp")), tokens, hold), 0);
+    ASSERT_NE(hold, 0);
+    ASSERT_EQ(tokens.size(), 1u);
+    const int other = manager->ShareDragFolder(hold);
+    manager->ReleaseDragFolder(hold, true);
+    manager->ReleaseDragFolder(other, false);
+    CString path;
+    EXPECT_EQ(manager->GetFilePath(tokens.front(), path, 0), 0) << "the used folder stays";
+    EXPECT_NE(stored(), project);
+    tokens.clear();
+    manager->AddDraggedFile(U(Media("dragged/img.bmp")), tokens, hold);
+    EXPECT_EQ(hold, 0) << "a kept folder is held by no drag";
+
+    // A file of a drag's folder chosen otherwise makes the folder the project's.
+    const std::string kept = stored();
+    tokens.clear();
+    manager->AddDraggedFile(U("/nonexistent/chosen/a.png"), tokens, hold);
+    EXPECT_EQ(stored(), kept);
+    tokens.clear();
+    manager->AddFile(U("/nonexistent/chosen/b.png"), tokens);
+    manager->ReleaseDragFolder(hold, false);
+    EXPECT_NE(stored(), kept);
 }

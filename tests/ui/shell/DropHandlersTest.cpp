@@ -134,6 +134,112 @@ TEST_F(DropFactoryTest, FilesThatGiveNoMediaGiveAHandlerThatOnlyRefuses)
     std::filesystem::remove_all(folder);
 }
 
+// Files dropped together that cannot serve: a file that is not there, the
+// first pack of a disc's video (no picture, no sound) and a picture of junk.
+// The drop says once why for each, naming it; the window tells the drag's
+// source it refused. A piece of video holding sound alone gives its sound.
+TEST_F(DropFactoryTest, FilesThatCannotServeAreNamedOnceEachWithWhy)
+{
+    Registered creator;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "drop-cannot-serve";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(fixtures::RunCommandsTogether({
+        fixtures::FfmpegCommand("-f lavfi -i testsrc=size=720x576:rate=25:duration=1 -c:v mpeg2video -f dvd",
+                                (folder / "disc.vob").string()),
+        fixtures::FfmpegCommand("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -c:a mp2 -f vob",
+                                (folder / "sound.mpg").string()),
+    }));
+    {
+        std::ifstream disc((folder / "disc.vob").string(), std::ios::binary);
+        std::vector<char> start(2048);
+        disc.read(start.data(), std::streamsize(start.size()));
+        std::ofstream((folder / "nav.mpg").string(), std::ios::binary).write(start.data(), disc.gcount());
+    }
+    fixtures::WriteTextFile((folder / "junk.png").string(), "\x89PNG\r\n\x1a\n junk bytes, no picture");
+
+    const std::string missing = (folder / "missing.mpg").string();
+    const std::string nav = (folder / "nav.mpg").string();
+    const std::string junk = (folder / "junk.png").string();
+    CDropHandler* head = Make(*droptest::DroppedFiles({missing, nav, junk}));
+    ASSERT_NE(dynamic_cast<CDropHandlerUnusable*>(head), nullptr);
+    EXPECT_EQ(ChainLength(), 1);
+    EXPECT_TRUE(head->IsRefused());
+    EXPECT_FALSE(head->DropOnImageControl(nullptr));
+    ExpectBox();
+    EXPECT_TRUE(head->RefuseDrop());
+    const CString said = LastBoxText();
+    EXPECT_NE(said.Find(CString::FromUtf8(missing + ": The file does not exist.")), -1) << said.ToUtf8();
+    EXPECT_NE(said.Find(CString::FromUtf8(nav + ": The file is damaged.")), -1) << said.ToUtf8();
+    EXPECT_NE(said.Find(CString::FromUtf8(junk + ": The file is damaged.")), -1) << said.ToUtf8();
+
+    EXPECT_NE(dynamic_cast<CDropHandlerAudio*>(Make(*droptest::DroppedFiles({(folder / "sound.mpg").string()}))),
+              nullptr);
+    // Usable payloads are not refused.
+    EXPECT_FALSE(Make(*droptest::DroppedFiles({SuiteMedia::Path("still.png")}))->IsRefused());
+    m_chain.reset();
+    std::filesystem::remove_all(folder);
+}
+
+// A folder the drag brings in is the project's only once a drop used one of
+// its files, whatever handler of the chain stands for it and however many
+// windows hold handlers of the drag: until then the saved project does not
+// hold it, and it goes with the last handler.
+TEST_F(DropFactoryTest, ADraggedFolderStaysOnlyWithADropThatUsedIt)
+{
+    Registered creator;
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "drop-folders";
+    for (const char* name : {"a", "b", "c"}) {
+        std::filesystem::create_directories(root / name);
+        std::filesystem::copy_file(SuiteMedia::Path("still.png"), root / name / "still.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    const auto file = [&](const char* name) { return (root / name / "still.png").string(); };
+    CAssetManager& manager = CAssetManager::Instance();
+    const auto aliases = [&] { return manager.WithResolver([](CAssetResolver& r) { return r.GetFolderToAlias().GetCount(); }); };
+    const auto stored = [&] {
+        CMemFile bytes;
+        {
+            CArchive ar(&bytes, CArchive::store);
+            manager.Serialize(ar);
+        }
+        return bytes.GetLength();
+    };
+    const int before = aliases();
+    const ULONGLONG saved = stored();
+
+    // Files that gave nothing keep nothing, not even while their handler lives.
+    Make(*droptest::DroppedFiles({(root / "a" / "missing.mpg").string(), (root / "b" / "junk.xyz").string()}));
+    EXPECT_EQ(aliases(), before);
+    m_chain.reset();
+
+    // The canvas keeps the handler it made when the drag came in; the strip's
+    // window makes another; neither drop made anything.
+    Make(*droptest::DroppedFiles({file("a"), file("b")}));
+    std::unique_ptr<CDropHandler, ChainDeleter> other(CDropHandlerFactory().CreateHandler(
+        droptest::DroppedFiles({file("a")})->get()));
+    EXPECT_EQ(aliases(), before + 2);
+    EXPECT_EQ(stored(), saved) << "a drag's folders are not written with the project";
+    m_chain.reset();
+    EXPECT_EQ(aliases(), before + 1) << "a's folder is still held";
+    other.reset();
+    EXPECT_EQ(aliases(), before);
+
+    // A drop of the head: its folder stays, the chain's other file's goes,
+    // and a handler of the same drag freed later takes nothing back.
+    Make(*droptest::DroppedFiles({file("c"), file("b")}));
+    other.reset(CDropHandlerFactory().CreateHandler(droptest::DroppedFiles({file("c")})->get()));
+    m_chain->m_dropMade = TRUE;
+    m_chain.reset();
+    other.reset();
+    EXPECT_EQ(aliases(), before + 1);
+    EXPECT_GT(stored(), saved);
+    CString alias;
+    EXPECT_TRUE(manager.WithResolver([&](CAssetResolver& r) {
+        return r.GetFolderToAlias().Lookup(CString::FromUtf8((root / "c").string() + "/").MakeLower(), alias);
+    }));
+    std::filesystem::remove_all(root);
+}
+
 TEST_F(DropFactoryTest, DraggedObjectsGiveTheirHandlerAndAreFreed)
 {
     Registered creator;

@@ -9,12 +9,19 @@
 //   pointers          "GenericPtr" stamped with the target's id, pointers into nothing
 //   uris              a uri-list: missing files, a folder, damaged media, a remote address
 //   picture           a uri-list of one good picture (picture.png): the drop a window takes
-//   file:<name>       a uri-list of the one file <name> in the media folder
+//   file:<names>      a uri-list of the files <names> (comma-separated) in the media folder
 // The window is named "drag source <kind>"; the program ends after the drag
 // (at once: a target that reads the data only after the drop finds nobody).
+// It prints "drag <kind> ended: <action> finished: <flag>": the action the
+// drag ended with (0 when no window took the drag at its last place), and
+// whether the target said it took the drop when it had finished with it
+// (the X drop protocol's finished message, which Qt's drag does not read:
+// 1, 0, or "none" when no such message came).
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QDrag>
 #include <QFile>
 #include <QMimeData>
@@ -23,6 +30,7 @@
 #include <QWidget>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -73,7 +81,10 @@ QMimeData* Payload(const QString& kind, std::uint32_t target, const QString& med
     } else if (kind == "picture") {
         mime->setUrls({QUrl::fromLocalFile(media + "/picture.png")});
     } else if (kind.startsWith(QStringLiteral("file:"))) {
-        mime->setUrls({QUrl::fromLocalFile(media + "/" + kind.mid(5))});
+        QList<QUrl> urls;
+        for (const QString& name : kind.mid(5).split(QLatin1Char(',')))
+            urls.append(QUrl::fromLocalFile(media + "/" + name));
+        mime->setUrls(urls);
     } else {
         mime->setUrls({QUrl::fromLocalFile(media + "/missing.mpg"), QUrl::fromLocalFile(media),
                        QUrl::fromLocalFile(media + "/damaged.mpg"), QUrl::fromLocalFile(media + "/damaged.png"),
@@ -81,6 +92,42 @@ QMimeData* Payload(const QString& kind, std::uint32_t target, const QString& med
     }
     return mime;
 }
+
+// Watches for the target's finished message of the drop.
+class FinishedWatch : public QAbstractNativeEventFilter {
+public:
+    FinishedWatch()
+    {
+        if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            m_connection = x11->connection();
+            const char name[] = "XdndFinished";
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
+            if (reply)
+                m_atom = reply->atom;
+            std::free(reply);
+        }
+    }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !m_atom)
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
+            return false;
+        auto* client = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (client->type == m_atom)
+            m_flag = int(client->data.data32[1] & 1);
+        return false;
+    }
+    /// 1 or 0 as the target said, -1 before it said anything.
+    int Flag() const { return m_flag; }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_atom_t m_atom = 0;
+    int m_flag = -1;
+};
 
 class Source : public QWidget {
 public:
@@ -97,8 +144,19 @@ protected:
     {
         auto* drag = new QDrag(this);
         drag->setMimeData(Payload(m_kind, m_target, m_media));
+        FinishedWatch finished;
+        qApp->installNativeEventFilter(&finished);
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
-        std::printf("drag %s ended: %d\n", qPrintable(m_kind), int(action));
+        // The target answers a drop once it has read the data: a few seconds
+        // at most, even on a loaded machine.
+        if (action != Qt::IgnoreAction) {
+            QDeadlineTimer deadline(10000);
+            while (finished.Flag() < 0 && !deadline.hasExpired())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        qApp->removeNativeEventFilter(&finished);
+        const QByteArray flag = finished.Flag() < 0 ? QByteArray("none") : QByteArray::number(finished.Flag());
+        std::printf("drag %s ended: %d finished: %s\n", qPrintable(m_kind), int(action), flag.constData());
         std::fflush(stdout);
         QApplication::quit();
     }
