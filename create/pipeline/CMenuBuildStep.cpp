@@ -229,6 +229,13 @@ int CMenuBuildStep::MakeMenuSubpictures(CDvdMenu& menu, const std::vector<CStrin
     const int rows = frame.cy - top;
     const int stride = 720 * 4;
     std::vector<std::uint8_t> bitmap(static_cast<std::size_t>(stride) * rows);
+    // The highlight scene draws the shapes in the menu's key colours (it
+    // recolours them from the reference colours when the keys differ): the
+    // picture is cleared to key 0 and every pixel takes the value of the key
+    // it is nearest to.
+    COLORREF keys[4];
+    for (int i = 0; i < 4; ++i)
+        keys[i] = menu.GetNormalRGB(i);
     for (std::size_t k = 0; k < files.size(); ++k) {
         int f = 0;
         {
@@ -236,7 +243,7 @@ int CMenuBuildStep::MakeMenuSubpictures(CDvdMenu& menu, const std::vector<CStrin
             CD3DHighlightScene scene;
             scene.SetSource(&menu);
             const SIZE projection = MenuLayerProjection(&menu, menu.GetStreamDisplayType(static_cast<int>(k)));
-            int status = renderer.Open(SIZE{720, frame.cy}, 0.0, 1, 0xFFFFFFFF, projection);
+            int status = renderer.Open(SIZE{720, frame.cy}, 0.0, 1, ArgbOfColorref(keys[0]), projection);
             if (status == 0)
                 status = renderer.AddScene(&scene);
             if (status != 0)
@@ -248,13 +255,8 @@ int CMenuBuildStep::MakeMenuSubpictures(CDvdMenu& menu, const std::vector<CStrin
             SetVarnelText(f, true);
             return f == VARNEL_USER_INTERRUPT ? kUserInterrupted : kVarnelError;
         }
-        const auto* reference = CD3DHighlightScene::kReferenceColours;
-        const auto colorref = [](std::uint32_t argb) {
-            return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
-        };
-        std::unique_ptr<VarnelSubpicture> picture(
-            VarnelSubpicture::Create(bitmap.data(), pal, 720, rows, colorref(reference[0]), colorref(reference[1]),
-                                     colorref(reference[2]), colorref(reference[3]), -1, -1, -1.0));
+        std::unique_ptr<VarnelSubpicture> picture(VarnelSubpicture::Create(
+            bitmap.data(), pal, 720, rows, keys[0], keys[1], keys[2], keys[3], -1, -1, -1.0));
         int c = picture ? 0 : VARNEL_OUT_OF_MEMORY;
         if (picture) {
             // Pixel value p carries normal colour p of group 0; the arguments

@@ -444,7 +444,12 @@ CVisualSource* CDvdMenuButton::GetHiliteShape()
         MakeShape(m_nHiliteMode == HILITE_OUTLINE ? m_nHiliteWidth : 0);
         return m_shape->GetInterface() ? m_shape.get() : nullptr;
     case HILITE_WIDGET:
-        return m_widget.GetHighlight();
+        if (CVisualSource* highlight = m_widget.GetHighlight())
+            return highlight;
+        // A widget without a highlight picture, or none at all: the box, so
+        // that a player still shows which button is chosen.
+        MakeShape(0);
+        return m_shape->GetInterface() ? m_shape.get() : nullptr;
     default:
         return nullptr;
     }

@@ -96,7 +96,8 @@ public:
     void SetHiliteWidth(int width);
     int GetHiliteWidth() const { return m_nHiliteWidth; }
     /// Modes 1 and 2: the outline shape (made when missing); mode 3: the
-    /// widget's highlight; else null. Null too when the shape has no image.
+    /// widget's highlight, or the box when the widget has none; else null.
+    /// Null too when the shape has no image.
     CVisualSource* GetHiliteShape();
 
     void SetTextPlacement(int placement);

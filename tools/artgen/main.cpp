@@ -119,11 +119,13 @@ bool DrawShape(const QString& folder, const QString& id, const QString& name, co
     const QRectF inner(6, 6, kShapeWidth - 12, kShapeHeight - 12);
     const QPainterPath path = shape(inner);
 
+    // The highlight is drawn in black, the key of the colour that the
+    // Highlight page sets (white would be the subpicture's background), with
+    // hard edges: a subpicture has four colours and no blending.
     QImage highlight = Blank(kShapeWidth, kShapeHeight);
     {
         QPainter p(&highlight);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::white, 8));
+        p.setPen(QPen(Qt::black, 8));
         p.drawPath(path);
     }
     QImage mask = Blank(kShapeWidth, kShapeHeight, Qt::black);

@@ -1,9 +1,11 @@
 // The wizard's Finish with each pair of shipped main-menu and chapter-menu
 // templates over two videos of six chapters: one main page, two chapter
 // pages a video, every button with a target and a text that fits it, and a
-// disc that lsdvd reads. Each pair's first pages are drawn into
-// build/tests/wizard_templates to be looked at.
+// disc that lsdvd reads, whose menus' highlights draw every button. Each
+// pair's first pages are drawn into build/tests/wizard_templates to be
+// looked at.
 
+#include "tests/create/pipeline/DiscSubpictures.h"
 #include "tests/ui/shell/DropTestSupport.h"
 
 #include "app/WizProj.h"
@@ -179,6 +181,8 @@ TEST_F(WizTemplatesTest, EachTemplatePairMakesPagesOfChaptersWithEveryButtonLink
         for (auto it = std::sregex_iterator(lsdvd.begin(), lsdvd.end(), title); it != std::sregex_iterator(); ++it)
             chapters.push_back(std::stoi((*it)[1]));
         EXPECT_EQ(chapters, (std::vector<int>{6, 6})) << lsdvd;
+        // Each button of each page is drawn into the highlight of every layer.
+        disccheck::ExpectHighlightPixels(project, fs::path(output.ToUtf8()) / "VIDEO_TS");
         fs::remove_all(output.ToUtf8());
     }
 }

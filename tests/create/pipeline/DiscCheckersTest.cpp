@@ -1,7 +1,9 @@
 // Every kind of link the navigation knows, built into a disc through the build
 // task and read back with independent tools: the commands as dvdunauthor
 // decompiles them against the table the project's links ask for, the menu
-// highlights and the subtitles as spuunmux extracts them.
+// highlights and the subtitles as spuunmux extracts them, the highlight
+// pictures' pixels as a player decodes them and the streams a button chooses
+// as libdvdnav reports them.
 
 #include "tests/create/pipeline/BuildTestSupport.h"
 #include "tests/create/pipeline/DiscCommandTable.h"
@@ -9,6 +11,7 @@
 
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
+#include "model/menus/CWidget.h"
 #include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
@@ -269,6 +272,68 @@ TEST_F(DiscCheckersTest, AnEdgeOfAButtonGridNamesTheButtonItself)
 #else
     GTEST_FAIL() << "the navigation replay program was not built (libdvdnav-dev missing)";
 #endif
+}
+
+// Every way a button's highlight is drawn, on menus of three highlight
+// layers (16:9, letterbox and pan-scan; the wizard's tests read 4:3 menus):
+// an outline, a box, a shipped shape's highlight picture, a shape file
+// without one (the XML description's buttons) and a plain picture as the
+// widget. A player finds pixels under every button of every layer, in values
+// the selected state shows, and nothing outside the buttons.
+TEST_F(DiscCheckersTest, EveryKindOfHighlightDrawsItsButtonOnEveryLayer)
+{
+    CopyShapePicture(m_root);
+    for (const char* file : {"roundbox.dsh", "roundbox_icon.png", "roundbox_highlight.png", "roundbox_mask.png",
+                             "roundbox_shape.png"})
+        fs::copy_file(fs::path(TQ_TEST_SOURCE_DIR) / "resources" / "shapes" / file,
+                      m_root / "program" / "shapes" / file);
+    LoadSample();
+    CDvdMenu* wide = m_project.GetMenuAt(0);
+    CDvdMenu* plain = m_project.GetMenuAt(1);
+    for (CDvdMenu* menu : {wide, plain}) {
+        menu->SetDisplayMode(3);
+        ASSERT_EQ(menu->GetSubpicStreamCount(), 3);
+    }
+    CWidget shipped;
+    ASSERT_EQ(shipped.Load(CAssetToken(u"\\shapes\\roundbox.dsh")), 0);
+    CWidget picture;
+    ASSERT_EQ(picture.Load(Token("pictures/thumb.png")), 0);
+    wide->GetButtonAt(0)->SetHiliteMode(CDvdMenuButton::HILITE_OUTLINE);
+    wide->GetButtonAt(1)->SetHiliteMode(CDvdMenuButton::HILITE_BOX);
+    wide->GetButtonAt(2)->SetWidget(&shipped);
+    plain->GetButtonAt(1)->SetWidget(&picture);
+    // The second menu's key colours are not the reference colours.
+    const COLORREF keys[4] = {0x00E0E0E0, 0x0000C000, 0x0000FFFF, 0x00800000};
+    for (int slot = 0; slot < 4; ++slot)
+        plain->SetColorRGB(slot, keys[slot]);
+    for (CDvdMenu* menu : {wide, plain})
+        for (int b = 0; b < menu->GetButtonCount(); ++b)
+            menu->GetButtonAt(b)->SetColorGroup(b % 3);
+    ASSERT_EQ(wide->GetButtonAt(2)->GetHiliteMode(), CDvdMenuButton::HILITE_WIDGET);
+    ASSERT_EQ(plain->GetButtonAt(0)->GetWidget()->GetHighlight(), nullptr) << "the sample's shape has a highlight";
+
+    ASSERT_TRUE(Build());
+    const Row* end = m_owner.End();
+    ASSERT_NE(end, nullptr);
+    ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
+    const fs::path videoTs = OutputFolder() / "VIDEO_TS";
+    disccheck::ExpectHighlightPixels(m_project, videoTs);
+    // Every shape here is drawn in the key of value 3, the one the Highlight
+    // page colours, whatever the keys are.
+    for (int k = 0; k < 3; ++k) {
+        std::vector<disccheck::SpuPicture> pictures;
+        std::string error;
+        ASSERT_TRUE(disccheck::ReadSpuPictures(videoTs / "VIDEO_TS.VOB", k, pictures, error)) << error;
+        ASSERT_EQ(pictures.size(), 2u);
+        for (std::size_t m = 0; m < pictures.size(); ++m) {
+            int count[4] = {};
+            for (std::uint8_t value : pictures[m].pixels)
+                ++count[value & 3];
+            EXPECT_EQ((std::vector<int>{count[1], count[2]}), (std::vector<int>{0, 0}))
+                << "menu " << m + 1 << ", stream " << k;
+            EXPECT_GT(count[3], 0) << "menu " << m + 1 << ", stream " << k;
+        }
+    }
 }
 
 // A chapter button's audio and subtitle choice reaches the title as a track

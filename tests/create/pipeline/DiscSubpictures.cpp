@@ -123,13 +123,20 @@ bool ReadHighlights(const fs::path& vob, std::vector<NavHighlight>& highlights, 
         for (int set = 0; set < 3; ++set)
             for (int state = 0; state < 2; ++state)
                 h.colours[set][state] = pci.hli.btn_colit.btn_coli[set][state];
-        for (int i = 0; i < (pci.hli.hl_gi.btn_ns & 63) && i < 36; ++i) {
-            const btni_t& b = pci.hli.btnit[i];
-            h.buttons.push_back({static_cast<int>(b.x_start), static_cast<int>(b.y_start), static_cast<int>(b.x_end),
-                                 static_cast<int>(b.y_end), static_cast<int>(b.up), static_cast<int>(b.down),
-                                 static_cast<int>(b.left), static_cast<int>(b.right), static_cast<int>(b.btn_coln),
-                                 b.auto_action_mode == 1});
-        }
+        const auto button = [](const btni_t& b) {
+            return NavButton{static_cast<int>(b.x_start), static_cast<int>(b.y_start), static_cast<int>(b.x_end),
+                             static_cast<int>(b.y_end), static_cast<int>(b.up), static_cast<int>(b.down),
+                             static_cast<int>(b.left), static_cast<int>(b.right), static_cast<int>(b.btn_coln),
+                             b.auto_action_mode == 1};
+        };
+        for (int i = 0; i < (pci.hli.hl_gi.btn_ns & 63) && i < 36; ++i)
+            h.buttons.push_back(button(pci.hli.btnit[i]));
+        // Groups of 36, 18 or 12 entries each, one after another.
+        h.groupCount = std::clamp(static_cast<int>(pci.hli.hl_gi.btngr_ns), 1, 3);
+        const int size = 36 / h.groupCount;
+        for (int g = 0; g < h.groupCount; ++g)
+            for (int i = 0; i < (pci.hli.hl_gi.btn_ns & 63) && i < size; ++i)
+                h.groups[g].push_back(button(pci.hli.btnit[g * size + i]));
         highlights.push_back(std::move(h));
     }
     return true;
@@ -141,7 +148,12 @@ bool ReadHighlights(const fs::path& vob, std::vector<NavHighlight>& highlights, 
 #endif
 }
 
-bool ReadSpuColours(const fs::path& vob, int stream, std::vector<SpuColours>& units, std::string& error)
+namespace {
+
+// Calls `each` with the bytes of every subpicture unit of `stream` in the
+// VOB (from its size field on, exactly the unit's size), in file order.
+template <typename F>
+bool ForEachSpuUnit(const fs::path& vob, int stream, std::string& error, F each)
 {
     std::ifstream in(vob, std::ios::binary);
     if (!in) {
@@ -165,8 +177,22 @@ bool ReadSpuColours(const fs::path& vob, int stream, std::vector<SpuColours>& un
             }
             at = end;
         }
-        if (size == 0 || unit.size() < size)
-            continue;
+        while (size >= 4 && unit.size() >= size) {
+            if (!each(std::vector<unsigned char>(unit.begin(), unit.begin() + static_cast<std::ptrdiff_t>(size))))
+                return false;
+            unit.erase(unit.begin(), unit.begin() + static_cast<std::ptrdiff_t>(size));
+            size = unit.size() >= 2 ? static_cast<std::size_t>(unit[0] << 8 | unit[1]) : 0;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadSpuColours(const fs::path& vob, int stream, std::vector<SpuColours>& units, std::string& error)
+{
+    return ForEachSpuUnit(vob, stream, error, [&units](const std::vector<unsigned char>& unit) {
+        const std::size_t size = unit.size();
         // The first control sequence: delay and next offset, then commands up to 0xFF.
         SpuColours colours;
         std::size_t c = static_cast<std::size_t>(unit[2] << 8 | unit[3]) + 4;
@@ -186,10 +212,83 @@ bool ReadSpuColours(const fs::path& vob, int stream, std::vector<SpuColours>& un
             }
         }
         units.push_back(colours);
-        unit.erase(unit.begin(), unit.begin() + static_cast<std::ptrdiff_t>(size));
-        size = unit.size() >= 2 ? static_cast<std::size_t>(unit[0] << 8 | unit[1]) : 0;
-    }
-    return true;
+        return true;
+    });
+}
+
+int SpuPicture::At(int x, int y) const
+{
+    if (x < x0 || x > x1 || y < y0 || y > y1)
+        return 0;
+    return pixels[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(x - x0)];
+}
+
+bool ReadSpuPictures(const fs::path& vob, int stream, std::vector<SpuPicture>& units, std::string& error)
+{
+    return ForEachSpuUnit(vob, stream, error, [&](const std::vector<unsigned char>& unit) {
+        const std::size_t size = unit.size();
+        const std::size_t control = static_cast<std::size_t>(unit[2] << 8 | unit[3]);
+        SpuPicture picture;
+        std::size_t field[2] = {0, 0};
+        // The first control sequence's area and field offsets.
+        for (std::size_t c = control + 4; c < size && unit[c] != 0xFF;) {
+            const int command = unit[c++];
+            if (command == 5 && c + 6 <= size) {
+                picture.x0 = unit[c] << 4 | unit[c + 1] >> 4;
+                picture.x1 = (unit[c + 1] & 15) << 8 | unit[c + 2];
+                picture.y0 = unit[c + 3] << 4 | unit[c + 4] >> 4;
+                picture.y1 = (unit[c + 4] & 15) << 8 | unit[c + 5];
+                c += 6;
+            } else if (command == 6 && c + 4 <= size) {
+                field[0] = static_cast<std::size_t>(unit[c] << 8 | unit[c + 1]);
+                field[1] = static_cast<std::size_t>(unit[c + 2] << 8 | unit[c + 3]);
+                c += 4;
+            } else if (command == 3 || command == 4) {
+                c += 2;
+            } else if (command > 2) {
+                break;
+            }
+        }
+        const int width = picture.Width();
+        const int height = picture.Height();
+        if (width <= 0 || height <= 0 || field[0] < 4 || field[1] < 4) {
+            error = "a unit without a display area or field offsets";
+            return false;
+        }
+        picture.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        // Each field's rows one after another: runs of 4, 8, 12 or 16 bits, a
+        // run of length 0 filling the row; every row starts on a byte.
+        std::size_t nibble[2] = {2 * field[0], 2 * field[1]};
+        const std::size_t end = 2 * control;
+        for (int y = 0; y < height; ++y) {
+            std::size_t& at = nibble[y & 1];
+            const auto next = [&]() -> int {
+                if (at >= end)
+                    return -1;
+                const int n = (at & 1) ? unit[at / 2] & 15 : unit[at / 2] >> 4;
+                ++at;
+                return n;
+            };
+            for (int x = 0; x < width;) {
+                int code = next();
+                for (int limit = 4; code >= 0 && code < limit && limit <= 0x40; limit <<= 2) {
+                    const int more = next();
+                    code = more < 0 ? -1 : code << 4 | more;
+                }
+                if (code < 0) {
+                    error = "a unit's pixel data runs into its control sequences";
+                    return false;
+                }
+                const int length = code >> 2 ? code >> 2 : width - x;
+                std::fill_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width + x,
+                            std::min(length, width - x), static_cast<std::uint8_t>(code & 3));
+                x += length;
+            }
+            at += at & 1;
+        }
+        units.push_back(std::move(picture));
+        return true;
+    });
 }
 
 namespace {
@@ -293,6 +392,60 @@ void ExpectMenuHighlights(CDvdProject& project, const fs::path& videoTs, const f
             EXPECT_EQ(wrong, 0) << "pixels whose states do not show their slot's colours";
             EXPECT_GT(visible[1], 0) << "the select state shows nothing";
             EXPECT_GT(visible[2], 0) << "the action state shows nothing";
+        }
+    }
+}
+
+void ExpectHighlightPixels(CDvdProject& project, const fs::path& videoTs)
+{
+    const fs::path vob = videoTs / "VIDEO_TS.VOB";
+    std::vector<NavHighlight> highlights;
+    std::vector<SpuPicture> pictures[3];
+    std::string error;
+    ASSERT_TRUE(ReadHighlights(vob, highlights, error)) << error;
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(ReadSpuPictures(vob, k, pictures[k], error)) << error;
+    const int menus = project.GetMenuCount();
+    ASSERT_EQ(highlights.size(), static_cast<std::size_t>(menus));
+    std::size_t next[3] = {};
+    for (int m = 0; m < menus; ++m) {
+        SCOPED_TRACE("menu " + std::to_string(m + 1));
+        const CDvdMenu* menu = project.GetMenuAt(m);
+        const NavHighlight& hl = highlights[static_cast<std::size_t>(m)];
+        const int streams = menu->GetSubpicStreamCount();
+        ASSERT_EQ(hl.groupCount, streams);
+        // Menus hold their streams in order: stream k is the picture of button group k.
+        for (int k = 0; k < streams; ++k) {
+            SCOPED_TRACE("highlight stream " + std::to_string(k));
+            ASSERT_LT(next[k], pictures[k].size());
+            const SpuPicture& picture = pictures[k][next[k]++];
+            const std::vector<NavButton>& buttons = hl.groups[k];
+            ASSERT_EQ(buttons.size(), static_cast<std::size_t>(menu->GetButtonCount()));
+            for (std::size_t b = 0; b < buttons.size(); ++b) {
+                const NavButton& nav = buttons[b];
+                const std::uint32_t select = hl.colours[std::clamp(nav.colourSet, 1, 3) - 1][0];
+                int shown = 0;
+                for (int y = nav.y0; y <= nav.y1; ++y)
+                    for (int x = nav.x0; x <= nav.x1; ++x) {
+                        const int value = picture.At(x, y);
+                        shown += value != 0 && ((select >> (4 * value)) & 15) != 0 ? 1 : 0;
+                    }
+                EXPECT_GT(shown, 0) << "button " << b + 1 << " (" << nav.x0 << "," << nav.y0 << ")-(" << nav.x1 << ","
+                                    << nav.y1 << ") shows nothing when selected";
+            }
+            int outside = 0;
+            std::string first;
+            for (int y = picture.y0; y <= picture.y1; ++y)
+                for (int x = picture.x0; x <= picture.x1; ++x) {
+                    if (picture.At(x, y) == 0)
+                        continue;
+                    const bool under = std::any_of(buttons.begin(), buttons.end(), [x, y](const NavButton& b) {
+                        return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+                    });
+                    if (!under && outside++ == 0)
+                        first = " first at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+                }
+            EXPECT_EQ(outside, 0) << "highlight pixels outside every button," << first;
         }
     }
 }

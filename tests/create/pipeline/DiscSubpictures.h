@@ -45,11 +45,14 @@ struct NavButton {
     bool autoAction = false;
 };
 
-/// The highlight a navigation pack starts: its buttons and the select (0) and
-/// action (1) colour words of the three colour sets (colours e2 e1 p b in the
-/// high 16 bits, contrasts in the low 16).
+/// The highlight a navigation pack starts: its buttons (those of the first
+/// button group), the buttons of each of its one to three groups, and the
+/// select (0) and action (1) colour words of the three colour sets (colours
+/// e2 e1 p b in the high 16 bits, contrasts in the low 16).
 struct NavHighlight {
     std::vector<NavButton> buttons;
+    int groupCount = 1;
+    std::vector<NavButton> groups[3];
     std::uint32_t colours[3][2] = {};
 };
 
@@ -70,6 +73,28 @@ struct SpuColours {
 bool ReadSpuColours(const std::filesystem::path& vob, int stream, std::vector<SpuColours>& units,
                     std::string& error);
 
+/// A subpicture unit's picture as a player decodes its run-length data: the
+/// display area on the screen (edges inclusive) and a pixel value 0..3 for
+/// each of its pixels, rows top to bottom.
+struct SpuPicture {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = -1;
+    int y1 = -1;
+    std::vector<std::uint8_t> pixels;
+
+    int Width() const { return x1 - x0 + 1; }
+    int Height() const { return y1 - y0 + 1; }
+    /// The value at screen point (x, y); 0 (background) outside the area.
+    int At(int x, int y) const;
+};
+
+/// The pictures of every unit of subpicture stream `stream` in the VOB, in
+/// file order. False with `error` when the file cannot be read or a unit's
+/// data runs past its end.
+bool ReadSpuPictures(const std::filesystem::path& vob, int stream, std::vector<SpuPicture>& units,
+                     std::string& error);
+
 } // namespace disccheck
 
 class CDvdProject;
@@ -86,6 +111,14 @@ namespace disccheck {
 /// 4:3 menus (one button group).
 void ExpectMenuHighlights(CDvdProject& project, const std::filesystem::path& videoTs,
                           const std::filesystem::path& scratch);
+
+/// The highlight subpictures of every menu on VIDEO_TS.VOB as a player shows
+/// them (gtest expectations), for each highlight stream k of the menu (4:3,
+/// 16:9, letterbox, pan-scan) with the buttons of group k of its navigation
+/// packs: inside every button's rectangle pixels of a value that the
+/// button's colour set shows when the button is selected, and outside all
+/// the rectangles nothing but background.
+void ExpectHighlightPixels(CDvdProject& project, const std::filesystem::path& videoTs);
 
 /// One unit per entry (start, end in seconds) in subpicture stream `stream`
 /// of the VOB, each time within `frame` seconds of the entry's.

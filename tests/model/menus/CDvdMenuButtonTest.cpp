@@ -154,7 +154,7 @@ TEST(CDvdMenuButtonTest, HighlightShapeFollowsModeAndWidth)
     EXPECT_EQ(button.GetHiliteMode(), 2);
     EXPECT_EQ(button.GetHiliteWidth(), 9);
     button.SetHiliteMode(3);
-    EXPECT_EQ(button.GetHiliteShape(), nullptr); // the widget has no highlight
+    EXPECT_EQ(button.GetHiliteShape(), nullptr); // no highlight picture, and no box without the default picture
     button.SetHiliteMode(8);
     EXPECT_EQ(button.GetHiliteShape(), nullptr);
 }
@@ -267,4 +267,13 @@ TEST_F(CDvdMenuButtonShapeTest, OutlineAndBoxHighlightsFromTheDefaultPicture)
     PLBmp huge;
     ASSERT_EQ(image->GetImage(huge), 0);
     EXPECT_EQ(huge.GetPixel32(10, 8).GetA(), 255);
+
+    // Mode 3 with a widget that has no highlight picture (here none at all):
+    // the box, whatever the outline width.
+    button.SetHiliteWidth(3);
+    button.SetHiliteMode(3);
+    ASSERT_EQ(button.GetHiliteShape(), shape);
+    PLBmp fallback;
+    ASSERT_EQ(image->GetImage(fallback), 0);
+    EXPECT_EQ(fallback.GetPixel32(10, 8).GetA(), 255);
 }
