@@ -1,9 +1,14 @@
 #pragma once
 // The one folder a fuzz target may write to: <base>/<name>_<pid>, made on the
-// first call and removed with everything in it when the process ends normally
-// (the end of -max_total_time or -runs), so long runs never fill the disk. The
-// base is the memory file system when asked and writable (truncating a disk
-// file every run costs milliseconds), else the temporary folder.
+// first call and removed with everything in it when the process ends, so long
+// runs never fill the disk and nothing is left behind: at a normal end (the
+// end of -max_total_time or -runs) by the process itself, and whatever way it
+// ends (libFuzzer leaves through _Exit after a crash, a leak or a timeout,
+// which skips the handlers of a normal exit; a signal kills it) by a small
+// watcher process that removes the folder once the target is gone. The base
+// is the memory file system when asked and writable (truncating a disk file
+// every run costs milliseconds), else the temporary folder. Call it first
+// in LLVMFuzzerInitialize, before threads start.
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +36,36 @@ inline void Remove()
 {
     std::error_code ignored;
     std::filesystem::remove_all(Path(), ignored);
+}
+
+/// Starts the watcher: a shell that reads a pipe this process holds open (its
+/// end closes only when this process is gone, however it ends), then removes
+/// the folder. It runs in a session of its own, so a terminal's interrupt
+/// that ends the target does not end it first.
+inline void WatchFolder(const std::string& path)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec.
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(fds[0], 0);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execl("/bin/sh", "sh", "-c", "while read -r _; do :; done; exec rm -rf -- \"$1\"", "sh", path.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[0]);
+    if (pid < 0)
+        ::close(fds[1]);
+    // The write end stays open for the rest of this process (close-on-exec: a program
+    // the target starts does not keep the watcher waiting).
 }
 
 inline std::string TempBase()
@@ -52,6 +88,7 @@ inline const std::string& Folder(const char* name, bool inMemory = false)
             detail::Path() = detail::TempBase() + leaf;
             ::mkdir(detail::Path().c_str(), 0700);
         }
+        detail::WatchFolder(detail::Path());
         std::atexit(&detail::Remove);
         return true;
     }();

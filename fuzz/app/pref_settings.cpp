@@ -8,6 +8,7 @@
 // Folder texts are placed under the private home, so a fuzzed path never
 // makes folders elsewhere.
 #include "app/CDlgPref.h"
+#include "fuzz/FuzzFontLeaks.h"
 #include "fuzz/FuzzScratch.h"
 #include "core/state/CGlobal.h"
 #include "model/tools/CToolList.h"
@@ -86,16 +87,6 @@ void LoadAndApplyEveryPage()
 }
 
 }  // namespace
-
-// fontconfig keeps the patterns and font sets it makes while the first pages lay out their
-// texts until the process ends. Named by the library: it is built without frame pointers, so
-// the fast unwinder stops at its first frame and no function of its own shows (as in
-// scripts/lsan.supp for libdbus); no code of ours runs inside fontconfig, so a leak of ours
-// never ends in one of its frames.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

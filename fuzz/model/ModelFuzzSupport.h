@@ -5,6 +5,7 @@
 // mode (TQ_FUZZ_WRITE_SEEDS=<folder>), and reading and writing object graphs
 // through archives over memory.
 
+#include "fuzz/FuzzFontLeaks.h"
 #include "fuzz/FuzzScratch.h"
 #include "model/objects/ModelClasses.h"
 #include "platform/mfc/CArchive.h"
@@ -26,13 +27,6 @@
 namespace modelfuzz {
 
 using Bytes = std::vector<std::uint8_t>;
-
-/// Leak suppressions for the targets that measure texts: the font libraries
-/// (and Qt's font database and cache over them) keep what they loaded until
-/// the process ends.
-inline constexpr const char* kFontCacheLeaks =
-    "leak:libfontconfig\nleak:libfreetype\nleak:libharfbuzz\nleak:QFontDatabase\nleak:QFontEngine\n"
-    "leak:QFontCache\nleak:QFontconfigDatabase\nleak:libQt6Gui\n";
 
 /// Points settings and asset look-ups at a private, empty home (the
 /// process's scratch folder, removed at exit) and registers the model's

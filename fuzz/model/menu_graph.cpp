@@ -88,11 +88,6 @@ void WriteSeeds(const std::string& folder)
 
 } // namespace
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return modelfuzz::kFontCacheLeaks;
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Texts are measured through the drawing layer, which needs fonts.

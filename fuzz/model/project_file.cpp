@@ -73,11 +73,6 @@ void WriteSeeds(const std::string& folder)
 
 } // namespace
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return modelfuzz::kFontCacheLeaks;
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     modelfuzz::Start("fuzz_project_file", argc, argv);

@@ -31,11 +31,6 @@ std::string Digest(const CWidget& widget)
 
 } // namespace
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return modelfuzz::kFontCacheLeaks;
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     const std::string program = stylefuzz::Start("fuzz_shape_definition", argc, argv);

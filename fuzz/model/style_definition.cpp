@@ -105,13 +105,6 @@ void WriteSeeds(const std::string& folder)
 
 } // namespace
 
-// The font libraries and Qt's per-thread font cache keep what they loaded
-// until the process ends; leaks of each input are still caught as it runs.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\nleak:libfreetype\nleak:libharfbuzz\nleak:libQt6Gui\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     g_program = stylefuzz::Start("fuzz_style_definition", argc, argv);

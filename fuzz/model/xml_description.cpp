@@ -60,11 +60,6 @@ bool ReadNodes(const CString& text, CXmlDvdNode& root)
 
 } // namespace
 
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // Settings and assets go to a private, empty home, and relative paths in the

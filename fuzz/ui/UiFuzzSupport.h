@@ -1,9 +1,11 @@
 #pragma once
-// Start-up shared by the fuzz targets that drive windows: a private home,
+// Start-up shared by the fuzz targets that drive windows (with the font
+// libraries' leak suppressions of fuzz/FuzzFontLeaks.h): a private home,
 // a Qt application on the offscreen platform with the window layer, the
 // shipped texts, the model's classes and a modal responder that answers
 // every box with its default and reports nothing.
 
+#include "fuzz/FuzzFontLeaks.h"
 #include "fuzz/FuzzScratch.h"
 #include "model/objects/ModelClasses.h"
 #include "platform/lang/CLangModule.h"

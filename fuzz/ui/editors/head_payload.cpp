@@ -63,12 +63,6 @@ World& Start(int* argc, char*** argv)
 
 }  // namespace
 
-// The fonts the rows measure their captions with stay loaded until the end.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return modelfuzz::kFontCacheLeaks;
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     Start(argc, argv);
