@@ -19,6 +19,12 @@
 #include "platform/win/WinUser.h"
 #include "ui/controls/CMsgBoxHook.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
 namespace {
 
 constexpr UINT kEditorNewMenu = 32772, kEditorNewPlaylist = 32773, kEditorNewTrack = 32774;
@@ -31,6 +37,17 @@ bool IsFocusCommand(UINT id)
 {
     return id == CMainFrame::ID_FOCUS_EDIT || std::find(std::begin(kFocusCommands), std::end(kFocusCommands), id)
                                                   != std::end(kFocusCommands);
+}
+
+// Text being typed keeps cut, copy, paste and select all (menu items and
+// keys) for itself: a field, or an editor a window holds inside it (the
+// project tree's name editor), where the window would otherwise act on its
+// objects.
+bool TypingHasFocus()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)
+           || qobject_cast<QAbstractSpinBox*>(focus);
 }
 
 bool IsBarCommand(UINT id)
@@ -97,7 +114,8 @@ bool CMainFrame::UpdateFromTable(CCmdUI* state)
     if (IsFocusCommand(id) && id != ID_FOCUS_EDIT) {
         CWnd* focus = CWnd::GetFocus();
         state->m_bEnableChanged = FALSE;
-        if (!focus || !focus->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, state, nullptr) || !state->m_bEnableChanged)
+        if (!focus || TypingHasFocus() || !focus->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, state, nullptr)
+            || !state->m_bEnableChanged)
             state->Enable(FALSE);
         return true;
     }

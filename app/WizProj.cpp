@@ -204,7 +204,7 @@ int AddWizardTracks(WizProjSettings& settings, const std::vector<CString>& paths
             continue;
         int code = 0;
         if (const int compliance = video->CheckCompliance(code)) {
-            ShowVideoCompatError(compliance, path.Mid(path.ReverseFind(u'/') + 1));
+            ShowVideoCompatError(compliance, path.Mid(path.ReverseFind(u'/') + 1), video);
             if (!CDvdTrack::IsOverridableVideoError(compliance))
                 continue;
         }

@@ -677,6 +677,11 @@ int CMpegVideo::GetSize(int& width, int& height)
     return 0;
 }
 
+CString CMpegVideo::GetVideoFormatName() const
+{
+    return CString::FromUtf8(MpegInVideoFormatName(m_asset.GetReadPath().ToUtf8().c_str()).c_str());
+}
+
 int CMpegVideo::CheckCompliance(int& code)
 {
     code = 0;
@@ -687,6 +692,9 @@ int CMpegVideo::CheckCompliance(int& code)
         return 0;
     if (!info.hasVideo)
         return MPEG_COMPLIANT_VID_NOVID;
+    // Sizes and rates matter only for MPEG video: the format comes first.
+    if (info.streamKind == 3)
+        return MPEG_COMPLIANT_VID_FORMAT;
     const bool ntsc = IsNtscRate(info.frameRate);
     const bool pal = info.frameRate == 25.0;
     const int w = info.width;

@@ -36,8 +36,10 @@ public:
     virtual bool IsPal();
     virtual bool IsWide();
     virtual int GetSize(int& width, int& height);
-    /// The compliance code (0, 317 to 328); code receives a failure to get the information.
+    /// The compliance code (0, 317 to 328, 333); code receives a failure to get the information.
     virtual int CheckCompliance(int& code);
+    /// The format of the file's video as the media library names it; empty when unknown.
+    CString GetVideoFormatName() const;
     /// True when the video meets the flags' requirements; code 0 or 301 to 305.
     virtual bool CheckCompatibility(DWORD flags, int& code);
     virtual int GetIndexableCount(int& code);

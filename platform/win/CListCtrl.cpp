@@ -68,7 +68,16 @@ public:
             info.iItem = index;
             NotifyOwner(hwnd, HDN_ITEMCLICKW, &info.hdr);
         });
-        QObject::connect(m_control, &QHeaderView::sectionResized, m_control, [hwnd](int, int, int) {
+        // A section's new width, dragged or set, goes to the owner as the
+        // item's change: a list lays its rows out by it.
+        QObject::connect(m_control, &QHeaderView::sectionResized, m_control, [hwnd](int index, int, int size) {
+            HDITEM item;
+            item.mask = HDI_WIDTH;
+            item.cxy = size;
+            NMHEADER info;
+            info.iItem = index;
+            info.pitem = &item;
+            NotifyOwner(hwnd, HDN_ITEMCHANGEDW, &info.hdr);
             if (CWnd* wnd = CWnd::FromHandle(hwnd); wnd && wnd->GetOwner())
                 wnd->GetOwner()->Invalidate(FALSE);
         });
@@ -1106,6 +1115,18 @@ bool ListHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
     case WM_NOTIFY: {
         // The header's column click becomes the list's LVN_COLUMNCLICK.
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        // A column's edge dragged in the header: the rows follow.
+        if (header && header->hwndFrom == m_header.m_hWnd && header->code == HDN_ITEMCHANGEDW) {
+            const auto* change = reinterpret_cast<const NMHEADER*>(lParam);
+            const int column = change->iItem;
+            if (change->pitem && (change->pitem->mask & HDI_WIDTH) && column >= 0
+                && std::size_t(column) < m_columns.size()
+                && m_columns[std::size_t(column)].width != std::max(0, change->pitem->cxy)) {
+                m_columns[std::size_t(column)].width = std::max(0, change->pitem->cxy);
+                Layout();
+            }
+            return false;
+        }
         if (header && header->hwndFrom == m_header.m_hWnd && header->code == HDN_ITEMCLICKW
             && !(Wnd()->GetStyle() & LVS_NOSORTHEADER)) {
             NMLISTVIEW info;

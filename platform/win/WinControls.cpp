@@ -6,6 +6,7 @@
 #include "platform/win/WinWidget.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -31,6 +32,19 @@
 using namespace wincontrol;
 
 namespace {
+
+// A field that takes no typing shows the face colour behind its text, as the
+// platform's read-only edits do, so that it does not look like a place to
+// type; its text can still be selected and copied. A colour the owner gives
+// (the control-colour message) still comes first.
+void ShowReadOnly(QWidget* control, bool readOnly)
+{
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, readOnly ? QColor(GetRValue(face), GetGValue(face), GetBValue(face))
+                                              : QApplication::palette(control).color(QPalette::Base));
+    control->setPalette(palette);
+}
 
 // An edit's own ways of cutting and pasting (its context menu, a middle
 // click) become the clipboard messages of the window that owns its text, so
@@ -179,6 +193,7 @@ public:
     {
         const DWORD style = DWORD(cs.style);
         m_control->setReadOnly(style & ES_READONLY);
+        ShowReadOnly(m_control, style & ES_READONLY);
         if (style & ES_PASSWORD)
             m_control->setEchoMode(QLineEdit::Password);
         m_control->setAlignment((style & ES_RIGHT) ? Qt::AlignRight : (style & ES_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft);
@@ -234,6 +249,8 @@ protected:
             return true;
         case EM_SETREADONLY:
             m_control->setReadOnly(wParam != 0);
+            ShowReadOnly(m_control, wParam != 0);
+            m_ctlColor = wParam ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
             Wnd()->ModifyStyle(wParam ? 0 : ES_READONLY, wParam ? ES_READONLY : 0);
             *result = TRUE;
             return true;
@@ -281,6 +298,7 @@ public:
     {
         const DWORD style = DWORD(cs.style);
         m_control->setReadOnly(style & ES_READONLY);
+        ShowReadOnly(m_control, style & ES_READONLY);
         m_control->setFrameShape(cs.dwExStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE) || style & WS_BORDER ? QFrame::StyledPanel
                                                                                                           : QFrame::NoFrame);
         m_control->setLineWrapMode((style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
@@ -353,6 +371,8 @@ protected:
             return true;
         case EM_SETREADONLY:
             m_control->setReadOnly(wParam != 0);
+            ShowReadOnly(m_control, wParam != 0);
+            m_ctlColor = wParam ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
             Wnd()->ModifyStyle(wParam ? 0 : ES_READONLY, wParam ? ES_READONLY : 0);
             *result = TRUE;
             return true;

@@ -242,12 +242,12 @@ void CTimeLineVideo::AcceptFile(const CAssetToken& token)
         return;
     int code = m_pTrack->SetVideo(token, FALSE);
     if (code != 0 && CDvdTrack::IsOverridableVideoError(code)) {
-        ShowVideoCompatError(code, FileNameOf(token));
+        ShowVideoCompatErrorFor(code, token);
         code = m_pTrack->SetVideo(token, TRUE);
     }
     if (code != 0) {
         DeleteCreatedTrack(created);
-        ShowVideoCompatError(code, FileNameOf(token));
+        ShowVideoCompatErrorFor(code, token);
         return;
     }
     NotifyTrackChanged(created);

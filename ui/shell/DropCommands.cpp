@@ -326,7 +326,7 @@ CDvdTrack* CDropHandlerVideo::MakeTrack()
         return nullptr;
     }
     if (const int status = track->SetVideo(m_token, FALSE)) {
-        ShowVideoCompatError(status, nullptr);
+        ShowVideoCompatErrorFor(status, m_token);
         project->DeleteTrack(track);
         return nullptr;
     }
@@ -468,7 +468,7 @@ BOOL CDropHandlerVideo::TimelineCommand(DWORD kinds, int bar, int compact, CDvdT
             return FALSE;
         int status = track->SetVideo(m_token, FALSE);
         if (status) {
-            ShowVideoCompatError(status, nullptr);
+            ShowVideoCompatErrorFor(status, m_token);
             if (CDvdTrack::IsOverridableVideoError(status))
                 status = track->SetVideo(m_token, TRUE);
         }

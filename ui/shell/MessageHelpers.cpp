@@ -1,5 +1,6 @@
 #include "ui/shell/MessageHelpers.h"
 
+#include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
@@ -153,24 +154,49 @@ bool ShowVideoDamage(CMpegVideo& video, LPCTSTR path)
     return true;
 }
 
-void ShowVideoCompatError(int code, LPCTSTR fileName)
+void ShowVideoCompatError(int code, LPCTSTR fileName, CMpegVideo* video)
 {
     if (code == MPEG_INDEX_FAIL) {
         ShowMpegIndexFailMsg();
         return;
     }
+    // A video of another format: what it is, and what a disc takes instead.
+    constexpr UINT kFormatNamed = 690, kFormatUnnamed = 691;
     CString text;
-    if (const CodeText* row = Find(kVideoTexts, code)) {
+    const CodeText* row = Find(kVideoTexts, code);
+    if (row || code == MPEG_COMPLIANT_VID_FORMAT) {
         if (fileName)
             text.Format(CResString(560), fileName);
         else
             text = CResString(363, RESSTR_COLON);
         text += kLineBreak;
-        text += CResString(row->text);
+        if (row) {
+            text += CResString(row->text);
+        } else {
+            const CString format = video ? video->GetVideoFormatName() : CString();
+            CString reason;
+            if (format.IsEmpty())
+                reason = CResString(kFormatUnnamed);
+            else
+                reason.Format(CResString(kFormatNamed), static_cast<LPCTSTR>(format));
+            text += reason;
+        }
     } else {
         text = CResString(363, RESSTR_PERIOD);
     }
     AppMessageBox(text, kWarning);
+}
+
+void ShowVideoCompatErrorFor(int code, const CAssetToken& token)
+{
+    const CString& path = token.GetPath();
+    const CString name = path.Mid(std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\')) + 1);
+    CMpegVideo* video = nullptr;
+    CAssetPinHolder pin;
+    if (code == MPEG_COMPLIANT_VID_FORMAT)
+        if (CAsset* asset = CAssetManager::Instance().GetAsset(token, &pin))
+            video = dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO));
+    ShowVideoCompatError(code, name, video);
 }
 
 void ShowAudioCompatError(int code)

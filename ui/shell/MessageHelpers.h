@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class CAssetToken;
 class CMpegVideo;
 
 void ShowButtonLimitMsg();
@@ -35,7 +36,11 @@ void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files);
 /// a picture), says so naming the file and how much of it is used; false
 /// (nothing said) when they all do.
 bool ShowVideoDamage(CMpegVideo& video, LPCTSTR path);
-/// Why a video does not suit a disc; `fileName` (or null) names it in the header.
-void ShowVideoCompatError(int code, LPCTSTR fileName);
+/// Why a video does not suit a disc; `fileName` (or null) names it in the
+/// header. A video of another format than MPEG is named by its format when
+/// `video` is given.
+void ShowVideoCompatError(int code, LPCTSTR fileName, CMpegVideo* video = nullptr);
+/// The same for the video file of a token, named in the header.
+void ShowVideoCompatErrorFor(int code, const CAssetToken& token);
 /// Why an audio file does not suit a disc or this menu.
 void ShowAudioCompatError(int code);

@@ -3,6 +3,8 @@
 #include "platform/mpeg/input/MpegIndexFile.h"
 #include "platform/mpeg/input/MpegInputEngine.h"
 
+#include "platform/mpeg/FfmpegHandles.h"
+
 #include <new>
 
 namespace tq::mpeg {
@@ -73,4 +75,22 @@ bool MpegInApplyRecordImage(MpegStreamRecord* record, const uint8_t* image, std:
     if (!MpegInReadRecordImage(image, size, &info)) return false;
     static_cast<MpegStreamInfo&>(*record) = info;
     return true;
+}
+
+std::string MpegInVideoFormatName(const char* path) {
+    if (path == nullptr || *path == '\0') return {};
+    try {
+        AVFormatContext* opened = nullptr;
+        if (avformat_open_input(&opened, path, nullptr, nullptr) < 0) return {};
+        const std::unique_ptr<AVFormatContext, tq::mpeg::FormatContextDeleter> format(opened);
+        if (avformat_find_stream_info(opened, nullptr) < 0) return {};
+        const int video = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (video < 0) return {};
+        const AVCodecID id = opened->streams[video]->codecpar->codec_id;
+        if (const AVCodecDescriptor* codec = avcodec_descriptor_get(id))
+            return codec->long_name != nullptr ? codec->long_name : codec->name;
+        return avcodec_get_name(id);
+    } catch (...) {
+        return {};
+    }
 }

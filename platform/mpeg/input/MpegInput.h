@@ -171,6 +171,11 @@ void MpegInClose(MpegStreamRecord* record);
 /// Frees a record made by MpegInCreate (null is allowed).
 void MpegInFree(MpegStreamRecord* record);
 
+/// The name of the format of the file's video (its main video stream) as the
+/// demuxer reads it, e.g. "H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10"; empty
+/// when the file cannot be read or holds no video.
+std::string MpegInVideoFormatName(const char* path);
+
 /// Writes the record image (exactly MPEG_STREAM_RECORD_SIZE bytes).
 void MpegInWriteRecordImage(const MpegStreamInfo& info, uint8_t* image);
 

@@ -318,14 +318,19 @@ TEST_F(CAssetMpegTest, ComplianceAndCompatibility)
     ASSERT_TRUE(Encode("720x480 -c:v mpeg2video -b:v 4M -maxrate 9.8M -bufsize 1835008 -f mpeg2video", "ntsc.m2v"));
     ASSERT_TRUE(Encode(dvd + " -g 15", "gop15.m2v"));
     ASSERT_TRUE(Encode(dvd + " -g 16", "gop16.m2v"));
+    // Another format at a DVD size and rate: the format is what is wrong, and
+    // the media library names it.
+    ASSERT_TRUE(Encode("720x576 -c:v libx264 -pix_fmt yuv420p -f mp4", "phone.mp4"));
     struct Row {
         const char* file;
         int compliance;
+        const char16_t* format;
     } rows[] = {
-        {"mpeg1.m1v", MPEG_COMPLIANT_VID_BADRES_MPEG1},
-        {"ntsc.m2v", MPEG_COMPLIANT_VID_BADRES_PAL},
-        {"gop15.m2v", 0},
-        {"gop16.m2v", MPEG_COMPLIANT_VID_HIGHGOP},
+        {"mpeg1.m1v", MPEG_COMPLIANT_VID_BADRES_MPEG1, u"MPEG-1 video"},
+        {"ntsc.m2v", MPEG_COMPLIANT_VID_BADRES_PAL, u"MPEG-2 video"},
+        {"gop15.m2v", 0, u"MPEG-2 video"},
+        {"gop16.m2v", MPEG_COMPLIANT_VID_HIGHGOP, u"MPEG-2 video"},
+        {"phone.mp4", MPEG_COMPLIANT_VID_FORMAT, u"H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
@@ -334,6 +339,7 @@ TEST_F(CAssetMpegTest, ComplianceAndCompatibility)
         int code = -1;
         EXPECT_EQ(row.compliance, video->CheckCompliance(code));
         EXPECT_EQ(0, code);
+        EXPECT_EQ(CString(row.format), video->GetVideoFormatName());
     }
     CMpegVideo* pal = Video(*manager, "gop15.m2v");
     ASSERT_NE(nullptr, pal);

@@ -25,6 +25,7 @@ TEST(DvdErrTest, Names)
         {"cancellation", 105, u"USER_INTERRUPTED"},
         {"last file code", 214, u"NO_SUCH_FILE"},
         {"last compliance code", 332, u"MPEG_COMPLIANT_AUD_MPA_LAYER"},
+        {"a video of another format", 333, u"MPEG_COMPLIANT_VID_FORMAT"},
         {"last asset code", 416, u"ASSET_NO_SUCH_PSD_LAYER"},
         {"audio encoder", 650, u"ENC_AUDIO_MCL_ERROR"},
         {"last code", 817, u"D3D_REALTIME_TIMER_INIT_FAIL"},
@@ -47,7 +48,7 @@ TEST(DvdErrTest, ConstantsMatchTheirNames)
 }
 
 // Every named code in order, fingerprinted: a changed number or letter in
-// any of the 113 names shows here, and no other number has a name.
+// any of the 114 names shows here, and no other number has a name.
 TEST(DvdErrTest, WholeTableIsUnchanged)
 {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -65,7 +66,7 @@ TEST(DvdErrTest, WholeTableIsUnchanged)
         }
     }
     EXPECT_EQ(named, DVD_ERR_NAME_COUNT);
-    EXPECT_EQ(hash, 0xce60063d0f58aadbULL);
+    EXPECT_EQ(hash, 0xa2d70175f3a4c225ULL);
 }
 
 } // namespace

@@ -128,6 +128,8 @@ const std::map<UINT, std::string>& NamedTexts()
         {668, "ss"},   {669, "ss"},   {670, ""},
         // a video cut off inside a picture
         {671, "sds"},
+        // a video of another format: the format, or no name
+        {690, "s"},    {691, ""},
         // project tree
         {168, ""},     {185, ""},     {208, ""},
         // track editor

@@ -107,6 +107,11 @@ TEST(MessageHelpersTest, VideoTable)
     rows.push_back({"named", [] { ShowVideoCompatError(325, u"clip.mpg"); }, named + kBreak + Text(372), kWarning});
     rows.push_back({"unknown named", [] { ShowVideoCompatError(317, u"clip.mpg"); }, Text(363, RESSTR_PERIOD), kWarning});
     rows.push_back({"index", [] { ShowVideoCompatError(313, u"clip.mpg"); }, Text(358), kWarning});
+    // Another format: named when the video is at hand, else only what a disc needs.
+    CString other;
+    other.Format(Text(560), u"clip.mp4");
+    rows.push_back({"other format unread", [] { ShowVideoCompatError(333, u"clip.mp4"); }, other + kBreak + Text(691),
+                    kWarning});
     ExpectRows(rows);
 }
 
