@@ -109,6 +109,15 @@ CDvdMenuButton* ButtonTo(const std::vector<CDvdMenu*>& menus, CDvdTgtProjObj* ta
     return nullptr;
 }
 
+// The play list of every title ends where a title ends: back on the button
+// that started it, so the viewer is in the menu again rather than at the
+// player's stop screen. A list without such a button keeps its end.
+void EndOnItsButton(CDvdPlayList* list, const std::vector<CDvdMenu*>& menus)
+{
+    if (CDvdMenuButton* button = ButtonTo(menus, list); button && !list->GetTarget())
+        list->SetTarget(button->GetTargetProxy());
+}
+
 bool BuildMenus(CDvdProject& project, WizProjSettings& settings, const std::vector<CDvdTrack*>& tracks)
 {
     CDvdPlayList* list = project.AddPlayList(-1, nullptr);
@@ -132,6 +141,7 @@ bool BuildMenus(CDvdProject& project, WizProjSettings& settings, const std::vect
             menus.empty())
             return false;
         LinkWizardObject(project, menus.front(), target);
+        EndOnItsButton(list, menus);
         // Each track ends in the chapter menu that holds its first mark.
         const int perMenu = menus.front()->CountButtonsWithNumber(0);
         int before = 0;
@@ -150,6 +160,7 @@ bool BuildMenus(CDvdProject& project, WizProjSettings& settings, const std::vect
         mainMenus.empty())
         return false;
     LinkWizardObject(project, mainMenus.front(), target);
+    EndOnItsButton(list, mainMenus);
     if (!settings.chapterEnabled)
         return true;
     for (CDvdTrack* track : tracks) {

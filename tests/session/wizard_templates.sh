@@ -5,12 +5,13 @@
 # pages, "finish and build". The project holds one main page for both videos
 # and two chapter pages for each, all of the chosen templates, every button
 # jumps somewhere, and the disc reads back with a title of six chapters for
-# each video. The first main and chapter pages are kept as screenshots
+# each video; its Play All button plays both and ends back on itself. The first main and chapter pages are kept as screenshots
 # (NN-main-page.png, NN-chapter-page.png).
 # Usage: wizard_templates.sh <thornquaile> <output folder> <look>
 # where the look is gallery, list, wide_gallery or wide_list: the templates
 # <look>_main.dmn and <look>_chapters.dms. (TQ_MENU_READER and
-# TQ_FACTS_READER name the project readers, which this session needs.)
+# TQ_FACTS_READER name the project readers, TQ_NAV_REPLAY the disc's player,
+# which this session needs.)
 set -eu
 . "$(dirname "$0")/session_lib.sh"
 session_enter "$0" "$@"
@@ -118,7 +119,24 @@ for m in 1 2 3 4; do want="$want $m ${look}_chapters_bkgnd.png"; done
 ok "one main page and two chapter pages a video of the $look templates, every button linked"
 shot
 
-step 5 "main page"
+step 5 "play all"
+# The main page's button that plays every title (it jumps to the play list),
+# pressed on the disc as a player does: both titles play, then the player is
+# back on the main page with that button lit, as after each title alone.
+[ -n "${TQ_NAV_REPLAY:-}" ] || fail "no navigation replay (TQ_NAV_REPLAY)"
+all=$(echo "$links" | awk '$1 == 0 { n++; if ($3 == "CDvdPlayList") { print n; exit } }')
+[ -n "$all" ] || fail "no button of the main page plays the play list: $links"
+"$TQ_NAV_REPLAY" "$disc" select "$all" activate >"$out/play-all.txt" 2>&1 || fail "the disc does not play: $(cat "$out/play-all.txt")"
+arrivals=$(grep -E '^(FP|VMGM|VTSM|VTS) ' "$out/play-all.txt" | cut -d' ' -f1-9)
+main_page=$(echo "$arrivals" | head -n 1 | cut -d' ' -f1-7)
+echo "$arrivals" | grep -q '^VTS title 1 ' || fail "Play All did not play the first title: $arrivals"
+echo "$arrivals" | grep -q '^VTS title 2 ' || fail "Play All did not play the second title: $arrivals"
+ended=$(tail -n 1 "$out/play-all.txt" | cut -d' ' -f1-9)
+[ "$ended" = "$main_page button $all" ] ||
+  fail "after the last title the player shows \"$ended\", not the main page ($main_page) with button $all lit"
+ok "Play All (button $all) plays both titles and comes back to its button: $ended"
+
+step 6 "main page"
 # The first main page and the first chapter page on the menu editor's canvas
 # of the whole screen, to be looked at.
 maximise
@@ -128,7 +146,7 @@ tree="$MX $MY $((MW / 6)) $((MH / 2))"
 # shellcheck disable=SC2086
 click_words $tree Menu 1
 shot
-step 6 "chapter page"
+step 7 "chapter page"
 # shellcheck disable=SC2086
 click_words $tree first-Chapters 1
 shot
