@@ -130,6 +130,8 @@ const std::map<UINT, std::string>& NamedTexts()
         {671, "sds"},
         // a video of another format: the format, or no name
         {690, "s"},    {691, ""},
+        // the disc library's failures: the track or menu and the reason, a video without pictures
+        {730, "ss"},   {731, "ss"},   {733, "s"},
         // project tree
         {168, ""},     {185, ""},     {208, ""},
         // track editor
