@@ -36,8 +36,12 @@ if [ "$part" = keys ]; then
   set -- $(on_menu 160 125)
   xdotool mousemove "$1" "$2" click 1
   sleep 0.5
+  # Paste lights up on the tool bar once the copy is made.
+  bar="${MW}x30+$MX+$((MY + 45))"
+  snap_steady "$bar"
+  cp "$shot" "$TQ_WORK/bar.png"
   xdotool key ctrl+c
-  sleep 0.3
+  wait_changed "$TQ_WORK/bar.png" "$bar" 20 || fail "Ctrl+C on the canvas enabled no Paste"
   xdotool key ctrl+v
   sleep 1
   shot
