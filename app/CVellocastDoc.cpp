@@ -147,6 +147,7 @@ bool CVellocastDoc::LoadBinary(LPCTSTR path)
         e.Delete();
         return false;
     }
+    RememberFile(path, file.m_hFile);
     // The old project's loaded assets go; the aliases are the file's.
     CAssetManager::Instance().Purge(false, false);
     return true;
@@ -160,7 +161,9 @@ BOOL CVellocastDoc::OnOpenDocument(LPCTSTR path)
         return FALSE;
     }
     m_description = markup ? CString(path) : CString();
-    if (!markup)
+    if (markup)
+        RememberFile(path);
+    else
         m_leftOut.RemoveAll();
     CDocument::SetModifiedFlag(FALSE);
     StartHistory();

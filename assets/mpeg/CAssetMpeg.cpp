@@ -640,6 +640,18 @@ bool CMpegVideo::IsWhollyDamaged()
     return damaged > 0 && damaged >= GetFrameCount(code);
 }
 
+bool CMpegVideo::GetWholePart(int& frames, CString& seconds)
+{
+    const int damaged = GetDamagedCount();
+    if (damaged <= 0)
+        return false;
+    int code = 0;
+    frames = std::max(GetFrameCount(code) - damaged, 0);
+    const double rate = GetPlaybackFrameRate(code);
+    seconds.Format(u"%.2f", rate > 0.0 ? frames / rate : 0.0);
+    return true;
+}
+
 bool CMpegVideo::IsMultiplexed()
 {
     int code = 0;

@@ -49,6 +49,9 @@ public:
     virtual int GetDamagedCount();
     /// Whether no picture of the video decodes whole: nothing of it can be used.
     bool IsWhollyDamaged();
+    /// The whole pictures of a damaged video, before the damaged ones at its end, and
+    /// their length in seconds ("%.2f"): what of it is used. False for a whole video.
+    bool GetWholePart(int& frames, CString& seconds);
     virtual double GetPlaybackFrameRate(int& code);
     virtual double GetBitRate(int& code);
     /// Indexes of the key pictures from the ".vnf" side file; 311 without an index.

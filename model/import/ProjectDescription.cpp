@@ -2,6 +2,7 @@
 
 #include "assets/core/CAssetManager.h"
 #include "assets/core/CAssetToken.h"
+#include "assets/mpeg/CAssetMpeg.h"
 #include "core/files/CPathString.h"
 #include "core/text/CResString.h"
 #include "core/files/CXmlFile.h"
@@ -81,6 +82,34 @@ CString LeftOutLine(const CString& path, const CString& owner, bool menu)
     return line;
 }
 
+// The video a token names, pinned by `pin`; null when it is none.
+CMpegVideo* VideoOf(const CAssetToken& token, CAssetPinHolder& pin)
+{
+    CAsset* asset = CAssetManager::Instance().GetAsset(token, &pin);
+    return asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) : nullptr;
+}
+
+// The line naming a video of a track or menu that breaks off inside a
+// picture, and how much of it is used; empty when the video is whole (or
+// not a video).
+CString CutVideoLine(const CAssetToken& token, const CString& path, const CString& owner, bool menu)
+{
+    constexpr UINT kTrackVideoCutText = 672;
+    constexpr UINT kMenuVideoCutText = 673;
+    CAssetPinHolder pin;
+    CMpegVideo* found = VideoOf(token, pin);
+    if (!found)
+        return CString();
+    int whole = 0;
+    CString seconds;
+    if (!found->GetWholePart(whole, seconds))
+        return CString();
+    CString line;
+    line.Format(CResString(menu ? kMenuVideoCutText : kTrackVideoCutText), path.GetString(), owner.GetString(), whole,
+                seconds.GetString());
+    return line;
+}
+
 class DescriptionBuilder {
 public:
     DescriptionBuilder(CDvdProject& project, const CXmlDvdNode& root, CStringList* leftOut)
@@ -113,6 +142,14 @@ public:
             if (CDvdTgtProjObj* root = Find(node->m_root))
                 track->GetRemoteCtrl().SetKeyTarget(1, root);
         }
+        // Once every track has indexed its video: a video that breaks off
+        // inside a picture is used as far as it goes, and named with what
+        // uses it, as it is when chosen for a track or menu by hand.
+        for (const UsedVideo& used : m_usedVideos) {
+            const CString line = CutVideoLine(used.token, used.path, used.owner, used.menu);
+            if (!line.IsEmpty() && m_leftOut)
+                m_leftOut->AddTail(line);
+        }
     }
 
 private:
@@ -143,10 +180,13 @@ private:
 
         CMenuVisual background;
         if (!node.m_background.IsEmpty()) {
-            if (LoadVisual(node.m_background, background))
+            CAssetToken token;
+            if (MakeToken(node.m_background, token) && background.SetSourceAndNotify(token) == 0) {
                 menu->GetBackground()->SetVisual(&background);
-            else
+                m_usedVideos.push_back({token, node.m_background, menu->GetName(), true});
+            } else {
                 LeftOut(node.m_background, menu->GetName(), true);
+            }
         }
         CAssetToken audio;
         if (!(MakeToken(node.m_audio, audio) && menu->SetAudio(audio) == 0) && !node.m_audio.IsEmpty() &&
@@ -195,10 +235,19 @@ private:
             track->SetName(node.m_name);
         CAssetToken token;
         // A stream file that is not there is named; one that does not suit a
-        // disc is left out as before.
-        if (!(MakeToken(node.m_video, token) && track->SetVideo(token, FALSE) == 0) && !node.m_video.IsEmpty() &&
-            !CPathString(node.m_video).FileExists())
+        // disc is left out as before. A video that breaks off inside a
+        // picture is used as far as it goes and named, as it is when chosen
+        // on the track's Video row; one damaged throughout is left out.
+        const bool named = MakeToken(node.m_video, token);
+        CAssetPinHolder pin;
+        CMpegVideo* video = named ? VideoOf(token, pin) : nullptr;
+        if (video && video->HasVideo() && video->IsWhollyDamaged()) {
             LeftOut(node.m_video, track->GetName(), false);
+        } else if (named && track->SetVideo(token, FALSE) == 0) {
+            m_usedVideos.push_back({token, node.m_video, track->GetName(), false});
+        } else if (!node.m_video.IsEmpty() && !CPathString(node.m_video).FileExists()) {
+            LeftOut(node.m_video, track->GetName(), false);
+        }
         if (!(MakeToken(node.m_audio, token) && track->SetAudio(token, 0, 0) == 0) && !node.m_audio.IsEmpty() &&
             !CPathString(node.m_audio).FileExists())
             LeftOut(node.m_audio, track->GetName(), false);
@@ -216,6 +265,15 @@ private:
     std::map<TargetKey, CDvdTgtProjObj*> m_objects;
     std::vector<std::pair<CDvdMenuButton*, const CXmlTargetNode*>> m_buttonTargets;
     std::vector<std::pair<CDvdTrack*, const CXmlTrackNode*>> m_trackTargets;
+    // The files used as a track's video or a menu's background, with what
+    // uses them, in the order met.
+    struct UsedVideo {
+        CAssetToken token;
+        CString path;
+        CString owner;
+        bool menu;
+    };
+    std::vector<UsedVideo> m_usedVideos;
 };
 
 } // namespace

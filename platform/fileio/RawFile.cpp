@@ -53,6 +53,15 @@ bool StampOf(const std::string& path, FileStamp* stamp)
     return true;
 }
 
+bool StampOfDescriptor(int fd, FileStamp* stamp)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return false;
+    ToStamp(st, stamp);
+    return true;
+}
+
 RawFile::~RawFile()
 {
     Close();
@@ -108,11 +117,7 @@ bool RawFile::Close()
 
 bool RawFile::Stamp(FileStamp* stamp) const
 {
-    struct stat st {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
-        return false;
-    ToStamp(st, stamp);
-    return true;
+    return StampOfDescriptor(m_fd, stamp);
 }
 
 long long RawFile::Read(void* data, std::size_t size)

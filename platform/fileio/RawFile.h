@@ -28,6 +28,8 @@ struct FileStamp {
 
 /// The stamp of the file at `path`; false when it cannot be read.
 bool StampOf(const std::string& path, FileStamp* stamp);
+/// The stamp of the file open on the descriptor `fd`; false when it cannot be read.
+bool StampOfDescriptor(int fd, FileStamp* stamp);
 
 enum class CopyResult { Done, SourceEnded, ReadFailure, WriteFailure };
 

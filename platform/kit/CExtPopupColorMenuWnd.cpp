@@ -2,6 +2,7 @@
 
 #include "platform/kit/CExtPaintManager.h"
 #include "platform/mfc/CStringQt.h"
+#include "platform/win/CDialog.h"
 #include "platform/win/CModalResponder.h"
 #include "platform/win/WinDC.h"
 #include "platform/win/WinHost.h"
@@ -301,7 +302,12 @@ LRESULT CExtPopupColorMenuWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         } else if (hit == HT_CUSTOM) {
             if (m_receiver)
                 ::PostMessage(m_receiver, g_nMsgNotifyCustColor(), WPARAM(m_clrInitial), m_lParamCookie);
-            const QColor chosen = QColorDialog::getColor(QColor(GetRValue(m_clrInitial), GetGValue(m_clrInitial), GetBValue(m_clrInitial)));
+            // Kept above the window the popup was opened from (or the dialog
+            // that holds it), as every dialog is.
+            WinHost* owner = WinHost::FromWnd(CDialog::OwnerFor(m_receiver ? CWnd::FromHandle(m_receiver) : nullptr));
+            const QColor chosen =
+                QColorDialog::getColor(QColor(GetRValue(m_clrInitial), GetGValue(m_clrInitial), GetBValue(m_clrInitial)),
+                                       owner ? owner->Widget() : nullptr);
             if (chosen.isValid())
                 Choose(RGB(BYTE(chosen.red()), BYTE(chosen.green()), BYTE(chosen.blue())));
             else

@@ -29,6 +29,15 @@ constexpr int kBaseY = 13;
 // How long a scripted dialog may wait for its driver to end it.
 constexpr DWORD kScriptedLoop_ms = 10000;
 
+// The window on the screen that holds `wnd`: itself, or the pop-up or
+// top-level window its chain of child windows ends in.
+CWnd* ScreenWindowOf(CWnd* wnd)
+{
+    while (wnd && (wnd->GetStyle() & WS_CHILD) && wnd->GetParent())
+        wnd = wnd->GetParent();
+    return wnd;
+}
+
 QRect CentredOn(CWnd* owner, QSize size)
 {
     QRect area(0, 0, 1024, 768);
@@ -47,6 +56,17 @@ std::vector<HWND>& OpenModals()
 {
     thread_local std::vector<HWND> open;
     return open;
+}
+
+// The innermost open modal dialog that shows; null when none does.
+CWnd* InnermostModal()
+{
+    for (auto it = OpenModals().rbegin(); it != OpenModals().rend(); ++it) {
+        CWnd* open = CWnd::FromHandle(*it);
+        if (::IsWindow(*it) && open && open->IsWindowVisible())
+            return open;
+    }
+    return nullptr;
 }
 
 bool IsPushButton(CWnd* wnd)
@@ -88,7 +108,7 @@ BOOL CDialog::CreateDialogWindow(CWnd* parent, bool modal)
     m_ended = false;
     m_result = 0;
     const SIZE size = DialogSize();
-    const QRect place = CentredOn(parent ? parent->GetTopLevelParent() : nullptr, QSize(size.cx, size.cy));
+    const QRect place = CentredOn(ScreenWindowOf(parent), QSize(size.cx, size.cy));
     const auto layout = CLangModule::Get().GetDialogTemplate(m_nTemplateId);
     CString caption = DialogCaption();
     if (caption.IsEmpty() && layout)
@@ -129,24 +149,37 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
 
 CWnd* CDialog::ActiveModalOwner()
 {
-    for (auto it = OpenModals().rbegin(); it != OpenModals().rend(); ++it) {
-        CWnd* open = CWnd::FromHandle(*it);
-        if (::IsWindow(*it) && open && open->IsWindowVisible())
-            return open;
-    }
+    if (CWnd* innermost = InnermostModal())
+        return innermost;
     CWnd* main = AfxGetMainWnd();
     return main && ::IsWindow(main->m_hWnd) && main->IsWindowVisible() ? main : nullptr;
 }
 
+CWnd* CDialog::OwnerFor(CWnd* parent)
+{
+    CWnd* innermost = InnermostModal();
+    if (!innermost)
+        return parent ? parent : ActiveModalOwner();
+    // Code often names the main window (or the top of its owners) for its
+    // box. Kept above that window only, the box went behind the dialog the
+    // user clicked, which had the keyboard but took no input: every key was
+    // lost until the box was found and clicked.
+    for (CWnd* wnd = parent; wnd; wnd = wnd->GetParent()) {
+        if (wnd->m_hWnd == innermost->m_hWnd)
+            return parent;
+    }
+    return innermost;
+}
+
 INT_PTR CDialog::DoModal()
 {
-    // A dialog made without a parent belongs to the window that is active
-    // when it opens (an open dialog, else the main window): the window
+    // A dialog belongs to the window that is active when it opens (the
+    // innermost open dialog, else its parent or the main window): the window
     // manager keeps it above that window, which takes no input while it is
     // open (else a command there could destroy the window whose handler
     // opened the dialog). Without a window that shows, the main window still
     // takes no input.
-    CWnd* above = m_pParentWnd ? m_pParentWnd : ActiveModalOwner();
+    CWnd* above = OwnerFor(m_pParentWnd);
     CWnd* owner = above ? above->GetTopLevelParent() : AfxGetMainWnd();
     const bool ownerWasEnabled = owner && owner->IsWindowEnabled();
     if (owner)

@@ -61,6 +61,12 @@ public:
     /// the innermost modal dialog that shows, else the main window if it
     /// shows; null when neither does.
     static CWnd* ActiveModalOwner();
+    /// The window a dialog or box opened now for `parent` belongs to: while a
+    /// modal dialog shows, the innermost one, unless `parent` is that dialog
+    /// or a window inside or owned by it; else `parent`, or without one
+    /// ActiveModalOwner. Every modal window (ours and the common dialogs)
+    /// takes its owner here.
+    static CWnd* OwnerFor(CWnd* parent);
 
     UINT m_nIDHelp = 0;
     UINT m_nTemplateId = 0;

@@ -11,11 +11,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdio>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +48,31 @@ QString SaveTarget(const QString& path)
         target = info.symLinkTarget();
     }
     return target;
+}
+
+// The full path of a file a save would write, as a document remembers it.
+QString RememberedName(const QString& path)
+{
+    return QFileInfo(SaveTarget(path)).absoluteFilePath();
+}
+
+// A name beside `target` that no other file has, made now (empty, readable
+// and writable as a new file would be): the temporary file of one save.
+// Empty when none can be made.
+QString OwnTemporaryName(const QString& target)
+{
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const QString name = target + u'.' + QString::number(QRandomGenerator::global()->generate64(), 36)
+                             + QStringLiteral(".saving");
+        const int handle = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (handle >= 0) {
+            ::close(handle);
+            return name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
 }
 
 }  // namespace
@@ -103,6 +132,7 @@ BOOL CDocument::SaveModified()
 
 BOOL CDocument::OnNewDocument()
 {
+    ForgetFile();
     DeleteContents();
     m_strPathName.Empty();
     SetModifiedFlag(FALSE);
@@ -128,8 +158,11 @@ BOOL CDocument::OnOpenDocument(LPCTSTR path)
         e.Delete();
         ok = false;
     }
+    if (ok)
+        RememberFile(path, file.m_hFile);
     file.Close();
     if (!ok) {
+        ForgetFile();
         DeleteContents();
         SetModifiedFlag(FALSE);
         AfxMessageBox(Prompt(AFX_IDP_FAILED_TO_OPEN_DOC, u"Cannot open %s.", path), MB_OK | MB_ICONERROR);
@@ -144,10 +177,18 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
     if (!path || !*path)
         return FALSE;
     const QString target = SaveTarget(ToQString(path));
+    if (ChangedSinceRemembered(FromQString(target))
+        && AfxMessageBox(Prompt(AFX_IDP_CHANGED_ELSEWHERE,
+                                u"%s was changed by another program since it was opened or saved here. Replace it "
+                                u"with this project?",
+                                path),
+                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
+               != IDYES)
+        return FALSE;
     // Beside the file it replaces: a rename does not cross file systems.
-    const QString temporary = target + QStringLiteral(".saving");
-    bool ok = true;
-    {
+    const QString temporary = OwnTemporaryName(target);
+    bool ok = !temporary.isEmpty();
+    if (ok) {
         CFile file;
         CFileException error;
         if (!file.Open(FromQString(temporary), CFile::modeCreate | CFile::modeWrite, &error)) {
@@ -168,17 +209,54 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
     struct stat old {};
     if (ok && ::stat(QFile::encodeName(target).constData(), &old) == 0)
         ok = ::chmod(QFile::encodeName(temporary).constData(), old.st_mode & 07777) == 0;
+    // The stamp the file will have: a rename keeps it.
+    fileio::FileStamp written;
+    if (ok)
+        ok = fileio::StampOf(QFile::encodeName(temporary).toStdString(), &written);
     // One rename over the old file: until it is done the old file is whole,
     // and a failed rename leaves it as it was.
     if (ok)
         ok = ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
     if (!ok) {
-        QFile::remove(temporary);
+        if (!temporary.isEmpty())
+            QFile::remove(temporary);
         AfxMessageBox(Prompt(AFX_IDP_FAILED_TO_SAVE_DOC, u"Cannot save %s.", path), MB_OK | MB_ICONERROR);
         return FALSE;
     }
+    m_rememberedFile = FromQString(QFileInfo(target).absoluteFilePath());
+    m_rememberedStamp = written;
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+void CDocument::RememberFile(LPCTSTR path, int descriptor)
+{
+    ForgetFile();
+    if (!path || !*path)
+        return;
+    const QString name = RememberedName(ToQString(path));
+    fileio::FileStamp stamp;
+    if (descriptor >= 0 ? fileio::StampOfDescriptor(descriptor, &stamp)
+                        : fileio::StampOf(QFile::encodeName(name).toStdString(), &stamp)) {
+        m_rememberedFile = FromQString(name);
+        m_rememberedStamp = stamp;
+    }
+}
+
+void CDocument::ForgetFile()
+{
+    m_rememberedFile.Empty();
+    m_rememberedStamp.reset();
+}
+
+bool CDocument::ChangedSinceRemembered(const CString& target) const
+{
+    const QString name = QFileInfo(ToQString(target)).absoluteFilePath();
+    if (!m_rememberedStamp || name != ToQString(m_rememberedFile))
+        return false;
+    // A file that is gone holds nothing a save could lose.
+    fileio::FileStamp now;
+    return fileio::StampOf(QFile::encodeName(name).toStdString(), &now) && !(now == *m_rememberedStamp);
 }
 
 void CDocument::OnCloseDocument()

@@ -6,10 +6,12 @@
 // the active view first, then its document, then the frame, then the
 // application (CFrameWnd::OnCmdMsg).
 
+#include "platform/fileio/RawFile.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/win/CMenu.h"
 #include "platform/win/WinMsgMap.h"
 
+#include <optional>
 #include <vector>
 
 class CDocTemplate;
@@ -35,6 +37,7 @@ constexpr UINT AFX_IDP_INVALID_FILENAME = 0xF100;
 constexpr UINT AFX_IDP_FAILED_TO_OPEN_DOC = 0xF101;
 constexpr UINT AFX_IDP_FAILED_TO_SAVE_DOC = 0xF102;
 constexpr UINT AFX_IDP_ASK_TO_SAVE = 0xF103;
+constexpr UINT AFX_IDP_CHANGED_ELSEWHERE = 0xF104;
 constexpr UINT AFX_IDS_UNTITLED = 0xF107;
 
 class CDocument : public CCmdTarget {
@@ -60,9 +63,14 @@ public:
     /// the file cannot be read or is damaged, leaving a new empty document.
     virtual BOOL OnOpenDocument(LPCTSTR path);
     /// Saves through Serialize into a temporary file renamed over path, so a
-    /// failed save never leaves half a file. A symbolic link is saved
+    /// failed save never leaves half a file; the temporary file's name is
+    /// this save's own, so saves at once (another copy of the program on the
+    /// same file) never write into one file. A symbolic link is saved
     /// through: the file it names is replaced (the temporary file beside
-    /// it), and the file replaced keeps its permission bits.
+    /// it), and the file replaced keeps its permission bits. When the file
+    /// is the one this document read or last wrote and another program has
+    /// changed or replaced it since, the user is asked first (No: FALSE,
+    /// nothing written).
     virtual BOOL OnSaveDocument(LPCTSTR path);
     virtual void OnCloseDocument();
     virtual void DeleteContents() {}
@@ -83,15 +91,30 @@ public:
     CDocTemplate* m_pDocTemplate = nullptr;
 
 protected:
+    /// Remembers `path` as the file this document read (or wrote) as it is
+    /// now: its stamp is read from `descriptor` when one is given (the file
+    /// as it was read, even if replaced since), else from the path.
+    void RememberFile(LPCTSTR path, int descriptor = -1);
+    /// No file is remembered: a save asks nothing about earlier changes.
+    void ForgetFile();
     void OnFileSave() { DoFileSave(); }
     void OnFileSaveAs() { DoSave(nullptr); }
     DECLARE_MESSAGE_MAP()
 
 private:
+    /// True when `target` (a path with links followed) is the remembered
+    /// file and it was changed or replaced since; false for a file that is
+    /// gone, or another file.
+    bool ChangedSinceRemembered(const CString& target) const;
+
     CString m_strTitle;
     CString m_strPathName;
     BOOL m_bModified = FALSE;
     std::vector<CView*> m_views;
+    // The file this document read or last wrote (its full path, links
+    // followed) and its stamp then.
+    CString m_rememberedFile;
+    std::optional<fileio::FileStamp> m_rememberedStamp;
 };
 
 class CView : public CWnd {

@@ -1,6 +1,7 @@
 #include "platform/win/CFileDialog.h"
 
 #include "platform/mfc/CStringQt.h"
+#include "platform/win/CDialog.h"
 #include "platform/win/WinHost.h"
 
 #include <QFileDialog>
@@ -10,9 +11,12 @@
 
 namespace {
 
-QWidget* WidgetOf(CWnd* wnd)
+// The widget a common dialog opened for `parent` is kept above: the
+// window it belongs to (the innermost open dialog, else `parent` or the main
+// window). Without one the dialog would belong to no window of ours.
+QWidget* OwnerWidget(CWnd* parent)
 {
-    WinHost* host = WinHost::FromWnd(wnd);
+    WinHost* host = WinHost::FromWnd(CDialog::OwnerFor(parent));
     return host ? host->Widget() : nullptr;
 }
 
@@ -109,7 +113,7 @@ INT_PTR CFileDialog::DoModal()
 std::vector<CString> CFileDialog::RunQtDialog()
 {
     std::vector<CString> chosen;
-    QFileDialog dialog(WidgetOf(m_pParentWnd), ToQString(m_ofn.lpstrTitle));
+    QFileDialog dialog(OwnerWidget(m_pParentWnd), ToQString(m_ofn.lpstrTitle));
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (m_bOpenFileDialog)
         dialog.setFileMode((m_ofn.Flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -174,7 +178,7 @@ CString SHBrowseForFolder(BROWSEINFO* info)
         if (auto answer = responder.Take(CModalResponder::Kind::Folder, "folder dialog"))
             folder = answer->folder;
     } else {
-        folder = FromQString(QFileDialog::getExistingDirectory(WidgetOf(CWnd::FromHandle(info ? info->hwndOwner : nullptr)),
+        folder = FromQString(QFileDialog::getExistingDirectory(OwnerWidget(CWnd::FromHandle(info ? info->hwndOwner : nullptr)),
                                                                ToQString(seen.caption), ToQString(t_browseStart)));
     }
     if (!folder.IsEmpty() && info && info->lpfn) {
@@ -192,6 +196,6 @@ INT_PTR CPageSetupDialog::DoModal()
         return answer ? answer->button : IDCANCEL;
     }
     QPrinter printer;
-    QPageSetupDialog dialog(&printer, WidgetOf(m_pParent));
+    QPageSetupDialog dialog(&printer, OwnerWidget(m_pParent));
     return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }

@@ -187,7 +187,7 @@ TEST_F(DocumentFixture, ASaveStoppedByTheFileSizeLimitKeepsTheOldFileWhole)
     EXPECT_FALSE(saved);
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_TRUE(Doc()->IsModified());
-    EXPECT_FALSE(QFile::exists(path + ".saving"));
+    EXPECT_EQ(QDir(m_programFolder.path()).entryList({"*.saving"}, QDir::Files | QDir::System), QStringList{});
 }
 
 TEST_F(DocumentFixture, SaveOfADescriptionAsksForAProjectNameAndNeverWritesIt)

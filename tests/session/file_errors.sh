@@ -5,7 +5,9 @@
 # so and changes nothing; a project whose media moved away names each file it
 # cannot find and what uses it, on opening and in the build's log; a picture
 # of no bytes named as a menu's background in a description, or dragged from
-# the asset explorer, is named as damaged.
+# the asset explorer, is named as damaged; a video cut off inside a pack named
+# by a description is named as it is on the video row (it breaks off inside a
+# picture) with the track that uses it.
 # Usage: file_errors.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -127,6 +129,15 @@ done
 set -- $at
 drag "$1" "$2" $((MX + MW / 3)) $((MY + MH / 2)) 12
 expect_message "a drag from the asset explorer" "zero.png cannot be" "used: the file is damaged"
+
+step 5 "a description naming a cut video"
+mkdir -p "$HOME/cut"
+head -c $(($(stat -c %s "$media/two.mpg") / 2 + 1000)) "$media/two.mpg" >"$HOME/cut/cut.mpg"
+write_description "$HOME/cut/cut.xml" cut
+keys ctrl+o
+file_dialog "^Open$" "$HOME/cut/cut.xml"
+expect_message "a description naming a cut video" "cut.mpg of the track cut is damaged" "breaks off inside a picture"
+wait_window "^cut.xml - Thornquaile$" >/dev/null || fail "the description did not open"
 quit
 expect_no_crash_report
 echo "file errors passed"

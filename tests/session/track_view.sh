@@ -1,10 +1,10 @@
 #!/bin/sh
 # The track editor shows what the track holds at its cursor. After every
 # seek a user makes (a click on the scale, the arrow keys, a drag of the time
-# head, a typed time, a chapter chosen) the time display shows the cursor's
-# time and the preview shows the frame ffmpeg decodes at that time. The
-# track's video names each frame in stripes, so a frame is told from its
-# neighbours at any size.
+# head, a typed time, a chapter chosen) and when playback ends at the clip's
+# end, the time display shows the cursor's time and the preview shows the
+# frame ffmpeg decodes at that time. The track's video names each frame in
+# stripes, so a frame is told from its neighbours at any size.
 # Usage: track_view.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -163,6 +163,49 @@ xdotool mousemove $((left + 150)) "$upper" click 1
 wait_time "$before" "" "a chapter chosen"
 expect_frame "$now" "a chapter chosen"
 shot
+
+step 7 "end of playback"
+# A click on the scale, then Play: the video plays to its end and stops, and
+# the time display then names the frame the preview shows.
+xdotool mousemove $((left + 20)) "$lower" click 1
+wait_time "$before" "" "a click on the scale"
+before=$now
+# Play: the green triangle of the editor's tool bar, the lowest and rightmost
+# green above the preview (the main tool bar's green lies higher).
+top=$(echo "$preview" | awk -F'[x+]' '{ print $4 }')
+snap
+play=$(convert "$shot" -crop "${MW}x$((top - MY))+$MX+$MY" +repage txt:- | awk -v x="$MX" -v y="$MY" '
+  NR == 1 { next }
+  { split($1, at, "[,:]"); c = substr($3, 2, 6) }
+  c == "288C46" { n++; px[n] = x + at[1]; py[n] = y + at[2]; if (py[n] > low) low = py[n] }
+  END {
+    for (i = 1; i <= n; i++) if (py[i] > low - 16 && px[i] > right) right = px[i]
+    for (i = 1; i <= n; i++) if (py[i] > low - 16 && px[i] > right - 12) { k++; sx += px[i]; sy += py[i] }
+    if (k) print int(sx / k), int(sy / k)
+  }')
+[ -n "$play" ] || fail "no Play button on the track editor's tool bar"
+# shellcheck disable=SC2086
+set -- $play
+xdotool mousemove "$1" "$2" click 1
+wait_time "$before" "" "Play"
+# Stopped: the same reading three times over two seconds (the clip lasts five).
+same=0
+for try in $(seq 60); do
+  last=$now
+  sleep 0.7
+  snap
+  now=$(time_shown)
+  if [ -n "$now" ] && [ "$now" = "$last" ]; then
+    same=$((same + 1))
+    [ "$same" -ge 2 ] && break
+  else
+    same=0
+  fi
+done
+[ "$same" -ge 2 ] || fail "playback never stopped: the time display shows \"$now\""
+ok "playback stopped at $now"
+shot
+expect_frame "$now" "the end of playback"
 
 # Closing asks to save the new chapter: No.
 quit_saying_no

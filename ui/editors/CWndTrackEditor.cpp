@@ -469,10 +469,15 @@ void CWndTrackEditor::StopTimer()
 
 LRESULT CWndTrackEditor::OnPlayState(WPARAM wParam, LPARAM)
 {
-    if (wParam)
+    if (wParam) {
         StartTimer();
-    else
+    } else if (m_timerId) {
         StopTimer();
+        // The time display and the cursor follow the preview to the frame it
+        // stopped on: the last tick named an earlier frame, and the end of
+        // the clip rewinds the preview to the start after that tick.
+        OnTimerTick();
+    }
     return 0;
 }
 

@@ -140,16 +140,12 @@ void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files)
 
 bool ShowVideoDamage(CMpegVideo& video, LPCTSTR path)
 {
-    const int damaged = video.GetDamagedCount();
-    if (damaged <= 0)
-        return false;
-    int code = 0;
-    const int whole = std::max(video.GetFrameCount(code) - damaged, 0);
-    const double rate = video.GetPlaybackFrameRate(code);
+    int whole = 0;
     CString seconds;
-    seconds.Format(u"%.2f", rate > 0.0 ? whole / rate : 0.0);
+    if (!video.GetWholePart(whole, seconds))
+        return false;
     CString text;
-    text.Format(CResString(671), path ? path : u"", whole, seconds);
+    text.Format(CResString(671), path ? path : u"", whole, seconds.GetString());
     AppMessageBox(text, kWarning);
     return true;
 }

@@ -92,7 +92,7 @@ const std::map<UINT, std::string>& NamedTexts()
 {
     static const std::map<UINT, std::string> texts = {
         {0xE000, ""},  {0xE001, ""},  // application title, idle message
-        {0xF100, ""},  {0xF101, "s"}, {0xF102, "s"}, {0xF103, "s"}, {0xF107, ""},  // documents
+        {0xF100, ""},  {0xF101, "s"}, {0xF102, "s"}, {0xF103, "s"}, {0xF104, "s"}, {0xF107, ""},  // documents
         {266, "d"},  // drops on menus and timeline bars
         {69, "d"},     {70, "d"},     {71, ""},      {103, ""},     {107, "d"},    {114, ""},
         {115, ""},     {116, ""},     {117, ""},     {118, ""},     {119, ""},     {144, ""},
@@ -126,8 +126,8 @@ const std::map<UINT, std::string>& NamedTexts()
         // media files a project names that cannot be found
         {664, "ss"},   {665, "ss"},   {666, ""},    {667, "s"},
         {668, "ss"},   {669, "ss"},   {670, ""},
-        // a video cut off inside a picture
-        {671, "sds"},
+        // a video cut off inside a picture, alone and in a description
+        {671, "sds"},  {672, "ssds"}, {673, "ssds"},
         // a video of another format: the format, or no name
         {690, "s"},    {691, ""},
         // the disc library's failures: the track or menu and the reason, a video without pictures

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,6 +23,9 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,12 +42,17 @@ public:
     int docCommands = 0;
     int undos = 0;
     bool canUndo = false;
+    // Runs in the middle of a save, its text stored but not yet written out.
+    std::function<void()> whileStoring;
     void Serialize(CArchive& ar) override
     {
-        if (ar.IsStoring())
+        if (ar.IsStoring()) {
             ar << text;
-        else
+            if (whileStoring)
+                whileStoring();
+        } else {
             ar >> text;
+        }
     }
     void DeleteContents() override { text.Empty(); }
 
@@ -244,6 +253,109 @@ TEST_F(AppFixture, NewOpenAndSaveAsRoundTrip)
     bad.close();
     CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
     EXPECT_EQ(app->OpenDocumentFile(PathIn("bad.tqp")), nullptr);
+    EXPECT_TRUE(failures.empty());
+}
+
+// A save replaces only the file this document read or last wrote: another
+// program's change since is asked about (No keeps it), whether it replaced
+// the file or wrote into it; the document's own last save asks nothing.
+TEST_F(AppFixture, ASaveAsksBeforeReplacingAnotherProgramsChange)
+{
+    const QString path = ToQString(PathIn("p.tqp"));
+    const auto bytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto stored = [](const CString& text) {
+        TestDoc other;
+        other.text = text;
+        CMemFile memory;
+        CArchive archive(&memory, CArchive::store);
+        other.Serialize(archive);
+        archive.Close();
+        std::vector<BYTE> data(std::size_t(memory.GetLength()));
+        memory.SeekToBegin();
+        memory.Read(data.data(), UINT(data.size()));
+        return QByteArray(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Change changes[] = {
+        {"replaced by another program's save",
+         [&] {
+             QFile other(path + QStringLiteral(".other"));
+             ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+             other.write(stored(u"theirs"));
+             other.close();
+             ASSERT_EQ(::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+         }},
+        {"written in place, its size kept",
+         [&] {
+             QFile same(path);
+             ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+             const QByteArray old = same.readAll();
+             same.seek(0);
+             same.write(QByteArray(old.size(), 'x'));
+             same.close();
+             // A time of its own, as a later write has: the stamp's resolution is not the test's.
+             const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+         }},
+    };
+    Doc()->text = u"mine";
+    ASSERT_TRUE(Doc()->DoSave(PathIn("p.tqp")));
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.write();
+        const QByteArray theirs = bytes();
+        Doc()->text = u"mine again";
+        Doc()->SetModifiedFlag();
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDNO);
+        EXPECT_FALSE(Doc()->DoFileSave());
+        EXPECT_EQ(bytes(), theirs);
+        EXPECT_TRUE(Doc()->IsModified());
+        const CModalResponder::Seen asked = CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox);
+        EXPECT_NE(asked.text.Find(u"p.tqp"), -1) << asked.text.ToUtf8();
+        EXPECT_NE(asked.text.Find(u"changed by another program"), -1) << asked.text.ToUtf8();
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDYES);
+        EXPECT_TRUE(Doc()->DoFileSave());
+        EXPECT_EQ(bytes(), stored(u"mine again"));
+        // The file as this document wrote it: the next save asks nothing.
+        Doc()->text = u"mine once more";
+        EXPECT_TRUE(Doc()->DoFileSave());
+        EXPECT_EQ(bytes(), stored(u"mine once more"));
+    }
+    // Opened, then changed by another program: asked about too.
+    Doc()->SetModifiedFlag(FALSE);
+    ASSERT_NE(app->OpenDocumentFile(PathIn("p.tqp")), nullptr);
+    changes[0].write();
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDNO);
+    EXPECT_FALSE(Doc()->DoFileSave());
+    EXPECT_EQ(bytes(), stored(u"theirs"));
+    EXPECT_TRUE(failures.empty());
+}
+
+// Two saves of one file at once (two copies of the program) each write a
+// temporary file of their own: the one renamed last is the file, whole.
+TEST_F(AppFixture, SavesAtOnceEachWriteTheirOwnTemporaryFile)
+{
+    TestDoc second;
+    second.text = u"the second copy's project";
+    Doc()->text = u"the first copy's project, a little longer";
+    Doc()->whileStoring = [&] { EXPECT_TRUE(second.OnSaveDocument(PathIn("p.tqp"))); };
+    EXPECT_TRUE(Doc()->OnSaveDocument(PathIn("p.tqp")));
+    Doc()->whileStoring = nullptr;
+    TestDoc read;
+    CFile file;
+    ASSERT_TRUE(file.Open(PathIn("p.tqp"), CFile::modeRead));
+    CArchive archive(&file, CArchive::load);
+    read.Serialize(archive);
+    archive.Close();
+    EXPECT_EQ(read.text, Doc()->text);
+    EXPECT_EQ(QFileInfo(ToQString(PathIn("p.tqp"))).size(), qint64(file.GetLength()));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.saving")}, QDir::Files), QStringList{});
     EXPECT_TRUE(failures.empty());
 }
 
