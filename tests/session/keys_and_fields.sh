@@ -208,12 +208,19 @@ elif [ "$part" = format ]; then
   # before: $3): its format named first, no word of its picture size.
   expect_refusal() {
     box=$(new_window "$3" titled) || fail "$1: no message"
-    message_text "$box"
-    shot "$2"
-    packed=$(echo "$said" | tr -d ' ')
-    for text in phone_clip.mp4 h.264 "a dvd needs mpeg-2"; do
-      case "$packed" in *"$(echo "$text" | tr -d ' ')"*) ;; *) fail "$1: no \"$text\" in \"$said\"" ;; esac
+    # Read again (up to about 10 s) while the box is still being placed and painted.
+    for try in $(seq 10); do
+      message_text "$box"
+      packed=$(echo "$said" | tr -d ' ')
+      missing=
+      for text in phone_clip.mp4 h.264 "a dvd needs mpeg-2"; do
+        case "$packed" in *"$(echo "$text" | tr -d ' ')"*) ;; *) missing=$text ;; esac
+      done
+      [ -z "$missing" ] && break
+      sleep 1
     done
+    shot "$2"
+    [ -z "$missing" ] || fail "$1: no \"$missing\" in \"$said\""
     case "$said" in *"picture size"*) fail "$1: the message speaks of the picture size: \"$said\"" ;; esac
     ok "$1: \"$said\""
     give_keyboard "$box" 20 20
