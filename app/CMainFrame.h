@@ -150,6 +150,10 @@ private:
     bool RunTableCommand(UINT id);
     void PostToFocus(UINT id);
     void ShowJobPane();
+    /// True to build: asked first when the disc would mix video systems.
+    bool ConfirmVideoSystems();
+    /// Starts the build on an idle frame.
+    void StartBuild();
 
     WINDOWPLACEMENT m_placement;
     CExtMenuControlBar m_menuBar;

@@ -7,7 +7,9 @@
 #include "app/CDlgTipOfDay.h"
 #include "core/state/CGlobal.h"
 #include "core/state/CUndoHistory.h"
+#include "core/text/CResString.h"
 #include "create/pipeline/CBuildTask.h"
+#include "model/objects/CDvdProject.h"
 #include "model/tools/CTool.h"
 #include "platform/kit/CExtCmdManager.h"
 #include "platform/kit/CExtPopupMenuWnd.h"
@@ -29,6 +31,7 @@ namespace {
 
 constexpr UINT kEditorNewMenu = 32772, kEditorNewPlaylist = 32773, kEditorNewTrack = 32774;
 constexpr UINT kWarnChangeText = 226, kCloseBuildText = 227, kBuildCaption = 228, kCacheCaption = 380;
+constexpr UINT kMixedSystemsText = 684;
 // The first recent file and the last of the sixteen.
 constexpr UINT kRecentFirst = 57616, kRecentLast = 57631;
 constexpr UINT kFocusCommands[] = {57634, 57635, 57637, 57642};
@@ -281,8 +284,27 @@ void CMainFrame::OnBuild()
 {
     // A build may also arrive posted (the wizard's finish and build): only
     // an idle frame starts one, so a running build's list is never cleared.
-    if (m_jobState != 0)
+    if (m_jobState != 0 || !ConfirmVideoSystems())
         return;
+    StartBuild();
+}
+
+bool CMainFrame::ConfirmVideoSystems()
+{
+    // Every other warning of the check is only listed: this one decides
+    // whether the disc plays at all on most players.
+    const auto* project = dynamic_cast<const CDvdProject*>(CGlobal::Instance().GetProject());
+    const CString mix = project ? project->DescribeMixedSystems() : CString();
+    if (mix.IsEmpty())
+        return true;
+    CString text;
+    text.Format(CResString(kMixedSystemsText), mix.GetString());
+    return AppMessageBoxEx(this, text, CLangModule::Get().LoadString(kBuildCaption),
+                           MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+}
+
+void CMainFrame::StartBuild()
+{
     m_jobState = 1;
     m_buildWarning = true;
     ShowJobPane();
@@ -316,11 +338,11 @@ void CMainFrame::OnClearCache()
 
 void CMainFrame::OnClearCacheAndBuild()
 {
-    if (m_jobState != 0)
+    if (m_jobState != 0 || !ConfirmVideoSystems())
         return;
     CBuildTask& task = CBuildTask::Instance();
     if (task.ClearCache())
-        OnBuild();
+        StartBuild();
     else
         AppMessageBoxEx(this, task.GetMessageText(), CLangModule::Get().LoadString(kCacheCaption),
                         MB_OK | MB_ICONEXCLAMATION);

@@ -159,6 +159,11 @@ public:
     /// it: track videos in `videos` (no track is built without one), the
     /// rest (audio, menu pictures and videos) in `others`.
     void FindMissingMedia(CStringList& videos, CStringList& others);
+    /// Empty for a disc of one video system; otherwise what mixes PAL and
+    /// NTSC: the tracks of the smaller group when the tracks mix, else the
+    /// menus whose system is not the tracks'. A track whose video cannot be
+    /// read counts for neither system.
+    CString DescribeMixedSystems() const;
 
     // ---- Link slots: 0 first play, 1..6 the remote keys 0..5 ------------------
     int GetLinkSlotCount() const override { return kSlotCount; }

@@ -15,6 +15,7 @@
 #include "varnel/VarnelEstimate.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,11 @@ constexpr UINT kNoEndText = 395;
 constexpr UINT kTooManyMarksText = 393;
 constexpr UINT kSubpicCrossesText = 396;
 constexpr UINT kMixedStandardsText = 415;
+constexpr UINT kMenuSystemText = 681;
+constexpr UINT kMixedTracksText = 682;
+constexpr UINT kMixedMenusText = 683;
+constexpr UINT kPalText = 181;
+constexpr UINT kNtscText = 176;
 constexpr UINT kButtonNoTargetText = 412;
 constexpr UINT kEmptyPlayListText = 414;
 constexpr UINT kTrackFileMissingText = 664;
@@ -109,7 +115,91 @@ void AddIfMissing(const CAssetToken& token, UINT format, const CString& owner, C
         lines.AddTail(line);
 }
 
+CString SystemName(bool pal)
+{
+    return CString(CResString(pal ? kPalText : kNtscText));
+}
+
+/// "A", "B" and so on.
+CString QuotedNames(const std::vector<CString>& names)
+{
+    CString list;
+    for (const CString& name : names) {
+        if (!list.IsEmpty())
+            list += u", ";
+        list += CString(u"\"") + name + u"\"";
+    }
+    return list;
+}
+
+/// The tracks of each video system, in list order; a track whose video
+/// cannot be read is in neither.
+struct TrackSystems {
+    std::vector<CString> pal;
+    std::vector<CString> ntsc;
+    /// The system of the first track that has one: it wins a tie.
+    int first = -1;
+
+    explicit TrackSystems(const CPtrList& tracks)
+    {
+        for (POSITION pos = tracks.GetHeadPosition(); pos;) {
+            const auto* track = static_cast<const CDvdTrack*>(tracks.GetNext(pos));
+            const int system = track->GetVideoSystem();
+            if (system < 0)
+                continue;
+            (system == 1 ? pal : ntsc).emplace_back(track->GetName());
+            if (first < 0)
+                first = system;
+        }
+    }
+    bool Mixed() const { return !pal.empty() && !ntsc.empty(); }
+    /// The system of every track, when they share one; -1 otherwise.
+    int Shared() const { return Mixed() ? -1 : first; }
+    /// The line naming the tracks of the smaller group (on a tie the group
+    /// the first track is not in).
+    CString MixLine() const
+    {
+        const bool namePal = pal.size() != ntsc.size() ? pal.size() < ntsc.size() : first != 1;
+        CString text;
+        text.Format(CResString(kMixedTracksText), SystemName(namePal).GetString(),
+                    QuotedNames(namePal ? pal : ntsc).GetString(), SystemName(!namePal).GetString());
+        return text;
+    }
+};
+
+/// The menus whose video system is not `pal`, in list order.
+std::vector<const CDvdMenu*> MenusNotOf(const CPtrList& menus, bool pal)
+{
+    std::vector<const CDvdMenu*> found;
+    for (POSITION pos = menus.GetHeadPosition(); pos;) {
+        const auto* menu = static_cast<const CDvdMenu*>(menus.GetNext(pos));
+        if ((menu->GetPAL() != FALSE) != pal)
+            found.push_back(menu);
+    }
+    return found;
+}
+
 } // namespace
+
+CString CDvdProject::DescribeMixedSystems() const
+{
+    const TrackSystems tracks(m_tracks);
+    if (tracks.Mixed())
+        return tracks.MixLine();
+    if (tracks.first < 0)
+        return CString();
+    const bool pal = tracks.first == 1;
+    const std::vector<const CDvdMenu*> menus = MenusNotOf(m_menus, pal);
+    if (menus.empty())
+        return CString();
+    std::vector<CString> names;
+    for (const CDvdMenu* menu : menus)
+        names.emplace_back(menu->GetName());
+    CString text;
+    text.Format(CResString(kMixedMenusText), SystemName(!pal).GetString(), QuotedNames(names).GetString(),
+                SystemName(pal).GetString());
+    return text;
+}
 
 void CDvdProject::FindMissingMedia(CStringList& videos, CStringList& others)
 {
@@ -189,18 +279,12 @@ int CDvdProject::Validate(CStringList& warnings, CStringList& errors)
         warn(text);
     }
 
-    bool anyPal = false;
-    bool anyOther = false;
     for (POSITION pos = m_tracks.GetHeadPosition(); pos;) {
         auto* track = static_cast<CDvdTrack*>(m_tracks.GetNext(pos));
         const CString name = track->GetName();
         if (track->GetVideo().IsEmpty()) {
             fail(Named(kNoVideoText, name));
             result = 0;
-        } else if (track->IsVideoPAL()) {
-            anyPal = true;
-        } else {
-            anyOther = true;
         }
         if (!track->GetLinkTarget()->HasReferences())
             warn(Named(kUnreachedText, name));
@@ -217,8 +301,21 @@ int CDvdProject::Validate(CStringList& warnings, CStringList& errors)
             }
         }
     }
-    if (anyPal && anyOther)
-        warn(CResString(kMixedStandardsText));
+    // Most players cannot play a disc that mixes video systems: the tracks
+    // that differ are named, or each menu whose system is not the tracks',
+    // with where to change it.
+    const TrackSystems systems(m_tracks);
+    if (systems.Mixed()) {
+        warn(CString(CResString(kMixedStandardsText)) + u" " + systems.MixLine());
+    } else if (systems.Shared() >= 0) {
+        const bool pal = systems.Shared() == 1;
+        for (const CDvdMenu* menu : MenusNotOf(m_menus, pal)) {
+            CString text;
+            text.Format(CResString(kMenuSystemText), menu->GetName(), SystemName(!pal).GetString(),
+                        SystemName(pal).GetString(), SystemName(pal).GetString());
+            warn(text);
+        }
+    }
     // A file the project names that is not where it was: the build names it
     // and its user instead of failing later on a nameless code.
     CStringList missingVideos;

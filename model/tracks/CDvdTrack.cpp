@@ -158,6 +158,14 @@ int CDvdTrack::IsVideoPAL() const
     return video && video->IsPal() ? 1 : 0;
 }
 
+int CDvdTrack::GetVideoSystem() const
+{
+    CMpegVideo* video = GetVideoInfo();
+    if (!video)
+        return -1;
+    return video->IsPal() ? 1 : 0;
+}
+
 int CDvdTrack::IsVideoWide() const
 {
     CMpegVideo* video = GetVideoInfo();

@@ -82,6 +82,9 @@ public:
     /// Frames over the playback rate; 0.0 without video or rate.
     double GetVideoDuration() const;
     int IsVideoPAL() const;
+    /// 1 PAL, 0 NTSC, -1 without a video that can be read (a missing file is
+    /// of neither system).
+    int GetVideoSystem() const;
     /// 1 wide, 0 not, -1 without video.
     int IsVideoWide() const;
     void GetWideDisplayModes(BOOL& letterbox, BOOL& panScan) const

@@ -5,12 +5,14 @@
 # pages, "finish and build". The project holds one main page for both videos
 # and two chapter pages for each, all of the chosen templates, every button
 # jumps somewhere, and the disc reads back with a title of six chapters for
-# each video; its Play All button plays both and ends back on itself. The first main and chapter pages are kept as screenshots
-# (NN-main-page.png, NN-chapter-page.png).
+# each video, all of it PAL as the videos are; its Play All button plays both
+# and ends back on itself. The first main and chapter pages are kept as
+# screenshots (NN-main-page.png, NN-chapter-page.png).
 # Usage: wizard_templates.sh <thornquaile> <output folder> <look>
 # where the look is gallery, list, wide_gallery or wide_list: the templates
 # <look>_main.dmn and <look>_chapters.dms. (TQ_MENU_READER and
 # TQ_FACTS_READER name the project readers, TQ_NAV_REPLAY the disc's player,
+# TQ_IFO_CHECKER the disc reader,
 # which this session needs.)
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -18,6 +20,7 @@ session_enter "$0" "$@"
 look=${3:-}
 [ -n "${TQ_MENU_READER:-}" ] || fail "no project reader (TQ_MENU_READER)"
 [ -n "${TQ_FACTS_READER:-}" ] || fail "no project reader (TQ_FACTS_READER)"
+[ -n "${TQ_IFO_CHECKER:-}" ] || fail "no disc reader (TQ_IFO_CHECKER)"
 # The menu pages list the templates by their file names: gallery, list,
 # wide_gallery, wide_list.
 case $look in
@@ -90,6 +93,14 @@ disc=$(dirname "$(dirname "$ifo")")
 chapters=$(lsdvd "$disc" 2>/dev/null | sed -n 's/^Title: [0-9]*, Length: [^ ]* Chapters: 0*\([0-9]*\),.*/\1/p' | tr '\n' ' ')
 [ "$chapters" = "6 6 " ] || fail "lsdvd reads titles of [$chapters] chapters"
 ok "lsdvd reads two titles of six chapters"
+# PAL videos make a PAL disc on a fresh installation (whose Preferences say
+# NTSC): the menus as the titles, as the IFO files declare them.
+checked=$("$TQ_IFO_CHECKER" "$disc" 2>&1) || fail "the IFO checker refused the disc: $checked"
+systems=$(echo "$checked" | awk '$1 == "video" { print $2, $(NF - 1) }' | tr '\n' ' ')
+echo "video systems: $systems"
+case "$systems" in *VMGM*|*VTSM*) ;; *) fail "no menus on the disc: $systems" ;; esac
+echo "$systems" | grep -q NTSC && fail "the disc is not all PAL: $systems"
+ok "menus and titles are PAL: $systems"
 
 step 4 "the saved menus"
 focus_main

@@ -488,21 +488,48 @@ void DuplicateProjObj(CDvdProjObj* object)
         ShowObjectLimitMsg();
 }
 
+namespace {
+
+/// The track a jump target plays first (a track, a play list's first
+/// entry, a chapter mark's track) and the frame it starts at; null for
+/// other targets.
+CDvdTrack* TrackOfTarget(CDvdTgtProjObj* target, int& position)
+{
+    position = 0;
+    if (auto* track = dynamic_cast<CDvdTrack*>(target))
+        return track;
+    if (auto* list = dynamic_cast<CDvdPlayList*>(target)) {
+        POSITION pos = list->GetHeadPosition();
+        return pos ? dynamic_cast<CDvdTrack*>(list->GetAt(pos)) : nullptr;
+    }
+    if (auto* mark = dynamic_cast<CDvdTrackMark*>(target)) {
+        position = mark->GetFrame();
+        return mark->GetTrack();
+    }
+    return nullptr;
+}
+
+/// The video system (1 PAL, 0 NTSC) of the first target whose video can be
+/// read; -1 when none can.
+int VideoSystemOfTargets(const std::vector<CDvdTgtProjObj*>& targets)
+{
+    for (CDvdTgtProjObj* target : targets) {
+        int position = 0;
+        const CDvdTrack* track = TrackOfTarget(target, position);
+        if (const int system = track ? track->GetVideoSystem() : -1; system >= 0)
+            return system;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void SetButtonVisualFromTarget(CDvdTgtProjObj* target, CMenuVisual* visual, BOOL range)
 {
     if (!target || !visual)
         return;
-    CDvdTrack* track = nullptr;
     int position = 0;
-    if (auto* asTrack = dynamic_cast<CDvdTrack*>(target)) {
-        track = asTrack;
-    } else if (auto* list = dynamic_cast<CDvdPlayList*>(target)) {
-        POSITION pos = list->GetHeadPosition();
-        track = pos ? dynamic_cast<CDvdTrack*>(list->GetAt(pos)) : nullptr;
-    } else if (auto* mark = dynamic_cast<CDvdTrackMark*>(target)) {
-        track = mark->GetTrack();
-        position = mark->GetFrame();
-    }
+    CDvdTrack* track = TrackOfTarget(target, position);
     if (!track)
         return;
     visual->SetSourceAndNotify(track->GetVideo());
@@ -525,6 +552,13 @@ int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjOb
     if (bound && bound->GetMenuCount() == 0 && copy.GetDesignHeight() > 0 &&
         copy.GetDesignWidth() * 3 > copy.GetDesignHeight() * 4)
         prototype.SetDisplayMode(1);
+    // They also take the video system of the video they lead to (the first
+    // one's), whatever Preferences say: a disc that mixes PAL and NTSC does
+    // not play on most players. Preferences serve menus that lead to none.
+    if (bound && bound->GetMenuCount() == 0) {
+        if (const int system = VideoSystemOfTargets(targets); system >= 0)
+            prototype.SetPAL(system == 1 ? TRUE : FALSE);
+    }
     int code = copy.ApplyTo(&prototype);
     const bool audioMisfit = code == ASSET_INCOMPAT_TYPE ||
                              (code >= ASSET_TYPE_INCOMPATIBLE_OTHER_MENU && code <= ASSET_BITS_INCOMPATIBLE_OTHER_MENU);

@@ -1,7 +1,9 @@
 // Reads a written VIDEO_TS folder with an independent reader of the disc format: opens the
 // video manager and every title set, requires every table the files point at, checks that
 // the title search table and the chapter tables agree, and fails on any message the reader
-// logs. Usage: varnel_ifo_checker <folder holding VIDEO_TS>
+// logs. Prints the video system and shape of every domain that holds video ("video VMGM PAL
+// 4:3", "video VTSM 1 ...", "video VTS 1 ..."), so a caller can see a disc that mixes PAL and
+// NTSC. Usage: varnel_ifo_checker <folder holding VIDEO_TS>
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
@@ -42,6 +44,17 @@ void Log(void*, dvd_logger_level_t level, const char* format, va_list args)
 }
 
 int g_failures = 0;
+
+void PrintVideo(const char* domain, int titleSet, const video_attr_t& video)
+{
+    static const char* const kSystems[] = {"NTSC", "PAL", "system-2", "system-3"};
+    static const char* const kShapes[] = {"4:3", "shape-1", "shape-2", "16:9"};
+    if (titleSet > 0)
+        std::printf("video %s %d %s %s\n", domain, titleSet, kSystems[video.video_format],
+                    kShapes[video.display_aspect_ratio]);
+    else
+        std::printf("video %s %s %s\n", domain, kSystems[video.video_format], kShapes[video.display_aspect_ratio]);
+}
 
 void Require(bool ok, const char* what, int titleSet)
 {
@@ -87,6 +100,18 @@ int main(int argc, char** argv)
     if (vmg->vmgi_mat && vmg->vmgi_mat->vmgm_vobs)
         Require(vmg->menu_c_adt && vmg->menu_vobu_admap, "VMGM_C_ADT and VMGM_VOBU_ADMAP", 0);
     const int titleSets = vmg->vmgi_mat ? vmg->vmgi_mat->vmg_nr_of_title_sets : 0;
+    // The video lines come first, so the lines of the tables end the output as before.
+    if (vmg->vmgi_mat && vmg->vmgi_mat->vmgm_vobs)
+        PrintVideo("VMGM", 0, vmg->vmgi_mat->vmgm_video_attr);
+    for (int n = 1; n <= titleSets; ++n) {
+        if (ifo_handle_t* vts = ifoOpen(dvd, n)) {
+            if (vts->vtsi_mat && vts->vtsi_mat->vtsm_vobs)
+                PrintVideo("VTSM", n, vts->vtsi_mat->vtsm_video_attr);
+            if (vts->vtsi_mat)
+                PrintVideo("VTS", n, vts->vtsi_mat->vts_video_attr);
+            ifoClose(vts);
+        }
+    }
     std::printf("title sets %d\n", titleSets);
     // The layout the addresses describe must be the files on disc: the manager, then the
     // title sets one after another.
