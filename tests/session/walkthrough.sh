@@ -89,12 +89,16 @@ shot explorer
 # menu (Alt+Space, Maximize) while the menu is edited.
 maximise
 # The wizard's first menu (the disc starts with it), from the tree; the
-# menu's top left on the screen, one screen pixel a menu pixel.
+# menu's top left on the screen. The menu is PAL as the videos are: its 576
+# lines show one screen row each, 768 pixels wide at 4:3 (an NTSC menu
+# shows at 720 x 540). Places below are on the screen, from that corner.
 click_at 84 122 1
-OX=$((MX + 290))
-OY=$((MY + 274))
-canvas="720x576+$OX+$OY"
-expect_pixel $((OX + 329)) $((OY + 469)) "255,255,255" "the wizard's menu: its Play All caption"
+find_picture
+OX=$CX0
+OY=$CY0
+canvas="$((CX1 - CX0 + 1))x$((CY1 - CY0 + 1))+$OX+$OY"
+[ "$canvas" = "768x576+$OX+$OY" ] || fail "the menu shows as $canvas, not as a PAL menu at 4:3"
+expect_pixel $((OX + 352)) $((OY + 500)) "255,255,255" "the wizard's menu: its Play All caption"
 # The picture (second file by name) dragged onto the menu's free bottom left:
 # the drop strip's first choice makes a button showing it where the mouse
 # lets go.
@@ -102,17 +106,17 @@ snap
 cp "$shot" "$TQ_WORK/no-button.png"
 # shellcheck disable=SC2086
 wait_word $((MX + MW - 220)) $MY 220 $MH 'picture*' || fail "no picture in the palette's list"
-drag_to_strip "$WX" "$WY" $((OX + 45)) $((OY + 465)) 0
+drag_to_strip "$WX" "$WY" $((OX + 48)) $((OY + 496)) 0
 expect_pixel "$tx" "$ty" "255,165,0" "the dropped picture is a button"
 n=$(changed_pixels "$TQ_WORK/no-button.png" "$shot" "$canvas")
 [ "$n" -gt 10000 ] 2>/dev/null || fail "the drop changed only $n pixels of the menu"
 shot dropped
 # A second button from the canvas's context menu, placed by the editor where
 # there is room: found as what changed on the menu.
-xdotool mousemove $((OX + 30)) $((OY + 30)) click 1
+xdotool mousemove $((OX + 32)) $((OY + 32)) click 1
 snap_steady "$canvas"
 cp "$shot" "$TQ_WORK/one-button.png"
-click_popup $((OX + 30)) $((OY + 30)) 3
+click_popup $((OX + 32)) $((OY + 32)) 3
 xdotool key Down Return
 # The box of what changed, once the button is painted whole.
 new_box() {
@@ -136,9 +140,9 @@ BY=${BY#+}
 [ "$BW" -gt 60 ] && [ "$BH" -gt 40 ] || fail "the second button is ${BW}x$BH"
 ok "a second button at $BX,$BY (${BW}x$BH)"
 # It is dragged until its top left comes near the third title's label's
-# bottom left (468, 260): a few pixels off, it snaps onto it.
+# bottom left (499, 277): a few pixels off, it snaps onto it.
 cp "$shot" "$TQ_WORK/before-move.png"
-drag $((OX + BX + BW / 2)) $((OY + BY + BH / 2)) $((OX + BX + BW / 2 + 471 - BX)) $((OY + BY + BH / 2 + 255 - BY)) 12
+drag $((OX + BX + BW / 2)) $((OY + BY + BH / 2)) $((OX + BX + BW / 2 + 503 - BX)) $((OY + BY + BH / 2 + 272 - BY)) 12
 snap_steady "$canvas"
 cp "$shot" "$TQ_WORK/after-move.png"
 n=$(changed_pixels "$TQ_WORK/before-move.png" "$TQ_WORK/after-move.png" "$canvas")
@@ -166,7 +170,7 @@ shot target
 like() {
   keys "$1"
   sleep 1
-  [ -n "${5:-}" ] && { xdotool mousemove $((OX + 520)) $((OY + 300)) click 1; sleep 1; }
+  [ -n "${5:-}" ] && { xdotool mousemove $((OX + 499 + BW / 2)) $((OY + 277 + BH / 2)) click 1; sleep 1; }
   for try in $(seq 50); do
     snap
     n=$(changed_pixels "$2" "$shot" "$3")
@@ -254,7 +258,7 @@ shot play-list
 maximise
 click_at 84 122 0.5
 click_at 265 71 1
-xdotool mousemove $((OX + 150)) $((OY + 480)) click 1
+xdotool mousemove $((OX + 160)) $((OY + 510)) click 1
 sleep 1
 click_popup $((MX + 142)) $((MY + 575))
 click_popup $((MX + 110)) $((MY + 658))

@@ -38,6 +38,10 @@ protected:
                                     "-b:v 4M -maxrate 9.8M -bufsize 1835k -f vob",
                                     SuiteMedia::Path("badsize.mpg")),
             SuiteMedia::PictureCommand("-size 40x30 xc:red", "still.png"),
+            fixtures::FfmpegCommand("-f lavfi -i testsrc=size=720x480:rate=30000/1001:duration=1 -f lavfi "
+                                    "-i sine=frequency=440:sample_rate=48000:duration=1 -c:v mpeg2video -g 15 "
+                                    "-b:v 4M -maxrate 9.8M -bufsize 1835k -c:a mp2 -b:a 128k -ac 2 -f vob",
+                                    SuiteMedia::Path("ntsc.mpg")),
         }));
     }
 
@@ -220,6 +224,53 @@ TEST_F(WizProjTest, MainMenuWithChapterMenusPerTrackReturningToItsButton)
     ASSERT_NE(back->GetButton(), nullptr);
     EXPECT_EQ(back->GetButton()->GetOwnerMenu(), main);
     EXPECT_EQ(project.GetTrackAt(0)->GetTarget(), back);
+}
+
+TEST_F(WizProjTest, MenusTakeTheVideoSystemOfTheVideosNotOfPreferences)
+{
+    // Every menu of the project afterwards is PAL (true) or NTSC.
+    const auto systems = [this] {
+        std::vector<bool> pal;
+        for (int m = 0; m < project.GetMenuCount(); ++m)
+            pal.push_back(project.GetMenuAt(m)->GetPAL() != FALSE);
+        return pal;
+    };
+    const CString setting = CGlobal::Instance().GetSetting(CGlobal::SETTING_ISPAL);
+    struct Case {
+        const char* what;
+        int preferencesPal;
+        std::vector<std::string> videos;
+        BOOL mainEnabled;
+        std::vector<bool> menus;
+    };
+    const Case cases[] = {
+        {"PAL videos, Preferences NTSC", 0, {"good.mpg", "good.mpg"}, TRUE, {true, true, true}},
+        {"PAL videos, chapter menus only", 0, {"good.mpg"}, FALSE, {true}},
+        {"NTSC first, Preferences PAL: the first video's", 1, {"ntsc.mpg", "good.mpg"}, TRUE, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGlobal::Instance().SetSettingInt(CGlobal::SETTING_ISPAL, c.preferencesPal);
+        WizProjSettings settings;
+        LoadTwoButtonStyle(settings.mainStyle, "main.dmn");
+        LoadTwoButtonStyle(settings.chapterStyle, "chapters.dms");
+        settings.mainEnabled = c.mainEnabled;
+        for (const std::string& video : c.videos)
+            settings.tracks.push_back(Entry(video, 2));
+        ASSERT_EQ(FinishWizardProject(project, settings), WizProjResult::Done);
+        EXPECT_EQ(systems(), c.menus);
+    }
+    // Appended to a project whose menus are NTSC, PAL videos get NTSC menus:
+    // a project's menus share one system.
+    CGlobal::Instance().SetSettingInt(CGlobal::SETTING_ISPAL, 1);
+    WizProjSettings settings;
+    LoadTwoButtonStyle(settings.mainStyle, "main.dmn");
+    settings.chapterEnabled = FALSE;
+    settings.append = true;
+    settings.tracks.push_back(Entry("good.mpg", 1));
+    ASSERT_EQ(FinishWizardProject(project, settings), WizProjResult::Done);
+    EXPECT_EQ(systems(), (std::vector<bool>{false, false, false, false}));
+    CGlobal::Instance().SetSetting(CGlobal::SETTING_ISPAL, setting);
 }
 
 // A saved project's document, as the application binds it.

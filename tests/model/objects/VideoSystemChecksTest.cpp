@@ -10,6 +10,7 @@
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/objects/CDvdProject.h"
+#include "model/objects/ProjectFile.h"
 #include "model/tracks/CDvdTrack.h"
 
 #include <gtest/gtest.h>
@@ -195,17 +196,36 @@ TEST_F(VideoSystemChecksTest, EveryMenuOfAnotherSystemIsNamed)
 
 TEST_F(VideoSystemChecksTest, AButtonWhoseTargetWasDeletedIsListed)
 {
-    CDvdProject project;
-    Build(project, {{"One", 'P'}, {"Two", 'P'}}, true);
-    CDvdMenuButton* button = project.GetMenuAt(0)->GetButtonAt(0);
-    CString line;
-    line.Format(CResString(412), button->GetDisplayName().GetString());
-    CStringList warnings;
-    CStringList errors;
-    project.Validate(warnings, errors);
-    EXPECT_FALSE(Holds(Lines(warnings), Warning(line)));
-    project.DeleteTrack(project.GetTrackAt(0));
-    EXPECT_EQ(button->GetTarget(), nullptr);
-    project.Validate(warnings, errors);
-    EXPECT_TRUE(Holds(Lines(warnings), Warning(line)));
+    // As built, and as the document opens it from its file (the links then
+    // come from the archive).
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "reopened" : "as built");
+        CDvdProject built;
+        Build(built, {{"One", 'P'}, {"Two", 'P'}}, true);
+        CDvdProject opened;
+        if (reopened) {
+            static int document = 0;
+            const Bytes bytes = StoreBytes([&](CArchive& ar) {
+                ar.m_pDocument = reinterpret_cast<CDocument*>(&document);
+                SerializeProjectFile(ar, built);
+            });
+            LoadBytes(bytes, [&](CArchive& ar) {
+                ar.m_pDocument = reinterpret_cast<CDocument*>(&document);
+                LoadProjectFile(ar, opened);
+            });
+        }
+        CDvdProject& project = reopened ? opened : built;
+        CDvdMenuButton* button = project.GetMenuAt(0)->GetButtonAt(0);
+        ASSERT_EQ(button->GetTarget(), project.GetTrackAt(0));
+        CString line;
+        line.Format(CResString(412), button->GetDisplayName().GetString());
+        CStringList warnings;
+        CStringList errors;
+        project.Validate(warnings, errors);
+        EXPECT_FALSE(Holds(Lines(warnings), Warning(line)));
+        project.DeleteTrack(project.GetTrackAt(0));
+        EXPECT_EQ(button->GetTarget(), nullptr);
+        project.Validate(warnings, errors);
+        EXPECT_TRUE(Holds(Lines(warnings), Warning(line)));
+    }
 }
