@@ -31,7 +31,7 @@ namespace {
 
 constexpr UINT kEditorNewMenu = 32772, kEditorNewPlaylist = 32773, kEditorNewTrack = 32774;
 constexpr UINT kWarnChangeText = 226, kCloseBuildText = 227, kBuildCaption = 228, kCacheCaption = 380;
-constexpr UINT kMixedSystemsText = 694;
+constexpr UINT kMixedSystemsText = 884;
 // The first recent file and the last of the sixteen.
 constexpr UINT kRecentFirst = 57616, kRecentLast = 57631;
 constexpr UINT kFocusCommands[] = {57634, 57635, 57637, 57642};

@@ -136,35 +136,35 @@ TEST_F(VideoSystemChecksTest, LinesAndQuestionForEachMix)
         {"PAL tracks, an NTSC menu",
          {{"One", 'P'}, {"Two", 'P'}},
          false,
-         {Warning(Format(691, u"Main", kNtsc, kPal, kPal))},
-         Format(693, kNtsc, u"\"Main\"", kPal)},
+         {Warning(Format(881, u"Main", kNtsc, kPal, kPal))},
+         Format(883, kNtsc, u"\"Main\"", kPal)},
         {"NTSC tracks, a PAL menu",
          {{"One", 'N'}},
          true,
-         {Warning(Format(691, u"Main", kPal, kNtsc, kNtsc))},
-         Format(693, kPal, u"\"Main\"", kNtsc)},
+         {Warning(Format(881, u"Main", kPal, kNtsc, kNtsc))},
+         Format(883, kPal, u"\"Main\"", kNtsc)},
         {"one NTSC track among PAL ones",
          {{"One", 'P'}, {"Two", 'N'}, {"Three", 'P'}},
          true,
-         {Warning(mixedTracks + Format(692, kNtsc, u"\"Two\"", kPal))},
-         Format(692, kNtsc, u"\"Two\"", kPal)},
+         {Warning(mixedTracks + Format(882, kNtsc, u"\"Two\"", kPal))},
+         Format(882, kNtsc, u"\"Two\"", kPal)},
         {"two PAL tracks among three NTSC ones (the menu not named)",
          {{"One", 'N'}, {"Two", 'P'}, {"Three", 'N'}, {"Four", 'P'}, {"Five", 'N'}},
          true,
-         {Warning(mixedTracks + Format(692, kPal, u"\"Two\", \"Four\"", kNtsc))},
-         Format(692, kPal, u"\"Two\", \"Four\"", kNtsc)},
+         {Warning(mixedTracks + Format(882, kPal, u"\"Two\", \"Four\"", kNtsc))},
+         Format(882, kPal, u"\"Two\", \"Four\"", kNtsc)},
         {"as many of each: the first track's system wins",
          {{"One", 'P'}, {"Two", 'N'}},
          true,
-         {Warning(mixedTracks + Format(692, kNtsc, u"\"Two\"", kPal))},
-         Format(692, kNtsc, u"\"Two\"", kPal)},
+         {Warning(mixedTracks + Format(882, kNtsc, u"\"Two\"", kPal))},
+         Format(882, kNtsc, u"\"Two\"", kPal)},
         {"PAL tracks and PAL menus: nothing", {{"One", 'P'}, {"Two", 'P'}}, true, {}, CString()},
         {"a missing file counts for neither system", {{"One", 'P'}, {"Two", 'G'}}, true, {}, CString()},
         {"the missing file's track does not hide an NTSC menu",
          {{"One", 'G'}, {"Two", 'P'}},
          false,
-         {Warning(Format(691, u"Main", kNtsc, kPal, kPal))},
-         Format(693, kNtsc, u"\"Main\"", kPal)},
+         {Warning(Format(881, u"Main", kNtsc, kPal, kPal))},
+         Format(883, kNtsc, u"\"Main\"", kPal)},
         {"only a missing file: no system to compare", {{"One", 'G'}}, false, {}, CString()},
     };
     for (const Case& c : cases) {
@@ -189,9 +189,9 @@ TEST_F(VideoSystemChecksTest, EveryMenuOfAnotherSystemIsNamed)
     CStringList warnings;
     CStringList errors;
     EXPECT_EQ(project.Validate(warnings, errors), 1);
-    EXPECT_EQ(SystemLines(warnings, media), (std::vector<std::string>{Warning(Format(691, u"Main", kNtsc, kPal, kPal)),
-                                                               Warning(Format(691, u"Chapters", kNtsc, kPal, kPal))}));
-    EXPECT_EQ(project.DescribeMixedSystems().ToUtf8(), Format(693, kNtsc, u"\"Main\", \"Chapters\"", kPal).ToUtf8());
+    EXPECT_EQ(SystemLines(warnings, media), (std::vector<std::string>{Warning(Format(881, u"Main", kNtsc, kPal, kPal)),
+                                                               Warning(Format(881, u"Chapters", kNtsc, kPal, kPal))}));
+    EXPECT_EQ(project.DescribeMixedSystems().ToUtf8(), Format(883, kNtsc, u"\"Main\", \"Chapters\"", kPal).ToUtf8());
 }
 
 TEST_F(VideoSystemChecksTest, AButtonWhoseTargetWasDeletedIsListed)
