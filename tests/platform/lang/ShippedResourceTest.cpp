@@ -132,6 +132,8 @@ const std::map<UINT, std::string>& NamedTexts()
         {690, "s"},    {691, ""},
         // the disc library's failures: the track or menu and the reason, a video without pictures
         {730, "ss"},   {731, "ss"},   {733, "s"},
+        // one video system on a disc: the menu or tracks that differ, the question before the build
+        {881, "ssss"}, {882, "sss"},  {883, "sss"},  {884, "s"},
         // project tree
         {168, ""},     {185, ""},     {208, ""},
         // track editor
