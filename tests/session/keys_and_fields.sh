@@ -51,14 +51,18 @@ if [ "$part" = keys ]; then
   ok "Ctrl+C, Ctrl+V pasted a copy of the button"
 
   step 2 "select all with the keys"
-  # The canvas keeps the keyboard: Ctrl+A chooses both buttons, Ctrl+C and
-  # Ctrl+V copy both.
+  # The canvas keeps the keyboard: Ctrl+A chooses both buttons (the first
+  # one's marks show), Ctrl+C and Ctrl+V copy both (the copies show).
+  canvas="$((CX1 - CX0 + 1))x$((CY1 - CY0 + 1))+$CX0+$CY0"
+  snap_steady "$canvas"
+  cp "$shot" "$TQ_WORK/one-chosen.png"
   xdotool key ctrl+a
-  sleep 0.3
-  xdotool key ctrl+c
-  sleep 0.3
-  xdotool key ctrl+v
-  sleep 1
+  wait_changed "$TQ_WORK/one-chosen.png" "$canvas" 20 || fail "Ctrl+A on the canvas chose no more buttons"
+  snap_steady "$canvas"
+  cp "$shot" "$TQ_WORK/both-chosen.png"
+  xdotool key ctrl+c ctrl+v
+  wait_changed "$TQ_WORK/both-chosen.png" "$canvas" 20 || fail "Ctrl+C, Ctrl+V showed no copies on the canvas"
+  snap_steady "$canvas"
   shot
   save_with_keys "$project"
   n=$(project_facts | grep -c '^button 0 ' || true)
@@ -204,10 +208,11 @@ elif [ "$part" = format ]; then
     "$HOME/media/phone_clip.mp4" || fail "ffmpeg could not make phone_clip.mp4"
   start_saved_as "$project"
 
-  # Expects the refusal of phone_clip.mp4 in a new box (the windows shown
-  # before: $3): its format named first, no word of its picture size.
+  # Expects the refusal of phone_clip.mp4 in the program's box: its format
+  # named first, no word of its picture size. The box is found by its caption:
+  # the file's indexing shows a titled window of its own for a moment first.
   expect_refusal() {
-    box=$(new_window "$3" titled) || fail "$1: no message"
+    box=$(wait_window "^Thornquaile$") || fail "$1: no message"
     # Read again (up to about 10 s) while the box is still being placed and painted.
     for try in $(seq 10); do
       message_text "$box"
@@ -233,17 +238,15 @@ elif [ "$part" = format ]; then
   rows=$(timeline_rows $((MX + 236)) $((MY + 80)) $((MY + MH - 20))) || fail "the track editor shows no rows"
   video=$(echo "$rows" | head -n 1)
   # The row's menu: "Choose a file..." first.
-  before=$(shown_windows)
   click_popup $((MX + MW * 5 / 8)) "$video" 3
   xdotool key Down Return
   file_dialog "^Open$" "$HOME/media/phone_clip.mp4"
-  expect_refusal "the video row" row "$before"
+  expect_refusal "the video row" row
 
   step 2 "a clip of another format in the wizard"
   wizard_open
-  before=$(shown_windows)
   wizard_add "$HOME/media" phone_clip.mp4
-  expect_refusal "the wizard" wizard "$before"
+  expect_refusal "the wizard" wizard
   xdotool key Escape
   wait_gone "^Project wizard$" || fail "Escape left the wizard open"
   save_with_keys "$project"

@@ -205,7 +205,10 @@ int CWndTrackPreviewD3D::Pause()
 int CWndTrackPreviewD3D::Stop()
 {
     const int code = Pause();
-    m_clock.Seek(0, 0);
+    // Shown at once, as a seek is: the clock's ticks, which repaint, have
+    // stopped, so the last frame played would stay on screen while the time
+    // display already names the start.
+    SeekTimecode(0, 0, 0, 0);
     return code;
 }
 
