@@ -135,10 +135,12 @@ bool BuildMenus(CDvdProject& project, WizProjSettings& settings, const std::vect
         return true;
     }
     if (!settings.mainEnabled) {
+        MenusFromStyleOptions options;
+        options.range = settings.chapterOption != FALSE;
+        options.returnTarget = target;
+        options.secondTarget = list;
         std::vector<CDvdMenu*> menus;
-        if (BuildMenusFromStyle(settings.chapterStyle, allMarks, settings.chapterOption, FALSE, nullptr, target, list,
-                                &menus) == 0 ||
-            menus.empty())
+        if (BuildMenusFromStyle(settings.chapterStyle, allMarks, options, &menus) == 0 || menus.empty())
             return false;
         LinkWizardObject(project, menus.front(), target);
         EndOnItsButton(list, menus);
@@ -154,10 +156,13 @@ bool BuildMenus(CDvdProject& project, WizProjSettings& settings, const std::vect
         return true;
     }
     std::vector<CDvdTgtProjObj*> titles(tracks.begin(), tracks.end());
+    MenusFromStyleOptions mainOptions;
+    mainOptions.range = settings.mainOption != FALSE;
+    mainOptions.linkBack = true;
+    mainOptions.returnTarget = target;
+    mainOptions.secondTarget = list;
     std::vector<CDvdMenu*> mainMenus;
-    if (BuildMenusFromStyle(settings.mainStyle, titles, settings.mainOption, TRUE, nullptr, target, list,
-                            &mainMenus) == 0 ||
-        mainMenus.empty())
+    if (BuildMenusFromStyle(settings.mainStyle, titles, mainOptions, &mainMenus) == 0 || mainMenus.empty())
         return false;
     LinkWizardObject(project, mainMenus.front(), target);
     EndOnItsButton(list, mainMenus);
@@ -166,12 +171,14 @@ bool BuildMenus(CDvdProject& project, WizProjSettings& settings, const std::vect
     for (CDvdTrack* track : tracks) {
         if (track->GetMarkCount() <= 1)
             continue;
-        CString title = CString(track->GetName()) + u"-" + CResString(WizProjText::CHAPTERS_TITLE);
+        MenusFromStyleOptions options;
+        options.range = settings.chapterOption != FALSE;
+        options.title = CString(track->GetName()) + u"-" + CResString(WizProjText::CHAPTERS_TITLE);
         CDvdMenuButton* back = ButtonTo(mainMenus, track);
-        CDvdTgtProjObj* returnTo = back ? static_cast<CDvdTgtProjObj*>(back->GetTargetProxy()) : target;
+        options.returnTarget = back ? static_cast<CDvdTgtProjObj*>(back->GetTargetProxy()) : target;
+        options.secondTarget = track;
         std::vector<CDvdMenu*> chapterMenus;
-        if (BuildMenusFromStyle(settings.chapterStyle, MarksOf(track), settings.chapterOption, FALSE, title, returnTo,
-                                track, &chapterMenus) == 0 ||
+        if (BuildMenusFromStyle(settings.chapterStyle, MarksOf(track), options, &chapterMenus) == 0 ||
             chapterMenus.empty())
             return false;
     }

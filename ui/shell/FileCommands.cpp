@@ -5,13 +5,8 @@
 #include "core/files/CTextFile.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
-#include "core/text/DvdErr.h"
 #include "model/import/CTextImporter.h"
 #include "model/menus/CDvdMenu.h"
-#include "model/menus/CDvdMenuBackgnd.h"
-#include "model/menus/CDvdMenuButton.h"
-#include "model/menus/CDvdMenuButtonTgt.h"
-#include "model/menus/CMenuVisual.h"
 #include "model/objects/CDvdProject.h"
 #include "model/styles/CStyleMenu.h"
 #include "model/tracks/CDvdPlayList.h"
@@ -28,7 +23,6 @@
 #include "ui/shell/CDlgSaveAs.h"
 #include "ui/shell/MessageHelpers.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -48,17 +42,6 @@ constexpr UINT kReplaceMarksQuestion = 650;
 constexpr UINT kHintMenuAdded = 128;
 constexpr UINT kHintTrackAdded = 2;
 constexpr UINT kHintPlayListAdded = 8192;
-
-// Button numbers of a menu style's buttons.
-enum ButtonNumber : int {
-    kTargetButton = 0,
-    kPreviousPage = 1,
-    kNextPage = 2,
-    kFirstPage = 3,
-    kLastPage = 4,
-    kReturnButton = 5,
-    kSecondButton = 6,
-};
 
 CChapterMenuRunner* g_chapterMenuRunner = nullptr;
 
@@ -99,71 +82,6 @@ bool MayReplaceMarks(CDvdTrack* track, bool keepFirst)
     CString text;
     text.Format(static_cast<LPCTSTR>(CResString(kReplaceMarksQuestion)), targets);
     return AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
-}
-
-// An item that shows a picture; one that shows none (a text label) keeps
-// showing none rather than taking its target's video.
-bool HasVisual(CDvdMenuObj* item)
-{
-    CMenuItemVisualHost* host = item->GetVisualHost();
-    return host && host->GetVisual() && !host->GetVisual()->IsEmpty();
-}
-
-// The room a button's text has across the button: the whole width less, at
-// each end, where a framed label's ends lie: a quarter of the height, or a
-// sixteenth of the width on a long button (the frame stretches with it).
-// A text beside its button (left or right) is not held to it.
-bool TextFitsButton(const CDvdMenuButton& button)
-{
-    const int placement = button.GetTextPlacement();
-    if (placement == CDvdMenuButton::TEXT_LEFT || placement == CDvdMenuButton::TEXT_RIGHT)
-        return true;
-    const RECT r = button.GetButtonRect();
-    const LONG width = r.right - r.left;
-    const LONG end = std::max<LONG>((r.bottom - r.top) / 4, width / 16);
-    const RECT text = button.GetText().CalcRect(nullptr, TRUE);
-    return text.right - text.left <= width - 2 * end;
-}
-
-// The text head + tail on the button at the template's type size. When it
-// is too wide, the head loses letters from its end for an ellipsis, as few
-// as the button needs, so that the tail (a chapter's caption after its
-// video's name) still tells the buttons apart; when even an empty head is
-// too wide the whole text is shortened at its end.
-void SetButtonText(CDvdMenuButton* button, const CString& head, const CString& tail)
-{
-    CDvdText& text = button->GetText();
-    text.SetText(head + tail);
-    if (TextFitsButton(*button))
-        return;
-    auto shortened = [](const CString& whole, int keep) {
-        // A letter outside the basic plane is kept or dropped whole.
-        if (keep > 0 && whole[keep - 1] >= 0xD800 && whole[keep - 1] < 0xDC00)
-            --keep;
-        CString part = whole.Left(keep);
-        part.TrimRight();
-        return part + u"\u2026";
-    };
-    auto fits = [&](const CString& candidate) {
-        text.SetText(candidate);
-        return TextFitsButton(*button);
-    };
-    CString first = head;
-    CString last = tail;
-    if (!fits(shortened(first, 0) + last)) {
-        first = head + tail;
-        last.Empty();
-    }
-    // The longest head that fits: keep letters [0, low) always fit.
-    int low = 0, high = first.GetLength();
-    while (low < high) {
-        const int middle = (low + high + 1) / 2;
-        if (fits(shortened(first, middle) + last))
-            low = middle;
-        else
-            high = middle - 1;
-    }
-    text.SetText(shortened(first, low) + last);
 }
 
 }  // namespace
@@ -488,229 +406,30 @@ void DuplicateProjObj(CDvdProjObj* object)
         ShowObjectLimitMsg();
 }
 
-namespace {
-
-/// The track a jump target plays first (a track, a play list's first
-/// entry, a chapter mark's track) and the frame it starts at; null for
-/// other targets.
-CDvdTrack* TrackOfTarget(CDvdTgtProjObj* target, int& position)
-{
-    position = 0;
-    if (auto* track = dynamic_cast<CDvdTrack*>(target))
-        return track;
-    if (auto* list = dynamic_cast<CDvdPlayList*>(target)) {
-        POSITION pos = list->GetHeadPosition();
-        return pos ? dynamic_cast<CDvdTrack*>(list->GetAt(pos)) : nullptr;
-    }
-    if (auto* mark = dynamic_cast<CDvdTrackMark*>(target)) {
-        position = mark->GetFrame();
-        return mark->GetTrack();
-    }
-    return nullptr;
-}
-
-/// The video system (1 PAL, 0 NTSC) of the first target whose video can be
-/// read; -1 when none can.
-int VideoSystemOfTargets(const std::vector<CDvdTgtProjObj*>& targets)
-{
-    for (CDvdTgtProjObj* target : targets) {
-        int position = 0;
-        const CDvdTrack* track = TrackOfTarget(target, position);
-        if (const int system = track ? track->GetVideoSystem() : -1; system >= 0)
-            return system;
-    }
-    return -1;
-}
-
-}  // namespace
-
-void SetButtonVisualFromTarget(CDvdTgtProjObj* target, CMenuVisual* visual, BOOL range)
-{
-    if (!target || !visual)
-        return;
-    int position = 0;
-    CDvdTrack* track = TrackOfTarget(target, position);
-    if (!track)
-        return;
-    visual->SetSourceAndNotify(track->GetVideo());
-    visual->SetPosterTime(range, position);
-}
-
-int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjObj*>& targets, BOOL range,
-                        BOOL linkBack, LPCTSTR title, CDvdTgtProjObj* returnTarget, CDvdTgtProjObj* secondTarget,
-                        std::vector<CDvdMenu*>* menus)
+int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjObj*>& targets,
+                        const MenusFromStyleOptions& options, std::vector<CDvdMenu*>* menus)
 {
     std::vector<CDvdMenu*> local;
     std::vector<CDvdMenu*>& made = menus ? *menus : local;
     made.clear();
-
-    CStyleMenu copy(style);
-    CDvdMenu prototype;
-    // A project's first menus take the shape their template was drawn for;
-    // once it has menus, AddMenu gives new ones the shape of the first.
-    const CDvdProject* bound = OpenProject();
-    if (bound && bound->GetMenuCount() == 0 && copy.GetDesignHeight() > 0 &&
-        copy.GetDesignWidth() * 3 > copy.GetDesignHeight() * 4)
-        prototype.SetDisplayMode(1);
-    // They also take the video system of the video they lead to (the first
-    // one's), whatever Preferences say: a disc that mixes PAL and NTSC does
-    // not play on most players. Preferences serve menus that lead to none.
-    if (bound && bound->GetMenuCount() == 0) {
-        if (const int system = VideoSystemOfTargets(targets); system >= 0)
-            prototype.SetPAL(system == 1 ? TRUE : FALSE);
-    }
-    int code = copy.ApplyTo(&prototype);
-    const bool audioMisfit = code == ASSET_INCOMPAT_TYPE ||
-                             (code >= ASSET_TYPE_INCOMPATIBLE_OTHER_MENU && code <= ASSET_BITS_INCOMPATIBLE_OTHER_MENU);
-    if (audioMisfit) {
-        ShowStyleAudioMsg();
-        copy.SetAudio(CAssetToken());
-        code = copy.ApplyTo(&prototype);
-    }
-    if (code != 0) {
-        ShowErrorCode(code);
-        return 0;
-    }
-    prototype.SetReturnTarget(returnTarget);
-
-    const int perPage = prototype.CountButtonsWithNumber(kTargetButton);
-    if (perPage <= 0) {
-        ShowErrorCode(ASSET_TMPL_BAD);
-        return 0;
-    }
-    if (targets.empty())
-        return 0;
     CDvdProject* project = OpenProject();
     if (!project)
         return 0;
-    const int pages = (int(targets.size()) - 1) / perPage + 1;
-
-    for (int j = 1; j <= pages; ++j) {
-        CDvdMenu* menu = project->AddMenu(-1, &prototype);
-        if (!menu) {
-            ShowObjectLimitMsg();
-            return 0;
-        }
-        if (title) {
-            CString name;
-            name.Format(u"%s %d", title, j);
-            menu->SetName(name);
-        }
-        menu->GetBackground()->GetVisual()->SetPosterTime(range, -1);
-        made.push_back(menu);
+    // The audio box comes while the project is still untouched: its loop may
+    // repaint windows that have not heard of menus added but not announced.
+    MenusFromStyleResult result = MakeMenusFromStyle(*project, style, targets, options, ShowStyleAudioMsg);
+    made = std::move(result.menus);
+    switch (result.status) {
+    case MenusFromStyleStatus::Made:
+        return int(made.size());
+    case MenusFromStyleStatus::StyleFailed:
+        ShowErrorCode(result.code);
+        return 0;
+    case MenusFromStyleStatus::MenuLimit:
+        ShowObjectLimitMsg();
+        return 0;
     }
-
-    std::vector<CDvdTgtProjObj*> jumpPoints;
-    for (CDvdMenu* menu : made) {
-        CDvdMenuButton* first = menu->FindButtonByNumber(kTargetButton);
-        jumpPoints.push_back(first ? static_cast<CDvdTgtProjObj*>(first->GetTargetProxy()) : menu);
-    }
-    if (auto* proxy = dynamic_cast<CDvdMenuButtonTgt*>(returnTarget)) {
-        if (CDvdMenuButton* button = proxy->GetButton())
-            button->SetTarget(jumpPoints.front());
-    }
-
-    std::size_t nextButtonTarget = 0;
-    std::size_t nextZoneTarget = 0;
-    for (int l = 0; l < pages; ++l) {
-        CDvdMenu* menu = made[std::size_t(l)];
-        const bool firstPage = l == 0;
-        const bool lastPage = l == pages - 1;
-        for (POSITION pos = menu->GetFirstItemPosition(); pos;) {
-            CDvdMenuObj* item = menu->GetNextItem(pos);
-            if (item->GetKind() == CDvdMenuObj::KIND_DROPZONE) {
-                if (nextZoneTarget >= targets.size()) {
-                    menu->RemoveItem(item);
-                } else {
-                    CDvdTgtProjObj* target = targets[nextZoneTarget++];
-                    if (HasVisual(item))
-                        SetButtonVisualFromTarget(target, item->GetVisualHost()->GetVisual(), range);
-                }
-                continue;
-            }
-            auto* button = dynamic_cast<CDvdMenuButton*>(item);
-            if (!button)
-                continue;
-            switch (button->GetRole()) {
-            case kTargetButton: {
-                if (nextButtonTarget >= targets.size()) {
-                    menu->RemoveItem(button);
-                    break;
-                }
-                CDvdTgtProjObj* target = targets[nextButtonTarget++];
-                button->SetTarget(target);
-                if (linkBack)
-                    target->SetTarget(button->GetTargetProxy());
-                if (auto* track = dynamic_cast<CDvdTrack*>(target))
-                    track->GetRemoteCtrl().SetKeyTarget(1, button->GetTargetProxy());
-                CString text = target->GetName();
-                CString tail;
-                if (auto* mark = dynamic_cast<CDvdTrackMark*>(target); mark && text.IsEmpty()) {
-                    text = mark->GetDisplayName();
-                    // After the video's name, the chapter's own caption.
-                    const int colon = text.ReverseFind(u':');
-                    if (mark->GetIndex() > 0 && colon >= 0) {
-                        tail = text.Mid(colon);
-                        text = text.Left(colon);
-                    }
-                }
-                if (!text.IsEmpty() || !tail.IsEmpty())
-                    SetButtonText(button, text, tail);
-                if (HasVisual(button))
-                    SetButtonVisualFromTarget(target, button->GetVisual(), range);
-                break;
-            }
-            case kPreviousPage:
-                if (firstPage)
-                    menu->RemoveItem(button);
-                else
-                    button->SetTarget(jumpPoints[std::size_t(l - 1)]);
-                break;
-            case kNextPage:
-                if (lastPage)
-                    menu->RemoveItem(button);
-                else
-                    button->SetTarget(jumpPoints[std::size_t(l + 1)]);
-                break;
-            case kFirstPage:
-                if (firstPage)
-                    menu->RemoveItem(button);
-                else
-                    button->SetTarget(jumpPoints.front());
-                break;
-            case kLastPage:
-                if (lastPage)
-                    menu->RemoveItem(button);
-                else
-                    button->SetTarget(jumpPoints.back());
-                break;
-            // Without a target these would stay on the disc as buttons that
-            // go nowhere; they leave like the page buttons at the ends.
-            case kReturnButton:
-                if (returnTarget)
-                    button->SetTarget(returnTarget);
-                else
-                    menu->RemoveItem(button);
-                break;
-            case kSecondButton:
-                if (secondTarget)
-                    button->SetTarget(secondTarget);
-                else
-                    menu->RemoveItem(button);
-                break;
-            default:
-                break;
-            }
-        }
-    }
-
-    if (range || !copy.GetAudio().IsEmpty()) {
-        for (CDvdMenu* menu : made) {
-            if (!menu->IsStill())
-                menu->SetTarget(menu);
-        }
-    }
-    return pages;
+    return 0;
 }
 
 void SetChapterMenuRunner(CChapterMenuRunner* runner)
@@ -736,8 +455,12 @@ int CreateChapterMenus(CDvdTrack* track)
         targets.push_back(track->GetNextMark(pos));
     CString title;
     title.Format(u"%s:%s", track->GetName(), static_cast<LPCTSTR>(CResString(284)));
+    MenusFromStyleOptions options;
+    options.range = choice.range != FALSE;
+    options.title = title;
+    options.returnTarget = choice.returnTarget;
     std::vector<CDvdMenu*> menus;
-    BuildMenusFromStyle(*choice.style, targets, choice.range, FALSE, title, choice.returnTarget, nullptr, &menus);
+    BuildMenusFromStyle(*choice.style, targets, options, &menus);
     if (menus.empty())
         return 0;
     // The new menus are a change of the document: marked modified, one undo step.

@@ -5,6 +5,7 @@
 // media, duplicating a menu, track or play list, and menus built from a menu
 // style for a list of jump targets. Nothing here keeps state between calls.
 
+#include "model/menus/MenusFromStyle.h"
 #include "platform/mfc/CObList.h"
 #include "platform/mfc/CString.h"
 
@@ -16,7 +17,6 @@ class CDvdProjObj;
 class CDvdTgtProjObj;
 class CDvdTrack;
 class CDvdTrackMark;
-class CMenuVisual;
 class CStyleMenu;
 class CWnd;
 
@@ -74,16 +74,13 @@ bool BrowseAudioFile(CString& path);
 /// announces it; shows the limit box when the copy cannot be made.
 void DuplicateProjObj(CDvdProjObj* object);
 
-/// Gives a button's or drop zone's visual the video and frame of a jump
-/// target (track, play list, chapter mark); other targets change nothing.
-void SetButtonVisualFromTarget(CDvdTgtProjObj* target, CMenuVisual* visual, BOOL range);
-
-/// Builds linked menus from a style for the targets; the number of menus,
-/// or 0 after it reported a failure. `menus` (when given) holds every menu
-/// added to the project, also when a later step failed.
-int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjObj*>& targets, BOOL range,
-                        BOOL linkBack, LPCTSTR title, CDvdTgtProjObj* returnTarget, CDvdTgtProjObj* secondTarget,
-                        std::vector<CDvdMenu*>* menus);
+/// Builds linked menus from a style for the targets in the open project
+/// (MakeMenusFromStyle) and shows what went wrong: the box that the style's
+/// audio is left out, the style's error code, the menu limit. The number of
+/// menus, or 0 after a failure or without targets. `menus` (when given)
+/// holds every menu added to the project, also when a later step failed.
+int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjObj*>& targets,
+                        const MenusFromStyleOptions& options, std::vector<CDvdMenu*>* menus = nullptr);
 
 /// What the menu-style dialog answered for chapter menus.
 struct ChapterMenuChoice {

@@ -78,8 +78,10 @@ TEST_F(MenusFromStyleTest, PagesLinkTargetsAndDropPageButtons)
     CStyleMenu style;
     LoadStyle(style, PagedStyleBody(""));
     const std::vector<CDvdTgtProjObj*> targets = Marks(bound.project, 25);
+    MenusFromStyleOptions options;
+    options.title = u"Scenes";
     std::vector<CDvdMenu*> menus;
-    ASSERT_EQ(BuildMenusFromStyle(style, targets, FALSE, FALSE, u"Scenes", nullptr, nullptr, &menus), 5);
+    ASSERT_EQ(BuildMenusFromStyle(style, targets, options, &menus), 5);
     ASSERT_EQ(menus.size(), 5u);
     EXPECT_EQ(bound.project.GetMenuCount(), 5);
 
@@ -137,10 +139,11 @@ TEST_F(MenusFromStyleTest, ReturnAndSecondButtonsLeaveWithoutATarget)
     };
     for (const Case& c : {Case{nullptr, nullptr}, Case{home, nullptr}, Case{nullptr, all}, Case{home, all}}) {
         SCOPED_TRACE(testing::Message() << bool(c.returnTarget) << bool(c.secondTarget));
+        MenusFromStyleOptions options;
+        options.returnTarget = c.returnTarget;
+        options.secondTarget = c.secondTarget;
         std::vector<CDvdMenu*> menus;
-        ASSERT_EQ(BuildMenusFromStyle(style, Marks(bound.project, 1), FALSE, FALSE, nullptr, c.returnTarget,
-                                      c.secondTarget, &menus),
-                  1);
+        ASSERT_EQ(BuildMenusFromStyle(style, Marks(bound.project, 1), options, &menus), 1);
         const auto back = ButtonsWithNumber(*menus[0], 5);
         const auto second = ButtonsWithNumber(*menus[0], 6);
         ASSERT_EQ(back.size(), c.returnTarget ? 1u : 0u);
@@ -167,8 +170,11 @@ TEST_F(MenusFromStyleTest, TracksLinkBackAndMotionMenusLoopWithTheRange)
     CDvdTrack* a = bound.project.AddTrack(-1, nullptr);
     CDvdTrack* b = bound.project.AddTrack(-1, nullptr);
     CDvdMenu* home = bound.project.AddMenu(-1, nullptr);
+    MenusFromStyleOptions linked;
+    linked.linkBack = true;
+    linked.returnTarget = home;
     std::vector<CDvdMenu*> menus;
-    ASSERT_EQ(BuildMenusFromStyle(style, {a, b}, FALSE, TRUE, nullptr, home, nullptr, &menus), 1);
+    ASSERT_EQ(BuildMenusFromStyle(style, {a, b}, linked, &menus), 1);
     const auto buttons = ButtonsWithNumber(*menus[0], 0);
     ASSERT_EQ(buttons.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
@@ -181,7 +187,9 @@ TEST_F(MenusFromStyleTest, TracksLinkBackAndMotionMenusLoopWithTheRange)
     EXPECT_TRUE(menus[0]->IsStill());
     EXPECT_EQ(menus[0]->GetTarget(), nullptr);
 
-    ASSERT_EQ(BuildMenusFromStyle(style, {a}, TRUE, FALSE, nullptr, nullptr, nullptr, &menus), 1);
+    MenusFromStyleOptions ranged;
+    ranged.range = true;
+    ASSERT_EQ(BuildMenusFromStyle(style, {a}, ranged, &menus), 1);
     EXPECT_EQ(menus[0]->GetTarget(), menus[0]);
 }
 
@@ -193,7 +201,7 @@ TEST_F(MenusFromStyleTest, FailuresAreReported)
     LoadStyle(pagesOnly, "[BUTTONS]\nnum=1\n[BUTTON1]\nposx=10\nposy=10\nwidth=40\nheight=20\nrole=next\n", "p.dmn");
     AnswerBox(IDOK);
     std::vector<CDvdMenu*> menus;
-    EXPECT_EQ(BuildMenusFromStyle(pagesOnly, Marks(bound.project, 2), FALSE, FALSE, nullptr, nullptr, nullptr, &menus), 0);
+    EXPECT_EQ(BuildMenusFromStyle(pagesOnly, Marks(bound.project, 2), {}, &menus), 0);
     EXPECT_EQ(LastBox().text, CResString(398, RESSTR_COLON) + u"ASSET_TMPL_BAD");
     EXPECT_TRUE(menus.empty());
 
@@ -209,7 +217,7 @@ TEST_F(MenusFromStyleTest, FailuresAreReported)
     LoadStyle(style, PagedStyleBody(""));
     style.SetAudio(Token("b.ac3"));
     AnswerBox(IDOK);
-    ASSERT_EQ(BuildMenusFromStyle(style, Marks(bound.project, 3), FALSE, FALSE, nullptr, nullptr, nullptr, &menus), 1);
+    ASSERT_EQ(BuildMenusFromStyle(style, Marks(bound.project, 3), {}, &menus), 1);
     EXPECT_EQ(LastBox().text, CResString(548));
     EXPECT_TRUE(menus[0]->GetAudio().IsEmpty());
 }
