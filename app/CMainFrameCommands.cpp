@@ -260,14 +260,14 @@ void CMainFrame::OnUndo()
 {
     if (CUndoHistory* history = History())
         history->Undo();
-    CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
 }
 
 void CMainFrame::OnRedo()
 {
     if (CUndoHistory* history = History())
         history->Redo();
-    CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
 }
 
 // ---- Build control ------------------------------------------------------------

@@ -152,7 +152,7 @@ BOOL CVellocastView::OnEraseBkgnd(CDC* dc)
 
 void CVellocastView::OnInitialUpdate()
 {
-    CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     CGlobal& global = CGlobal::Instance();
     HWND main = global.GetMainWindow();
     bool tip = false;

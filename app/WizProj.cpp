@@ -50,7 +50,7 @@ private:
 
 void Announce()
 {
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
 }
 
 // The file name without folder and extension.

@@ -104,7 +104,7 @@ CDvdKindTag* CGlobal::SetCurrentObject(CDvdKindTag* tag)
             CommitPendingEdit();
         m_current.store(tag);
         if (CProjectListener* properties = m_listeners[kPropertiesSlot])
-            properties->OnProjectChange(nullptr, HINT_REFRESH, 0);
+            properties->OnProjectChange(nullptr, ChangeHint::REFRESH, 0);
     }
     return tag;
 }
@@ -153,8 +153,9 @@ void CGlobal::NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter
     // A new current track, menu or play list is what the user looks at, not
     // an edit: it neither asks to be saved nor takes an undo step (it is
     // written with the project all the same when the project is saved).
-    const bool selects = hint == HINT_CURRENT_TRACK || hint == HINT_CURRENT_MENU || hint == HINT_CURRENT_PLAYLIST;
-    const bool modifies = hint != HINT_REFRESH && !selects;
+    const bool selects = hint == ChangeHint::TRACK_SELECTED || hint == ChangeHint::MENU_SELECTED ||
+                         hint == ChangeHint::PLAYLIST_SELECTED;
+    const bool modifies = hint != ChangeHint::REFRESH && !selects;
     const bool snapshot = modifies && m_changeDepth == 0;
     if (modifies) {
         if (m_document)

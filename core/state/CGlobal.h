@@ -13,6 +13,7 @@
 // their own and read the store afresh on every call.
 
 #include "core/state/CGlobalBinding.h"
+#include "core/state/ChangeHints.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/WinTypes.h"
@@ -91,12 +92,6 @@ public:
         FILE_AC3 = 5,
     };
 
-    /// Hints with a fixed meaning to the notification: 1 refreshes only;
-    /// 32, 2048 and 0x20000 report a new current track, menu or play list.
-    static constexpr UINT HINT_REFRESH = 1;
-    static constexpr UINT HINT_CURRENT_TRACK = 32;
-    static constexpr UINT HINT_CURRENT_MENU = 2048;
-    static constexpr UINT HINT_CURRENT_PLAYLIST = 0x20000;
     static constexpr int kListenerSlots = 6;
 
     /// The project file's magic number and the version written.
@@ -133,7 +128,8 @@ public:
 
     /// Makes tag current; when it differs from the current object, an edit
     /// in progress is committed first (outside a change broadcast: see
-    /// CommitPendingEdit) and the listener in slot 2 is told with hint 1.
+    /// CommitPendingEdit) and the listener in slot 2 is told with
+    /// ChangeHint::REFRESH.
     /// Returns tag.
     CDvdKindTag* SetCurrentObject(CDvdKindTag* tag);
     CDvdKindTag* GetCurrentObject() const { return m_current.load(); }
@@ -151,10 +147,12 @@ public:
     void SetListener(CProjectListener* listener, int slot);
     CProjectListener* GetListener(int slot) const;
 
-    /// The one road of every change: every listener but the sender hears it;
-    /// every hint but 1 marks the document modified; the outermost call
-    /// takes an undo snapshot unless the hint is 1, 32, 2048 or 0x20000; the
-    /// main window gets WM_PROJECT_CHANGED (wParam 1 when modified).
+    /// The one road of every change: every listener but the sender hears it
+    /// (hints and parameters: ChangeHints.h); every hint but REFRESH and the
+    /// three selections (TRACK_SELECTED, MENU_SELECTED, PLAYLIST_SELECTED)
+    /// marks the document modified, and the outermost call takes an undo
+    /// snapshot for it; the main window gets WM_PROJECT_CHANGED (wParam 1
+    /// when modified).
     void NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter);
     /// With modified, marks the document modified and, with snapshot too,
     /// takes an undo snapshot; always posts WM_PROJECT_CHANGED with wParam

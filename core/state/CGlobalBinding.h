@@ -16,7 +16,7 @@ class CProjectListener {
 public:
     virtual ~CProjectListener() = default;
     /// A change made by sender (null: nobody in particular); hint and
-    /// parameter belong to the sender and the listeners.
+    /// parameter as ChangeHints.h names them.
     virtual void OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter) = 0;
     /// A command routed to the listener; TRUE when it handled it.
     virtual BOOL OnCommand(UINT id)

@@ -415,13 +415,14 @@ int CCanvasOverlayScene::Build()
 int CCanvasOverlayScene::BuildHint(CD3DDrawList& list)
 {
     m_hint.SetDevice(GetDevice());
-    m_hint.SetText(CResString(kHintText));
+    m_hint.SetText(CResString(kEmptyMenuText));
     ID3DXFont* font = MakeFont(GetDevice(), 12, false);
     if (font == nullptr)
         return D3D_CANNOT_CREATE_FONT;
     m_hint.SetFont(font);
     RECT extent{0, 0, 0, 0};
-    if (font->DrawTextW(CResString(kHintText), -1, &extent, DT_CALCRECT | DT_NOPREFIX | DT_NOCLIP, 0xC0C0C0C0) == 0)
+    if (font->DrawTextW(CResString(kEmptyMenuText), -1, &extent, DT_CALCRECT | DT_NOPREFIX | DT_NOCLIP, 0xC0C0C0C0) ==
+        0)
         return D3D_CANNOT_DRAW_TEXT;
     // Centred on the menu.
     const LONG w = extent.right - extent.left, h = extent.bottom - extent.top;

@@ -133,7 +133,7 @@ public:
     static constexpr DWORD kMarginColour = 0x7F7F4040;
     static constexpr DWORD kGuideColour = 0xC0007FC0;
     static constexpr DWORD kMarkerColour = 0xC07FC000;
-    static constexpr UINT kHintText = 584;
+    static constexpr UINT kEmptyMenuText = 584;
 
     CCanvasOverlayScene();
     ~CCanvasOverlayScene() override;

@@ -213,9 +213,9 @@ TEST_F(CommandsFixture, EachCommandRunsOnceAndWhatTheFrameDoesNotHandleGoesToThe
     // Undo runs once: two changes, one command, one step back.
     CDvdProject& project = Doc()->GetProject();
     project.SetName(u"one");
-    CGlobal::Instance().NotifyChange(nullptr, 2, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::PROJECT_RENAMED, 0);
     project.SetName(u"two");
-    CGlobal::Instance().NotifyChange(nullptr, 2, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::PROJECT_RENAMED, 0);
     Frame()->SendMessage(WM_COMMAND, ID_EDIT_UNDO);
     EXPECT_EQ(CString(project.GetName()), CString(u"one"));
 }

@@ -63,7 +63,7 @@ protected:
     void Change(const char16_t* name)
     {
         Doc()->GetProject().SetName(name);
-        CGlobal::Instance().NotifyChange(nullptr, 2, 0);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::PROJECT_RENAMED, 0);
     }
     CString Name() { return Doc()->GetProject().GetName(); }
     QString Path(const char* name) const { return m_programFolder.path() + "/" + name; }
@@ -78,7 +78,7 @@ TEST_F(DocumentFixture, UndoRightAfterANewProjectOnlyRefreshes)
     const CString name = Name();
     m_recorder.hints.clear();
     Frame()->OnUndo();
-    EXPECT_EQ(m_recorder.hints, std::vector<UINT>{1});
+    EXPECT_EQ(m_recorder.hints, std::vector<UINT>{ChangeHint::REFRESH});
     EXPECT_EQ(Name(), name);
     EXPECT_FALSE(Doc()->IsModified());
 }
@@ -104,7 +104,7 @@ TEST_F(DocumentFixture, FiveChangesAllowExactlyFourUndosAndRedoComesBack)
 
 TEST_F(DocumentFixture, ASelectionChangeNeitherMarksTheDocumentNorTakesAnUndoStep)
 {
-    for (UINT hint : {32u, 2048u, 0x20000u}) {
+    for (UINT hint : {ChangeHint::TRACK_SELECTED, ChangeHint::MENU_SELECTED, ChangeHint::PLAYLIST_SELECTED}) {
         Doc()->SetModifiedFlag(FALSE);
         CGlobal::Instance().NotifyChange(nullptr, hint, 0);
         EXPECT_FALSE(Doc()->IsModified()) << hint;

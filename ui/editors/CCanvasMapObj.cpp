@@ -504,7 +504,8 @@ void CCanvasMapObj::DeleteObject()
     auto* project = dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject());
     if (!project || m_kind < 0 || !m_pObject)
         return;
-    static constexpr UINT kHints[3] = {256, 4, 0x4000};
+    static constexpr UINT kHints[3] = {ChangeHint::MENU_REMOVED, ChangeHint::TRACK_REMOVED,
+                                       ChangeHint::PLAYLIST_REMOVED};
     const int index = project->GetObjectIndex(m_kind, m_pObject);
     project->DeleteObject(m_kind, m_pObject);
     m_pObject = nullptr;

@@ -169,7 +169,7 @@ CTimeLineVideo::CTimeLineVideo()
     m_flags = 0;
     m_fileTypes = u"mpg;mpeg;m2v;m1v;mpv;vob";
     m_description = CResString(kBrowseText);
-    m_hint.Format(CResString(kHintText), LPCTSTR(m_fileTypes));
+    m_hint.Format(CResString(kEmptyRowText), LPCTSTR(m_fileTypes));
 }
 
 const CTimeLineBarFactory& CTimeLineVideo::Factory()
@@ -269,7 +269,7 @@ CTimeLineAudio::CTimeLineAudio()
     m_flags = 0;
     m_fileTypes = u"ac3;wav;mp2;mpa;m2a";
     m_description = CResString(kBrowseText);
-    m_hint.Format(CResString(kHintText), LPCTSTR(m_fileTypes));
+    m_hint.Format(CResString(kEmptyRowText), LPCTSTR(m_fileTypes));
 }
 
 const CTimeLineBarFactory& CTimeLineAudio::Factory()
@@ -373,7 +373,7 @@ CTimeLineSubpic::CTimeLineSubpic()
     m_flags = FLAG_RESIZE | FLAG_MOVE | FLAG_KEEP_SELECTION;
     m_fileTypes = u"sub;srt;sst;son;txt";
     m_description = CResString(kBrowseText);
-    m_hint.Format(CResString(kHintText), LPCTSTR(m_fileTypes));
+    m_hint.Format(CResString(kEmptyRowText), LPCTSTR(m_fileTypes));
 }
 
 const CTimeLineBarFactory& CTimeLineSubpic::Factory()

@@ -37,7 +37,7 @@ public:
 class CTimeLineVideo : public CTimeLineBar {
     DECLARE_DYNAMIC(CTimeLineVideo)
 public:
-    static constexpr UINT kHintText = 307;
+    static constexpr UINT kEmptyRowText = 307;
     static constexpr UINT kBrowseText = 201;
     CTimeLineVideo();
     static const CTimeLineBarFactory& Factory();
@@ -51,7 +51,7 @@ public:
 class CTimeLineAudio : public CTimeLineBar {
     DECLARE_DYNAMIC(CTimeLineAudio)
 public:
-    static constexpr UINT kHintText = 308;
+    static constexpr UINT kEmptyRowText = 308;
     static constexpr UINT kBrowseText = 500;
     CTimeLineAudio();
     static const CTimeLineBarFactory& Factory();
@@ -66,7 +66,7 @@ public:
 class CTimeLineSubpic : public CTimeLineBar {
     DECLARE_DYNAMIC(CTimeLineSubpic)
 public:
-    static constexpr UINT kHintText = 309;
+    static constexpr UINT kEmptyRowText = 309;
     static constexpr UINT kBrowseText = 202;
     static constexpr UINT kFrameRateQuestion = 532;
     static constexpr UINT kNoRoomText = 266;

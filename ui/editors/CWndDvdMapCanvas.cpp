@@ -42,13 +42,12 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr UINT kKindHints[3] = {1024, 16, 0x10000};
-constexpr UINT kDiscHint = 0x100000;
+constexpr UINT kKindHints[3] = {ChangeHint::MENU_CHANGED, ChangeHint::TRACK_CHANGED, ChangeHint::PLAYLIST_CHANGED};
 constexpr int kArrowLength = 10;
 
 UINT ChangeHintOf(int kind)
 {
-    return kind >= 0 && kind < 3 ? kKindHints[kind] : kDiscHint;
+    return kind >= 0 && kind < 3 ? kKindHints[kind] : ChangeHint::PROJECT_TARGETS;
 }
 
 }  // namespace
@@ -759,7 +758,7 @@ LRESULT CWndDvdMapCanvas::OnConnectChoice(WPARAM, LPARAM lParam)
     // (the popup's own area comes back from the screen's store, unchanged).
     if (m_hWnd)
         Invalidate(FALSE);
-    ReportChange(1024, 0);
+    ReportChange(ChangeHint::MENU_CHANGED, 0);
     return 0;
 }
 

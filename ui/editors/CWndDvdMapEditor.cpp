@@ -62,8 +62,9 @@ constexpr FilterEntry kFilters[] = {{215, 7}, {108, 1}, {112, 2}, {110, 4}, {109
 constexpr UINT kEditCommands[] = {57634, 57635, 57637, 57642};
 
 // Hints of a new object and of an activated one, by kind.
-constexpr UINT kAddedHints[3] = {128, 2, 8192};
-constexpr UINT kActivatedHints[3] = {2048, 32, 0x20000};
+constexpr UINT kAddedHints[3] = {ChangeHint::MENU_ADDED, ChangeHint::TRACK_ADDED, ChangeHint::PLAYLIST_ADDED};
+constexpr UINT kActivatedHints[3] = {ChangeHint::MENU_SELECTED, ChangeHint::TRACK_SELECTED,
+                                     ChangeHint::PLAYLIST_SELECTED};
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr int kLinkBits = CWndDvdMapCanvas::MODE_MAIN_LINKS | CWndDvdMapCanvas::MODE_ALL_LINKS;
@@ -631,22 +632,22 @@ LRESULT CWndDvdMapEditor::OnTargetChosen(WPARAM wParam, LPARAM)
     record->target = record->linkSlots->GetLinkSlotTarget(record->slot);
     m_list.SetItemText(m_editedRow, 1, DisplayNameOf(record->target));
     m_canvas.Invalidate(FALSE);
-    UINT hint = 0x100000;
+    UINT hint = ChangeHint::PROJECT_TARGETS;
     LPARAM parameter = 0;
     const int source = record->linkSlots->GetLinkSlotSource(record->slot);
     switch (record->kind) {
     case 0:
-        hint = 1024;
-        parameter = source == CLinkSlots::SOURCE_BUTTON ? 0x100000 : 0;
+        hint = ChangeHint::MENU_CHANGED;
+        parameter = source == CLinkSlots::SOURCE_BUTTON ? MenuChange::BUTTON : 0;
         break;
     case 1:
-        hint = 16;
-        parameter = source == CLinkSlots::SOURCE_MARK ? 0x40000 : 0;
+        hint = ChangeHint::TRACK_CHANGED;
+        parameter = source == CLinkSlots::SOURCE_MARK ? TrackChange::MARKS : 0;
         break;
     case 2:
         if (CCanvasMapObj* node = m_canvas.FindNodeOf(record->object))
             node->RefreshThumbnail();
-        hint = 0x10000;
+        hint = ChangeHint::PLAYLIST_CHANGED;
         break;
     default:
         break;
@@ -662,26 +663,27 @@ LRESULT CWndDvdMapEditor::OnTargetChosen(WPARAM wParam, LPARAM)
 bool CWndDvdMapEditor::FollowsChange(UINT hint, LPARAM parameter)
 {
     switch (hint) {
-    case 16:
-        return parameter != 0x10000 && parameter != 0x20000;
-    case 1024:
-        return parameter != 0x800000 && parameter != 0x1000000 && parameter != 0x2000000;
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 64:
-    case 128:
-    case 256:
-    case 512:
-    case 4096:
-    case 8192:
-    case 0x4000:
-    case 0x8000:
-    case 0x10000:
-    case 0x40000:
-    case 0x80000:
-    case 0x100000:
+    case ChangeHint::TRACK_CHANGED:
+        return parameter != TrackChange::SUBPICTURES && parameter != TrackChange::LANGUAGE;
+    case ChangeHint::MENU_CHANGED:
+        return parameter != MenuChange::TEXT_IN_PROGRESS && parameter != MenuChange::BUTTON_IN_PROGRESS &&
+               parameter != MenuChange::DROP_ZONE_IN_PROGRESS;
+    case ChangeHint::REFRESH:
+    case ChangeHint::TRACK_ADDED:
+    case ChangeHint::TRACK_REMOVED:
+    case ChangeHint::TRACK_RENAMED:
+    case ChangeHint::TRACKS_RENUMBERED:
+    case ChangeHint::MENU_ADDED:
+    case ChangeHint::MENU_REMOVED:
+    case ChangeHint::MENU_RENAMED:
+    case ChangeHint::MENUS_RENUMBERED:
+    case ChangeHint::PLAYLIST_ADDED:
+    case ChangeHint::PLAYLIST_REMOVED:
+    case ChangeHint::PLAYLIST_RENAMED:
+    case ChangeHint::PLAYLIST_CHANGED:
+    case ChangeHint::PLAYLISTS_RENUMBERED:
+    case ChangeHint::PROJECT_RENAMED:
+    case ChangeHint::PROJECT_TARGETS:
         return true;
     default:
         return false;
@@ -707,77 +709,77 @@ void CWndDvdMapEditor::OnProjectChange(CProjectListener* sender, UINT hint, LPAR
     }
     const int index = int(parameter);
     switch (hint) {
-    case 1:
+    case ChangeHint::REFRESH:
         // Rebuild forgets a pending connect too: its menu may be gone.
         m_canvas.Rebuild();
         RebuildLinkList();
         break;
-    case 2:
+    case ChangeHint::TRACK_ADDED:
         m_canvas.AddNodeAt(1, index);
         break;
-    case 4:
+    case ChangeHint::TRACK_REMOVED:
         // Whatever the connect popup would link may be what went.
         m_canvas.ForgetPendingConnect();
         m_canvas.RemoveNodeAt(1, index);
         RebuildLinkList();
         break;
-    case 8:
+    case ChangeHint::TRACK_RENAMED:
         m_canvas.RefreshNode(1, index, FALSE);
         RefreshLinkList();
         break;
-    case 16:
+    case ChangeHint::TRACK_CHANGED:
         m_canvas.RefreshNode(1, CurrentIndexOf(1), TRUE);
         RebuildLinkList();
         break;
-    case 64:
+    case ChangeHint::TRACKS_RENUMBERED:
         m_canvas.RenumberNodes(1);
         break;
-    case 128:
+    case ChangeHint::MENU_ADDED:
         m_canvas.AddNodeAt(0, index);
         break;
-    case 256:
+    case ChangeHint::MENU_REMOVED:
         m_canvas.ForgetPendingConnect();
         m_canvas.RemoveNodeAt(0, index);
         RebuildLinkList();
         break;
-    case 512:
+    case ChangeHint::MENU_RENAMED:
         m_canvas.RefreshNode(0, index, FALSE);
         RefreshLinkList();
         break;
-    case 1024:
-        if (parameter == 0x20000)
+    case ChangeHint::MENU_CHANGED:
+        if (parameter == MenuChange::ITEMS_ADDED_OR_REMOVED)
             RebuildLinkList();
-        else if (parameter == 0x100000)
+        else if (parameter == MenuChange::BUTTON)
             RefreshLinkList();
         m_canvas.RefreshNode(0, CurrentIndexOf(0), TRUE);
         RefreshLinkList();
         break;
-    case 4096:
+    case ChangeHint::MENUS_RENUMBERED:
         m_canvas.RenumberNodes(0);
         break;
-    case 8192:
+    case ChangeHint::PLAYLIST_ADDED:
         m_canvas.AddNodeAt(2, index);
         break;
-    case 0x4000:
+    case ChangeHint::PLAYLIST_REMOVED:
         m_canvas.ForgetPendingConnect();
         m_canvas.RemoveNodeAt(2, index);
         RebuildLinkList();
         break;
-    case 0x8000:
+    case ChangeHint::PLAYLIST_RENAMED:
         m_canvas.RefreshNode(2, index, FALSE);
         RefreshLinkList();
         break;
-    case 0x10000:
+    case ChangeHint::PLAYLIST_CHANGED:
         m_canvas.RefreshNode(2, index, TRUE);
         RebuildLinkList();
         break;
-    case 0x40000:
+    case ChangeHint::PLAYLISTS_RENUMBERED:
         m_canvas.RenumberNodes(2);
         break;
-    case 0x80000:
+    case ChangeHint::PROJECT_RENAMED:
         RefreshLinkList();
         break;
-    case 0x100000:
+    case ChangeHint::PROJECT_TARGETS:
         m_canvas.Invalidate(FALSE);
         RefreshLinkList();
         break;

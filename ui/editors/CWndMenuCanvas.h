@@ -17,6 +17,7 @@
 // paint.
 
 #include "assets/core/CAssetToken.h"
+#include "core/state/ChangeHints.h"
 #include "create/CD3DPreviewClock.h"
 #include "create/CD3DView.h"
 #include "create/canvas/CCanvasLayers.h"
@@ -42,7 +43,7 @@ class CMenuItemDropSite;
 class CWndMenuCanvas : public CWndDropWithMenu, public CCanvasListener, public CMenuDropCanvas {
     DECLARE_DYNAMIC(CWndMenuCanvas)
 public:
-    /// Shows the items of the menu again (the model's refresh 0x80000).
+    /// Shows the items of the menu again, as a text item's change does.
     static constexpr UINT WM_REFRESH_ITEMS = WM_USER + 11;
     /// The owner messages, in the order Create takes them.
     enum Role { ITEM_CHANGED, ITEMS_ADDED_REMOVED, ITEMS_MOVED, TARGET_CHANGED, TEXT_CHANGED, TRACK_CHANGED,
@@ -173,7 +174,7 @@ protected:
     /// The pointer watch: once the pointer has left the canvas, the owner is
     /// told of a point outside the menu, so the rulers drop their lines.
     void OnTimer(UINT_PTR id);
-    LRESULT OnRefreshItems(WPARAM, LPARAM) { RefreshItems(0x80000); return 0; }
+    LRESULT OnRefreshItems(WPARAM, LPARAM) { RefreshItems(MenuChange::TEXT); return 0; }
 
     int CreateD3D();
     int CreateDevice(int width, int height);

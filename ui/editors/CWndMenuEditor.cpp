@@ -265,14 +265,15 @@ void CWndMenuEditor::OnProjectChange(UINT hint, int currentIndex, LPARAM paramet
 {
     CDvdProject* project = ProjectOf();
     switch (hint) {
-    case 1:
-    case 128:
-    case 256:
-    case 2048:
-        ShowMenu(project ? project->GetMenuAt(currentIndex) : nullptr, hint != 1 || TakesPropertiesOnRefresh());
+    case ChangeHint::REFRESH:
+    case ChangeHint::MENU_ADDED:
+    case ChangeHint::MENU_REMOVED:
+    case ChangeHint::MENU_SELECTED:
+        ShowMenu(project ? project->GetMenuAt(currentIndex) : nullptr,
+                 hint != ChangeHint::REFRESH || TakesPropertiesOnRefresh());
         break;
-    case 1024:
-        if (parameter == 0x10000)
+    case ChangeHint::MENU_CHANGED:
+        if (parameter == MenuChange::WHOLE)
             ShowMenu(project ? project->GetCurrentMenu() : nullptr);
         else
             m_canvas.RefreshItems(parameter);
@@ -375,7 +376,7 @@ void CWndMenuEditor::NotifyMenuChanged()
 {
     CDvdProject* project = ProjectOf();
     CDvdMenu* menu = m_canvas.GetMenu();
-    CGlobal::Instance().NotifyChange(this, 1024, project && menu ? project->GetMenuIndex(menu) : 0);
+    CGlobal::Instance().NotifyChange(this, ChangeHint::MENU_CHANGED, project && menu ? project->GetMenuIndex(menu) : 0);
 }
 
 void CWndMenuEditor::NewItem(UINT id)
@@ -478,7 +479,7 @@ void CWndMenuEditor::ApplyToAllMenus(UINT id)
     }
     // The other menus changed: one report marks the document and makes one
     // undo step, and the refusals are not passed over in silence.
-    CGlobal::Instance().NotifyChange(this, 1024, 0x10000);
+    CGlobal::Instance().NotifyChange(this, ChangeHint::MENU_CHANGED, MenuChange::WHOLE);
     if (refused)
         ShowAudioCompatError(refused);
 }
@@ -596,7 +597,7 @@ BOOL CWndMenuEditor::OnCommandId(UINT id)
         if (menu->GetAudio().IsEmpty() && menu->GetTarget() == menu)
             menu->SetTarget(nullptr);
         m_canvas.RefreshMenu();
-        CGlobal::Instance().NotifyChange(this, 1024, 0x10000);
+        CGlobal::Instance().NotifyChange(this, ChangeHint::MENU_CHANGED, MenuChange::WHOLE);
         return TRUE;
     case 34151:
     case 34152:

@@ -106,7 +106,7 @@ protected:
     BOOL UpdateState(CCmdUI* state);
     void FollowScroll();
     void GuidesOn();
-    /// Broadcasts a change of the shown menu (hint 1024, its index).
+    /// Broadcasts a change of the shown menu (MENU_CHANGED, its index).
     void NotifyMenuChanged();
     void NewItem(UINT id);
     void SetBackgroundFromFile();

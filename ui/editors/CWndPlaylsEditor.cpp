@@ -49,8 +49,6 @@ constexpr UINT kTrackBitmap = 8;
 constexpr DWORD kLvsShareImageLists = 0x0040;
 constexpr DWORD kLvsExSubItemImages = 0x0002;
 constexpr UINT kIlcColor24 = 0x0018;
-constexpr UINT kTrackHintChanged = 16;
-constexpr UINT kTrackHintSelected = 32;
 constexpr int kColumnWidth = 200;
 constexpr int kNumberWidth = 40;
 constexpr double kTimeRate = 25.0;
@@ -441,7 +439,7 @@ void CWndPlaylsEditor::ActivateFirstSelected(CCtrlReportList& list)
     if (index < 0)
         return;
     project->SetCurrentTrack(track);
-    CGlobal::Instance().NotifyChange(this, kTrackHintSelected, LPARAM(index));
+    CGlobal::Instance().NotifyChange(this, ChangeHint::TRACK_SELECTED, LPARAM(index));
 }
 
 void CWndPlaylsEditor::OnEntryActivate(NMHDR*, LRESULT* result)
@@ -462,19 +460,19 @@ void CWndPlaylsEditor::OnProjectChange(UINT hint, int currentIndex, LPARAM)
 {
     CDvdProject* project = ProjectOf();
     switch (hint) {
-    case 1:
-    case 8192:
-    case 0x4000:
-    case 0x20000:
+    case ChangeHint::REFRESH:
+    case ChangeHint::PLAYLIST_ADDED:
+    case ChangeHint::PLAYLIST_REMOVED:
+    case ChangeHint::PLAYLIST_SELECTED:
         if (CDvdPlayList* list = project ? project->GetPlayListAt(currentIndex) : nullptr;
-            list && (hint != 1 || TakesPropertiesOnRefresh()))
+            list && (hint != ChangeHint::REFRESH || TakesPropertiesOnRefresh()))
             CGlobal::Instance().SetCurrentObject(list->GetKindTag());
         RefillTrackList();
         RefillEntryList();
         if (m_hWnd)
             Invalidate(TRUE);
         break;
-    case 0x10000:
+    case ChangeHint::PLAYLIST_CHANGED:
         RefillEntryList();
         if (m_hWnd)
             Invalidate(TRUE);
@@ -504,17 +502,18 @@ void CWndPlaylsEditor::OnEditorMessage(UINT message, LPARAM, int index)
 void CWndPlaylsEditor::OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter)
 {
     switch (hint) {
-    case 2:
-    case 64:
+    case ChangeHint::TRACK_ADDED:
+    case ChangeHint::TRACKS_RENUMBERED:
         RefillTrackList();
         return;
-    case 4:
-    case 8:
+    case ChangeHint::TRACK_REMOVED:
+    case ChangeHint::TRACK_RENAMED:
         RefillTrackList();
         RefillEntryList();
         return;
-    case kTrackHintChanged:
-        if (parameter != 0x10000 && parameter != 0x20000 && parameter != 0x40000) {
+    case ChangeHint::TRACK_CHANGED:
+        if (parameter != TrackChange::SUBPICTURES && parameter != TrackChange::LANGUAGE &&
+            parameter != TrackChange::MARKS) {
             RefillTrackList();
             RefillEntryList();
         }

@@ -21,26 +21,36 @@ END_MESSAGE_MAP()
 
 namespace {
 
+using H = ChangeHint;
+
 // The seven hints of each kind in the order of HintRole: refresh, added,
 // removed, renamed, changed, selected, renumbered.
 constexpr UINT kKindHints[3][7] = {
-    {1, 128, 256, 512, 1024, 2048, 4096},                 // menu
-    {1, 2, 4, 8, 16, 32, 64},                             // track
-    {1, 8192, 0x4000, 0x8000, 0x10000, 0x20000, 0x40000}  // play list
+    {H::REFRESH, H::MENU_ADDED, H::MENU_REMOVED, H::MENU_RENAMED, H::MENU_CHANGED, H::MENU_SELECTED,
+     H::MENUS_RENUMBERED},
+    {H::REFRESH, H::TRACK_ADDED, H::TRACK_REMOVED, H::TRACK_RENAMED, H::TRACK_CHANGED, H::TRACK_SELECTED,
+     H::TRACKS_RENUMBERED},
+    {H::REFRESH, H::PLAYLIST_ADDED, H::PLAYLIST_REMOVED, H::PLAYLIST_RENAMED, H::PLAYLIST_CHANGED,
+     H::PLAYLIST_SELECTED, H::PLAYLISTS_RENUMBERED},
 };
 
 // The editor messages WM_OBJ_SELECTED..WM_EDITOR_LAST per kind; the menu and
 // track editors' own messages report a change with a parameter of their own
-// (kKindParams, 0: wParam).
+// (kKindParams, 0: wParam). The menu editor's last message announces a track
+// a drop made.
 constexpr UINT kKindMessageHints[3][10] = {
-    {2048, 128, 256, 512, 1024, 1024, 1024, 1024, 1024, 2},  // menu
-    {32, 2, 4, 8, 16, 16, 16, 16, 0, 0},                     // track
-    {0x20000, 8192, 0x4000, 0x8000, 0x10000, 0, 0, 0, 0, 0}  // play list
+    {H::MENU_SELECTED, H::MENU_ADDED, H::MENU_REMOVED, H::MENU_RENAMED, H::MENU_CHANGED, H::MENU_CHANGED,
+     H::MENU_CHANGED, H::MENU_CHANGED, H::MENU_CHANGED, H::TRACK_ADDED},
+    {H::TRACK_SELECTED, H::TRACK_ADDED, H::TRACK_REMOVED, H::TRACK_RENAMED, H::TRACK_CHANGED, H::TRACK_CHANGED,
+     H::TRACK_CHANGED, H::TRACK_CHANGED, 0, 0},
+    {H::PLAYLIST_SELECTED, H::PLAYLIST_ADDED, H::PLAYLIST_REMOVED, H::PLAYLIST_RENAMED, H::PLAYLIST_CHANGED, 0, 0,
+     0, 0, 0},
 };
 constexpr LPARAM kKindParams[3][10] = {
-    {0, 0, 0, 0, 0, 0x20000, 0x40000, 0x100000, 0x80000, 0},  // menu
-    {0, 0, 0, 0, 0, 0x10000, 0x20000, 0x40000, 0, 0},         // track
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}                            // play list
+    {0, 0, 0, 0, 0, MenuChange::ITEMS_ADDED_OR_REMOVED, MenuChange::ITEMS_MOVED, MenuChange::BUTTON, MenuChange::TEXT,
+     0},
+    {0, 0, 0, 0, 0, TrackChange::SUBPICTURES, TrackChange::LANGUAGE, TrackChange::MARKS, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
 bool ValidKind(int kind)

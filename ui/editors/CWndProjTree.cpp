@@ -33,10 +33,14 @@ struct KindHints {
 
 const KindHints& HintsOf(int type)
 {
+    using H = ChangeHint;
     static const KindHints kinds[3] = {
-        {168, CWndProjTree::IMG_MENUS, CWndProjTree::IMG_MENU, 128, 256, 512, 2048, 4096, 30},
-        {208, CWndProjTree::IMG_TRACKS, CWndProjTree::IMG_TRACK, 2, 4, 8, 32, 64, 34},
-        {185, CWndProjTree::IMG_PLAYLISTS, CWndProjTree::IMG_PLAYLIST, 8192, 0x4000, 0x8000, 0x20000, 0x40000, 32},
+        {168, CWndProjTree::IMG_MENUS, CWndProjTree::IMG_MENU, H::MENU_ADDED, H::MENU_REMOVED, H::MENU_RENAMED,
+         H::MENU_SELECTED, H::MENUS_RENUMBERED, 30},
+        {208, CWndProjTree::IMG_TRACKS, CWndProjTree::IMG_TRACK, H::TRACK_ADDED, H::TRACK_REMOVED, H::TRACK_RENAMED,
+         H::TRACK_SELECTED, H::TRACKS_RENUMBERED, 34},
+        {185, CWndProjTree::IMG_PLAYLISTS, CWndProjTree::IMG_PLAYLIST, H::PLAYLIST_ADDED, H::PLAYLIST_REMOVED,
+         H::PLAYLIST_RENAMED, H::PLAYLIST_SELECTED, H::PLAYLISTS_RENUMBERED, 32},
     };
     return kinds[type];
 }
@@ -52,8 +56,6 @@ int KindOfHint(UINT hint)
     return -1;
 }
 
-constexpr UINT kHintProjectName = 0x80000;
-constexpr UINT kHintFirstPlay = 0x100000;
 constexpr UINT kRootText = 210;
 constexpr UINT kFirstPlayText = 155;
 // The image list's bitmaps, in image order; white is transparent.
@@ -97,7 +99,7 @@ BOOL CWndProjTreePopup::HandlesCommand(UINT id)
         return TRUE;
     if (target != project->GetFirstPlay()) {
         project->SetFirstPlay(target);
-        CGlobal::Instance().NotifyChange(nullptr, kHintFirstPlay, 0);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::PROJECT_TARGETS, 0);
     }
     return TRUE;
 }
@@ -198,7 +200,7 @@ HTREEITEM CWndProjTree::InsertObject(int type, CDvdProjObj* object, HTREEITEM af
 void CWndProjTree::Update(UINT hint, LPARAM parameter)
 {
     CDvdProject* project = Project();
-    if (hint == CGlobal::HINT_REFRESH) {
+    if (hint == ChangeHint::REFRESH) {
         const int before = m_notifySelection;
         m_notifySelection = 0;
         DeleteAllItems();
@@ -239,7 +241,7 @@ void CWndProjTree::Update(UINT hint, LPARAM parameter)
         m_notifySelection = before;
         return;
     }
-    if (hint == kHintProjectName) {
+    if (hint == ChangeHint::PROJECT_RENAMED) {
         if (m_root && project)
             SetItemText(m_root, project->GetName());
         return;
@@ -355,7 +357,7 @@ void CWndProjTree::OnEndLabelEdit(NMHDR* notify, LRESULT* result)
     object->SetName(text);
     // The change reads as the editor header's rename does: the object's
     // kind and its index, so each list renames that entry.
-    UINT hint = kHintProjectName;
+    UINT hint = ChangeHint::PROJECT_RENAMED;
     LPARAM index = 0;
     const int type = CDvdProject::GetObjectType(object);
     if (CDvdProject* project = Project(); type >= 0 && project) {

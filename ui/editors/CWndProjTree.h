@@ -54,7 +54,7 @@ public:
     CWndProjTree();
     ~CWndProjTree() override;
 
-    /// Rebuilds (hint 1) or patches the tree for a change hint.
+    /// Rebuilds (ChangeHint::REFRESH) or patches the tree for a change hint.
     void Update(UINT hint, LPARAM parameter);
 
     void OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter) override;

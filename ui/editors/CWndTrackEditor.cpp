@@ -600,25 +600,26 @@ void CWndTrackEditor::ShowTrack(CDvdTrack* track, bool takeProperties)
 
 void CWndTrackEditor::OnProjectChange(UINT hint, int index, LPARAM parameter)
 {
-    if (hint == 16) {
+    if (hint == ChangeHint::TRACK_CHANGED) {
         ShowInPreview(TrackAt(index));
-        if (parameter == 0x10000) {
+        if (parameter == TrackChange::SUBPICTURES) {
             m_subpicRows.RefreshHeads();
             return;
         }
-        if (parameter == 0x20000)
+        if (parameter == TrackChange::LANGUAGE)
             return;
-        if (parameter == 0x40000) {
+        if (parameter == TrackChange::MARKS) {
             m_scale.RefreshMarkers();
             m_videoRows.InvalidateBars();
             m_audioRows.InvalidateBars();
             m_subpicRows.InvalidateBars();
             return;
         }
-        hint = 1;
+        hint = ChangeHint::REFRESH;
     }
-    if (hint == 1 || hint == 2 || hint == 4 || hint == 32)
-        ShowTrack(TrackAt(index), hint != 1 || TakesPropertiesOnRefresh());
+    if (hint == ChangeHint::REFRESH || hint == ChangeHint::TRACK_ADDED || hint == ChangeHint::TRACK_REMOVED ||
+        hint == ChangeHint::TRACK_SELECTED)
+        ShowTrack(TrackAt(index), hint != ChangeHint::REFRESH || TakesPropertiesOnRefresh());
 }
 
 void CWndTrackEditor::OnEditorMessage(UINT message, LPARAM lParam, int index)

@@ -1,5 +1,6 @@
 #include "ui/inspector/CWndInspButton.h"
 
+#include "core/state/ChangeHints.h"
 #include "core/text/CResString.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "ui/inspector/CWndInspDropZone.h"
@@ -8,7 +9,7 @@
 namespace {
 
 constexpr UINT kTitleText = 139;
-constexpr int kUpdateMask = 0x17DE;
+constexpr int kUpdateMask = ChangeHint::TRACK_EDITS | ChangeHint::MENU_EDITS;
 constexpr UINT kTargetText = 203;
 constexpr UINT kGeneralTab = 159;
 constexpr UINT kTextTab = 204;
@@ -21,7 +22,8 @@ constexpr UINT kHiliteTab = 582;
 IMPLEMENT_DYNAMIC(CWndInspButton, CWndInspCommon_NameTgtTab)
 
 CWndInspButton::CWndInspButton()
-    : CWndInspCommon_NameTgtTab(kHint, kHint, kKind, kTitleText, kUpdateMask, nullptr)
+    : CWndInspCommon_NameTgtTab(ChangeHint::MENU_CHANGED, ChangeHint::MENU_CHANGED, kKind, kTitleText, kUpdateMask,
+                                nullptr)
 {
     m_targetLabelText = CResString(kTargetText, RESSTR_COLON);
 }
@@ -93,7 +95,8 @@ LRESULT CWndInspButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_INSP_PAGE_REPORT) {
         // The pages have already changed the button.
         if (GetCurrentObject())
-            ForwardPageReport(*this, wParam, kHint, kPageParameter, kProgressParameter);
+            ForwardPageReport(*this, wParam, ChangeHint::MENU_CHANGED, MenuChange::BUTTON,
+                              MenuChange::BUTTON_IN_PROGRESS);
         return 0;
     }
     return CWndInspCommon_NameTgtTab::WindowProc(message, wParam, lParam);

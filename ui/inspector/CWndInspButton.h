@@ -3,7 +3,8 @@
 // five tabs: the general page (navigation, streams, auto action), the text
 // page (caption, placement, offset), the visual and widget pages, and the
 // highlight page with the button's colours. The pages write the button and
-// report to the pane, which reports each change with hint 1024.
+// report to the pane, which reports each change as a change of the menu
+// (ChangeHint::MENU_CHANGED, MenuChange::BUTTON).
 
 #include "ui/inspector/CWndInspBtnGen.h"
 #include "ui/inspector/CWndInspBtnHilite.h"
@@ -18,9 +19,6 @@ class CWndInspButton : public CWndInspCommon_NameTgtTab {
     DECLARE_DYNAMIC(CWndInspButton)
 public:
     static constexpr int kKind = 3;
-    static constexpr UINT kHint = 1024;
-    static constexpr LPARAM kPageParameter = 0x100000;
-    static constexpr LPARAM kProgressParameter = 0x1000000;
 
     CWndInspButton();
 

@@ -97,7 +97,7 @@ LRESULT CWndInspCommon_Remote::OnKeyPicked(WPARAM target, LPARAM controlId)
         return 0;
     m_remote->SetKeyTarget(key, picked);
     if (CWnd* owner = GetOwner(); owner && owner->m_hWnd)
-        owner->SendMessage(m_notifyMessage, kChangeHint, 0);
+        owner->SendMessage(m_notifyMessage, ChangeHint::PROJECT_TARGETS, 0);
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // CWndInspCommon_Remote: the page of the six remote-control keys of the disc
 // or of a track, each with a target combo. A changed key is written at once
-// and the owner gets the page's notification message with wParam 0x100000.
+// and the owner gets the page's notification message with wParam
+// ChangeHint::PROJECT_TARGETS (a track's keys as well as the disc's).
 
 #include "platform/kit/CExtControls.h"
 #include "ui/controls/CExtLayoutWnd.h"
@@ -15,8 +16,6 @@ public:
     static constexpr UINT ID_HEADER = 4102;
     static constexpr UINT ID_FIRST_KEY_LABEL = 4103;  // keys 0..5: 4103..4108
     static constexpr int kKeys = 6;
-    /// The hint the page reports with.
-    static constexpr UINT kChangeHint = 0x100000;
 
     explicit CWndInspCommon_Remote(const ExtLayoutEntry* table);
     /// The table of the disc's and the tracks' pages: the header, then one

@@ -7,7 +7,8 @@
 namespace {
 
 constexpr UINT kDiscTitle = 146;
-constexpr int kDiscUpdateMask = 0x1817DE;
+constexpr int kDiscUpdateMask =
+    ChangeHint::TRACK_EDITS | ChangeHint::MENU_EDITS | ChangeHint::PROJECT_RENAMED | ChangeHint::PROJECT_TARGETS;
 constexpr UINT kFirstPlayText = 155;
 constexpr UINT kRemoteTab = 188;
 
@@ -16,7 +17,8 @@ constexpr UINT kRemoteTab = 188;
 IMPLEMENT_DYNAMIC(CWndInspDisc, CWndInspCommon_NameTgtTab)
 
 CWndInspDisc::CWndInspDisc()
-    : CWndInspCommon_NameTgtTab(kNameHint, kTargetHint, kKind, kDiscTitle, kDiscUpdateMask, nullptr),
+    : CWndInspCommon_NameTgtTab(ChangeHint::PROJECT_RENAMED, ChangeHint::PROJECT_TARGETS, kKind, kDiscTitle,
+                                kDiscUpdateMask, nullptr),
       m_remote(CWndInspCommon_Remote::KeyTable()),
       m_remoteScroll(0, 0, CGlobal::Instance().GetColor(0))
 {

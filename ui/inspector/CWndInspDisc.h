@@ -13,8 +13,6 @@ class CWndInspDisc : public CWndInspCommon_NameTgtTab {
     DECLARE_DYNAMIC(CWndInspDisc)
 public:
     static constexpr int kKind = 0;
-    static constexpr UINT kNameHint = 0x80000;
-    static constexpr UINT kTargetHint = 0x100000;
 
     CWndInspDisc();
 

@@ -1,12 +1,13 @@
 #include "ui/inspector/CWndInspDropZone.h"
 
+#include "core/state/ChangeHints.h"
 #include "model/menus/CDvdMenuDropZone.h"
 #include "ui/inspector/CWndInspTxt.h"
 
 namespace {
 
 constexpr UINT kZoneTitle = 148;
-constexpr int kZoneUpdateMask = 0x17DE;
+constexpr int kZoneUpdateMask = ChangeHint::TRACK_EDITS | ChangeHint::MENU_EDITS;
 constexpr UINT kVisualTab = 216;
 constexpr UINT kWidgetTab = 502;
 
@@ -14,7 +15,8 @@ constexpr UINT kWidgetTab = 502;
 
 IMPLEMENT_DYNAMIC(CWndInspDropZone, CWndInspCommon_NameTab)
 
-CWndInspDropZone::CWndInspDropZone() : CWndInspCommon_NameTab(kHint, kKind, kZoneTitle, kZoneUpdateMask, nullptr)
+CWndInspDropZone::CWndInspDropZone()
+    : CWndInspCommon_NameTab(ChangeHint::MENU_CHANGED, kKind, kZoneTitle, kZoneUpdateMask, nullptr)
 {
 }
 
@@ -61,7 +63,8 @@ LRESULT CWndInspDropZone::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_INSP_PAGE_REPORT) {
         // The pages have already changed the zone.
         if (GetCurrentObject())
-            ForwardPageReport(*this, wParam, kHint, kPageParameter, kProgressParameter);
+            ForwardPageReport(*this, wParam, ChangeHint::MENU_CHANGED, MenuChange::DROP_ZONE,
+                              MenuChange::DROP_ZONE_IN_PROGRESS);
         return 0;
     }
     return CWndInspCommon_NameTab::WindowProc(message, wParam, lParam);

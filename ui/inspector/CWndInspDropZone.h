@@ -17,9 +17,6 @@ class CWndInspDropZone : public CWndInspCommon_NameTab {
     DECLARE_DYNAMIC(CWndInspDropZone)
 public:
     static constexpr int kKind = 2;
-    static constexpr UINT kHint = 1024;
-    static constexpr LPARAM kPageParameter = 0x200000;
-    static constexpr LPARAM kProgressParameter = 0x2000000;
 
     CWndInspDropZone();
 

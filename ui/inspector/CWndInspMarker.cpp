@@ -19,7 +19,7 @@ using namespace insplayout;
 namespace {
 
 constexpr UINT kTitleText = 141;
-constexpr int kUpdateMask = 0x17DE;
+constexpr int kUpdateMask = ChangeHint::TRACK_EDITS | ChangeHint::MENU_EDITS;
 constexpr UINT kChapterText = 142;
 constexpr UINT kGeneralTab = 159;
 constexpr UINT kUopTab = 211;
@@ -293,7 +293,8 @@ BEGIN_MESSAGE_MAP(CWndInspMarker, CWndInspCommon_TargetTab)
 END_MESSAGE_MAP()
 
 CWndInspMarker::CWndInspMarker()
-    : CWndInspCommon_TargetTab(kHint, kHint, kKind, kTitleText, kUpdateMask, PaneTable()),
+    : CWndInspCommon_TargetTab(ChangeHint::TRACK_CHANGED, ChangeHint::TRACK_CHANGED, kKind, kTitleText, kUpdateMask,
+                               PaneTable()),
       m_scroll(0, 0, CGlobal::Instance().GetColor(0))
 {
 }
@@ -321,7 +322,7 @@ int CWndInspMarker::OnCreate(LPCREATESTRUCT cs)
     AddPage(&m_scroll, kGeneralTab);
     if (!m_uop.Create(WS_CHILD | WS_VISIBLE, empty, this, UINT(-1)))
         return -1;
-    m_uop.SetReport(kHint, kParameter);
+    m_uop.SetReport(ChangeHint::TRACK_CHANGED, TrackChange::MARKS);
     AddPage(&m_uop, kUopTab);
     m_uop.SetOwner(this);
     return 0;
@@ -391,7 +392,7 @@ void CWndInspMarker::CommitName()
     CString text;
     m_nameCombo.GetWindowText(text);
     mark->SetName(text);
-    NotifyOwner(kHint, kParameter, FALSE);
+    NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::MARKS, FALSE);
 }
 
 void CWndInspMarker::OnNameChosen()
@@ -403,7 +404,7 @@ void CWndInspMarker::OnNameChosen()
     if (!mark)
         return;
     mark->SetName(u"");
-    NotifyOwner(kHint, kParameter, FALSE);
+    NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::MARKS, FALSE);
 }
 
 LRESULT CWndInspMarker::OnEditEnter(WPARAM key, LPARAM controlId)
@@ -427,7 +428,7 @@ LRESULT CWndInspMarker::OnTargetPicked(WPARAM target, LPARAM)
     if (!mark || picked == mark->GetTarget())
         return 0;
     mark->SetTarget(picked);
-    NotifyOwner(kHint, kParameter, FALSE);
+    NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::MARKS, FALSE);
     return 0;
 }
 
@@ -435,7 +436,7 @@ LRESULT CWndInspMarker::OnGeneralReport(WPARAM, LPARAM)
 {
     FillNameCombo();
     // A mark the page deleted is no longer current: the host shows again.
-    NotifyOwner(kHint, kParameter, Mark() && m_general.GetMark() ? FALSE : TRUE);
+    NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::MARKS, Mark() && m_general.GetMark() ? FALSE : TRUE);
     return 0;
 }
 
@@ -459,7 +460,7 @@ void CWndInspMarker::Step(CDvdTrackMark* mark)
         return;
     mark->SetCurrent(TRUE);
     CGlobal::Instance().SetCurrentObject(mark->GetKindTag());
-    NotifyOwner(kHint, kParameter, FALSE);
+    NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::MARKS, FALSE);
 }
 
 bool CWndInspMarker::RunCommand(UINT id)
@@ -469,17 +470,17 @@ bool CWndInspMarker::RunCommand(UINT id)
     switch (id) {
     case CMD_DELETE:
         if (track && IsCommandEnabled(id) && track->DeleteMark(mark, FALSE))
-            NotifyOwner(kHint, kParameter, TRUE);
+            NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::MARKS, TRUE);
         return true;
     case CMD_DELETE_ALL:
         if (track) {
             track->RemoveAllMarks(TRUE);
-            NotifyOwner(kHint, kParameter, TRUE);
+            NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::MARKS, TRUE);
         }
         return true;
     case CMD_IMPORT:
         if (HasVideo(track) && ImportChapterMarks(track, this) != 0)
-            NotifyOwner(kHint, kParameter, FALSE);
+            NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::MARKS, FALSE);
         return true;
     case CMD_NEXT:
         Step(mark ? mark->GetNextMark() : nullptr);

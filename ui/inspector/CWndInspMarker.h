@@ -3,7 +3,7 @@
 // that offers the default chapter caption), its own jump target, a general
 // page with its position and still time, and its user operations. A tool
 // bar deletes, imports, exports and steps through the marks of the track.
-// Every change is reported with hint 16 and parameter 0x40000.
+// Every change is reported as ChangeHint::TRACK_CHANGED with TrackChange::MARKS.
 
 #include "ui/controls/CCtrlEditTime.h"
 #include "ui/controls/CCtrlScroll.h"
@@ -71,8 +71,6 @@ public:
     static constexpr UINT IDR_TOOLBAR = 25;
     static constexpr UINT WM_NAME_KEY = WM_USER + 12;
     static constexpr UINT WM_GENERAL_REPORT = WM_USER + 13;
-    static constexpr UINT kHint = 16;
-    static constexpr LPARAM kParameter = 0x40000;
 
     CWndInspMarker();
 

@@ -220,7 +220,7 @@ void CWndInspMenuGen::UpdateDuration()
 void CWndInspMenuGen::PostChange(bool resized)
 {
     if (CWnd* target = PageReportTarget(*this))
-        target->PostMessage(m_reportMessage, kChangeHint, resized ? kResized : 0);
+        target->PostMessage(m_reportMessage, ChangeHint::MENU_CHANGED, resized ? MenuChange::WHOLE : 0);
 }
 
 void CWndInspMenuGen::OnVideoSystem()
@@ -641,8 +641,7 @@ HBRUSH CWndInspOverlay::OnCtlColor(CDC* dc, CWnd*, UINT ctlType)
 namespace {
 
 constexpr UINT kTitleText = 167;
-constexpr int kUpdateMask = 0x17DE;
-constexpr UINT kNameHint = 512;
+constexpr int kUpdateMask = ChangeHint::TRACK_EDITS | ChangeHint::MENU_EDITS;
 constexpr UINT kGeneralTab = 159;
 constexpr UINT kBackgroundTab = 489;
 constexpr UINT kOverlayTab = 354;
@@ -653,7 +652,8 @@ constexpr UINT kUopTab = 211;
 IMPLEMENT_DYNAMIC(CWndInspMenu, CWndInspCommon_TargetTab)
 
 CWndInspMenu::CWndInspMenu()
-    : CWndInspCommon_TargetTab(kNameHint, kHint, kKind, kTitleText, kUpdateMask, nullptr),
+    : CWndInspCommon_TargetTab(ChangeHint::MENU_RENAMED, ChangeHint::MENU_CHANGED, kKind, kTitleText, kUpdateMask,
+                               nullptr),
       m_generalScroll(0, 0, CGlobal::Instance().GetColor(0))
 {
 }
@@ -678,7 +678,7 @@ int CWndInspMenu::OnCreate(LPCREATESTRUCT cs)
     AddPage(&m_overlay, kOverlayTab);
     if (!m_uop.Create(WS_CHILD | WS_VISIBLE, empty, this, UINT(-1)))
         return -1;
-    m_uop.SetReport(kHint, 0);
+    m_uop.SetReport(ChangeHint::MENU_CHANGED, 0);
     AddPage(&m_uop, kUopTab);
     // The pages the tab container holds still report to the pane.
     m_overlay.SetOwner(this);
@@ -720,7 +720,7 @@ LRESULT CWndInspMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_INSP_PAGE_REPORT) {
         // The visual and overlay pages have already changed the menu.
         if (GetCurrentObject())
-            ForwardPageReport(*this, wParam, kHint, 0, kProgressParameter);
+            ForwardPageReport(*this, wParam, ChangeHint::MENU_CHANGED, 0, MenuChange::MENU_IN_PROGRESS);
         return 0;
     }
     return CWndInspCommon_TargetTab::WindowProc(message, wParam, lParam);

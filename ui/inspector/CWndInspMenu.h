@@ -4,7 +4,7 @@
 // select button, return target, audio, duration, still time), the visual of
 // the menu's background, the overlay page (the layered picture laid over
 // the whole menu, the layer used, the button colours) and the user
-// operations. Every change of these pages travels as hint 1024.
+// operations. Every change of these pages travels as ChangeHint::MENU_CHANGED.
 
 #include "assets/core/CAssetToken.h"
 #include "model/menus/CMenuVisual.h"
@@ -38,9 +38,7 @@ public:
     static constexpr UINT ID_VIDEO_LABEL = 4110;
     static constexpr UINT ID_STILL_UNIT = 4111;
     static constexpr UINT ID_DURATION_UNIT = 4112;
-    static constexpr UINT kChangeHint = 1024;
     /// The parameter of a change of every menu's frame size.
-    static constexpr LPARAM kResized = 0x10000;
     static constexpr int kMaxStillTime = 254;
     static constexpr double kMaxDuration = 300.0;
 
@@ -52,7 +50,7 @@ public:
     void SetMenu(CDvdMenu* menu);
     CDvdMenu* GetMenu() const { return m_menu; }
     /// Posts the report message to the owner (else the parent): wParam the
-    /// hint, lParam kResized when every menu's frame changed, else 0.
+    /// hint, lParam MenuChange::WHOLE when every menu's frame changed, else 0.
     void PostChange(bool resized);
     LRESULT OnLayoutRequest(int id, LayoutRequest* request) override;
     BOOL EraseBackground(CDC* dc) override;
@@ -156,9 +154,7 @@ class CWndInspMenu : public CWndInspCommon_TargetTab {
     DECLARE_DYNAMIC(CWndInspMenu)
 public:
     static constexpr int kKind = 1;
-    static constexpr UINT kHint = 1024;
     /// The parameter of a report made while the user still drags.
-    static constexpr LPARAM kProgressParameter = 0x400000;
 
     CWndInspMenu();
 

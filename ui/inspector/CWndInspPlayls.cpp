@@ -15,9 +15,7 @@ using namespace insplayout;
 namespace {
 
 constexpr UINT kTitleText = 186;
-constexpr int kUpdateMask = 0x5E000;
-constexpr UINT kNameHint = 0x8000;
-constexpr UINT kTargetHint = 0x10000;
+constexpr int kUpdateMask = ChangeHint::PLAYLIST_EDITS;
 constexpr UINT kGeneralTab = 159;
 constexpr UINT kTimeText = 165;
 constexpr UINT kCountText = 314;
@@ -139,7 +137,8 @@ HBRUSH CWndInspPlaylsGen::OnCtlColor(CDC* dc, CWnd*, UINT ctlType)
 IMPLEMENT_DYNAMIC(CWndInspPlayls, CWndInspCommon_TargetTab)
 
 CWndInspPlayls::CWndInspPlayls()
-    : CWndInspCommon_TargetTab(kNameHint, kTargetHint, kKind, kTitleText, kUpdateMask, nullptr)
+    : CWndInspCommon_TargetTab(ChangeHint::PLAYLIST_RENAMED, ChangeHint::PLAYLIST_CHANGED, kKind, kTitleText,
+                               kUpdateMask, nullptr)
 {
 }
 

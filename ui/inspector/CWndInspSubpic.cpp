@@ -24,7 +24,7 @@ using namespace insplayout;
 namespace {
 
 constexpr UINT kTitleText = 200;
-constexpr int kUpdateMask = 0x10;
+constexpr int kUpdateMask = ChangeHint::TRACK_CHANGED;
 constexpr UINT kGeneralTab = 159;
 constexpr UINT kColorsTab = 143;
 constexpr UINT kFontQuestion = 271;
@@ -935,7 +935,7 @@ void CWndInspSubpic::Unbind()
 
 void CWndInspSubpic::Update(UINT hint, LPARAM parameter)
 {
-    if (hint == kHint && parameter != kParameter)
+    if (hint == ChangeHint::TRACK_CHANGED && parameter != TrackChange::SUBPICTURES)
         return;
     CDvdTrackSubpic* item = Item();
     if (!item) {
@@ -956,9 +956,9 @@ LRESULT CWndInspSubpic::OnPageReport(WPARAM wParam, LPARAM)
         return 0;
     // The text editor says 1 while the user types.
     if (wParam == 1)
-        NotifyOwnerWhileTyping(*this, kHint, kParameter);
+        NotifyOwnerWhileTyping(*this, ChangeHint::TRACK_CHANGED, TrackChange::SUBPICTURES);
     else
-        NotifyOwner(kHint, kParameter, FALSE);
+        NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::SUBPICTURES, FALSE);
     return 0;
 }
 
@@ -1019,7 +1019,7 @@ void CWndInspSubpic::SetMode(int mode)
         return;
     item->SetMode(mode);
     ShowMode(item);
-    NotifyOwner(kHint, kParameter, FALSE);
+    NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::SUBPICTURES, FALSE);
 }
 
 void CWndInspSubpic::Select(CDvdTrackSubpic* item)
@@ -1030,7 +1030,7 @@ void CWndInspSubpic::Select(CDvdTrackSubpic* item)
     for (CDvdTrackSubpic* other : StreamItems(item))
         other->SetSelected(FALSE);
     item->SetSelected(TRUE);
-    NotifyOwner(kHint, kParameter, FALSE);
+    NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::SUBPICTURES, FALSE);
 }
 
 void CWndInspSubpic::FontToStream()
@@ -1049,7 +1049,7 @@ void CWndInspSubpic::FontToStream()
         other->GetText().SetSize(text.GetSize());
         other->GetText().SetStyle(text.GetStyle());
     }
-    NotifyOwner(kHint, kParameter, FALSE);
+    NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::SUBPICTURES, FALSE);
 }
 
 bool CWndInspSubpic::RunCommand(UINT id)
@@ -1060,7 +1060,7 @@ bool CWndInspSubpic::RunCommand(UINT id)
         if (item) {
             Unbind();
             item->RemoveAndDelete();
-            NotifyOwner(kHint, kParameter, TRUE);
+            NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::SUBPICTURES, TRUE);
         }
         return true;
     case CMD_DELETE_SELECTED:
@@ -1069,7 +1069,7 @@ bool CWndInspSubpic::RunCommand(UINT id)
             for (CDvdTrackSubpic* other : StreamItems(item))
                 if (other->IsSelected())
                     other->RemoveAndDelete();
-            NotifyOwner(kHint, kParameter, TRUE);
+            NotifyOwner(ChangeHint::TRACK_CHANGED, TrackChange::SUBPICTURES, TRUE);
         }
         return true;
     case CMD_PICTURE_MODE: SetMode(CDvdTrackSubpic::MODE_PICTURE); return true;

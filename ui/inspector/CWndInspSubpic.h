@@ -3,8 +3,8 @@
 // track): a tool bar of item commands, the text editor panel or the picture
 // page (by the item's mode) above a sizer, and two tabs: the general page
 // (start, duration, forced display) and the colour page of the item's mode.
-// Every page reports with kSubpicReport and the pane reports hint 16 with
-// parameter 0x10000.
+// Every page reports with kSubpicReport and the pane reports
+// ChangeHint::TRACK_CHANGED with TrackChange::SUBPICTURES.
 
 #include "platform/kit/CExtControls.h"
 #include "platform/kit/CExtTabPageContainerWnd.h"
@@ -212,8 +212,6 @@ public:
     static constexpr UINT ID_TABS = 4101;
     static constexpr UINT ID_SIZER = 4102;
     static constexpr UINT IDR_TOOLBAR = 42;
-    static constexpr UINT kHint = 16;
-    static constexpr LPARAM kParameter = 0x10000;
 
     CWndInspSubpic();
 

@@ -15,9 +15,7 @@ using namespace insplayout;
 namespace {
 
 constexpr UINT kTitleText = 207;
-constexpr int kUpdateMask = 0x17DE;
-constexpr UINT kNameHint = 8;
-constexpr UINT kTargetHint = 16;
+constexpr int kUpdateMask = ChangeHint::TRACK_EDITS | ChangeHint::MENU_EDITS;
 constexpr UINT kGeneralTab = 159;
 constexpr UINT kRemoteTab = 188;
 constexpr UINT kUopTab = 211;
@@ -201,7 +199,7 @@ void CWndInspTrackGen::PostChange()
 {
     CWnd* owner = GetOwner();
     if (owner && owner->m_hWnd)
-        owner->PostMessage(m_reportMessage, kChangeHint, 0);
+        owner->PostMessage(m_reportMessage, ChangeHint::TRACK_CHANGED, 0);
 }
 
 LRESULT CWndInspTrackGen::OnLayoutRequest(int id, LayoutRequest* request)
@@ -229,7 +227,8 @@ HBRUSH CWndInspTrackGen::OnCtlColor(CDC* dc, CWnd*, UINT ctlType)
 IMPLEMENT_DYNAMIC(CWndInspTrack, CWndInspCommon_TargetTab)
 
 CWndInspTrack::CWndInspTrack()
-    : CWndInspCommon_TargetTab(kNameHint, kTargetHint, kKind, kTitleText, kUpdateMask, nullptr),
+    : CWndInspCommon_TargetTab(ChangeHint::TRACK_RENAMED, ChangeHint::TRACK_CHANGED, kKind, kTitleText, kUpdateMask,
+                               nullptr),
       m_remote(CWndInspCommon_Remote::KeyTable()),
       m_generalScroll(0, 0, CGlobal::Instance().GetColor(0)),
       m_remoteScroll(0, 0, CGlobal::Instance().GetColor(0))
@@ -258,7 +257,7 @@ int CWndInspTrack::OnCreate(LPCREATESTRUCT cs)
 
     if (!m_uop.Create(WS_CHILD | WS_VISIBLE, empty, this, UINT(-1)))
         return -1;
-    m_uop.SetReport(kTargetHint, 0);
+    m_uop.SetReport(ChangeHint::TRACK_CHANGED, 0);
     AddPage(&m_uop, kUopTab);
     m_uop.SetOwner(this);
     return 0;

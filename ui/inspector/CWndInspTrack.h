@@ -38,8 +38,6 @@ public:
     static constexpr UINT ID_SIZE = 4105;
     static constexpr UINT ID_RATE = 4106;
     static constexpr UINT ID_BITRATE = 4107;
-    /// The hint of every change the page reports.
-    static constexpr UINT kChangeHint = 16;
 
     CWndInspTrackGen();
     /// Window name "CWndInspTrackGen".

@@ -10,10 +10,7 @@ using namespace insplayout;
 namespace {
 
 constexpr UINT kTitleText = 205;
-constexpr int kUpdateMask = 0x17DE;
-constexpr UINT kTextHint = 1024;
-constexpr LPARAM kTypingParameter = 0x800000;
-constexpr LPARAM kChangeParameter = 0x80000;
+constexpr int kUpdateMask = ChangeHint::TRACK_EDITS | ChangeHint::MENU_EDITS;
 
 const ExtLayoutEntry* TextTable()
 {
@@ -56,7 +53,10 @@ void ForwardPageReport(CWndInspector& pane, WPARAM inProgress, UINT hint, LPARAM
 
 IMPLEMENT_DYNAMIC(CWndInspTxt, CWndInspCommon_NameTab)
 
-CWndInspTxt::CWndInspTxt() : CWndInspCommon_NameTab(kTextHint, kKind, kTitleText, kUpdateMask, TextTable()) {}
+CWndInspTxt::CWndInspTxt()
+    : CWndInspCommon_NameTab(ChangeHint::MENU_CHANGED, kKind, kTitleText, kUpdateMask, TextTable())
+{
+}
 
 int CWndInspTxt::OnCreate(LPCREATESTRUCT cs)
 {
@@ -90,9 +90,9 @@ LRESULT CWndInspTxt::OnEditorReport(WPARAM typing)
     if (!GetCurrentObject())
         return 0;
     if (typing)
-        NotifyOwnerWhileTyping(*this, kTextHint, kTypingParameter);
+        NotifyOwnerWhileTyping(*this, ChangeHint::MENU_CHANGED, MenuChange::TEXT_IN_PROGRESS);
     else
-        NotifyOwner(kTextHint, kChangeParameter, FALSE);
+        NotifyOwner(ChangeHint::MENU_CHANGED, MenuChange::TEXT, FALSE);
     return 0;
 }
 

@@ -108,7 +108,7 @@ CWndInspector* FindInspectorForObject(CDvdKindTag* tag)
         CGlobalProject* project = CGlobal::Instance().GetProject();
         if (!project || !project->GetProjectTag())
             return nullptr;
-        // Making the project current tells the host again (hint 1).
+        // Making the project current tells the host again (ChangeHint::REFRESH).
         CGlobal::Instance().SetCurrentObject(project->GetProjectTag());
     }
     for (CWndInspector* pane : PaneRegistry())

@@ -125,7 +125,7 @@ void CWndProperties::OnProjectChange(CProjectListener* sender, UINT hint, LPARAM
         }
         update = true;
     } else {
-        update = hint == CGlobal::HINT_REFRESH || (hint & UINT(found->GetUpdateMask())) != 0;
+        update = hint == ChangeHint::REFRESH || (hint & UINT(found->GetUpdateMask())) != 0;
     }
     if (update)
         found->Update(hint, parameter);

@@ -38,11 +38,6 @@ constexpr DWORD kOpenFlags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY
 constexpr UINT kStop = MB_OK | MB_ICONSTOP;
 constexpr UINT kReplaceMarksQuestion = 650;
 
-// Hints of a new copy in its list.
-constexpr UINT kHintMenuAdded = 128;
-constexpr UINT kHintTrackAdded = 2;
-constexpr UINT kHintPlayListAdded = 8192;
-
 CChapterMenuRunner* g_chapterMenuRunner = nullptr;
 
 CDvdProject* OpenProject()
@@ -386,13 +381,13 @@ void DuplicateProjObj(CDvdProjObj* object)
     UINT hint = 0;
     if (dynamic_cast<CDvdMenu*>(object)) {
         type = 0;
-        hint = kHintMenuAdded;
+        hint = ChangeHint::MENU_ADDED;
     } else if (dynamic_cast<CDvdTrack*>(object)) {
         type = 1;
-        hint = kHintTrackAdded;
+        hint = ChangeHint::TRACK_ADDED;
     } else if (dynamic_cast<CDvdPlayList*>(object)) {
         type = 2;
-        hint = kHintPlayListAdded;
+        hint = ChangeHint::PLAYLIST_ADDED;
     } else {
         return;
     }
@@ -464,7 +459,7 @@ int CreateChapterMenus(CDvdTrack* track)
     if (menus.empty())
         return 0;
     // The new menus are a change of the document: marked modified, one undo step.
-    CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     CGlobal::Instance().SetModified(true, true);
     return int(menus.size());
 }

@@ -403,7 +403,7 @@ void Round(CWndTrackEditor& editor, Times& times, Reference& reference)
 
 void Show(CWndTrackEditor& editor, CDvdProject& project, CDvdTrack* track)
 {
-    editor.OnProjectChange(1, project.GetTrackIndex(track), 0);
+    editor.OnProjectChange(ChangeHint::REFRESH, project.GetTrackIndex(track), 0);
     QApplication::processEvents();
 }
 

@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     CWndProperties properties;
     properties.Create(&frame, RECT{900, 0, 1300, 800}, WS_CHILD | WS_VISIBLE);
     CGlobal::Instance().SetListener(&properties, 2);
-    CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     QApplication::processEvents();
 
     // 1. Selecting buttons (the editor is not listening: the host alone).
@@ -200,7 +200,7 @@ int main(int argc, char** argv)
     // 2. A scale-slider drag step with the editor listening against the
     // canvas's repaint alone.
     CGlobal::Instance().SetListener(&editor, 4);
-    CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     CWndInspButton* pane = nullptr;
     for (CWndInspector* candidate : CWndProperties::Panes())
         if (auto* found = dynamic_cast<CWndInspButton*>(candidate))

@@ -79,13 +79,16 @@ protected:
 TEST_F(CGlobalTest, NestedNotificationsReachEveryListenerButTheSenderAndSnapshotOnce)
 {
     // Listener 1 answers the first change with a change of its own.
+    constexpr UINT kFirst = ChangeHint::TRACK_REMOVED;
+    constexpr UINT kAnswer = ChangeHint::TRACK_RENAMED;
     Listener(1).onChange = [this](UINT hint) {
-        if (hint == 4)
-            global.NotifyChange(&Listener(1), 8, 0);
+        if (hint == kFirst)
+            global.NotifyChange(&Listener(1), kAnswer, 0);
     };
-    global.NotifyChange(&Listener(3), 4, 0);
+    global.NotifyChange(&Listener(3), kFirst, 0);
     const std::vector<std::string> expected = {
-        "0:4", "1:4", "0:8", "2:8", "3:8", "4:8", "5:8", "2:4", "4:4", "5:4",
+        Heard(0, kFirst),  Heard(1, kFirst),  Heard(0, kAnswer), Heard(2, kAnswer), Heard(3, kAnswer),
+        Heard(4, kAnswer), Heard(5, kAnswer), Heard(2, kFirst),  Heard(4, kFirst),  Heard(5, kFirst),
     };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(project.history.snapshots, 2);  // the opening one and this chain's one
@@ -102,9 +105,9 @@ TEST_F(CGlobalTest, MainWindowHearsEveryChangeWithItsModifiedFlag)
     EXPECT_GE(CGlobal::WM_PROJECT_CHANGED(), 0xC000u);
     EXPECT_EQ(CGlobal::WM_PROJECT_CHANGED(), ::RegisterWindowMessage(u"CGlobal::WM_PROJECT_CHANGED"));
     global.SetMainWindow(main);
-    global.NotifyChange(nullptr, 1, 0);
-    global.NotifyChange(nullptr, 4, 0);
-    global.NotifyChange(nullptr, 32, 0);
+    global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    global.NotifyChange(nullptr, ChangeHint::TRACK_REMOVED, 0);
+    global.NotifyChange(nullptr, ChangeHint::TRACK_SELECTED, 0);
     global.SetModified(false, false);
     global.SetModified(true, false);
     global.SetDocument(&project, &document);
@@ -113,12 +116,12 @@ TEST_F(CGlobalTest, MainWindowHearsEveryChangeWithItsModifiedFlag)
 
     // A refresh leaves the document unmodified.
     document.modified = false;
-    global.NotifyChange(nullptr, 1, 0);
+    global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     EXPECT_FALSE(document.modified);
 
     // Once the window is gone the posts are skipped.
     main.DestroyWindow();
-    global.NotifyChange(nullptr, 4, 0);
+    global.NotifyChange(nullptr, ChangeHint::TRACK_REMOVED, 0);
     ::PumpPendingMessages();
     EXPECT_EQ(main.changes.size(), 6u);
     global.SetMainWindow(nullptr);
@@ -133,11 +136,11 @@ TEST_F(CGlobalTest, HintsDecideModifiedAndSnapshot)
         bool snapshots;
     };
     const Row rows[] = {
-        {"refresh", 1, false, false},
-        {"current track", 32, false, false},
-        {"current menu", 2048, false, false},
-        {"current play list", 0x20000, false, false},
-        {"ordinary change", 4, true, true},
+        {"refresh", ChangeHint::REFRESH, false, false},
+        {"current track", ChangeHint::TRACK_SELECTED, false, false},
+        {"current menu", ChangeHint::MENU_SELECTED, false, false},
+        {"current play list", ChangeHint::PLAYLIST_SELECTED, false, false},
+        {"ordinary change", ChangeHint::TRACK_REMOVED, true, true},
         {"zero", 0, true, true},
     };
     for (const Row& row : rows) {
@@ -156,7 +159,7 @@ TEST_F(CGlobalTest, HintsDecideModifiedAndSnapshot)
 TEST_F(CGlobalTest, NothingBoundNeverCrashes)
 {
     global.SetDocument(nullptr, nullptr);
-    global.NotifyChange(nullptr, 4, 0);
+    global.NotifyChange(nullptr, ChangeHint::TRACK_REMOVED, 0);
     global.SetModified(true, true);
     global.SetModified(false, false);
     EXPECT_EQ(global.GetProjectSizeMB(), 0.0);
@@ -168,7 +171,7 @@ TEST_F(CGlobalTest, NothingBoundNeverCrashes)
 TEST_F(CGlobalTest, FailedSnapshotDoesNotStopTheNotification)
 {
     project.history.failNextSave = true;
-    EXPECT_NO_THROW(global.NotifyChange(nullptr, 4, 0));
+    EXPECT_NO_THROW(global.NotifyChange(nullptr, ChangeHint::TRACK_REMOVED, 0));
     EXPECT_TRUE(document.modified);
     EXPECT_EQ(log.size(), 6u);
     EXPECT_EQ(project.history.GetUndoCount(), 1);  // the failed one added nothing
@@ -178,7 +181,7 @@ TEST_F(CGlobalTest, FailedSnapshotDoesNotStopTheNotification)
 TEST_F(CGlobalTest, ListenerExceptionLeavesTheDepthBalanced)
 {
     Listener(0).onChange = [](UINT) { throw std::runtime_error("listener failed"); };
-    EXPECT_THROW(global.NotifyChange(nullptr, 4, 0), std::runtime_error);
+    EXPECT_THROW(global.NotifyChange(nullptr, ChangeHint::TRACK_REMOVED, 0), std::runtime_error);
     EXPECT_EQ(global.GetChangeDepth(), 0);
 }
 
@@ -200,7 +203,7 @@ TEST_F(CGlobalTest, CurrentObjectChangesTellThePropertiesHost)
 {
     CDvdKindTag menu(1);
     EXPECT_EQ(global.SetCurrentObject(&menu), &menu);
-    EXPECT_EQ(log, std::vector<std::string>{"2:1"});
+    EXPECT_EQ(log, std::vector<std::string>{Heard(2, ChangeHint::REFRESH)});
     EXPECT_EQ(Listener(2).lastSender, nullptr);
     global.SetCurrentObject(&menu);
     EXPECT_EQ(log.size(), 1u);
@@ -218,7 +221,7 @@ TEST_F(CGlobalTest, CommittingAnEditInProgressAsksTheFocusChainAndTakesTheOwedSt
     pane.holds = true;
     pane.commit = [this] {
         project.values.push_back(5);
-        global.NotifyChange(nullptr, 4, 0);
+        global.NotifyChange(nullptr, ChangeHint::TRACK_REMOVED, 0);
     };
     field.SetFocus();
     global.CommitPendingEdit();
@@ -233,7 +236,7 @@ TEST_F(CGlobalTest, CommittingAnEditInProgressAsksTheFocusChainAndTakesTheOwedSt
     pane.commit = nullptr;
     project.history.Suspend();
     project.values.push_back(6);
-    global.NotifyChange(nullptr, 4, 0);
+    global.NotifyChange(nullptr, ChangeHint::TRACK_REMOVED, 0);
     project.history.Resume();
     EXPECT_EQ(project.history.GetUndoCount(), 2);
     global.CommitPendingEdit();
@@ -249,22 +252,22 @@ TEST_F(CGlobalTest, CommittingAnEditInProgressAsksTheFocusChainAndTakesTheOwedSt
     pane.commit = [this] {
         log.push_back("commit");
         project.values.push_back(8);
-        global.NotifyChange(nullptr, 4, 0);
+        global.NotifyChange(nullptr, ChangeHint::TRACK_REMOVED, 0);
     };
     log.clear();
     CDvdKindTag menu(1);
     global.SetCurrentObject(&menu);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front(), "commit");
-    EXPECT_EQ(log.back(), "2:1");
+    EXPECT_EQ(log.back(), Heard(2, ChangeHint::REFRESH));
     EXPECT_EQ(project.values, (std::vector<int>{5, 8}));
     const int asked = pane.asked;
     CDvdKindTag track(5);
     Listener(0).onChange = [&](UINT hint) {
-        if (hint == 16)
+        if (hint == ChangeHint::TRACK_CHANGED)
             global.SetCurrentObject(&track);
     };
-    global.NotifyChange(nullptr, 16, 0);
+    global.NotifyChange(nullptr, ChangeHint::TRACK_CHANGED, 0);
     EXPECT_EQ(global.GetCurrentObject(), &track);
     EXPECT_EQ(pane.asked, asked);
     Listener(0).onChange = nullptr;

@@ -136,7 +136,13 @@ public:
     CString path;
 };
 
-// Records every notification it hears in a shared log as "<slot>:<hint>".
+// A log entry of TestListener: "<slot>:<hint>".
+inline std::string Heard(int slot, UINT hint)
+{
+    return std::to_string(slot) + ":" + std::to_string(hint);
+}
+
+// Records every notification it hears in a shared log (Heard).
 class TestListener : public CProjectListener {
 public:
     TestListener(int slot, std::vector<std::string>& log) : m_slot(slot), m_log(log) {}
@@ -145,7 +151,7 @@ public:
     {
         (void)parameter;
         lastSender = sender;
-        m_log.push_back(std::to_string(m_slot) + ":" + std::to_string(hint));
+        m_log.push_back(Heard(m_slot, hint));
         if (onChange)
             onChange(hint);
     }

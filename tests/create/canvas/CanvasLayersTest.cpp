@@ -71,7 +71,7 @@ protected:
     {
         SceneTest::SetUp();
         // The overlay's hint is a text of the language module.
-        if (!CLangModule::Get().HasString(CCanvasOverlayScene::kHintText)) {
+        if (!CLangModule::Get().HasString(CCanvasOverlayScene::kEmptyMenuText)) {
             const char* source = std::getenv("TQ_SOURCE_DIR");
             ASSERT_NE(source, nullptr);
             ASSERT_TRUE(CLangModule::Get().LoadFile(std::string(source) + "/resources/lang/thornquaileENU.res"));

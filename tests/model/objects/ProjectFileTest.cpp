@@ -292,7 +292,7 @@ TEST(ProjectArchiveTest, UndoAndRedoThroughTheBoundDocument)
     history.Clear();
     history.Snapshot(); // the state the document opened with
     project.AddMenu(-1, nullptr);
-    global.NotifyChange(nullptr, 2, 0);
+    global.NotifyChange(nullptr, ChangeHint::MENU_ADDED, 0);
     ASSERT_EQ(project.GetMenuCount(), 1);
     EXPECT_EQ(global.GetProjectSizeMB(), project.GetEstimatedSize());
     ASSERT_TRUE(history.Undo());

@@ -72,7 +72,7 @@ struct PasteFollower : CProjectListener {
     CWndDvdMapCanvas* canvas = nullptr;
     void OnProjectChange(CProjectListener*, UINT hint, LPARAM parameter) override
     {
-        if (canvas && hint == 128)
+        if (canvas && hint == ChangeHint::MENU_ADDED)
             canvas->AddNodeAt(0, int(parameter));
     }
 };
@@ -417,7 +417,7 @@ TEST_F(MapFixture, ATracksLinkDroppedOnEmptySpaceClearsItsEndTarget)
     EXPECT_TRUE(OneUndoStep([&] { DragLink(Centre(track), POINT{1200, 800}); }));
     EXPECT_EQ(track->GetTarget(), nullptr);
     ASSERT_EQ(owner.changes.size(), 1u);
-    EXPECT_EQ(owner.changes[0], std::make_pair(UINT(16), LPARAM(0)));
+    EXPECT_EQ(owner.changes[0], std::make_pair(ChangeHint::TRACK_CHANGED, LPARAM(0)));
     // The tool returns to link mode's drag tool after the release.
     EXPECT_EQ(canvas.GetModel().GetCurrentTool(), 3);
     // Nothing left to clear: nothing is sent.
@@ -459,7 +459,7 @@ TEST_F(MapFixture, AThreeButtonMenuConnectsThroughThePopup)
     EXPECT_EQ(menu->GetButtonAt(1)->GetTarget(), track);
     EXPECT_EQ(menu->GetButtonAt(0)->GetTarget(), nullptr);
     ASSERT_EQ(owner.changes.size(), 1u);
-    EXPECT_EQ(owner.changes[0], std::make_pair(UINT(1024), LPARAM(0)));
+    EXPECT_EQ(owner.changes[0], std::make_pair(ChangeHint::MENU_CHANGED, LPARAM(0)));
     EXPECT_EQ(canvas.GetPendingMenu(), nullptr);
     canvas.SendMessage(CWndDvdMapCanvas::WM_CONNECT_CHOICE, 0, 3);
     EXPECT_EQ(menu->GetButtonAt(2)->GetTarget(), nullptr);
@@ -498,7 +498,8 @@ TEST_F(MapFixture, OtherDropsConnectByTheSourcesKind)
     EXPECT_EQ(project.GetFirstPlay(), none);
     DragLink(Centre(list), Centre(one));
     EXPECT_EQ(list->GetCount(), 0);
-    const std::vector<std::pair<UINT, LPARAM>> expected = {{1024, 0}, {0x100000, 0}};
+    const std::vector<std::pair<UINT, LPARAM>> expected = {{ChangeHint::MENU_CHANGED, 0},
+                                                           {ChangeHint::PROJECT_TARGETS, 0}};
     EXPECT_EQ(owner.changes, expected);
 }
 
@@ -515,7 +516,7 @@ TEST_F(MapFixture, PlayListDropsAppendEntriesAndShowEveryLink)
     EXPECT_EQ(list->GetCount(), 2);
     const int links = CWndDvdMapCanvas::MODE_MAIN_LINKS | CWndDvdMapCanvas::MODE_ALL_LINKS;
     EXPECT_EQ(canvas.GetMode() & links, links);
-    const std::vector<std::pair<UINT, LPARAM>> expected = {{0x10000, 0}, {0x10000, 0}};
+    const std::vector<std::pair<UINT, LPARAM>> expected(2, {ChangeHint::PLAYLIST_CHANGED, 0});
     EXPECT_EQ(owner.changes, expected);
 }
 
@@ -572,7 +573,7 @@ TEST_F(MapFixture, DeletingManyNodesIsOneUndoStepAndKeepsTheDisc)
     EXPECT_EQ(project.GetTrackCount(), 0);
     ASSERT_EQ(canvas.GetModel().GetObjects().size(), 1u);
     EXPECT_EQ(canvas.GetModel().GetObjects().front(), canvas.GetDiscNode());
-    // Every removal was still reported (hint 4 with the index it had).
+    // Every removal was still reported (TRACK_REMOVED with the index it had).
     EXPECT_EQ(owner.changes.size(), 6u);
     ASSERT_TRUE(project.GetUndoHistory().Undo());
     EXPECT_EQ(project.GetTrackCount(), 6);

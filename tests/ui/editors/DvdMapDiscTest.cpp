@@ -130,7 +130,7 @@ protected:
         m_lists.MoveWindow(0, 650, 1300, 350, TRUE);
         CGlobal::Instance().SetListener(&m_map, CWndDvdMapEditor::kListenerSlot);
         CGlobal::Instance().SetListener(&m_lists, CWndPlaylsEditor::kListenerSlot);
-        CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
         editorstest::Pump();
         CWndDropMenu::s_flashPauseMs = 0;
     }

@@ -69,7 +69,7 @@ struct MapEditorFixture : maptest::BoundMapTest {
     CWndDvdMapCanvas& Canvas() { return editor.GetCanvas(); }
     CCtrlList2& List() { return editor.GetLinkList(); }
     CCanvasMapObj* Node(const void* object) { return Canvas().FindNodeOf(object); }
-    void Refresh() { CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0); }
+    void Refresh() { CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0); }
     void Select(std::initializer_list<const void*> objects)
     {
         CCanvasModel& model = Canvas().GetModel();
@@ -182,7 +182,8 @@ TEST_F(MapEditorFixture, TheDiscListsAHeadingAndItsSlotsAndAChosenTargetIsOneSte
         EXPECT_EQ(project.GetFirstPlay(), menu);
         EXPECT_EQ(List().GetItemText(1, 1), menu->GetDisplayName());
         ASSERT_EQ(recorder.seen.size(), 1u);
-        EXPECT_EQ(recorder.seen[0], std::make_tuple(static_cast<CProjectListener*>(&editor), 0x100000u, LPARAM(0)));
+        EXPECT_EQ(recorder.seen[0],
+                  std::make_tuple(static_cast<CProjectListener*>(&editor), ChangeHint::PROJECT_TARGETS, LPARAM(0)));
     }));
 }
 
@@ -216,11 +217,11 @@ TEST_F(MapEditorFixture, EachKindOfSlotReportsItsOwnHint)
         LPARAM parameter;
     };
     const Case cases[] = {
-        {"menu end", 0, 0, 1024, 0},
-        {"menu button", 0, 3, 1024, 0x100000},
-        {"track end", 1, 0, 16, 0},
-        {"track chapter", 1, CDvdTrack::kFirstMarkSlot, 16, 0x40000},
-        {"play list end", 2, 0, 0x10000, 0},
+        {"menu end", 0, 0, ChangeHint::MENU_CHANGED, 0},
+        {"menu button", 0, 3, ChangeHint::MENU_CHANGED, MenuChange::BUTTON},
+        {"track end", 1, 0, ChangeHint::TRACK_CHANGED, 0},
+        {"track chapter", 1, CDvdTrack::kFirstMarkSlot, ChangeHint::TRACK_CHANGED, TrackChange::MARKS},
+        {"play list end", 2, 0, ChangeHint::PLAYLIST_CHANGED, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,9 +375,9 @@ TEST_F(MapEditorFixture, NewObjectsAddANodeAndAreOneStepEach)
         UINT hint;
     };
     const Case cases[] = {
-        {CWndDvdMapEditor::ID_NEW_MENU, 0, 128},
-        {CWndDvdMapEditor::ID_NEW_TRACK, 1, 2},
-        {CWndDvdMapEditor::ID_NEW_PLAYLIST, 2, 8192},
+        {CWndDvdMapEditor::ID_NEW_MENU, 0, ChangeHint::MENU_ADDED},
+        {CWndDvdMapEditor::ID_NEW_TRACK, 1, ChangeHint::TRACK_ADDED},
+        {CWndDvdMapEditor::ID_NEW_PLAYLIST, 2, ChangeHint::PLAYLIST_ADDED},
     };
     Refresh();
     for (const Case& c : cases) {
@@ -448,7 +449,8 @@ TEST_F(MapEditorFixture, ActivatingANodeMakesItsObjectCurrent)
                        reinterpret_cast<WPARAM>(static_cast<CDvdProjObj*>(track)), 0);
     EXPECT_EQ(project.GetCurrent(1), track);
     ASSERT_EQ(recorder.seen.size(), 1u);
-    EXPECT_EQ(recorder.seen[0], std::make_tuple(static_cast<CProjectListener*>(&editor), 32u, LPARAM(1)));
+    EXPECT_EQ(recorder.seen[0],
+              std::make_tuple(static_cast<CProjectListener*>(&editor), ChangeHint::TRACK_SELECTED, LPARAM(1)));
     editor.SendMessage(CWndDvdMapEditor::WM_CANVAS_ACTIVATE,
                        reinterpret_cast<WPARAM>(static_cast<CDvdProjObj*>(&project)), 0);
     EXPECT_EQ(CGlobal::Instance().GetCurrentObject(), project.GetProjectTag());
@@ -468,14 +470,15 @@ TEST_F(MapEditorFixture, HintsFromElsewhereKeepTheMapInStep)
         std::size_t nodes;
     };
     const Case cases[] = {
-        {"track added", [&] { project.AddTrack(-1, nullptr); }, 2, disc + 1},
-        {"menu added", [&] { project.AddMenu(-1, nullptr); }, 128, disc + 2},
-        {"play list added", [&] { project.AddPlayList(-1, nullptr); }, 8192, disc + 3},
-        {"a selection elsewhere", [] {}, 32, disc + 3},
-        {"a menu made current elsewhere", [] {}, 2048, disc + 3},
-        {"track removed", [&] { project.DeleteTrack(project.GetTrackAt(0)); }, 4, disc + 2},
-        {"menu removed", [&] { project.DeleteMenu(project.GetMenuAt(0)); }, 256, disc + 1},
-        {"play list removed", [&] { project.DeletePlayList(project.GetPlayListAt(0)); }, 0x4000, disc},
+        {"track added", [&] { project.AddTrack(-1, nullptr); }, ChangeHint::TRACK_ADDED, disc + 1},
+        {"menu added", [&] { project.AddMenu(-1, nullptr); }, ChangeHint::MENU_ADDED, disc + 2},
+        {"play list added", [&] { project.AddPlayList(-1, nullptr); }, ChangeHint::PLAYLIST_ADDED, disc + 3},
+        {"a selection elsewhere", [] {}, ChangeHint::TRACK_SELECTED, disc + 3},
+        {"a menu made current elsewhere", [] {}, ChangeHint::MENU_SELECTED, disc + 3},
+        {"track removed", [&] { project.DeleteTrack(project.GetTrackAt(0)); }, ChangeHint::TRACK_REMOVED, disc + 2},
+        {"menu removed", [&] { project.DeleteMenu(project.GetMenuAt(0)); }, ChangeHint::MENU_REMOVED, disc + 1},
+        {"play list removed", [&] { project.DeletePlayList(project.GetPlayListAt(0)); }, ChangeHint::PLAYLIST_REMOVED,
+         disc},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -498,8 +501,11 @@ TEST_F(MapEditorFixture, APendingConnectIsForgottenOnRemovalsAndRebuilds)
     };
     // Also when the hint names no node of the map: the popup's objects may
     // be gone all the same.
-    const Case cases[] = {{1, false, 0},      {4, true, 0},      {256, true, 0},      {0x4000, true, 0},
-                          {4, false, 99},     {256, false, 99},  {0x4000, false, 99}};
+    using H = ChangeHint;
+    const Case cases[] = {{H::REFRESH, false, 0},          {H::TRACK_REMOVED, true, 0},
+                          {H::MENU_REMOVED, true, 0},      {H::PLAYLIST_REMOVED, true, 0},
+                          {H::TRACK_REMOVED, false, 99},   {H::MENU_REMOVED, false, 99},
+                          {H::PLAYLIST_REMOVED, false, 99}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hint);
         SCOPED_TRACE(c.parameter);
@@ -517,9 +523,9 @@ TEST_F(MapEditorFixture, APendingConnectIsForgottenOnRemovalsAndRebuilds)
         Canvas().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, centre(track));
         Canvas().SendMessage(WM_LBUTTONUP, 0, centre(track));
         ASSERT_EQ(Canvas().GetPendingMenu(), menu);
-        if (c.removes && c.hint == 4)
+        if (c.removes && c.hint == ChangeHint::TRACK_REMOVED)
             project.DeleteTrack(track);
-        else if (c.removes && c.hint == 256)
+        else if (c.removes && c.hint == ChangeHint::MENU_REMOVED)
             project.DeleteMenu(menu);
         else if (c.removes)
             project.DeletePlayList(list);
@@ -554,7 +560,7 @@ TEST_F(MapEditorFixture, TheContentReachesOneCellPastTheNodesAtTheZoom)
     // A node moved far right widens the map once the move ends.
     editor.GetToolBar().GetZoomSlider().ScrollPosSet(24);
     CDvdTrack* track = project.AddTrack(-1, nullptr);
-    CGlobal::Instance().NotifyChange(nullptr, 2, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::TRACK_ADDED, 0);
     Canvas().SetMode(Canvas().GetMode() & ~CWndDvdMapCanvas::MODE_SNAP);
     const RECT start = track->GetRect();
     const LPARAM from = MAKELPARAM(start.left + 40, start.top + 30);
@@ -583,11 +589,11 @@ TEST_F(MapEditorFixture, AHiddenPageMakesTheMapWhenItShowsInsteadOfFollowingEach
         bool follows;
     };
     const Case cases[] = {
-        {"the project read anew", [&] { project.AddPlayList(-1, nullptr); }, 1, 0, true},
-        {"a track added", [&] { project.AddTrack(-1, nullptr); }, 2, 1, true},
-        {"a menu removed", [&] { project.DeleteMenu(project.GetMenuAt(0)); }, 256, 0, true},
-        {"a menu added, then its look changed", [&] { MenuWith(project, 1); }, 1024, 0, true},
-        {"a selection elsewhere", [] {}, 32, 0, false},
+        {"the project read anew", [&] { project.AddPlayList(-1, nullptr); }, ChangeHint::REFRESH, 0, true},
+        {"a track added", [&] { project.AddTrack(-1, nullptr); }, ChangeHint::TRACK_ADDED, 1, true},
+        {"a menu removed", [&] { project.DeleteMenu(project.GetMenuAt(0)); }, ChangeHint::MENU_REMOVED, 0, true},
+        {"a menu added, then its look changed", [&] { MenuWith(project, 1); }, ChangeHint::MENU_CHANGED, 0, true},
+        {"a selection elsewhere", [] {}, ChangeHint::TRACK_SELECTED, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

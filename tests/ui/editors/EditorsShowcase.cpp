@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     CWndProjTree tree;
     tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_EDITLABELS | TVS_SHOWSELALWAYS,
                 RECT{0, 0, 260, 640}, &frame, 50);
-    tree.Update(CGlobal::HINT_REFRESH, 0);
+    tree.Update(ChangeHint::REFRESH, 0);
     frame.tree = &tree;
     CWndPalWidget palette;
     palette.Create(&frame, RECT{262, 0, 582, 640}, WS_CHILD | WS_VISIBLE);

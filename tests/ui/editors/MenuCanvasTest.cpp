@@ -66,7 +66,7 @@ public:
         if (message >= CProjObjSource::WM_OBJ_CHANGED && message <= CWndMenuEditor::WM_CANVAS_AUDIO)
             messages.emplace_back(message, wParam);
         if (message >= CProjObjSource::WM_OBJ_CHANGED && message <= CWndMenuEditor::WM_TRACK_CHANGED)
-            CGlobal::Instance().NotifyChange(nullptr, 1024, 0x20000);
+            CGlobal::Instance().NotifyChange(nullptr, ChangeHint::MENU_CHANGED, MenuChange::ITEMS_ADDED_OR_REMOVED);
         return CWnd::WindowProc(message, wParam, lParam);
     }
     int Count(UINT message) const
@@ -273,7 +273,7 @@ public:
         if (!canvas || !track)
             return FALSE;
         m_made = track;
-        CGlobal::Instance().NotifyChange(nullptr, 16, 0);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::TRACK_CHANGED, 0);
         CDvdMenuButton prototype;
         prototype.SetButtonRect(RECT{100, 100, 200, 160});
         auto* button = dynamic_cast<CDvdMenuButton*>(canvas->InsertDroppedItem(&prototype));
@@ -351,7 +351,7 @@ struct MenuEditorFixture : ::testing::Test {
 TEST_F(MenuEditorFixture, SnappingAndGuidesSwitchTogether)
 {
     project.AddMenu(-1, nullptr);
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     ASSERT_NE(editor.GetCanvas().GetMenu(), nullptr);
     // Guides off: distance 0, snapping stays on.
     editor.SendMessage(WM_COMMAND, 34012, 0);
@@ -369,7 +369,7 @@ TEST_F(MenuEditorFixture, SnappingAndGuidesSwitchTogether)
 TEST_F(MenuEditorFixture, RulerDragMovesLinesAtOnceAndStoresOnRelease)
 {
     CDvdMenu* menu = project.AddMenu(-1, nullptr);
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     CCanvasRuler& ruler = editor.GetHorizontalRuler();
     const int pixel = ruler.ValueToPixel(200);
     ruler.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pixel, 10));
@@ -389,7 +389,7 @@ TEST_F(MenuEditorFixture, RulersLineUpWithTheCanvas)
 {
     CDvdMenu* menu = project.AddMenu(-1, nullptr);
     menu->SetPAL(TRUE);
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     Pump();
     struct Row {
         const char* name;
@@ -416,7 +416,7 @@ TEST_F(MenuEditorFixture, RulersLineUpWithTheCanvas)
 TEST_F(MenuEditorFixture, PointerOutsideTheMenuHidesBothHoverLines)
 {
     project.AddMenu(-1, nullptr);
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     editor.SendMessage(CWndMenuEditor::WM_CANVAS_MOUSE, 100, 100);
     EXPECT_TRUE(editor.GetHorizontalRuler().IsHoverLineShown());
     EXPECT_TRUE(editor.GetVerticalRuler().IsHoverLineShown());
@@ -429,7 +429,7 @@ TEST_F(MenuEditorFixture, LinkedSubmenusAreNumberedAndLeadBack)
 {
     CDvdMenu* menu = project.AddMenu(-1, nullptr);
     menu->SetName(u"M");
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     ASSERT_EQ(editor.AddLinkedMenu(menu, 120, 90), 0);
     ASSERT_EQ(editor.AddLinkedMenu(menu, 120, 90), 0);
     ASSERT_EQ(project.GetMenuCount(), 3);
@@ -450,7 +450,7 @@ TEST_F(MenuEditorFixture, ApplyToAllAnsweredNoChangesNothing)
     CDvdMenu* a = project.AddMenu(-1, nullptr);
     CDvdMenu* b = project.AddMenu(-1, nullptr);
     project.SetCurrentMenu(a);
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     a->SetDuration(12.0);
     const double before = b->GetDuration();
     const int modified = document.modified;
@@ -473,7 +473,7 @@ struct TrackTaker : CProjectListener {
     explicit TrackTaker(CDvdProject& p) : project(p) {}
     void OnProjectChange(CProjectListener*, UINT hint, LPARAM parameter) override
     {
-        if (hint != 2)
+        if (hint != ChangeHint::TRACK_ADDED)
             return;
         added.push_back(parameter);
         if (CDvdTrack* track = project.GetTrackAt(int(parameter)))
@@ -486,7 +486,7 @@ struct TrackTaker : CProjectListener {
 TEST_F(MenuEditorFixture, ADroppedTrackIsAnnouncedAndItsButtonStaysCurrent)
 {
     CDvdMenu* menu = project.AddMenu(-1, nullptr);
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     ASSERT_EQ(editor.GetCanvas().GetMenu(), menu);
     TrackTaker taker(project);
     CGlobal::Instance().SetListener(&taker, 1);
@@ -502,7 +502,7 @@ TEST_F(MenuEditorFixture, ADroppedTrackIsAnnouncedAndItsButtonStaysCurrent)
 TEST_F(MenuEditorFixture, HidingTheTabStopsThePreview)
 {
     project.AddMenu(-1, nullptr);
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     editor.SendMessage(WM_COMMAND, 32812, 0);
     EXPECT_TRUE(editor.IsPreviewPlaying());
     editor.ShowWindow(SW_HIDE);
@@ -563,7 +563,7 @@ struct MenuMediaFixture : MenuEditorFixture {
         menu->SetName(u"M");
         other = project.AddMenu(-1, nullptr);
         project.SetCurrentMenu(menu);
-        CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
         ASSERT_EQ(editor.GetCanvas().GetMenu(), menu);
     }
     void TearDown() override
@@ -638,7 +638,7 @@ TEST_P(EditUndoTest, IsOneStepThatUndoRestoresByteForByte)
 
     // Undo as the main frame does it: the history, then the refresh hint.
     ASSERT_TRUE(history.Undo());
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     Pump();
     EXPECT_EQ(ProjectBytes(project), before);
 }

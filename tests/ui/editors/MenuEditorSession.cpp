@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     frame.GetClientRect(&client);
     editor.MoveWindow(client);
     CGlobal::Instance().SetListener(&editor, 4);
-    CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     frame.editor = &editor;
     frame.ShowWindow(SW_SHOW);
     session::EndWhenClosed(frame);

@@ -75,7 +75,7 @@ struct MenuInspectorTest : ::testing::Test {
         menu = project.AddMenu(-1, nullptr);
         menu->SetPAL(TRUE);
         project.SetCurrentMenu(menu);
-        CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
         ASSERT_EQ(Canvas().GetMenu(), menu);
         D3DHeadlessClearFrames();
         for (int i = 0; i < 2; ++i) {

@@ -87,7 +87,7 @@ struct PlaylsFixture : ::testing::Test {
         CDvdPlayList* list = project.AddPlayList(-1, nullptr);
         for (int t : entries)
             list->InsertAt(tracks[t], list->GetCount());
-        CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
         return list;
     }
     std::vector<int> Entries() const
@@ -204,7 +204,7 @@ TEST_F(PlaylsFixture, ADropWithoutPlayListMakesOneAndBroadcastsItsAddition)
     EXPECT_EQ(project.GetCurrentPlayList(), project.GetPlayListAt(0));
     EXPECT_EQ(Entries(), std::vector<int>{1});
     ASSERT_FALSE(spy.hints.empty());
-    EXPECT_EQ(spy.hints.back(), std::make_pair(UINT(8192), LPARAM(0)));
+    EXPECT_EQ(spy.hints.back(), std::make_pair(ChangeHint::PLAYLIST_ADDED, LPARAM(0)));
 }
 
 TEST_F(PlaylsFixture, OnlyTracksOfTheProjectInAPayloadBecomeEntries)
@@ -266,7 +266,7 @@ TEST_F(PlaylsFixture, DeleteAndTheFillCommandsAreOneUndoStepEach)
         editor.SendMessage(WM_NOTIFY, CWndPlaylsEditor::kEntryListId, reinterpret_cast<LPARAM>(&key));
     }));
     EXPECT_EQ(Entries(), (std::vector<int>{0, 2}));
-    EXPECT_EQ(spy.hints.back(), std::make_pair(UINT(0x10000), LPARAM(0)));
+    EXPECT_EQ(spy.hints.back(), std::make_pair(ChangeHint::PLAYLIST_CHANGED, LPARAM(0)));
 
     EXPECT_TRUE(OneUndoStep([&] { editor.OnCommand(CWndPlaylsEditor::ID_ALL_TRACKS); }));
     EXPECT_EQ(Entries(), (std::vector<int>{0, 1, 2, 3}));
@@ -290,17 +290,17 @@ TEST_F(PlaylsFixture, TrackHintsRefillOnlyWhenTheyConcernTheLists)
     CListCtrl& entries = editor.GetEntryList();
     CListCtrl& trackList = editor.GetTrackList();
     tracks[0]->SetName(u"Renamed");
-    for (LPARAM quiet : {LPARAM(0x10000), LPARAM(0x20000), LPARAM(0x40000)}) {
-        CGlobal::Instance().NotifyChange(nullptr, 16, quiet);
+    for (LPARAM quiet : {TrackChange::SUBPICTURES, TrackChange::LANGUAGE, TrackChange::MARKS}) {
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::TRACK_CHANGED, quiet);
         EXPECT_NE(entries.GetItemText(0, 1), CString(u"Renamed")) << quiet;
         EXPECT_NE(trackList.GetItemText(0, 1), CString(u"Renamed")) << quiet;
     }
-    CGlobal::Instance().NotifyChange(nullptr, 8, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::TRACK_RENAMED, 0);
     EXPECT_EQ(entries.GetItemText(0, 1), CString(u"Renamed"));
     EXPECT_EQ(trackList.GetItemText(0, 1), CString(u"Renamed"));
     // A new track reaches the track list only.
     project.AddTrack(-1, nullptr);
-    CGlobal::Instance().NotifyChange(nullptr, 2, 4);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::TRACK_ADDED, 4);
     EXPECT_EQ(trackList.GetItemCount(), 5);
     EXPECT_EQ(entries.GetItemCount(), 1);
 }
@@ -315,7 +315,7 @@ TEST_F(PlaylsFixture, ActivatingARowMakesItsTrackCurrentAndTellsTheOthers)
     activate.hdr.code = LVN_ITEMACTIVATE;
     editor.SendMessage(WM_NOTIFY, CWndPlaylsEditor::kEntryListId, reinterpret_cast<LPARAM>(&activate));
     EXPECT_EQ(project.GetCurrentTrack(), tracks[2]);
-    EXPECT_EQ(spy.hints.back(), std::make_pair(UINT(32), LPARAM(2)));
+    EXPECT_EQ(spy.hints.back(), std::make_pair(ChangeHint::TRACK_SELECTED, LPARAM(2)));
 }
 
 TEST_F(PlaylsFixture, CommandsNeedAPlayListExceptNew)

@@ -129,9 +129,9 @@ struct EditorFixture : ::testing::Test {
                                   WS_POPUP | WS_VISIBLE, nullptr));
         CGlobal::Instance().SetListener(&editor, ids.slot);
         // The view's first update refills every header.
-        CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
         spy.hints.clear();
-        ASSERT_EQ(editor.projectHints, std::vector<UINT>{1});
+        ASSERT_EQ(editor.projectHints, std::vector<UINT>{ChangeHint::REFRESH});
         editor.projectHints.clear();
         ASSERT_NE(editor.GetHeaderBar().GetComboBox(), nullptr);
     }
@@ -188,7 +188,7 @@ TEST_F(EditorFixture, PlaceholderGivesWayToNewMenuAndComesBackAfterTheLast)
     EXPECT_EQ(Entries(editor), std::vector<std::string>{CString(project.GetMenuAt(0)->GetName()).ToUtf8()});
     EXPECT_EQ(combo->GetItemData(0), 0u);
     EXPECT_EQ(editor.GetHeaderBar().GetSelection(), 0);
-    EXPECT_EQ(spy.hints, (std::vector<std::pair<UINT, LPARAM>>{{128, 0}}));
+    EXPECT_EQ(spy.hints, (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::MENU_ADDED, 0}}));
     state.enabled = -1;
     editor.OnCmdMsg(kMenuIds.deleteId, CN_UPDATE_COMMAND_UI, &state, nullptr);
     EXPECT_EQ(state.enabled, 1);
@@ -199,7 +199,7 @@ TEST_F(EditorFixture, PlaceholderGivesWayToNewMenuAndComesBackAfterTheLast)
     EXPECT_EQ(Entries(editor), std::vector<std::string>{CResString(224).ToUtf8()});
     EXPECT_EQ(combo->GetCurSel(), 0);
     EXPECT_EQ(combo->GetItemData(0), DWORD_PTR(-1));
-    EXPECT_EQ(spy.hints.back(), (std::pair<UINT, LPARAM>{256, 0}));
+    EXPECT_EQ(spy.hints.back(), (std::pair<UINT, LPARAM>{ChangeHint::MENU_REMOVED, 0}));
     // The editor hears its own messages, never its own broadcasts.
     EXPECT_TRUE(editor.projectHints.empty());
     EXPECT_EQ(editor.editorMessages.size(), 2u);
@@ -240,7 +240,9 @@ TEST_F(EditorFixture, RenameBroadcastsTheKindsHintOnce)
         KindIds ids;
         UINT hint;
     };
-    const Row rows[] = {{"menu", kMenuIds, 512}, {"play list", kPlayListIds, 0x8000}, {"track", kTrackIds, 8}};
+    const Row rows[] = {{"menu", kMenuIds, ChangeHint::MENU_RENAMED},
+                        {"play list", kPlayListIds, ChangeHint::PLAYLIST_RENAMED},
+                        {"track", kTrackIds, ChangeHint::TRACK_RENAMED}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         project.AddObject(row.ids.kind, -1, nullptr)->SetName(u"First");
@@ -323,7 +325,8 @@ TEST_F(EditorFixture, RouterPassesTheEditorsRangesAndAsksTheirStates)
     Pump();
     EXPECT_EQ(project.GetMenuCount(), 1);
     EXPECT_EQ(editor.commands, (std::vector<UINT>{32790, 32790}));
-    EXPECT_EQ(spy.hints, (std::vector<std::pair<UINT, LPARAM>>{{256, 2}, {256, 1}}));
+    EXPECT_EQ(spy.hints,
+              (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::MENU_REMOVED, 2}, {ChangeHint::MENU_REMOVED, 1}}));
 
     // The router's state is the editor's listener's.
     struct Case {

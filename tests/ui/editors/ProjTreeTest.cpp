@@ -76,7 +76,7 @@ struct ProjTreeFixture : ::testing::Test {
         CGlobal::Instance().SetListener(&recorder, 1);
         ASSERT_TRUE(parent.Make(300, 500));
         ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_EDITLABELS, RECT{0, 0, 280, 480}, &parent, 50));
-        tree.Update(CGlobal::HINT_REFRESH, 0);
+        tree.Update(ChangeHint::REFRESH, 0);
         recorder.heard.clear();
         document.marks = 0;
     }
@@ -157,7 +157,7 @@ TEST_F(ProjTreeFixture, RenamingTrimsStoresAndBroadcastsOnce)
     EXPECT_EQ(EndEdit(track, u"  A  "), 0);
     EXPECT_EQ(CString(project.GetObjectAt(1, 1)->GetName()), CString(u"A"));
     EXPECT_EQ(tree.GetItemText(track), CString(u"A"));
-    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{8, 1}}));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::TRACK_RENAMED, 1}}));
     EXPECT_EQ(UndoCount(), undo + 1);
     EXPECT_GT(document.marks, 0);
 
@@ -166,7 +166,7 @@ TEST_F(ProjTreeFixture, RenamingTrimsStoresAndBroadcastsOnce)
     recorder.heard.clear();
     EndEdit(tree.GetRootItem(), u" Disc ");
     EXPECT_EQ(CString(project.GetName()), CString(u"Disc"));
-    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{0x80000, 0}}));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::PROJECT_RENAMED, 0}}));
     recorder.heard.clear();
     EndEdit(track, u"   ");
     EndEdit(track, nullptr);
@@ -203,7 +203,7 @@ TEST_F(ProjTreeFixture, RenamingThroughTheLabelEditor)
     QApplication::processEvents();
     EXPECT_EQ(CString(project.GetObjectAt(0, 0)->GetName()), CString(u"Intro"));
     EXPECT_EQ(tree.GetItemText(menu), CString(u"Intro"));
-    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{512, 0}}));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::MENU_RENAMED, 0}}));
 }
 
 TEST_F(ProjTreeFixture, ANameBeingTypedOutlivesARefreshAndIsTakenWhenAsked)
@@ -223,7 +223,7 @@ TEST_F(ProjTreeFixture, ANameBeingTypedOutlivesARefreshAndIsTakenWhenAsked)
     // Another listener renames the second menu: the tree shows it, the typed
     // name stays in its editor.
     project.GetObjectAt(0, 1)->SetName(u"Other");
-    CGlobal::Instance().NotifyChange(nullptr, 512, 1);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::MENU_RENAMED, 1);
     QApplication::processEvents();
     EXPECT_EQ(tree.GetItemText(Child(tree.GetGroupItem(0), 1)), CString(u"Other"));
     ASSERT_NE(editor, nullptr);
@@ -232,7 +232,7 @@ TEST_F(ProjTreeFixture, ANameBeingTypedOutlivesARefreshAndIsTakenWhenAsked)
     recorder.heard.clear();
     EXPECT_EQ(tree.SendMessage(CGlobal::WM_COMMIT_EDIT(), 0, 0), 1);
     EXPECT_EQ(CString(project.GetObjectAt(0, 0)->GetName()), CString(u"Typed"));
-    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{512, 0}}));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::MENU_RENAMED, 0}}));
     // With no name being typed the question goes on to the parents.
     EXPECT_EQ(tree.SendMessage(CGlobal::WM_COMMIT_EDIT(), 0, 0), 0);
 }
@@ -258,7 +258,7 @@ TEST_F(ProjTreeFixture, DraggingTheThirdMenuOntoTheFirstMakesItSecond)
     EXPECT_EQ(tree.GetSelectedItem(), Child(menus, 1));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(tree.ObjectOf(Child(menus, i)), project.GetObjectAt(0, i)) << i;
-    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{4096, 1}}));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::MENUS_RENUMBERED, 1}}));
     EXPECT_EQ(UndoCount(), undo + 1);
 }
 
@@ -278,11 +278,11 @@ TEST_F(ProjTreeFixture, FirstPlaySubmenuSetsAndClearsTheTarget)
     const UINT none = CWndProjTreePopup::ID_FIRST_TARGET + UINT(targets);
     EXPECT_TRUE(popup.HandlesCommand(none));
     EXPECT_EQ(project.GetFirstPlay(), nullptr);
-    EXPECT_EQ(recorder.Count(0x100000), 1);
+    EXPECT_EQ(recorder.Count(ChangeHint::PROJECT_TARGETS), 1);
     EXPECT_EQ(UndoCount(), undo + 1);
     // The current target again: nothing.
     EXPECT_TRUE(popup.HandlesCommand(none));
-    EXPECT_EQ(recorder.Count(0x100000), 1);
+    EXPECT_EQ(recorder.Count(ChangeHint::PROJECT_TARGETS), 1);
     EXPECT_EQ(UndoCount(), undo + 1);
     // Past the list, and below it, are not the submenu's.
     EXPECT_FALSE(popup.HandlesCommand(none + 1));
@@ -297,32 +297,32 @@ TEST_F(ProjTreeFixture, FollowsTheHintsOfOthers)
     // A menu added at index 0 comes first and is selected, silently.
     CDvdMenu* added = project.AddMenu(0, nullptr);
     ASSERT_NE(added, nullptr);
-    CGlobal::Instance().NotifyChange(nullptr, 128, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::MENU_ADDED, 0);
     HTREEITEM first = Child(tree.GetGroupItem(0), 0);
     EXPECT_EQ(tree.ObjectOf(first), added);
     EXPECT_EQ(tree.GetSelectedItem(), first);
     EXPECT_TRUE(Bold(first));
-    EXPECT_EQ(recorder.Count(2048), 0);
+    EXPECT_EQ(recorder.Count(ChangeHint::MENU_SELECTED), 0);
 
     // A removed track goes.
     CDvdProjObj* second = project.GetObjectAt(1, 1);
     project.DeleteObject(1, project.GetObjectAt(1, 0));
-    CGlobal::Instance().NotifyChange(nullptr, 4, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::TRACK_REMOVED, 0);
     EXPECT_EQ(tree.ObjectOf(Child(tree.GetGroupItem(1), 0)), second);
     EXPECT_EQ(Child(tree.GetGroupItem(1), 1), nullptr);
 
     // The project's name shows on the root until the next rebuild.
     project.SetName(u"My disc");
-    CGlobal::Instance().NotifyChange(nullptr, 0x80000, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::PROJECT_RENAMED, 0);
     EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), CString(u"My disc"));
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), CString(u"Untitled"));
 
     // Selecting an item makes its object current; no undo step.
     const int undo = UndoCount();
     recorder.heard.clear();
     tree.SelectItem(Child(tree.GetGroupItem(2), 0));
-    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{0x20000, 0}}));
+    EXPECT_EQ(recorder.heard, (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::PLAYLIST_SELECTED, 0}}));
     tree.SelectItem(Child(tree.GetGroupItem(0), 2));
     EXPECT_EQ(project.GetCurrent(0), project.GetObjectAt(0, 2));
     EXPECT_EQ(UndoCount(), undo);
@@ -359,7 +359,7 @@ TEST_F(ProjTreeFixture, DeleteCutCopyAndPaste)
     int undo = UndoCount();
     tree.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
     EXPECT_EQ(project.GetMenuCount(), 2);
-    EXPECT_EQ(recorder.Count(256), 1);
+    EXPECT_EQ(recorder.Count(ChangeHint::MENU_REMOVED), 1);
     EXPECT_EQ(UndoCount(), undo + 1);
     EXPECT_EQ(Child(tree.GetGroupItem(0), 2), nullptr);
 
@@ -392,7 +392,7 @@ struct TreeAndEditorFixture : ProjTreeFixture {
         ASSERT_TRUE(editor.Create(WS_CHILD | WS_VISIBLE, &parent));
         editor.MoveWindow(0, 0, 300, 500);
         CGlobal::Instance().SetListener(&editor, 4);
-        CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     }
     void TearDown() override
     {
@@ -437,7 +437,7 @@ TEST_P(TreeEditTest, MakesItsUndoStepsAndUndoRestoresTheProject)
     EXPECT_GT(document.marks, marks);
     EXPECT_NE(ProjectBytes(project), before);
     ASSERT_TRUE(history.Undo());
-    CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     EXPECT_EQ(ProjectBytes(project), before);
     // The tree shows the project as it was.
     EXPECT_EQ(tree.ObjectOf(Child(tree.GetGroupItem(0), 0)), project.GetObjectAt(0, 0));

@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     editor.Create(WS_CHILD | WS_VISIBLE, &frame);
     editor.MoveWindow(0, 0, client.Width(), client.Height(), FALSE);
     CGlobal::Instance().SetListener(&editor, 5);
-    editor.OnProjectChange(1, 0, 0);
+    editor.OnProjectChange(ChangeHint::REFRESH, 0, 0);
     // All eight audio rows, so that the third head can be reached.
     editor.GetTime().SelectTab(1);
     frame.ShowWindow(SW_SHOW);

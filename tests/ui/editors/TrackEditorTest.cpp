@@ -138,8 +138,8 @@ public:
     }
     void Show(CDvdTrack* shown)
     {
-        CGlobal::Instance().NotifyChange(nullptr, 1, 0);
-        editor->OnProjectChange(1, shown ? bound->project.GetTrackIndex(shown) : -1, 0);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+        editor->OnProjectChange(ChangeHint::REFRESH, shown ? bound->project.GetTrackIndex(shown) : -1, 0);
         Pump();
     }
     int Undos() { return bound->project.GetUndoHistory().GetUndoCount(); }
@@ -376,7 +376,7 @@ TEST_P(TimelineUndoTest, IsOneStepAndOneUndoRestoresTheProject)
 
     // Undo as the main frame does it: the history, then the refresh hint.
     ASSERT_TRUE(history.Undo());
-    CGlobal::Instance().NotifyChange(nullptr, 1, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     Pump();
     EXPECT_EQ(editorstest::ProjectBytes(bound->project), before);
 }

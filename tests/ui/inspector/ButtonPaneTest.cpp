@@ -75,7 +75,7 @@ TEST_F(ButtonPaneTest, AutomaticNavigationGreysTheNeighboursAndManualKeepsThem)
     for (int d = 0; d < 4; ++d)
         EXPECT_TRUE(General().GetNeighbourButton(d).IsWindowEnabled());
     EXPECT_EQ(buttons[0]->GetNeighbour(0, true), buttons[1]);
-    EXPECT_EQ(Heard(), (Heards{{1024, 0x100000}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, MenuChange::BUTTON}}));
     EXPECT_EQ(UndoCount(), before + 1);
 
     Forget();
@@ -85,7 +85,7 @@ TEST_F(ButtonPaneTest, AutomaticNavigationGreysTheNeighboursAndManualKeepsThem)
     EXPECT_EQ(buttons[0]->GetNeighbour(3, true), buttons[2]);
     EXPECT_EQ(ButtonText(General().GetNeighbourButton(0)), General().GetNeighbourButton(0).GetNoneText());
     EXPECT_EQ(ButtonText(General().GetNeighbourButton(3)), CString(u"Extras"));
-    EXPECT_EQ(Heard(), (Heards{{1024, 0x100000}, {1024, 0x100000}}));
+    EXPECT_EQ(Heard(), Heards(2, {ChangeHint::MENU_CHANGED, MenuChange::BUTTON}));
 }
 
 TEST_F(ButtonPaneTest, StreamsAreStoredAsItemMinusOneAndTheDisplayBoxNeedsAStream)
@@ -100,7 +100,7 @@ TEST_F(ButtonPaneTest, StreamsAreStoredAsItemMinusOneAndTheDisplayBoxNeedsAStrea
         Forget();
         Choose(row.audio ? General().GetAudioCombo() : General().GetSubpicCombo(), row.item);
         EXPECT_EQ(row.audio ? buttons[0]->GetAudioStream() : buttons[0]->GetSubpicStream(), row.stored);
-        EXPECT_EQ(Heard(), (Heards{{1024, 0x100000}}));
+        EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, MenuChange::BUTTON}}));
         if (!row.audio) {
             EXPECT_EQ(General().GetShowSubpicBox().IsWindowEnabled() != FALSE, row.item > 0);
         }
@@ -132,7 +132,7 @@ TEST_F(ButtonPaneTest, AutoActionIsItemOne)
 TEST_F(ButtonPaneTest, CommittingOneOffsetKeepsTheOtherAndOffsetsPast500AreRefused)
 {
     buttons[0]->SetTextOffset(3, 4);
-    host.OnProjectChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    host.OnProjectChange(nullptr, ChangeHint::REFRESH, 0);
     Forget();
     const int before = UndoCount();
     Enter(Text().GetOffsetEdit(0), u"20");
@@ -141,7 +141,7 @@ TEST_F(ButtonPaneTest, CommittingOneOffsetKeepsTheOtherAndOffsetsPast500AreRefus
     Enter(Text().GetOffsetEdit(1), u"-500");
     EXPECT_EQ(buttons[0]->GetTextOffset().x, 20);
     EXPECT_EQ(buttons[0]->GetTextOffset().y, -500);
-    EXPECT_EQ(Heard(), (Heards{{1024, 0x100000}, {1024, 0x100000}}));
+    EXPECT_EQ(Heard(), Heards(2, {ChangeHint::MENU_CHANGED, MenuChange::BUTTON}));
     EXPECT_EQ(UndoCount(), before + 2);
     Forget();
     for (const char16_t* text : {u"501", u"-501", u"9000"}) {
@@ -183,12 +183,13 @@ TEST_F(ButtonPaneTest, TypingACaptionIsOneUndoStep)
     for (int n = 1; n <= typed.GetLength(); ++n)
         edit.SetWindowText(typed.Left(n));
     const auto keystrokes = Heard();
-    EXPECT_EQ(keystrokes, Heards(std::size_t(typed.GetLength()), {1024, 0x1000000}));
+    EXPECT_EQ(keystrokes,
+              Heards(std::size_t(typed.GetLength()), {ChangeHint::MENU_CHANGED, MenuChange::BUTTON_IN_PROGRESS}));
     EXPECT_EQ(UndoCount(), before);
     EXPECT_GT(document.modified, 0);
     Text().GetEditor().SendMessage(WM_COMMAND, MAKEWPARAM(CWndTextEditor::ID_EDIT, EN_KILLFOCUS),
                                    reinterpret_cast<LPARAM>(edit.m_hWnd));
-    EXPECT_EQ(Heard().back(), std::make_pair(UINT(1024), LPARAM(0x100000)));
+    EXPECT_EQ(Heard().back(), std::make_pair(ChangeHint::MENU_CHANGED, LPARAM(MenuChange::BUTTON)));
     EXPECT_EQ(UndoCount(), before + 1);
     EXPECT_EQ(CString(buttons[0]->GetText().GetText()), typed);
 }
@@ -200,7 +201,7 @@ TEST_F(ButtonPaneTest, HighlightColourEditIsAButtonChange)
     simple.GetContrastCombo(1).SetCurSel(5);
     simple.SendMessage(WM_COMMAND, MAKEWPARAM(simple.ContrastId(1), CBN_SELENDOK),
                        reinterpret_cast<LPARAM>(simple.GetContrastCombo(1).m_hWnd));
-    EXPECT_EQ(Heard(), (Heards{{1024, 0x100000}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, MenuChange::BUTTON}}));
     EXPECT_EQ(UndoCount(), before + 1);
 }
 

@@ -228,7 +228,7 @@ TEST_F(NameTargetTest, TypedNameIsCommittedOnceWithOneUndoStep)
     Type(u"Bonus");
     pane->SendMessage(CCtrlEdit::EditEnterMessage(), 13, CWndInspCommon_NameTgtTab::ID_NAME);
     EXPECT_EQ(CString(list->GetName()), CString(u"Bonus"));
-    EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, LPARAM>>{{0x8000, 0}}));
+    EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::PLAYLIST_RENAMED, 0}}));
     EXPECT_EQ(UndoCount(), before + 1);
     // The focus leaving afterwards commits nothing more.
     pane->SendMessage(WM_COMMAND, MAKEWPARAM(CWndInspCommon_NameTgtTab::ID_NAME, EN_KILLFOCUS),
@@ -254,7 +254,7 @@ TEST_F(NameTargetTest, PickingTheSetTargetAgainSendsNothing)
     CDvdTrack* track = project.AddTrack(-1, nullptr);
     pane->SendMessage(CWndInspCommon_NameTgtTab::WM_TARGET_PICKED, reinterpret_cast<WPARAM>(track), 4099);
     EXPECT_EQ(list->GetTarget(), track);
-    EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, LPARAM>>{{0x10000, 0}}));
+    EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::PLAYLIST_CHANGED, 0}}));
     Forget();
     pane->SendMessage(CWndInspCommon_NameTgtTab::WM_TARGET_PICKED, reinterpret_cast<WPARAM>(track), 4099);
     EXPECT_TRUE(Heard().empty());
@@ -325,7 +325,7 @@ TEST_F(TgtComboTest, RemotePageShowsAndSetsKeyTargets)
     for (const Received& r : frame.log)
         if (r.message == kNotify)
             sent.push_back(r.wParam);
-    EXPECT_EQ(sent, std::vector<WPARAM>{0x100000});
+    EXPECT_EQ(sent, std::vector<WPARAM>{ChangeHint::PROJECT_TARGETS});
 }
 
 struct ColorPageTest : ::testing::Test {

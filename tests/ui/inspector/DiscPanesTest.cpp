@@ -63,7 +63,7 @@ TEST_F(DiscPaneTest, TargetComboListsEveryTargetAndShowsFirstPlay)
     const int before = UndoCount();
     combo.SendMessage(WM_COMMAND, CCtrlComboBtn::ID_FIRST_ITEM + UINT(targets.size()), 0);
     EXPECT_EQ(project.GetFirstPlay(), nullptr);
-    EXPECT_EQ(Heard(), (Heards{{0x100000, 0}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::PROJECT_TARGETS, 0}}));
     EXPECT_EQ(UndoCount(), before + 1);
     EXPECT_EQ(document.modified, 1);
 }
@@ -74,14 +74,15 @@ TEST_F(DiscPaneTest, RefreshesOnItsOwnHintsAndTrackAndMenuChangesOnly)
         UINT hint;
         bool refreshes;
     } rows[] = {
-        {0x80000, true},  {0x100000, true},   {8, true},  {1024, true},
-        {CGlobal::HINT_CURRENT_TRACK, false}, {CGlobal::HINT_CURRENT_MENU, false},
-        {CGlobal::HINT_CURRENT_PLAYLIST, false},
+        {ChangeHint::PROJECT_RENAMED, true},    {ChangeHint::PROJECT_TARGETS, true},
+        {ChangeHint::TRACK_RENAMED, true},      {ChangeHint::MENU_CHANGED, true},
+        {ChangeHint::TRACK_SELECTED, false},    {ChangeHint::MENU_SELECTED, false},
+        {ChangeHint::PLAYLIST_SELECTED, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.hint);
         project.SetName(u"Before");
-        host.OnProjectChange(nullptr, CGlobal::HINT_REFRESH, 0);
+        host.OnProjectChange(nullptr, ChangeHint::REFRESH, 0);
         project.SetName(u"After");
         host.OnProjectChange(nullptr, row.hint, 0);
         EXPECT_EQ(NameShown(*pane), CString(row.refreshes ? u"After" : u"Before"));
@@ -91,7 +92,7 @@ TEST_F(DiscPaneTest, RefreshesOnItsOwnHintsAndTrackAndMenuChangesOnly)
 TEST_F(DiscPaneTest, RemoteKeyPageEditsTheDiscsKeys)
 {
     project.GetRemoteCtrl().SetKeyTarget(2, menu);
-    host.OnProjectChange(nullptr, 0x100000, 0);
+    host.OnProjectChange(nullptr, ChangeHint::PROJECT_TARGETS, 0);
     CWndInspCommon_Remote& remote = pane->GetRemotePage();
     EXPECT_EQ(remote.GetRemote(), &project.GetRemoteCtrl());
     CString caption;
@@ -100,7 +101,7 @@ TEST_F(DiscPaneTest, RemoteKeyPageEditsTheDiscsKeys)
     Forget();
     remote.SendMessage(WM_USER, reinterpret_cast<WPARAM>(list), CWndInspCommon_Remote::ID_FIRST_COMBO + 4);
     EXPECT_EQ(project.GetRemoteCtrl().GetKeyTarget(4), list);
-    EXPECT_EQ(Heard(), (Heards{{0x100000, 0}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::PROJECT_TARGETS, 0}}));
     // The hidden pane lets go of the disc's keys.
     CDvdMenuDropZone prototype;
     MakeCurrent(menu->AddItem(&prototype, -1)->GetKindTag());
@@ -155,13 +156,15 @@ TEST_F(DropZonePaneTest, PageReportsBecomeZoneChangesAndOnlyTheFinalOneTakesAnUn
         WPARAM flag;
         LPARAM parameter;
         int undoSteps;
-    } rows[] = {{0, 0x200000, 1}, {1, 0x2000000, 0}, {7, 0x2000000, 0}};
+    } rows[] = {{0, MenuChange::DROP_ZONE, 1},
+                {1, MenuChange::DROP_ZONE_IN_PROGRESS, 0},
+                {7, MenuChange::DROP_ZONE_IN_PROGRESS, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.flag);
         Forget();
         const int before = UndoCount();
         pane->SendMessage(WM_INSP_PAGE_REPORT, row.flag, 0);
-        EXPECT_EQ(Heard(), (Heards{{1024, row.parameter}}));
+        EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, row.parameter}}));
         EXPECT_EQ(UndoCount(), before + row.undoSteps);
         EXPECT_EQ(document.modified, 1);
     }
@@ -170,12 +173,12 @@ TEST_F(DropZonePaneTest, PageReportsBecomeZoneChangesAndOnlyTheFinalOneTakesAnUn
 TEST_F(DropZonePaneTest, OffsetTypedOnTheVisualPageIsOneZoneChange)
 {
     ASSERT_EQ(zone->GetVisual()->SetSourceAndNotify(panestest::Media::Get().Token("still.png")), 0);
-    host.OnProjectChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    host.OnProjectChange(nullptr, ChangeHint::REFRESH, 0);
     Forget();
     const int before = UndoCount();
     panestest::Enter(pane->GetVisualPage().GetOffsetEdit(0), u"12");
     EXPECT_EQ(zone->GetVisual()->GetOffsetX(), 12);
-    EXPECT_EQ(Heard(), (Heards{{1024, 0x200000}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, MenuChange::DROP_ZONE}}));
     EXPECT_EQ(UndoCount(), before + 1);
 }
 

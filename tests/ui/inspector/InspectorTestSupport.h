@@ -68,7 +68,7 @@ struct HostFixture : ::testing::Test {
         host.DestroyWindow();
         CGlobal::Instance().SetDocument(nullptr, nullptr);
     }
-    /// Makes tag current (the host hears hint 1) and forgets what was heard.
+    /// Makes tag current (the host hears ChangeHint::REFRESH) and forgets what was heard.
     void MakeCurrent(CDvdKindTag* tag)
     {
         CGlobal::Instance().SetCurrentObject(tag);

@@ -64,7 +64,7 @@ struct MarkerPaneTest : PaneMediaTest {
         pane->SendMessage(WM_COMMAND, MAKEWPARAM(kNameCombo, CBN_EDITCHANGE),
                           reinterpret_cast<LPARAM>(pane->GetNameCombo().m_hWnd));
     }
-    const Heard kReport{{16, 0x40000}};
+    const Heard kReport{{ChangeHint::TRACK_CHANGED, TrackChange::MARKS}};
 };
 
 TEST_F(MarkerPaneTest, NameComboOffersTheNumberedCaptionAndChoosingItClearsTheName)
@@ -97,7 +97,7 @@ TEST_F(MarkerPaneTest, TypedNamesAreStoredEvenEmpty)
     pane->SendMessage(WM_COMMAND, MAKEWPARAM(kNameCombo, CBN_KILLFOCUS),
                       reinterpret_cast<LPARAM>(pane->GetNameCombo().m_hWnd));
     EXPECT_EQ(CString(Mark(1)->GetName()), CString());
-    EXPECT_EQ(Changes(), (Heard{{16, 0x40000}, {16, 0x40000}}));
+    EXPECT_EQ(Changes(), Heard(2, kReport.front()));
     EXPECT_EQ(UndoCount(), 3);
 }
 
@@ -140,7 +140,7 @@ TEST_F(MarkerPaneTest, TypedPositionsAreRefusedOnTheLockedMarkPastTheVideoAndOnA
     TypePosition(0, 0, 59, 24);  // the last frame, 1499
     EXPECT_EQ(second->GetFrame(), 1499);
     EXPECT_EQ(track->GetMarkIndex(second), 2);
-    EXPECT_EQ(Changes(), (Heard{{16, 0x40000}, {16, 0x40000}}));
+    EXPECT_EQ(Changes(), Heard(2, kReport.front()));
     EXPECT_EQ(UndoCount(), 3);
 }
 

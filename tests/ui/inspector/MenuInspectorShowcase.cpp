@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     CCtrlToolBar::RegisterCommands(nullptr);
     CGlobal::Instance().SetListener(&editor, 4);
     CGlobal::Instance().SetListener(&host, 2);
-    CGlobal::Instance().NotifyChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     // The canvas shows the buttons' highlight state.
     editor.SendMessage(WM_COMMAND, 34014, 0);
     frame.ShowWindow(SW_SHOW);

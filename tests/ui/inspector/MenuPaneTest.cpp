@@ -47,7 +47,7 @@ struct MenuPaneTest : HostFixture {
     }
     CWndInspMenuGen& General() { return pane->GetGeneralPage(); }
     CWndInspOverlay& Overlay() { return pane->GetOverlayPage(); }
-    void Refresh() { host.OnProjectChange(nullptr, CGlobal::HINT_REFRESH, 0); }
+    void Refresh() { host.OnProjectChange(nullptr, ChangeHint::REFRESH, 0); }
     void AddButtons(CDvdMenu* menu, int count)
     {
         for (int i = 0; i < count; ++i) {
@@ -80,14 +80,14 @@ TEST_F(MenuPaneTest, VideoSystemAndDisplayModeChangeEveryMenuInOneReport)
                           reinterpret_cast<LPARAM>(General().GetRadio(true).m_hWnd));
     EXPECT_TRUE(menus[0]->GetPAL());
     EXPECT_TRUE(menus[1]->GetPAL());
-    EXPECT_EQ(Heard(), (Heards{{1024, 0x10000}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, MenuChange::WHOLE}}));
     EXPECT_EQ(UndoCount(), before + 1);
 
     Forget();
     Choose(General().GetDisplayModeCombo(), 2);
     EXPECT_EQ(menus[0]->GetDisplayMode(), 2);
     EXPECT_EQ(menus[1]->GetDisplayMode(), 2);
-    EXPECT_EQ(Heard(), (Heards{{1024, 0x10000}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, MenuChange::WHOLE}}));
     EXPECT_EQ(ButtonText(General().GetDisplayModeCombo()), CString(CResString(63)));
 }
 
@@ -128,7 +128,7 @@ TEST_F(MenuPaneTest, AudioGreysTheDurationAndItsFileStaysOfferedAfterRemoval)
     ASSERT_EQ(audio.GetCount(), 3);
     EXPECT_EQ(audio.GetCurSel(), 0);
     EXPECT_EQ(audio.GetItemText(1), CString(u"tone.ac3"));
-    EXPECT_EQ(Heard(), (Heards{{1024, 0}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, 0}}));
     EXPECT_EQ(UndoCount(), before + 1);
     // The middle entry gives the file back.
     Choose(audio, 1);
@@ -139,7 +139,7 @@ TEST_F(MenuPaneTest, DurationIsStoredOnlyWhenTheFieldIsOpenAndTheValueNew)
 {
     Enter(General().GetDurationEdit(), u"12.5");
     EXPECT_DOUBLE_EQ(menus[0]->GetDuration(), 12.5);
-    EXPECT_EQ(Heard(), (Heards{{1024, 0}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, 0}}));
     Forget();
     Enter(General().GetDurationEdit(), u"12.5");
     EXPECT_TRUE(Heard().empty());
@@ -162,7 +162,7 @@ TEST_F(MenuPaneTest, StillTimeIsGreyWithoutAnEndTarget)
     Forget();
     Enter(General().GetStillTimeEdit(), u"12");
     EXPECT_EQ(menus[0]->GetStillTime(), 12);
-    EXPECT_EQ(Heard(), (Heards{{1024, 0}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, 0}}));
     Forget();
     EXPECT_EQ(OneBoxText([&] { Enter(General().GetStillTimeEdit(), u"255"); }),
               CString(u"Please specify a numeric value between 0 and 254."));
@@ -180,7 +180,7 @@ TEST_F(MenuPaneTest, ForcedSelectOffersTheMenusButtons)
     EXPECT_EQ(forced.GetCurSel(), 0);
     Choose(forced, 2);
     EXPECT_EQ(menus[0]->GetForcedSelectButton(), menus[0]->GetButtonAt(1));
-    EXPECT_EQ(Heard(), (Heards{{1024, 0}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, 0}}));
 }
 
 TEST_F(MenuPaneTest, OverlayLayerIsOverlayOrHighlightElseTheLast)
@@ -200,7 +200,7 @@ TEST_F(MenuPaneTest, OverlayLayerIsOverlayOrHighlightElseTheLast)
         EXPECT_EQ(ChosenLayer(), CString(row.layer));
         EXPECT_TRUE(Overlay().GetLayerCombo().IsWindowEnabled());
         EXPECT_EQ(ButtonText(Overlay().GetLayerCombo()), CString(row.layer));
-        EXPECT_EQ(Heard(), (Heards{{1024, 0}}));
+        EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, 0}}));
         EXPECT_EQ(UndoCount(), before + 1);
     }
     const struct {
@@ -227,7 +227,7 @@ TEST_F(MenuPaneTest, LayerChoiceAndRemovalKeepTheFileOffered)
     ASSERT_GT(text, 0);
     Choose(layers, text);
     EXPECT_EQ(ChosenLayer(), CString(u"Text"));
-    EXPECT_EQ(Heard(), (Heards{{1024, 0}}));
+    EXPECT_EQ(Heard(), (Heards{{ChangeHint::MENU_CHANGED, 0}}));
     Choose(Overlay().GetFileCombo(), 0);
     EXPECT_EQ(menus[0]->GetBackground()->GetOverlay(), nullptr);
     EXPECT_FALSE(Overlay().GetLayerCombo().IsWindowEnabled());
@@ -283,8 +283,8 @@ TEST_F(MenuPaneTest, BackgroundDragReportsWithoutUndoStepsUntilItEnds)
     Scroll(visual, visual.GetScaleSlider(), SB_ENDSCROLL, 30);
     const Heards heard = Heard();
     ASSERT_EQ(heard.size(), 31u);
-    EXPECT_EQ(heard.front(), std::make_pair(UINT(1024), LPARAM(0x400000)));
-    EXPECT_EQ(heard.back(), std::make_pair(UINT(1024), LPARAM(0)));
+    EXPECT_EQ(heard.front(), std::make_pair(ChangeHint::MENU_CHANGED, LPARAM(MenuChange::MENU_IN_PROGRESS)));
+    EXPECT_EQ(heard.back(), std::make_pair(ChangeHint::MENU_CHANGED, LPARAM(0)));
     EXPECT_EQ(UndoCount(), before + 1);
     EXPECT_EQ(pane->GetUopPage().GetObject(), menus[0]);
 }

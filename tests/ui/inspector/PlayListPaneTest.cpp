@@ -54,7 +54,7 @@ TEST_F(PlayListPaneTest, ShownFactsOfTheCurrentList)
     list->InsertAt(project.AddMenu(-1, nullptr), -1);
     list->InsertAt(project.AddMenu(-1, nullptr), -1);
     list->InsertAt(project.AddTrack(-1, nullptr), -1);
-    host.OnProjectChange(nullptr, 0x4000, 0);
+    host.OnProjectChange(nullptr, ChangeHint::PLAYLIST_REMOVED, 0);
     EXPECT_EQ(Time(), CString(u"00:00:00"));
     EXPECT_EQ(Count(), CString(u"3"));
     EXPECT_TRUE(Heard().empty());

@@ -71,7 +71,7 @@ TEST(KindTagTest, EveryTagKnowsTheObjectItIsPartOf)
 TEST_F(PropertiesHostTest, WithoutCurrentObjectTheProjectBecomesCurrent)
 {
     CGlobal::Instance().SetCurrentObject(nullptr);
-    host.OnProjectChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    host.OnProjectChange(nullptr, ChangeHint::REFRESH, 0);
     EXPECT_EQ(CGlobal::Instance().GetCurrentObject(), project.GetProjectTag());
     // The disc pane, when the host has one; nothing else shows.
     EXPECT_EQ(host.GetShownPane(), FindInspectorForObject(project.GetProjectTag()));
@@ -96,13 +96,13 @@ TEST_F(PropertiesHostTest, HintsOutsideThePaneMaskOnlyShowIt)
     MakeCurrent(list->GetKindTag());
     list->SetName(u"Renamed behind the pane");
     // The play-list selection hint is outside the pane's mask.
-    host.OnProjectChange(nullptr, CGlobal::HINT_CURRENT_PLAYLIST, 0);
+    host.OnProjectChange(nullptr, ChangeHint::PLAYLIST_SELECTED, 0);
     EXPECT_EQ(NameShown(listPane), CString(u"Feature"));
     EXPECT_TRUE(listPane->IsWindowVisible());
-    host.OnProjectChange(nullptr, 0x8000, 0);
+    host.OnProjectChange(nullptr, ChangeHint::PLAYLIST_RENAMED, 0);
     EXPECT_EQ(NameShown(listPane), CString(u"Renamed behind the pane"));
     list->SetName(u"Again");
-    host.OnProjectChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    host.OnProjectChange(nullptr, ChangeHint::REFRESH, 0);
     EXPECT_EQ(NameShown(listPane), CString(u"Again"));
 }
 
@@ -115,10 +115,10 @@ TEST_F(PropertiesHostTest, SelectionHintOnATrackPaneOnlyShowsIt)
     ASSERT_EQ(host.GetShownPane(), pane);
     track->SetName(u"Renamed");
     pane->ShowWindow(SW_HIDE);
-    host.OnProjectChange(nullptr, CGlobal::HINT_CURRENT_TRACK, 0);
+    host.OnProjectChange(nullptr, ChangeHint::TRACK_SELECTED, 0);
     EXPECT_TRUE(pane->IsWindowVisible());
     EXPECT_EQ(NameShown(pane), CString(u"Main"));
-    host.OnProjectChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    host.OnProjectChange(nullptr, ChangeHint::REFRESH, 0);
     EXPECT_EQ(NameShown(pane), CString(u"Renamed"));
 }
 
@@ -146,22 +146,22 @@ TEST_F(PropertiesHostTest, APaneEditComesBackOnlyWhenAskedFor)
 {
     MakeCurrent(list->GetKindTag());
     list->SetName(u"Changed");
-    listPane->NotifyOwner(0x8000, 0, FALSE);
-    EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, LPARAM>>{{0x8000, 0}}));
+    listPane->NotifyOwner(ChangeHint::PLAYLIST_RENAMED, 0, FALSE);
+    EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::PLAYLIST_RENAMED, 0}}));
     EXPECT_EQ(NameShown(listPane), CString(u"Feature"));
     EXPECT_EQ(document.modified, 1);
-    listPane->NotifyOwner(0x8000, 0, TRUE);
+    listPane->NotifyOwner(ChangeHint::PLAYLIST_RENAMED, 0, TRUE);
     EXPECT_EQ(NameShown(listPane), CString(u"Changed"));
 }
 
 TEST_F(PropertiesHostTest, ForwardedChangeFromAPaneOfAnotherKindIsIgnored)
 {
     MakeCurrent(list->GetKindTag());
-    HostPane<CWndInspTxt>()->SendMessage(CWndInspector::WM_FORWARD_CHANGE, 1024, 0);
+    HostPane<CWndInspTxt>()->SendMessage(CWndInspector::WM_FORWARD_CHANGE, ChangeHint::MENU_CHANGED, 0);
     EXPECT_TRUE(Heard().empty());
     EXPECT_EQ(document.modified, 0);
-    listPane->SendMessage(CWndInspector::WM_FORWARD_CHANGE, 0x8000, 7);
-    EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, LPARAM>>{{0x8000, 7}}));
+    listPane->SendMessage(CWndInspector::WM_FORWARD_CHANGE, ChangeHint::PLAYLIST_RENAMED, 7);
+    EXPECT_EQ(Heard(), (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::PLAYLIST_RENAMED, 7}}));
 }
 
 TEST_F(PropertiesHostTest, ASecondHostAfterTheFirstShowsItsPanes)
@@ -173,7 +173,7 @@ TEST_F(PropertiesHostTest, ASecondHostAfterTheFirstShowsItsPanes)
     ASSERT_TRUE(second.Create(&frame, RECT{0, 0, 300, 540}, WS_CHILD | WS_VISIBLE));
     CGlobal::Instance().SetListener(&second, 2);
     list->SetName(u"Second");
-    second.OnProjectChange(nullptr, CGlobal::HINT_REFRESH, 0);
+    second.OnProjectChange(nullptr, ChangeHint::REFRESH, 0);
     EXPECT_EQ(second.GetShownPane(), listPane);
     EXPECT_EQ(listPane->GetParent(), &second);
     EXPECT_TRUE(listPane->IsWindowVisible());
@@ -185,7 +185,7 @@ TEST_F(PropertiesHostTest, ShowingAPaneTakesNoUndoStep)
 {
     const int before = UndoCount();
     MakeCurrent(list->GetKindTag());
-    host.OnProjectChange(nullptr, 0x8000, 0);
+    host.OnProjectChange(nullptr, ChangeHint::PLAYLIST_RENAMED, 0);
     Pump();
     EXPECT_EQ(UndoCount(), before);
     EXPECT_EQ(document.modified, 0);

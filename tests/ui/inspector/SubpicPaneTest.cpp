@@ -26,7 +26,7 @@ struct SubpicPaneTest : PaneMediaTest {
     CDvdTrack* track = nullptr;
     std::vector<CDvdTrackSubpic*> items;
     std::unique_ptr<SettingGuard> pal;
-    const Heard kReport{{16, 0x10000}};
+    const Heard kReport{{ChangeHint::TRACK_CHANGED, TrackChange::SUBPICTURES}};
 
     void SetUp() override
     {
@@ -67,9 +67,9 @@ TEST_F(SubpicPaneTest, RefreshesOnlyForItsOwnParameter)
     MakeCurrent(items[0]->GetKindTag());
     const CString before = Shown(pane->GetGeneralPage().GetStart());
     items[0]->SetTimeSpan(100, 50);
-    host.OnProjectChange(nullptr, 16, 0);
+    host.OnProjectChange(nullptr, ChangeHint::TRACK_CHANGED, 0);
     EXPECT_EQ(Shown(pane->GetGeneralPage().GetStart()), before);
-    host.OnProjectChange(nullptr, 16, 0x10000);
+    host.OnProjectChange(nullptr, ChangeHint::TRACK_CHANGED, TrackChange::SUBPICTURES);
     EXPECT_NE(Shown(pane->GetGeneralPage().GetStart()), before);
 }
 

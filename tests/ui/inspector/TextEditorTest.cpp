@@ -144,7 +144,7 @@ TEST_F(TextEditorFixture, BindingARecordChangesNothingAndPostsNothing)
     // The owner broadcasts every notification, as an inspector page does.
     parent.answer = [](UINT message, WPARAM, LPARAM, LRESULT*) {
         if (message == kNotify)
-            CGlobal::Instance().NotifyChange(nullptr, 1024, 0);
+            CGlobal::Instance().NotifyChange(nullptr, ChangeHint::MENU_CHANGED, 0);
         return false;
     };
     ClearLog();

@@ -91,7 +91,7 @@ TEST_F(TrackPaneTest, ADisplayModeReachesEveryTrackInOneStep)
         track->GetWideDisplayModes(letterbox, panScan);
         EXPECT_TRUE(letterbox && panScan);
     }
-    EXPECT_EQ(Changes(), (Heard{{16, 0}}));
+    EXPECT_EQ(Changes(), (Heard{{ChangeHint::TRACK_CHANGED, 0}}));
     EXPECT_EQ(UndoCount(), 2);
     EXPECT_EQ(bound->document.marks, 1);
 }
@@ -107,7 +107,7 @@ TEST_F(TrackPaneTest, UserOperationEditsAreReportedAndKeepTheHighBits)
     page.GetList().SetCheckbox(16, 0, 1);
     page.SendMessage(CCtrlList2::CheckboxClickedMessage(), 16, 0);
     EXPECT_EQ(track->GetProhibitedOps(), 0xFE010001u);
-    EXPECT_EQ(Changes(), (Heard{{16, 0}}));
+    EXPECT_EQ(Changes(), (Heard{{ChangeHint::TRACK_CHANGED, 0}}));
     EXPECT_EQ(UndoCount(), 2);
     // Nothing changed, nothing reported.
     page.SendMessage(CCtrlList2::CheckboxClickedMessage(), 16, 0);
@@ -141,10 +141,10 @@ TEST_F(TrackPaneTest, StillTimeAndRemoteKeysAreOneStepEach)
     still.SendMessage(WM_COMMAND, MAKEWPARAM(CWndInspCommon_Pause::ID_INFINITE_RADIO, BN_CLICKED),
                       reinterpret_cast<LPARAM>(still.GetInfiniteRadio().m_hWnd));
     EXPECT_EQ(track->GetStillTime(), -1);
-    EXPECT_EQ(Changes(), (Heard{{16, 0}}));
+    EXPECT_EQ(Changes(), (Heard{{ChangeHint::TRACK_CHANGED, 0}}));
     pane->GetRemotePage().SendMessage(WM_USER, reinterpret_cast<WPARAM>(menu), CWndInspCommon_Remote::ID_FIRST_COMBO + 2);
     EXPECT_EQ(track->GetRemoteCtrl().GetKeyTarget(2), menu);
-    EXPECT_EQ(Changes(), (Heard{{16, 0}, {0x100000, 0}}));
+    EXPECT_EQ(Changes(), (Heard{{ChangeHint::TRACK_CHANGED, 0}, {ChangeHint::PROJECT_TARGETS, 0}}));
     EXPECT_EQ(UndoCount(), 3);
 }
 
@@ -184,12 +184,12 @@ TEST_F(TextPaneTest, KeystrokesRefreshWithoutUndoStepsAndFocusLossTakesOne)
     for (int n = 1; n <= typed.GetLength(); ++n)
         Edit().SetWindowText(typed.Left(n));
     const Heard keystrokes = Changes();
-    EXPECT_EQ(keystrokes, Heard(10, {1024, 0x800000}));
+    EXPECT_EQ(keystrokes, Heard(10, {ChangeHint::MENU_CHANGED, MenuChange::TEXT_IN_PROGRESS}));
     EXPECT_EQ(UndoCount(), 1);
     EXPECT_GT(bound->document.marks, 0);
     pane->GetEditor().SendMessage(WM_COMMAND, MAKEWPARAM(CWndTextEditor::ID_EDIT, EN_KILLFOCUS),
                                   reinterpret_cast<LPARAM>(Edit().m_hWnd));
-    EXPECT_EQ(Changes().back(), std::make_pair(UINT(1024), LPARAM(0x80000)));
+    EXPECT_EQ(Changes().back(), std::make_pair(ChangeHint::MENU_CHANGED, LPARAM(MenuChange::TEXT)));
     EXPECT_EQ(UndoCount(), 2);
     EXPECT_EQ(MenuTextNow(), typed);
     ASSERT_TRUE(Project().GetUndoHistory().Undo());

@@ -282,7 +282,9 @@ TEST_F(FileCommandsTest, DuplicatesAnnounceTheirCopyAndItsLimits)
     DuplicateProjObj(track);
     DuplicateProjObj(list);
     DuplicateProjObj(track->AddMark(0, 0, nullptr));  // not duplicable: nothing
-    EXPECT_EQ(bound.listener.heard, (std::vector<std::pair<UINT, LPARAM>>{{128, 1}, {2, 1}, {8192, 1}}));
+    EXPECT_EQ(bound.listener.heard,
+              (std::vector<std::pair<UINT, LPARAM>>{
+                  {ChangeHint::MENU_ADDED, 1}, {ChangeHint::TRACK_ADDED, 1}, {ChangeHint::PLAYLIST_ADDED, 1}}));
     EXPECT_EQ(project.GetMenuCount(), 2);
 
     while (project.GetTrackCount() < CDvdProject::kMaxTracks)

@@ -270,5 +270,5 @@ TEST_F(MenusFromStyleTest, ChapterMenusAreOneModifyingStep)
     EXPECT_EQ(CString(bound.project.GetMenuAt(1)->GetName()).ToUtf8(), "Film:" + CResString(284).ToUtf8() + " 2");
     EXPECT_GT(bound.document.marks, marksBefore);
     EXPECT_EQ(bound.project.GetUndoHistory().GetUndoCount(), undoBefore + 1);
-    EXPECT_EQ(bound.listener.heard, (std::vector<std::pair<UINT, LPARAM>>{{1, 0}}));
+    EXPECT_EQ(bound.listener.heard, (std::vector<std::pair<UINT, LPARAM>>{{ChangeHint::REFRESH, 0}}));
 }
