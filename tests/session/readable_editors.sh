@@ -14,20 +14,8 @@ mkdir -p "$media"
 make_pal_video "$media/one.mpg" 6 || fail "ffmpeg could not make the video"
 # The button's picture: its name reads on a plain ground.
 convert -size 160x90 xc:orange "$media/thumb.png" || fail "no picture"
-cat >"$media/disc.xml" <<'XML'
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<dvd type="pal" wide="false">
-  <menus>
-    <menu><name>Main</name><bkgnd size="720,576">one.mpg</bkgnd><buttons>
-      <button><name>Play</name><pos>80,80,240,170</pos><visual>thumb.png</visual><target type="3" index0="0"/></button>
-    </buttons></menu>
-  </menus>
-  <tracks>
-    <track><name>Film</name><video>one.mpg</video><audio>one.mpg</audio><end type="1" index0="0"/></track>
-  </tracks>
-  <first type="1" index0="0"/>
-</dvd>
-XML
+film_description "$media/disc.xml" \
+  '<button><name>Play</name><pos>80,80,240,170</pos><visual>thumb.png</visual><target type="3" index0="0"/></button>'
 
 # Fails unless the area "x y w h" $1 shows at least 10 pixels of the colour
 # button's icon (its red half): the button is on the bar, not behind the

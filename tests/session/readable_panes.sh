@@ -81,26 +81,6 @@ expect_beside() {
   fail "the edit beside \"$1\" shows \"$got\" after $2 was typed into it"
 }
 
-# Clicks the tab whose caption begins with $2 in the strip along the screen
-# row $1 of the properties: the strip's right arrow, at the pane's right
-# edge, scrolls the tabs until the caption is read. Leaves WY at the row.
-strip_tab() {
-  at=
-  for try in 1 2 3 4 5; do
-    snap
-    # shellcheck disable=SC2086
-    at=$(screen_words $props | awk -v row="$1" -v want="$2" '{ y = $2 + int($4 / 2) }
-      y - row < 8 && row - y < 8 && index($6, want) == 1 { print $1 + int($3 / 2), y; exit }')
-    [ -n "$at" ] && break
-    xdotool mousemove $((right - 10)) "$1" click 1
-    sleep 1
-  done
-  [ -n "$at" ] || fail "the strip never showed the tab $2"
-  xdotool mousemove ${at% *} ${at#* } click 1
-  WY=$1
-  sleep 1
-}
-
 step 1 "start"
 start "$media/disc.xml"
 close_tip

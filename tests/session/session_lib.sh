@@ -798,6 +798,26 @@ write_description() {
   } >"$file"
 }
 
+# An XML project description in the file $1 (PAL, 4:3) beside one.mpg: the
+# menu "Main" on its video with the buttons $2 (their XML), the track "Film"
+# of it, the first play on the menu.
+film_description() {
+  cat >"$1" <<XML
+<?xml version="1.0" encoding="ISO-8859-1"?>
+<dvd type="pal" wide="false">
+  <menus>
+    <menu><name>Main</name><bkgnd size="720,576">one.mpg</bkgnd><buttons>
+      $2
+    </buttons></menu>
+  </menus>
+  <tracks>
+    <track><name>Film</name><video>one.mpg</video><audio>one.mpg</audio><end type="1" index0="0"/></track>
+  </tracks>
+  <first type="1" index0="0"/>
+</dvd>
+XML
+}
+
 # A PAL 4:3 MPEG-2 program stream of $2 seconds with a sine sound, in $1.
 make_pal_video() {
   ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc=size=720x576:rate=25:duration=$2" \
@@ -1245,6 +1265,26 @@ pane_areas() {
   props="$MX $PY $column $((MY + MH - PY))"
   tree="$MX $MY $column $((PY - MY))"
   middle="$right $MY $((MW - column)) $MH"
+}
+
+# Clicks the tab whose caption begins with $2 in the strip along the screen
+# row $1 of the properties (as pane_areas finds them): the strip's right arrow, at the pane's right
+# edge, scrolls the tabs until the caption is read. Leaves WY at the row.
+strip_tab() {
+  at=
+  for try in 1 2 3 4 5; do
+    snap
+    # shellcheck disable=SC2086
+    at=$(screen_words $props | awk -v row="$1" -v want="$2" '{ y = $2 + int($4 / 2) }
+      y - row < 8 && row - y < 8 && index($6, want) == 1 { print $1 + int($3 / 2), y; exit }')
+    [ -n "$at" ] && break
+    xdotool mousemove $((right - 10)) "$1" click 1
+    sleep 1
+  done
+  [ -n "$at" ] || fail "the strip never showed the tab $2"
+  xdotool mousemove ${at% *} ${at#* } click 1
+  WY=$1
+  sleep 1
 }
 
 # Fails unless the project tree, between the tool bar and the properties

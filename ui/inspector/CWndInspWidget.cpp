@@ -4,6 +4,7 @@
 #include "assets/filters/CFilterResizeStretch.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
+#include "model/menus/CDvdColor.h"
 #include "model/menus/CMenuItemVisualHost.h"
 #include "model/menus/CVisualSource.h"
 #include "platform/gdi/CGdiObject.h"
@@ -63,6 +64,57 @@ int LoadStretched(UINT id, int width, int height, PLBmp& out)
     source.CreateFromPixels(bitmap.GetWidth(), rows, bitmap.GetLine(0), stride, false, true);
     out.CreateFilteredCopy(source, CFilterResizeStretch(width, height));
     return 0;
+}
+
+/// Whether a highlight pixel (blue, green, red, alpha bytes) takes a
+/// highlight value in the subpicture: laid over the background's key colour
+/// (white), it is nearer another of the default key colours than that one
+/// (ties stay background), as the menu's four-colour reduction decides.
+bool HighlightSetAt(const PLBYTE* pixel, const CDvdColor& keys)
+{
+    const int alpha = pixel[3];
+    const COLORREF background = keys.GetRGB(0);
+    const int over[3] = {GetRValue(background), GetGValue(background), GetBValue(background)};
+    int laid[3];
+    for (int c = 0; c < 3; ++c)
+        laid[c] = (pixel[2 - c] * alpha + over[c] * (255 - alpha) + 127) / 255;
+    const auto distance = [&laid](COLORREF key) {
+        const int d[3] = {GetRValue(key) - laid[0], GetGValue(key) - laid[1], GetBValue(key) - laid[2]};
+        return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    };
+    const int toBackground = distance(background);
+    for (int k = 1; k < CDvdColor::kSlots; ++k)
+        if (distance(keys.GetRGB(k)) < toBackground)
+            return true;
+    return false;
+}
+
+/// The pattern's alpha: opaque where the highlight is set, clear elsewhere.
+void SetPatternWhereHighlighted(const PLBmp& highlight, PLBmp& pattern)
+{
+    const CDvdColor keys;
+    PLBYTE* const* from = highlight.GetLineArray();
+    PLBYTE** to = pattern.GetLineArray();
+    for (int y = 0; y < pattern.GetHeight(); ++y)
+        for (int x = 0; x < pattern.GetWidth(); ++x)
+            to[y][4 * x + 3] = HighlightSetAt(from[y] + 4 * x, keys) ? 255 : 0;
+}
+
+/// Lays the mask over the base as the renderer cuts a visual with it: its
+/// blue byte is its coverage (an opaque black and white mask shows its white
+/// part only).
+void LayMask(const PLBmp& mask, PLBmp& base)
+{
+    PLBYTE* const* from = mask.GetLineArray();
+    PLBYTE** to = base.GetLineArray();
+    for (int y = 0; y < base.GetHeight(); ++y)
+        for (int x = 0; x < base.GetWidth(); ++x) {
+            const PLBYTE* m = from[y] + 4 * x;
+            PLBYTE* b = to[y] + 4 * x;
+            const int cover = m[0];
+            for (int c = 0; c < 3; ++c)
+                b[c] = static_cast<PLBYTE>((m[c] * cover + b[c] * (255 - cover) + 127) / 255);
+        }
 }
 
 }  // namespace
@@ -152,14 +204,13 @@ int CWndInspWidget::ComposePreview(const CWidget& widget, int width, int height,
             return kFailed;
         if (ippiSet_8u_C4CR(0, pattern.GetBits() + 3, pattern.GetBytesPerLine(), roi) != ippStsNoErr)
             return kFailed;
-        // The pattern shows where the highlight is set: the highlight's
-        // first colour channel becomes the pattern's transparency.
+        // The pattern shows where the highlight is set: where the picture
+        // gives the subpicture a highlight value, whatever reference colour
+        // it is drawn in (the shipped shapes draw it in black on clear).
         if (std::unique_ptr<PLBmp> highlight = FitSourcePicture(widget.GetHighlight(), width, height)) {
             if (highlight->GetWidth() != width || highlight->GetHeight() != height)
                 return kFailed;
-            if (ippiCopy_8u_C4CR(highlight->GetBits(), highlight->GetBytesPerLine(), pattern.GetBits() + 3,
-                                 pattern.GetBytesPerLine(), roi) != ippStsNoErr)
-                return kFailed;
+            SetPatternWhereHighlighted(*highlight, pattern);
         }
         if (ippiAlphaComp_8u_AC4R(pattern.GetBits(), pattern.GetBytesPerLine(), base.GetBits(), base.GetBytesPerLine(),
                                   base.GetBits(), base.GetBytesPerLine(), roi, ippAlphaOver) != ippStsNoErr)
@@ -167,9 +218,7 @@ int CWndInspWidget::ComposePreview(const CWidget& widget, int width, int height,
         if (std::unique_ptr<PLBmp> mask = FitSourcePicture(widget.GetMask(), width, height)) {
             if (mask->GetWidth() != width || mask->GetHeight() != height)
                 return kFailed;
-            if (ippiAlphaComp_8u_AC4R(mask->GetBits(), mask->GetBytesPerLine(), base.GetBits(), base.GetBytesPerLine(),
-                                      base.GetBits(), base.GetBytesPerLine(), roi, ippAlphaOver) != ippStsNoErr)
-                return kFailed;
+            LayMask(*mask, base);
         }
         out.CreateCopy(base);
         return 0;

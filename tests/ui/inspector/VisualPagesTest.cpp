@@ -276,6 +276,68 @@ TEST(WidgetPreview, HighlightShowsThePatternAndTheMaskLiesOnTop)
     EXPECT_EQ(CWndInspWidget::ComposePreview(widget, 0, 48, composed), 104);
 }
 
+// The pattern marks where a highlight picture gives the subpicture a
+// highlight value, whatever reference colour it is drawn in (the shipped
+// shapes draw black on clear); white is the background's colour and marks
+// nothing. An opaque black and white mask shows only its white part.
+TEST(WidgetPreview, PatternWhereTheHighlightTakesAValueAndAnOpaqueMaskHidesNothingElse)
+{
+    ASSERT_TRUE(Media::Get().made);
+    // A 64 x 48 picture, the 32 x 24 square at the top left in one colour.
+    const auto write = [](const std::string& name, QRgb square, QRgb rest) {
+        QImage image(64, 48, QImage::Format_ARGB32);
+        image.fill(rest);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                image.setPixel(x, y, square);
+        ASSERT_TRUE(image.save(QString::fromStdString(Media::Get().Path(name))));
+    };
+    const auto compose = [](const std::string& role, const std::string& picture, PLBmp& out) {
+        const std::string definition = picture + ".dsh";
+        ASSERT_TRUE(fixtures::WriteTextFile(Media::Get().Path(definition),
+                                            "[SHAPEDEF]\nname=test\n\n[" + role + "]\nasset=" + picture + "\n"));
+        CWidget widget;
+        ASSERT_EQ(widget.Load(Media::Get().Token(definition)), 0);
+        ASSERT_EQ(CWndInspWidget::ComposePreview(widget, 64, 48, out), 0);
+    };
+    PLBmp plain;
+    ASSERT_EQ(CWndInspWidget::ComposePreview(CWidget(), 64, 48, plain), 0);
+    // Pixels inside and outside the square that differ from the plain backdrop.
+    const auto changed = [&plain](const PLBmp& composed, bool inside) {
+        int n = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                if ((x < 32 && y < 24) == inside)
+                    n += composed.GetPixel32(x, y) != plain.GetPixel32(x, y) ? 1 : 0;
+        return n;
+    };
+    const struct {
+        const char* name;
+        QRgb colour;
+        bool marked;
+    } cases[] = {
+        {"black", 0xFF000000, true},
+        {"blue", 0xFF0000FF, true},
+        {"red", 0xFFFF0000, true},
+        {"white", 0xFFFFFFFF, false},
+        {"faint", 0x30000000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string picture = std::string("highlight_") + c.name + ".png";
+        write(picture, c.colour, 0x00000000);
+        PLBmp composed;
+        compose("HIGHLIGHT", picture, composed);
+        EXPECT_EQ(changed(composed, true) > 0, c.marked);
+        EXPECT_EQ(changed(composed, false), 0);
+    }
+    write("mask_opaque.png", 0xFFFFFFFF, 0xFF000000);
+    PLBmp masked;
+    compose("MASK", "mask_opaque.png", masked);
+    EXPECT_EQ(changed(masked, false), 0) << "the mask's black hides the backdrop";
+    EXPECT_EQ(masked.GetPixel32(10, 10), PLPixel32(255, 255, 255, 255));
+}
+
 TEST(WidgetPage, ChoosingNoneKeepsTheFileAndANewItemForgetsIt)
 {
     ASSERT_TRUE(Media::Get().made);
