@@ -124,7 +124,10 @@ bool CMainFrame::UpdateFromTable(CCmdUI* state)
     }
     if (id == ID_EDIT_UNDO) {
         CUndoHistory* history = History();
-        state->Enable(history && (history->CanUndo() || history->HasOwedStep()));
+        // Typing not yet taken is a change already: Undo commits it as a
+        // step and takes it back, as it does after any earlier change.
+        state->Enable(history
+                      && (history->CanUndo() || history->HasOwedStep() || CGlobal::Instance().HasEditInProgress()));
         return true;
     }
     if (id == ID_EDIT_UNDO + 1) {

@@ -40,6 +40,7 @@ public:
 
     // CGlobalDocument
     void SetModifiedFlag(BOOL modified = TRUE) override { CDocument::SetModifiedFlag(modified); }
+    BOOL IsModified() override { return CDocument::IsModified(); }
     CString GetPathName() const override { return CDocument::GetPathName(); }
 
 private:

@@ -91,6 +91,7 @@ void CGlobal::SetDocument(CGlobalProject* project, CGlobalDocument* document)
     m_current = nullptr;
     m_project = project;
     m_document = document;
+    m_editInProgress = false;
     PostProjectChanged(false);
 }
 
@@ -157,6 +158,10 @@ void CGlobal::NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter
                          hint == ChangeHint::PLAYLIST_SELECTED;
     const bool modifies = hint != ChangeHint::REFRESH && !selects;
     const bool snapshot = modifies && m_changeDepth == 0;
+    // A recorded change is the typing taken, or follows its commit; after a
+    // refresh the fields show the project again.
+    if (snapshot || hint == ChangeHint::REFRESH)
+        m_editInProgress = false;
     if (modifies) {
         if (m_document)
             m_document->SetModifiedFlag(TRUE);

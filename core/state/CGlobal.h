@@ -175,6 +175,31 @@ public:
     /// when called again from inside itself or from another thread than the
     /// focused window's.
     void CommitPendingEdit();
+    /// True inside CommitPendingEdit: a change a field reports now is the
+    /// commit's and must be recorded before the caller goes on.
+    bool IsCommittingEdit() const { return m_committing; }
+
+    /// The registered message "CGlobal::WM_EDIT_TYPED" (wParam and lParam
+    /// 0). NoteTyping sends it to the field the user has just typed into,
+    /// then to each of its parents, until one answers non-zero: a window
+    /// whose fields edit the project (the properties host) calls
+    /// NoteEditInProgress and answers non-zero. A field elsewhere (a dialog's,
+    /// the track editor's time display) reaches no such window.
+    static UINT WM_EDIT_TYPED();
+    /// Tells the windows from the field hwnd up that the user changed its text.
+    static void NoteTyping(HWND hwnd);
+    /// Text typed into a field of the project that the model has not taken
+    /// yet is a change from its first keystroke: the document is modified
+    /// (closing asks) and Undo is offered (it commits the typing as one step
+    /// and takes it back), though no step is recorded until the edit is
+    /// committed. It ends with CommitPendingEdit, a recorded change, a
+    /// refresh or another document.
+    void NoteEditInProgress();
+    bool HasEditInProgress() const { return m_editInProgress; }
+    /// Ends an edit in progress that changed nothing (Escape gave the field
+    /// its text back, or the text left equals the project's): a document
+    /// that was unmodified before the typing is unmodified again.
+    void DropEditInProgress();
 
     // ---- Copied selection (owned) ---------------------------------------
 
@@ -322,6 +347,8 @@ private:
     std::vector<CObject*> m_selection;  // owned
     int m_changeDepth = 0;
     bool m_committing = false;  // inside CommitPendingEdit
+    bool m_editInProgress = false;  // typed, not yet committed (NoteEditInProgress)
+    bool m_modifiedBeforeEdit = true;  // the document's flag when the typing began
     double m_fileVersion = 0.0;
     COLORREF m_themeColors[2];
     std::mutex m_fontLock;  // guards m_fonts and m_bkBrush

@@ -37,6 +37,9 @@ class CGlobalDocument {
 public:
     virtual ~CGlobalDocument() = default;
     virtual void SetModifiedFlag(BOOL modified) = 0;
+    /// Whether the document holds changes not saved. One that cannot tell
+    /// says it does, so that nothing is ever taken for saved.
+    virtual BOOL IsModified() { return TRUE; }
     /// The document's file path; empty for a document never saved.
     virtual CString GetPathName() const = 0;
 };

@@ -46,5 +46,40 @@ void CGlobal::CommitPendingEdit()
             PostProjectChanged(true);
         }
     }
+    m_editInProgress = false;
     m_committing = false;
+}
+
+UINT CGlobal::WM_EDIT_TYPED()
+{
+    static const UINT message = ::RegisterWindowMessage(u"CGlobal::WM_EDIT_TYPED");
+    return message;
+}
+
+void CGlobal::NoteTyping(HWND hwnd)
+{
+    for (; hwnd && ::IsWindow(hwnd); hwnd = ::GetParent(hwnd))
+        if (::SendMessage(hwnd, WM_EDIT_TYPED(), 0, 0) != 0)
+            return;
+}
+
+void CGlobal::NoteEditInProgress()
+{
+    if (!m_editInProgress)
+        m_modifiedBeforeEdit = !m_document || m_document->IsModified();
+    m_editInProgress = true;
+    // Only the flag: the main window hears of the change when it is
+    // committed, so nothing (a box about a running build) takes the keyboard
+    // from the field while the user types.
+    if (m_document)
+        m_document->SetModifiedFlag(TRUE);
+}
+
+void CGlobal::DropEditInProgress()
+{
+    if (!m_editInProgress)
+        return;
+    m_editInProgress = false;
+    if (m_document && !m_modifiedBeforeEdit)
+        m_document->SetModifiedFlag(FALSE);
 }

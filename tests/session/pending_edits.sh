@@ -8,13 +8,17 @@
 # whole by one Undo.
 # Controls are found where the screen shows them: words read by tesseract in
 # the properties pane, the slider's thumb by its outline below its value.
-# Usage: pending_edits.sh <thornquaile> <output folder> typing|tree|gestures
-# (the typed names, the tree's names, or the scale drag, on a program of
-# their own).
+# On a project just opened (nothing to undo yet) typing counts the same from
+# its first keystroke: a still time typed and the window closed asks to save,
+# a still time, a name or a menu's name typed in the menu editor's box is
+# taken back by one Undo and given back by Redo.
+# Usage: pending_edits.sh <thornquaile> <output folder> typing|tree|gestures|fresh
+# (the typed names, the tree's names, the scale drag, or typing on a project
+# just opened, on a program of their own).
 # The model-only reader comes from the environment: TQ_FACTS_READER.
 set -eu
 . "$(dirname "$0")/session_lib.sh"
-part=${3:?typing, tree or gestures}
+part=${3:?typing, tree, gestures or fresh}
 session_enter "$0" "$@"
 
 media=$HOME/media
@@ -129,6 +133,90 @@ elif [ "$part" = tree ]; then
   sleep 1
   save_with_keys "$project"
   expect_fact "track 0 name" "track 0 name Again end Main" "Redo gave it back"
+  quit
+
+elif [ "$part" = fresh ]; then
+  # The track chosen in the tree: its pane shows its name and still time.
+  choose_track() {
+    # shellcheck disable=SC2046
+    wait_word $(left_column) "$1" || fail "no track $1 in the project tree"
+    xdotool mousemove "$WX" "$WY" click 1
+    # shellcheck disable=SC2046
+    wait_word $(left_column) seconds || fail "no still time in the track's pane"
+    SX=$((WX - 41))
+    SY=$WY
+  }
+  # Replaces the still time's text by typing, no Enter.
+  type_still() {
+    xdotool mousemove "$SX" "$SY" click 1
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 40 "$1"
+    sleep 0.5
+  }
+  # The saved project opened anew: nothing to undo.
+  reopen() {
+    start "$project"
+    close_tip
+  }
+  # Undo, then Redo, each followed by a save whose file holds $2, then $3
+  # (the lines of the facts starting with $1); $4 names the typing.
+  undo_redo_saved() {
+    keys ctrl+z
+    save_with_keys "$project"
+    expect_fact "$1" "$2" "one Undo took back the $4 typed on a project just opened"
+    keys ctrl+y
+    save_with_keys "$project"
+    expect_fact "$1" "$3" "Redo gave the $4 back"
+  }
+
+  step 1 "still time typed then closed"
+  # Saved as a project of its own, the description has no step to undo.
+  choose_track One
+  type_still 7
+  shot typed
+  keys alt+F4
+  box=$(wait_window "^Thornquaile$") || fail "closing with a still time typed on a project just opened did not ask to save"
+  shot question
+  give_keyboard "$box" 20 20
+  xdotool key alt+y
+  code=0
+  wait "$pid" || code=$?
+  pid=
+  [ "$code" = 0 ] || fail "the program ended with $code"
+  expect_fact "track 0 still" "track 0 still 7 marks 0/0" "Yes saved the typed still time"
+
+  step 2 "still time typed then undo and redo"
+  reopen
+  choose_track One
+  type_still 5
+  shot typed
+  undo_redo_saved "track 0 still" "track 0 still 7 marks 0/0" "track 0 still 5 marks 0/0" "still time"
+  quit
+
+  step 3 "name typed then undo and redo"
+  reopen
+  choose_track One
+  into_name_field
+  xdotool type --delay 40 XYZ
+  sleep 0.5
+  shot typed
+  undo_redo_saved "track 0 name" "track 0 name One end Main" "track 0 name OneXYZ end Main" "name"
+  quit
+
+  step 4 "menu name typed in the editor's box then undo and redo"
+  # The menu editor's box under its tab names the menu it shows (Main).
+  reopen
+  snap
+  # shellcheck disable=SC2086
+  wait_word $MX $MY $MW 120 Menu editor || fail "no Menu editor tab"
+  xdotool mousemove $((WX + 40)) $((WY + 25)) click 1
+  sleep 0.3
+  xdotool key End
+  xdotool type --delay 40 XYZ
+  sleep 0.5
+  shot typed
+  undo_redo_saved "menu 0 name" "menu 0 name Main contrast 8 8 8 scale 1.000" "menu 0 name MainXYZ contrast 8 8 8 scale 1.000" "menu name"
   quit
 
 else

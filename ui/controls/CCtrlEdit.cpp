@@ -113,7 +113,43 @@ LRESULT CCtrlEdit::PasteFilter()
     return 0;
 }
 
+namespace {
+
+// The messages through which the user changes the text (keys go to the
+// control inside their message); Enter, Escape and Tab end or leave the edit.
+bool IsTyping(UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_CHAR:
+        return wParam != VK_RETURN && wParam != VK_ESCAPE && wParam != VK_TAB;
+    case WM_KEYDOWN:
+        return wParam != VK_RETURN && wParam != VK_ESCAPE && wParam != VK_TAB;
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case EM_UNDO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 LRESULT CCtrlEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsTyping(message, wParam) || !m_hWnd)
+        return HandleMessage(message, wParam, lParam);
+    // Text the user changed is an edit in progress for whoever the field
+    // belongs to, from its first keystroke (CGlobal::NoteTyping).
+    const CString before = GetText();
+    const LRESULT result = HandleMessage(message, wParam, lParam);
+    if (m_hWnd && ::IsWindow(m_hWnd) && GetText() != before)
+        CGlobal::NoteTyping(m_hWnd);
+    return result;
+}
+
+LRESULT CCtrlEdit::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == CGlobal::WM_COMMIT_EDIT()) {
         // What typed text waits for is a focus loss: its receivers hear one

@@ -63,6 +63,9 @@ public:
     UINT m_colorFlags = 0;
 
 protected:
+    /// WindowProc's work; WindowProc itself notes the user's typing.
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
     CCtrlEditBehavior* m_behavior = nullptr;
     UINT m_routes = 0;
 };

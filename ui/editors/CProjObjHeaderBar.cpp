@@ -71,7 +71,9 @@ BOOL CProjObjHeaderBar::OnComboCommand(WPARAM wParam)
         CommitEdit();
         return TRUE;
     case CBN_EDITCHANGE:
+        // The name being typed is a change of the project from here on.
         m_edited = 1;
+        CGlobal::Instance().NoteEditInProgress();
         return TRUE;
     case CBN_SELENDOK: {
         int raw = -1;
@@ -93,6 +95,7 @@ LRESULT CProjObjHeaderBar::OnComboKey(WPARAM key)
         if (m_pCombo)
             m_pCombo->SetCurSel(m_remembered);
         SelectAllText();
+        CGlobal::Instance().DropEditInProgress();
     } else {
         CommitEdit();
     }
@@ -262,12 +265,18 @@ void CProjObjHeaderBar::CommitEdit()
             SelectIndex(m_pSource->GetCurrentIndex());
         }
         SelectAllText();
+        CGlobal::Instance().DropEditInProgress();
         return;
     }
     CString text;
     m_pCombo->GetWindowText(text);
-    if (m_pSource && m_pSource->RenameObject(m_remembered, text, reinterpret_cast<LPARAM>(this), FALSE))
+    // Sent rather than posted while the name is committed for a command
+    // (Undo, Save, closing): the step is recorded before the command goes on.
+    const BOOL send = CGlobal::Instance().IsCommittingEdit() ? TRUE : FALSE;
+    if (m_pSource && m_pSource->RenameObject(m_remembered, text, reinterpret_cast<LPARAM>(this), send))
         UpdateEntry(m_remembered, -1);
+    else  // the same name, or none: nothing changed
+        CGlobal::Instance().DropEditInProgress();
     m_pCombo->SetCurSel(m_remembered);
     SelectAllText();
 }

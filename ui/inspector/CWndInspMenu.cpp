@@ -219,8 +219,7 @@ void CWndInspMenuGen::UpdateDuration()
 
 void CWndInspMenuGen::PostChange(bool resized)
 {
-    if (CWnd* target = PageReportTarget(*this))
-        target->PostMessage(m_reportMessage, ChangeHint::MENU_CHANGED, resized ? MenuChange::WHOLE : 0);
+    ReportPageChange(*this, m_reportMessage, ChangeHint::MENU_CHANGED, resized ? MenuChange::WHOLE : 0);
 }
 
 void CWndInspMenuGen::OnVideoSystem()

@@ -197,9 +197,7 @@ LRESULT CWndInspTrackGen::OnStillTime(WPARAM value, LPARAM)
 
 void CWndInspTrackGen::PostChange()
 {
-    CWnd* owner = GetOwner();
-    if (owner && owner->m_hWnd)
-        owner->PostMessage(m_reportMessage, ChangeHint::TRACK_CHANGED, 0);
+    ReportPageChange(*this, m_reportMessage, ChangeHint::TRACK_CHANGED, 0);
 }
 
 LRESULT CWndInspTrackGen::OnLayoutRequest(int id, LayoutRequest* request)

@@ -232,8 +232,7 @@ void CWndInspVisual::Refresh()
 
 void CWndInspVisual::PostChange(int flag)
 {
-    if (CWnd* target = PageReportTarget(*this))
-        target->PostMessage(m_reportMessage, WPARAM(flag), 0);
+    ReportPageChange(*this, m_reportMessage, WPARAM(flag), 0);
 }
 
 void CWndInspVisual::OnSourceChosen()

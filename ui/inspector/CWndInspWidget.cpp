@@ -245,8 +245,7 @@ void CWndInspWidget::ShowPreview()
 
 void CWndInspWidget::Report()
 {
-    if (CWnd* target = PageReportTarget(*this))
-        target->PostMessage(m_reportMessage, 0, 0);
+    ReportPageChange(*this, m_reportMessage, 0, 0);
 }
 
 void CWndInspWidget::OnWidgetChosen()

@@ -124,3 +124,14 @@ CWnd* PageReportTarget(CWnd& page)
         target = page.GetParent();
     return target && target->m_hWnd ? target : nullptr;
 }
+
+void ReportPageChange(CWnd& page, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* target = PageReportTarget(page);
+    if (!target)
+        return;
+    if (CGlobal::Instance().IsCommittingEdit())
+        target->SendMessage(message, wParam, lParam);
+    else
+        target->PostMessage(message, wParam, lParam);
+}

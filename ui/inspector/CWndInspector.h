@@ -91,3 +91,8 @@ HBRUSH InspectorCtlColor(CDC* dc, UINT ctlType, HBRUSH defaultBrush);
 /// The window a page reports to: its owner, else its parent; null when
 /// neither has a window.
 CWnd* PageReportTarget(CWnd& page);
+/// Hands a page's change report to its target: posted, so that the page's
+/// own handler ends first; sent while an edit in progress is committed
+/// (CGlobal::CommitPendingEdit), so that the change is recorded as its
+/// undo step before the command that asked (Undo, Save, closing) goes on.
+void ReportPageChange(CWnd& page, UINT message, WPARAM wParam, LPARAM lParam);

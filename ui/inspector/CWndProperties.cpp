@@ -77,6 +77,15 @@ int CWndProperties::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
+LRESULT CWndProperties::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == CGlobal::WM_EDIT_TYPED()) {
+        CGlobal::Instance().NoteEditInProgress();
+        return 1;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
 void CWndProperties::OnDestroy()
 {
     for (CWndInspector* pane : HostPanes())

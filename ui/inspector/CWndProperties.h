@@ -31,6 +31,10 @@ public:
     /// shown pane refreshes too.
     void ForwardChange(UINT hint, LPARAM parameter, BOOL alsoSelf);
 
+    /// CGlobal::WM_EDIT_TYPED from a field of a pane: the typing is an edit
+    /// of the project in progress (CGlobal::NoteEditInProgress); answers 1.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
     /// The pane shown now, or null.
     CWndInspector* GetShownPane() const { return m_shown; }
     /// The host's panes in the order they were built.

@@ -277,6 +277,7 @@ TEST_F(WizProjTest, MenusTakeTheVideoSystemOfTheVideosNotOfPreferences)
 class SavedDocument : public CDocument, public CGlobalDocument {
 public:
     void SetModifiedFlag(BOOL modified) override { CDocument::SetModifiedFlag(modified); }
+    BOOL IsModified() override { return CDocument::IsModified(); }
     CString GetPathName() const override { return CDocument::GetPathName(); }
 };
 

@@ -31,8 +31,14 @@ inline void Pump()
 
 class CountingDocument : public CGlobalDocument {
 public:
-    int modified = 0;
-    void SetModifiedFlag(BOOL on) override { modified += on ? 1 : 0; }
+    int modified = 0;  // times marked modified
+    BOOL flag = FALSE;  // the flag now
+    void SetModifiedFlag(BOOL on) override
+    {
+        modified += on ? 1 : 0;
+        flag = on;
+    }
+    BOOL IsModified() override { return flag; }
     CString GetPathName() const override { return CString(); }
 };
 

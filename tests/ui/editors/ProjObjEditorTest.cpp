@@ -211,10 +211,14 @@ TEST_F(EditorFixture, EscapeRestoresAndAnUnchangedNameIsNotApplied)
     project.AddMenu(-1, nullptr)->SetName(u"Main");
     Make(editor, kMenuIds);
     spy.hints.clear();
-    const int modifiedBefore = document.modified;
+    document.flag = FALSE;
 
+    // The name being typed is a change from its first keystroke; Escape
+    // takes it back, and the document is unmodified again.
     Type(editor, u"Other");
+    EXPECT_TRUE(document.flag);
     Key(editor, VK_ESCAPE);
+    EXPECT_FALSE(document.flag);
     EXPECT_EQ(ComboText(editor), CString(u"Main"));
     EXPECT_EQ(CString(project.GetMenuAt(0)->GetName()), CString(u"Main"));
     EXPECT_FALSE(editor.GetHeaderBar().IsEdited());
@@ -230,7 +234,7 @@ TEST_F(EditorFixture, EscapeRestoresAndAnUnchangedNameIsNotApplied)
     Key(editor, VK_RETURN);
     EXPECT_EQ(ComboText(editor), CString(u"Main"));
     EXPECT_TRUE(spy.hints.empty());
-    EXPECT_EQ(document.modified, modifiedBefore);
+    EXPECT_FALSE(document.flag);
 }
 
 TEST_F(EditorFixture, RenameBroadcastsTheKindsHintOnce)
