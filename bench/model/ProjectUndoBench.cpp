@@ -136,6 +136,8 @@ int main(int argc, char** argv)
             start = bench::Clock::now();
             if (!(undo ? history.Undo() : history.Redo()))
                 bench::OursFailed("%s did not restore the snapshot", undo ? "Undo" : "Redo");
+            // The replaced objects go once the windows are refreshed: part of the step.
+            project.ReleaseReplacedObjects();
             restores.push_back(bench::Ms(bench::Clock::now() - start));
             restoreCpu.push_back(CpuMs() - cpu);
         }

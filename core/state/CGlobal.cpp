@@ -151,6 +151,10 @@ void CGlobal::NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter
                 listener->OnProjectChange(sender, hint, parameter);
         }
     }
+    // Every window shows the project anew: what an undo or redo replaced
+    // can go now.
+    if (hint == ChangeHint::REFRESH && m_project)
+        m_project->ReleaseReplacedObjects();
     // A new current track, menu or play list is what the user looks at, not
     // an edit: it neither asks to be saved nor takes an undo step (it is
     // written with the project all the same when the project is saved).

@@ -56,6 +56,11 @@ public:
     virtual CDvdKindTag* GetCurrentTrackTag() = 0;
     /// The estimated disc size in megabytes.
     virtual double GetSizeMB() = 0;
+    /// Frees the objects an undo or redo replaced. They outlive the restore
+    /// until every listener has heard the refresh that follows it (CGlobal
+    /// calls this at the end of each refresh broadcast), so that no window
+    /// reads a freed object before it is filled again.
+    virtual void ReleaseReplacedObjects() {}
 };
 
 /// The main window's status bar, pane 0.

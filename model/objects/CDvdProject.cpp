@@ -69,6 +69,7 @@ CDvdProject::CDvdProject() : m_linkSource(*this), m_history(*this)
 
 CDvdProject::~CDvdProject()
 {
+    m_replaced.clear();
     Reset();
 }
 
@@ -140,12 +141,12 @@ void CDvdProject::Reset()
     ProjArchive::DeleteOwnedList<CDvdPlayList>(m_playLists);
 }
 
-void CDvdProject::LoadFresh(const std::function<void(CDvdProject&)>& read)
+std::unique_ptr<CDvdProject> CDvdProject::LoadFresh(const std::function<void(CDvdProject&)>& read)
 {
     auto fresh = std::make_unique<CDvdProject>();
     read(*fresh);
     SwapContents(*fresh);
-    // The old contents die with the fresh project.
+    return fresh;
 }
 
 void CDvdProject::SwapContents(CDvdProject& other)
@@ -209,7 +210,10 @@ void CDvdProject::History::LoadOwnerFresh(CArchive& ar)
     const CDvdKindTag* shown = global.GetCurrentObject();
     const int shownKind = shown ? shown->GetKind() : -1;
     const int shownParent = shown ? shown->GetParentKind() : -1;
-    m_owner.LoadFresh([&ar](CDvdProject& fresh) {
+    // The replaced objects stay alive until the refresh that follows has
+    // reached every window (ReleaseReplacedObjects): until then the editors,
+    // the properties and the tree still point at them.
+    m_owner.m_replaced.push_back(m_owner.LoadFresh([&ar](CDvdProject& fresh) {
         fresh.Serialize(ar);
         for (int type = 0; type < kListTypes; ++type) {
             int count = 0;
@@ -222,7 +226,7 @@ void CDvdProject::History::LoadOwnerFresh(CArchive& ar)
                     fresh.GetNext(type, pos)->SetIdentity(identity);
             }
         }
-    });
+    }));
     for (int type = 0; type < kListTypes; ++type) {
         // Of several objects brought back, the one current when they were
         // there (the snapshot's own) is preferred.
@@ -387,6 +391,18 @@ CDvdProjObj* CDvdProject::GetObjectAt(int type, int index) const
 {
     const CPtrList* list = ListOf(type);
     return list ? At<CDvdProjObj>(*list, index) : nullptr;
+}
+
+CDvdProjObj* CDvdProject::FindObject(int type, std::uint64_t identity) const
+{
+    if (identity == 0)
+        return nullptr;
+    for (POSITION pos = GetFirstPosition(type); pos;) {
+        CDvdProjObj* object = GetNext(type, pos);
+        if (object->GetIdentity() == identity)
+            return object;
+    }
+    return nullptr;
 }
 
 int CDvdProject::GetMenuIndex(const CDvdMenu* menu) const

@@ -24,6 +24,8 @@
 #include "platform/mfc/CObList.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class CDvdPlayList;
 class CDvdTgtProjObj;
@@ -65,8 +67,9 @@ public:
     /// Reads a whole project through read (which reads the graph, or a
     /// whole file) into a fresh project and, only when read returned
     /// normally, exchanges the contents with this one. Read's exceptions
-    /// pass through with this project unchanged.
-    void LoadFresh(const std::function<void(CDvdProject&)>& read);
+    /// pass through with this project unchanged. Returns the project that
+    /// holds the replaced contents now (they die with it).
+    std::unique_ptr<CDvdProject> LoadFresh(const std::function<void(CDvdProject&)>& read);
     /// Resets the project and builds it from a description read whole: menus with
     /// their backgrounds, audio and buttons, tracks with video, audio and subtitles,
     /// then the targets. Parts that cannot be made (a missing file, a failed check, a
@@ -117,6 +120,10 @@ public:
     CDvdTrack* GetTrackAt(int index) const;
     CDvdPlayList* GetPlayListAt(int index) const;
     CDvdProjObj* GetObjectAt(int type, int index) const;
+    /// The object of the type's list that holds the identity
+    /// (CDvdProjObj::GetIdentity), or null: what a window keeps to find "the
+    /// same menu" again after an undo or redo has replaced every object.
+    CDvdProjObj* FindObject(int type, std::uint64_t identity) const;
     int GetMenuIndex(const CDvdMenu* menu) const;
     int GetTrackIndex(const CDvdTrack* track) const;
     int GetPlayListIndex(const CDvdPlayList* list) const;
@@ -182,6 +189,7 @@ public:
     CDvdKindTag* GetCurrentMenuTag() override;
     CDvdKindTag* GetCurrentTrackTag() override;
     double GetSizeMB() override { return GetEstimatedSize(); }
+    void ReleaseReplacedObjects() override { m_replaced.clear(); }
 
 private:
     /// The undo history's owner side: snapshots are the project's record.
@@ -221,4 +229,7 @@ private:
     CDvdPlayList* m_pCurrentPlayList = nullptr; // plain
     CDvdTgtProjObj* m_pFirstPlay = nullptr;     // registered
     CDvdRemoteCtrl m_remote;                    // last: dies first
+    // The contents undo and redo replaced, kept until the windows have been
+    // refreshed (ReleaseReplacedObjects); they go before the project's own.
+    std::vector<std::unique_ptr<CDvdProject>> m_replaced;
 };

@@ -100,9 +100,19 @@ undo_redo() {
 }
 
 # The tree's menu $* chosen with a click (the tree then has the keyboard);
-# never the one chosen already, whose name the click would open for typing.
+# never the one chosen already, whose name the click would open for typing:
+# the tree keeps its item chosen through Undo and Redo, so one chosen
+# already (its row not white beside its name) gives way to the Menus group
+# first.
 choose() {
   snap
+  # shellcheck disable=SC2086
+  wait_word $tree "$@" || fail "no \"$*\" in the tree"
+  if ! near "$(pixel $((MX + 200)) "$WY")" 255,255,255; then
+    # shellcheck disable=SC2086
+    click_words $left Menus
+    snap
+  fi
   # shellcheck disable=SC2086
   click_words $tree "$@"
   sleep 0.5

@@ -167,7 +167,20 @@ void CWndProjTree::OnDestroy()
 
 CDvdProjObj* CWndProjTree::ObjectOf(HTREEITEM item) const
 {
-    return item ? reinterpret_cast<CDvdProjObj*>(GetItemData(item)) : nullptr;
+    // Items hold their objects' identities, never pointers: an undo or redo
+    // replaces every object, and whatever reads an item before the tree is
+    // filled again (an idle update of Copy) finds the object that holds the
+    // identity now, or none.
+    CDvdProject* project = Project();
+    if (!item || !project)
+        return nullptr;
+    if (item == m_root)
+        return project;
+    HTREEITEM group = GetParentItem(item);
+    for (int type = 0; type < 3; ++type)
+        if (group && group == m_groups[type])
+            return project->FindObject(type, std::uint64_t(GetItemData(item)));
+    return nullptr;
 }
 
 bool CWndProjTree::IsGroup(HTREEITEM item) const
@@ -193,7 +206,7 @@ HTREEITEM CWndProjTree::InsertObject(int type, CDvdProjObj* object, HTREEITEM af
     entry.item.pszText = const_cast<LPTSTR>(name.GetString());
     entry.item.iImage = HintsOf(type).objectImage;
     entry.item.iSelectedImage = entry.item.iImage;
-    entry.item.lParam = reinterpret_cast<LPARAM>(object);
+    entry.item.lParam = LPARAM(object->GetIdentity());
     return InsertItem(&entry);
 }
 
@@ -203,6 +216,20 @@ void CWndProjTree::Update(UINT hint, LPARAM parameter)
     if (hint == ChangeHint::REFRESH) {
         const int before = m_notifySelection;
         m_notifySelection = 0;
+        // The chosen item stays chosen where its object is still there (an
+        // undo or redo brings back objects of the same identities). With
+        // nothing chosen, an object an earlier refresh took away is chosen
+        // when it comes back (the redo of its adding).
+        HTREEITEM chosen = GetSelectedItem();
+        const bool rootChosen = chosen && chosen == m_root;
+        int chosenType = chosen ? -1 : m_goneType;
+        for (int type = 0; type < 3 && chosen && !rootChosen; ++type)
+            if (GetParentItem(chosen) == m_groups[type])
+                chosenType = type;
+        const auto chosenIdentity =
+            chosenType < 0 ? 0 : chosen ? std::uint64_t(GetItemData(chosen)) : m_goneIdentity;
+        m_goneType = -1;
+        m_goneIdentity = 0;
         DeleteAllItems();
         m_root = nullptr;
         for (HTREEITEM& group : m_groups)
@@ -215,7 +242,7 @@ void CWndProjTree::Update(UINT hint, LPARAM parameter)
             const CString rootText = CLangModule::Get().LoadString(kRootText);
             entry.item.pszText = const_cast<LPTSTR>(rootText.GetString());
             entry.item.iImage = entry.item.iSelectedImage = IMG_DISC;
-            entry.item.lParam = reinterpret_cast<LPARAM>(static_cast<CDvdProjObj*>(project));
+            entry.item.lParam = 0;  // the root stands for the project (ObjectOf)
             m_root = InsertItem(&entry);
             for (int type = 0; type < 3; ++type) {
                 const KindHints& k = HintsOf(type);
@@ -237,6 +264,19 @@ void CWndProjTree::Update(UINT hint, LPARAM parameter)
                 Expand(m_groups[type], TVE_EXPAND);
             }
             Expand(m_root, TVE_EXPAND);
+            if (rootChosen)
+                SelectItem(m_root);
+            HTREEITEM found = nullptr;
+            for (HTREEITEM child = chosenType >= 0 ? GetChildItem(m_groups[chosenType]) : nullptr;
+                 child && !found; child = GetNextSiblingItem(child))
+                if (std::uint64_t(GetItemData(child)) == chosenIdentity)
+                    found = child;
+            if (found) {
+                SelectItem(found);
+            } else if (chosenType >= 0) {
+                m_goneType = chosenType;
+                m_goneIdentity = chosenIdentity;
+            }
         }
         m_notifySelection = before;
         return;

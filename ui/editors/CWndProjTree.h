@@ -16,6 +16,7 @@
 #include "ui/controls/CCtrlDragTree.h"
 #include "ui/editors/CWndProjObjPopup.h"
 
+#include <cstdint>
 #include <vector>
 
 class CDvdProject;
@@ -72,7 +73,8 @@ public:
     HTREEITEM GetGroupItem(int type) const { return type >= 0 && type < 3 ? m_groups[type] : nullptr; }
     CWndProjTreePopup& GetPopup() { return m_popup; }
     CImageList& GetImages() { return m_images; }
-    /// The project object an item holds (the project for the root), or null.
+    /// The project object an item stands for, found by the identity the item
+    /// keeps (the project for the root), or null.
     CDvdProjObj* ObjectOf(HTREEITEM item) const;
 
     /// What the context menu does for an item at a screen point.
@@ -110,6 +112,11 @@ protected:
     HTREEITEM m_root = nullptr;
     HTREEITEM m_rightClicked = nullptr;
     int m_notifySelection = 1;
+    // The object chosen when a refresh took it away (an undo of its adding):
+    // chosen again when a later refresh brings it back, unless the user has
+    // chosen another item meanwhile. Type -1: none.
+    int m_goneType = -1;
+    std::uint64_t m_goneIdentity = 0;
     CImageList m_images;
     CWndProjTreePopup m_popup;
     bool m_forwardingKey = false;

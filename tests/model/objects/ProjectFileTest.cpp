@@ -311,6 +311,43 @@ TEST(ProjectArchiveTest, UndoAndRedoThroughTheBoundDocument)
     global.SetDocument(nullptr, nullptr);
 }
 
+// Undo and redo replace every object, yet an object a window kept is read
+// safely until the refresh that follows has reached every listener; the
+// object that holds its identity now is found by it.
+TEST(ProjectUndo, ReplacedObjectsLiveUntilTheRefreshHasReachedEveryListener)
+{
+    menutest::CountingDocument document;
+    CDvdProject project;
+    CGlobal& global = CGlobal::Instance();
+    global.SetDocument(&project, &document);
+    struct Keeper : CProjectListener {
+        CDvdProjObj* kept = nullptr;
+        CString read;
+        void OnProjectChange(CProjectListener*, UINT hint, LPARAM) override
+        {
+            if (hint == ChangeHint::REFRESH && kept)
+                read = kept->GetName();
+        }
+    } keeper;
+    global.SetListener(&keeper, 5);
+    CUndoHistory& history = project.GetUndoHistory();
+    ASSERT_NE(project.AddMenu(-1, nullptr), nullptr);
+    history.Clear();
+    history.Snapshot();
+    project.GetMenuAt(0)->SetName(u"Changed");
+    history.Snapshot();
+    keeper.kept = project.GetMenuAt(0);
+    const std::uint64_t identity = keeper.kept->GetIdentity();
+    ASSERT_TRUE(history.Undo());
+    ASSERT_NE(project.GetMenuAt(0), keeper.kept);
+    EXPECT_EQ(project.FindObject(CDvdProject::TYPE_MENU, identity), project.GetMenuAt(0));
+    EXPECT_EQ(project.FindObject(CDvdProject::TYPE_TRACK, identity), nullptr);
+    global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    EXPECT_EQ(keeper.read, CString(u"Changed"));
+    global.SetListener(nullptr, 5);
+    global.SetDocument(nullptr, nullptr);
+}
+
 // Undo and redo find the user's current menu again by identity (the same
 // menu wherever the restored list holds it, whatever its name there); a step
 // that brings menus back makes one of them current (the one current when

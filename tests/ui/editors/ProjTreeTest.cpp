@@ -380,6 +380,65 @@ TEST_F(ProjTreeFixture, DeleteCutCopyAndPaste)
     EXPECT_EQ(tree.ObjectOf(pasted), project.GetObjectAt(1, 1));
 }
 
+// Undo and redo replace every menu, track and play list. The chosen item
+// finds the object that holds its identity now, before the refresh reaches
+// the tree (the tool bar's Copy asks it after every message) as after it,
+// and stays chosen.
+TEST_F(ProjTreeFixture, TheChosenItemFindsItsObjectAgainAcrossUndoAndRedo)
+{
+    CUndoHistory& history = project.GetUndoHistory();
+    for (int type = 0; type < 3; ++type) {
+        SCOPED_TRACE(type);
+        history.Clear();
+        history.Snapshot();
+        tree.SelectItem(Child0(*this, type, 0));
+        const CString name(project.GetObjectAt(type, 0)->GetName());
+        project.GetObjectAt(type, 0)->SetName(u"Changed");
+        history.Snapshot();
+        for (const bool undo : {true, false}) {
+            SCOPED_TRACE(undo ? "undo" : "redo");
+            ASSERT_TRUE(undo ? history.Undo() : history.Redo());
+            EXPECT_EQ(tree.ObjectOf(tree.GetSelectedItem()), project.GetObjectAt(type, 0));
+            EXPECT_TRUE(Enabled(CWndProjTree::ID_EDIT_COPY));
+            CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+            ASSERT_EQ(tree.GetSelectedItem(), Child0(*this, type, 0));
+            EXPECT_EQ(tree.ObjectOf(tree.GetSelectedItem()), project.GetObjectAt(type, 0));
+            EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), undo ? name : CString(u"Changed"));
+        }
+    }
+}
+
+// An object chosen when an undo takes it away (its adding undone) is chosen
+// again when the redo brings it back; an item the user chose meanwhile stays.
+TEST_F(ProjTreeFixture, AnObjectUndoneAwayIsChosenAgainByTheRedoThatBringsItBack)
+{
+    CGlobal& global = CGlobal::Instance();
+    CUndoHistory& history = project.GetUndoHistory();
+    history.Clear();
+    history.Snapshot();
+    ASSERT_NE(project.AddPlayList(-1, nullptr), nullptr);
+    history.Snapshot();
+    global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    tree.SelectItem(Child0(*this, 2, 1));
+    const std::uint64_t identity = project.GetObjectAt(2, 1)->GetIdentity();
+
+    ASSERT_TRUE(history.Undo());
+    global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    ASSERT_EQ(Child0(*this, 2, 1), nullptr);
+    ASSERT_TRUE(history.Redo());
+    global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    ASSERT_NE(tree.GetSelectedItem(), nullptr);
+    EXPECT_EQ(tree.GetSelectedItem(), Child0(*this, 2, 1));
+    EXPECT_EQ(tree.ObjectOf(tree.GetSelectedItem())->GetIdentity(), identity);
+
+    ASSERT_TRUE(history.Undo());
+    global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    tree.SelectItem(Child0(*this, 0, 2));
+    ASSERT_TRUE(history.Redo());
+    global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    EXPECT_EQ(tree.GetSelectedItem(), Child0(*this, 0, 2));
+}
+
 // ---- One undo step per tree edit, with the menu editor listening -----------------------
 
 // The tree beside the menu editor, as the program holds them: the editor
