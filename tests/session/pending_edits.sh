@@ -36,6 +36,20 @@ expect_fact() {
   [ "$got" = "$2" ] || fail "$3: the file holds \"$got\", expected \"$2\""
   ok "$3 ($got)"
 }
+# Closes the window with what was typed ($1 names it) still in its field: the
+# save question must come; Yes saves, and the program ends with status 0.
+close_saying_yes() {
+  shot typed
+  keys alt+F4
+  box=$(wait_window "^Thornquaile$") || fail "closing with $1 did not ask to save"
+  shot question
+  give_keyboard "$box" 20 20
+  xdotool key alt+y
+  code=0
+  wait "$pid" || code=$?
+  pid=
+  [ "$code" = 0 ] || fail "the program ended with $code"
+}
 # Clicks into the properties pane's name field (right of its label, at the
 # label's height), the caret at its end. The place is found once for a pane
 # (NX empty): the label reads less reliably beside a selected name.
@@ -93,16 +107,7 @@ if [ "$part" = typing ]; then
   save_with_keys "$project"
   expect_fact "track 0 name" "track 0 name Renamed end Main" "Save wrote the typed name"
   type_name 7 Closing
-  shot typed
-  keys alt+F4
-  box=$(wait_window "^Thornquaile$") || fail "closing with a typed name did not ask to save"
-  shot question
-  give_keyboard "$box" 20 20
-  xdotool key alt+y
-  code=0
-  wait "$pid" || code=$?
-  pid=
-  [ "$code" = 0 ] || fail "the program ended with $code"
+  close_saying_yes "a typed name"
   expect_fact "track 0 name" "track 0 name Closing end Main" "Yes saved the typed name"
 
 elif [ "$part" = tree ]; then
@@ -174,16 +179,7 @@ elif [ "$part" = fresh ]; then
   # Saved as a project of its own, the description has no step to undo.
   choose_track One
   type_still 7
-  shot typed
-  keys alt+F4
-  box=$(wait_window "^Thornquaile$") || fail "closing with a still time typed on a project just opened did not ask to save"
-  shot question
-  give_keyboard "$box" 20 20
-  xdotool key alt+y
-  code=0
-  wait "$pid" || code=$?
-  pid=
-  [ "$code" = 0 ] || fail "the program ended with $code"
+  close_saying_yes "a still time typed on a project just opened"
   expect_fact "track 0 still" "track 0 still 7 marks 0/0" "Yes saved the typed still time"
 
   step 2 "still time typed then undo and redo"
