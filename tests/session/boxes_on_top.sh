@@ -132,13 +132,7 @@ step 5 "conversion question"
 # name becomes song.mpa, which exists, and Convert asks. The tool's code names
 # the main window for its box; the box still belongs to the tool.
 focus_main
-menu Tools Down Down Down Return
-tool=$(wait_window "^Stream conversion$") || fail "no stream conversion dialog"
-geometry "$tool"
-DX=$X
-DY=$Y
-DW=$WIDTH
-DH=$HEIGHT
+open_conversion_tool
 xdotool mousemove $((DX + 128)) $((DY + 21)) click 1
 click_popup $((DX + 166)) $((DY + 179))
 file_dialog "^Open$" "$media/song.mpg"

@@ -24,6 +24,15 @@ white_run() {
   echo "${run#* }" | sed 's/^$/0/'
 }
 
+# Saves with the keys; the menu must hold $1 buttons after the keys $2 (which
+# then did $3).
+expect_saved_buttons() {
+  save_with_keys "$project"
+  n=$(project_facts | grep -c '^button 0 ' || true)
+  [ "$n" = "$1" ] || fail "$2 left $n buttons on the menu, not $1"
+  ok "$2 $3"
+}
+
 if [ "$part" = keys ]; then
   make_one_track_disc
   start_saved_as "$project"
@@ -45,10 +54,7 @@ if [ "$part" = keys ]; then
   xdotool key ctrl+v
   sleep 1
   shot
-  save_with_keys "$project"
-  n=$(project_facts | grep -c '^button 0 ' || true)
-  [ "$n" = 2 ] || fail "Ctrl+C, Ctrl+V left $n buttons on the menu, not 2"
-  ok "Ctrl+C, Ctrl+V pasted a copy of the button"
+  expect_saved_buttons 2 "Ctrl+C, Ctrl+V" "pasted a copy of the button"
 
   step 2 "select all with the keys"
   # The canvas keeps the keyboard: Ctrl+A chooses both buttons (the first
@@ -64,10 +70,7 @@ if [ "$part" = keys ]; then
   wait_changed "$TQ_WORK/both-chosen.png" "$canvas" 20 || fail "Ctrl+C, Ctrl+V showed no copies on the canvas"
   snap_steady "$canvas"
   shot
-  save_with_keys "$project"
-  n=$(project_facts | grep -c '^button 0 ' || true)
-  [ "$n" = 4 ] || fail "Ctrl+A, Ctrl+C, Ctrl+V left $n buttons on the menu, not 4"
-  ok "Ctrl+A, Ctrl+C, Ctrl+V pasted copies of both buttons"
+  expect_saved_buttons 4 "Ctrl+A, Ctrl+C, Ctrl+V" "pasted copies of both buttons"
 
   step 3 "the keys in a text field"
   # In the menu's name field the keys stay the field's own: Ctrl+A chooses
@@ -132,17 +135,11 @@ elif [ "$part" = fields ]; then
   wait_gone "^Project wizard$" || fail "Escape left the wizard open"
 
   step 2 "the conversion tool's input"
-  menu Tools Down Down Down Return
-  tool=$(wait_window "^Stream conversion$") || fail "no stream conversion dialog"
-  geometry "$tool"
-  DX=$X
-  DY=$Y
-  DW=$WIDTH
+  open_conversion_tool
   snap
   shot dat
   # The first page's input takes typing: its field, above its Browse
   # button, is white.
-  DH=$HEIGHT
   wait_word "$DX" "$DY" "$DW" "$DH" "Browse*" || fail "no Browse button on the first page"
   y=$((WY - 29))
   run=$(white_run "$y" "$DX" $((DX + DW)))

@@ -74,11 +74,7 @@ cmp -s "$real/project.tqp" "$media/disc.tqp" && fail "the file the link names ho
 ok "the named file replaced (mode 640), the link kept"
 
 step 3 "conversion asks before replacing"
-menu Tools Down Down Down Return
-tool=$(wait_window "^Stream conversion$") || fail "no stream conversion dialog"
-geometry "$tool"
-DX=$X
-DY=$Y
+open_conversion_tool
 # The Streams tab, its input's Browse button, the song chosen: the output
 # name becomes song.mpa, which exists.
 xdotool mousemove $((DX + 128)) $((DY + 21)) click 1

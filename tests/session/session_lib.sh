@@ -475,6 +475,17 @@ file_dialog() {
   wait_gone "$1" || fail "the $1 dialog stays"
 }
 
+# Tools > the stream conversion tool; DX DY DW DH are its client area.
+open_conversion_tool() {
+  menu Tools Down Down Down Return
+  tool=$(wait_window "^Stream conversion$") || fail "no stream conversion dialog"
+  geometry "$tool"
+  DX=$X
+  DY=$Y
+  DW=$WIDTH
+  DH=$HEIGHT
+}
+
 # File > Exit; the program must end with status 0.
 quit() {
   menu File Up Return
