@@ -15,6 +15,7 @@
 #include "varnel/VarnelVob.h"
 
 #include "tests/fixtures/PlayerCheck.h"
+#include "tests/varnel/MuxTestMedia.h"
 #include "tests/varnel/VarnelTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ struct Pack {
     std::int64_t scr = 0;
     bool nav = false;
     std::int64_t vobuStart = 0, vobuEnd = 0; // navigation packs: the VOBU's presentation times
-    bool video = false, audio = false;
+    bool video = false, audio = false, subpicture = false;
     std::int64_t pts = -1, dts = -1; // -1: the packet carries no stamp
 };
 
@@ -76,6 +77,7 @@ std::vector<Pack> ReadPacks(const std::string& path)
             const int sub = pes[9 + pes[8]];
             pack.video = id == 0xE0;
             pack.audio = (id >= 0xC0 && id <= 0xC7) || (id == 0xBD && sub >= 0x80 && sub <= 0xAF);
+            pack.subpicture = id == 0xBD && sub >= 0x20 && sub <= 0x3F;
         }
         packs.push_back(pack);
     }
@@ -202,4 +204,54 @@ TEST_F(MuxLeadTest, StillLikeMenuVideoWithAc3)
     const std::string out = RunTool(std::string(TQ_MUX_CHECKER) + " " + vob, &status);
     EXPECT_EQ(status, 0) << out;
     ExpectVideoAtMostOneSecondEarly(ReadPacks(vob));
+}
+
+// Subtitles over an 8 Mbit/s video with AC-3, where the multiplex has little
+// room to spare, starting on a GOP's first picture, one picture later, 0.2 s
+// later and on its last picture: each unit is written in the VOBU whose
+// pictures show its start (a player starting there meets it), and the
+// buffers and the rate still hold.
+TEST_F(MuxLeadTest, SubtitlesWaitForTheVobuThatShowsTheirStart)
+{
+    const std::string video = m_dir / "busy.m2v";
+    const std::string audio = m_dir / "busy.ac3";
+    // Closed GOPs of 10 pictures: a VOBU every 0.4 s.
+    ASSERT_EQ(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=6 -c:v mpeg2video -b:v 8M -minrate 8M "
+                     "-maxrate 8M -bufsize 1835k -g 10 -bf 2 -flags +cgop -sc_threshold 1000000000 -f mpeg2video '" +
+                     video + "'"),
+              "");
+    ASSERT_TRUE(muxmedia::WriteAc3(audio, 6));
+    // The unit writer keeps a start in whole 1/27 s: steps of it at 2.0, 3.0
+    // and 4.0 s (GOP starts and 0.2 s after one), 0.852 and 4.815 s (a picture
+    // after one) and 3.926 s (a GOP's last picture).
+    std::vector<muxmedia::Subtitle> subtitles;
+    for (const int step : {23, 37, 54, 81, 106, 108, 130})
+        subtitles.push_back({(step + 0.25) / 27, 0.3, 40, 380, 640, 120});
+    const std::string sup = m_dir / "busy.sup";
+    ASSERT_TRUE(muxmedia::WriteSubtitles(sup, subtitles));
+    const std::string vob = m_dir / "busy.vob";
+    CMuxSession mux;
+    mux.SetVideo(video.c_str(), false);
+    mux.AddAudio(audio.c_str(), CMuxSession::AUDIO_AC3);
+    mux.AddSubpicture(sup.c_str(), true);
+    ASSERT_EQ(mux.Run(vob.c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
+    {
+        int status = -1;
+        const std::string out = RunTool(std::string(TQ_MUX_CHECKER) + " " + vob, &status);
+        EXPECT_EQ(status, 0) << out;
+    }
+    std::int64_t start = -1, end = -1, first = -1;
+    int units = 0;
+    for (const Pack& pack : ReadPacks(vob)) {
+        if (pack.nav) {
+            start = pack.vobuStart, end = pack.vobuEnd;
+            first = first < 0 ? start : first;
+        } else if (pack.subpicture && pack.pts >= 0) {
+            ++units;
+            EXPECT_TRUE(start <= pack.pts && pack.pts < end)
+                << "the unit shown from " << (pack.pts - first) / 90000.0 << " s is in the VOBU of "
+                << (start - first) / 90000.0 << "-" << (end - first) / 90000.0 << " s";
+        }
+    }
+    EXPECT_EQ(units, static_cast<int>(subtitles.size()));
 }

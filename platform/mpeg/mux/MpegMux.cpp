@@ -213,6 +213,20 @@ struct MpegMux {
         return out->auxiliary(out, value, id, data, size);
     }
 
+    // A subtitle unit goes no earlier than the VOBU whose pictures show its
+    // start: a player that starts at a cell (a chapter jump, a time search)
+    // reads from the cell's first VOBU on and would never meet a unit sent
+    // with the cell before. True while the VOBU a pack would now go into (the
+    // open one, else the next GOP's) ends at or before the unit's start.
+    // Menu highlights are untimed and are never held.
+    bool WaitsForItsVobu(const Track& track)
+    {
+        Track* video = Video();
+        if (track.role != Role::Subpicture || !track.input->timed || video == nullptr || video->Done())
+            return false;
+        const std::int64_t end = inVobu ? vobu.endPts : video->Gop().endPts;
+        return (!inVobu || vobu.video) && end <= track.Unit(track.next).pts;
+    }
     bool WriteVobu(std::int64_t nextStartPts);
     void BeginVobu(std::int64_t scr, std::int64_t startPts, bool video);
     int BuildPack(Track& track, std::int64_t scr);
@@ -528,6 +542,8 @@ int MpegMux::Run()
             if (track.Done())
                 continue;
             left = true;
+            if (WaitsForItsVobu(track))
+                continue; // the video moving on to a later GOP frees it
             const std::int64_t earliest = track.Removal(track.next) - EARLIEST_TICKS;
             if (now < earliest) {
                 wake = wake < 0 ? earliest : std::min(wake, earliest);

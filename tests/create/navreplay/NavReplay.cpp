@@ -7,7 +7,9 @@
 // "until N" makes the next action's playback stop on arriving in title N
 // (so that a key can be pressed while the title plays), "up", "down", "left"
 // and "right" move the highlight as the arrow keys do and print
-// "highlight N" with the button lit afterwards.
+// "highlight N" with the button lit afterwards; "subtitles" prints, from then
+// on, "subtitle S at T" for each packet of subpicture stream S that begins a
+// unit in a title, T its start in seconds from the VOB's first picture.
 // Playback runs block by block, skipping waits and the stills of titles; a
 // menu that holds its picture waits for the next action. Each line:
 //   <domain> title <t> chapter <c> pgc <p> button <b> audio <a> subpicture <s>
@@ -95,6 +97,10 @@ public:
                 return false;
             }
             switch (event) {
+            case DVDNAV_BLOCK_OK:
+                if (m_subtitles && dvdnav_is_domain_vts(m_nav))
+                    PrintSubtitle(data, length);
+                break;
             case DVDNAV_WAIT:
                 dvdnav_wait_skip(m_nav);
                 break;
@@ -151,6 +157,10 @@ public:
             StopInTitle(std::atoi(argument.c_str()));
             return true;
         }
+        if (verb == "subtitles") {
+            m_subtitles = true;
+            return true;
+        }
         return verb == "end";
     }
 
@@ -159,6 +169,24 @@ private:
     {
         const pci_t* pci = dvdnav_get_current_nav_pci(m_nav);
         return pci && pci->hli.hl_gi.btn_ns > 0;
+    }
+
+    // A pack's subpicture packet with a time stamp: the start of a unit.
+    void PrintSubtitle(const uint8_t* pack, int32_t length)
+    {
+        const dsi_t* dsi = dvdnav_get_current_nav_dsi(m_nav);
+        const int at = 14 + (pack[13] & 7);
+        if (!dsi || length < at + 15 || pack[at] != 0 || pack[at + 1] != 0 || pack[at + 2] != 1 ||
+            pack[at + 3] != 0xBD || (pack[at + 7] & 0x80) == 0)
+            return;
+        const uint8_t* stamp = pack + at + 9;
+        const int sub = pack[at + 9 + pack[at + 8]];
+        if (sub < 0x20 || sub > 0x3F)
+            return;
+        const int64_t pts = static_cast<int64_t>((stamp[0] >> 1) & 7) << 30 | stamp[1] << 22 | (stamp[2] >> 1) << 15 |
+                            stamp[3] << 7 | stamp[4] >> 1;
+        std::printf("subtitle %d at %.3f\n", sub & 0x1F,
+                    static_cast<double>(pts - static_cast<int64_t>(dsi->sml_pbi.vob_v_s_s_ptm)) / 90000.0);
     }
 
     void Arrive()
@@ -175,6 +203,7 @@ private:
     dvdnav_t* m_nav;
     ifo_handle_t* m_vmg;
     int m_stopTitle = 0;
+    bool m_subtitles = false;
     State m_last;
     bool m_printed = false;
 };
@@ -185,7 +214,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: dvd_nav_replay <folder> [select N|activate|menu root|menu title|end|until N|up|down|left|right]...\n");
+                     "usage: dvd_nav_replay <folder> [select N|activate|menu root|menu title|end|until N|up|down|left|right|subtitles]...\n");
         return 1;
     }
     dvdnav_t* nav = nullptr;
@@ -217,7 +246,7 @@ int main(int argc, char** argv)
             int32_t button = 0;
             dvdnav_get_current_highlight(nav, &button);
             std::printf("highlight %d\n", button);
-        } else if (verb != "until") {
+        } else if (verb != "until" && verb != "subtitles") {
             playing = replay.Run();
         }
     }

@@ -16,7 +16,10 @@
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -380,6 +383,148 @@ TEST_F(DiscCheckersTest, AChapterButtonsStreamChoiceReachesItsTitle)
             arrivals.push_back(line);
     EXPECT_EQ(arrivals, (std::vector<std::string>{"VTS title 1 chapter 2 pgc 1 button 1 audio 1 subpicture 0",
                                                   "VTS title 1 chapter 2 pgc 1 button 2 audio 0 subpicture -128"}));
+#else
+    GTEST_FAIL() << "the navigation replay program was not built (libdvdnav-dev missing)";
+#endif
+}
+
+namespace {
+
+// A 10-second film of five chapters of 2 s (closed GOPs of 10 pictures, so
+// every chapter opens a VOBU of its own) at 8 Mbit/s, so that the multiplex
+// has room to spare while the video waits for its buffer, whose subtitles
+// begin on a chapter's first picture, a picture later, and 0.2 and 0.9 s after
+// a chapter's start. A multiplexer that sends each subtitle as soon as it may
+// (a second early) puts them into the cell before.
+struct ChapterCue {
+    int frame;    // the chapter's first picture
+    double start; // the subtitle's start in seconds
+};
+constexpr ChapterCue kChapterCues[] = {{0, 0.6}, {50, 2.0}, {100, 4.2}, {150, 6.9}, {200, 8.04}};
+
+class ChapterSubtitlesTest : public BuildTest {
+protected:
+    // The film, its subtitles and a main menu whose button n jumps to chapter n
+    // with the subtitles shown, built into a disc.
+    void BuildChapterFilm()
+    {
+        LoadSample();
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=10 "
+                           "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 -c:v mpeg2video -g 10 -bf 2 "
+                           "-flags +cgop -sc_threshold 1000000000 -b:v 8M -minrate 8M -maxrate 8M -bufsize 1835k "
+                           "-c:a ac3 -b:a 192k -f vob " + Media("chapters.mpg")));
+        std::ofstream srt(Media("chapters.srt"));
+        for (std::size_t n = 0; n < std::size(kChapterCues); ++n) {
+            const auto time = [](double seconds) {
+                const int ms = static_cast<int>(seconds * 1000 + 0.5);
+                char text[32];
+                std::snprintf(text, sizeof text, "00:00:%02d,%03d", ms / 1000, ms % 1000);
+                return std::string(text);
+            };
+            srt << n + 1 << "\n" << time(kChapterCues[n].start) << " --> " << time(kChapterCues[n].start + 1.0)
+                << "\nChapter " << n + 1 << "\n\n";
+        }
+        srt.close();
+        CDvdTrack* film = m_project.GetTrackAt(0);
+        ASSERT_EQ(film->SetVideo(Token("chapters.mpg"), TRUE), 0);
+        ASSERT_EQ(film->SetAudio(Token("chapters.mpg"), 0, 0), 0);
+        ASSERT_EQ(film->ImportSubtitles(Token("chapters.srt"), 0, nullptr), 0);
+        std::vector<CDvdTrackMark*> chapters{film->GetMarkAt(film->GetFirstMarkPosition())};
+        for (std::size_t n = 1; n < std::size(kChapterCues); ++n)
+            chapters.push_back(film->AddMark(0, kChapterCues[n].frame, u"Chapter"));
+        CDvdMenu* main = m_project.GetMenuAt(0);
+        while (main->GetButtonCount() < static_cast<int>(chapters.size())) {
+            CDvdMenuButton prototype;
+            ASSERT_NE(main->AddItem(&prototype, -1), nullptr);
+        }
+        for (int b = 0; b < main->GetButtonCount(); ++b) {
+            CDvdMenuButton* button = main->GetButtonAt(b);
+            ASSERT_NE(chapters[static_cast<std::size_t>(b)], nullptr);
+            button->SetButtonRect({90, 60 + 90 * b, 270, 120 + 90 * b});
+            button->SetTarget(chapters[static_cast<std::size_t>(b)]);
+            button->SetSubpicStream(0, TRUE);
+        }
+        m_project.SetFirstPlay(main);
+        ASSERT_TRUE(Build());
+        const Row* end = m_owner.End();
+        ASSERT_NE(end, nullptr);
+        ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
+    }
+};
+
+} // namespace
+
+// Every subtitle packet of the title lies in the cell (as the title set's IFO
+// gives the cells) whose time holds the start of its unit.
+TEST_F(ChapterSubtitlesTest, EachCellHoldsTheSubtitlesThatBeginInIt)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildChapterFilm());
+    const fs::path videoTs = OutputFolder() / "VIDEO_TS";
+    std::vector<disccheck::CellSpan> cells;
+    std::string error;
+    ASSERT_TRUE(disccheck::ReadTitleCells(videoTs, 1, cells, error)) << error;
+    ASSERT_EQ(cells.size(), std::size(kChapterCues));
+    std::vector<disccheck::SpuPacket> packets;
+    ASSERT_TRUE(disccheck::ReadSpuPackets(videoTs / "VTS_01_1.VOB", packets, error)) << error;
+    const auto cellOf = [&cells](auto holds) {
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            if (holds(cells[c]))
+                return static_cast<int>(c) + 1;
+        return 0;
+    };
+    std::vector<std::int64_t> starts;
+    for (const disccheck::SpuPacket& packet : packets) {
+        if (starts.empty() || starts.back() != packet.pts)
+            starts.push_back(packet.pts);
+        const int timed = cellOf([&](const disccheck::CellSpan& c) { return c.start <= packet.pts && packet.pts < c.end; });
+        const int placed = cellOf([&](const disccheck::CellSpan& c) {
+            return c.firstSector <= packet.sector && packet.sector <= c.lastSector;
+        });
+        EXPECT_EQ(placed, timed) << "the subtitle packet at sector " << packet.sector << " of the unit shown from "
+                                 << (packet.pts - cells.front().start) / 90000.0 << " s";
+    }
+    EXPECT_EQ(starts.size(), std::size(kChapterCues));
+}
+
+// Pressing each chapter button with the subtitles shown, libdvdnav hands over,
+// in the chapter's cell, the subtitle that begins in the chapter.
+TEST_F(ChapterSubtitlesTest, AChapterButtonMeetsTheSubtitleOfItsChapter)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildChapterFilm());
+#ifdef TQ_NAV_REPLAY
+    std::string keys = " subtitles";
+    std::vector<std::string> expected;
+    for (std::size_t n = 1; n <= std::size(kChapterCues); ++n) {
+        keys += " select " + std::to_string(n) + " activate";
+        expected.push_back("chapter " + std::to_string(n) + ": subtitle " + std::to_string(n));
+    }
+    // The subtitle whose start the unit's time is (the unit writer keeps whole 1/27 s).
+    const auto cue = [](double seconds) {
+        for (std::size_t n = 0; n < std::size(kChapterCues); ++n)
+            if (seconds > kChapterCues[n].start - 0.04 && seconds < kChapterCues[n].start + 0.002)
+                return std::to_string(n + 1);
+        return "at " + std::to_string(seconds);
+    };
+    // After each button, the subtitles that arrive before the next cell does.
+    std::vector<std::string> met;
+    std::istringstream lines(Capture(std::string(TQ_NAV_REPLAY) + " '" + OutputFolder().string() + "'" + keys +
+                                     " 2>/dev/null"));
+    bool jumped = false, inChapter = false;
+    std::string chapter;
+    for (std::string text; std::getline(lines, text);) {
+        if (text.rfind("selected ", 0) == 0) {
+            jumped = true;
+        } else if (text.rfind("subtitle 0 at ", 0) == 0) {
+            if (inChapter)
+                met.push_back(chapter + ": subtitle " + cue(std::atof(text.c_str() + 14)));
+        } else {
+            inChapter = jumped && text.rfind("VTS title 1 chapter ", 0) == 0;
+            if (inChapter)
+                chapter = text.substr(12, text.find(' ', 20) - 12);
+            jumped = false;
+        }
+    }
+    EXPECT_EQ(met, expected);
 #else
     GTEST_FAIL() << "the navigation replay program was not built (libdvdnav-dev missing)";
 #endif

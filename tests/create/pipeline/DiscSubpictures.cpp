@@ -15,6 +15,8 @@
 #include <fstream>
 
 #ifdef TQ_HAS_DVDREAD
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
 #include <dvdread/nav_read.h>
 #include <dvdread/nav_types.h>
 #endif
@@ -214,6 +216,81 @@ bool ReadSpuColours(const fs::path& vob, int stream, std::vector<SpuColours>& un
         units.push_back(colours);
         return true;
     });
+}
+
+namespace {
+
+std::uint32_t BigEndian(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+} // namespace
+
+bool ReadTitleCells(const fs::path& videoTs, int titleSet, std::vector<CellSpan>& cells, std::string& error)
+{
+#ifdef TQ_HAS_DVDREAD
+    char name[16];
+    std::snprintf(name, sizeof name, "VTS_%02d_1.VOB", titleSet);
+    std::ifstream vob(videoTs / name, std::ios::binary);
+    dvd_reader_t* reader = DVDOpen(videoTs.parent_path().c_str());
+    ifo_handle_t* ifo = reader ? ifoOpen(reader, titleSet) : nullptr;
+    const pgc_t* pgc = ifo && ifo->vts_pgcit && ifo->vts_pgcit->nr_of_pgci_srp > 0 ? ifo->vts_pgcit->pgci_srp[0].pgc
+                                                                                   : nullptr;
+    // A navigation pack's presentation control information: VOBU start and end at bytes 57 and 61.
+    const auto ptm = [&vob](std::uint32_t sector, int offset) -> std::int64_t {
+        unsigned char bytes[4] = {};
+        vob.seekg(static_cast<std::streamoff>(sector) * 2048 + offset);
+        return vob.read(reinterpret_cast<char*>(bytes), 4) ? BigEndian(bytes) : -1;
+    };
+    for (int c = 0; pgc && pgc->cell_playback && c < pgc->nr_of_cells; ++c) {
+        const cell_playback_t& cell = pgc->cell_playback[c];
+        cells.push_back({cell.first_sector, cell.last_sector, ptm(cell.first_sector, 57),
+                         ptm(cell.last_vobu_start_sector, 61)});
+    }
+    if (!pgc)
+        error = "no title program chain in title set " + std::to_string(titleSet);
+    else if (!vob)
+        error = "cannot read the navigation packs of " + std::string(name);
+    if (ifo)
+        ifoClose(ifo);
+    if (reader)
+        DVDClose(reader);
+    return error.empty();
+#else
+    (void)videoTs;
+    (void)titleSet;
+    (void)cells;
+    error = "libdvdread is missing: the cells cannot be read";
+    return false;
+#endif
+}
+
+bool ReadSpuPackets(const fs::path& vob, std::vector<SpuPacket>& packets, std::string& error)
+{
+    std::ifstream in(vob, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + vob.string();
+        return false;
+    }
+    std::int64_t unitStart[32];
+    std::fill_n(unitStart, 32, -1);
+    std::vector<unsigned char> pack(2048);
+    for (std::uint32_t sector = 0; in.read(reinterpret_cast<char*>(pack.data()), 2048); ++sector) {
+        const std::size_t at = 14 + (pack[13] & 7);
+        if (pack[at] != 0 || pack[at + 1] != 0 || pack[at + 2] != 1 || pack[at + 3] != 0xBD)
+            continue;
+        const unsigned char sub = pack[at + 9 + pack[at + 8]];
+        if (sub < 0x20 || sub > 0x3F)
+            continue;
+        const unsigned char* p = &pack[at + 9];
+        if (pack[at + 7] & 0x80)
+            unitStart[sub & 31] = static_cast<std::int64_t>((p[0] >> 1) & 7) << 30 | p[1] << 22 | (p[2] >> 1) << 15 |
+                                  p[3] << 7 | p[4] >> 1;
+        packets.push_back({sector, sub & 31, unitStart[sub & 31]});
+    }
+    return true;
 }
 
 int SpuPicture::At(int x, int y) const

@@ -95,6 +95,34 @@ struct SpuPicture {
 bool ReadSpuPictures(const std::filesystem::path& vob, int stream, std::vector<SpuPicture>& units,
                      std::string& error);
 
+/// A cell of a title set's first title program chain, as the title set's
+/// IFO gives it: its sectors in the title VOBs, and its time from its first
+/// VOBU's start to its last VOBU's end (90 kHz, from those VOBUs' navigation
+/// packs).
+struct CellSpan {
+    std::uint32_t firstSector = 0;
+    std::uint32_t lastSector = 0;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+/// The cells of title set `titleSet` of the VIDEO_TS folder, through
+/// libdvdread's IFO reader, with their times read from VTS_nn_1.VOB. False
+/// with `error` when libdvdread is missing or the tables cannot be read.
+bool ReadTitleCells(const std::filesystem::path& videoTs, int titleSet, std::vector<CellSpan>& cells,
+                    std::string& error);
+
+/// A packet of a subpicture stream: the sector that holds it, its stream
+/// and the start (90 kHz) of the unit it carries a part of.
+struct SpuPacket {
+    std::uint32_t sector = 0;
+    int stream = 0;
+    std::int64_t pts = -1;
+};
+
+/// Every subpicture packet of the VOB in file order.
+bool ReadSpuPackets(const std::filesystem::path& vob, std::vector<SpuPacket>& packets, std::string& error);
+
 } // namespace disccheck
 
 class CDvdProject;
