@@ -26,6 +26,10 @@ namespace {
 
 constexpr UINT kMissingMediaText = 666;
 constexpr UINT kLeftOutText = 670;
+constexpr UINT kMoreLinesText = 687;
+// Lines of each list the message shows, the rest counted: the box stays
+// within the screen however much a description or project leaves out.
+constexpr int kShownLines = 20;
 
 /// What an opened project says about its files: those its description named
 /// that were left out, and those it uses that cannot be found; empty when
@@ -39,8 +43,14 @@ CString FilesMessage(CDocument* document)
         if (!text.IsEmpty())
             text += u"\n\n";
         text += CResString(heading);
-        for (POSITION pos = lines.GetHeadPosition(); pos;)
+        int shown = 0;
+        for (POSITION pos = lines.GetHeadPosition(); pos && shown < kShownLines; ++shown)
             text += u"\n" + lines.GetNext(pos);
+        if (const int more = int(lines.GetCount()) - shown; more > 0) {
+            CString line;
+            line.Format(CResString(kMoreLinesText), more);
+            text += u"\n" + line;
+        }
     };
     if (auto* own = dynamic_cast<CVellocastDoc*>(document))
         add(kLeftOutText, own->GetLeftOutFiles());

@@ -31,14 +31,6 @@ bool IsFolder(const CString& path)
     return std::filesystem::is_directory(FsPath(path), ec);
 }
 
-// Links are followed. Folders, pipes, sockets and devices are not files here: opening a pipe
-// for reading waits for a writer that may never come.
-bool IsRegularFile(const CString& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(FsPath(path), ec);
-}
-
 // The direction travels in the comparison itself, so sorts may run side by side.
 void SortStrings(CString* first, CString* last, bool ascending)
 {
@@ -170,13 +162,29 @@ bool CPathString::HasExtension(LPCTSTR list) const
 
 bool CPathString::FileExists() const
 {
-    if (IsEmpty() || !IsRegularFile(*this))
-        return false;
-    std::FILE* file = std::fopen(CStringToAnsi(*this).c_str(), "rb");
+    return GetKind() == Kind::File;
+}
+
+CPathString::Kind CPathString::GetKind() const
+{
+    if (IsEmpty())
+        return Kind::Missing;
+    // Links are followed. Folders, pipes, sockets and devices are not files here: opening a
+    // pipe for reading waits for a writer that may never come.
+    const std::string bytes = CStringToAnsi(*this);
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(bytes), ec);
+    if (ec == std::errc::filename_too_long)
+        return Kind::TooLong;
+    if (ec || !std::filesystem::exists(status))
+        return Kind::Missing;
+    if (!std::filesystem::is_regular_file(status))
+        return Kind::NotAFile;
+    std::FILE* file = std::fopen(bytes.c_str(), "rb");
     if (file == nullptr)
-        return false;
+        return Kind::Unreadable;
     std::fclose(file);
-    return true;
+    return Kind::File;
 }
 
 bool CPathString::RecreateFolder() const

@@ -47,6 +47,11 @@ public:
     // True when the path names a regular file (links followed) that can be opened for reading;
     // folders, pipes and devices are no files.
     bool FileExists() const;
+    // What the path names (links followed): a regular file that can be opened for reading,
+    // one that cannot, something that is no file (a folder, pipe or device), nothing, or a
+    // path longer than the system takes.
+    enum class Kind { File, Unreadable, NotAFile, Missing, TooLong };
+    Kind GetKind() const;
     // DeleteFolderTree, then CreateFolderPath; answers the second.
     bool RecreateFolder() const;
 

@@ -4,8 +4,10 @@
 #include "assets/core/CAssetToken.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/files/CPathString.h"
-#include "core/text/CResString.h"
 #include "core/files/CXmlFile.h"
+#include "core/text/CResString.h"
+#include "core/text/DvdErr.h"
+#include "core/text/MediaReasons.h"
 #include "model/import/CProjXmlNode.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
@@ -16,6 +18,7 @@
 #include "platform/mfc/CException.h"
 
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -59,27 +62,92 @@ void CanvasSize(const CXmlDvdNode& root, int& width, int& height)
     }
 }
 
-// A visual holding the file's picture, or null when the file does not load.
-bool LoadVisual(const CString& path, CMenuVisual& visual)
+// Texts of the lines naming what a description brings that is left out or
+// cut: a file, then what uses it (and why, for the generic lines).
+constexpr UINT kTrackFileMissingText = 664;
+constexpr UINT kMenuFileMissingText = 665;
+constexpr UINT kTrackFileDamagedText = 668;
+constexpr UINT kMenuFileDamagedText = 669;
+constexpr UINT kTrackFileLeftOutText = 674;
+constexpr UINT kMenuFileLeftOutText = 675;
+constexpr UINT kNotAFileText = 676;
+constexpr UINT kUnreadableText = 677;
+constexpr UINT kPathTooLongText = 678;
+constexpr UINT kNoSubtitleText = 679;
+constexpr UINT kTracksOverLimitText = 680;
+constexpr UINT kMenusOverLimitText = 682;
+constexpr UINT kButtonsOverLimitText = 683;
+constexpr UINT kTrackNameCutText = 684;
+constexpr UINT kMenuNameCutText = 685;
+constexpr UINT kSubtitlesNoRoomText = 686;
+
+// The longest name a description gives a menu or track: as many characters
+// as the program's name fields take (32,767, a single-line edit's limit).
+// Every window that shows a name (the project tree shortens it to its
+// column at each repaint) draws one of this length at once; a name of
+// megabytes held the window for minutes.
+constexpr int kMaxNameLength = 32767;
+// How much of a name a line quotes (a name without spaces of this length
+// still fits the message's width), and how much of a path (its end, where
+// the file's name is) a line shows: a list of them stays readable.
+constexpr int kQuotedNameLength = 60;
+constexpr int kShownPathLength = 300;
+
+CString QuotedName(const CString& name)
 {
-    CAssetToken token;
-    return MakeToken(path, token) && visual.SetSourceAndNotify(token) == 0;
+    return name.GetLength() <= kQuotedNameLength ? name : name.Left(kQuotedNameLength) + u"...";
+}
+
+CString ShownPath(const CString& path)
+{
+    if (path.GetLength() <= kShownPathLength)
+        return path;
+    return u"..." + path.Right(kShownPathLength - 3);
+}
+
+// The reason a file that is not a readable regular file cannot be used;
+// empty for one that is.
+CString KindReason(CPathString::Kind kind)
+{
+    switch (kind) {
+    case CPathString::Kind::NotAFile:
+        return CResString(kNotAFileText);
+    case CPathString::Kind::Unreadable:
+        return CResString(kUnreadableText);
+    case CPathString::Kind::TooLong:
+        return CResString(kPathTooLongText);
+    default:
+        return CString();
+    }
 }
 
 // The line naming a file of a menu or track that is left out: it does not
-// exist, or it is there and cannot be used.
-CString LeftOutLine(const CString& path, const CString& owner, bool menu)
+// exist, it is no file or cannot be read, or it is there and was refused,
+// with the reason given (empty: it is damaged).
+CString LeftOutLine(const CString& path, const CString& owner, bool menu, const CString& reason)
 {
-    constexpr UINT kTrackFileMissingText = 664;
-    constexpr UINT kMenuFileMissingText = 665;
-    constexpr UINT kTrackFileDamagedText = 668;
-    constexpr UINT kMenuFileDamagedText = 669;
-    const bool missing = !CPathString(path).FileExists();
+    const CPathString::Kind kind = CPathString(path).GetKind();
+    const CString why = kind == CPathString::Kind::File ? reason : KindReason(kind);
+    const CString shown = ShownPath(path);
     CString line;
-    line.Format(CResString(missing ? (menu ? kMenuFileMissingText : kTrackFileMissingText)
-                                   : (menu ? kMenuFileDamagedText : kTrackFileDamagedText)),
-                path.GetString(), owner.GetString());
+    if (kind == CPathString::Kind::Missing)
+        line.Format(CResString(menu ? kMenuFileMissingText : kTrackFileMissingText), shown.GetString(),
+                    owner.GetString());
+    else if (why.IsEmpty())
+        line.Format(CResString(menu ? kMenuFileDamagedText : kTrackFileDamagedText), shown.GetString(),
+                    owner.GetString());
+    else
+        line.Format(CResString(menu ? kMenuFileLeftOutText : kTrackFileLeftOutText), shown.GetString(),
+                    owner.GetString(), why.GetString());
     return line;
+}
+
+// Why an asset could not be had: the manager's last failure; a file that
+// gave no asset without a reason of its own reads as damaged.
+int AssetFailure()
+{
+    const int code = CAssetManager::Instance().GetLastError();
+    return code != 0 && code != ASSET_CANNOT_LOAD ? code : ASSET_INVALID;
 }
 
 // The video a token names, pinned by `pin`; null when it is none.
@@ -121,10 +189,12 @@ public:
     {
         m_project.Reset();
         CanvasSize(m_root, m_canvasWidth, m_canvasHeight);
+        int menusLeftOut = 0;
         for (std::size_t m = 0; m < m_root.m_menus.size(); ++m)
-            AddMenu(*m_root.m_menus[m], static_cast<int>(m));
+            menusLeftOut += AddMenu(*m_root.m_menus[m], static_cast<int>(m)) ? 0 : 1;
+        int tracksLeftOut = 0;
         for (std::size_t t = 0; t < m_root.m_tracks.size(); ++t)
-            AddTrack(*m_root.m_tracks[t], static_cast<int>(t));
+            tracksLeftOut += AddTrack(*m_root.m_tracks[t], static_cast<int>(t)) ? 0 : 1;
 
         if (CDvdTgtProjObj* first = Find(m_root.m_first))
             m_project.SetFirstPlay(first);
@@ -145,18 +215,93 @@ public:
         // Once every track has indexed its video: a video that breaks off
         // inside a picture is used as far as it goes, and named with what
         // uses it, as it is when chosen for a track or menu by hand.
-        for (const UsedVideo& used : m_usedVideos) {
-            const CString line = CutVideoLine(used.token, used.path, used.owner, used.menu);
-            if (!line.IsEmpty() && m_leftOut)
-                m_leftOut->AddTail(line);
+        for (const UsedVideo& used : m_usedVideos)
+            Say(CutVideoLine(used.token, ShownPath(used.path), used.owner, used.menu));
+        // The list reads from the whole objects left out, through the files,
+        // to the buttons past each menu's limit: a message that shows only
+        // its first lines shows the weightiest.
+        for (const CString& line : m_buttonLines)
+            Say(line);
+        const CString limits[] = {
+            OverLimit(kMenusOverLimitText, static_cast<int>(m_root.m_menus.size()), CDvdProject::GetMaxMenus(),
+                      menusLeftOut),
+            OverLimit(kTracksOverLimitText, static_cast<int>(m_root.m_tracks.size()), CDvdProject::GetMaxTracks(),
+                      tracksLeftOut),
+        };
+        for (auto line = std::rbegin(limits); line != std::rend(limits); ++line) {
+            if (m_leftOut && !line->IsEmpty())
+                m_leftOut->AddHead(*line);
         }
     }
 
 private:
-    void LeftOut(const CString& path, const CString& owner, bool menu)
+    void Say(const CString& line)
+    {
+        if (m_leftOut && !line.IsEmpty())
+            m_leftOut->AddTail(line);
+    }
+
+    /// Names a file left out with why (empty: it is damaged).
+    void LeftOut(const CString& path, const CString& owner, bool menu, const CString& reason = CString())
     {
         if (m_leftOut)
-            m_leftOut->AddTail(LeftOutLine(path, owner, menu));
+            m_leftOut->AddTail(LeftOutLine(path, owner, menu, reason));
+    }
+    /// The same for a refusal's code (ASSET_CANNOT_LOAD: the manager says why).
+    void Refused(const CString& path, const CString& owner, bool menu, int code, const CString& videoFormat = CString())
+    {
+        LeftOut(path, owner, menu, MediaRefusalReason(code == ASSET_CANNOT_LOAD ? AssetFailure() : code, videoFormat));
+    }
+
+    /// True when the path names a file that can be read; else names it with
+    /// why (it is missing, no file, unreadable, or its path too long) unless
+    /// it is empty, which names no file.
+    bool Readable(const CString& path, const CString& owner, bool menu)
+    {
+        if (path.IsEmpty())
+            return false;
+        if (CPathString(path).GetKind() == CPathString::Kind::File)
+            return true;
+        LeftOut(path, owner, menu);
+        return false;
+    }
+
+    /// The token of a readable file named by the description; false (the file
+    /// named with why) when there is none.
+    bool TokenOf(const CString& path, const CString& owner, bool menu, CAssetToken& token)
+    {
+        if (!Readable(path, owner, menu))
+            return false;
+        const int code = CAssetManager::Instance().MakeToken(path, token);
+        if (code == 0)
+            return true;
+        Refused(path, owner, menu, code);
+        return false;
+    }
+
+    /// The line saying how many of the objects named were left out at the
+    /// project's limit; empty when none was.
+    static CString OverLimit(UINT text, int named, int limit, int leftOut)
+    {
+        CString line;
+        if (leftOut > 0)
+            line.Format(CResString(text), named, limit, leftOut);
+        return line;
+    }
+
+    /// Sets the object's name, cut to what the program keeps (and said so).
+    void Name(CDvdProjObj& object, const CString& name, UINT cutText)
+    {
+        if (name.IsEmpty())
+            return;
+        if (name.GetLength() <= kMaxNameLength) {
+            object.SetName(name);
+            return;
+        }
+        object.SetName(name.Left(kMaxNameLength));
+        CString line;
+        line.Format(CResString(cutText), name.Left(kQuotedNameLength).GetString(), name.GetLength(), kMaxNameLength);
+        Say(line);
     }
 
     CDvdTgtProjObj* Find(const CXmlTargetNode& target) const
@@ -167,94 +312,132 @@ private:
         return found != m_objects.end() ? found->second : nullptr;
     }
 
-    void AddMenu(const CXmlMenuNode& node, int m)
+    /// False when the project holds no more menus.
+    bool AddMenu(const CXmlMenuNode& node, int m)
     {
         CDvdMenu* menu = m_project.AddMenu(-1, nullptr);
         if (menu == nullptr)
-            return;
+            return false;
         menu->SetPAL(m_root.m_pal);
         menu->SetDisplayMode(m_root.m_wide ? 1 : 0);
         m_objects[{CXmlTargetNode::kTypeMenu, m, -1}] = menu;
-        if (!node.m_name.IsEmpty())
-            menu->SetName(node.m_name);
+        Name(*menu, node.m_name, kMenuNameCutText);
+        const CString owner = QuotedName(menu->GetName());
 
-        CMenuVisual background;
-        if (!node.m_background.IsEmpty()) {
-            CAssetToken token;
-            if (MakeToken(node.m_background, token) && background.SetSourceAndNotify(token) == 0) {
+        CAssetToken token;
+        if (TokenOf(node.m_background, owner, true, token)) {
+            CMenuVisual background;
+            if (const int code = background.SetSourceAndNotify(token); code == 0) {
                 menu->GetBackground()->SetVisual(&background);
-                m_usedVideos.push_back({token, node.m_background, menu->GetName(), true});
+                m_usedVideos.push_back({token, node.m_background, owner, true});
             } else {
-                LeftOut(node.m_background, menu->GetName(), true);
+                Refused(node.m_background, owner, true, code);
             }
         }
-        CAssetToken audio;
-        if (!(MakeToken(node.m_audio, audio) && menu->SetAudio(audio) == 0) && !node.m_audio.IsEmpty() &&
-            !CPathString(node.m_audio).FileExists())
-            LeftOut(node.m_audio, menu->GetName(), true);
+        if (TokenOf(node.m_audio, owner, true, token)) {
+            if (const int code = menu->SetAudio(token); code != 0)
+                Refused(node.m_audio, owner, true, code);
+        }
 
         const double sx = node.m_sizeWidth > 0 ? double(m_canvasWidth) / node.m_sizeWidth : 1.0;
         const double sy = node.m_sizeHeight > 0 ? double(m_canvasHeight) / node.m_sizeHeight : 1.0;
+        int buttonsLeftOut = 0;
         for (std::size_t b = 0; b < node.m_buttons.size(); ++b) {
+            // A button beyond the menu's limit is left out, its files unread,
+            // and so are targets naming it.
+            if (menu->GetButtonCount() >= menu->GetMaxButtons()) {
+                ++buttonsLeftOut;
+                continue;
+            }
             const CXmlButtonNode& buttonNode = *node.m_buttons[b];
             CDvdMenuButton prototype;
             const RECT& pos = buttonNode.m_position;
             prototype.SetButtonRect(RECT{Scale(pos.left, sx), Scale(pos.top, sy), Scale(pos.right, sx),
                                          Scale(pos.bottom, sy)});
             CMenuVisual visual;
-            if (!buttonNode.m_visual.IsEmpty()) {
-                if (LoadVisual(buttonNode.m_visual, visual))
+            if (TokenOf(buttonNode.m_visual, owner, true, token)) {
+                if (const int code = visual.SetSourceAndNotify(token); code == 0)
                     prototype.SetVisual(&visual);
                 else
-                    LeftOut(buttonNode.m_visual, menu->GetName(), true);
+                    Refused(buttonNode.m_visual, owner, true, code);
             }
-            CAssetToken widgetToken;
-            if (MakeToken(buttonNode.m_widget, widgetToken)) {
+            if (TokenOf(buttonNode.m_widget, owner, true, token)) {
                 CWidget widget;
-                if (widget.Load(widgetToken) == 0)
+                if (const int code = widget.Load(token); code == 0)
                     prototype.SetWidget(&widget);
+                else
+                    Refused(buttonNode.m_widget, owner, true, code);
             }
-            // A button beyond the menu's limit is left out, and so are targets naming it.
             auto* button = static_cast<CDvdMenuButton*>(menu->AddItem(&prototype, -1));
-            if (button == nullptr)
+            if (button == nullptr) {
+                ++buttonsLeftOut;
                 continue;
+            }
             m_objects[{CXmlTargetNode::kTypeButton, m, static_cast<int>(b)}] = button->GetTargetProxy();
             if (buttonNode.m_target.m_type != CXmlTargetNode::kTypeNone)
                 m_buttonTargets.emplace_back(button, &buttonNode.m_target);
         }
+        if (buttonsLeftOut > 0) {
+            CString line;
+            line.Format(CResString(kButtonsOverLimitText), owner.GetString(), static_cast<int>(node.m_buttons.size()),
+                        menu->GetMaxButtons(), buttonsLeftOut);
+            m_buttonLines.push_back(line);
+        }
+        return true;
     }
 
-    void AddTrack(const CXmlTrackNode& node, int t)
+    /// False when the project holds no more tracks.
+    bool AddTrack(const CXmlTrackNode& node, int t)
     {
-        // Tracks beyond the project's limit are left out.
         CDvdTrack* track = m_project.AddTrack(-1, nullptr);
         if (track == nullptr)
-            return;
+            return false;
         m_objects[{CXmlTargetNode::kTypeTrack, t, -1}] = track;
-        if (!node.m_name.IsEmpty())
-            track->SetName(node.m_name);
+        Name(*track, node.m_name, kTrackNameCutText);
+        const CString owner = QuotedName(track->GetName());
         CAssetToken token;
-        // A stream file that is not there is named; one that does not suit a
-        // disc is left out as before. A video that breaks off inside a
-        // picture is used as far as it goes and named, as it is when chosen
-        // on the track's Video row; one damaged throughout is left out.
-        const bool named = MakeToken(node.m_video, token);
-        CAssetPinHolder pin;
-        CMpegVideo* video = named ? VideoOf(token, pin) : nullptr;
-        if (video && video->HasVideo() && video->IsWhollyDamaged()) {
-            LeftOut(node.m_video, track->GetName(), false);
-        } else if (named && track->SetVideo(token, FALSE) == 0) {
-            m_usedVideos.push_back({token, node.m_video, track->GetName(), false});
-        } else if (!node.m_video.IsEmpty() && !CPathString(node.m_video).FileExists()) {
-            LeftOut(node.m_video, track->GetName(), false);
+        // A video that breaks off inside a picture is used as far as it goes
+        // and named, as it is when chosen on the track's Video row; one
+        // damaged throughout, or one that does not suit a disc, is left out
+        // and named with why.
+        if (TokenOf(node.m_video, owner, false, token)) {
+            CAssetPinHolder pin;
+            CAsset* asset = CAssetManager::Instance().GetAsset(token, &pin);
+            auto* video = asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) : nullptr;
+            if (!asset)
+                Refused(node.m_video, owner, false, AssetFailure());
+            else if (!video)
+                Refused(node.m_video, owner, false, ASSET_INCOMPAT_TYPE);
+            else if (!video->HasVideo())
+                Refused(node.m_video, owner, false, MPEG_COMPLIANT_VID_NOVID);
+            else if (video->IsWhollyDamaged())
+                LeftOut(node.m_video, owner, false);
+            else if (const int code = track->SetVideo(token, FALSE); code != 0)
+                Refused(node.m_video, owner, false, code, video->GetVideoFormatName());
+            else
+                m_usedVideos.push_back({token, node.m_video, owner, false});
         }
-        if (!(MakeToken(node.m_audio, token) && track->SetAudio(token, 0, 0) == 0) && !node.m_audio.IsEmpty() &&
-            !CPathString(node.m_audio).FileExists())
-            LeftOut(node.m_audio, track->GetName(), false);
-        if (MakeToken(node.m_subtitle, token))
-            track->ImportSubtitles(token, 0, nullptr);
+        if (TokenOf(node.m_audio, owner, false, token)) {
+            if (const int code = track->SetAudio(token, 0, 0); code != 0)
+                Refused(node.m_audio, owner, false, code);
+        }
+        if (TokenOf(node.m_subtitle, owner, false, token)) {
+            // A readable file of a subtitle kind that no reader takes, or
+            // that gives no cue, gives no subtitle.
+            int noRoom = 0;
+            const int code = track->ImportSubtitles(token, 0, &noRoom);
+            if (code != 0 || (track->GetSubpicList(0)->IsEmpty() && noRoom == 0)) {
+                LeftOut(node.m_subtitle, owner, false, CResString(kNoSubtitleText));
+            } else if (noRoom > 0) {
+                CString line;
+                line.Format(CResString(kSubtitlesNoRoomText), ShownPath(node.m_subtitle).GetString(), owner.GetString(),
+                            noRoom);
+                Say(line);
+            }
+        }
         if (node.m_end.m_type != CXmlTargetNode::kTypeNone || node.m_root.m_type != CXmlTargetNode::kTypeNone)
             m_trackTargets.emplace_back(track, &node);
+        return true;
     }
 
     CDvdProject& m_project;
@@ -274,6 +457,8 @@ private:
         bool menu;
     };
     std::vector<UsedVideo> m_usedVideos;
+    // The lines of menus whose buttons went past the limit, in menu order.
+    std::vector<CString> m_buttonLines;
 };
 
 } // namespace

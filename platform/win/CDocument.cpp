@@ -9,6 +9,7 @@
 #include "platform/win/CWinApp.h"
 #include "platform/win/WinDC.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,23 +58,126 @@ QString RememberedName(const QString& path)
     return QFileInfo(SaveTarget(path)).absoluteFilePath();
 }
 
-// A name beside `target` that no other file has, made now (empty, readable
-// and writable as a new file would be): the temporary file of one save.
-// Empty when none can be made.
-QString OwnTemporaryName(const QString& target)
-{
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        const QString name = target + u'.' + QString::number(QRandomGenerator::global()->generate64(), 36)
-                             + QStringLiteral(".saving");
-        const int handle = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (handle >= 0) {
+// The temporary file of one save, open and locked (flock, exclusive) from
+// the moment it is made until it has been renamed over the file it replaces:
+// a file of that form beside the project that nobody holds locked was left by
+// a save that never ended (the copy was killed or crashed) and may be removed.
+// The kernel lets go of the lock of a copy that ends, however it ends.
+class OwnTemporary {
+public:
+    OwnTemporary() = default;
+    ~OwnTemporary() { Remove(); }
+    OwnTemporary(const OwnTemporary&) = delete;
+    OwnTemporary& operator=(const OwnTemporary&) = delete;
+
+    /// Makes a name beside `target` that no other file has (empty, readable
+    /// and writable as a new file would be). False when none can be made.
+    bool Make(const QString& target)
+    {
+        Release();
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            const QString name = target + u'.' + QString::number(QRandomGenerator::global()->generate64(), 36)
+                                 + QStringLiteral(".saving");
+            const QByteArray encoded = QFile::encodeName(name);
+            const int handle = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (handle < 0) {
+                if (errno != EEXIST)
+                    return false;
+                continue;
+            }
+            // A cleaner may have found the file unlocked between its making
+            // and the lock, and removed it: then the name is another's, or
+            // nobody's, and a new one is made. A file system without these
+            // locks saves unlocked (its cleaners cannot lock either, so they
+            // remove nothing).
+            int locked = -1;
+            do {
+                locked = ::flock(handle, LOCK_EX);
+            } while (locked != 0 && errno == EINTR);
+            if (locked != 0 || NamesDescriptor(encoded, handle)) {
+                m_name = name;
+                m_handle = handle;
+                return true;
+            }
             ::close(handle);
-            return name;
         }
-        if (errno != EEXIST)
-            break;
+        return false;
     }
-    return QString();
+    const QString& Name() const { return m_name; }
+    /// Removes the file when it is still there, and lets go of the lock.
+    void Remove()
+    {
+        if (!m_name.isEmpty())
+            QFile::remove(m_name);
+        Release();
+    }
+    /// The file was renamed away: only the lock is let go.
+    void Release()
+    {
+        if (m_handle >= 0)
+            ::close(m_handle);
+        m_handle = -1;
+        m_name.clear();
+    }
+
+    /// True when `name` is that of a save's temporary file of `target`
+    /// (the file's name, a dot, the random part in digits and lower-case
+    /// letters, ".saving").
+    static bool IsTemporaryOf(const QString& name, const QString& target)
+    {
+        const QString suffix = QStringLiteral(".saving");
+        if (!name.startsWith(target + u'.') || !name.endsWith(suffix))
+            return false;
+        const qsizetype start = target.size() + 1;
+        const qsizetype length = name.size() - start - suffix.size();
+        if (length < 1)
+            return false;
+        for (qsizetype i = start; i < start + length; ++i) {
+            const QChar c = name.at(i);
+            if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z')))
+                return false;
+        }
+        return true;
+    }
+
+    /// True when the path names the file open on `handle`.
+    static bool NamesDescriptor(const QByteArray& path, int handle)
+    {
+        struct stat named {};
+        struct stat open {};
+        return ::lstat(path.constData(), &named) == 0 && ::fstat(handle, &open) == 0 && named.st_dev == open.st_dev
+               && named.st_ino == open.st_ino;
+    }
+
+private:
+    QString m_name;
+    int m_handle = -1;
+};
+
+// Removes the temporary files that earlier saves of `target` left beside it
+// (a copy killed or crashed during its save), never one that a save still
+// writes: that one is locked, by this copy or another.
+void RemoveLeftoverSaves(const QString& target)
+{
+    const QFileInfo info(target);
+    const QDir folder = info.absoluteDir();
+    const QString own = info.fileName();
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!OwnTemporary::IsTemporaryOf(entry, own))
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(entry));
+        const int handle = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (handle < 0)
+            continue;
+        struct stat open {};
+        // Removed while held locked, and only while the name is still that
+        // file's: a save that makes its file meanwhile waits for the lock and
+        // then finds its name gone.
+        if (::fstat(handle, &open) == 0 && S_ISREG(open.st_mode) && ::flock(handle, LOCK_EX | LOCK_NB) == 0
+            && OwnTemporary::NamesDescriptor(path, handle))
+            ::unlink(path.constData());
+        ::close(handle);
+    }
 }
 
 }  // namespace
@@ -185,9 +290,11 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
                          MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
                != IDYES)
         return FALSE;
+    RemoveLeftoverSaves(target);
     // Beside the file it replaces: a rename does not cross file systems.
-    const QString temporary = OwnTemporaryName(target);
-    bool ok = !temporary.isEmpty();
+    OwnTemporary own;
+    bool ok = own.Make(target);
+    const QString temporary = own.Name();
     if (ok) {
         CFile file;
         CFileException error;
@@ -217,9 +324,10 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
     // and a failed rename leaves it as it was.
     if (ok)
         ok = ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
+    if (ok)
+        own.Release();
     if (!ok) {
-        if (!temporary.isEmpty())
-            QFile::remove(temporary);
+        own.Remove();
         AfxMessageBox(Prompt(AFX_IDP_FAILED_TO_SAVE_DOC, u"Cannot save %s.", path), MB_OK | MB_ICONERROR);
         return FALSE;
     }
@@ -235,6 +343,7 @@ void CDocument::RememberFile(LPCTSTR path, int descriptor)
     if (!path || !*path)
         return;
     const QString name = RememberedName(ToQString(path));
+    RemoveLeftoverSaves(name);
     fileio::FileStamp stamp;
     if (descriptor >= 0 ? fileio::StampOfDescriptor(descriptor, &stamp)
                         : fileio::StampOf(QFile::encodeName(name).toStdString(), &stamp)) {

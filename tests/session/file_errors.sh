@@ -2,7 +2,8 @@
 # Errors about files say what is wrong and name the file, in the real
 # program: a project that cannot be opened says whether it is missing,
 # unreadable or damaged; a damaged video chosen for a track's video row says
-# so and changes nothing; a project whose media moved away names each file it
+# so and changes nothing, and so does a subtitle file of random bytes or of
+# none chosen for the subtitle row; a project whose media moved away names each file it
 # cannot find and what uses it, on opening and in the build's log; a picture
 # of no bytes named as a menu's background in a description, or dragged from
 # the asset explorer, is named as damaged; a video cut off inside a pack named
@@ -22,6 +23,8 @@ mkdir -p "$media" "$projects" "$HOME/media"
 make_pal_video "$media/two.mpg" 3 || fail "ffmpeg could not make the media"
 write_description "$media/disc.xml" two
 head -c 5000 /dev/urandom >"$media/junk.mpg"
+head -c 5000 /dev/urandom >"$media/noise.srt"
+: >"$media/empty.srt"
 : >"$media/zero.png"
 : >"$HOME/media/zero.png"
 sed 's|two.mpg</bkgnd>|zero.png</bkgnd>|' "$media/disc.xml" >"$media/zero.xml"
@@ -60,7 +63,24 @@ file_dialog "^Open$" "$media/junk.mpg"
 expect_message "a damaged video" "junk.mpg" "is damaged"
 shot
 
-step 3 "a project whose media moved away"
+step 3 "subtitle files that give nothing"
+# The subtitle row's menu, "Choose a file..." first: a file of random bytes,
+# then an empty one, each refused naming it; the row stays as it was (and
+# the project unchanged: opening the next project asks nothing).
+subtitles=$(echo "$rows" | sed -n 3p)
+[ -n "$subtitles" ] || fail "the track editor shows fewer than three rows: $(echo $rows)"
+snap
+row=$(pixel $((MX + MW * 5 / 8)) "$subtitles")
+for file in noise.srt empty.srt; do
+  click_popup $((MX + MW * 5 / 8)) "$subtitles" 3
+  xdotool key Down Return
+  file_dialog "^Open$" "$media/$file"
+  expect_message "$file on the subtitle row" "$file" "cannot be used" "no subtitle could be read"
+done
+expect_pixel $((MX + MW * 5 / 8)) "$subtitles" "$row" "the subtitle row"
+shot
+
+step 4 "a project whose media moved away"
 mv "$media" "$TQ_WORK/away"
 # Nothing changed, so opening another project asks nothing first.
 keys ctrl+o
@@ -89,7 +109,7 @@ case "$log" in *no_such_file*) fail "the build's log says NO_SUCH_FILE: \"$log\"
 ok "the build's log: \"$log\""
 restore
 
-step 4 "a picture of no bytes"
+step 5 "a picture of no bytes"
 mv "$TQ_WORK/away" "$media"
 keys ctrl+o
 file_dialog "^Open$" "$media/zero.xml"
@@ -130,7 +150,7 @@ set -- $at
 drag "$1" "$2" $((MX + MW / 3)) $((MY + MH / 2)) 12
 expect_message "a drag from the asset explorer" "zero.png cannot be" "used: the file is damaged"
 
-step 5 "a description naming a cut video"
+step 6 "a description naming a cut video"
 mkdir -p "$HOME/cut"
 head -c $(($(stat -c %s "$media/two.mpg") / 2 + 1000)) "$media/two.mpg" >"$HOME/cut/cut.mpg"
 write_description "$HOME/cut/cut.xml" cut

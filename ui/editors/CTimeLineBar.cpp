@@ -15,6 +15,7 @@
 #include "ui/editors/CTimeLineScale.h"
 #include "ui/editors/CWndProjObjPopup.h"
 #include "ui/shell/FileCommands.h"
+#include "ui/shell/MessageHelpers.h"
 
 #include <QImage>
 
@@ -1032,7 +1033,11 @@ void CTimeLineBar::Browse()
     if (!BrowseFileOfType(path, m_fileTypes, m_description))
         return;
     CAssetToken token;
-    if (CAssetManager::Instance().MakeToken(path, token) == 0)
+    // A file the program cannot take at all is refused naming it, as the
+    // rows refuse the files they cannot use.
+    if (const int code = CAssetManager::Instance().MakeToken(path, token); code != 0)
+        ShowMediaLoadError(code, path);
+    else
         AcceptFile(token);
 }
 

@@ -488,11 +488,30 @@ void CTimeLineSubpic::ClearStream(CTimeLineItem* item)
 
 void CTimeLineSubpic::AcceptFile(const CAssetToken& token)
 {
+    // A file that gives no subtitle says why, naming it, as the video row
+    // does; the track stays as it was.
+    CAssetManager& assets = CAssetManager::Instance();
     CAssetPinHolder pin;
-    CAsset* asset = CAssetManager::Instance().GetAsset(token, &pin);
-    auto* list = asset ? dynamic_cast<CTextList*>(asset->GetInterface(ASSET_CAP_TEXT_LIST)) : nullptr;
-    if (!list || list->GetCount() < 1)
+    CAsset* asset = assets.GetAsset(token, &pin);
+    // A file of a subtitle kind that no reader takes (its content is no
+    // subtitle list) gives no subtitle either.
+    if (!asset && assets.GetLastError() == FILE_WRONG_TYPE) {
+        ShowNoSubtitlesError(assets.ExpectedPath(token));
         return;
+    }
+    if (!asset) {
+        ShowMediaLoadError(assets.GetLastError(), assets.ExpectedPath(token));
+        return;
+    }
+    auto* list = dynamic_cast<CTextList*>(asset->GetInterface(ASSET_CAP_TEXT_LIST));
+    if (!list) {
+        ShowMediaLoadError(ASSET_INCOMPAT_TYPE, assets.ExpectedPath(token));
+        return;
+    }
+    if (list->GetCount() < 1) {
+        ShowNoSubtitlesError(assets.ExpectedPath(token));
+        return;
+    }
     int created = 0;
     if (!EnsureTrack(created))
         return;
@@ -511,6 +530,7 @@ void CTimeLineSubpic::AcceptFile(const CAssetToken& token)
     }
     if (code != 0) {
         DeleteCreatedTrack(created);
+        ShowMediaLoadError(code, assets.ExpectedPath(token));
         return;
     }
     if (noRoom > 0) {

@@ -4,6 +4,7 @@
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
+#include "core/text/MediaReasons.h"
 #include "platform/win/CDialog.h"
 #include "ui/controls/CMsgBoxHook.h"
 
@@ -14,55 +15,6 @@ namespace {
 constexpr UINT kWarning = MB_OK | MB_ICONEXCLAMATION;
 
 const CString kLineBreak(u"\r\n");
-
-struct CodeText {
-    int code;
-    UINT text;
-};
-
-// Second lines of the media-load message.
-constexpr CodeText kMediaLoadTexts[] = {
-    {EMPTY_PATH, 505},    {FILE_WRONG_TYPE, 506},     {NO_SUCH_FILE, 509},
-    {ASSET_INVALID, 508}, {ASSET_UNK_TYPE, 506},      {ASSET_INCOMPAT_TYPE, 507},
-};
-
-// Reasons a video breaks the disc rules.
-constexpr CodeText kVideoTexts[] = {
-    {MPEG_COMPLIANT_VID_NOVID, 366},         {MPEG_COMPLIANT_VID_BADRES, 367},
-    {MPEG_COMPLIANT_VID_BADRES_PAL, 368},    {MPEG_COMPLIANT_VID_BADRES_NTSC, 369},
-    {MPEG_COMPLIANT_VID_BADRES_MPEG1, 370},  {MPEG_COMPLIANT_VID_352_WIDESCR, 371},
-    {MPEG_COMPLIANT_VID_NOGOP, 376},         {MPEG_COMPLIANT_VID_HIGHGOP, 372},
-    {MPEG_COMPLIANT_VID_NOSEQ, 375},         {MPEG_COMPLIANT_VID_WRONG_VBVSIZE, 373},
-    {MPEG_COMPLIANT_VID_HIGHBITRATE, 374},
-};
-
-// Audio messages: a header text (0: the detail stands alone) and a detail.
-struct AudioText {
-    int code;
-    UINT header;
-    UINT detail;
-};
-constexpr AudioText kAudioTexts[] = {
-    {MPEG_COMPLIANT_AUD_UNSUPP, 362, 364},
-    {MPEG_COMPLIANT_AUD_BAD_SAMPRATE, 362, 365},
-    {MPEG_COMPLIANT_AUD_MPA_LAYER, 362, 378},
-    {ASSET_CANNOT_LOAD, 0, 499},
-    {ASSET_TYPE_INCOMPATIBLE_OTHER_MENU, 498, 493},
-    {ASSET_SAMP_INCOMPATIBLE_OTHER_MENU, 498, 494},
-    {ASSET_CHAN_INCOMPATIBLE_OTHER_MENU, 498, 495},
-    {ASSET_BITR_INCOMPATIBLE_OTHER_MENU, 498, 496},
-    {ASSET_BITS_INCOMPATIBLE_OTHER_MENU, 498, 497},
-};
-
-template <class Row, std::size_t N>
-const Row* Find(const Row (&rows)[N], int code)
-{
-    for (const Row& row : rows) {
-        if (row.code == code)
-            return &row;
-    }
-    return nullptr;
-}
 
 void ShowPathMsg(UINT textId, LPCTSTR path)
 {
@@ -95,8 +47,8 @@ void ShowFileCreateErrorMsg(LPCTSTR path) { ShowPathMsg(432, path); }
 void ShowMediaLoadError(int code)
 {
     CString text;
-    if (const CodeText* row = Find(kMediaLoadTexts, code))
-        text = CResString(504, RESSTR_COLON) + kLineBreak + CResString(row->text, RESSTR_PERIOD);
+    if (IsMediaLoadCode(code))
+        text = CResString(504, RESSTR_COLON) + kLineBreak + CResString(MediaLoadTextId(code), RESSTR_PERIOD);
     else
         text = CResString(504, RESSTR_PERIOD);
     AppMessageBox(text, kWarning);
@@ -108,21 +60,29 @@ namespace {
 // not be read as what its name says) reads as damaged.
 CString MediaLoadReason(int code)
 {
-    const CodeText* row = Find(kMediaLoadTexts, code);
-    if (!row)
-        row = Find(kMediaLoadTexts, ASSET_INVALID);
-    return CResString(row->text, RESSTR_PERIOD);
+    return CResString(MediaLoadTextId(code), RESSTR_PERIOD);
 }
 
 }  // namespace
 
 void ShowMediaLoadError(int code, LPCTSTR path)
 {
+    ShowFileRefusal(path, MediaLoadReason(code));
+}
+
+void ShowFileRefusal(LPCTSTR path, const CString& reason)
+{
     constexpr UINT kNamedHeader = 667;
     CString text;
     text.Format(CResString(kNamedHeader), path ? path : u"");
-    text += u":" + kLineBreak + MediaLoadReason(code);
+    text += u":" + kLineBreak + reason;
     AppMessageBox(text, kWarning);
+}
+
+void ShowNoSubtitlesError(LPCTSTR path)
+{
+    constexpr UINT kNoSubtitleText = 679;
+    ShowFileRefusal(path, CResString(kNoSubtitleText));
 }
 
 void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files)
@@ -157,26 +117,18 @@ void ShowVideoCompatError(int code, LPCTSTR fileName, CMpegVideo* video)
         return;
     }
     // A video of another format: what it is, and what a disc takes instead.
-    constexpr UINT kFormatNamed = 690, kFormatUnnamed = 691;
     CString text;
-    const CodeText* row = Find(kVideoTexts, code);
-    if (row || code == MPEG_COMPLIANT_VID_FORMAT) {
+    const UINT reason = VideoCompatTextId(code);
+    if (reason || code == MPEG_COMPLIANT_VID_FORMAT) {
         if (fileName)
             text.Format(CResString(560), fileName);
         else
             text = CResString(363, RESSTR_COLON);
         text += kLineBreak;
-        if (row) {
-            text += CResString(row->text);
-        } else {
-            const CString format = video ? video->GetVideoFormatName() : CString();
-            CString reason;
-            if (format.IsEmpty())
-                reason = CResString(kFormatUnnamed);
-            else
-                reason.Format(CResString(kFormatNamed), static_cast<LPCTSTR>(format));
-            text += reason;
-        }
+        if (reason)
+            text += CResString(reason);
+        else
+            text += VideoFormatReason(video ? video->GetVideoFormatName() : CString());
     } else {
         text = CResString(363, RESSTR_PERIOD);
     }
@@ -202,10 +154,12 @@ void ShowAudioCompatError(int code)
         return;
     }
     CString text;
-    if (const AudioText* row = Find(kAudioTexts, code)) {
-        if (row->header)
-            text = CResString(row->header, RESSTR_COLON) + kLineBreak;
-        text += CResString(row->detail);
+    UINT header = 0;
+    UINT detail = 0;
+    if (AudioCompatTextIds(code, header, detail)) {
+        if (header)
+            text = CResString(header, RESSTR_COLON) + kLineBreak;
+        text += CResString(detail);
     } else {
         text = CResString(362, RESSTR_PERIOD);
     }

@@ -29,6 +29,10 @@ void ShowMediaLoadError(int code);
 /// The same naming the file; a code without a text of its own (the file
 /// could not be read as what its name says) reports the file as damaged.
 void ShowMediaLoadError(int code, LPCTSTR path);
+/// A file refused for the reason given (a sentence), naming it.
+void ShowFileRefusal(LPCTSTR path, const CString& reason);
+/// A subtitle file from which no subtitle could be read, named.
+void ShowNoSubtitlesError(LPCTSTR path);
 /// The same for several files at once, in one message: each file named with
 /// why it cannot be used (for one file, the message above).
 void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files);

@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace {
 
 using menutest::U;
@@ -121,6 +125,112 @@ TEST_F(ProjectDescriptionTest, FilesLeftOutAreNamedWithWhatUsesThem)
     EXPECT_NE(background.find("empty.png of the menu M is damaged"), std::string::npos) << background;
     EXPECT_NE(video.find("gone.mpg of the track T does not exist"), std::string::npos) << video;
     EXPECT_TRUE(m_project.GetMenuAt(0)->GetBackground()->GetVisual()->GetToken().IsEmpty());
+}
+
+// Every file that a track or menu of the description names and that is not
+// taken is named with what uses it and why; the object is built without it.
+TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
+{
+    assettest::WriteText(Media("notes.mpg"), "words, not a video\n");
+    assettest::WriteText(Media("notes.txt"), "words, not a sound\n");
+    assettest::WriteText(Media("empty.srt"), "");
+    std::string noise(5000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919u + 13u) % 251u);
+    assettest::WriteText(Media("noise.srt"), noise);
+    std::filesystem::create_directories(Media("folder.mpg"));
+    const std::string longName = std::string(300, 'n') + ".mpg";
+    struct Row {
+        const char* name;
+        std::string track;  // the track's elements (the track is named T)
+        std::string menu;   // or the menu's buttons (the menu is named M)
+        std::string line;   // what the list says
+    };
+    const Row rows[] = {
+        {"a text file as the video", "<video>notes.mpg</video>", "", "notes.mpg of the track T is damaged and is left out."},
+        {"a text file as the audio", "<audio>notes.txt</audio>", "",
+         "notes.txt of the track T is left out. The program cannot read files of this type."},
+        {"a device as the video", "<video>/dev/zero</video>", "",
+         "/dev/zero of the track T is left out. It is a folder or a device, not a file."},
+        {"a folder as the audio", "<audio>folder.mpg</audio>", "",
+         "folder.mpg of the track T is left out. It is a folder or a device, not a file."},
+        {"a folder as the video", "<video>/etc</video>", "", "/etc of the track T is left out. It is a folder or a device, not a file."},
+        {"a path longer than the system allows", "<video>" + longName + "</video>", "",
+         "n.mpg of the track T is left out. Its path is longer than the system allows."},
+        {"a missing subtitle file", "<subpic>gone.srt</subpic>", "", "gone.srt of the track T does not exist."},
+        {"an empty subtitle file", "<subpic>empty.srt</subpic>", "",
+         "empty.srt of the track T is left out. No subtitle could be read from it."},
+        {"a subtitle file of random bytes", "<subpic>noise.srt</subpic>", "",
+         "noise.srt of the track T is left out. No subtitle could be read from it."},
+        {"a missing widget file", "", "<button><pos>0,0,9,9</pos><widget>gone.dsh</widget></button>",
+         "gone.dsh of the menu M does not exist."},
+        {"a folder as a button's picture", "", "<button><pos>0,0,9,9</pos><visual>folder.mpg</visual></button>",
+         "folder.mpg of the menu M is left out. It is a folder or a device, not a file."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string menus =
+            row.menu.empty() ? "<menus/>" : "<menus><menu><name>M</name><bkgnd/><buttons>" + row.menu + "</buttons></menu></menus>";
+        const std::string tracks = row.track.empty() ? "<tracks/>" : "<tracks>" + Track(row.track) + "</tracks>";
+        assettest::WriteText(Media("disc.xml"), Dvd("type=\"pal\"", menus + tracks));
+        CStringList leftOut;
+        ASSERT_TRUE(LoadProjectDescription(m_project, U(Media("disc.xml")), &leftOut));
+        ASSERT_EQ(leftOut.GetCount(), 1);
+        const std::string line = leftOut.GetHead().ToUtf8();
+        EXPECT_NE(line.find(row.line), std::string::npos) << line;
+        if (!row.track.empty()) {
+            CDvdTrack* track = m_project.GetTrackAt(0);
+            int stream = -1;
+            EXPECT_TRUE(track->GetVideo().IsEmpty());
+            EXPECT_TRUE(track->GetAudio(stream, 0).IsEmpty());
+            EXPECT_TRUE(track->GetSubpicList(0)->IsEmpty());
+        } else {
+            CDvdMenuButton* button = m_project.GetMenuAt(0)->GetButtonAt(0);
+            EXPECT_EQ(button->GetWidget(), nullptr);
+            EXPECT_TRUE(button->GetVisual()->IsEmpty());
+        }
+    }
+}
+
+// What the project cannot hold is counted out, never dropped without a
+// word: tracks past 99, a menu's buttons past its limit (their files unread),
+// names longer than the program keeps (cut, and quoted by their start).
+TEST_F(ProjectDescriptionTest, WhatTheProjectCannotHoldIsCountedOut)
+{
+    std::string buttons;
+    for (int b = 0; b < 40; ++b)
+        buttons += "<button><pos>0,0,9,9</pos>" + std::string(b < 36 ? "" : "<widget>gone.dsh</widget>") + "</button>";
+    std::string tracks;
+    for (int t = 0; t < 101; ++t)
+        tracks += "<track><name>T" + std::to_string(t + 1) + "</name></track>";
+    const std::string longMenuName(1000000, 'm');
+    const std::string longTrackName = "Film" + std::string(40000, 'f');
+    assettest::WriteText(Media("disc.xml"),
+                         Dvd("type=\"pal\"", "<menus><menu><name>" + longMenuName + "</name><bkgnd/><buttons>" + buttons +
+                                                 "</buttons></menu></menus><tracks><track><name>" + longTrackName +
+                                                 "</name></track>" + tracks + "</tracks>"));
+    CStringList leftOut;
+    ASSERT_TRUE(LoadProjectDescription(m_project, U(Media("disc.xml")), &leftOut));
+    std::vector<std::string> lines;
+    for (POSITION pos = leftOut.GetHeadPosition(); pos;)
+        lines.push_back(leftOut.GetNext(pos).ToUtf8());
+    const std::string quotedMenu(60, 'm');
+    const std::string kept = "32767";
+    // Whole objects first, then what was cut, then buttons past each menu's limit.
+    const std::vector<std::string> expected = {
+        "The description names 102 tracks; a project holds at most 99: the last 3 are left out.",
+        "The menu named " + quotedMenu + "... has a name of 1000000 characters in the description: only its first " + kept +
+            " are kept.",
+        "The track named " + longTrackName.substr(0, 60) + "... has a name of 40004 characters in the description: only its first " +
+            kept + " are kept.",
+        "The menu " + quotedMenu + "... has 40 buttons in the description; a menu holds at most 36: the last 4 are left out.",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(m_project.GetMenuAt(0)->GetButtonCount(), 36);
+    EXPECT_EQ(CString(m_project.GetMenuAt(0)->GetName()).GetLength(), 32767);
+    EXPECT_EQ(m_project.GetTrackCount(), 99);
+    EXPECT_EQ(CString(m_project.GetTrackAt(0)->GetName()), CString::FromUtf8(longTrackName.substr(0, 32767)));
+    EXPECT_EQ(CString(m_project.GetTrackAt(98)->GetName()), CString(u"T98"));
 }
 
 TEST_F(ProjectDescriptionTest, ButtonPositionsScaleFromTheBackgroundSize)

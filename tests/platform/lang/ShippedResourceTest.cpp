@@ -128,6 +128,10 @@ const std::map<UINT, std::string>& NamedTexts()
         {668, "ss"},   {669, "ss"},   {670, ""},
         // a video cut off inside a picture, alone and in a description
         {671, "sds"},  {672, "ssds"}, {673, "ssds"},
+        // what a description brings that is left out or cut
+        {674, "sss"},  {675, "sss"},  {676, ""},     {677, ""},     {678, ""},     {679, ""},
+        {680, "ddd"},  {682, "ddd"},  {683, "sddd"}, {684, "sdd"},  {685, "sdd"},  {686, "ssd"},
+        {687, "d"},
         // a video of another format: the format, or no name
         {690, "s"},    {691, ""},
         // the disc library's failures: the track or menu and the reason, a video without pictures

@@ -25,6 +25,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace {
@@ -356,6 +357,70 @@ TEST_F(AppFixture, SavesAtOnceEachWriteTheirOwnTemporaryFile)
     EXPECT_EQ(read.text, Doc()->text);
     EXPECT_EQ(QFileInfo(ToQString(PathIn("p.tqp"))).size(), qint64(file.GetLength()));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.saving")}, QDir::Files), QStringList{});
+    EXPECT_TRUE(failures.empty());
+}
+
+// A copy killed in the middle of a save leaves its temporary file beside the
+// project. The next save of that project, or its next open, removes what
+// earlier saves of it left, and only that: a save still under way (its file
+// held, here by this process as another copy holds it) and the files of other
+// names stay.
+TEST_F(AppFixture, ASaveOrAnOpenRemovesWhatAKilledSaveLeftBehind)
+{
+    Doc()->text = u"the project";
+    ASSERT_TRUE(Doc()->DoSave(PathIn("p.tqp")));
+    const auto make = [&](const char* name) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+        file.write("half a project");
+    };
+    const char* const kept[] = {
+        "q.tqp.5k2j9x.saving",     // another project's
+        "p.tqp.saving",            // no random part
+        "p.tqp.5K2J9X.saving",     // not a save's random part
+        "p.tqp.old.5k2j9x.saving", // the project p.tqp.old's
+        "p.tqp.5k2j9x.saving.txt",
+    };
+    for (const char* name : kept)
+        make(name);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("p.tqp.f0lder.saving")));
+    // Another copy's save in progress: its file held locked while it writes.
+    const QString writing = dir.filePath(QStringLiteral("p.tqp.w1r1t1ng.saving"));
+    const int held = ::open(QFile::encodeName(writing).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // The names beside the project, in order, as one text.
+    const auto left = [&] {
+        QStringList names =
+            QDir(dir.path()).entryList({QStringLiteral("*.saving*")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        names.sort();
+        return names.join(u' ').toStdString();
+    };
+    const auto without = [](std::string names, const std::string& name) {
+        return names.erase(names.find(name), name.size() + 1);
+    };
+    std::string expected = left();
+    struct Way {
+        const char* name;
+        std::function<bool()> run;
+    };
+    const Way ways[] = {
+        {"the next save", [&] { return Doc()->DoFileSave() != FALSE; }},
+        {"the next open", [&] { return app->OpenDocumentFile(PathIn("p.tqp")) != nullptr; }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        make("p.tqp.1x7q0b3k.saving");
+        make("p.tqp.zz9.saving");
+        ASSERT_NE(left(), expected);
+        EXPECT_TRUE(way.run());
+        EXPECT_EQ(left(), expected);
+    }
+    EXPECT_TRUE(QFileInfo::exists(writing));
+    ::close(held);
+    // Let go (the copy ended without finishing): the next save removes it.
+    EXPECT_TRUE(Doc()->DoFileSave());
+    EXPECT_EQ(left(), without(expected, "p.tqp.w1r1t1ng.saving"));
     EXPECT_TRUE(failures.empty());
 }
 
