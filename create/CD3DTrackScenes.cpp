@@ -298,6 +298,13 @@ int CD3DVideoScene::ShowFrame(int frame)
     return video ? video->ShowFrame(frame) : 0;
 }
 
+int CD3DVideoScene::FrameAt(int t) const
+{
+    CD3DTextureSource* source = m_pDrawable ? m_pDrawable->GetLayerSource(CD3DItemBase::LAYER_PICTURE) : nullptr;
+    auto* video = dynamic_cast<CD3DMediaObjTexture*>(source);
+    return video ? video->FrameFor(t) : -1;
+}
+
 int CD3DVideoScene::Build()
 {
     BeginBuild();

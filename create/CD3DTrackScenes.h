@@ -115,6 +115,8 @@ public:
     /// Shows the track's video frame `frame` until the clock moves on (see
     /// CD3DMediaObjTexture::ShowFrame); 0 without video.
     int ShowFrame(int frame);
+    /// The video frame the scene shows at clock frame t; -1 without video.
+    int FrameAt(int t) const;
 
 private:
     CD3DItemDrawable* m_pDrawable = nullptr;  // owned

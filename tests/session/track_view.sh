@@ -1,9 +1,9 @@
 #!/bin/sh
 # The track editor shows what the track holds at its cursor. After every
 # seek a user makes (a click on the scale, the arrow keys, a drag of the time
-# head, a typed time, a chapter chosen) and when playback ends at the clip's
-# end, the time display shows the cursor's time and the preview shows the
-# frame ffmpeg decodes at that time. The track's video names each frame in
+# head, a typed time, a chapter chosen), after Pause and when playback ends
+# at the clip's end, the time display shows the cursor's time and the
+# preview shows the frame ffmpeg decodes at that time. The track's video names each frame in
 # stripes, so a frame is told from its neighbours at any size.
 # Usage: track_view.sh <thornquaile> <output folder>
 set -eu
@@ -63,6 +63,70 @@ expect_frame() {
     sleep 0.3
   done
   fail "$2: the preview shows frame $(spelled "$got") ($got), ffmpeg frame $(spelled "$want") at $1 ($want)"
+}
+
+# Takes the time display (about every 0.7 s, up to about 40 s) until it
+# shows one reading three times in a row; leaves it in now. $1 names what
+# is waited for.
+wait_at_rest() {
+  same=0
+  for try in $(seq 60); do
+    last=$now
+    sleep 0.7
+    snap
+    now=$(time_shown)
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 2 ] && return 0
+    else
+      same=0
+    fi
+  done
+  fail "$1: the time display never came to rest: \"$now\""
+}
+# Types the time $1 (its eight digits) into the time display, then Enter.
+type_time() {
+  xdotool mousemove $((TX + TW / 2)) $((TY + TH / 2)) click 1
+  sleep 0.3
+  xdotool key Home
+  xdotool type --delay 60 "$1"
+  xdotool key Return
+}
+# Play: the green triangle of the editor's tool bar, the lowest and rightmost
+# green above the preview (the main tool bar's green lies higher); PLAYX
+# PLAYY its middle.
+find_play() {
+  top=$(echo "$preview" | awk -F'[x+]' '{ print $4 }')
+  snap
+  play=$(convert "$shot" -crop "${MW}x$((top - MY))+$MX+$MY" +repage txt:- | awk -v x="$MX" -v y="$MY" '
+    NR == 1 { next }
+    { split($1, at, "[,:]"); c = substr($3, 2, 6) }
+    c == "288C46" { n++; px[n] = x + at[1]; py[n] = y + at[2]; if (py[n] > low) low = py[n] }
+    END {
+      for (i = 1; i <= n; i++) if (py[i] > low - 16 && px[i] > right) right = px[i]
+      for (i = 1; i <= n; i++) if (py[i] > low - 16 && px[i] > right - 12) { k++; sx += px[i]; sy += py[i] }
+      if (k) print int(sx / k), int(sy / k)
+    }')
+  [ -n "$play" ] || fail "no Play button on the track editor's tool bar"
+  PLAYX=${play% *}
+  PLAYY=${play#* }
+}
+# Pause: the next picture right of Play on its row (dark pixels that are
+# not Play's green, within 12 pixels of the first); PAUSEX its middle,
+# PAUSEBAR the x of one of its bars, whose colour changes when it is enabled.
+find_pause() {
+  snap
+  pause=$(convert "$shot" -crop "60x1+$((PLAYX + 8))+$PLAYY" +repage txt:- | awk -v x=$((PLAYX + 8)) '
+    NR == 1 { next }
+    { split($1, at, "[,:]"); c = substr($3, 2, 6) }
+    c != "288C46" && substr(c, 1, 1) < "D" && substr(c, 3, 1) < "D" && substr(c, 5, 1) < "D" {
+      if (first == "") first = at[1]
+      if (at[1] <= first + 12) last = at[1]
+    }
+    END { if (first != "") print x + int((first + last) / 2), x + first + 1 }')
+  [ -n "$pause" ] || fail "no Pause button right of Play"
+  PAUSEX=${pause% *}
+  PAUSEBAR=${pause#* }
 }
 
 step 1 "track editor"
@@ -145,64 +209,60 @@ before=$now
 shot
 
 step 5 "typed time"
-xdotool mousemove $((TX + TW / 2)) $((TY + TH / 2)) click 1
-sleep 0.3
-xdotool key Home
-xdotool type --delay 60 "00000317"
-xdotool key Return
+type_time 00000317
 wait_time "$before" 00:00:03:17 "a typed time"
 expect_frame 00:00:03:17 "a typed time"
 before=$now
 shot
 
-step 6 "chapter chosen"
+step 6 "pause"
+# Played from a typed time and paused as soon as Pause can be pressed: the
+# time display names the frame the preview shows. The preview's clock steps
+# about every second frame; from frame 42 to 81 a step's frame cut off lies
+# one before the frame the picture rounds to, which the display named.
+type_time 00000117
+wait_time "$before" 00:00:01:17 "a typed time"
+before=$now
+find_play
+find_pause
+idle=$(pixel "$PAUSEBAR" "$PLAYY")
+xdotool mousemove "$PLAYX" "$PLAYY" click 1
+pressed=
+for try in $(seq 50); do
+  snap
+  [ "$(pixel "$PAUSEBAR" "$PLAYY")" != "$idle" ] && { xdotool mousemove "$PAUSEX" "$PLAYY" click 1; pressed=1; break; }
+  sleep 0.1
+done
+[ -n "$pressed" ] || fail "Pause never became enabled after Play"
+wait_at_rest "the pause"
+ok "paused at $now"
+shot
+expect_frame "$now" "Pause"
+before=$now
+
+step 7 "chapter chosen"
 # A click in the scale's upper half adds a chapter at the nearest key
 # picture and chooses it: the preview shows the chapter's first frame.
 upper=$(timeline_scale $((TX + 4)) "$below" $((MY + MH - 20))) || fail "the track editor shows no scale"
 xdotool mousemove $((left + 150)) "$upper" click 1
 wait_time "$before" "" "a chapter chosen"
+# The press puts the mark under the pointer, the release on its key
+# picture: the display names each in turn.
+wait_at_rest "a chapter chosen"
 expect_frame "$now" "a chapter chosen"
 shot
 
-step 7 "end of playback"
+step 8 "end of playback"
 # A click on the scale, then Play: the video plays to its end and stops, and
 # the time display then names the frame the preview shows.
 xdotool mousemove $((left + 20)) "$lower" click 1
 wait_time "$before" "" "a click on the scale"
 before=$now
-# Play: the green triangle of the editor's tool bar, the lowest and rightmost
-# green above the preview (the main tool bar's green lies higher).
-top=$(echo "$preview" | awk -F'[x+]' '{ print $4 }')
-snap
-play=$(convert "$shot" -crop "${MW}x$((top - MY))+$MX+$MY" +repage txt:- | awk -v x="$MX" -v y="$MY" '
-  NR == 1 { next }
-  { split($1, at, "[,:]"); c = substr($3, 2, 6) }
-  c == "288C46" { n++; px[n] = x + at[1]; py[n] = y + at[2]; if (py[n] > low) low = py[n] }
-  END {
-    for (i = 1; i <= n; i++) if (py[i] > low - 16 && px[i] > right) right = px[i]
-    for (i = 1; i <= n; i++) if (py[i] > low - 16 && px[i] > right - 12) { k++; sx += px[i]; sy += py[i] }
-    if (k) print int(sx / k), int(sy / k)
-  }')
-[ -n "$play" ] || fail "no Play button on the track editor's tool bar"
-# shellcheck disable=SC2086
-set -- $play
-xdotool mousemove "$1" "$2" click 1
+find_play
+xdotool mousemove "$PLAYX" "$PLAYY" click 1
 wait_time "$before" "" "Play"
-# Stopped: the same reading three times over two seconds (the clip lasts five).
-same=0
-for try in $(seq 60); do
-  last=$now
-  sleep 0.7
-  snap
-  now=$(time_shown)
-  if [ -n "$now" ] && [ "$now" = "$last" ]; then
-    same=$((same + 1))
-    [ "$same" -ge 2 ] && break
-  else
-    same=0
-  fi
-done
-[ "$same" -ge 2 ] || fail "playback never stopped: the time display shows \"$now\""
+# Stopped (the clip lasts five seconds).
+wait_at_rest "the end of playback"
 ok "playback stopped at $now"
 shot
 expect_frame "$now" "the end of playback"

@@ -216,7 +216,11 @@ int CWndTrackPreviewD3D::GetCurrentFrame()
 {
     if (m_frameRate <= 0 || m_clockRate <= 0)
         return 0;
-    return int(std::trunc(double(m_clock.GetFrame()) * m_frameRate / m_clockRate));
+    // The frame the picture shows at the clock's step (rounded to the
+    // nearest video frame), so the time display names what is on screen.
+    const int t = m_clock.GetFrame();
+    const int shown = m_videoScene.FrameAt(t);
+    return shown >= 0 ? shown : int(std::trunc(double(t) * m_frameRate / m_clockRate));
 }
 
 void CWndTrackPreviewD3D::SeekTimecode(int hours, int minutes, int seconds, int frames)
