@@ -142,15 +142,7 @@ ok "No: the question closed, the program stays"
 keys alt+F4
 box=$(wait_message) || fail "no question on the second close"
 answer alt+y
-for i in $(seq 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program still runs 60 s after Yes"
-code=0
-wait "$pid" || code=$?
-pid=
-[ "$code" = 0 ] || fail "the program ended with $code after Yes"
+program_ends 60 Yes
 ok "Yes: the worker stopped, exit 0"
 
 step 4 "hand-over"

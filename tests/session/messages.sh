@@ -21,15 +21,7 @@ box=$(wait_message) || fail "no question on closing during a build"
 shot question
 give_keyboard "$box" 20 20
 xdotool key y
-for i in $(seq 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the program still runs 60 s after Y"
-code=0
-wait "$pid" || code=$?
-pid=
-[ "$code" = 0 ] || fail "the program ended with $code after Y"
+program_ends 60 Y
 ok "Y: the build stopped, exit 0"
 expect_no_crash_report
 echo "messages passed"

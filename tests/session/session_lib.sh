@@ -1086,6 +1086,22 @@ save_with_keys() {
 # TQ_FACTS_READER prints it.
 project_facts() { "${TQ_FACTS_READER:?the project reader}" "$project" || fail "the saved project cannot be read"; }
 
+# Waits (up to $1 seconds) until the program ends, which must be with
+# status 0; $2 names what ended it. $3, when given, is a command run every
+# tenth of a second meanwhile (a check that may fail the session).
+program_ends() {
+  for i in $(seq $(($1 * 10))); do
+    kill -0 "$pid" 2>/dev/null || break
+    [ -z "${3:-}" ] || $3
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program still runs $1 s after $2"
+  code=0
+  wait "$pid" || code=$?
+  pid=
+  [ "$code" = 0 ] || fail "the program ended with $code after $2"
+}
+
 # Waits (up to 10 s) until the program's window $1 is gone.
 wait_closed() {
   for i in $(seq 100); do

@@ -605,16 +605,6 @@ int CTimeLineScale::ClampToVideo(int frame) const
     return std::max(frame, 0);
 }
 
-bool CTimeLineScale::SnapMark(CDvdTrackMark* mark)
-{
-    const int n = NearestIFrame(mark->GetFrame());
-    if (n < 0 || n == mark->GetFrame() || mark->IsLocked())
-        return false;
-    mark->SetFrame(n);
-    m_pTrack->InsertMark(mark, TRUE);
-    return true;
-}
-
 namespace {
 
 std::vector<CDvdTrackMark*> MarksOf(const CDvdTrack& track)
@@ -627,58 +617,33 @@ std::vector<CDvdTrackMark*> MarksOf(const CDvdTrack& track)
 
 } // namespace
 
+// Showing a track changes nothing in it: its marks are shown where they lie.
+// Marks come to key frames when they are made or moved (the chapter
+// commands, the wizard, a drag, the marker page), not when they are looked
+// at; a mark an older project keeps between key frames stays there until the
+// user moves it.
 void CTimeLineScale::RebuildMarkers()
 {
     ClearMarkers();
-    m_iFrames.clear();
+    m_iFrames = TrackKeyFrames(m_pTrack);
     if (!m_pTrack) {
         Repaint();
         return;
     }
-    if (CMpegVideo* video = m_pTrack->GetVideoInfo()) {
-        if (video->GetKeyFrames(m_iFrames) != 0)
-            m_iFrames.clear();
-        std::sort(m_iFrames.begin(), m_iFrames.end());
-    }
-    bool changed = false;
-    std::vector<CDvdTrackMark*> duplicates;
-    std::vector<int> taken;
-    for (CDvdTrackMark* mark : MarksOf(*m_pTrack)) {
-        changed = SnapMark(mark) || changed;
-        if (std::find(taken.begin(), taken.end(), mark->GetFrame()) != taken.end()) {
-            duplicates.push_back(mark);
-            continue;
-        }
-        taken.push_back(mark->GetFrame());
+    for (CDvdTrackMark* mark : MarksOf(*m_pTrack))
         m_markers.push_back(new CTimeLineMarker(mark, mark->GetFrame()));
-    }
     std::stable_sort(m_markers.begin(), m_markers.end(),
                      [](const CTimeLineMarker* a, const CTimeLineMarker* b) { return a->GetFrame() < b->GetFrame(); });
-    for (CDvdTrackMark* mark : duplicates) {
-        if (m_pTrack->DeleteMark(mark, FALSE)) {
-            changed = true;
-            continue;
-        }
-        InsertMarker(new CTimeLineMarker(mark, mark->GetFrame()));
-    }
-    POSITION first = m_pTrack->GetFirstMarkPosition();
-    CDvdTrackMark* head = first ? m_pTrack->GetMarkAt(first) : nullptr;
-    if (!head || head->GetFrame() != 0) {
-        auto* mark = new CDvdTrackMark(0, m_pTrack);
-        mark->SetFrame(0);
-        mark->SetLocked(TRUE);
-        if (m_pTrack->InsertMark(mark, FALSE)) {
-            m_markers.insert(m_markers.begin(), new CTimeLineMarker(mark, 0));
-            changed = true;
-        } else {
-            delete mark;
-        }
-    } else {
-        head->SetLocked(TRUE);
-    }
-    if (changed)
-        Notify(m_marksChanged, 0, 0);
+    LockStartMark();
     Repaint();
+}
+
+void CTimeLineScale::LockStartMark()
+{
+    POSITION first = m_pTrack ? m_pTrack->GetFirstMarkPosition() : nullptr;
+    CDvdTrackMark* head = first ? m_pTrack->GetMarkAt(first) : nullptr;
+    if (head && head->GetFrame() == 0)
+        head->SetLocked(TRUE);
 }
 
 void CTimeLineScale::ReloadMarkers(BOOL notify)
@@ -687,16 +652,6 @@ void CTimeLineScale::ReloadMarkers(BOOL notify)
         ClearMarkers();
         Repaint();
         return;
-    }
-    std::vector<int> taken;
-    for (CDvdTrackMark* mark : MarksOf(*m_pTrack)) {
-        notify = SnapMark(mark) || notify;
-        if (std::find(taken.begin(), taken.end(), mark->GetFrame()) != taken.end()) {
-            m_pTrack->DeleteMark(mark, TRUE);
-            notify = TRUE;
-            continue;
-        }
-        taken.push_back(mark->GetFrame());
     }
     if (m_selected != &m_cursor)
         m_selected = nullptr;
@@ -727,8 +682,7 @@ void CTimeLineScale::ReloadMarkers(BOOL notify)
         if (mark == current)
             m_selected = marker;
     }
-    if (POSITION first = m_pTrack->GetFirstMarkPosition())
-        m_pTrack->GetMarkAt(first)->SetLocked(TRUE);
+    LockStartMark();
     Repaint();
     if (notify)
         Notify(m_marksChanged, 0, 0);

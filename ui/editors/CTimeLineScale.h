@@ -132,7 +132,11 @@ public:
     CTimeLineMarker* GetCursor() { return &m_cursor; }
 
     // ---- Chapter marks -----------------------------------------------------------
+    /// A marker for each of the new track's marks where it lies; showing a
+    /// track changes nothing in it (the start mark at frame 0 is locked).
     void RebuildMarkers();
+    /// Brings the markers in line with marks changed elsewhere; with notify
+    /// the marks-changed message goes to the owner.
     void ReloadMarkers(BOOL notify);
     void RefreshMarkers() { ReloadMarkers(FALSE); }
     /// The key frame nearest to frame (ties to the lower one); -1 with fewer
@@ -175,9 +179,9 @@ protected:
     void Notify(UINT message, WPARAM wParam, LPARAM lParam);
     void EndDrag();
     int ClampToVideo(int frame) const;
-    /// Snaps a mark to its nearest key frame (re-sorted in the track); true
-    /// when it moved.
-    bool SnapMark(CDvdTrackMark* mark);
+    /// Locks the track's first mark when it lies at frame 0 (the start of
+    /// the track, which neither moves nor goes).
+    void LockStartMark();
     void InsertMarker(CTimeLineMarker* marker);
     void RemoveMarker(CTimeLineMarker* marker);
     CTimeLineMarker* MarkerOf(const CDvdTrackMark* mark) const;

@@ -168,10 +168,6 @@ void CWndInspMarkerGen::CommitPosition()
     const double seconds = double(m_position.GetHour()) * 3600.0 + m_position.GetMinute() * 60.0 + m_position.GetSecond();
     const double exact = m_position.GetFrame() + seconds * rate + 0.5;
     const int frame = exact < double(INT_MAX) ? int(exact) : INT_MAX;
-    if (frame == m_mark->GetFrame()) {
-        ShowPosition();
-        return;
-    }
     CMpegVideo* video = track->GetVideoInfo();
     int count = 0;
     if (video) {
@@ -187,26 +183,25 @@ void CWndInspMarkerGen::CommitPosition()
         AppMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    // A chapter starts at the key frame nearest to its position: one typed
-    // inside another chapter's group of pictures would land on that
-    // chapter's frame, and the timeline would drop one of the two.
-    std::vector<int> keyFrames;
-    if (!video || video->GetKeyFrames(keyFrames) != 0)
-        keyFrames.clear();
-    std::sort(keyFrames.begin(), keyFrames.end());
-    const auto lands = [&keyFrames](int at) {
-        const int key = NearestKeyFrame(keyFrames, at);
-        return key >= 0 ? key : at;
-    };
+    // A chapter starts at a key frame: the mark goes to the one nearest to
+    // the position typed now, not later when the timeline shows it (showing
+    // changes nothing). One that lands on another chapter's frame, or on
+    // where another chapter kept from an older project would land, is taken.
+    const std::vector<int> keyFrames = TrackKeyFrames(track);
+    const int at = MarkFrameFor(keyFrames, frame);
+    if (at == m_mark->GetFrame()) {
+        ShowPosition();
+        return;
+    }
     for (POSITION pos = track->GetFirstMarkPosition(); pos;) {
         const CDvdTrackMark* other = track->GetNextMark(pos);
-        if (other != m_mark && lands(other->GetFrame()) == lands(frame)) {
+        if (other != m_mark && MarkFrameFor(keyFrames, other->GetFrame()) == at) {
             ShowPosition();
             AppMessageBox(CResString(kPositionTakenText), MB_OK | MB_ICONEXCLAMATION);
             return;
         }
     }
-    m_mark->SetFrame(frame);
+    m_mark->SetFrame(at);
     track->InsertMark(m_mark, TRUE);
     ShowPosition();
     Report();

@@ -23,6 +23,7 @@
 #include "ui/shell/CDlgSaveAs.h"
 #include "ui/shell/MessageHelpers.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -79,6 +80,27 @@ bool MayReplaceMarks(CDvdTrack* track, bool keepFirst)
     return AppMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// A new mark at the key frame nearest to `frame`, so the track holds it
+// where its chapter starts from the moment it is made. One landing on a
+// frame another mark already holds is left out (the earlier one stays).
+// False when the track takes no more marks.
+bool AddMarkAtKeyFrame(CDvdTrack* track, const std::vector<int>& keyFrames, int frame, const CString& name)
+{
+    const int at = MarkFrameFor(keyFrames, frame);
+    for (POSITION pos = track->GetFirstMarkPosition(); pos;) {
+        if (track->GetNextMark(pos)->GetFrame() == at)
+            return true;
+    }
+    auto* mark = new CDvdTrackMark(0, track);
+    mark->SetName(name);
+    mark->SetFrame(at);
+    if (!track->InsertMark(mark, FALSE)) {
+        delete mark;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void FramesToTimeCode(double rate, int frames, int& hours, int& minutes, int& seconds, int& frameRest)
@@ -125,6 +147,22 @@ int NearestKeyFrame(const std::vector<int>& keyFrames, int frame)
     return std::int64_t(keyFrames[hi]) - frame >= std::int64_t(frame) - keyFrames[lo] ? keyFrames[lo] : keyFrames[hi];
 }
 
+std::vector<int> TrackKeyFrames(const CDvdTrack* track)
+{
+    std::vector<int> keyFrames;
+    CMpegVideo* video = track ? track->GetVideoInfo() : nullptr;
+    if (!video || video->GetKeyFrames(keyFrames) != 0)
+        keyFrames.clear();
+    std::sort(keyFrames.begin(), keyFrames.end());
+    return keyFrames;
+}
+
+int MarkFrameFor(const std::vector<int>& keyFrames, int frame)
+{
+    const int key = NearestKeyFrame(keyFrames, frame);
+    return key >= 0 ? key : frame;
+}
+
 int FillChapterMarks(CDvdTrack* track, int count, double interval)
 {
     if (!track)
@@ -138,16 +176,11 @@ int FillChapterMarks(CDvdTrack* track, int count, double interval)
     if (count <= 0 || !(interval > 0.0))
         return 1;
     const double rate = track->GetFrameRate();
+    const std::vector<int> keyFrames = TrackKeyFrames(track);
     for (double t = 0.0; t < duration; t += interval) {
         const int frame = FrameOfSeconds(rate, t);
-        if (frame < 0)
+        if (frame < 0 || !AddMarkAtKeyFrame(track, keyFrames, frame, CString()))
             break;
-        auto* mark = new CDvdTrackMark(0, track);
-        mark->SetFrame(frame);
-        if (!track->InsertMark(mark, FALSE)) {
-            delete mark;
-            break;
-        }
         if (--count == 0)
             break;
     }
@@ -223,14 +256,10 @@ int ImportChapterMarks(CDvdTrack* track, CWnd* parent)
     if (entries.empty() || !MayReplaceMarks(track, true))
         return 0;
     track->RemoveAllMarks(TRUE);
+    const std::vector<int> keyFrames = TrackKeyFrames(track);
     for (const Entry& entry : entries) {
-        auto* mark = new CDvdTrackMark(0, track);
-        mark->SetName(entry.text);
-        mark->SetFrame(entry.frame);
-        if (!track->InsertMark(mark, FALSE)) {
-            delete mark;
+        if (!AddMarkAtKeyFrame(track, keyFrames, entry.frame, entry.text))
             break;
-        }
     }
     return 1;
 }

@@ -37,9 +37,18 @@ CString TimeCodeText(double rate, int frames);
 /// fewer than two key frames, when marks do not snap at all.
 int NearestKeyFrame(const std::vector<int>& keyFrames, int frame);
 
+/// The key frames of the track's video in ascending order; empty without
+/// a video or its index.
+std::vector<int> TrackKeyFrames(const CDvdTrack* track);
+/// Where a chapter mark meant for `frame` lies: the nearest key frame, or
+/// `frame` itself when marks do not snap.
+int MarkFrameFor(const std::vector<int>& keyFrames, int frame);
+
 /// Replaces the track's marks by at most `count` marks `interval` seconds
-/// apart from frame 0 (interval 0: the video's length over count). 0 when
-/// the track has no video length, leaving the marks; else 1.
+/// apart from frame 0 (interval 0: the video's length over count), each at
+/// its nearest key frame; a mark that would land on an earlier one's frame
+/// is left out. 0 when the track has no video length, leaving the marks;
+/// else 1.
 int FillChapterMarks(CDvdTrack* track, int count, double interval);
 /// How many jumps (of buttons, menus, play lists or marks that stay) lead
 /// to the track's marks that replacing them takes away: every mark, or
@@ -49,7 +58,8 @@ int CountReplacedMarkTargets(CDvdTrack* track, bool keepFirst);
 /// Cancel, or when the user keeps marks that jumps lead to.
 int CreateChapterMarksDlg(CDvdTrack* track);
 /// Replaces the marks after the first with a chapter list's entries, once
-/// the list has been read; 0 on Cancel, for a file no importer reads, when
+/// the list has been read, each at its nearest key frame (an entry landing
+/// on an earlier mark's frame is left out); 0 on Cancel, for a file no importer reads, when
 /// the list gave no entry, or when the user keeps marks that jumps lead to.
 int ImportChapterMarks(CDvdTrack* track, CWnd* parent);
 /// Writes the marks as a chapter list; 0 on Cancel or when it cannot be written.

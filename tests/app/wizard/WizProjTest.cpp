@@ -23,6 +23,11 @@ namespace {
 
 using droptest::SuiteMedia;
 
+// Marks land on key frames, one every 12 pictures in good.mpg (a second
+// at 25 a second): three marks this far apart are three chapters, where
+// three spread evenly over its 25 pictures land on two key frames.
+constexpr double kKeyGop = 12 / 25.0;
+
 class WizProjTest : public droptest::DropTest {
 protected:
     static void SetUpTestSuite()
@@ -146,7 +151,7 @@ TEST_F(WizProjTest, WithoutMenusOrTargetThePlayListStartsTheDisc)
     WizProjSettings settings;
     settings.mainEnabled = FALSE;
     settings.chapterEnabled = FALSE;
-    settings.tracks.push_back(Entry("good.mpg"));
+    settings.tracks.push_back(Entry("good.mpg", 3, kKeyGop));
     settings.tracks.push_back(Entry("good.mpg", 2, 0.4));
     // Audio the disc cannot take is said, and that track goes on without it.
     settings.tracks.push_back(Entry("good.mpg", 1));
@@ -198,8 +203,8 @@ TEST_F(WizProjTest, ChapterMenusOnlyEndEachTrackInTheMenuOfItsFirstMark)
     WizProjSettings settings;
     LoadTwoButtonStyle(settings.chapterStyle, "chapters.dms");
     settings.mainEnabled = FALSE;
-    settings.tracks.push_back(Entry("good.mpg", 3));
-    settings.tracks.push_back(Entry("good.mpg", 3));
+    settings.tracks.push_back(Entry("good.mpg", 3, kKeyGop));
+    settings.tracks.push_back(Entry("good.mpg", 3, kKeyGop));
     ASSERT_EQ(FinishWizardProject(project, settings), WizProjResult::Done);
     ASSERT_EQ(project.GetMenuCount(), 3);  // six marks, two a page
     EXPECT_EQ(project.GetFirstPlay(), project.GetMenuAt(0));

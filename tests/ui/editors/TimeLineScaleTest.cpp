@@ -207,19 +207,33 @@ TEST_F(ScaleTest, TabChangeAsksTheOwner)
 
 // ---- Chapter marks ----------------------------------------------------------------------------------------
 
-TEST_F(ScaleTest, ShowingATrackSnapsItsMarksAndReportsOnce)
+// Looking at a track changes nothing in it: marks an older project keeps
+// between key frames, even two that would land on one key frame, are shown
+// where they lie, and nothing is reported; the start mark is locked. A track
+// without video gains no start mark by being shown.
+TEST_F(ScaleTest, ShowingATrackLeavesItsMarksWhereTheyLie)
 {
     CDvdTrack* track = TrackWith("gop");
-    track->AddMark(0, 13, nullptr);   // -> 12
-    track->AddMark(0, 131, nullptr);  // -> 130 (forced)
-    track->AddMark(0, 14, nullptr);   // -> 12 again: a duplicate
+    track->AddMark(0, 13, nullptr);
+    track->AddMark(0, 131, nullptr);
+    track->AddMark(0, 14, nullptr);
+    const std::vector<int> before = MarkFrames(*track);
     scale.SetTrack(track);
-    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0, 12, 130}));
-    EXPECT_EQ(owner.Count(kMarks), 1);
-    ASSERT_EQ(scale.GetMarkers().size(), 3u);
+    EXPECT_EQ(MarkFrames(*track), before);
+    EXPECT_EQ(owner.Count(kMarks), 0);
+    ASSERT_EQ(scale.GetMarkers().size(), 4u);
+    std::vector<int> shown;
+    for (const CTimeLineMarker* marker : scale.GetMarkers())
+        shown.push_back(marker->GetFrame());
+    EXPECT_EQ(shown, before);
     EXPECT_TRUE(scale.GetMarkers()[0]->IsLocked());
-    owner.Clear();
-    scale.SetTrack(track);
+    scale.RefreshMarkers();
+    EXPECT_EQ(MarkFrames(*track), before);
+    EXPECT_EQ(owner.Count(kMarks), 0);
+
+    CDvdTrack* empty = bound->project.AddTrack(-1, nullptr);
+    scale.SetTrack(empty);
+    EXPECT_EQ(empty->GetMarkCount(), 0);
     EXPECT_EQ(owner.Count(kMarks), 0);
 }
 
@@ -359,19 +373,6 @@ TEST_F(ScaleTest, DroppingOnAMarkMerges)
     owner.Clear();
     Drag(X(96), X(96), true);
     EXPECT_EQ(owner.Count(kMarks), 0);
-}
-
-TEST_F(ScaleTest, ReloadKeepsTheFirstOfTwoMarksThatSnapTogether)
-{
-    CDvdTrack* track = TrackWith("gop");
-    scale.SetTrack(track);
-    CDvdTrackMark* first = track->AddMark(0, 127, nullptr);
-    track->AddMark(0, 129, nullptr);
-    owner.Clear();
-    scale.ReloadMarkers(TRUE);
-    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0, 130}));
-    EXPECT_NE(track->FindMark(first), nullptr);
-    EXPECT_EQ(owner.Count(kMarks), 1);
 }
 
 TEST_F(ScaleTest, RemoveAllKeepsTheLockedStartMark)

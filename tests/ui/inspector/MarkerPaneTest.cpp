@@ -135,9 +135,12 @@ TEST_F(MarkerPaneTest, TypedPositionsAreRefusedOnTheLockedMarkPastTheVideoAndOnA
         EXPECT_EQ(PositionShown(), shown);
     }
     EXPECT_TRUE(Changes().empty());
+    // A position taken goes to its key frame at once (the timeline only
+    // shows it).
     TypePosition(0, 0, 0, 7);  // starts at key frame 12, which no chapter has
-    EXPECT_EQ(second->GetFrame(), 7);
-    TypePosition(0, 0, 59, 24);  // the last frame, 1499
+    EXPECT_EQ(second->GetFrame(), 12);
+    EXPECT_EQ(PositionShown(), u"00:00:00:12");
+    TypePosition(0, 0, 59, 24);  // the last frame, 1499, a key frame of its own
     EXPECT_EQ(second->GetFrame(), 1499);
     EXPECT_EQ(track->GetMarkIndex(second), 2);
     EXPECT_EQ(Changes(), Heard(2, kReport.front()));

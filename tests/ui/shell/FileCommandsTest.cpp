@@ -79,14 +79,21 @@ TEST_F(FileCommandsTest, FillSpreadsMarksFromFrameZero)
     std::vector<int> frames;
     for (const Mark& m : Marks(*track))
         frames.push_back(m.frame);
-    EXPECT_EQ(frames, (std::vector<int>{0, 167, 333, 500, 667, 833, 1000, 1167, 1333}));
+    // Every ninth of the minute, at its nearest key frame (one every 12).
+    EXPECT_EQ(frames, (std::vector<int>{0, 168, 336, 504, 672, 828, 996, 1164, 1332}));
 
     ASSERT_EQ(FillChapterMarks(track, 9, 300.0), 1);
     EXPECT_EQ(Marks(*track), (std::vector<Mark>{{0, ""}}));
 
-    // The track's limit ends the spreading.
+    // Marks 5 frames apart land on each key frame once, until the track's
+    // limit ends the spreading.
     ASSERT_EQ(FillChapterMarks(track, 500, 0.2), 1);
     EXPECT_EQ(track->GetMarkCount(), CDvdTrack::kMaxMarks);
+    int expected = 0;
+    for (const Mark& m : Marks(*track)) {
+        EXPECT_EQ(m.frame, expected);
+        expected += 12;
+    }
 
     // Without a video length nothing changes.
     CDvdTrack* empty = bound.project.AddTrack(-1, nullptr);
@@ -102,14 +109,15 @@ TEST_F(FileCommandsTest, ImportKeepsTheFirstMarkAndReadsBeforeReplacing)
     track->AddMark(0, 100, u"old");
     const std::vector<Mark> before = Marks(*track);
 
-    // Times out of any frame's reach are passed over; equal frames keep
-    // the list's order after the kept start mark.
+    // Times out of any frame's reach are passed over; each entry goes to
+    // its nearest key frame (one every 12), and one landing where a mark
+    // already lies is left out: the kept start mark, then the list's first.
     assettest::WriteText(Media("list.txt"), "00:00:02.00 Two\r\n00:00:00 Start again\r\n00:00:01 One\r\n"
                                             "99999999:00:00 Far\r\n00:00:02 Two b\r\n");
     AnswerFile(Media("list.txt"));
     ASSERT_EQ(ImportChapterMarks(track, nullptr), 1);
     EXPECT_EQ(Marks(*track),
-              (std::vector<Mark>{{0, ""}, {0, "Start again"}, {25, "One"}, {50, "Two"}, {50, "Two b"}}));
+              (std::vector<Mark>{{0, ""}, {24, "One"}, {48, "Two"}}));
 
     // A list without times is refused by every importer: the box, marks kept.
     const std::vector<Mark> imported = Marks(*track);
@@ -175,7 +183,7 @@ TEST_F(FileCommandsTest, ReplacingMarksThatJumpsLeadToAsksFirst)
     AnswerFile(Media("list.txt"));
     AnswerBox(IDYES);
     EXPECT_EQ(ImportChapterMarks(track, nullptr), 1);
-    EXPECT_EQ(Marks(*track), (std::vector<Mark>{{0, ""}, {25, "One"}}));
+    EXPECT_EQ(Marks(*track), (std::vector<Mark>{{0, ""}, {24, "One"}}));  // at its key frame
     EXPECT_EQ(menu->GetTarget(), nullptr);
     EXPECT_EQ(list->GetTarget(), nullptr);
     EXPECT_EQ(CModalResponder::Get().Pending(), 0u);
