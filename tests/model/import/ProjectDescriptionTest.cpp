@@ -4,6 +4,7 @@
 // object.
 
 #include "tests/fixtures/SampleDescription.h"
+#include "tests/fixtures/TestMedia.h"
 #include "tests/model/menus/CDvdMenuTestSupport.h"
 
 #include "core/files/CXmlDocument.h"
@@ -139,6 +140,11 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
         noise[i] = static_cast<char>((i * 7919u + 13u) % 251u);
     assettest::WriteText(Media("noise.srt"), noise);
     std::filesystem::create_directories(Media("folder.mpg"));
+    // A video of a picture size no disc takes, and a sound of 44.1 kHz.
+    ASSERT_TRUE(fixtures::RunCommandsTogether(
+        {fixtures::FfmpegCommand("-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -c:v mpeg2video -f vob",
+                                 Media("small.mpg")),
+         fixtures::FfmpegCommand("-f lavfi -i sine=sample_rate=44100:duration=1 -c:a ac3", Media("cd.ac3"))}));
     const std::string longName = std::string(300, 'n') + ".mpg";
     struct Row {
         const char* name;
@@ -148,6 +154,10 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
     };
     const Row rows[] = {
         {"a text file as the video", "<video>notes.mpg</video>", "", "notes.mpg of the track T is damaged and is left out."},
+        {"a video of a size no disc takes", "<video>small.mpg</video>", "",
+         "small.mpg of the track T is left out. Its picture size is not a"},
+        {"a sound of 44.1 kHz", "<audio>cd.ac3</audio>", "",
+         "cd.ac3 of the track T is left out. This audio cannot go on a DVD. Its sample rate is not 48 kHz."},
         {"a text file as the audio", "<audio>notes.txt</audio>", "",
          "notes.txt of the track T is left out. The program cannot read files of this type."},
         {"a device as the video", "<video>/dev/zero</video>", "",
