@@ -330,8 +330,11 @@ int VarnelSupWriter::WriteSubpicture(const VarnelSubpicture* sub)
     std::uint8_t* unit = scratch.get();
     const double start = sub->GetStartTime();
     if (start >= 0) {
-        // 27 MHz ticks of a whole number of 1/27 s.
-        const auto ticks = static_cast<std::uint64_t>(std::floor(start * 27.0)) * 1000000u;
+        // The start in 27 MHz ticks, to the nearest tick: rounded down to a
+        // whole 1/27 s it could fall up to 37 ms before the picture it starts
+        // on, and a unit that starts on a chapter's first picture would then
+        // belong to the chapter before, which a chapter jump never reads.
+        const auto ticks = static_cast<std::uint64_t>(std::llround(start * 27000000.0));
         VarnelStoreBigEndian(unit, static_cast<std::uint32_t>(ticks >> 32), 4);
         VarnelStoreBigEndian(unit + 4, static_cast<std::uint32_t>(ticks), 4);
         unit += 8;

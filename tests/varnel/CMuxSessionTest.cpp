@@ -411,7 +411,7 @@ TEST_F(MuxedDisc, SubtitlesComeBackFromTheExtractor)
         const std::string xml = RunTool("cd " + out.path() + " && spuunmux -F PAL -p p.rgb -s " +
                                         std::to_string(row.stream) + " -o " + base + " " + Dir() + "/title.vob && cat " +
                                         base + ".xml");
-        // <spu image="..." start="00:00:00.48" end="00:00:01.47" xoffset="100" yoffset="400" />
+        // <spu image="..." start="00:00:00.50" end="00:00:01.49" xoffset="100" yoffset="400" />
         std::size_t at = 0;
         for (int k = 0; k <= index[row.stream]; ++k)
             at = xml.find("<spu ", at + 1);
@@ -425,9 +425,8 @@ TEST_F(MuxedDisc, SubtitlesComeBackFromTheExtractor)
             return std::stoi(t.substr(0, 2)) * 3600 + std::stoi(t.substr(3, 2)) * 60 + std::stod(t.substr(6));
         };
         const Subtitle& s = row.subtitle;
-        const double start = std::floor(s.start * 27) / 27; // a whole number of 1/27 s
-        const double end = start + std::floor(s.duration * 90000 / 1024) * 1024 / 90000;
-        EXPECT_NEAR(seconds(attribute("start")), start, 0.011);
+        const double end = s.start + std::floor(s.duration * 90000 / 1024) * 1024 / 90000;
+        EXPECT_NEAR(seconds(attribute("start")), s.start, 0.011);
         EXPECT_NEAR(seconds(attribute("end")), end, 0.011);
         EXPECT_EQ(attribute("xoffset"), std::to_string(s.x));
         EXPECT_EQ(attribute("yoffset"), std::to_string(s.y));

@@ -221,12 +221,11 @@ TEST_F(MuxLeadTest, SubtitlesWaitForTheVobuThatShowsTheirStart)
                      video + "'"),
               "");
     ASSERT_TRUE(muxmedia::WriteAc3(audio, 6));
-    // The unit writer keeps a start in whole 1/27 s: steps of it at 2.0, 3.0
-    // and 4.0 s (GOP starts and 0.2 s after one), 0.852 and 4.815 s (a picture
-    // after one) and 3.926 s (a GOP's last picture).
+    // Starts at 2.0, 3.0 and 4.0 s (GOP starts and 0.2 s after one), 0.84 and
+    // 4.84 s (a picture after one), 3.96 s (a GOP's last picture) and 1.37 s.
     std::vector<muxmedia::Subtitle> subtitles;
-    for (const int step : {23, 37, 54, 81, 106, 108, 130})
-        subtitles.push_back({(step + 0.25) / 27, 0.3, 40, 380, 640, 120});
+    for (const double start : {0.84, 1.37, 2.0, 3.0, 3.96, 4.0, 4.84})
+        subtitles.push_back({start, 0.3, 40, 380, 640, 120});
     const std::string sup = m_dir / "busy.sup";
     ASSERT_TRUE(muxmedia::WriteSubtitles(sup, subtitles));
     const std::string vob = m_dir / "busy.vob";

@@ -108,7 +108,7 @@ TEST(VarnelSubpicture, TimedUnitHasItsTimeAndStop)
     const auto bytes = Written(*sub);
     ASSERT_GE(bytes.size(), 8u);
     const std::uint64_t ticks = static_cast<std::uint64_t>(Be(&bytes[0], 4)) << 32 | Be(&bytes[4], 4);
-    EXPECT_EQ(ticks, 283000000u);
+    EXPECT_EQ(ticks, 283500000u); // 10.5 s exactly
     const std::uint8_t* unit = &bytes[8];
     EXPECT_EQ(Be(unit, 2), bytes.size() - 8);
     // First sequence: colours, contrast, area, fields, start; then the stop 263 units later.

@@ -390,17 +390,19 @@ TEST_F(DiscCheckersTest, AChapterButtonsStreamChoiceReachesItsTitle)
 
 namespace {
 
-// A 10-second film of five chapters of 2 s (closed GOPs of 10 pictures, so
-// every chapter opens a VOBU of its own) at 8 Mbit/s, so that the multiplex
-// has room to spare while the video waits for its buffer, whose subtitles
-// begin on a chapter's first picture, a picture later, and 0.2 and 0.9 s after
-// a chapter's start. A multiplexer that sends each subtitle as soon as it may
-// (a second early) puts them into the cell before.
+// A 10-second film of five chapters (closed GOPs of 10 pictures, so every
+// chapter opens a VOBU of its own) at 8 Mbit/s, so that the multiplex has room
+// to spare while the video waits for its buffer, whose subtitles begin on a
+// chapter's first picture, a picture later, and 0.2 and 0.92 s after a
+// chapter's start. A multiplexer that sends each subtitle as soon as it may (a
+// second early) puts them into the cell before. The chapters start between
+// whole seconds, where a start kept only to a whole 1/27 s falls before the
+// chapter's first picture.
 struct ChapterCue {
     int frame;    // the chapter's first picture
     double start; // the subtitle's start in seconds
 };
-constexpr ChapterCue kChapterCues[] = {{0, 0.6}, {50, 2.0}, {100, 4.2}, {150, 6.9}, {200, 8.04}};
+constexpr ChapterCue kChapterCues[] = {{0, 0.6}, {60, 2.4}, {110, 4.6}, {160, 7.32}, {210, 8.44}};
 
 class ChapterSubtitlesTest : public BuildTest {
 protected:
@@ -498,10 +500,10 @@ TEST_F(ChapterSubtitlesTest, AChapterButtonMeetsTheSubtitleOfItsChapter)
         keys += " select " + std::to_string(n) + " activate";
         expected.push_back("chapter " + std::to_string(n) + ": subtitle " + std::to_string(n));
     }
-    // The subtitle whose start the unit's time is (the unit writer keeps whole 1/27 s).
+    // The subtitle whose start the unit's time is.
     const auto cue = [](double seconds) {
         for (std::size_t n = 0; n < std::size(kChapterCues); ++n)
-            if (seconds > kChapterCues[n].start - 0.04 && seconds < kChapterCues[n].start + 0.002)
+            if (seconds > kChapterCues[n].start - 0.002 && seconds < kChapterCues[n].start + 0.002)
                 return std::to_string(n + 1);
         return "at " + std::to_string(seconds);
     };
