@@ -49,6 +49,12 @@ struct NMHDR {
     UINT code = 0;
 };
 using LPNMHDR = NMHDR*;
+// The notification codes the common controls share.
+constexpr UINT NM_FIRST = 0;
+constexpr UINT NM_CLICK = NM_FIRST - 2;
+constexpr UINT NM_DBLCLK = NM_FIRST - 3;
+constexpr UINT NM_RCLICK = NM_FIRST - 5;
+constexpr UINT NM_CUSTOMDRAW = NM_FIRST - 12;
 
 // Owner drawing: WM_DRAWITEM and WM_MEASUREITEM records.
 constexpr UINT ODT_MENU = 1;

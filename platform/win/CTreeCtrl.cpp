@@ -163,6 +163,19 @@ public:
         bool renameArmed = false;
         bool eventFilter(QObject*, QEvent* event) override
         {
+            const bool press =
+                event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+            if ((press || event->type() == QEvent::MouseButtonRelease)
+                && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+                // The right button leaves the selection where it is: the
+                // owner hears of the click when the button comes up and
+                // chooses what to select and show.
+                if (press)
+                    host->m_control->setFocus(Qt::MouseFocusReason);
+                else
+                    host->RightClick(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+                return true;
+            }
             if (event->type() == QEvent::MouseButtonPress) {
                 auto* mouse = static_cast<QMouseEvent*>(event);
                 pressAt = mouse->position().toPoint();
@@ -207,6 +220,18 @@ protected:
     bool ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
+    // NM_RCLICK to the owner; unless it answers non-zero, WM_CONTEXTMENU at
+    // the pointer to the tree itself, which passes it on to its parent.
+    void RightClick(const QPoint& global)
+    {
+        const HWND hwnd = Hwnd();
+        NMHDR header;
+        if (Notify(NM_RCLICK, &header) != 0 || !::IsWindow(hwnd))
+            return;
+        const LPARAM at = MAKELPARAM(WORD(SHORT(global.x())), WORD(SHORT(global.y())));
+        ::SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), at);
+    }
+
     void Expanded(QTreeWidgetItem* item, bool expanded)
     {
         if (m_quiet)

@@ -4,7 +4,9 @@
 // followed. Notifications go to the owner as WM_NOTIFY with the W codes:
 // TVN_ITEMEXPANDING (non-zero answer keeps the item as it is), then
 // TVN_ITEMEXPANDED; TVN_SELCHANGED; TVN_BEGINDRAG; TVN_BEGIN/ENDLABELEDIT;
-// TVN_DELETEITEM; TVN_KEYDOWN.
+// TVN_DELETEITEM; TVN_KEYDOWN; NM_RCLICK when the right button comes up (the
+// selection stays; an answer of 0 sends WM_CONTEXTMENU at the pointer to the
+// tree, which passes it to its parent).
 
 #include "platform/win/WinMsgMap.h"
 

@@ -1696,6 +1696,16 @@ bool WinHost::DefaultProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam,
         if (CWnd* parent = wnd->GetParent(); parent && (wnd->GetStyle() & WS_CHILD))
             *result = parent->SendMessage(WM_CONTEXTMENU, wParam, lParam);
         return true;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // The menu key and Shift+F10 ask the window with the keyboard for its
+        // context menu; the point (-1, -1) tells the window to show it at
+        // its selection, not at the pointer.
+        if (wParam == VK_APPS || (wParam == VK_F10 && ::GetKeyState(VK_SHIFT) < 0)) {
+            wnd->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hwnd), PointParam(-1, -1));
+            return true;
+        }
+        break;
     case WM_MOUSEWHEEL:
         if (m_pending && m_pending->type() == QEvent::Wheel)
             RunPendingDefault();

@@ -20,6 +20,7 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_Up, VK_UP},           {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
     {Qt::Key_Insert, VK_INSERT},   {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Plus, VK_ADD},
     {Qt::Key_Minus, VK_SUBTRACT},  {Qt::Key_BracketLeft, VK_OEM_4}, {Qt::Key_BracketRight, VK_OEM_6},
+    {Qt::Key_Menu, VK_APPS},
 };
 
 }  // namespace

@@ -13,6 +13,9 @@
 //   media track <index> audio <slot> <file> <stream of the file>
 //   media menu <index> background <file> | overlay <file> | audio <file>
 //   media menu <index> item <index> button|zone <file>
+// and the play lists and the disc's first play (a kind as a button's):
+//   playlist <index> name <name>
+//   first <kind> <target's name>
 // Usage: project_facts_reader <project file>
 
 #include "model/menus/CDvdMenu.h"
@@ -24,6 +27,7 @@
 #include "model/menus/CMenuVisual.h"
 #include "model/objects/CDvdProject.h"
 #include "model/objects/ModelClasses.h"
+#include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 #include "tests/ui/editors/ProjectFileSupport.h"
@@ -133,5 +137,10 @@ int main(int argc, char** argv)
         PrintTrack(t, project.GetTrackAt(t));
     for (int m = 0; m < project.GetMenuCount(); ++m)
         PrintMenu(m, project.GetMenuAt(m));
+    for (int p = 0; p < project.GetPlayListCount(); ++p)
+        std::printf("playlist %d name %s\n", p, qPrintable(Utf8(project.GetPlayListAt(p)->GetName())));
+    const CDvdTgtProjObj* first = project.GetFirstPlay();
+    std::printf("first %s %s\n", first ? first->GetRuntimeClass()->m_lpszClassName : "none",
+                qPrintable(TargetName(first)));
     return 0;
 }

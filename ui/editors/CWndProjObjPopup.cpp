@@ -75,7 +75,9 @@ BOOL CWndProjObjPopup::OnCmdMsg(UINT id, int code, void* extra, void* handlerInf
     if (code == CN_COMMAND) {
         if (handlerInfo)
             return listener || CWnd::OnCmdMsg(id, code, extra, handlerInfo);
-        if (listener && !HandlesCommand(id))
+        // The window's own commands (the first-play targets of the project
+        // tree's menu) have no listener: they are asked for first.
+        if (!HandlesCommand(id) && listener)
             listener->OnCommand(id);
         return CWnd::OnCmdMsg(id, code, extra, handlerInfo);
     }

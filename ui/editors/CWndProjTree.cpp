@@ -5,7 +5,6 @@
 #include "platform/gdi/CGdiObject.h"
 #include "platform/kit/CExtPopupMenuWnd.h"
 #include "platform/lang/CLangModule.h"
-#include "platform/win/CListCtrl.h"
 #include "platform/win/CMenu.h"
 #include "platform/win/WinHost.h"
 #include "platform/win/WinResources.h"
@@ -126,6 +125,7 @@ BEGIN_MESSAGE_MAP(CWndProjTree, CCtrlDragTree)
     ON_NOTIFY_REFLECT(TVN_ENDLABELEDITW, OnEndLabelEdit)
     ON_NOTIFY_REFLECT(TVN_KEYDOWN, OnKeyDown)
     ON_NOTIFY_REFLECT(NM_RCLICK, OnRightClick)
+    ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 CWndProjTree::CWndProjTree() = default;
@@ -473,6 +473,27 @@ void CWndProjTree::OnRightClick(NMHDR*, LRESULT* result)
     HTREEITEM item = HitTest(client);
     if (item)
         ShowContextMenu(item, screen);
+}
+
+void CWndProjTree::OnContextMenu(CWnd*, CPoint screen)
+{
+    POINT at{screen.x, screen.y};
+    HTREEITEM item = nullptr;
+    if (screen.x == -1 && screen.y == -1) {
+        // The menu key or Shift+F10: the menu opens under the selected item's text.
+        item = GetSelectedItem();
+        RECT rect;
+        if (!item || !EnsureVisible(item) || !GetItemRect(item, &rect, TRUE))
+            return;
+        at = POINT{rect.left, rect.bottom};
+        ClientToScreen(&at);
+    } else {
+        POINT client = at;
+        ScreenToClient(&client);
+        item = HitTest(client);
+    }
+    if (item)
+        ShowContextMenu(item, at);
 }
 
 void CWndProjTree::ShowContextMenu(HTREEITEM item, POINT screen)

@@ -77,7 +77,7 @@ public:
     /// keeps (the project for the root), or null.
     CDvdProjObj* ObjectOf(HTREEITEM item) const;
 
-    /// What the context menu does for an item at a screen point.
+    /// Selects the item and shows its context menu at the screen point.
     void ShowContextMenu(HTREEITEM item, POINT screen);
     void OnEditCopy();
     void OnEditCut();
@@ -96,6 +96,8 @@ protected:
     void OnEndLabelEdit(NMHDR* notify, LRESULT* result);
     void OnKeyDown(NMHDR* notify, LRESULT* result);
     void OnRightClick(NMHDR* notify, LRESULT* result);
+    /// From the keyboard (the point -1, -1): the selected item's menu, at the item.
+    void OnContextMenu(CWnd* wnd, CPoint screen);
 
     bool IsGroup(HTREEITEM item) const;
     /// True while the focus is in the label editor of an item.
