@@ -1,5 +1,8 @@
 #include "create/pipeline/CBuildStep.h"
 
+#include "assets/audio/CAudioSource.h"
+#include "assets/audio/ConvertAudioStream.h"
+#include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "create/pipeline/CEncodeCache.h"
@@ -7,10 +10,13 @@
 #include "varnel/CMuxSession.h"
 #include "varnel/VarnelError.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -39,6 +45,30 @@ constexpr VarnelWords kVarnelWords[] = {
     {-504, 788}, {-505, 789}, {-506, 790}, {-507, 791}, {-508, 792}, {-606, 793}, {-700, 794}, {-701, 795},
 };
 constexpr UINT kUnknownVarnelWords = 739;
+
+// Whether the file system holding path has no room left: a block appended to
+// the file is refused for want of space. Only the part of a product that
+// failed is probed; it is deleted afterwards.
+bool NoRoomFor(const CString& path)
+{
+    std::FILE* file = std::fopen(path.ToUtf8().c_str(), "ab");
+    if (!file)
+        return errno == ENOSPC || errno == EDQUOT;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const std::vector<char> block(64 * 1024);
+    errno = 0;
+    const bool written = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    const int error = errno;
+    std::fclose(file);
+    return !written && (error == ENOSPC || error == EDQUOT);
+}
+
+CString Formatted(UINT textId, const CString& a, const CString& b = CString())
+{
+    CString text;
+    text.Format(CResString(textId), a.GetString(), b.GetString());
+    return text;
+}
 
 } // namespace
 
@@ -166,10 +196,93 @@ void CBuildStep::SetConcernedText(const CString& text)
     m_stepText = m_concernText != 0 ? ConcernText(m_concernText, m_concernName, text) : text;
 }
 
+void CBuildStep::SetFileFailureText(const CString& source, const CString& target, int status)
+{
+    CString words;
+    if (!source.IsEmpty() && !std::filesystem::exists(FsPath(source)))
+        words = Formatted(kFileMissingText, source);
+    else if (!source.IsEmpty() && (status == READ_FILE_ERR || !FileHasData(source)))
+        words = Formatted(kFileUnreadableText, source);
+    else if (target.IsEmpty())
+        words = Formatted(kFileUnreadableText, source);
+    else if (NoRoomFor(PartName(target)))
+        words = Formatted(kDiskFullText, target);
+    else if (status == WRITE_FILE_ERR || status == READ_OR_WRITE_FILE_ERR)
+        words = Formatted(kNotWrittenText, target);
+    else if (source.IsEmpty())
+        words = Formatted(kNotMadeText, target);
+    else
+        words = Formatted(kNotMadeFromText, target, source);
+    CString code;
+    DvdErrGetName(status, code);
+    SetConcernedText(words + u" (" + code + u")");
+}
+
+int CBuildStep::SourcePath(const CAssetToken& token, CString& path)
+{
+    CAssetManager& assets = CAssetManager::Instance();
+    const int status = assets.GetFilePath(token, path, CAssetManager::PATH_EXTRACT);
+    if (status != 0)
+        SetFileFailureText(assets.ExpectedPath(token), CString(), status);
+    return status;
+}
+
+int CBuildStep::CheckSource(const CString& source)
+{
+    if (FileHasData(source))
+        return 0;
+    SetFileFailureText(source, CString(), READ_FILE_ERR);
+    return READ_FILE_ERR;
+}
+
+int CBuildStep::WriteAudioStream(CAudioInfo* audio, int stream, bool extract, const CString& source,
+                                 const CString& target)
+{
+    if (!extract)
+        return WriteStream(source, target, [&](const CString& part) {
+            return ConvertAudioStream(audio, stream, 1, m_job, part);
+        });
+    CAudioSource reader;
+    if (const int status = reader.Open(audio, stream, CAudioSource::FLAG_HEADER)) {
+        if (status != kUserInterrupted)
+            SetFileFailureText(source, CString(), status);
+        return status;
+    }
+    return WriteStream(source, target, [&](const CString& part) { return reader.WriteToFile(part, m_job); });
+}
+
+int CBuildStep::FailBadAudio(const CString& source, int status)
+{
+    CString code;
+    DvdErrGetName(status, code);
+    SetConcernedText(Formatted(kBadAudioText, source) + u" (" + code + u")");
+    return status;
+}
+
+int CBuildStep::WriteStream(const CString& source, const CString& target,
+                            const std::function<int(const CString&)>& write)
+{
+    int status = write(PartName(target));
+    if (status == 0 && CommitPart(target))
+        return 0;
+    if (status == 0)
+        status = kWriteFileErr;
+    if (status != kUserInterrupted && m_stepText.IsEmpty())
+        SetFileFailureText(source, target, status);
+    DropPart(target);
+    return status;
+}
+
 int CBuildStep::Fail(int status)
 {
-    if (status != 0 && m_stepText.IsEmpty())
-        DvdErrGetName(status, m_stepText);
+    if (status == 0 || !m_stepText.IsEmpty())
+        return status;
+    CString code;
+    DvdErrGetName(status, code);
+    if (status == kUserInterrupted)
+        m_stepText = code;
+    else
+        SetConcernedText(code);
     return status;
 }
 
@@ -204,11 +317,14 @@ int CBuildStep::RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMa
         map.SetAt(object, file);
         return 0;
     }
+    if (rc == 0) {
+        SetFileFailureText(CString(), file, kWriteFileErr);
+        DropPart(file);
+        return kWriteFileErr;
+    }
     DropPart(file);
     if (rc == VARNEL_USER_INTERRUPT)
         return kUserInterrupted;
-    if (rc == 0)
-        return kWriteFileErr;
     // The multiplexer's own reason goes into the row; the caller words the message.
     const char* reason = VarnelGetLastMessage();
     if (reason && *reason)

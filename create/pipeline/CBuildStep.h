@@ -19,6 +19,9 @@
 #include "platform/mfc/CString.h"
 #include "varnel/VarnelMpeg.h"
 
+#include <functional>
+
+class CAssetToken;
 class CAudioInfo;
 class CDvdProject;
 class CMuxSession;
@@ -67,8 +70,6 @@ public:
     /// Texts of the rows the steps write.
     static constexpr UINT kConvertingText = 120;
     static constexpr UINT kExtractingText = 121;
-    static constexpr UINT kStreamNotWrittenText = 123;
-    static constexpr UINT kCannotOpenVideoText = 124;
     static constexpr UINT kMuxFailedText = 125;
     static constexpr UINT kMultiplexingText = 126;
     static constexpr UINT kHeadingText = 127;
@@ -80,6 +81,17 @@ public:
     static constexpr UINT kMenuAudioText = 390;
     static constexpr UINT kUsingText = 391;
     static constexpr UINT kCannotReadPictureText = 392;
+    /// What became of a file, each after the track or menu and before the
+    /// code: an audio coding the disc cannot hold, a source missing or
+    /// unreadable, a product that found the disk full, could not be
+    /// written, or could not be made from its source.
+    static constexpr UINT kBadAudioText = 729;
+    static constexpr UINT kNotMadeText = 732;
+    static constexpr UINT kFileMissingText = 734;
+    static constexpr UINT kFileUnreadableText = 735;
+    static constexpr UINT kDiskFullText = 736;
+    static constexpr UINT kNotWrittenText = 737;
+    static constexpr UINT kNotMadeFromText = 738;
 
     explicit CBuildStep(CBuildTask* job);
     ~CBuildStep() override = default;
@@ -151,7 +163,32 @@ protected:
     void SetVarnelText(int code, bool newline = false);
     /// Step text := text after the name of the track or menu it concerns.
     void SetConcernedText(const CString& text);
-    /// The status; the step text becomes the code's name when it is empty.
+    /// Step text := what became of the file target made from the file source
+    /// (either may be empty) that failed with status, in words naming the
+    /// file, after the track or menu and before the code's name: the source
+    /// missing or unreadable, else the target's disk full (probed by
+    /// appending to target's part, which the caller deletes afterwards), else
+    /// the target not written or not made.
+    void SetFileFailureText(const CString& source, const CString& target, int status);
+    /// path := where the build reads the token's file (a zip member's
+    /// extracted copy); a failure's words name the file the token stands for.
+    int SourcePath(const CAssetToken& token, CString& path);
+    /// 0 when source, which the multiplexer reads as it is, is a file with
+    /// data; otherwise READ_FILE_ERR with its words in the step text.
+    int CheckSource(const CString& source);
+    /// Writes stream of audio from the file source into target (WriteStream):
+    /// extracted with its header, or converted to MPEG audio.
+    int WriteAudioStream(CAudioInfo* audio, int stream, bool extract, const CString& source, const CString& target);
+    /// Step text := an audio stream of source has a coding the disc cannot
+    /// hold (602); the status.
+    int FailBadAudio(const CString& source, int status);
+    /// Writes target from source through target's part file: 0 when the part
+    /// was renamed over target; otherwise the part is deleted and the
+    /// failure returned, its words in the step text (SetFileFailureText)
+    /// unless write gave some already or the build was stopped.
+    int WriteStream(const CString& source, const CString& target, const std::function<int(const CString&)>& write);
+    /// The status; an empty step text becomes the code's name (after the
+    /// track or menu, unless the build was stopped).
     int Fail(int status);
     /// A cache entry the step trusts: stored with an identity that still
     /// matches (with extra), a file with data, and no other entry naming that

@@ -1,5 +1,6 @@
 #include "create/pipeline/CBuildTask.h"
 
+#include "assets/core/CAssetManager.h"
 #include "core/files/CPathString.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
@@ -182,17 +183,45 @@ void CBuildTask::Build(CDvdProject& copy)
 
 void CBuildTask::ForgetReplacedWork(CDvdProject& copy, CEncodeCache& cache)
 {
+    CAssetManager& assets = CAssetManager::Instance();
     std::set<CString> objects;
     std::set<CString> pictures;
-    for (POSITION pos = copy.GetFirstTrackPosition(); pos;)
-        objects.insert(TrackDigest(*static_cast<CDvdTrack*>(copy.GetNext(CDvdProject::TYPE_TRACK, pos))));
+    std::set<CString> streams; // the names the track step looks streams up by
+    std::set<CString> sources; // every file the project reads
+    // Where the build reads a token's file, which the track step looks its
+    // streams up by; such a file is the project's, never the cache's to delete.
+    const auto source = [&](const CAssetToken& token, CString& path) {
+        if (token.IsEmpty() || assets.GetFilePath(token, path, CAssetManager::PATH_EXTRACT) != 0)
+            return false;
+        sources.insert(path);
+        return true;
+    };
+    for (POSITION pos = copy.GetFirstTrackPosition(); pos;) {
+        const auto* track = static_cast<CDvdTrack*>(copy.GetNext(CDvdProject::TYPE_TRACK, pos));
+        objects.insert(TrackDigest(*track));
+        CString path;
+        if (source(track->GetVideo(), path))
+            streams.insert(path);
+        for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
+            int stream = 0;
+            if (source(track->GetAudio(stream, slot), path)) {
+                CString key;
+                key.Format(u"%s%d", path.GetString(), stream);
+                streams.insert(key);
+            }
+        }
+    }
     for (POSITION pos = copy.GetFirstMenuPosition(); pos;) {
         const auto* menu = static_cast<CDvdMenu*>(copy.GetNext(CDvdProject::TYPE_MENU, pos));
         objects.insert(MenuDigest(*menu));
         pictures.insert(MenuVideoDigest(*menu));
+        CString path;
+        source(menu->GetAudio(), path);
+        ForEachMenuPictureSource(*menu, [&](const CAssetToken& token) { source(token, path); });
     }
-    cache.Forget(0, objects);
-    cache.Forget(2, pictures);
+    cache.Forget(0, objects, sources);
+    cache.Forget(1, streams, sources);
+    cache.Forget(2, pictures, sources);
 }
 
 int CBuildTask::VerifyProject(CDvdProject& copy)

@@ -96,11 +96,12 @@ private:
     void SetMessageText(const CString& text);
     /// The build itself on the copy; sets the outcome and the message.
     void Build(CDvdProject& copy);
-    /// Forgets the cached VOBs and menu pictures of no track or menu of the
-    /// copy (work the project replaced or dropped), so their places' names
-    /// are free again: an edited track's VOB is made under its old name
-    /// rather than beside it, and the cache folder does not grow with every
-    /// edit. The files stay until a product takes their names.
+    /// Forgets the cached VOBs, menu pictures and elementary streams that no
+    /// track or menu of the copy can ask for (work the project replaced or
+    /// dropped), entries and files, so the cache folder does not grow with
+    /// every edit or every source ever used, and a place's name is free
+    /// again: an edited track's VOB is made under its old name. No file the
+    /// project reads is deleted.
     static void ForgetReplacedWork(CDvdProject& copy, CEncodeCache& cache);
 
     std::unique_ptr<CMemFile> m_snapshot; // written by Start, read by the worker

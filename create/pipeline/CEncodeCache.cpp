@@ -130,23 +130,37 @@ void CEncodeCache::Remove(LPCTSTR name, int slot)
     m_map.RemoveKey(Key(name, slot));
 }
 
-void CEncodeCache::Forget(int slot, const std::set<CString>& keep)
+void CEncodeCache::Forget(int slot, const std::set<CString>& keep, const std::set<CString>& sources)
 {
     const CString prefix = Key(u"", slot);
     std::vector<CString> names;
+    std::vector<CString> files;
     POSITION pos = m_map.GetStartPosition();
     while (pos) {
         CString key, value;
         m_map.GetNextAssoc(pos, key, value);
         if (key.Left(prefix.GetLength()) == prefix) {
             const CString name = key.Mid(prefix.GetLength());
-            if (keep.count(name) == 0)
+            if (keep.count(name) == 0) {
                 names.push_back(name);
+                // A stream used as it is: the entry's name begins with its file.
+                if (name.Left(value.GetLength()) != value && sources.count(value) == 0)
+                    files.push_back(value);
+            }
         }
     }
     for (const CString& name : names) {
         m_map.RemoveKey(Key(name, slot));
         m_map.RemoveKey(IdentityKey(name, slot));
+    }
+    std::set<CString> named;
+    GetUsedPaths(named);
+    const std::filesystem::path folder = FsPath(m_mapPath).parent_path().lexically_normal();
+    for (const CString& file : files) {
+        const std::filesystem::path path = FsPath(file).lexically_normal();
+        std::error_code ec;
+        if (named.count(file) == 0 && path.parent_path() == folder && std::filesystem::is_regular_file(path, ec))
+            std::filesystem::remove(path, ec); // a file that stays is only left over
     }
 }
 

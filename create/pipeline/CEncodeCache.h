@@ -45,8 +45,10 @@ public:
     /// Removes the entry only; a stale identity is overwritten by the next Add.
     void Remove(LPCTSTR name, int slot);
     /// Removes every entry of the slot (with its identity) whose name is not
-    /// in keep. Its file stays; its name is free for the next product.
-    void Forget(int slot, const std::set<CString>& keep);
+    /// in keep, and deletes the file it named when that lies in the cache
+    /// folder, is not the entry's own source (a stream used as it is), not
+    /// in sources (files a project reads) and no remaining entry names it.
+    void Forget(int slot, const std::set<CString>& keep, const std::set<CString>& sources);
     /// True when an identity is stored for the entry.
     bool HasIdentity(LPCTSTR name, int slot) const;
     /// True when an entry other than (name, slot) names path too. Files of one

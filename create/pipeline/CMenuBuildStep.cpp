@@ -1,7 +1,5 @@
 #include "create/pipeline/CMenuBuildStep.h"
 
-#include "assets/audio/CAudioSource.h"
-#include "assets/audio/ConvertAudioStream.h"
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CAssetMpeg.h"
@@ -108,13 +106,15 @@ int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int
         video = ClaimProductPath(cache, cacheFolder, Numbered(u"Menu%d.mpv", m));
         if (!BeginRow(kEncodingText, menu.GetName()))
             return kUserInterrupted;
-        int status = EncodeMenuVideo(menu, PartName(video));
-        if (status == 0 && !CommitPart(video))
-            status = kWriteFileErr;
-        if (status != 0) {
-            DropPart(video);
+        // A video that gives no picture is named before the file is.
+        const auto encode = [&](const CString& part) {
+            const int status = EncodeMenuVideo(menu, part);
+            if (status == MPEG_NO_VIDEO && GetStepText().IsEmpty())
+                NameVideoWithoutPicture(menu);
             return status;
-        }
+        };
+        if (const int status = WriteStream(CString(), video, encode))
+            return status;
         LogText(1, kWroteText, video.GetString());
         EndRow();
         cache.Add(digest, 2, video, true);
@@ -215,7 +215,7 @@ int CMenuBuildStep::RenderMenuToBitmap(CDvdMenu& menu, int width, int height, PL
     if (r != 0) {
         CString text;
         text.Format(CResString(kCannotReadPictureText), r);
-        SetStepText(text);
+        SetConcernedText(text);
         return kCannotDrawMenu;
     }
     return 0;
@@ -304,39 +304,32 @@ int CMenuBuildStep::MakeMenuAudio(CDvdMenu& menu, const CString& cacheFolder, in
     if (plan.status != 0) {
         CString path;
         assets.GetFilePath(token, path, CAssetManager::PATH_FILE);
-        CString name;
-        SetStepText(DvdErrGetName(plan.status, name) + u": " + path);
-        return plan.status;
+        return FailBadAudio(path, plan.status);
     }
     audioType = plan.muxType;
-    if (plan.action == CBuildAudioPlan::USE_SOURCE) {
-        const int status = assets.GetFilePath(token, audioFile, CAssetManager::PATH_EXTRACT);
-        if (status == 0)
-            LogText(1, kUsingText, audioFile.GetString());
-        else
-            audioType = 0;
+    CString source;
+    int status = SourcePath(token, source);
+    // The multiplexer reads a source used as it is itself: one that is gone says so now.
+    if (status == 0 && plan.action == CBuildAudioPlan::USE_SOURCE)
+        status = CheckSource(source);
+    if (status != 0) {
+        audioType = 0;
         return status;
+    }
+    if (plan.action == CBuildAudioPlan::USE_SOURCE) {
+        audioFile = source;
+        LogText(1, kUsingText, audioFile.GetString());
+        return 0;
     }
     CString name;
     name.Format(u"Menu%d.%s", index + 1, plan.extension);
     // A source's stream extracted for a track may carry this name too.
     audioFile = ClaimProductPath(cache, cacheFolder, name);
     name = CPathString(audioFile).GetFileName();
-    int status = 0;
-    if (plan.action == CBuildAudioPlan::EXTRACT) {
-        CAudioSource reader;
-        status = reader.Open(audio, 0, CAudioSource::FLAG_HEADER);
-        LogText(0, kExtractingText, name.GetString());
-        if (status == 0)
-            status = reader.WriteToFile(PartName(audioFile), GetJob());
-    } else {
-        LogText(0, kConvertingText, name.GetString());
-        status = ConvertAudioStream(audio, 0, 1, GetJob(), PartName(audioFile));
-    }
-    if (status == 0 && !CommitPart(audioFile))
-        status = kWriteFileErr;
+    const bool extract = plan.action == CBuildAudioPlan::EXTRACT;
+    LogText(0, extract ? kExtractingText : kConvertingText, name.GetString());
+    status = WriteAudioStream(audio, 0, extract, source, audioFile);
     if (status != 0) {
-        DropPart(audioFile);
         audioType = 0;
         return status;
     }

@@ -1,7 +1,6 @@
 #include "create/pipeline/CTrackBuildStep.h"
 
 #include "assets/audio/CAudioSource.h"
-#include "assets/audio/ConvertAudioStream.h"
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CAssetMpeg.h"
@@ -83,16 +82,6 @@ int CTrackBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuil
     return 0;
 }
 
-int CTrackBuildStep::WriteStream(const CString& target, const std::function<int(const CString&)>& write)
-{
-    const int status = write(PartName(target));
-    if (status != 0) {
-        DropPart(target);
-        return status;
-    }
-    return CommitPart(target) ? 0 : kWriteFileErr;
-}
-
 int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder, CEncodeCache& cache)
 {
     CAssetManager& assets = CAssetManager::Instance();
@@ -111,19 +100,20 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
         if (plans[slot].status != 0) {
             CString path;
             assets.GetFilePath(track.GetAudio(stream, slot), path, CAssetManager::PATH_FILE);
-            CString name;
-            SetStepText(DvdErrGetName(plans[slot].status, name) + u": " + path);
-            return plans[slot].status;
+            return FailBadAudio(path, plans[slot].status);
         }
     }
 
     if (CMpegVideo* video = track.GetVideoInfo()) {
         CString source;
-        if (const int status = assets.GetFilePath(track.GetVideo(), source, CAssetManager::PATH_EXTRACT))
+        if (const int status = SourcePath(track.GetVideo(), source))
             return status;
         const CString sourceId = MediaIdentity(track.GetVideo());
         CString target;
         if (!video->IsMultiplexed()) {
+            // The multiplexer reads the source itself: one that is gone says so now.
+            if (const int status = CheckSource(source))
+                return status;
             cache.Add(source, 1, source, true, sourceId);
             m_used.insert(source);
         } else if (!CacheHit(cache, source, 1, target, sourceId)) {
@@ -131,20 +121,14 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
                 return kUserInterrupted;
             CAudioSource reader;
             if (const int status = reader.OpenVideo(video)) {
-                CResString text(kCannotOpenVideoText);
-                CString message;
-                message.Format(text, source.GetString());
-                SetStepText(message);
+                SetFileFailureText(source, CString(), status);
                 return status;
             }
             target = UniqueTarget(cacheFolder, source, u"mpv", m_used);
             const int status =
-                WriteStream(target, [&](const CString& part) { return reader.WriteToFile(part, GetJob()); });
-            if (status != 0) {
-                if (status != kUserInterrupted)
-                    SetStepText(CResString(kStreamNotWrittenText));
+                WriteStream(source, target, [&](const CString& part) { return reader.WriteToFile(part, GetJob()); });
+            if (status != 0)
                 return status;
-            }
             LogText(1, kWroteText, target.GetString());
             EndRow();
             cache.Add(source, 1, target, true, sourceId);
@@ -159,7 +143,7 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
             continue;
         const CAssetToken token = track.GetAudio(stream, slot);
         CString source;
-        if (const int status = assets.GetFilePath(token, source, CAssetManager::PATH_EXTRACT))
+        if (const int status = SourcePath(token, source))
             return status;
         const CString sourceId = MediaIdentity(token);
         CString key;
@@ -167,6 +151,8 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
         const CBuildAudioPlan& plan = plans[slot];
         CString target;
         if (plan.action == CBuildAudioPlan::USE_SOURCE) {
+            if (const int status = CheckSource(source))
+                return status;
             cache.Add(key, 1, source, true, sourceId);
             m_used.insert(source);
             continue;
@@ -177,18 +163,7 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
         const bool extract = plan.action == CBuildAudioPlan::EXTRACT;
         if (!BeginRow(extract ? kExtractingText : kConvertingText, FileName(source).GetString()))
             return kUserInterrupted;
-        int status = 0;
-        if (extract) {
-            CAudioSource reader;
-            status = reader.Open(audio, stream, CAudioSource::FLAG_HEADER);
-            if (status == 0)
-                status = WriteStream(target, [&](const CString& part) { return reader.WriteToFile(part, GetJob()); });
-        } else {
-            status = WriteStream(target, [&](const CString& part) {
-                return ConvertAudioStream(audio, stream, 1, GetJob(), part);
-            });
-        }
-        if (status != 0)
+        if (const int status = WriteAudioStream(audio, stream, extract, source, target))
             return status;
         LogText(1, kWroteText, target.GetString());
         EndRow();
@@ -252,8 +227,13 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
         CPtrList* list = track.GetSubpicList(streams[i]);
         const CString& file = files[i];
         VarnelSupWriter writer;
-        if (const int f = writer.Open(PartName(file).ToUtf8().c_str()))
-            return f == VARNEL_USER_INTERRUPT ? kUserInterrupted : kWriteFileErr;
+        if (const int f = writer.Open(PartName(file).ToUtf8().c_str())) {
+            if (f == VARNEL_USER_INTERRUPT)
+                return kUserInterrupted;
+            SetFileFailureText(CString(), file, kWriteFileErr);
+            DropPart(file);
+            return kWriteFileErr;
+        }
         int status = 0;
         {
             CD3DRenderToBuffer renderer;
@@ -275,7 +255,7 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
                 if (r != 0) {
                     CString text;
                     text.Format(CResString(kCannotReadPictureText), 0);
-                    SetStepText(text);
+                    SetConcernedText(text);
                     status = r == VARNEL_USER_INTERRUPT ? kUserInterrupted : kRenderFail;
                     break;
                 }
@@ -311,8 +291,10 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
             SetVarnelText(closed);
             status = kVarnelError;
         }
-        if (status == 0 && !CommitPart(file))
+        if (status == 0 && !CommitPart(file)) {
             status = kWriteFileErr;
+            SetFileFailureText(CString(), file, status);
+        }
         if (status != 0) {
             DropPart(file);
             return status;

@@ -9,13 +9,14 @@
 //
 // Codes: 105 stopped, 201 a subtitle file cannot be made, 600 a stream the
 // cache should name is missing, 601 the multiplexer or the subtitle writer
-// failed, 602 an audio stream of another format (before any work, naming the
-// file), 802 a subtitle frame cannot be rendered; the asset manager's, the
-// audio source's and the converter's codes.
+// failed, 602 an audio stream of another format (before any work), 802 a
+// subtitle frame cannot be rendered; the asset manager's, the audio source's
+// and the converter's codes. Every failure's text names the track, and the
+// file with what became of it (missing, unreadable, the disk full) where a
+// file failed.
 
 #include "create/pipeline/CBuildStep.h"
 
-#include <functional>
 #include <set>
 #include <vector>
 
@@ -33,8 +34,6 @@ private:
     int RenderSubtitles(CDvdTrack& track, const std::vector<int>& streams, const std::vector<CString>& files);
     int Multiplex(CDvdTrack& track, int n, const CString& cacheFolder, CEncodeCache& cache, CBuildPathMap& map,
                   const CBuildPathMap& subtitles);
-    /// Writes one stream into target through its part file; the source's code.
-    int WriteStream(const CString& target, const std::function<int(const CString&)>& write);
 
     std::set<CString> m_used; // the cache's paths and those made for the current track
 };

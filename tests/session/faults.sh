@@ -97,7 +97,7 @@ else
   expect_pixel $((MX + 448)) $((MY + 42)) "170,190,230" "the build ended"
   shot ended
   # shellcheck disable=SC2086
-  expect_texts $jobs 6 "the failed row" "error" "could not be writ"
+  expect_texts $jobs 6 "the failed row" "error" "disk is full"
   case $got in *"disc was"*) fail "a disc reported written: $got" ;; esac
   kill -0 "$pid" 2>/dev/null || fail "the program ended"
   [ "$disc_before" = "$(disc_state "$output/Thornquaile/good/VIDEO_TS")" ] || fail "the previous disc changed"

@@ -156,7 +156,11 @@ TEST_F(BuildEdgeTest, OutcomesMessagesAndRowsOfTheEdgeCases)
              std::ofstream(Media("odd.m2a")) << "not really audio";
              ASSERT_EQ(m_project.GetTrackAt(1)->SetAudio(Token("odd.m2a"), 0, 1), 0);
          },
-         CProgressTask::OUTCOME_FAILED, [&] { return "MUX_BAD_AUDIO_TYPE: " + Media("odd.m2a"); },
+         CProgressTask::OUTCOME_FAILED,
+         [&] {
+             return "Track \"Extra\": the audio of " + Media("odd.m2a") +
+                    " is in a coding the disc cannot hold (MUX_BAD_AUDIO_TYPE)";
+         },
          [&] {
              EXPECT_TRUE(fs::exists(CacheFolder() / "Track1.vob"));
              EXPECT_FALSE(fs::exists(CacheFolder() / "Track2.vob"));

@@ -8,6 +8,7 @@
 
 #include "core/text/CResString.h"
 #include "create/pipeline/CBuildStep.h"
+#include "create/pipeline/CEncodeCache.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuBackgnd.h"
 #include "model/menus/CMenuVisual.h"
@@ -17,6 +18,7 @@
 #include "varnel/VarnelError.h"
 
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -88,6 +90,34 @@ protected:
                                Media(std::string(s.name) + ".m2v")));
         ASSERT_TRUE(Ffmpeg("-f lavfi -i smptebars=size=720x576:rate=25:duration=1 -c:v mpeg2video -g 12 -f vob " +
                            Media("loop.mpg")));
+    }
+
+    /// A PAL program stream of a few frames with 48 kHz MPEG audio: the
+    /// build extracts both into the cache (name.mpv, name.mpa).
+    static bool MakeClip(const std::string& file, int frames)
+    {
+        return Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                      "-frames:v " + std::to_string(frames) + " -t " + std::to_string(frames / 25.0) +
+                      " -aspect 4:3 -c:v mpeg2video -b:v 2M -g 12 -c:a mp2 -b:a 192k -f vob " + file);
+    }
+    /// A track of a clip's video and sound.
+    CDvdTrack* AddClipTrack(const std::string& clip)
+    {
+        CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+        EXPECT_EQ(track->SetVideo(Token(clip), TRUE), 0) << clip;
+        EXPECT_EQ(track->SetAudio(Token(clip), 0, 0), 0) << clip;
+        return track;
+    }
+    /// The build's end message (it must have failed).
+    std::string FailedBuildMessage()
+    {
+        m_project.SetFirstPlay(m_project.GetTrackAt(0));
+        EXPECT_TRUE(Build());
+        const Row* end = m_owner.End();
+        if (!end)
+            return "<no end>";
+        EXPECT_EQ(end->value, CProgressTask::OUTCOME_FAILED) << end->text;
+        return end->text;
     }
 
     CDvdTrack* AddTrack(const std::string& source)
@@ -281,6 +311,120 @@ TEST_F(RebuildTest, AFailedMultiplexNamesItsTrack)
     const std::string& message = m_owner.End()->text;
     EXPECT_EQ(message.rfind("Track \"Film\": ", 0), 0u) << message;
     EXPECT_NE(message.find("Track1.vob.part"), std::string::npos) << "the multiplexer's reason follows: " << message;
+}
+
+TEST_F(RebuildTest, AFailedStreamNamesItsTrackOrMenuTheFileAndWhatHappened)
+{
+    // Each case breaks one file after the project was made; the message
+    // reads 'Track "Film": <what became of which file> (<code>)'. A full
+    // disk is a product's part file that leads to /dev/full.
+    const std::string cache = CacheFolder().string() + "/";
+    const auto full = [&](const std::string& name) {
+        fs::create_directories(CacheFolder());
+        fs::create_symlink("/dev/full", CacheFolder() / (name + ".part"));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the video extracted onto a full disk", [&] { full("clip.mpv"); },
+         "Track \"Film\": the disk is full: " + cache + "clip.mpv could not be written (WRITE_FILE_ERR)"},
+        {"the audio extracted onto a full disk", [&] { full("clip.mpa"); },
+         "Track \"Film\": the disk is full: " + cache + "clip.mpa could not be written (WRITE_FILE_ERR)"},
+        {"the video deleted after it was added", [&] { fs::remove(Media("clip.mpg")); },
+         "Track \"Film\": the file " + Media("clip.mpg") + " is missing (READ_FILE_ERR)"},
+        {"an elementary video deleted after it was added",
+         [&] {
+             m_project.GetTrackAt(0)->SetVideo(Token("a.m2v"), TRUE);
+             fs::remove(Media("a.m2v"));
+         },
+         "Track \"Film\": the file " + Media("a.m2v") + " is missing (READ_FILE_ERR)"},
+        {"the video replaced by a folder",
+         [&] {
+             fs::remove(Media("clip.mpg"));
+             fs::create_directories(Media("clip.mpg"));
+         },
+         "Track \"Film\": the file " + Media("clip.mpg") + " cannot be read (READ_FILE_ERR)"},
+        {"the menu's audio extracted onto a full disk",
+         [&] {
+             CDvdMenu* menu = AddMenu(0.2);
+             menu->SetName(u"Main");
+             ASSERT_EQ(menu->SetAudio(Token("clip.mpg")), 0);
+             full("Menu1.mpa");
+         },
+         "Menu \"Main\": the disk is full: " + cache + "Menu1.mpa could not be written (WRITE_FILE_ERR)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_project.Reset();
+        std::error_code ec;
+        fs::remove_all(OutputFolder(), ec);
+        fs::remove_all(Media("clip.mpg"), ec);
+        ASSERT_TRUE(MakeClip(Media("clip.mpg"), 8));
+        CAssetManager::Instance().Purge(true, true);
+        AddClipTrack("clip.mpg")->SetName(u"Film");
+        c.prepare();
+        EXPECT_EQ(FailedBuildMessage(), c.message);
+        EXPECT_TRUE(Stamps(CacheFolder()).count("clip.mpv.part") == 0 &&
+                    Stamps(CacheFolder()).count("clip.mpa.part") == 0 && Stamps(CacheFolder()).count("Menu1.mpa.part") == 0)
+            << "a part file was left behind";
+    }
+}
+
+TEST_F(RebuildTest, StreamsOfSourcesNoTrackUsesAreForgottenWithTheirFiles)
+{
+    // Track 2 is given a new clip again and again: the cache keeps what the
+    // project can ask for, no more. A file of the project's inside the cache
+    // folder (track 1's first video) is never deleted.
+    fs::create_directories(CacheFolder());
+    fs::copy_file(Media("a.m2v"), CacheFolder() / "own.m2v");
+    CAssetToken own;
+    ASSERT_EQ(CAssetManager::Instance().MakeToken(U((CacheFolder() / "own.m2v").string()), own), 0);
+    CDvdTrack* first = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(first->SetVideo(own, TRUE), 0);
+    ASSERT_TRUE(MakeClip(Media("clip0.mpg"), 4));
+    CDvdTrack* second = AddClipTrack("clip0.mpg");
+    std::size_t files = 0;
+    int entries = 0;
+    for (int cycle = 1; cycle <= 4; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        const std::string clip = "clip" + std::to_string(cycle) + ".mpg";
+        ASSERT_TRUE(MakeClip(Media(clip), 4 + cycle));
+        ASSERT_EQ(second->SetVideo(Token(clip), TRUE), 0);
+        ASSERT_EQ(second->SetAudio(Token(clip), 0, 0), 0);
+        if (cycle == 3) {
+            ASSERT_EQ(first->SetVideo(Token("b.m2v"), TRUE), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(BuildDone());
+        EXPECT_EQ(Probe(VideoTs() / "VTS_02_1.VOB").frames, 4 + cycle);
+        const auto stamps = Stamps(CacheFolder());
+        EXPECT_EQ(stamps.count("clip" + std::to_string(cycle) + ".mpv"), 1u);
+        EXPECT_EQ(stamps.count("clip" + std::to_string(cycle - 1) + ".mpv"), 0u) << "the last clip's video stays";
+        EXPECT_EQ(stamps.count("clip" + std::to_string(cycle - 1) + ".mpa"), 0u) << "the last clip's audio stays";
+        EXPECT_EQ(stamps.count("own.m2v"), 1u) << "a file the project read was deleted";
+        CEncodeCache cache(U(CacheFolder().string() + "/"));
+        if (cycle == 1) {
+            files = stamps.size();
+            entries = cache.GetMap().GetCount();
+        }
+        EXPECT_EQ(stamps.size(), files);
+        EXPECT_EQ(cache.GetMap().GetCount(), entries);
+    }
+
+    // An unchanged rebuild makes nothing and touches no file.
+    auto before = Stamps(CacheFolder());
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    for (const std::string& line : m_owner.Lines(0))
+        for (UINT made : {CBuildStep::kExtractingText, CBuildStep::kConvertingText, CBuildStep::kMultiplexingText}) {
+            const std::string text = S(CResString(made));
+            EXPECT_NE(line.rfind(text.substr(0, text.find('%')), 0), 0u) << "made again: " << line;
+        }
+    auto after = Stamps(CacheFolder());
+    before.erase("cache.map");
+    after.erase("cache.map");
+    EXPECT_EQ(after, before);
 }
 
 TEST(VarnelFailureTextTest, EveryCodeOfTheLibrarySaysWhatIsWrongBeforeItsCode)

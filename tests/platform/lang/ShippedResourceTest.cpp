@@ -104,7 +104,7 @@ const std::map<UINT, std::string>& NamedTexts()
         {415, ""},     {510, "f"},    {526, ""},     {527, ""},     {528, ""},     {529, ""},
         {530, ""},     {531, ""},     {593, ""},
         // disc build
-        {120, "s"},    {121, "s"},    {123, ""},     {124, "s"},    {125, "d"},    {126, "s"},
+        {120, "s"},    {121, "s"},    {125, "d"},    {126, "s"},
         {127, "s"},    {128, "s"},    {379, "s"},    {381, ""},     {386, "s"},    {387, "s"},
         {388, "s"},    {389, ""},     {390, ""},     {391, "s"},    {392, "d"},    {402, ""},
         {403, ""},     {404, ""},     {407, ""},
@@ -136,6 +136,8 @@ const std::map<UINT, std::string>& NamedTexts()
         {690, "s"},    {691, ""},
         // the disc library's failures: the track or menu and the reason, a video without pictures
         {730, "ss"},   {731, "ss"},   {733, "s"},
+        // a file of a track or menu that failed: what became of it
+        {729, "s"},    {732, "s"},    {734, "s"},    {735, "s"},    {736, "s"},    {737, "s"},    {738, "ss"},
         // one video system on a disc: the menu or tracks that differ, the question before the build
         {881, "ssss"}, {882, "sss"},  {883, "sss"},  {884, "s"},
         // project tree
