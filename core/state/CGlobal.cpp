@@ -88,7 +88,11 @@ void CGlobal::ReleaseToolList()
 
 void CGlobal::SetDocument(CGlobalProject* project, CGlobalDocument* document)
 {
-    m_current = nullptr;
+    // The objects of the project bound so far may die with it, and no tag
+    // will say so once none is current.
+    if (m_current.exchange(nullptr))
+        if (CProjectListener* properties = m_listeners[kPropertiesSlot])
+            properties->OnCurrentObjectGone();
     m_project = project;
     m_document = document;
     m_editInProgress = false;
@@ -128,6 +132,10 @@ void CGlobal::ReplaceCurrentObject(CDvdKindTag* tag)
             replacement = nullptr;
     }
     m_current = replacement;
+    // The properties show the dying object with pages bound into it: they
+    // let go now, before any idle update or message reads it.
+    if (CProjectListener* properties = m_listeners[kPropertiesSlot])
+        properties->OnCurrentObjectGone();
 }
 
 void CGlobal::SetListener(CProjectListener* listener, int slot)

@@ -121,7 +121,8 @@ public:
     // ---- Binding and current object -------------------------------------
 
     /// Binds the open document and its project (null, null unbinds). Clears
-    /// the current object and posts WM_PROJECT_CHANGED with wParam 0.
+    /// the current object (the listener in slot 2 hears OnCurrentObjectGone
+    /// when there was one) and posts WM_PROJECT_CHANGED with wParam 0.
     void SetDocument(CGlobalProject* project, CGlobalDocument* document);
     CGlobalDocument* GetDocument() const { return m_document; }
     CGlobalProject* GetProject() const { return m_project; }
@@ -135,9 +136,10 @@ public:
     CDvdKindTag* GetCurrentObject() const { return m_current.load(); }
     /// Called by every dying kind tag: when it is the current object, the
     /// current menu, the current track or the project becomes current, as
-    /// the tag's parent kind says; no listener is called. Safe from a worker
-    /// thread for tags that are not current (the build's project copy): the
-    /// current object is read atomically and nothing else is touched then.
+    /// the tag's parent kind says, and the listener in slot 2 hears only
+    /// OnCurrentObjectGone. Safe from a worker thread for tags that are not
+    /// current (the build's project copy): the current object is read
+    /// atomically and nothing else is touched then.
     void ReplaceCurrentObject(CDvdKindTag* tag);
 
     // ---- Listeners and change notification ------------------------------

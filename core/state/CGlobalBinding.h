@@ -30,6 +30,13 @@ public:
         (void)state;
         return FALSE;
     }
+    /// The current object is being destroyed (a delete, a cut, an undone
+    /// adding, a menu or track going with its items); CGlobal has made
+    /// another object current already, which may be dying too. Called on
+    /// the properties host only, from inside the destruction: it lets go of
+    /// every pointer into the object at once, reads nothing of it, and shows
+    /// the new current object later, never from here.
+    virtual void OnCurrentObjectGone() {}
 };
 
 /// The open document as the application state uses it.

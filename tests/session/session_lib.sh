@@ -515,6 +515,24 @@ quit_answering_no() {
   [ "$code" = 0 ] || fail "the program ended with $code"
 }
 
+# Fails unless the program still runs and shows its main window (after $1).
+expect_running() {
+  kill -0 "$pid" 2>/dev/null || { code=0; wait "$pid" || code=$?; pid=; fail "the program ended ($code) after $1"; }
+  [ -n "$(named ' - Thornquaile$')" ] || fail "no main window after $1"
+}
+# Closes the program with Alt+F4, answering No when it asks to save (an Undo
+# after a save leaves nothing to ask about); it must end with status 0.
+close_program() {
+  keys alt+F4
+  program_ends 30 Alt+F4 answer_no_to_saving
+}
+# No to the question to save, when it shows.
+answer_no_to_saving() {
+  if box=$(named "^Thornquaile$" | head -n 1) && [ -n "$box" ]; then
+    give_keyboard "$box" 20 20
+    xdotool key alt+n
+  fi
+}
 # No crash report since the session began.
 expect_no_crash_report() {
   [ "$(crash_reports)" = "$TQ_CRASH_BEFORE" ] || fail "a crash report was written: $(crash_reports)"
@@ -782,6 +800,18 @@ wizard_still_menus() {
     xdotool mousemove $((WX + 198)) $((WY + 215)) click 1
     sleep 0.3
   done
+}
+
+# The wizard's project of the videos one.mpg and two.mpg in the folder $1,
+# with still menus, made in the running program.
+wizard_two_videos() {
+  wizard_open
+  wizard_add "$1" one.mpg two.mpg
+  wizard_still_menus
+  wizard_page 4
+  wizard_next
+  wait_gone "^Project wizard$" || fail "Finish left the wizard open"
+  focus_main
 }
 
 # An XML project description in the file $1 (PAL, 4:3): one menu "Main" with

@@ -24,29 +24,6 @@ projects=$HOME/projects
 project=$projects/chosen.tqp
 mkdir -p "$media" "$projects"
 
-# The program still runs and shows its main window.
-expect_running() {
-  kill -0 "$pid" 2>/dev/null || { code=0; wait "$pid" || code=$?; pid=; fail "the program ended ($code) after $1"; }
-  [ -n "$(named ' - Thornquaile$')" ] || fail "no main window after $1"
-}
-# Closes the program with Alt+F4, answering No when it asks to save (Undo
-# after a save leaves nothing to ask about); it must end with status 0.
-close_program() {
-  keys alt+F4
-  for i in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    if box=$(named "^Thornquaile$" | head -n 1) && [ -n "$box" ]; then
-      give_keyboard "$box" 20 20
-      xdotool key alt+n
-    fi
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program still runs 30 s after Alt+F4"
-  code=0
-  wait "$pid" || code=$?
-  pid=
-  [ "$code" = 0 ] || fail "the program ended with $code"
-}
 # Keys to the main window, each followed by the program's next idle round:
 # the screen settles (the tool bar's buttons are updated there).
 key_settled() {
@@ -62,13 +39,7 @@ if [ "$part" = sequence ]; then
   step 1 "wizard project saved"
   start
   close_tip
-  wizard_open
-  wizard_add "$media" one.mpg two.mpg
-  wizard_still_menus
-  wizard_page 4
-  wizard_next
-  wait_gone "^Project wizard$" || fail "Finish left the wizard open"
-  focus_main
+  wizard_two_videos "$media"
   menu File Down Down Down Down Return
   file_dialog "^Save" "$project"
   wait_window "^chosen.tqp - Thornquaile$" >/dev/null || fail "not saved as chosen.tqp"

@@ -506,6 +506,9 @@ int CWndInspBtnColorAdv::OnCreate(LPCREATESTRUCT cs)
 
 void CWndInspBtnColorAdv::Refresh()
 {
+    // Without a menu the colour page keeps no record of the last one.
+    if (!m_menu)
+        m_colorPage.SetColor(nullptr);
     if (!m_hWnd || !m_menu)
         return;
     const int state = std::max(0, m_state.GetCurSel());

@@ -138,6 +138,10 @@ void CWndInspCommon_NameTgtTab::Update(UINT, LPARAM)
 void CWndInspCommon_NameTgtTab::Unbind()
 {
     m_targetCombo.SetOwnerObject(nullptr);
+    // A name typed for the object that goes is never given to another one
+    // that takes its place (or its address).
+    m_nameEdited = 0;
+    m_nameTag = nullptr;
 }
 
 CDvdProjObj* CWndInspCommon_NameTgtTab::GetObject()

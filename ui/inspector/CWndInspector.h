@@ -36,9 +36,10 @@ public:
     /// Refreshes the controls from the current object.
     virtual void Update(UINT hint, LPARAM parameter) = 0;
     /// Lets go of the objects the pane's pages are bound to. The host calls
-    /// it before it hides the pane and when it goes: the objects may die
-    /// before the pane is shown again (another selection, undo, a closed
-    /// project), and a hidden page must never write into them.
+    /// it before it hides the pane, when it goes, and while the object the
+    /// pane shows is being destroyed (CWndProperties::OnCurrentObjectGone):
+    /// no page, hidden or shown, may read or write an object after it died.
+    /// It reads nothing of the objects it drops.
     virtual void Unbind() {}
 
     int GetKind() const { return m_kind; }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Posted to the host when its current object went: show the new one.
+constexpr UINT WM_SHOW_CURRENT = WM_USER + 20;
+
 std::vector<CWndInspector*>& HostPanes()
 {
     static std::vector<CWndInspector*> panes;
@@ -55,6 +58,11 @@ CWndProperties::~CWndProperties()
 {
     if (m_hWnd)
         DestroyWindow();
+    // A host that goes first is never told of a dying object again.
+    CGlobal& global = CGlobal::Instance();
+    for (int slot = 0; slot < CGlobal::kListenerSlots; ++slot)
+        if (global.GetListener(slot) == this)
+            global.SetListener(nullptr, slot);
 }
 
 const std::vector<CWndInspector*>& CWndProperties::Panes()
@@ -82,6 +90,11 @@ LRESULT CWndProperties::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == CGlobal::WM_EDIT_TYPED()) {
         CGlobal::Instance().NoteEditInProgress();
         return 1;
+    }
+    if (message == WM_SHOW_CURRENT) {
+        m_goneRefreshPosted = false;
+        OnProjectChange(nullptr, ChangeHint::REFRESH, 0);
+        return 0;
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }
@@ -142,6 +155,14 @@ void CWndProperties::OnProjectChange(CProjectListener* sender, UINT hint, LPARAM
     // commands): show only what is still the shown pane.
     if (m_shown == found && found->m_hWnd)
         found->ShowWindow(SW_SHOW);
+}
+
+void CWndProperties::OnCurrentObjectGone()
+{
+    if (m_shown)
+        m_shown->Unbind();
+    if (m_hWnd && !m_goneRefreshPosted)
+        m_goneRefreshPosted = PostMessage(WM_SHOW_CURRENT) != FALSE;
 }
 
 void CWndProperties::ForwardChange(UINT hint, LPARAM parameter, BOOL alsoSelf)

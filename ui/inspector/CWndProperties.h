@@ -27,6 +27,10 @@ public:
     /// The listener's operation: shows the pane of the current object and
     /// refreshes it when the hint concerns it.
     void OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter) override;
+    /// The current object is being destroyed: the shown pane lets go of it
+    /// (CWndInspector::Unbind) at once, and the pane of the new current
+    /// object is shown from a posted message, once the deletion is over.
+    void OnCurrentObjectGone() override;
     /// Reports a pane's change to every other listener; with alsoSelf the
     /// shown pane refreshes too.
     void ForwardChange(UINT hint, LPARAM parameter, BOOL alsoSelf);
@@ -47,6 +51,8 @@ protected:
     BOOL OnEraseBkgnd(CDC* dc);
 
     CWndInspector* m_shown = nullptr;
+    // A refresh for a current object that went is posted and not yet handled.
+    bool m_goneRefreshPosted = false;
 
     DECLARE_MESSAGE_MAP()
 };

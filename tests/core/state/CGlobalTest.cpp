@@ -321,6 +321,44 @@ TEST(CGlobalCurrentObjectTest, ADyingCurrentObjectHandsOverToItsContainer)
     global.SetDocument(nullptr, nullptr);
 }
 
+TEST(CGlobalCurrentObjectTest, ACurrentObjectThatDiesIsLetGoByThePropertiesHostAlone)
+{
+    // The host hears it while the object dies, with its container current
+    // already; no listener hears a change.
+    CGlobal& global = CGlobal::Instance();
+    TestDocument document;
+    TestProject project;
+    std::vector<std::string> log;
+    TestListener tree(0, log);
+    TestListener host(2, log);
+    global.SetListener(&tree, 0);
+    global.SetListener(&host, 2);
+    global.SetDocument(&project, &document);
+    CDvdKindTag menu(1);
+    project.currentMenu = &menu;
+    CDvdKindTag* currentWhenGone = nullptr;
+    host.onGone = [&] { currentWhenGone = global.GetCurrentObject(); };
+    {
+        CDvdKindTag button(3);
+        global.SetCurrentObject(&button);
+        log.clear();
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"2:gone"});
+    EXPECT_EQ(currentWhenGone, &menu);
+    {
+        CDvdKindTag other(3);
+    }
+    EXPECT_EQ(log.size(), 1u);
+    // A project unbound with an object current: its objects die unannounced.
+    global.SetDocument(nullptr, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"2:gone", "2:gone"}));
+    global.SetDocument(&project, &document);
+    EXPECT_EQ(log.size(), 2u);
+    global.SetListener(nullptr, 0);
+    global.SetListener(nullptr, 2);
+    global.SetDocument(nullptr, nullptr);
+}
+
 struct Counted : CObject {
     explicit Counted(int& deaths) : m_deaths(deaths) {}
     ~Counted() override { ++m_deaths; }

@@ -155,9 +155,17 @@ public:
         if (onChange)
             onChange(hint);
     }
+    // Logged as "<slot>:gone".
+    void OnCurrentObjectGone() override
+    {
+        m_log.push_back(std::to_string(m_slot) + ":gone");
+        if (onGone)
+            onGone();
+    }
 
     CProjectListener* lastSender = nullptr;
     std::function<void(UINT)> onChange;
+    std::function<void()> onGone;
 
 private:
     int m_slot;

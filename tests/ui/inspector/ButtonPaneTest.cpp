@@ -8,6 +8,7 @@
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "ui/inspector/CWndInspButton.h"
+#include "ui/inspector/CWndInspMenu.h"
 
 #include <algorithm>
 
@@ -215,6 +216,28 @@ TEST_F(ButtonPaneTest, UnboundPagesKeepNoButton)
     // Reports of pages whose button has gone change nothing.
     Choose(General().GetAudioCombo(), 4);
     EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(ButtonPaneTest, ADeletedButtonIsLetGoAtOnceAndItsMenuShownNext)
+{
+    // As the canvas's Delete key does it: the button leaves its menu, which
+    // deletes it; nothing tells the host but the dying button itself.
+    project.SetCurrentMenu(menu);
+    CWndInspBtnColorAdv& colours = pane->GetHilitePage().GetColorPane().GetAdvancedPage();
+    ASSERT_NE(Text().GetEditor().GetTextObject(), nullptr);
+    ASSERT_NE(colours.GetColorPage().GetColor(), nullptr);
+    menu->RemoveItem(buttons[0]);
+    buttons[0] = nullptr;
+    EXPECT_EQ(General().GetButton(), nullptr);
+    EXPECT_EQ(Text().GetButton(), nullptr);
+    EXPECT_EQ(Text().GetEditor().GetTextObject(), nullptr);
+    EXPECT_EQ(colours.GetColorPage().GetColor(), nullptr);
+    EXPECT_EQ(pane->GetVisualPage().GetVisual(), nullptr);
+    EXPECT_EQ(pane->GetWidgetPage().GetItem(), nullptr);
+    // The menu's pane once the deletion is over.
+    Pump();
+    EXPECT_EQ(CGlobal::Instance().GetCurrentObject(), menu->GetKindTag());
+    EXPECT_EQ(host.GetShownPane(), HostPane<CWndInspMenu>());
 }
 
 }  // namespace
