@@ -35,11 +35,6 @@ TargetKey KeyOf(const CXmlTargetNode& target)
     return {target.m_type, target.m_index0, target.m_index1};
 }
 
-bool MakeToken(const CString& path, CAssetToken& token)
-{
-    return !path.IsEmpty() && CAssetManager::Instance().MakeToken(path, token) == 0;
-}
-
 LONG Scale(LONG value, double factor)
 {
     double scaled = std::trunc(double(value) * factor);
