@@ -113,6 +113,9 @@ start "$media/disc.xml"
 close_tip
 maximise
 focus_main
+# The panes are measured once the maximised window has settled (a slow
+# build paints the new layout in parts).
+snap_steady "${MW}x$MH+$MX+$MY"
 pane_areas
 shot
 
