@@ -227,6 +227,7 @@ void CDvdProject::History::LoadOwnerFresh(CArchive& ar)
             }
         }
     }));
+    int broughtBack = -1;  // the first type of which the step brought an object back
     for (int type = 0; type < kListTypes; ++type) {
         // Of several objects brought back, the one current when they were
         // there (the snapshot's own) is preferred.
@@ -242,11 +243,21 @@ void CDvdProject::History::LoadOwnerFresh(CArchive& ar)
         }
         if (CDvdProjObj* object = back ? back : kept)
             m_owner.SetCurrent(type, object);
+        if (back && broughtBack < 0)
+            broughtBack = type;
     }
-    // The properties show the restored object's menu, track or play list,
-    // the one its editor shows, or the project when they showed it.
+    // The properties show the object brought back, which the step is about
+    // (the project tree chooses it too); else the restored object's menu,
+    // track or play list, the one its editor shows, or the project when they
+    // showed it.
     CDvdKindTag* tag = nullptr;
-    if (shownKind == 1 || shownKind == 9 || shownParent == 1)
+    if (broughtBack == TYPE_MENU)
+        tag = m_owner.GetCurrentMenuTag();
+    else if (broughtBack == TYPE_TRACK)
+        tag = m_owner.GetCurrentTrackTag();
+    else if (broughtBack == TYPE_PLAYLIST)
+        tag = m_owner.m_pCurrentPlayList->GetKindTag();
+    else if (shownKind == 1 || shownKind == 9 || shownParent == 1)
         tag = m_owner.GetCurrentMenuTag();
     else if (shownKind == 5 || shownParent == 5)
         tag = m_owner.GetCurrentTrackTag();

@@ -1,5 +1,6 @@
 #include "ui/editors/CWndProjTree.h"
 
+#include "core/state/CDvdKindTag.h"
 #include "core/state/CGlobal.h"
 #include "model/objects/CDvdProject.h"
 #include "platform/gdi/CGdiObject.h"
@@ -210,6 +211,28 @@ HTREEITEM CWndProjTree::InsertObject(int type, CDvdProjObj* object, HTREEITEM af
     return InsertItem(&entry);
 }
 
+HTREEITEM CWndProjTree::ShownItem() const
+{
+    const CDvdKindTag* tag = CGlobal::Instance().GetCurrentObject();
+    if (!tag)
+        return nullptr;
+    if (tag->GetKind() == 0)
+        return m_root;
+    // The kinds (CDvdKindTag) of the groups' objects: menu, track, play list.
+    constexpr int kKinds[3] = {1, 5, 7};
+    int type = -1;
+    for (int t = 0; t < 3; ++t)
+        if (tag->GetKind() == kKinds[t])
+            type = t;
+    const auto* object = type >= 0 ? dynamic_cast<const CDvdProjObj*>(tag->GetOwner()) : nullptr;
+    if (!object)
+        return nullptr;
+    for (HTREEITEM child = GetChildItem(m_groups[type]); child; child = GetNextSiblingItem(child))
+        if (std::uint64_t(GetItemData(child)) == object->GetIdentity())
+            return child;
+    return nullptr;
+}
+
 void CWndProjTree::Update(UINT hint, LPARAM parameter)
 {
     CDvdProject* project = Project();
@@ -264,10 +287,15 @@ void CWndProjTree::Update(UINT hint, LPARAM parameter)
                 Expand(m_groups[type], TVE_EXPAND);
             }
             Expand(m_root, TVE_EXPAND);
-            if (rootChosen)
+            // The properties show the object an undo or redo chose: the tree
+            // chooses that one too, so Delete and typing act on the object
+            // both show. Where they show none of the tree's objects (a
+            // button, a chapter), the chosen item stays chosen.
+            HTREEITEM shown = ShownItem();
+            if (rootChosen && !shown)
                 SelectItem(m_root);
-            HTREEITEM found = nullptr;
-            for (HTREEITEM child = chosenType >= 0 ? GetChildItem(m_groups[chosenType]) : nullptr;
+            HTREEITEM found = shown;
+            for (HTREEITEM child = !found && chosenType >= 0 ? GetChildItem(m_groups[chosenType]) : nullptr;
                  child && !found; child = GetNextSiblingItem(child))
                 if (std::uint64_t(GetItemData(child)) == chosenIdentity)
                     found = child;

@@ -108,6 +108,10 @@ protected:
     /// without reporting it.
     void RefreshGroup(int type);
     void SelectQuietly(HTREEITEM item);
+    /// The item of the object the properties show (CGlobal's current
+    /// object): the root for the project, a menu, track or play list by its
+    /// identity; null for any other object.
+    HTREEITEM ShownItem() const;
     static CDvdProject* Project();
 
     HTREEITEM m_groups[3] = {};

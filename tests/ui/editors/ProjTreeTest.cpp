@@ -7,6 +7,7 @@
 #include "EditorsTestSupport.h"
 #include "tests/model/menus/CDvdMenuTestSupport.h"
 
+#include "core/state/CDvdKindTag.h"
 #include "core/state/CGlobal.h"
 #include "core/state/CUndoHistory.h"
 #include "model/menus/CDvdMenu.h"
@@ -409,7 +410,9 @@ TEST_F(ProjTreeFixture, TheChosenItemFindsItsObjectAgainAcrossUndoAndRedo)
 }
 
 // An object chosen when an undo takes it away (its adding undone) is chosen
-// again when the redo brings it back; an item the user chose meanwhile stays.
+// again when the redo brings it back, even after the user chose another item
+// meanwhile: the redo is about the object it brings back, which the
+// properties show too.
 TEST_F(ProjTreeFixture, AnObjectUndoneAwayIsChosenAgainByTheRedoThatBringsItBack)
 {
     CGlobal& global = CGlobal::Instance();
@@ -436,7 +439,43 @@ TEST_F(ProjTreeFixture, AnObjectUndoneAwayIsChosenAgainByTheRedoThatBringsItBack
     tree.SelectItem(Child0(*this, 0, 2));
     ASSERT_TRUE(history.Redo());
     global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
-    EXPECT_EQ(tree.GetSelectedItem(), Child0(*this, 0, 2));
+    EXPECT_EQ(tree.GetSelectedItem(), Child0(*this, 2, 1));
+    ASSERT_NE(global.GetCurrentObject(), nullptr);
+    EXPECT_EQ(global.GetCurrentObject()->GetOwner(), tree.ObjectOf(tree.GetSelectedItem()));
+}
+
+// Delete with an item chosen, then Undo: the tree had moved on to the
+// neighbour, the Undo brings the deleted object back and the properties show
+// it; the tree chooses it too, so the next Delete takes away what both show.
+TEST_F(ProjTreeFixture, AfterADeleteIsUndoneTheTreeChoosesWhatThePropertiesShow)
+{
+    CGlobal& global = CGlobal::Instance();
+    CUndoHistory& history = project.GetUndoHistory();
+    ASSERT_NE(project.AddPlayList(-1, nullptr), nullptr);
+    global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    for (int type = 0; type < 3; ++type) {
+        SCOPED_TRACE(type);
+        history.Clear();
+        history.Snapshot();
+        tree.SelectItem(Child0(*this, type, 0));
+        const std::uint64_t identity = project.GetObjectAt(type, 0)->GetIdentity();
+        tree.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+        ASSERT_EQ(project.FindObject(type, identity), nullptr);
+        ASSERT_NE(tree.GetSelectedItem(), nullptr);
+
+        ASSERT_TRUE(history.Undo());
+        global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+        CDvdProjObj* chosen = tree.ObjectOf(tree.GetSelectedItem());
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(chosen->GetIdentity(), identity);
+        ASSERT_NE(global.GetCurrentObject(), nullptr);
+        EXPECT_EQ(global.GetCurrentObject()->GetOwner(), chosen);
+
+        tree.SendMessage(WM_KEYDOWN, VK_DELETE, 0);
+        EXPECT_EQ(project.FindObject(type, identity), nullptr);
+        ASSERT_TRUE(history.Undo());
+        global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    }
 }
 
 // ---- One undo step per tree edit, with the menu editor listening -----------------------
