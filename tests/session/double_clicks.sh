@@ -158,6 +158,12 @@ wait_changed "$TQ_WORK/selected.png" "$tree" 20 ||
   fail "a double-click on the node at $node_x,$node_y did not make it current in the tree ($n pixels changed)"
 ok "the double-clicked node is the current object ($n pixels of the tree)"
 shot current
-quit_answering_no
+# Making an object current changes nothing: closing the description just
+# opened asks nothing.
+asked() {
+  [ -z "$(named "^Thornquaile$")" ] || { shot asked; fail "closing asked to save after a double-click only"; }
+}
+keys alt+F4
+program_ends 30 Alt+F4 asked
 expect_no_crash_report
 echo "double-clicks passed"
