@@ -151,7 +151,7 @@ elif [ "$part" = drop ]; then
   # shellcheck disable=SC2086
   expect_tree_lists $new_track
   top=$(properties_top) || fail "no properties pane"
-  wait_word "$MX" "$top" 230 120 Jump to* || fail "the properties do not show the new button"
+  wait_word "$MX" "$top" 230 120 Jump "to*" || fail "the properties do not show the new button"
   ok "the properties show the new button"
   EXPECTED=$before WHAT="one Undo took back the button and the track"
   expect_saved "^track\|^button" ctrl+z
