@@ -30,7 +30,9 @@ namespace {
 constexpr int kOpMove = 0;
 constexpr int kOpAdd = 2;
 constexpr int kSourceRegister = 0;
+constexpr int kSourceSystemRegister = 1;
 constexpr int kSourceImmediate = 2;
+constexpr int kSprmButton = 8; // the highlighted button, its number times 1024
 constexpr int kCompareEqual = 1;
 constexpr int kCompareGreater = 4;
 constexpr int kNoAudio = 8;
@@ -172,6 +174,23 @@ bool RegisterJump(CDvdTgtProjObj* target, int& reg, int& value, VarnelPgc*& pgc)
         return true;
     }
     return false;
+}
+
+// The button a menu lights when its jump names none: the forced-select button,
+// else the first button with a target, else the first; null without buttons.
+CDvdMenuButton* EntryButton(CDvdMenu* menu)
+{
+    if (CDvdMenuButton* forced = menu->GetForcedSelectButton())
+        return forced;
+    CDvdMenuButton* first = nullptr;
+    CDvdMenuButton* aimed = nullptr;
+    ForEachButton(menu, [&](CDvdMenuButton* button) {
+        if (!first)
+            first = button;
+        if (!aimed && button->GetTarget())
+            aimed = button;
+    });
+    return aimed ? aimed : first;
 }
 
 // The highlight streams of a menu: 1, 2 or 3.
@@ -616,6 +635,14 @@ int AuthorMenus(CDvdProject& project, VarnelDisc& disc, VarnelLangUnit* vmgUnit,
             return;
         }
         AddImmediate(pgc, REG_COMPARE, 0);
+        // A jump that names no button lights the menu's entry button: the
+        // player would keep the number lit before, which may be past this
+        // menu's last button, and then nothing is lit and neither the arrows
+        // nor Enter do anything.
+        if (const CDvdMenuButton* entry = EntryButton(menu)) {
+            const VarnelCondition unnamed = Compare(REG_BUTTON, 2, 0, kCompareEqual);
+            SetImmediate(pgc->AddPreCommand(), REG_BUTTON, ButtonValue(entry), &unnamed);
+        }
         const VarnelCondition wanted = Compare(REG_BUTTON, 0, REG_COMPARE, kCompareGreater);
         if (VarnelCommand* c = pgc->AddPreCommand())
             c->SetButton(kSourceRegister, REG_BUTTON, &wanted);
@@ -776,8 +803,14 @@ int AuthorMenuTargets(CDvdProject& project, CAuthorContext& context)
         if (!pgc)
             return;
         context.SetHolder(menu->GetName());
-        if (CDvdTgtProjObj* end = menu->GetTarget())
+        if (CDvdTgtProjObj* end = menu->GetTarget()) {
+            // A menu that loops keeps the button the user lit: it names it.
+            if (end == menu) {
+                VarnelCommand* c = pgc->AddPostCommand();
+                context.Check(c && c->SetGprm(REG_BUTTON, kOpMove, kSourceSystemRegister, kSprmButton), end);
+            }
             context.SetMenuTargetCommand(end, pgc, false, nullptr, -1, -1);
+        }
         if (CDvdTgtProjObj* back = menu->GetReturnTarget()) {
             VarnelPgc* up = dynamic_cast<CDvdMenu*>(back) ? MapObject<VarnelPgc>(back, KEY_PGC)
                                                           : context.GetEntryPgc(back, 0, 0);
@@ -808,8 +841,11 @@ int AuthorButtonNavigation(CDvdProject& project, CAuthorContext& context)
         auto discButton = [](CDvdMenuButton* b) {
             return b ? MapObject<VarnelButton>(b->GetBuildMap(), KEY_BUTTON) : nullptr;
         };
-        if (VarnelButton* selected = discButton(menu->GetForcedSelectButton()))
-            selected->SetSelected(true);
+        // The forced-select button is lit by the menu's pre-commands, not
+        // named in the navigation packs: libdvdnav applies that field of the
+        // menu being left to the menu a jump enters (before it reads the new
+        // menu's packs), lighting the wrong button or one past the new menu's
+        // last, over the button the jump named.
         if (VarnelButton* activated = discButton(menu->GetForcedActivateButton()))
             activated->SetActivated(true);
     });

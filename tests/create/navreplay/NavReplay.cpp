@@ -4,6 +4,7 @@
 // Usage: dvd_nav_replay <folder holding VIDEO_TS> [action ...]
 // Actions: "select N" highlights button N, "activate" presses the highlighted
 // button, "menu root" / "menu title" call that menu key, "end" plays on,
+// "wait" lets the still of a waiting menu run out and plays on,
 // "until N" makes the next action's playback stop on arriving in title N
 // (so that a key can be pressed while the title plays), "up", "down", "left"
 // and "right" move the highlight as the arrow keys do and print
@@ -157,6 +158,8 @@ public:
             StopInTitle(std::atoi(argument.c_str()));
             return true;
         }
+        if (verb == "wait")
+            return dvdnav_still_skip(m_nav) == DVDNAV_STATUS_OK;
         if (verb == "subtitles") {
             m_subtitles = true;
             return true;
@@ -214,7 +217,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: dvd_nav_replay <folder> [select N|activate|menu root|menu title|end|until N|up|down|left|right|subtitles]...\n");
+                     "usage: dvd_nav_replay <folder> [select N|activate|menu root|menu title|end|wait|until N|up|down|left|right|subtitles]...\n");
         return 1;
     }
     dvdnav_t* nav = nullptr;

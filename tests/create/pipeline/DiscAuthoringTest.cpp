@@ -339,7 +339,18 @@ TEST_F(DiscAuthoringTest, ButtonsGetRectanglesColourSetsAndTargetCommands)
     EXPECT_EQ(Record(lowDisc, 0), (Rect4{9, 560, 93, 575, 1}));
     EXPECT_EQ(Record(sameDisc, 0), (Rect4{187, 100, 281, 200, 3}));
     EXPECT_EQ(lowDisc->GetGroupCount(), 1);
-    EXPECT_EQ(sameDisc->FindSelected(), sameDisc);
+    // A menu entered without a named button lights its forced-select button
+    // (the first menu's second), else its first button with a target, through
+    // its pre-commands; no button is marked selected in the navigation packs.
+    EXPECT_EQ(sameDisc->FindSelected(), nullptr);
+    const VarnelCondition unnamed = Cond(12, 2, 0, 1);
+    const VarnelCondition named = Cond(12, 0, 13, 4);
+    for (const auto& [owner, value] : {std::pair{menu, 2048}, std::pair{wide, 1024}})
+        EXPECT_EQ(List(Key<VarnelPgc>(owner->GetBuildMap(), KEY_PGC), VarnelPgc::LIST_PRE),
+                  (std::vector<std::string>{Mov(kVmg, 13, 0), Mov(kVmg, 12, value, &unnamed),
+                                            Cmd(kVmg, [&](VarnelCommand& c) { return c.SetButton(0, 12, &named); }),
+                                            Mov(kVmg, 12, 0)}))
+            << S(owner->GetName());
     // Three groups on the wide menu: normal, letterbox moved down, pan-scan moved left.
     ASSERT_EQ(wDisc->GetGroupCount(), 3);
     EXPECT_EQ(wDisc->GetGroupType(0), 1);

@@ -277,6 +277,102 @@ TEST_F(DiscCheckersTest, AnEdgeOfAButtonGridNamesTheButtonItself)
 #endif
 }
 
+// A main menu of six buttons whose sixth leads to a menu of four (the menu,
+// none of its buttons): every way into the smaller menu lights one of its own
+// buttons, so the arrow keys move the highlight and Enter presses a button.
+// The first of the four has no target, so the second is lit unless the jump
+// names a button; the smaller menu loops after a second, keeping the button
+// lit. Built once plain and once with the main menu's sixth button as its
+// forced-select button, which must not follow the player into the other menu.
+TEST_F(DiscCheckersTest, AMenuEnteredWithoutANamedButtonLightsOneOfItsOwn)
+{
+    LoadSample();
+    CDvdMenu* main = m_project.GetMenuAt(0);
+    CDvdMenu* chapters = m_project.GetMenuAt(1);
+    CDvdTrack* film = m_project.GetTrackAt(0);
+    CDvdTrack* extra = m_project.GetTrackAt(1);
+    for (CDvdMenu* menu : {main, chapters})
+        while (menu->GetButtonCount() < (menu == main ? 6 : 4)) {
+            CDvdMenuButton prototype;
+            ASSERT_NE(menu->AddItem(&prototype, -1), nullptr);
+        }
+    // The main menu's buttons in a column, the chapter menu's in a 2 x 2 grid.
+    for (int b = 0; b < 6; ++b)
+        main->GetButtonAt(b)->SetButtonRect({90, 40 + 85 * b, 270, 100 + 85 * b});
+    for (int b = 0; b < 4; ++b) {
+        const int left = 120 + 300 * (b % 2);
+        const int top = 150 + 200 * (b / 2);
+        chapters->GetButtonAt(b)->SetButtonRect({left, top, left + 180, top + 60});
+    }
+    CDvdTgtProjObj* const mainTargets[6] = {film, film, extra, chapters->GetButtonAt(2)->GetTargetProxy(), extra,
+                                            chapters};
+    for (int b = 0; b < 6; ++b)
+        main->GetButtonAt(b)->SetTarget(mainTargets[b]);
+    CDvdTgtProjObj* const chapterTargets[4] = {nullptr, main, film, extra};
+    for (int b = 0; b < 4; ++b)
+        chapters->GetButtonAt(b)->SetTarget(chapterTargets[b]);
+    chapters->SetStillTime(1);
+    chapters->SetTarget(chapters);
+    // The extra's end and its Menu key lead to the chapter menu.
+    extra->SetTarget(chapters);
+    extra->GetRemoteCtrl().SetKeyTarget(1, chapters);
+    m_project.SetFirstPlay(main);
+
+#ifdef TQ_NAV_REPLAY
+    // Arrivals as "<domain> <title or PGC> <button>" and the button lit after
+    // each arrow; # stands for the main menu's first lit button.
+    const struct {
+        const char* name;
+        const char* keys;
+        const char* seen;
+    } rows[] = {
+        {"the main menu's sixth button", "select 6 activate down left activate",
+         "VMGM 1 #, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 #"},
+        {"the end of a title started from the fifth", "select 5 activate down left activate",
+         "VMGM 1 #, VTS 2 5, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 #"},
+        {"the Menu key in that title", "select 5 until 2 activate menu root down left activate",
+         "VMGM 1 #, VTS 2 5, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 #"},
+        {"a jump that names the third button", "select 4 activate right activate",
+         "VMGM 1 #, VMGM 2 3, 4, VTS 2 4, VMGM 2 2"},
+        {"the smaller menu's loop", "select 6 activate down wait up", "VMGM 1 #, VMGM 2 2, 4, VMGM 2 4, 2"},
+    };
+    const std::string replay = std::string(TQ_NAV_REPLAY) + " '" + OutputFolder().string() + "' ";
+    for (const char* mainLit : {"1", "6"}) {
+        SCOPED_TRACE(std::string("main menu lit first: ") + mainLit);
+        main->SetForcedSelectButton(*mainLit == '6' ? main->GetButtonAt(5) : nullptr);
+        ASSERT_TRUE(Build());
+        const Row* end = m_owner.End();
+        ASSERT_NE(end, nullptr);
+        ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
+        m_owner.rows.clear();
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            std::string seen;
+            std::istringstream lines(Capture(replay + row.keys + " 2>/dev/null"));
+            for (std::string line; std::getline(lines, line);) {
+                std::istringstream words(line);
+                std::string domain, word;
+                int title = 0, pgc = 0, button = 0;
+                words >> domain;
+                if (domain == "highlight") {
+                    words >> button;
+                    seen += (seen.empty() ? "" : ", ") + std::to_string(button);
+                } else if (domain == "refused" || domain == "stop") {
+                    seen += (seen.empty() ? "" : ", ") + line;
+                } else if (domain == "VMGM" || domain == "VTS") {
+                    words >> word >> title >> word >> word >> word >> pgc >> word >> button;
+                    seen += (seen.empty() ? "" : ", ") + domain + " " +
+                            std::to_string(domain == "VTS" ? title : pgc) + " " + std::to_string(button);
+                }
+            }
+            EXPECT_EQ(seen, std::regex_replace(row.seen, std::regex("#"), mainLit)) << row.keys;
+        }
+    }
+#else
+    GTEST_FAIL() << "the navigation replay program was not built (libdvdnav-dev missing)";
+#endif
+}
+
 // Every way a button's highlight is drawn, on menus of three highlight
 // layers (16:9, letterbox and pan-scan; the wizard's tests read 4:3 menus):
 // an outline, a box, a shipped shape's highlight picture, a shape file

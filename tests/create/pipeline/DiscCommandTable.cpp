@@ -225,6 +225,18 @@ private:
 
     static int ButtonValue(CDvdMenuButton* button) { return (button->GetIndex() + 1) * 1024; }
 
+    // The button a menu lights when it is entered without a named one: the
+    // forced-select button, else the first that has a target, else the first.
+    static CDvdMenuButton* EntryButton(CDvdMenu* menu)
+    {
+        if (menu->GetForcedSelectButton())
+            return menu->GetForcedSelectButton();
+        for (int b = 0; b < menu->GetButtonCount(); ++b)
+            if (menu->GetButtonAt(b)->GetTarget())
+                return menu->GetButtonAt(b);
+        return menu->GetButtonCount() > 0 ? menu->GetButtonAt(0) : nullptr;
+    }
+
     // ---- the video manager's PGCs ----
 
     int AddVmgPgc(const std::string& entry = "")
@@ -390,7 +402,11 @@ private:
         Each<CDvdMenu>(0, m_project.GetFirstMenuPosition(), [&](CDvdMenu* menu) {
             const int pgc = AddVmgPgc();
             m_menuPgc[menu] = pgc;
-            m_vmg[pgc - 1].pre = {Set(13, 0), If("g12 gt g13", "button = g12;"), Set(12, 0)};
+            std::vector<std::string>& pre = m_vmg[pgc - 1].pre;
+            pre = {Set(13, 0)};
+            if (CDvdMenuButton* entry = EntryButton(menu))
+                pre.push_back(If("g12 == 0", Set(12, ButtonValue(entry))));
+            pre.insert(pre.end(), {If("g12 gt g13", "button = g12;"), Set(12, 0)});
         });
     }
 
@@ -451,7 +467,10 @@ private:
     {
         Each<CDvdMenu>(0, m_project.GetFirstMenuPosition(), [&](CDvdMenu* menu) {
             if (CDvdTgtProjObj* end = menu->GetTarget()) {
+                // A menu that loops names the button lit.
                 std::vector<std::string> post;
+                if (end == menu)
+                    post.push_back("g12 = s8;");
                 MenuTarget(end, post, false, -1, -1);
                 m_vmg[m_menuPgc.at(menu) - 1].post = post;
             }

@@ -367,6 +367,7 @@ TEST_F(MapDiscTest, TheBuiltDiscPlaysAlongTheLinksTheMapShows)
         const char* line;
         int link; // the link it follows
     };
+    // The one-button menu lights its button however it is reached.
     const Arrival menuOne{"VMGM title 0 chapter 0 pgc 2 button 1", kFirstPlay};
     const struct {
         const char* script;
@@ -379,7 +380,7 @@ TEST_F(MapDiscTest, TheBuiltDiscPlaysAlongTheLinksTheMapShows)
         {"activate select 2 activate",
          {menuOne, {"VTS title 1 chapter 1 pgc 1 button 1", kOneButton},
           {"VMGM title 0 chapter 0 pgc 3 button 1", kT1End}, {"VTS title 2 chapter 1 pgc 1 button 2", kThreeSecond},
-          {"VMGM title 0 chapter 0 pgc 2 button 2", kT2End}}},
+          {"VMGM title 0 chapter 0 pgc 2 button 1", kT2End}}},
         // The play list: track 3, then track 1, then its end.
         {"activate activate",
          {menuOne, {"VTS title 1 chapter 1 pgc 1 button 1", kOneButton},
@@ -387,7 +388,7 @@ TEST_F(MapDiscTest, TheBuiltDiscPlaysAlongTheLinksTheMapShows)
           {"VTS title 1 chapter 1 pgc 1 button 1", kEntry2}, {"VMGM title 0 chapter 0 pgc 3 button 1", kListEnd}}},
         {"activate select 3 activate",
          {menuOne, {"VTS title 1 chapter 1 pgc 1 button 1", kOneButton},
-          {"VMGM title 0 chapter 0 pgc 3 button 1", kT1End}, {"VMGM title 0 chapter 0 pgc 2 button 3", kThreeThird}}},
+          {"VMGM title 0 chapter 0 pgc 3 button 1", kT1End}, {"VMGM title 0 chapter 0 pgc 2 button 1", kThreeThird}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.script);
