@@ -36,8 +36,10 @@ CAssetLock::CAssetLock(CAsset* asset)
             m_status = ASSET_CANNOT_LOAD;
         m_pin.reset();
     } else if (found != asset) {
-        // The manager keeps one object per token for the whole run, so this
-        // only happens to an asset from another manager.
+        // The manager keeps one object per token and file for the whole run,
+        // so this only happens to an asset from another manager, or of a file
+        // the token no longer names (a project opened since gave its alias
+        // another folder).
         m_status = ASSET_INVALID;
         m_pin.reset();
     }

@@ -55,10 +55,10 @@ void CAssetCache::LinkAtHead(Entry* entry)
         m_tail = entry;
 }
 
-CAsset* CAssetCache::Find(const CAssetToken& key, std::unique_ptr<CAssetPin>* pin)
+CAsset* CAssetCache::Find(const CString& key, std::unique_ptr<CAssetPin>* pin)
 {
     CSingleLock lock(&m_lock, TRUE);
-    auto it = m_entries.find(key.GetPath());
+    auto it = m_entries.find(key);
     if (it == m_entries.end())
         return nullptr;
     Entry* entry = it->second;
@@ -71,10 +71,10 @@ CAsset* CAssetCache::Find(const CAssetToken& key, std::unique_ptr<CAssetPin>* pi
     return entry->asset;
 }
 
-void CAssetCache::Insert(const CAssetToken& key, CAsset* asset, std::unique_ptr<CAssetPin>* pin)
+void CAssetCache::Insert(const CString& key, CAsset* asset, std::unique_ptr<CAssetPin>* pin)
 {
     CSingleLock lock(&m_lock, TRUE);
-    Entry*& slot = m_entries[key.GetPath()];
+    Entry*& slot = m_entries[key];
     if (slot) {
         slot->asset = asset;
         m_bytes -= slot->bytes;
@@ -82,7 +82,7 @@ void CAssetCache::Insert(const CAssetToken& key, CAsset* asset, std::unique_ptr<
     } else {
         slot = new Entry;
         slot->asset = asset;
-        slot->key = key.GetPath();
+        slot->key = key;
         ++m_count;
     }
     // Loads run under this lock (the manager's), so the size cannot change
@@ -95,12 +95,7 @@ void CAssetCache::Insert(const CAssetToken& key, CAsset* asset, std::unique_ptr<
     Evict();
 }
 
-bool CAssetCache::Remove(const CAssetToken& key)
-{
-    return RemoveKey(key.GetPath());
-}
-
-bool CAssetCache::RemoveKey(const CString& key)
+bool CAssetCache::Remove(const CString& key)
 {
     CSingleLock lock(&m_lock, TRUE);
     auto it = m_entries.find(key);
@@ -148,10 +143,10 @@ void CAssetCache::Clear(bool keepPinned)
     }
 }
 
-bool CAssetCache::Contains(const CAssetToken& key) const
+bool CAssetCache::Contains(const CString& key) const
 {
     CSingleLock lock(&m_lock, TRUE);
-    return m_entries.count(key.GetPath()) != 0;
+    return m_entries.count(key) != 0;
 }
 
 std::vector<CAsset*> CAssetCache::GetOrder() const

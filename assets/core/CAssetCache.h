@@ -6,11 +6,10 @@
 // tail. The byte bound leaves out the head, the asset just loaded or used,
 // which stays whatever its size.
 //
-// Entries are keyed by the full token path: the 32-bit token hash picks the
-// bucket, and the path must match too, so two tokens that happen to share a
-// hash never share an asset.
+// Entries are keyed by the owner's full key text (the asset manager's names
+// the token and the file it stands for), never by a hash alone, so two keys
+// that happen to share a hash never share an asset.
 
-#include "assets/core/CAssetToken.h"
 #include "platform/mfc/CString.h"
 #include "platform/msg/CSync.h"
 
@@ -53,12 +52,12 @@ public:
     CAssetCache& operator=(const CAssetCache&) = delete;
 
     /// On a hit moves the entry to the head and, with a pin slot, pins it.
-    CAsset* Find(const CAssetToken& key, std::unique_ptr<CAssetPin>* pin);
+    CAsset* Find(const CString& key, std::unique_ptr<CAssetPin>* pin);
     /// Links the asset at the head (an entry already there is moved instead),
     /// pins it when asked, then evicts.
-    void Insert(const CAssetToken& key, CAsset* asset, std::unique_ptr<CAssetPin>* pin);
+    void Insert(const CString& key, CAsset* asset, std::unique_ptr<CAssetPin>* pin);
     /// Unloads and drops the entry unless it is pinned; true when it left.
-    bool Remove(const CAssetToken& key);
+    bool Remove(const CString& key);
     /// Removes tail entries while the cache is over either bound and the tail
     /// is unpinned and not the head.
     void Evict();
@@ -70,7 +69,7 @@ public:
     int GetCapacity() const { return m_capacity; }
     /// The loaded bytes of the cached assets, as each had when it was inserted.
     std::size_t GetBytes() const;
-    bool Contains(const CAssetToken& key) const;
+    bool Contains(const CString& key) const;
     /// The cached assets from the most to the least recently used.
     std::vector<CAsset*> GetOrder() const;
 
@@ -95,7 +94,6 @@ private:
     void Unlink(Entry* entry);
     void LinkAtHead(Entry* entry);
     void Release(Entry* entry);
-    bool RemoveKey(const CString& key);
     void Drop(Entry* entry);
 
     mutable CCriticalSection m_lock; // guards the map, the list and every pin count

@@ -57,12 +57,37 @@ int CAssetManager::GetAssetCount() const
     return static_cast<int>(m_assets.size());
 }
 
+CString CAssetManager::AssetKey(const CAssetToken& token, bool search, int* code)
+{
+    CString file;
+    CString member;
+    const int resolved = m_resolver.Resolve(token, file, member, search);
+    if (code)
+        *code = resolved;
+    if (resolved != 0)
+        return CString();
+    // The token and where it leads now, each with its length before it, so
+    // no two different triples make the same text.
+    CString key;
+    key.Format(u"%d:%d:", token.GetPath().GetLength(), file.GetLength());
+    return key + token.GetPath() + file + member;
+}
+
 CAsset* CAssetManager::GetAsset(const CAssetToken& token, CAssetPinHolder* holder)
 {
     CSingleLock lock(&GetLock(), TRUE);
     if (holder)
         holder->reset();
-    if (CAsset* hit = Find(token, holder))
+    // Found by the file the token names now: after another project's
+    // aliases gave the token another folder, the object of the old file is
+    // never handed out for the new one.
+    int code = 0;
+    const CString key = AssetKey(token, true, &code);
+    if (key.IsEmpty()) {
+        SetLastError(code);
+        return nullptr;
+    }
+    if (CAsset* hit = Find(key, holder))
         return hit;
     CAsset* asset = LoadAsset(token);
     if (asset == nullptr) {
@@ -70,8 +95,15 @@ CAsset* CAssetManager::GetAsset(const CAssetToken& token, CAssetPinHolder* holde
             holder->reset();
         return nullptr;
     }
-    Insert(token, asset, holder);
+    Insert(key, asset, holder);
     return asset;
+}
+
+bool CAssetManager::IsCached(const CAssetToken& token)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    const CString key = AssetKey(token, false, nullptr);
+    return !key.IsEmpty() && Contains(key);
 }
 
 bool CAssetManager::LoadObject(CAsset* asset)
@@ -88,15 +120,20 @@ bool CAssetManager::LoadObject(CAsset* asset)
 CAsset* CAssetManager::LoadAsset(const CAssetToken& token)
 {
     CSingleLock lock(&GetLock(), TRUE);
-    auto it = m_assets.find(token.GetPath());
+    int code = 0;
+    const CString key = AssetKey(token, true, &code);
+    if (key.IsEmpty()) {
+        SetLastError(code);
+        return nullptr;
+    }
+    auto it = m_assets.find(key);
     if (it == m_assets.end()) {
-        int code = 0;
         CAsset* created = m_resolver.CreateAsset(token, &code);
         SetLastError(code);
         if (created == nullptr)
             return nullptr;
         if (LoadObject(created)) {
-            m_assets.emplace(token.GetPath(), created);
+            m_assets.emplace(key, created);
             return created;
         }
         // Nobody has seen the object yet: a failed first load leaves nothing
@@ -130,7 +167,7 @@ void CAssetManager::Purge(bool resetAliases, bool deleteAssets)
     Clear(true);
     if (deleteAssets) {
         for (auto it = m_assets.begin(); it != m_assets.end();) {
-            if (Contains(it->second->GetToken())) {
+            if (Contains(it->first)) {
                 ++it;
                 continue;
             }
@@ -156,13 +193,9 @@ CImageSource* CAssetManager::GetDefaultImage()
             return nullptr;
         m_defaultImage = token;
     }
-    CAsset* asset = Find(m_defaultImage, nullptr);
-    if (asset == nullptr) {
-        asset = LoadAsset(m_defaultImage);
-        if (asset == nullptr)
-            return nullptr;
-        Insert(m_defaultImage, asset, nullptr);
-    }
+    CAsset* asset = GetAsset(m_defaultImage);
+    if (asset == nullptr)
+        return nullptr;
     return dynamic_cast<CImageSource*>(asset->GetInterface(ASSET_CAP_IMAGE));
 }
 

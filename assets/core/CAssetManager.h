@@ -1,6 +1,8 @@
 #pragma once
 // CAssetManager: the one place that turns tokens into loaded assets. It keeps
-// one asset object per token for the whole run, at most 20 of them and 8 MB of
+// one asset object per token and the file the token names for the whole run
+// (a token of another project's aliases may name another file: it gets an
+// object of its own), at most 20 of them and 8 MB of
 // their pictures loaded in its most-recently-used cache, and lets callers pin an asset while they use
 // it. Its lock (the cache's) guards the cache, the map of asset objects and
 // the resolver; GetAsset holds it across creation and loading, so loads are
@@ -39,10 +41,13 @@ public:
     /// The program's manager, owned by CGlobal.
     static CAssetManager& Instance();
 
-    /// The loaded asset of the token, or null (GetLastError tells why). With
-    /// a holder, the holder receives a pin of the asset's entry; it is left
-    /// empty on failure.
+    /// The loaded asset of the file the token names now, or null
+    /// (GetLastError tells why). With a holder, the holder receives a pin of
+    /// the asset's entry; it is left empty on failure.
     CAsset* GetAsset(const CAssetToken& token, CAssetPinHolder* holder = nullptr);
+    /// True when the asset of the file the token names is in the cache (the
+    /// token map alone is asked: nothing is searched for).
+    bool IsCached(const CAssetToken& token);
     /// The code of this thread's last creation or load; 0 after a success.
     int GetLastError() const;
     /// Empties the cache (pinned entries stay, loaded), optionally deletes
@@ -95,9 +100,13 @@ public:
 private:
     void SetLastError(int code);
     bool LoadObject(CAsset* asset);
+    /// The key of the asset the token stands for now: the token and the file
+    /// (and zip member) it resolves to; empty, with the resolver's code in
+    /// *code, when it resolves to nothing. Called under the lock.
+    CString AssetKey(const CAssetToken& token, bool search, int* code);
 
     CAssetResolver m_resolver;
-    std::unordered_map<CString, CAsset*> m_assets; // token path -> object; owned
+    std::unordered_map<CString, CAsset*> m_assets; // AssetKey -> object; owned
     CAssetToken m_defaultImage; // made on the first GetDefaultImage of the run
     // The last error belongs to the thread that asked: the build's worker and
     // the interface thread each read their own right after a failed GetAsset.

@@ -41,9 +41,9 @@ TEST_F(CAssetManagerTest, LeastRecentlyUsedLeavesFirst)
     EXPECT_EQ(manager->GetOrder().front(), assets[0]);
     ASSERT_NE(manager->GetAsset(tokens[20]), nullptr);
     EXPECT_EQ(manager->GetCount(), 20);
-    EXPECT_FALSE(manager->Contains(tokens[1]));
+    EXPECT_FALSE(manager->IsCached(tokens[1]));
     EXPECT_FALSE(IsLoaded(assets[1]));
-    EXPECT_TRUE(manager->Contains(tokens[0]));
+    EXPECT_TRUE(manager->IsCached(tokens[0]));
 
     // The evicted asset's object survives and reloads on its next capability call.
     auto* image = static_cast<CImageSource*>(assets[1]->GetInterface(ASSET_CAP_IMAGE));
@@ -60,8 +60,10 @@ TEST_F(CAssetManagerTest, PinnedEntriesStay)
 {
     const auto tokens = MakeImages(23);
     std::vector<CAssetPinHolder> pins(20);
+    std::vector<CAsset*> pinned;
     for (int i = 0; i < 20; ++i) {
-        ASSERT_NE(manager->GetAsset(tokens[static_cast<std::size_t>(i)], &pins[static_cast<std::size_t>(i)]), nullptr);
+        pinned.push_back(manager->GetAsset(tokens[static_cast<std::size_t>(i)], &pins[static_cast<std::size_t>(i)]));
+        ASSERT_NE(pinned.back(), nullptr);
         ASSERT_TRUE(pins[static_cast<std::size_t>(i)]);
     }
     ASSERT_NE(manager->GetAsset(tokens[20]), nullptr);
@@ -74,12 +76,13 @@ TEST_F(CAssetManagerTest, PinnedEntriesStay)
     pins[0].reset();
     ASSERT_NE(manager->GetAsset(tokens[22]), nullptr);
     EXPECT_EQ(manager->GetCount(), 22);
-    EXPECT_FALSE(manager->Contains(tokens[0]));
+    EXPECT_FALSE(manager->IsCached(tokens[0]));
 
     // A purge leaves pinned entries loaded for their users.
     manager->Purge(true, true);
     EXPECT_EQ(manager->GetCount(), 19);
-    EXPECT_TRUE(manager->Contains(tokens[1]));
+    EXPECT_EQ(manager->GetOrder().back(), pinned[1]);
+    EXPECT_TRUE(IsLoaded(pinned[1]));
     pins.clear();
     manager->Purge(false, true);
     EXPECT_EQ(manager->GetCount(), 0);
@@ -111,12 +114,12 @@ TEST_F(CAssetManagerTest, LargePicturesEvictOlderOnesWhileASmallWorkingSetStays)
         }
         if (loaded.size() >= 3) {
             const std::size_t gone = loaded.size() - 3;
-            EXPECT_FALSE(manager->Contains(large[gone])) << "large picture " << gone;
+            EXPECT_FALSE(manager->IsCached(large[gone])) << "large picture " << gone;
             EXPECT_FALSE(IsLoaded(loaded[gone])) << "large picture " << gone;
-            EXPECT_TRUE(manager->Contains(large[gone + 1])) << "large picture " << gone + 1;
+            EXPECT_TRUE(manager->IsCached(large[gone + 1])) << "large picture " << gone + 1;
         }
         for (const CAssetToken& used : small)
-            EXPECT_TRUE(manager->Contains(used));
+            EXPECT_TRUE(manager->IsCached(used));
     }
     EXPECT_TRUE(IsLoaded(loaded.back()));
     EXPECT_GT(manager->GetBytes(), CAssetCache::kBudgetBytes);
@@ -137,6 +140,56 @@ TEST_F(CAssetManagerTest, TokensSharingAHashGetTheirOwnAssets)
     EXPECT_NE(a, b);
     EXPECT_EQ(static_cast<CAssetImage*>(b)->GetWidth(), 5);
     EXPECT_EQ(manager->GetAsset(first), a);
+}
+
+// Each project's first folder is "\proj\0\", so a file of one name in two
+// projects' folders has one token in both. The asset is the file's: the
+// next project never gets the last one's picture, nor its failure when that
+// file has gone, and the last one's object answers for its own file only.
+TEST_F(CAssetManagerTest, ATokenOfTheNextProjectFindsItsOwnFile)
+{
+    ASSERT_TRUE(MakePicture("-size 2x2 xc:red", "BMP3:" + Media("X/v.bmp")));
+    ASSERT_TRUE(MakePicture("-size 5x3 xc:blue", "BMP3:" + Media("Y/v.bmp")));
+    const auto width = [](CAsset* asset) { return asset ? static_cast<CAssetImage*>(asset)->GetWidth() : -1; };
+
+    const CAssetToken x = TokenOf(Media("X/v.bmp"));
+    CAssetPinHolder xPin; // still drawn by a window of the last project
+    CAsset* xAsset = manager->GetAsset(x, &xPin);
+    ASSERT_EQ(width(xAsset), 2);
+
+    manager->Purge(true, false); // the next project opens
+    const CAssetToken y = TokenOf(Media("Y/v.bmp"));
+    ASSERT_EQ(y.GetPath(), x.GetPath());
+    CAsset* yAsset = manager->GetAsset(y);
+    EXPECT_NE(yAsset, xAsset);
+    EXPECT_EQ(width(yAsset), 5);
+    EXPECT_EQ(manager->GetAsset(y), yAsset);
+    // The last project's object no longer answers for the token.
+    auto* xImage = static_cast<CImageSource*>(xAsset->GetInterface(ASSET_CAP_IMAGE));
+    int w = 0;
+    int h = 0;
+    EXPECT_EQ(xImage->GetSize(w, h), ASSET_INVALID);
+    xPin.reset();
+
+    // The last project opened again finds its object; with its file gone the
+    // next project's file still loads.
+    manager->Purge(true, false);
+    EXPECT_EQ(manager->GetAsset(TokenOf(Media("X/v.bmp"))), xAsset);
+    std::filesystem::remove(Media("X/v.bmp"));
+    manager->Purge(true, false);
+    ASSERT_EQ(TokenOf(Media("Y/v.bmp")).GetPath(), x.GetPath());
+    EXPECT_EQ(width(manager->GetAsset(y)), 5);
+    EXPECT_EQ(manager->GetLastError(), 0);
+
+    // A project whose file is gone gets no other project's picture, however
+    // recently that was loaded under the token.
+    manager->Purge(true, false);
+    std::vector<CAssetToken> tokens;
+    ASSERT_EQ(manager->AddFile(U(Media("X/v.bmp")), tokens), 0);
+    ASSERT_EQ(tokens.size(), 1u);
+    ASSERT_EQ(tokens[0].GetPath(), x.GetPath());
+    EXPECT_EQ(manager->GetAsset(tokens[0]), nullptr);
+    EXPECT_NE(manager->GetLastError(), 0);
 }
 
 TEST_F(CAssetManagerTest, FailuresAndRetries)
