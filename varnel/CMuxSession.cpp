@@ -64,6 +64,7 @@ private:
 
 int CMuxSession::Run(const char* output, VarnelEncodeProgress* progress)
 {
+    m_early.clear();
     if (m_video.empty())
         return VARNEL_MUX_VIDEO_UNSPECIFIED;
     if (output == nullptr)
@@ -112,6 +113,14 @@ int CMuxSession::Run(const char* output, VarnelEncodeProgress* progress)
         } else if (result != MPEGMUX_OK) {
             rc = VARNEL_MUX_ERROR;
         }
+    }
+    if (rc == VARNEL_OK && library.muxEarlyUnits != nullptr) {
+        const int total = library.muxEarlyUnits(mux, nullptr, 0);
+        std::vector<MpegMuxEarlyUnit> units(static_cast<std::size_t>(std::max(total, 0)));
+        const int count = library.muxEarlyUnits(mux, units.data(), static_cast<int>(units.size()));
+        units.resize(std::min(units.size(), static_cast<std::size_t>(std::max(count, 0))));
+        for (const MpegMuxEarlyUnit& unit : units)
+            m_early.push_back({unit.stream, static_cast<double>(unit.start) / 90000.0});
     }
     // Ending the run closes the file and fills its pointers; a failure there
     // leaves an incomplete file and must not read as success.

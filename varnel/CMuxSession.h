@@ -11,6 +11,7 @@
 #include "platform/mpeg/MpegOutputStream.h"
 
 #include <string>
+#include <vector>
 
 class VarnelEncodeProgress;
 struct MpegAudioEncoder;
@@ -18,6 +19,14 @@ struct MpegAudioEncoder;
 class CMuxSession {
 public:
     static constexpr int MAX_STREAMS = 8;
+
+    /// A subtitle the multiplex could not keep with the part of the video
+    /// that shows it (the rate had no room there): it went out earlier, so a
+    /// player starting at its chapter does not show it.
+    struct EarlySubtitle {
+        int stream = 0;       ///< 0-based, in the order AddSubpicture took the streams
+        double start = 0;     ///< seconds from the first picture
+    };
 
     /// Audio codings.
     enum AudioType { AUDIO_UNSPECIFIED = 0, AUDIO_LPCM = 1, AUDIO_AC3 = 2, AUDIO_MPEG = 3, AUDIO_DTS = 4 };
@@ -41,6 +50,8 @@ public:
     /// multiplexer's reason in VarnelGetLastMessage), VARNEL_USER_INTERRUPT,
     /// VARNEL_WRITE_FILE_FAILURE when the finished file could not be completed.
     int Run(const char* output, VarnelEncodeProgress* progress);
+    /// The subtitles the last successful Run sent early, by start time.
+    const std::vector<EarlySubtitle>& GetEarlySubtitles() const { return m_early; }
 
     /// Opens the audio encoder on a new file at `path`: stereo 224 kbit/s, or
     /// single channel 128 kbit/s when `stereo` is false; 48 kHz input. 0,
@@ -72,6 +83,7 @@ private:
     int m_audioType[MAX_STREAMS] = {};
     int m_audioCount = 0;
     int m_subpictureCount = 0;
+    std::vector<EarlySubtitle> m_early;
     MpegAudioEncoder* m_encoder = nullptr;
     MpegOutputStream* m_output = nullptr;
 };

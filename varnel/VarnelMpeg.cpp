@@ -107,6 +107,7 @@ VarnelMpegCalls VarnelMpegPlatformCalls()
     calls.muxRun = MpegMuxRun;
     calls.muxEnd = MpegMuxEnd;
     calls.muxFree = MpegMuxFree;
+    calls.muxEarlyUnits = MpegMuxEarlyUnits;
     calls.audioDefaults = MpegAudioEncDefaultSettings;
     calls.audioCreate = MpegAudioEncCreate;
     calls.audioAttach = MpegAudioEncAttach;

@@ -30,6 +30,7 @@ struct VarnelMpegCalls {
     int (*muxRun)(MpegMux* mux);
     int (*muxEnd)(MpegMux* mux, int stopped);
     void (*muxFree)(MpegMux* mux);
+    int (*muxEarlyUnits)(const MpegMux* mux, MpegMuxEarlyUnit* units, int capacity);
     // Audio encoder.
     void (*audioDefaults)(AudioEncoderSettings* settings, int profile);
     MpegAudioEncoder* (*audioCreate)(MpegLookupFunction lookup, const AudioEncoderSettings* settings, int reserved0,

@@ -308,10 +308,19 @@ CString CBuildStep::ClaimProductPath(CEncodeCache& cache, const CString& cacheFo
     return path;
 }
 
-int CBuildStep::RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMap& map, const void* object, int& rc)
+int CBuildStep::RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMap& map, const void* object, int& rc,
+                             const std::vector<int>& subtitleStreams)
 {
     rc = job.Run(PartName(file).ToUtf8().c_str(), this);
     if (rc == 0 && CommitPart(file)) {
+        // Near the multiplex rate a subtitle may have had to go with the video
+        // before its own; a chapter jump to it then shows no subtitle, and the
+        // log says why.
+        for (const CMuxSession::EarlySubtitle& early : job.GetEarlySubtitles()) {
+            const auto n = static_cast<std::size_t>(early.stream);
+            LogText(1, kEarlySubtitleText, m_concernName.GetString(),
+                    n < subtitleStreams.size() ? subtitleStreams[n] : early.stream + 1, early.start);
+        }
         LogText(1, kWroteText, file.GetString());
         EndRow();
         map.SetAt(object, file);

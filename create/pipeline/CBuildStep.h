@@ -20,6 +20,7 @@
 #include "varnel/VarnelMpeg.h"
 
 #include <functional>
+#include <vector>
 
 class CAssetToken;
 class CAudioInfo;
@@ -69,6 +70,9 @@ public:
 
     /// Texts of the rows the steps write.
     static constexpr UINT kConvertingText = 120;
+    /// A subtitle the multiplexer sent before the video that shows it: the
+    /// track, the subtitle stream (from 1) and its start in seconds.
+    static constexpr UINT kEarlySubtitleText = 123;
     static constexpr UINT kExtractingText = 121;
     static constexpr UINT kMuxFailedText = 125;
     static constexpr UINT kMultiplexingText = 126;
@@ -203,8 +207,12 @@ protected:
     /// Multiplexes job into file (through its part) with this step as the
     /// progress receiver. 0: the row is finished and map[object] is the file;
     /// 105 stopped; 201 the file could not be completed; -1 the multiplexer
-    /// failed with rc (its reason logged), which the caller words.
-    int RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMap& map, const void* object, int& rc);
+    /// failed with rc (its reason logged), which the caller words. Each
+    /// subtitle the multiplex sent early is logged (123) with its stream's
+    /// number in subtitleStreams (the project's, from 1, in the order the
+    /// streams were added to job; absent: that order from 1).
+    int RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMap& map, const void* object, int& rc,
+                     const std::vector<int>& subtitleStreams = {});
 
 private:
     CBuildTask* m_job;

@@ -340,11 +340,12 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
             return kElemFileMissing;
         job.AddAudio(file.ToUtf8().c_str(), plan.muxType);
     }
+    std::vector<int> subtitleStreams; // the project's number of each stream the job takes
     for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s) {
         const CPtrList* list = track.GetSubpicList(s);
         CString file;
-        if (list && !list->IsEmpty() && subtitles.Lookup(list, file))
-            job.AddSubpicture(file.ToUtf8().c_str(), true);
+        if (list && !list->IsEmpty() && subtitles.Lookup(list, file) && job.AddSubpicture(file.ToUtf8().c_str(), true))
+            subtitleStreams.push_back(s + 1);
     }
     CString name;
     name.Format(u"Track%d.vob", n);
@@ -352,7 +353,7 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
     if (!BeginRow(kMultiplexingText, track.GetName()))
         return kUserInterrupted;
     int rc = 0;
-    if (const int status = RunMultiplex(job, file, map, &track, rc); status >= 0)
+    if (const int status = RunMultiplex(job, file, map, &track, rc, subtitleStreams); status >= 0)
         return status;
     const char* message = VarnelGetLastMessage();
     if (message && *message) {

@@ -67,6 +67,14 @@ struct FakeMux {
         return EndResult();
     }
     static void Free(MpegMux*) {}
+    // Two subtitles the run could not hold for their VOBU.
+    static int Early(const MpegMux*, MpegMuxEarlyUnit* units, int capacity)
+    {
+        const MpegMuxEarlyUnit early[] = {{0, 45000}, {3, 1203300}};
+        for (int i = 0; i < capacity && i < 2; ++i)
+            units[i] = early[i];
+        return 2;
+    }
 };
 
 struct StopAt : VarnelEncodeProgress {
@@ -84,6 +92,7 @@ TEST(CMuxSession, StreamRecordsAndResults)
     calls.muxRun = FakeMux::Run;
     calls.muxEnd = FakeMux::End;
     calls.muxFree = FakeMux::Free;
+    calls.muxEarlyUnits = FakeMux::Early;
 
     {
         FakeMux::Streams().clear();
@@ -95,6 +104,12 @@ TEST(CMuxSession, StreamRecordsAndResults)
         ASSERT_EQ(FakeMux::Streams().size(), 1u); // video alone is one stream
         EXPECT_EQ(FakeMux::Streams()[0].kind, 0x10020u);
         EXPECT_EQ(FakeMux::EndFlag(), 0);
+        const auto& early = session.GetEarlySubtitles();
+        ASSERT_EQ(early.size(), 2u) << "the multiplexer's early subtitles, in seconds";
+        EXPECT_EQ(early[0].stream, 0);
+        EXPECT_DOUBLE_EQ(early[0].start, 0.5);
+        EXPECT_EQ(early[1].stream, 3);
+        EXPECT_DOUBLE_EQ(early[1].start, 13.37);
     }
     {
         FakeMux::Streams().clear();
@@ -142,6 +157,7 @@ TEST(CMuxSession, StreamRecordsAndResults)
         EXPECT_EQ(FakeMux::EndFlag(), 1);
         FakeMux::RunResult() = 3;
         EXPECT_EQ(session.Run("out.vob", nullptr), VARNEL_MUX_ERROR);
+        EXPECT_TRUE(session.GetEarlySubtitles().empty()) << "a failed run sends nothing early";
         FakeMux::RunResult() = 0;
         FakeMux::EndResult() = MPEGMUX_ERROR; // the file could not be completed
         EXPECT_EQ(session.Run("out.vob", nullptr), VARNEL_WRITE_FILE_FAILURE);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,6 +112,44 @@ std::string Ffmpeg(const std::string& arguments)
     return status == 0 ? std::string() : out.empty() ? "ffmpeg failed" : out;
 }
 
+// The vob_mux_checker replay finds nothing wrong.
+void ExpectCheckerPasses(const std::string& vob)
+{
+    int status = -1;
+    const std::string out = RunTool(std::string(TQ_MUX_CHECKER) + " " + vob, &status);
+    EXPECT_EQ(status, 0) << out;
+}
+
+// Multiplexes the video, the AC-3 and one timed subtitle stream.
+int MuxWithSubtitles(CMuxSession& mux, const std::string& video, const std::string& audio, const std::string& sup,
+                     const std::string& vob)
+{
+    mux.SetVideo(video.c_str(), false);
+    mux.AddAudio(audio.c_str(), CMuxSession::AUDIO_AC3);
+    mux.AddSubpicture(sup.c_str(), true);
+    return mux.Run(vob.c_str(), nullptr);
+}
+
+// The start of every subtitle unit outside the VOBU whose pictures show it, in
+// seconds from the first VOBU to 0.01 s; `units` counts all of them.
+std::vector<double> UnitsBeforeTheirVobu(const std::string& vob, int& units)
+{
+    std::vector<double> outside;
+    std::int64_t start = -1, end = -1, first = -1;
+    units = 0;
+    for (const Pack& pack : ReadPacks(vob)) {
+        if (pack.nav) {
+            start = pack.vobuStart, end = pack.vobuEnd;
+            first = first < 0 ? start : first;
+        } else if (pack.subpicture && pack.pts >= 0) {
+            ++units;
+            if (pack.pts < start || pack.pts >= end)
+                outside.push_back(std::round(static_cast<double>(pack.pts - first) / 900) / 100);
+        }
+    }
+    return outside;
+}
+
 class MuxLeadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -139,11 +178,7 @@ TEST_F(MuxLeadTest, LowRateVideoStaysWithItsAudio)
     mux.SetVideo(video.c_str(), false);
     mux.AddAudio(audio.c_str(), CMuxSession::AUDIO_LPCM);
     ASSERT_EQ(mux.Run(vob.c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
-    {
-        int status = -1;
-        const std::string out = RunTool(std::string(TQ_MUX_CHECKER) + " " + vob, &status);
-        EXPECT_EQ(status, 0) << out;
-    }
+    ExpectCheckerPasses(vob);
 
     VarnelDisc disc;
     VarnelTitleSet* ts = disc.AddTitleSet();
@@ -200,9 +235,7 @@ TEST_F(MuxLeadTest, StillLikeMenuVideoWithAc3)
     mux.SetVideo(video.c_str(), false);
     mux.AddAudio(audio.c_str(), CMuxSession::AUDIO_AC3);
     ASSERT_EQ(mux.Run(vob.c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
-    int status = -1;
-    const std::string out = RunTool(std::string(TQ_MUX_CHECKER) + " " + vob, &status);
-    EXPECT_EQ(status, 0) << out;
+    ExpectCheckerPasses(vob);
     ExpectVideoAtMostOneSecondEarly(ReadPacks(vob));
 }
 
@@ -230,27 +263,63 @@ TEST_F(MuxLeadTest, SubtitlesWaitForTheVobuThatShowsTheirStart)
     ASSERT_TRUE(muxmedia::WriteSubtitles(sup, subtitles));
     const std::string vob = m_dir / "busy.vob";
     CMuxSession mux;
-    mux.SetVideo(video.c_str(), false);
-    mux.AddAudio(audio.c_str(), CMuxSession::AUDIO_AC3);
-    mux.AddSubpicture(sup.c_str(), true);
-    ASSERT_EQ(mux.Run(vob.c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
-    {
-        int status = -1;
-        const std::string out = RunTool(std::string(TQ_MUX_CHECKER) + " " + vob, &status);
-        EXPECT_EQ(status, 0) << out;
-    }
-    std::int64_t start = -1, end = -1, first = -1;
+    ASSERT_EQ(MuxWithSubtitles(mux, video, audio, sup, vob), VARNEL_OK) << VarnelGetLastMessage();
+    ExpectCheckerPasses(vob);
     int units = 0;
-    for (const Pack& pack : ReadPacks(vob)) {
-        if (pack.nav) {
-            start = pack.vobuStart, end = pack.vobuEnd;
-            first = first < 0 ? start : first;
-        } else if (pack.subpicture && pack.pts >= 0) {
-            ++units;
-            EXPECT_TRUE(start <= pack.pts && pack.pts < end)
-                << "the unit shown from " << (pack.pts - first) / 90000.0 << " s is in the VOBU of "
-                << (start - first) / 90000.0 << "-" << (end - first) / 90000.0 << " s";
-        }
-    }
+    EXPECT_EQ(UnitsBeforeTheirVobu(vob, units), std::vector<double>{}) << "the starts of units in an earlier VOBU";
     EXPECT_EQ(units, static_cast<int>(subtitles.size()));
+    EXPECT_TRUE(mux.GetEarlySubtitles().empty());
+}
+
+// Subtitles of about 45 KB every two GOPs, each starting on a VOBU's first
+// picture, over a constant-rate video with 448 kbit/s AC-3. Held for their
+// VOBUs, all of them would bunch next to the video of those VOBUs, which at
+// 9.3 Mbit/s leaves the multiplex short of rate; a unit goes early only where
+// holding it would overrun, and the multiplexer names each one that did. At
+// 9 Mbit/s every unit fits into its own VOBU.
+TEST_F(MuxLeadTest, SubtitlesAtTheRateLimitGoEarlyOnlyWhereTheyMust)
+{
+    struct Row {
+        const char* name;
+        const char* rate;
+        bool someEarly;
+    } const rows[] = {
+        {"9.3 Mbit/s: some units must go early", "9300k", true},
+        {"9 Mbit/s: every unit waits for its VOBU", "9000k", false},
+    };
+    const std::string audio = m_dir / "loud.ac3";
+    ASSERT_TRUE(muxmedia::WriteAc3(audio, 6, 448));
+    // A 720 x 500 checker board: about 45 KB a unit.
+    std::vector<muxmedia::Subtitle> subtitles;
+    for (int k = 1; k <= 6; ++k)
+        subtitles.push_back({0.8 * k, 0.3, 0, 40, 720, 500});
+    const std::string sup = m_dir / "large.sup";
+    ASSERT_TRUE(muxmedia::WriteSubtitles(sup, subtitles));
+    ASSERT_GT(std::filesystem::file_size(sup), 6u * 40000);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string video = m_dir / (std::string(row.rate) + ".m2v");
+        // Closed GOPs of 10 pictures: a VOBU every 0.4 s.
+        ASSERT_EQ(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=6 -c:v mpeg2video -b:v " +
+                         std::string(row.rate) + " -minrate " + row.rate + " -maxrate " + row.rate +
+                         " -bufsize 1835k -g 10 -bf 2 -flags +cgop -sc_threshold 1000000000 -f mpeg2video '" + video +
+                         "'"),
+                  "");
+        const std::string vob = m_dir / (std::string(row.rate) + ".vob");
+        CMuxSession mux;
+        ASSERT_EQ(MuxWithSubtitles(mux, video, audio, sup, vob), VARNEL_OK) << VarnelGetLastMessage();
+        ExpectCheckerPasses(vob);
+        // The units the multiplexer names as early are the ones outside their VOBU.
+        std::vector<double> named;
+        for (const CMuxSession::EarlySubtitle& early : mux.GetEarlySubtitles()) {
+            EXPECT_EQ(early.stream, 0);
+            named.push_back(std::round(early.start * 100) / 100);
+        }
+        int units = 0;
+        const std::vector<double> found = UnitsBeforeTheirVobu(vob, units);
+        EXPECT_EQ(units, static_cast<int>(subtitles.size()));
+        EXPECT_EQ(named, found);
+        EXPECT_EQ(!found.empty(), row.someEarly);
+        EXPECT_LE(found.size(), subtitles.size() / 2) << "most units still wait for their VOBU";
+    }
 }

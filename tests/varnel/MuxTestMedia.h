@@ -90,11 +90,11 @@ inline bool WriteMpegAudio(const std::string& path, double seconds)
     return session.CloseAudioEncoder() == VARNEL_OK && ok;
 }
 
-inline bool WriteAc3(const std::string& path, double seconds)
+inline bool WriteAc3(const std::string& path, double seconds, int kbits = 192)
 {
     int status = 0;
     RunTool("ffmpeg -v error -y -f lavfi -i sine=frequency=500:sample_rate=48000:duration=" + std::to_string(seconds) +
-                " -ac 2 -c:a ac3 -b:a 192k -f ac3 " + path,
+                " -ac 2 -c:a ac3 -b:a " + std::to_string(kbits) + "k -f ac3 " + path,
             &status);
     return status == 0;
 }

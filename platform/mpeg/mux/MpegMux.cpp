@@ -4,6 +4,7 @@
 
 #include "platform/mpeg/mux/MpegMux.h"
 
+#include "platform/mpeg/mux/MuxHoldPlan.h"
 #include "platform/mpeg/mux/MuxInputs.h"
 
 #include <algorithm>
@@ -19,6 +20,8 @@ using namespace tq::mpeg::mux;
 namespace {
 
 constexpr int PACK = 2048;
+// BuildPack: a unit would arrive after the decoder takes it.
+constexpr int PACK_LATE = -1;
 constexpr int PACK_HEADER = 14;
 constexpr std::int64_t MUX_RATE_UNITS = 25200; // 50 bytes/s each: 10.08 Mbit/s
 constexpr std::int64_t BYTES_PER_SECOND = MUX_RATE_UNITS * 50;
@@ -133,6 +136,11 @@ struct Track {
     std::size_t gop = 0; // video: the GOP holding the next byte
 
     bool Done() const { return sent >= input->totalBytes; }
+    StreamCursor Cursor() const { return {sent, next, removed, completed, gop}; }
+    void SetCursor(const StreamCursor& c)
+    {
+        sent = c.sent, next = c.next, removed = c.removed, completed = c.completed, gop = c.gop;
+    }
     AccessUnit Unit(std::size_t i) const { return input->units[i]; }
     std::int64_t UnitEnd(std::size_t i) const { return Unit(i).pos + Unit(i).size; }
     // When the decoder takes unit i out of its buffer.
@@ -198,6 +206,18 @@ struct MpegMux {
     std::uint32_t packsWritten = 0;
     std::int64_t vobuGop = -1; // the GOP the open VOBU was opened for
     std::int64_t fileVideoEnd = 0; // end of the last picture in the current file
+    std::int64_t now = 0;           // the next pack's SCR
+    std::int64_t sentBytes = 0;     // of all streams, for the progress
+    std::uint32_t packs = 0;
+    std::int64_t totalBytes = 0;
+    std::int64_t shift = 0;         // the first picture's presentation time
+    std::int64_t lateAt = 0;        // PACK_LATE: when the late unit was due
+    // Planning: packs are scheduled but not made, and the subtitle units that
+    // cannot be held for their VOBU are found (see MuxHoldPlan).
+    bool planning = false;
+    MuxHoldPlan holds;
+    std::vector<MpegMuxEarlyUnit> early; // units sent before the VOBU that shows them
+    int progressBase = 0, progressSpan = 100;
 
     int Fail(const char* format, const std::string& detail = std::string(), double number = 0)
     {
@@ -219,7 +239,7 @@ struct MpegMux {
     // with the cell before. True while the VOBU a pack would now go into (the
     // open one, else the next GOP's) ends at or before the unit's start.
     // Menu highlights are untimed and are never held.
-    bool WaitsForItsVobu(const Track& track)
+    bool BeforeItsVobu(const Track& track)
     {
         Track* video = Video();
         if (track.role != Role::Subpicture || !track.input->timed || video == nullptr || video->Done())
@@ -227,9 +247,20 @@ struct MpegMux {
         const std::int64_t end = inVobu ? vobu.endPts : video->Gop().endPts;
         return (!inVobu || vobu.video) && end <= track.Unit(track.next).pts;
     }
+    // A unit the plan marked early goes as soon as the rate allows.
+    bool WaitsForItsVobu(const Track& track)
+    {
+        return BeforeItsVobu(track) && !holds.IsEarly(static_cast<std::size_t>(&track - tracks.data()), track.next);
+    }
     bool WriteVobu(std::int64_t nextStartPts);
     void BeginVobu(std::int64_t scr, std::int64_t startPts, bool video);
     int BuildPack(Track& track, std::int64_t scr);
+    int PutPacket(Track& track, std::int64_t scr, std::int64_t n, std::size_t first, bool stamp, int starting);
+    void ResetSchedule();
+    ScheduleState SaveSchedule() const;
+    void RestoreSchedule(const ScheduleState& state);
+    bool Replan();
+    int Schedule();
     int Run();
 };
 
@@ -265,13 +296,16 @@ int ExtraHeader(const Track& track, bool stamp)
 void MpegMux::BeginVobu(std::int64_t scr, std::int64_t startPts, bool video)
 {
     // The pack buffer keeps its memory from VOBU to VOBU.
-    std::vector<std::uint8_t> packs = std::move(vobu.packs);
-    packs.clear();
+    std::vector<std::uint8_t> buffer = std::move(vobu.packs);
+    buffer.clear();
     vobu = Vobu{};
-    vobu.packs = std::move(packs);
+    vobu.packs = std::move(buffer);
     vobu.video = video;
     vobu.startPts = startPts;
     vobu.scr = scr;
+    inVobu = true;
+    if (planning)
+        return;
     vobu.packs.assign(PACK, 0);
     std::uint8_t* p = vobu.packs.data();
     PutPackHeader(p, scr, 0);
@@ -288,13 +322,16 @@ void MpegMux::BeginVobu(std::int64_t scr, std::int64_t startPts, bool video)
     dsi[6] = 0x01;
     for (Track& track : tracks)
         track.firstPackInVobu = -1;
-    inVobu = true;
 }
 
 // Fills the navigation pack of the VOBU just gathered, writes the VOBU and
 // reports it to the output stream.
 bool MpegMux::WriteVobu(std::int64_t nextStartPts)
 {
+    if (planning) {
+        inVobu = false;
+        return true;
+    }
     const std::int64_t size = static_cast<std::int64_t>(vobu.packs.size());
     if (settings.splitSize > 0 && fileBytes > 0 && fileBytes + size > settings.splitSize) {
         // The file being closed keeps the end of its own video; the next starts its times afresh.
@@ -363,7 +400,8 @@ bool MpegMux::WriteVobu(std::int64_t nextStartPts)
     return true;
 }
 
-// Appends one pack of `track` at `scr` to the VOBU; 0 or MPEGMUX_ERROR.
+// Sends one pack of `track` at `scr` (appends it to the VOBU unless
+// planning); 0, MPEGMUX_ERROR, or PACK_LATE with `error` and `lateAt` set.
 int MpegMux::BuildPack(Track& track, std::int64_t scr)
 {
     InputStream& input = *track.input;
@@ -388,6 +426,36 @@ int MpegMux::BuildPack(Track& track, std::int64_t scr)
     int starting = 0;
     for (std::size_t k = first; k < input.units.size() && input.units[k].stamp < a + n; ++k)
         ++starting;
+    if (!planning) {
+        if (const int put = PutPacket(track, scr, n, first, stamp, starting); put != MPEGMUX_OK)
+            return put;
+    }
+    track.sent = a + n;
+    // Every unit whose last byte is now in must arrive before the decoder takes it.
+    const std::int64_t arrival = scr + PACK_TICKS;
+    while (track.completed < input.units.size() && track.UnitEnd(track.completed) <= track.sent) {
+        if (track.Removal(track.completed) < arrival) {
+            error = "the streams need more than the multiplex rate of 10.08 Mbit/s";
+            lateAt = track.Removal(track.completed);
+            return PACK_LATE;
+        }
+        ++track.completed;
+    }
+    while (track.next < input.units.size() && track.UnitEnd(track.next) <= track.sent)
+        ++track.next;
+    if (track.role == Role::Audio)
+        lastAudioEnd = std::max(lastAudioEnd, input.units[track.next > 0 ? track.next - 1 : 0].pts +
+                                                  input.units[track.next > 0 ? track.next - 1 : 0].duration);
+    return MPEGMUX_OK;
+}
+
+// Writes the packet of n bytes from `track`'s next byte into a new pack of
+// the VOBU; `first` is the first unit whose stamp is not behind, `starting`
+// the units that start in the packet. 0 or MPEGMUX_ERROR.
+int MpegMux::PutPacket(Track& track, std::int64_t scr, std::int64_t n, std::size_t first, bool stamp, int starting)
+{
+    InputStream& input = *track.input;
+    const std::int64_t a = track.sent;
     // A B-picture is decoded when shown: its packet carries no decoding time.
     const bool bothStamps = stamp && track.role == Role::Video && input.units[first].dts != input.units[first].pts;
     const int header = 9 + ExtraHeader(track, stamp) - (stamp && track.role == Role::Video && !bothStamps ? 5 : 0);
@@ -459,76 +527,86 @@ int MpegMux::BuildPack(Track& track, std::int64_t scr)
         if (a + n == gop.end && gop.sequenceEnd)
             vobu.sequenceEnd = true;
     }
-    track.sent = a + n;
-    // Every unit whose last byte is now in must arrive before the decoder takes it.
-    const std::int64_t arrival = scr + PACK_TICKS;
-    while (track.completed < input.units.size() && track.UnitEnd(track.completed) <= track.sent) {
-        if (track.Removal(track.completed) < arrival) {
-            error = "the streams need more than the multiplex rate of 10.08 Mbit/s";
-            return Fail("MPEG multiplexer: %s, at %.2f s of the program.", error,
-                        static_cast<double>(track.Removal(track.completed)) / kTicksPerSecond);
-        }
-        ++track.completed;
-    }
-    while (track.next < input.units.size() && track.UnitEnd(track.next) <= track.sent)
-        ++track.next;
-    if (track.role == Role::Audio)
-        lastAudioEnd = std::max(lastAudioEnd, input.units[track.next > 0 ? track.next - 1 : 0].pts +
-                                                  input.units[track.next > 0 ? track.next - 1 : 0].duration);
     return MPEGMUX_OK;
 }
 
-int MpegMux::Run()
+// Every stream from its first byte, no VOBU open, the clock at 0.
+void MpegMux::ResetSchedule()
 {
-    Track* video = Video();
-    if (video == nullptr)
-        return Fail("MPEG multiplexer: no video stream%s.", "");
-    if (out == nullptr)
-        return Fail("MPEG multiplexer: no output%s.", "");
-    pal = video->input->frameRateCode == 3;
-    // The first picture is decoded once it has arrived with room to spare; at
-    // least 0.3 s after the first pack, as players expect.
-    const AccessUnit& firstPicture = video->input->units.front();
-    const std::int64_t deliver = (firstPicture.size + 4 * PACK) * kTicksPerSecond / (BYTES_PER_SECOND * 9 / 10);
-    const std::int64_t start = std::max<std::int64_t>(kTicksPerSecond * 3 / 10, deliver + 2 * video->input->fieldTicks);
     for (Track& track : tracks) {
-        track.input->Shift(start);
-        for (std::size_t i = 0; i < track.input->units.size(); ++i)
-            if (track.Unit(i).size > track.buffer)
-                return Fail("MPEG multiplexer: an access unit of %s is larger than its decoder buffer.", track.input->path);
-        track.sent = track.input->units.front().pos;
+        track.SetCursor({track.input->units.front().pos, 0, 0, 0, 0});
+        track.firstPackInVobu = -1;
+        track.lastUnitSector = -1;
     }
+    vobu = Vobu{};
+    inVobu = false;
+    vobuGop = -1;
+    lastAudioEnd = 0;
+    now = 0;
+    sentBytes = 0;
+    packs = 0;
+    early.clear();
+}
 
-    Aux(MPEGSTREAM_VOBU_TABLE_ON);
-    // Synchronisation table k belongs to audio (subpicture) stream number k.
-    bool untimed = false;
-    for (const Role role : {Role::Audio, Role::Subpicture}) {
-        int tables = 0;
-        for (const Track& track : tracks)
-            if (track.role == role)
-                tables = std::max(tables, StreamNumber(track) + 1);
-        for (int k = 0; k < tables; ++k) {
-            const int table = Aux(role == Role::Audio ? MPEGSTREAM_AUDIO_TABLE : MPEGSTREAM_SUBPIC_TABLE);
-            for (Track& track : tracks)
-                if (track.role == role && StreamNumber(track) == k)
-                    track.table = table;
-        }
+ScheduleState MpegMux::SaveSchedule() const
+{
+    ScheduleState state;
+    state.streams.reserve(tracks.size());
+    for (const Track& track : tracks)
+        state.streams.push_back(track.Cursor());
+    state.now = now;
+    state.sentBytes = sentBytes;
+    state.packs = packs;
+    state.inVobu = inVobu;
+    state.vobuVideo = vobu.video;
+    state.vobuStartPts = vobu.startPts;
+    state.vobuEndPts = vobu.endPts;
+    state.vobuGop = vobuGop;
+    state.lastAudioEnd = lastAudioEnd;
+    return state;
+}
+
+void MpegMux::RestoreSchedule(const ScheduleState& state)
+{
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        tracks[i].SetCursor(state.streams[i]);
+    now = state.now;
+    sentBytes = state.sentBytes;
+    packs = state.packs;
+    inVobu = state.inVobu;
+    vobu.video = state.vobuVideo;
+    vobu.startPts = state.vobuStartPts;
+    vobu.endPts = state.vobuEndPts;
+    vobuGop = state.vobuGop;
+    lastAudioEnd = state.lastAudioEnd;
+}
+
+// Planning only: after a failure, lets the subtitle unit held last go early
+// and goes back to where it was first held. False when no hold is to blame.
+bool MpegMux::Replan()
+{
+    if (!planning)
+        return false;
+    ScheduleState state;
+    switch (holds.Blame(state)) {
+    case MuxHoldPlan::Retry::None: return false;
+    case MuxHoldPlan::Retry::FromStart: ResetSchedule(); return true;
+    case MuxHoldPlan::Retry::FromState: RestoreSchedule(state); return true;
     }
-    for (const Track& track : tracks)
-        untimed = untimed || (track.role == Role::Subpicture && !track.input->timed);
-    if (untimed)
-        Aux(MPEGSTREAM_HIGHLIGHT);
+    return false;
+}
 
-    std::int64_t totalBytes = 0;
-    for (const Track& track : tracks)
-        totalBytes += track.input->totalBytes;
-    std::int64_t sentBytes = 0;
-    std::int64_t now = 0;
-    std::uint32_t packs = 0;
+// Sends every pack of every stream from the current state; 0, MPEGMUX_ERROR
+// or MPEGMUX_STOPPED.
+int MpegMux::Schedule()
+{
     for (;;) {
-        // The track whose next byte is needed first, among those the decoder has room for.
+        // The track whose next byte is needed first, among those the decoder
+        // has room for; `first` the same with the held subtitles counted.
         Track* best = nullptr;
         std::int64_t bestDeadline = 0;
+        Track* first = nullptr;
+        std::int64_t firstDeadline = 0;
         std::int64_t wake = -1;
         bool left = false;
         // Private stream 1 carries AC-3, DTS, LPCM and subpictures through one buffer.
@@ -542,8 +620,6 @@ int MpegMux::Run()
             if (track.Done())
                 continue;
             left = true;
-            if (WaitsForItsVobu(track))
-                continue; // the video moving on to a later GOP frees it
             const std::int64_t earliest = track.Removal(track.next) - EARLIEST_TICKS;
             if (now < earliest) {
                 wake = wake < 0 ? earliest : std::min(wake, earliest);
@@ -563,16 +639,31 @@ int MpegMux::Run()
                 continue;
             }
             const std::int64_t deadline = track.Removal(track.next);
+            if (first == nullptr || deadline < firstDeadline) {
+                first = &track;
+                firstDeadline = deadline;
+            }
+            if (WaitsForItsVobu(track))
+                continue; // the video moving on to a later GOP frees it
             if (best == nullptr || deadline < bestDeadline) {
                 best = &track;
                 bestDeadline = deadline;
             }
         }
         if (!left)
-            break;
+            return MPEGMUX_OK;
+        // A hold changes the multiplex only where the held unit would have
+        // gone now; the plan goes back to this state should that fail.
+        if (planning && first != best) {
+            const auto stream = static_cast<std::size_t>(first - tracks.data());
+            holds.NoteHold(stream, first->next, [this] { return SaveSchedule(); });
+        }
         if (best == nullptr) {
-            if (wake <= now)
+            if (wake <= now) {
+                if (Replan())
+                    continue;
                 return Fail("MPEG multiplexer: the decoder buffers can take no more data%s.", "");
+            }
             now = wake;
             continue;
         }
@@ -609,16 +700,94 @@ int MpegMux::Run()
             ++packs;
             continue;
         }
+        if (!planning && BeforeItsVobu(*best)) {
+            const AccessUnit unit = best->Unit(best->next);
+            if (best->sent == unit.pos) // the unit's first pack
+                early.push_back({StreamNumber(*best), (unit.pts - shift) / 300});
+        }
         const std::int64_t before = best->sent;
-        if (BuildPack(*best, now) != MPEGMUX_OK)
+        if (const int built = BuildPack(*best, now); built != MPEGMUX_OK) {
+            if (built == PACK_LATE && Replan())
+                continue;
+            if (built == PACK_LATE)
+                return Fail("MPEG multiplexer: %s, at %.2f s of the program.", error,
+                            static_cast<double>(lateAt) / kTicksPerSecond);
             return MPEGMUX_ERROR;
+        }
         sentBytes += best->sent - before;
         now += PACK_TICKS;
-        if (++packs % 256 == 0 && services.progress != nullptr &&
-            services.progress(static_cast<int>(sentBytes * 100 / std::max<std::int64_t>(totalBytes, 1)), "%u packs",
-                              packs) != 0)
-            return MPEGMUX_STOPPED;
+        if (++packs % 256 == 0 && services.progress != nullptr) {
+            const std::int64_t share = sentBytes * progressSpan / std::max<std::int64_t>(totalBytes, 1);
+            if (services.progress(progressBase + static_cast<int>(share), "%u packs", packs) != 0)
+                return MPEGMUX_STOPPED;
+        }
     }
+}
+
+int MpegMux::Run()
+{
+    Track* video = Video();
+    if (video == nullptr)
+        return Fail("MPEG multiplexer: no video stream%s.", "");
+    if (out == nullptr)
+        return Fail("MPEG multiplexer: no output%s.", "");
+    pal = video->input->frameRateCode == 3;
+    // The first picture is decoded once it has arrived with room to spare; at
+    // least 0.3 s after the first pack, as players expect.
+    const AccessUnit& firstPicture = video->input->units.front();
+    const std::int64_t deliver = (firstPicture.size + 4 * PACK) * kTicksPerSecond / (BYTES_PER_SECOND * 9 / 10);
+    shift = std::max<std::int64_t>(kTicksPerSecond * 3 / 10, deliver + 2 * video->input->fieldTicks);
+    totalBytes = 0;
+    bool timedSubtitles = false;
+    std::vector<std::size_t> unitCounts;
+    for (Track& track : tracks) {
+        track.input->Shift(shift);
+        for (std::size_t i = 0; i < track.input->units.size(); ++i)
+            if (track.Unit(i).size > track.buffer)
+                return Fail("MPEG multiplexer: an access unit of %s is larger than its decoder buffer.",
+                            track.input->path);
+        totalBytes += track.input->totalBytes;
+        const bool timed = track.role == Role::Subpicture && track.input->timed;
+        timedSubtitles = timedSubtitles || timed;
+        unitCounts.push_back(timed ? track.input->units.size() : 0);
+    }
+    holds.Reset(unitCounts);
+    // With subtitles to hold, a plan first finds the units that must go early;
+    // the multiplex then follows it pack for pack.
+    if (timedSubtitles) {
+        ResetSchedule();
+        planning = true;
+        progressSpan = 50;
+        const int planned = Schedule();
+        planning = false;
+        if (planned != MPEGMUX_OK)
+            return planned;
+        progressBase = 50;
+    }
+    ResetSchedule();
+
+    Aux(MPEGSTREAM_VOBU_TABLE_ON);
+    // Synchronisation table k belongs to audio (subpicture) stream number k.
+    bool untimed = false;
+    for (const Role role : {Role::Audio, Role::Subpicture}) {
+        int tables = 0;
+        for (const Track& track : tracks)
+            if (track.role == role)
+                tables = std::max(tables, StreamNumber(track) + 1);
+        for (int k = 0; k < tables; ++k) {
+            const int table = Aux(role == Role::Audio ? MPEGSTREAM_AUDIO_TABLE : MPEGSTREAM_SUBPIC_TABLE);
+            for (Track& track : tracks)
+                if (track.role == role && StreamNumber(track) == k)
+                    track.table = table;
+        }
+    }
+    for (const Track& track : tracks)
+        untimed = untimed || (track.role == Role::Subpicture && !track.input->timed);
+    if (untimed)
+        Aux(MPEGSTREAM_HIGHLIGHT);
+
+    if (const int status = Schedule(); status != MPEGMUX_OK)
+        return status;
     for (const Track& track : tracks)
         if (track.input->TablesFailed())
             return Fail("MPEG multiplexer: cannot read %s.", track.input->path);
@@ -778,6 +947,19 @@ int MpegMuxEnd(MpegMux* mux, int stopped)
     const int status = out->done(out, stopped || !mux->complete ? 1 : 0);
     out->release(out);
     return status == 0 ? MPEGMUX_OK : MPEGMUX_ERROR;
+}
+
+int MpegMuxEarlyUnits(const MpegMux* mux, MpegMuxEarlyUnit* units, int capacity)
+{
+    if (mux == nullptr || !mux->complete)
+        return 0;
+    std::vector<MpegMuxEarlyUnit> early = mux->early;
+    std::sort(early.begin(), early.end(), [](const MpegMuxEarlyUnit& a, const MpegMuxEarlyUnit& b) {
+        return a.start != b.start ? a.start < b.start : a.stream < b.stream;
+    });
+    for (int i = 0; i < capacity && units != nullptr && i < static_cast<int>(early.size()); ++i)
+        units[i] = early[static_cast<std::size_t>(i)];
+    return static_cast<int>(early.size());
 }
 
 void MpegMuxFree(MpegMux* mux)

@@ -55,4 +55,17 @@ int MpegMuxRun(MpegMux* mux);
 /// be completed (its last write, close or pointer patch failed). After a stop or
 /// a failed run the output is closed as stopped (it keeps no half file).
 int MpegMuxEnd(MpegMux* mux, int stopped);
+
+/// A subtitle unit (of a timed subpicture stream) that could not wait for the
+/// VOBU whose pictures show its start: holding it there would have overrun the
+/// multiplex rate or a decoder buffer, so it went into an earlier VOBU, as
+/// soon as the rate allowed. A player that starts at its VOBU (a chapter jump
+/// there) does not meet it.
+struct MpegMuxEarlyUnit {
+    int stream = 0;         ///< subpicture stream number, 0..31
+    std::int64_t start = 0; ///< when it is shown, in 90 kHz units from the first picture
+};
+/// The early units of the last complete run, by start, then stream: copies at
+/// most `capacity` of them into `units` and returns how many there are.
+int MpegMuxEarlyUnits(const MpegMux* mux, MpegMuxEarlyUnit* units, int capacity);
 void MpegMuxFree(MpegMux* mux);

@@ -19,11 +19,14 @@
 #include "model/menus/CVisualSource.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackSubpic.h"
+#include "varnel/VarnelMpegCalls.h"
 
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 
 using namespace buildtest;
 
@@ -410,6 +413,75 @@ TEST_F(BuildStepsTest, AudioStreamsOfOneFileSubtitleNamesAndRateConversionInside
                            }),
               done.end())
         << "one subtitle stream is named without brackets";
+}
+
+// The real multiplexer, except that one given three or more subtitle streams
+// reports the first unit of its third as sent before its VOBU, as it does when
+// the rate has no room to hold it (the multiplexer tests make that happen).
+struct ThirdSubtitleStreamEarly {
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::map<const MpegMux*, int>& Timed() // guarded by Lock
+    {
+        static std::map<const MpegMux*, int> timed;
+        return timed;
+    }
+    static int Add(MpegMux* mux, const std::uint8_t* record, const char* path, int reserved)
+    {
+        const std::uint32_t kind = record[kMuxRecordKind] | record[kMuxRecordKind + 1] << 8 |
+                                   record[kMuxRecordKind + 2] << 16 |
+                                   static_cast<std::uint32_t>(record[kMuxRecordKind + 3]) << 24;
+        if (kind == MPEGMUX_KIND_TIMED_SUBPICTURE) {
+            std::lock_guard<std::mutex> hold(Lock());
+            ++Timed()[mux];
+        }
+        return MpegMuxAddStream(mux, record, path, reserved);
+    }
+    static int Early(const MpegMux* mux, MpegMuxEarlyUnit* units, int capacity)
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        if (Timed()[mux] < 3)
+            return 0;
+        if (capacity > 0)
+            units[0] = {2, 45000};
+        return 1;
+    }
+    static void Free(MpegMux* mux)
+    {
+        {
+            std::lock_guard<std::mutex> hold(Lock());
+            Timed().erase(mux);
+        }
+        MpegMuxFree(mux);
+    }
+};
+
+// A subtitle the multiplex had to send early is a warning in the build's log
+// that names the track, the project's subtitle stream and the subtitle's start.
+TEST_F(BuildStepsTest, ASubtitleSentEarlyIsLoggedWithItsTrackStreamAndStart)
+{
+    CDvdTrack* clip = m_project.GetTrackAt(1);
+    // Streams 1, 2 and 4 of the project are the multiplex's first, second and third.
+    ASSERT_EQ(clip->ImportSubtitles(Token("b.srt"), 3, nullptr), 0);
+    const VarnelMpegCalls saved = VarnelMpegLibrary();
+    VarnelMpegLibrary().muxAddStream = ThirdSubtitleStreamEarly::Add;
+    VarnelMpegLibrary().muxEarlyUnits = ThirdSubtitleStreamEarly::Early;
+    VarnelMpegLibrary().muxFree = ThirdSubtitleStreamEarly::Free;
+    const bool built = Build();
+    VarnelMpegLibrary() = saved;
+    ASSERT_TRUE(built);
+    ExpectDone();
+    CString expected;
+    expected.Format(CResString(CBuildStep::kEarlySubtitleText), clip->GetName(), 4, 0.5);
+    const std::string lead = Text(CBuildStep::kEarlySubtitleText).substr(0, 15); // "Warning: track "
+    std::vector<std::string> warnings;
+    for (const std::string& line : m_owner.Lines(1))
+        if (StartsWith(line, lead))
+            warnings.push_back(line);
+    EXPECT_EQ(warnings, std::vector<std::string>{S(expected)}) << "only the multiplex with the early subtitle warns";
 }
 
 TEST_F(BuildStepsTest, RenderingAMenuWithoutAJobReplacesABitmapOfAnotherSize)
