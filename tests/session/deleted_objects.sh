@@ -177,9 +177,7 @@ if [ "$part" = track ]; then
   # The mark's flag (light blue) is the first right of the first chapter's
   # at the rows' start.
   snap
-  flag=$(convert "$shot" -crop "$((MW / 2))x12+$((left + 10))+$((upper - 6))" +repage txt:- | awk -v x0=$((left + 10)) '
-    NR > 1 { split($1, at, "[,:]"); gsub(/[()]/, "", $2); split($2, c, ",")
-      if (c[3] > 220 && c[3] - c[1] > 30) { print x0 + at[1] + 3; exit } }')
+  flag=$(mark_flag $((left + 10)) "$upper" $((MW / 2)))
   [ -n "$flag" ] || fail "no mark's flag on the scale"
   shot added
   tab_row

@@ -301,6 +301,16 @@ timeline_scale() {
   return 1
 }
 
+# The screen x of the first chapter mark's flag (light blue) right of x $1
+# in the time scale's upper half around the screen row $2 (as
+# timeline_scale finds it), looked for over $3 pixels of the screenshot:
+# inside the flag, near the mark's line, where a click chooses the mark.
+mark_flag() {
+  convert "$shot" -crop "${3}x12+$1+$(($2 - 6))" +repage txt:- | awk -v x0="$1" '
+    NR > 1 { split($1, at, "[,:]"); gsub(/[()]/, "", $2); split($2, c, ",")
+      if (c[3] > 220 && c[3] - c[1] > 30) { print x0 + at[1] + 3; exit } }'
+}
+
 # The screen x where the track editor's rows' heads end (and the bars
 # begin) along the row y $2 of the screenshot, looked for right of x $1 (in
 # the heads' column).

@@ -4,6 +4,8 @@
 # them) is opened and the track chosen in the project tree, which shows it in
 # the track editor; nothing else is done. Closing (Alt+F4) then asks nothing
 # and leaves the file alone, and a Save writes the marks where they were.
+# One click on a mark's flag, only to choose it, moves nothing either: the
+# properties show the mark, and closing asks nothing.
 # Usage: viewing.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -59,5 +61,28 @@ got=$(marks_saved)
 [ "$got" = "$marks" ] || fail "the save moved the marks from $marks to $got"
 ok "the save kept the marks at $got"
 quit
+
+step 4 "a mark's flag clicked"
+# The flag right of the start mark's is the mark at frame 19's.
+show_track
+pane_areas
+track_rows
+first=$(echo "$rows" | sed -n 1p)
+left=$(heads_end "$TX" "$first")
+[ -n "$left" ] || fail "no end of the rows' heads at y $first"
+upper=$(timeline_scale $((TX + 4)) "$top" $((MY + MH - 20))) || fail "the track editor shows no scale"
+flag=$(mark_flag $((left + 10)) "$upper" $((MW / 2)))
+[ -n "$flag" ] || fail "no mark's flag on the scale"
+stamp=$(file_stamp "$project")
+xdotool mousemove "$flag" "$upper" click 1
+# shellcheck disable=SC2086
+wait_word $props Chapter || fail "a click on the mark's flag did not choose the mark"
+shot
+keys alt+F4
+program_ends 30 Alt+F4 no_question
+[ "$(file_stamp "$project")" = "$stamp" ] || fail "closing wrote the project"
+got=$(marks_saved)
+[ "$got" = "$marks" ] || fail "the click moved the marks from $marks to $got"
+ok "a click on the mark's flag chose it and moved nothing"
 expect_no_crash_report
 echo "viewing passed"

@@ -796,8 +796,11 @@ void CTimeLineScale::OnLButtonDown(UINT, CPoint point)
         m_selected = hit;
         m_frameOnPress = hit->GetMark()->GetFrame();
         hit->GetMark()->SetCurrent(TRUE);
-        if (!hit->IsLocked())
-            MoveMarker(hit, point.x, FALSE, FALSE);
+        // A press only chooses the mark, whose picture the editor shows; the
+        // mark moves once the pointer drags it.
+        m_pressPoint = point;
+        m_moving = false;
+        Notify(m_cursorMoved, reinterpret_cast<WPARAM>(hit), 0);
     } else if (CTimeLineMarker* added = AddMarkAt(point.x)) {
         m_addedOnPress = true;
         m_frameOnPress = added->GetFrame();
@@ -815,6 +818,13 @@ void CTimeLineScale::OnMouseMove(UINT, CPoint point)
     m_lastMouse = point;
     if (!m_dragged)
         return;
+    if (m_dragged != &m_cursor && !m_addedOnPress && !m_moving) {
+        // The hand's tremble during a click is no drag.
+        if (std::abs(point.x - m_pressPoint.x) <= GetSystemMetrics(SM_CXDRAG) &&
+            std::abs(point.y - m_pressPoint.y) <= GetSystemMetrics(SM_CYDRAG))
+            return;
+        m_moving = true;
+    }
     CRect client;
     GetClientRect(&client);
     const int x = std::clamp(int(point.x), int(client.left), std::max(int(client.right) - 1, int(client.left)));
@@ -824,6 +834,9 @@ void CTimeLineScale::OnMouseMove(UINT, CPoint point)
 void CTimeLineScale::ReleaseDragged(int x)
 {
     CTimeLineMarker* dragged = m_dragged;
+    // A mark only chosen stays where it is, between key frames too.
+    if (!m_addedOnPress && !m_moving)
+        return;
     MoveMarker(dragged, x, TRUE, TRUE);
     bool changed = m_addedOnPress || dragged->GetMark()->GetFrame() != m_frameOnPress;
     CTimeLineMarker* other = nullptr;

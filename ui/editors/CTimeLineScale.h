@@ -209,6 +209,10 @@ protected:
     // The press that began a chapter-mark drag added the mark.
     bool m_addedOnPress = false;
     int m_frameOnPress = 0;
+    // A chosen mark's press, and whether the pointer has since dragged it
+    // further than a click's tremble.
+    CPoint m_pressPoint{0, 0};
+    bool m_moving = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -375,6 +375,31 @@ TEST_F(ScaleTest, DroppingOnAMarkMerges)
     EXPECT_EQ(owner.Count(kMarks), 0);
 }
 
+TEST_F(ScaleTest, AClickOnAMarkBetweenKeyFramesOnlyChoosesIt)
+{
+    // Saved between key frames (12 and 24) by an older version.
+    CDvdTrack* track = TrackWith("gop");
+    track->AddMark(0, 19, nullptr);
+    scale.SetTrack(track);
+    Zoom(0);
+    owner.Clear();
+    // Off the mark's line, within its flag, and a tremble during the click.
+    scale.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(X(19) + 3, 5));
+    scale.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(X(19) + 4, 6));
+    scale.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(X(19) + 4, 6));
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0, 19}));
+    EXPECT_EQ(owner.Count(kMarks), 0);
+    ASSERT_NE(scale.GetSelectedMarker(), nullptr);
+    EXPECT_EQ(scale.GetSelectedMarker()->GetFrame(), 19);
+    // The editor is told of the chosen mark, to show its picture.
+    ASSERT_NE(owner.Last(kMoved), nullptr);
+    EXPECT_EQ(owner.Last(kMoved)->wParam, reinterpret_cast<WPARAM>(scale.GetSelectedMarker()));
+    // Dragged further, it follows and lands on a key frame.
+    Drag(X(19), X(30), true);
+    EXPECT_EQ(MarkFrames(*track), (std::vector<int>{0, 24}));
+    EXPECT_EQ(owner.Count(kMarks), 1);
+}
+
 TEST_F(ScaleTest, RemoveAllKeepsTheLockedStartMark)
 {
     CDvdTrack* track = TrackWith("gop");
