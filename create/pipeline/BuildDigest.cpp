@@ -10,6 +10,7 @@
 #include "model/menus/CMenuVisual.h"
 #include "model/menus/CVisualSource.h"
 #include "model/menus/CWidget.h"
+#include "model/objects/CDvdProject.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackSubpic.h"
 
@@ -34,22 +35,31 @@ void AddMediaIdentity(MD5& digest, const CAssetToken& token)
     digest.AddString(identity);
 }
 
+namespace {
+
+// The media files a track is made of: its video, audio slots and picture
+// subtitles, in this order (empty tokens too).
+void ForEachTrackSource(const CDvdTrack& track, const std::function<void(const CAssetToken&)>& visit)
+{
+    visit(track.GetVideo());
+    for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
+        int stream = 0;
+        visit(track.GetAudio(stream, slot));
+    }
+    for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s) {
+        const CPtrList* list = track.GetSubpicList(s);
+        for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;)
+            visit(static_cast<const CDvdTrackSubpic*>(list->GetNext(pos))->GetImageToken());
+    }
+}
+
+} // namespace
+
 CString TrackDigest(const CDvdTrack& track)
 {
     MD5 digest(0);
     track.AddToDigest(digest);
-    AddMediaIdentity(digest, track.GetVideo());
-    for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
-        int stream = 0;
-        AddMediaIdentity(digest, track.GetAudio(stream, slot));
-    }
-    for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s) {
-        const CPtrList* list = track.GetSubpicList(s);
-        for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
-            const auto* subpic = static_cast<const CDvdTrackSubpic*>(list->GetNext(pos));
-            AddMediaIdentity(digest, subpic->GetImageToken());
-        }
-    }
+    ForEachTrackSource(track, [&](const CAssetToken& token) { AddMediaIdentity(digest, token); });
     return digest.GetHexDigest();
 }
 
@@ -104,4 +114,27 @@ CString MenuVideoDigest(const CDvdMenu& menu)
     menu.AddVideoToDigest(digest);
     ForEachMenuPictureSource(menu, [&](const CAssetToken& token) { AddMediaIdentity(digest, token); });
     return digest.GetHexDigest();
+}
+
+std::set<CString> ProjectFiles(CDvdProject& project)
+{
+    CAssetManager& assets = CAssetManager::Instance();
+    std::set<CString> files;
+    const auto add = [&](const CAssetToken& token) {
+        if (token.IsEmpty())
+            return;
+        for (int kind : {CAssetManager::PATH_FILE, CAssetManager::PATH_EXTRACT}) {
+            CString path;
+            if (assets.GetFilePath(token, path, kind) == 0 && !path.IsEmpty())
+                files.insert(path);
+        }
+    };
+    for (POSITION pos = project.GetFirstTrackPosition(); pos;)
+        ForEachTrackSource(*static_cast<CDvdTrack*>(project.GetNext(CDvdProject::TYPE_TRACK, pos)), add);
+    for (POSITION pos = project.GetFirstMenuPosition(); pos;) {
+        const auto* menu = static_cast<CDvdMenu*>(project.GetNext(CDvdProject::TYPE_MENU, pos));
+        add(menu->GetAudio());
+        ForEachMenuPictureSource(*menu, add);
+    }
+    return files;
 }

@@ -8,9 +8,11 @@
 #include "platform/mfc/CString.h"
 
 #include <functional>
+#include <set>
 
 class CAssetToken;
 class CDvdMenu;
+class CDvdProject;
 class CDvdTrack;
 class MD5;
 
@@ -24,6 +26,11 @@ CString MediaIdentity(const CAssetToken& token);
 /// menu's widget, the background's visual and widget, then each item's
 /// (empty tokens too).
 void ForEachMenuPictureSource(const CDvdMenu& menu, const std::function<void(const CAssetToken&)>& visit);
+/// Every file the project's tracks and menus are made from (video, sound,
+/// picture subtitles, menu pictures and sound), each where it lies and where
+/// the build reads it (a zip member's extracted copy): files that no product
+/// of a build and no clearing of the cache may replace or delete.
+std::set<CString> ProjectFiles(CDvdProject& project);
 /// The track: video, audio slots and picture subtitles.
 CString TrackDigest(const CDvdTrack& track);
 /// The whole menu VOB: everything the menu feeds through AddToDigest, its

@@ -303,7 +303,7 @@ CString CBuildStep::ClaimProductPath(CEncodeCache& cache, const CString& cacheFo
 {
     std::set<CString> used;
     cache.GetUsedPaths(used);
-    const CString path = MakeUniqueFileName(cacheFolder + name, used, u"_");
+    const CString path = cache.FreePath(cacheFolder + name, used, u"_");
     cache.Claim(path);
     return path;
 }

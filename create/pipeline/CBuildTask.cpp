@@ -156,6 +156,9 @@ void CBuildTask::Build(CDvdProject& copy)
     CPathString cacheFolder(m_cacheFolder);
     cacheFolder.AddBackslash();
     CEncodeCache cache(cacheFolder);
+    // The project may keep its own media in the cache folder, even under a
+    // product's name: those files are neither forgotten nor written over.
+    cache.Keep(ProjectFiles(copy));
     ForgetReplacedWork(copy, cache);
     CBuildPathMap trackMap;
     CBuildPathMap menuMap;
@@ -187,14 +190,10 @@ void CBuildTask::ForgetReplacedWork(CDvdProject& copy, CEncodeCache& cache)
     std::set<CString> objects;
     std::set<CString> pictures;
     std::set<CString> streams; // the names the track step looks streams up by
-    std::set<CString> sources; // every file the project reads
     // Where the build reads a token's file, which the track step looks its
-    // streams up by; such a file is the project's, never the cache's to delete.
+    // streams up by.
     const auto source = [&](const CAssetToken& token, CString& path) {
-        if (token.IsEmpty() || assets.GetFilePath(token, path, CAssetManager::PATH_EXTRACT) != 0)
-            return false;
-        sources.insert(path);
-        return true;
+        return !token.IsEmpty() && assets.GetFilePath(token, path, CAssetManager::PATH_EXTRACT) == 0;
     };
     for (POSITION pos = copy.GetFirstTrackPosition(); pos;) {
         const auto* track = static_cast<CDvdTrack*>(copy.GetNext(CDvdProject::TYPE_TRACK, pos));
@@ -215,13 +214,10 @@ void CBuildTask::ForgetReplacedWork(CDvdProject& copy, CEncodeCache& cache)
         const auto* menu = static_cast<CDvdMenu*>(copy.GetNext(CDvdProject::TYPE_MENU, pos));
         objects.insert(MenuDigest(*menu));
         pictures.insert(MenuVideoDigest(*menu));
-        CString path;
-        source(menu->GetAudio(), path);
-        ForEachMenuPictureSource(*menu, [&](const CAssetToken& token) { source(token, path); });
     }
-    cache.Forget(0, objects, sources);
-    cache.Forget(1, streams, sources);
-    cache.Forget(2, pictures, sources);
+    cache.Forget(0, objects);
+    cache.Forget(1, streams);
+    cache.Forget(2, pictures);
 }
 
 int CBuildTask::VerifyProject(CDvdProject& copy)
@@ -257,11 +253,15 @@ bool CBuildTask::ClearCache()
         SetMessageText(CResString(kClearCacheText));
         return false;
     }
+    // The project may keep its own media there: they stay.
+    CFileSet kept;
+    if (auto* project = dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject()))
+        kept = CFileSet(ProjectFiles(*project));
     std::error_code ec;
     std::filesystem::directory_iterator it(std::filesystem::path(folder.ToUtf8()), ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::error_code fileError;
-        if (!it->is_directory(fileError))
+        if (!it->is_directory(fileError) && !kept.Holds(CString::FromUtf8(it->path().string())))
             std::filesystem::remove(it->path(), fileError); // a file that stays is left
     }
     if (CEncodeCache::HasMapFile(folder)) {

@@ -59,7 +59,7 @@ public:
                            CBuildPathMap& trackMap);
 
     /// User-interface thread: deletes every file of the current project's
-    /// cache folder. False with message 381 when "cache.map" stays, and while
+    /// cache folder but the files the project reads (ProjectFiles). False with message 381 when "cache.map" stays, and while
     /// a build runs (nothing is deleted then); false with the message
     /// unchanged when the folder cannot be named.
     bool ClearCache();
@@ -101,7 +101,7 @@ private:
     /// dropped), entries and files, so the cache folder does not grow with
     /// every edit or every source ever used, and a place's name is free
     /// again: an edited track's VOB is made under its old name. No file the
-    /// project reads is deleted.
+    /// project reads (kept in the cache before) is deleted.
     static void ForgetReplacedWork(CDvdProject& copy, CEncodeCache& cache);
 
     std::unique_ptr<CMemFile> m_snapshot; // written by Start, read by the worker

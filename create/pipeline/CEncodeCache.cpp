@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::filesystem::path FsPath(const CString& path)
@@ -17,7 +19,33 @@ std::filesystem::path FsPath(const CString& path)
     return std::filesystem::path(path.ToUtf8());
 }
 
+bool PlaceOf(const CString& path, std::pair<std::uintmax_t, std::uintmax_t>& place)
+{
+    struct stat st {};
+    if (::stat(path.ToUtf8().c_str(), &st) != 0)
+        return false;
+    place = {static_cast<std::uintmax_t>(st.st_dev), static_cast<std::uintmax_t>(st.st_ino)};
+    return true;
+}
+
 } // namespace
+
+CFileSet::CFileSet(const std::set<CString>& paths) : m_paths(paths)
+{
+    for (const CString& path : paths) {
+        std::pair<std::uintmax_t, std::uintmax_t> place;
+        if (PlaceOf(path, place))
+            m_places.insert(place);
+    }
+}
+
+bool CFileSet::Holds(const CString& path) const
+{
+    if (m_paths.count(path) != 0)
+        return true;
+    std::pair<std::uintmax_t, std::uintmax_t> place;
+    return !m_places.empty() && PlaceOf(path, place) && m_places.count(place) != 0;
+}
 
 CEncodeCache::CEncodeCache(LPCTSTR cacheFolder)
 {
@@ -130,7 +158,7 @@ void CEncodeCache::Remove(LPCTSTR name, int slot)
     m_map.RemoveKey(Key(name, slot));
 }
 
-void CEncodeCache::Forget(int slot, const std::set<CString>& keep, const std::set<CString>& sources)
+void CEncodeCache::Forget(int slot, const std::set<CString>& keep)
 {
     const CString prefix = Key(u"", slot);
     std::vector<CString> names;
@@ -144,7 +172,7 @@ void CEncodeCache::Forget(int slot, const std::set<CString>& keep, const std::se
             if (keep.count(name) == 0) {
                 names.push_back(name);
                 // A stream used as it is: the entry's name begins with its file.
-                if (name.Left(value.GetLength()) != value && sources.count(value) == 0)
+                if (name.Left(value.GetLength()) != value && !m_kept.Holds(value))
                     files.push_back(value);
             }
         }
@@ -162,6 +190,22 @@ void CEncodeCache::Forget(int slot, const std::set<CString>& keep, const std::se
         if (named.count(file) == 0 && path.parent_path() == folder && std::filesystem::is_regular_file(path, ec))
             std::filesystem::remove(path, ec); // a file that stays is only left over
     }
+}
+
+void CEncodeCache::Keep(const std::set<CString>& files)
+{
+    m_kept = CFileSet(files);
+    m_claimed.insert(files.begin(), files.end());
+}
+
+CString CEncodeCache::FreePath(const CString& path, std::set<CString> used, LPCTSTR separator) const
+{
+    CString free = MakeUniqueFileName(path, used, separator);
+    while (m_kept.Holds(free)) {
+        used.insert(free);
+        free = MakeUniqueFileName(path, used, separator);
+    }
+    return free;
 }
 
 bool CEncodeCache::HasIdentity(LPCTSTR name, int slot) const

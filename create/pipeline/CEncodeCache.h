@@ -22,7 +22,24 @@
 #include "platform/mfc/CMapStringToString.h"
 #include "platform/mfc/CString.h"
 
+#include <cstdint>
 #include <set>
+#include <utility>
+
+/// Files known by their names and by their places on disk (device and
+/// inode), so that another spelling of a path (through a link, "..") still
+/// names the same file.
+class CFileSet {
+public:
+    CFileSet() = default;
+    explicit CFileSet(const std::set<CString>& paths);
+    /// True when path is one of the names, or the same file on disk as one.
+    bool Holds(const CString& path) const;
+
+private:
+    std::set<CString> m_paths;
+    std::set<std::pair<std::uintmax_t, std::uintmax_t>> m_places;
+};
 
 class CEncodeCache {
 public:
@@ -46,9 +63,9 @@ public:
     void Remove(LPCTSTR name, int slot);
     /// Removes every entry of the slot (with its identity) whose name is not
     /// in keep, and deletes the file it named when that lies in the cache
-    /// folder, is not the entry's own source (a stream used as it is), not
-    /// in sources (files a project reads) and no remaining entry names it.
-    void Forget(int slot, const std::set<CString>& keep, const std::set<CString>& sources);
+    /// folder, is not the entry's own source (a stream used as it is), not a
+    /// kept file (Keep) and no remaining entry names it.
+    void Forget(int slot, const std::set<CString>& keep);
     /// True when an identity is stored for the entry.
     bool HasIdentity(LPCTSTR name, int slot) const;
     /// True when an entry other than (name, slot) names path too. Files of one
@@ -59,6 +76,13 @@ public:
     /// Marks a file as made or reused by this build (the cache lives for one
     /// build): no later choice of a name in this build takes it.
     void Claim(const CString& path) { m_claimed.insert(path); }
+    /// The files the project reads, which may lie in the cache folder under
+    /// any name: claimed, never deleted by Forget, and never the place of a
+    /// product (FreePath), however their paths are spelt.
+    void Keep(const std::set<CString>& files);
+    /// MakeUniqueFileName (path, used, separator), passing over names of
+    /// kept files.
+    CString FreePath(const CString& path, std::set<CString> used, LPCTSTR separator = u"") const;
 
     /// Writes the whole map through a temporary file renamed over "cache.map";
     /// false when that fails (the old file, if any, stays as it was).
@@ -83,6 +107,7 @@ private:
     CMapStringToString m_map;
     CString m_mapPath;
     std::set<CString> m_claimed;
+    CFileSet m_kept;
 };
 
 /// A path not in used: base.ext, then base<separator>1.ext,

@@ -31,12 +31,13 @@ CString FileName(const CString& path)
     return CPathString(path).GetFileName();
 }
 
-/// cacheFolder + the source's file name with extension, made unique.
-CString UniqueTarget(const CString& cacheFolder, const CString& source, LPCTSTR extension,
-                     const std::set<CString>& used)
+/// cacheFolder + the source's file name with extension, made unique and
+/// never a file the project reads.
+CString UniqueTarget(const CEncodeCache& cache, const CString& cacheFolder, const CString& source,
+                     LPCTSTR extension, const std::set<CString>& used)
 {
     CPathString name = CPathString(FileName(source)).ChangeExtension(extension);
-    return MakeUniqueFileName(cacheFolder + name, used);
+    return cache.FreePath(cacheFolder + name, used);
 }
 
 bool InsideMpeg(CAudioInfo* audio)
@@ -124,7 +125,7 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
                 SetFileFailureText(source, CString(), status);
                 return status;
             }
-            target = UniqueTarget(cacheFolder, source, u"mpv", m_used);
+            target = UniqueTarget(cache, cacheFolder, source, u"mpv", m_used);
             const int status =
                 WriteStream(source, target, [&](const CString& part) { return reader.WriteToFile(part, GetJob()); });
             if (status != 0)
@@ -159,7 +160,7 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
         }
         if (CacheHit(cache, key, 1, target, sourceId))
             continue;
-        target = UniqueTarget(cacheFolder, source, plan.extension, m_used);
+        target = UniqueTarget(cache, cacheFolder, source, plan.extension, m_used);
         const bool extract = plan.action == CBuildAudioPlan::EXTRACT;
         if (!BeginRow(extract ? kExtractingText : kConvertingText, FileName(source).GetString()))
             return kUserInterrupted;

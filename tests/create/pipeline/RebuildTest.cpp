@@ -2,7 +2,8 @@
 // deleted, added and moved and menus reordered, every title and every menu of
 // the new disc plays its own source (frame count and picture size as ffprobe
 // reads them); a build stopped while the disc is written leaves the last disc
-// as it was; a failure names its track or menu and says what is wrong.
+// as it was; a failure names its track or menu and says what is wrong (with
+// which file); the project's own files in the cache folder stay as they are.
 
 #include "tests/create/pipeline/BuildTestSupport.h"
 
@@ -425,6 +426,55 @@ TEST_F(RebuildTest, StreamsOfSourcesNoTrackUsesAreForgottenWithTheirFiles)
     before.erase("cache.map");
     after.erase("cache.map");
     EXPECT_EQ(after, before);
+}
+
+TEST_F(RebuildTest, FilesTheProjectKeepsInTheCacheFolderAreNeitherWrittenOverNorCleared)
+{
+    // The user keeps media in the cache folder: a clip under the name the
+    // build gives track 2's file ("Track2.vob", named through a link to the
+    // folder, another spelling of the same file) and an elementary video.
+    // Neither a build nor Build > Clear cache replaces or deletes them.
+    fs::create_directories(CacheFolder());
+    const fs::path clip = CacheFolder() / "Track2.vob";
+    const fs::path own = CacheFolder() / "own.m2v";
+    ASSERT_TRUE(MakeClip(clip.string(), 8));
+    fs::copy_file(Media("a.m2v"), own);
+    fs::create_directory_symlink(CacheFolder(), m_root / "shelf");
+    const auto token = [](const fs::path& file) {
+        CAssetToken made;
+        EXPECT_EQ(CAssetManager::Instance().MakeToken(U(file.string()), made), 0) << file;
+        return made;
+    };
+    ASSERT_EQ(m_project.AddTrack(-1, nullptr)->SetVideo(token(own), TRUE), 0);
+    CDvdTrack* second = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(second->SetVideo(token(m_root / "shelf" / "Track2.vob"), TRUE), 0);
+    ASSERT_EQ(second->SetAudio(token(m_root / "shelf" / "Track2.vob"), 0, 0), 0);
+    const auto md5 = [](const fs::path& file) { return Capture("md5sum < '" + file.string() + "'"); };
+    const std::map<fs::path, std::string> kept = {{clip, md5(clip)}, {own, md5(own)}};
+    const auto expectKept = [&](const std::string& after) {
+        for (const auto& [file, digest] : kept) {
+            ASSERT_TRUE(fs::exists(file)) << after << " deleted " << file;
+            EXPECT_EQ(md5(file), digest) << after << " wrote over " << file;
+        }
+    };
+
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    expectKept("the build");
+    EXPECT_EQ(Probe(VideoTs() / "VTS_01_1.VOB"), Probe(Media("a.m2v")));
+    EXPECT_EQ(Probe(VideoTs() / "VTS_02_1.VOB").frames, 8);
+
+    // Clearing leaves the project's files alone, and only them.
+    EXPECT_TRUE(m_task.ClearCache());
+    expectKept("Clear cache");
+    std::set<std::string> left;
+    for (const auto& [name, stamp] : Stamps(CacheFolder()))
+        left.insert(name);
+    EXPECT_EQ(left, (std::set<std::string>{"Track2.vob", "own.m2v"}));
+
+    // From the cleared cache the next build makes everything again beside them.
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    expectKept("the build after clearing");
+    EXPECT_EQ(Probe(VideoTs() / "VTS_02_1.VOB").frames, 8);
 }
 
 TEST(VarnelFailureTextTest, EveryCodeOfTheLibrarySaysWhatIsWrongBeforeItsCode)
