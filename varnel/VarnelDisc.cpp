@@ -127,6 +127,14 @@ int VarnelDisc::Write(const std::string& folder, VarnelProgress* progress)
     m_unresolved = 0;
     m_failedTitleSet = 0;
     m_failedVob = nullptr;
+    VarnelClearFailedFile();
+    const int rc = WriteFiles(folder, progress);
+    m_failedFile = rc ? VarnelFailedFile() : std::string();
+    return rc;
+}
+
+int VarnelDisc::WriteFiles(const std::string& folder, VarnelProgress* progress)
+{
     if (int rc = VarnelCreateFolder(folder))
         return rc;
     RemoveVmgIfo(folder);

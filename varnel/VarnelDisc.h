@@ -50,6 +50,9 @@ public:
     /// or whose attributes the video manager could not take (none when no one VOB did).
     int GetFailedTitleSet() const { return m_failedTitleSet; }
     const VarnelVob* GetFailedVob() const { return m_failedVob; }
+    /// The file the last Write could not create, write or close (empty when its failure
+    /// was no file's).
+    const std::string& GetFailedFile() const { return m_failedFile; }
     int WriteVmgIfo(const std::string& folder, bool makeBackup);
 
     /// The first-play PGC at `destination` (room for 244 + 8 x 128 bytes); `length` gets
@@ -61,10 +64,13 @@ public:
     static int WriteTitleSetAttributeTable(VarnelTitleSet* first, VarnelSectorBuffer* buffer);
 
 private:
+    int WriteFiles(const std::string& folder, VarnelProgress* progress);
+
     VarnelTitleSet* m_titleSets = nullptr;
     VarnelPgc* m_firstPlay = nullptr;
     std::string m_providerId = "MIROLAN";
     int m_unresolved = 0;
     int m_failedTitleSet = 0;
     const VarnelVob* m_failedVob = nullptr;
+    std::string m_failedFile;
 };

@@ -1,5 +1,26 @@
 #include "varnel/VarnelError.h"
 
+namespace {
+
+thread_local std::string failedFile;
+
+} // namespace
+
+void VarnelNoteFailedFile(const std::string& path)
+{
+    failedFile = path;
+}
+
+const std::string& VarnelFailedFile()
+{
+    return failedFile;
+}
+
+void VarnelClearFailedFile()
+{
+    failedFile.clear();
+}
+
 const std::string& VarnelErrorName(int code, std::string& text)
 {
     switch (code) {

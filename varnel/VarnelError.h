@@ -69,6 +69,13 @@ enum VarnelStatus : int {
 #undef VARNEL_DECLARE_CODE
 };
 
+/// The file of the disc whose opening, writing or closing failed last on this
+/// thread, so a failure can say which file it stopped (a full disk mostly);
+/// empty once cleared. The writers of VOB and IFO files note it.
+void VarnelNoteFailedFile(const std::string& path);
+const std::string& VarnelFailedFile();
+void VarnelClearFailedFile();
+
 /// Sets `text` to the identifier of `code` ("USER_INTERRUPT" for -111) and returns it;
 /// any value outside the table gives "Unknown Error: <code>". Never fails.
 const std::string& VarnelErrorName(int code, std::string& text);

@@ -177,16 +177,24 @@ VarnelIfoFile::~VarnelIfoFile()
         std::fclose(m_file);
 }
 
+int VarnelIfoFile::Failed(int code) const
+{
+    VarnelNoteFailedFile(m_path);
+    return code;
+}
+
 int VarnelIfoFile::Open(const std::string& path)
 {
     Close();
+    m_path = path;
     m_file = std::fopen(path.c_str(), "wb");
-    return m_file ? VARNEL_OK : VARNEL_OPEN_FILE_FAILURE;
+    return m_file ? VARNEL_OK : Failed(VARNEL_OPEN_FILE_FAILURE);
 }
 
 int VarnelIfoFile::Write(VarnelSectorBuffer& table)
 {
-    return table.Flush(m_file, false);
+    const int rc = table.Flush(m_file, false);
+    return rc == VARNEL_OK ? rc : Failed(rc);
 }
 
 int VarnelIfoFile::Close()
@@ -195,12 +203,14 @@ int VarnelIfoFile::Close()
         return VARNEL_OK;
     const int rc = std::fclose(m_file);
     m_file = nullptr;
-    return rc == 0 ? VARNEL_OK : VARNEL_WRITE_FILE_FAILURE;
+    return rc == 0 ? VARNEL_OK : Failed(VARNEL_WRITE_FILE_FAILURE);
 }
 
 int VarnelCopyFile(const std::string& from, const std::string& to)
 {
     std::error_code ec;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        VarnelNoteFailedFile(to);
     return ec ? VARNEL_COPY_FILE_FAILURE : VARNEL_OK;
 }

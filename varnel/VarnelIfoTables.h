@@ -50,7 +50,11 @@ public:
     int Close();
 
 private:
+    /// The failure's code, its file noted (VarnelNoteFailedFile).
+    int Failed(int code) const;
+
     std::FILE* m_file = nullptr;
+    std::string m_path;
 };
 
 /// Copies a finished information file to its backup name, replacing an old backup;

@@ -76,8 +76,10 @@ int VarnelVobFile::BeginPack(bool newVob)
     if (!m_file.IsOpen()) {
         if (m_fileNumber > MAX_TITLE_FILES)
             return VARNEL_VOBFILES_TOO_MANY;
-        if (!m_file.OpenWrite(GetFileName()))
+        if (!m_file.OpenWrite(GetFileName())) {
+            VarnelNoteFailedFile(GetFileName());
             return VARNEL_OPEN_FILE_FAILURE;
+        }
     }
     if (newVob) {
         // The counter holds the id of the source that starts here; ids end at 0xFFFF.
@@ -93,6 +95,8 @@ int VarnelVobFile::FlushBuffer()
     // Packs go out in large writes.
     const bool written = m_buffered == 0 || m_file.Write(m_buffer.get(), m_buffered);
     m_buffered = 0;
+    if (!written)
+        VarnelNoteFailedFile(GetFileName());
     return written ? VARNEL_OK : VARNEL_WRITE_FILE_FAILURE;
 }
 
@@ -124,6 +128,7 @@ int VarnelVobFile::CopyPacks(fileio::RawFile& source, std::uint64_t first, std::
         case fileio::CopyResult::Done:
             break;
         case fileio::CopyResult::WriteFailure:
+            VarnelNoteFailedFile(GetFileName());
             return VARNEL_WRITE_FILE_FAILURE;
         default:
             return VARNEL_READ_FILE_FAILURE;
@@ -141,5 +146,7 @@ int VarnelVobFile::Close()
         return VARNEL_OK;
     const int flushed = FlushBuffer();
     const bool closed = m_file.Close();
+    if (!closed)
+        VarnelNoteFailedFile(GetFileName());
     return flushed == VARNEL_OK && closed ? VARNEL_OK : VARNEL_WRITE_FILE_FAILURE;
 }

@@ -72,16 +72,17 @@ CString Formatted(UINT textId, const CString& a, const CString& b = CString())
 
 } // namespace
 
-CString VarnelFailureText(int code)
+CString VarnelFailureText(int code, const CString& words)
 {
-    UINT words = kUnknownVarnelWords;
+    UINT own = kUnknownVarnelWords;
     for (const VarnelWords& entry : kVarnelWords)
         if (entry.code == code)
-            words = entry.text;
+            own = entry.text;
     std::string name;
     VarnelErrorName(code, name);
     CString text;
-    text.Format(u"%s (Varnel:%d) %S", CResString(words).GetString(), code, name.c_str());
+    text.Format(u"%s (Varnel:%d) %S", (words.IsEmpty() ? CString(CResString(own)) : words).GetString(), code,
+                name.c_str());
     return text;
 }
 
@@ -90,6 +91,11 @@ CString ConcernText(UINT concernTextId, const CString& name, const CString& text
     CString out;
     out.Format(CResString(concernTextId), name.GetString(), text.GetString());
     return out;
+}
+
+CString WriteFailureWords(const CString& written, const CString& name)
+{
+    return Formatted(NoRoomFor(written) ? CBuildStep::kDiskFullText : CBuildStep::kNotWrittenText, name);
 }
 
 CBuildAudioPlan PlanAudioStream(CAudioInfo* audio, int stream, bool insideMpeg)
@@ -331,12 +337,20 @@ int CBuildStep::RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMa
         DropPart(file);
         return kWriteFileErr;
     }
-    DropPart(file);
-    if (rc == VARNEL_USER_INTERRUPT)
+    if (rc == VARNEL_USER_INTERRUPT) {
+        DropPart(file);
         return kUserInterrupted;
-    // The multiplexer's own reason goes into the row; the caller words the message.
+    }
+    // The multiplexer's own reason goes into the row; the caller words the
+    // message, unless the disk is full: that is said with the file.
     const char* reason = VarnelGetLastMessage();
     if (reason && *reason)
         Log(1, u"%s", CString::FromUtf8(reason).GetString());
-    return -1;
+    if (!NoRoomFor(PartName(file))) {
+        DropPart(file);
+        return -1;
+    }
+    SetFileFailureText(CString(), file, kWriteFileErr);
+    DropPart(file);
+    return kWriteFileErr;
 }

@@ -50,12 +50,17 @@ CBuildAudioPlan PlanAudioStream(CAudioInfo* audio, int stream, bool insideMpeg);
 /// "...: %s" before the failure's words).
 constexpr UINT kTrackConcernText = 730;
 constexpr UINT kMenuConcernText = 731;
-/// A failure of the disc library in words, then its code as "(Varnel:%d)
-/// NAME": "the video's aspect ratio does not match ... (Varnel:-213)
-/// DVD_ASPRATIO_INCONSIST".
-CString VarnelFailureText(int code);
+/// A failure of the disc library in words (words, when given, in place of
+/// the code's own), then its code as "(Varnel:%d) NAME": "the video's aspect
+/// ratio does not match ... (Varnel:-213) DVD_ASPRATIO_INCONSIST".
+CString VarnelFailureText(int code, const CString& words = CString());
 /// "Track Film: <text>" / "Menu Main: <text>" by the concern text.
 CString ConcernText(UINT concernTextId, const CString& name, const CString& text);
+/// Words for a file that could not be written, named name: the disk is full
+/// when the file system of the file written has no room left (probed by
+/// appending to it, so the caller deletes it afterwards), else only that it
+/// could not be written.
+CString WriteFailureWords(const CString& written, const CString& name);
 
 class CBuildStep : public VarnelEncodeProgress {
 public:
@@ -206,11 +211,12 @@ protected:
     static CString ClaimProductPath(CEncodeCache& cache, const CString& cacheFolder, const CString& name);
     /// Multiplexes job into file (through its part) with this step as the
     /// progress receiver. 0: the row is finished and map[object] is the file;
-    /// 105 stopped; 201 the file could not be completed; -1 the multiplexer
-    /// failed with rc (its reason logged), which the caller words. Each
-    /// subtitle the multiplex sent early is logged (123) with its stream's
-    /// number in subtitleStreams (the project's, from 1, in the order the
-    /// streams were added to job; absent: that order from 1).
+    /// 105 stopped; 201 the file could not be completed or found the disk
+    /// full (in words naming it); -1 the multiplexer failed with rc (its
+    /// reason logged), which the caller words. Each subtitle the multiplex
+    /// sent early is logged (123) with its stream's number in
+    /// subtitleStreams (the project's, from 1, in the order the streams
+    /// were added to job; absent: that order from 1).
     int RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMap& map, const void* object, int& rc,
                      const std::vector<int>& subtitleStreams = {});
 

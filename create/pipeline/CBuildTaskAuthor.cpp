@@ -62,11 +62,29 @@ bool PutInPlace(const CPathString& written, const CPathString& disc)
     return true;
 }
 
-/// The library's failure in words, after the track or menu it concerns: the
-/// track of the title set that failed, or the menu whose VOB did.
-CString DescribeDiscFailure(CDvdProject& copy, const VarnelDisc& disc, const CBuildPathMap& menuMap, int code)
+/// The words of a disc file that could not be made, then the code: the disk
+/// full or only not written, the file named where the disc puts it (in
+/// videoTs). It was written into the folder beside that one, which must
+/// still be there: the disk is probed with the file. Empty when the failure
+/// was no file's.
+CString DiscFileFailureText(const VarnelDisc& disc, const CPathString& videoTs, int code)
 {
-    const CString text = VarnelFailureText(code);
+    if (disc.GetFailedFile().empty() ||
+        (code != VARNEL_WRITE_FILE_FAILURE && code != VARNEL_OPEN_FILE_FAILURE && code != VARNEL_COPY_FILE_FAILURE))
+        return CString();
+    const CString written = CString::FromUtf8(disc.GetFailedFile());
+    CPathString named(videoTs);
+    named.Append(CPathString(written).GetFileName());
+    return VarnelFailureText(code, WriteFailureWords(written, named));
+}
+
+/// The library's failure in words (a disc file's when it names one), after
+/// the track or menu it concerns: the track of the title set that failed, or
+/// the menu whose VOB did.
+CString DescribeDiscFailure(CDvdProject& copy, const VarnelDisc& disc, const CBuildPathMap& menuMap, int code,
+                            const CString& fileText = CString())
+{
+    const CString text = fileText.IsEmpty() ? VarnelFailureText(code) : fileText;
     if (const int number = disc.GetFailedTitleSet(); number > 0) {
         if (CDvdTrack* track = copy.GetTrackAt(number - 1))
             return ConcernText(kTrackConcernText, track->GetName(), text);
@@ -94,8 +112,8 @@ int CBuildTask::AuthorDisc(CDvdProject& copy, const CString& outputFolder, CBuil
     if (status != 0)
         return status;
 
-    auto libraryFailure = [&](int code) {
-        SetMessageText(DescribeDiscFailure(copy, *disc, menuMap, code));
+    auto libraryFailure = [&](int code, const CString& fileText = CString()) {
+        SetMessageText(DescribeDiscFailure(copy, *disc, menuMap, code, fileText));
         return code == VARNEL_USER_INTERRUPT ? CBuildStep::kUserInterrupted : AUTHOR_VARNEL_ERROR;
     };
 
@@ -117,8 +135,10 @@ int CBuildTask::AuthorDisc(CDvdProject& copy, const CString& outputFolder, CBuil
     {
         VarnelSubProgress share(&progress, 0.5);
         if (int rc = disc->Write(written.ToUtf8(), &share)) {
+            // Read before the folder goes: whether its disk is full.
+            const CString fileText = DiscFileFailureText(*disc, videoTs, rc);
             DeleteFolderTree(written);
-            return libraryFailure(rc);
+            return libraryFailure(rc, fileText);
         }
     }
     if (!PutInPlace(written, videoTs)) {

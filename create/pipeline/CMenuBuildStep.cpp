@@ -170,6 +170,10 @@ int CMenuBuildStep::EncoderStatus(int code)
         return 0;
     if (code == VARNEL_USER_INTERRUPT)
         return kUserInterrupted;
+    // A file the encoder could not write is named by WriteStream, with what
+    // became of it (a full disk).
+    if (code == VARNEL_WRITE_FILE_FAILURE || code == VARNEL_OPEN_FILE_FAILURE)
+        return kWriteFileErr;
     SetVarnelText(code);
     return kVarnelError;
 }

@@ -39,7 +39,8 @@ private:
     int MakeMenuSubpictures(CDvdMenu& menu, const std::vector<CString>& files);
     int MakeMenuAudio(CDvdMenu& menu, const CString& cacheFolder, int index, CEncodeCache& cache, CString& audioFile,
                       int& audioType);
-    /// The encoder's code as a step status: 0, 105, or 601 with its name.
+    /// The encoder's code as a step status: 0, 105, 201 for a file it could
+    /// not write (WriteStream words it), or 601 with its name.
     int EncoderStatus(int code);
     /// Step text for MPEG_NO_VIDEO: the menu and the first of its videos that
     /// gives no picture (text 733), then the code's name.

@@ -318,12 +318,26 @@ TEST_F(RebuildTest, AFailedStreamNamesItsTrackOrMenuTheFileAndWhatHappened)
 {
     // Each case breaks one file after the project was made; the message
     // reads 'Track "Film": <what became of which file> (<code>)'. A full
-    // disk is a product's part file that leads to /dev/full.
+    // disk is a product's part file that leads to /dev/full; on the disc, a
+    // file of the folder the disc is written into (VIDEO_TS.part, made anew
+    // by each build) that leads there, put in place once that folder is
+    // there, while the build waits for its first report of the writing.
     const std::string cache = CacheFolder().string() + "/";
+    const std::string disc = (OutputFolder() / "VIDEO_TS").string() + "/";
     const auto full = [&](const std::string& name) {
         fs::create_directories(CacheFolder());
         fs::create_symlink("/dev/full", CacheFolder() / (name + ".part"));
     };
+    const auto fullOnDisc = [&](const std::string& name) {
+        m_owner.onMessage = [this, name, planted = false](const Row& row) mutable {
+            const fs::path written = OutputFolder() / "VIDEO_TS.part";
+            if (!planted && row.message == CProgressTask::WM_TASK_PROGRESS && fs::is_directory(written)) {
+                fs::create_symlink("/dev/full", written / name);
+                planted = true;
+            }
+        };
+    };
+    const auto mainMenu = [&] { AddMenu(0.2)->SetName(u"Main"); };
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -356,6 +370,34 @@ TEST_F(RebuildTest, AFailedStreamNamesItsTrackOrMenuTheFileAndWhatHappened)
              full("Menu1.mpa");
          },
          "Menu \"Main\": the disk is full: " + cache + "Menu1.mpa could not be written (WRITE_FILE_ERR)"},
+        {"the track multiplexed onto a full disk", [&] { full("Track1.vob"); },
+         "Track \"Film\": the disk is full: " + cache + "Track1.vob could not be written (WRITE_FILE_ERR)"},
+        {"the menu's video encoded onto a full disk",
+         [&] {
+             mainMenu();
+             full("Menu1.mpv");
+         },
+         "Menu \"Main\": the disk is full: " + cache + "Menu1.mpv could not be written (WRITE_FILE_ERR)"},
+        {"the menu multiplexed onto a full disk",
+         [&] {
+             mainMenu();
+             full("Menu1.vob");
+         },
+         "Menu \"Main\": the disk is full: " + cache + "Menu1.vob could not be written (WRITE_FILE_ERR)"},
+        {"a title of the disc written onto a full disk",
+         [&] {
+             AddClipTrack("clip.mpg")->SetName(u"Second");
+             fullOnDisc("VTS_02_1.VOB");
+         },
+         "Track \"Second\": the disk is full: " + disc +
+             "VTS_02_1.VOB could not be written (Varnel:-104) WRITE_FILE_FAILURE"},
+        {"a title set's information file written onto a full disk",
+         [&] {
+             AddClipTrack("clip.mpg")->SetName(u"Second");
+             fullOnDisc("VTS_02_0.IFO");
+         },
+         "Track \"Second\": the disk is full: " + disc +
+             "VTS_02_0.IFO could not be written (Varnel:-104) WRITE_FILE_FAILURE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,9 +410,10 @@ TEST_F(RebuildTest, AFailedStreamNamesItsTrackOrMenuTheFileAndWhatHappened)
         AddClipTrack("clip.mpg")->SetName(u"Film");
         c.prepare();
         EXPECT_EQ(FailedBuildMessage(), c.message);
-        EXPECT_TRUE(Stamps(CacheFolder()).count("clip.mpv.part") == 0 &&
-                    Stamps(CacheFolder()).count("clip.mpa.part") == 0 && Stamps(CacheFolder()).count("Menu1.mpa.part") == 0)
-            << "a part file was left behind";
+        m_owner.onMessage = nullptr;
+        for (const auto& [name, stamp] : Stamps(CacheFolder()))
+            EXPECT_FALSE(name.ends_with(".part")) << "a part file was left behind: " << name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(OutputFolder() / "VIDEO_TS.part")));
     }
 }
 
