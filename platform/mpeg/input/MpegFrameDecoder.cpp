@@ -21,6 +21,24 @@ bool IsPicturePacket(bool mpegVideo, const AVPacket& packet) {
            ParseMpegPacketHeaders(packet.data, static_cast<std::size_t>(packet.size)).hasPicture;
 }
 
+// A byte seek lands inside the picture before the one sought. The demuxer's
+// parser hands that picture's end on as a packet of its own only when a slice
+// begins in it; a longer last slice (a detailed bottom row, one slice larger
+// than a pack) comes joined to the front of the picture sought, which is then
+// longer than the index found it. Those leading bytes are left out when the
+// rest is the picture as indexed, from its start code on.
+bool DropLeadIn(AVPacket& packet, int indexedSize) {
+    if (indexedSize < 4 || packet.size <= indexedSize) return false;
+    const int lead = packet.size - indexedSize;
+    const uint8_t* rest = packet.data + lead;
+    if (rest[0] != 0 || rest[1] != 0 || rest[2] != 1 ||
+        !ParseMpegPacketHeaders(rest, static_cast<std::size_t>(indexedSize)).hasPicture)
+        return false;
+    packet.data += lead;
+    packet.size = indexedSize;
+    return true;
+}
+
 }  // namespace
 
 int MpegInputEngine::Decode(MpegStreamRecord& record, int picture) {
@@ -74,7 +92,10 @@ int MpegInputEngine::DecodeIndexed(MpegStreamRecord& record, int picture) {
             m_positions.Of(packet);
             if (seekMode == SEEK_BY_BYTE) {
                 if (seen++ < first.sub) continue;
-                if (packet.size != first.packetSize) return MPEGIN_READ_ERROR;
+                // Only the first picture packet after the seek can carry a lead-in.
+                if (packet.size != first.packetSize &&
+                    !(seen == 1 && mpegVideo && DropLeadIn(*s.packet, first.packetSize)))
+                    return MPEGIN_READ_ERROR;
                 break;
             }
             if (packet.pos == first.position && packet.size == first.packetSize) break;

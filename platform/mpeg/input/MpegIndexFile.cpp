@@ -16,7 +16,11 @@ namespace {
 
 constexpr char kIndexMagic[8] = {'T', 'Q', 'M', 'P', 'G', 'V', 'N', 'F'};
 constexpr char kImageMagic[8] = {'T', 'Q', 'M', 'P', 'G', 'R', 'E', 'C'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
+// Version 1 counted a picture a seek could not find again (one joined to the
+// end of the picture before it) as damaged, so a whole file could read as
+// cut off: its files are taken only where they count no damage.
+constexpr uint32_t kVersionBeforeLeadIns = 1;
 constexpr std::size_t kImageMagicAt = 20;
 constexpr std::size_t kImageVersionAt = 28;
 constexpr std::size_t kIndexPictureCountAt = 20;
@@ -91,6 +95,10 @@ bool GetInfo(const uint8_t* in, bool image, MpegStreamInfo& info) {
     return true;
 }
 
+bool ReadableVersion(uint32_t version, const MpegStreamInfo& info) {
+    return version == kVersion || (version == kVersionBeforeLeadIns && info.damagedPictures == 0);
+}
+
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
@@ -159,9 +167,9 @@ int LoadIndexFile(MpegStreamRecord& record, MpegInputEngine& engine, const char*
     uint8_t header[VNF_HEADER_SIZE];
     if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return MPEGIN_BAD_INDEX;
     MpegStreamInfo loaded;
-    if (std::memcmp(header, kIndexMagic, sizeof kIndexMagic) != 0 || GetLe32(header + 8) != kVersion ||
-        GetLe32(header + 12) != VNF_HEADER_SIZE || GetLe32(header + 16) != VNF_PICTURE_SIZE ||
-        !GetInfo(header, false, loaded) || header[kIndexSeekModeAt] > SEEK_BY_TIME)
+    if (std::memcmp(header, kIndexMagic, sizeof kIndexMagic) != 0 || GetLe32(header + 12) != VNF_HEADER_SIZE ||
+        GetLe32(header + 16) != VNF_PICTURE_SIZE || !GetInfo(header, false, loaded) ||
+        !ReadableVersion(GetLe32(header + 8), loaded) || header[kIndexSeekModeAt] > SEEK_BY_TIME)
         return MPEGIN_BAD_INDEX;
     // The count is bounded by the field check; the file must hold exactly
     // that many pictures, and belong to a media file of the recorded size.
@@ -222,8 +230,10 @@ void MpegInWriteRecordImage(const MpegStreamInfo& info, uint8_t* image) {
 bool MpegInReadRecordImage(const uint8_t* image, std::size_t size, MpegStreamInfo* info) {
     using namespace tq::mpeg;
     if (image == nullptr || info == nullptr || size != MPEG_STREAM_RECORD_SIZE) return false;
-    if (std::memcmp(image + kImageMagicAt, kImageMagic, sizeof kImageMagic) != 0 ||
-        GetLe32(image + kImageVersionAt) != kVersion)
+    MpegStreamInfo read;
+    if (std::memcmp(image + kImageMagicAt, kImageMagic, sizeof kImageMagic) != 0 || !GetInfo(image, true, read) ||
+        !ReadableVersion(GetLe32(image + kImageVersionAt), read))
         return false;
-    return GetInfo(image, true, *info);
+    *info = read;
+    return true;
 }

@@ -5,7 +5,8 @@
 // ".vnf": a 254-byte header, then one 32-byte record per picture in display
 // order. All numbers little-endian.
 //   header   0  8  "TQMPGVNF"
-//            8  4  version (1)
+//            8  4  version (2; files of version 1 are read when they count
+//                  no damaged pictures)
 //           12  4  header size (254)
 //           16  4  record size (32)
 //           20  4  picture count
@@ -19,7 +20,8 @@
 //                  longest GOP 92, aspect code 96, VBV size 100, stream
 //                  kind 104, MPEG audio 108, AC-3 112, PCM 116 streams,
 //                  indexable count 120, target format 124, trailing
-//                  length 128; the rest is zero.
+//                  length 128, damaged pictures at the end 132; the rest
+//                  is zero.
 //   picture  0  8  where a seek for it goes: the last position the demuxer
 //                  gave for a picture packet up to its first (-1: none yet)
 //            8  1  picture type (1 I, 2 P, 3 B, 0 not MPEG video)
@@ -37,9 +39,10 @@
 // width 44, height 48, MPEG-2 52, bit rate 56, frame rate 64, playback
 // frame rate 72, has audio 128, sequence header 192, GOP header 196,
 // longest GOP 364, aspect code 372, VBV size 384, stream kind 3304, MPEG
-// audio 3320, indexable count 3324, target format 3336, AC-3 20024, PCM
-// 20048, trailing length 77364), with "TQMPGREC" at byte 20 and the version
-// (1) at byte 28; all other bytes are zero.
+// audio 3320, indexable count 3324, target format 3336, damaged pictures at
+// the end 3340, AC-3 20024, PCM 20048, trailing length 77364), with
+// "TQMPGREC" at byte 20 and the version (as in ".vnf") at byte 28; all other
+// bytes are zero.
 
 #include "platform/mpeg/input/MpegInputEngine.h"
 

@@ -463,6 +463,68 @@ TEST(MpegInputTest, PicturesCutOffAtTheEndAreCounted) {
     }
 }
 
+// A byte seek to a picture lands in the end of the picture before; where no
+// slice starts in that end (pictures ending in a slice larger than a pack),
+// the demuxer hands it on joined to the front of the picture sought. Such a
+// file is whole: nothing is counted damaged, and its pictures decode after a
+// seek as they do in order. Cut inside a picture, it still counts the
+// pictures it lost.
+TEST(MpegInputTest, PicturesEndingInALargeSliceDecodeAfterASeek) {
+    const std::string path = mpegtest::DetailedBottomRowStream();
+    ASSERT_FALSE(path.empty());
+    RecordPtr record = NewRecord();
+    ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+    ASSERT_EQ(record->pictureCount, 600);
+    EXPECT_EQ(record->damagedPictures, 0);
+
+    Picture picture(*record);
+    std::vector<std::vector<uint8_t>> inOrder;
+    for (int n = 574; n < 600; ++n) {
+        ASSERT_EQ(MpegInDecodeFrame(record.get(), n), MPEGIN_OK) << "picture " << n << " in order";
+        inOrder.push_back(picture.pixels);
+    }
+    // Backwards, each picture after a seek of its own to its key picture.
+    for (int n : {599, 588, 587, 576, 575}) {
+        ASSERT_EQ(MpegInDecodeFrame(record.get(), n), MPEGIN_OK) << "picture " << n << " after a seek";
+        EXPECT_TRUE(picture.pixels == inOrder[static_cast<std::size_t>(n - 574)]) << "picture " << n;
+    }
+    for (int n : {300, 13, 1})
+        EXPECT_EQ(MpegInDecodeFrame(record.get(), n), MPEGIN_OK) << "picture " << n << " after a seek";
+
+    // Side files of the version before (1 at byte 8 of the index, 28 of the
+    // record image) that count damaged pictures (at 132 and 3340) counted such
+    // seeks as damage: they are not taken, so the file is indexed again.
+    const std::string vnf = TempPath("bottom-row.vnf");
+    ASSERT_EQ(MpegInSaveIndex(record.get(), 0, vnf.c_str()), MPEGIN_OK);
+    const std::vector<uint8_t> index = ReadBytes(vnf);
+    std::vector<uint8_t> image(MPEG_STREAM_RECORD_SIZE);
+    MpegInWriteRecordImage(*record, image.data());
+    MpegStreamInfo read;
+    for (const uint8_t damaged : {0, 12}) {
+        SCOPED_TRACE("version 1 side files counting " + std::to_string(damaged) + " damaged pictures");
+        std::vector<uint8_t> old = index;
+        old[8] = 1;
+        old[132] = damaged;
+        WriteBytes(vnf, old);
+        RecordPtr loaded = NewRecord();
+        loaded->fileName = path;
+        EXPECT_EQ(MpegInLoadIndex(loaded.get(), 0, vnf.c_str(), 1), damaged ? MPEGIN_BAD_INDEX : MPEGIN_OK);
+        std::vector<uint8_t> oldImage = image;
+        oldImage[28] = 1;
+        oldImage[3340] = damaged;
+        EXPECT_EQ(MpegInReadRecordImage(oldImage.data(), oldImage.size(), &read), damaged == 0);
+    }
+
+    // Cut some way into the last key picture's run: the pictures from the one cut on are lost.
+    const std::vector<uint8_t> whole = ReadBytes(path);
+    const std::string cut = TempPath("bottom-row-cut.mpg");
+    WriteBytes(cut, std::vector<uint8_t>(whole.begin(), whole.end() - 100000));
+    RecordPtr shortened = NewRecord();
+    ASSERT_EQ(MpegInOpen(shortened.get(), cut.c_str()), MPEGIN_OK);
+    EXPECT_GE(shortened->damagedPictures, 1);
+    EXPECT_LE(shortened->damagedPictures, 12);
+}
+
 TEST(MpegInputTest, DamagedStreamIndexesAndDecodesWithoutFault) {
     std::vector<uint8_t> bytes = ReadBytes(PalProgramStream());
     uint32_t seed = 7;

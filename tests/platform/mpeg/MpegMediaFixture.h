@@ -51,6 +51,20 @@ inline std::string PalProgramStream() {
                      "-aspect 4:3 -c:a:0 mp2 -c:a:1 ac3 -ac 2 -t 2 -f dvd");
 }
 
+/// 600 pictures (24 s) of 720x576 at 25 fps, a key picture every 12 and no
+/// B pictures, in an MPEG-2 program stream without sound: a test pattern whose
+/// bottom macroblock row is noise anew in every picture, so each picture ends
+/// in a slice larger than a pack, and the end of a picture that shares a pack
+/// with the start of the next holds no slice start code.
+inline std::string DetailedBottomRowStream() {
+    return MakeMedia("bottom-row.mpg",
+                     "-filter_complex \"testsrc=size=720x576:rate=25,format=yuv420p[pattern];"
+                     "nullsrc=size=720x16:rate=25,format=yuv420p,geq=lum='random(1)*255':cb=128:cr=128[noise];"
+                     "[pattern][noise]overlay=0:560\" "
+                     "-frames:v 600 -c:v mpeg2video -g 12 -bf 0 -b:v 4M -maxrate 9M -bufsize 1835k "
+                     "-aspect 4:3 -f vob");
+}
+
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
