@@ -56,6 +56,7 @@ BOOL CProgressTask::Start(HWND owner)
     ReapThread();
     m_endSent.store(false);
     m_owner = owner;
+    m_starter = ::GetCurrentThreadId();
     m_position = 0;
     {
         std::lock_guard guard(m_gateLock);
@@ -84,6 +85,8 @@ void CProgressTask::ThreadProc(CProgressTask* task)
     CrashThreadAltStack altStack;
     task->m_position = 0;
     const int result = task->Run();
+    const DWORD starter = task->m_starter;
+    const DWORD ownerThread = task->m_owner ? ::GetWindowThreadProcessId(task->m_owner, nullptr) : 0;
     task->m_endSent.store(true);
     if (task->m_owner)
         ::SendMessage(task->m_owner, WM_TASK_END, WPARAM(task->m_outcome),
@@ -94,8 +97,12 @@ void CProgressTask::ThreadProc(CProgressTask* task)
     task->m_stop.store(true);
     task->m_ended->SetEvent();
     // Last: once the run counts as ended the task may be started again or
-    // destroyed, so the worker touches nothing of it after this.
+    // destroyed, so the worker touches nothing of it after this: the loops
+    // waiting for the end are woken through copies.
     task->m_running.store(false);
+    ::WakeMessageLoop(starter);
+    if (ownerThread && ownerThread != starter)
+        ::WakeMessageLoop(ownerThread);
 }
 
 BOOL CProgressTask::Stop(DWORD timeout_ms)

@@ -19,6 +19,10 @@
 // sends; a worker that has still not ended is left to end on its own: it sends
 // its end message as always and the task becomes idle then.
 //
+// When the run is over (IsRunning false) the message loops of the thread that
+// started it and of the owner's thread are woken (WakeMessageLoop), so a loop
+// that waits for IsRunning to turn false sees it.
+//
 // Lifetime: destroy a task only when it is idle. A derived class whose Run
 // uses its own members calls WaitUntilIdle in its destructor; the base
 // destructor waits too, but by then the derived part is gone.
@@ -123,6 +127,7 @@ private:
     void ReapThread();
 
     HWND m_owner = nullptr;
+    DWORD m_starter = 0;  // the thread that started the run; its message loop hears of the end
     std::thread m_thread;
     std::atomic<bool> m_stop{true};      // true when idle or asked to stop
     std::atomic<bool> m_running{false};  // a run is active, detached or not

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <unistd.h>
 #include <unordered_map>
@@ -251,6 +252,7 @@ void ServeAll(ThreadQueue& queue)
     {
         std::lock_guard guard(Sync().lock);
         queue.wakePending = false;
+        queue.nudged = false;
         budget = queue.posted.size();
     }
     while (true) {
@@ -675,29 +677,61 @@ BOOL PumpMessagesUntil(const std::function<bool()>& done, DWORD timeout_ms)
 {
     using Clock = std::chrono::steady_clock;
     const std::shared_ptr<ThreadQueue> queue = CurrentQueue(true);
+    const bool timed = timeout_ms != INFINITE;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     const bool qt = HaveQtLoop();
-    // Wakes the Qt loop regularly so that done() and the time-out are checked
-    // even when nothing else happens on this thread.
-    std::unique_ptr<QTimer> heartbeat;
-    if (qt) {
-        heartbeat = std::make_unique<QTimer>();
-        heartbeat->start(5);
+    // The loop sleeps until something is for this thread: a send or post
+    // (from any thread, it wakes the thread's dispatcher), a Qt event, a
+    // timer, a WakeMessageLoop, or the one single-shot timer at the
+    // time-out. Nothing wakes it regularly.
+    std::unique_ptr<QTimer> timeOut;
+    if (qt && timed) {
+        timeOut = std::make_unique<QTimer>();
+        timeOut->setSingleShot(true);
+        timeOut->setTimerType(Qt::PreciseTimer);
     }
     while (!done()) {
-        if (timeout_ms != INFINITE && Clock::now() >= deadline)
+        const auto now = Clock::now();
+        if (timed && now >= deadline)
             return FALSE;
         ServeAll(*queue);
         if (done())
             break;
         if (qt) {
+            // Armed again whenever it is not pending: a nested loop may have
+            // delivered it, or it may have come a little early.
+            if (timeOut && !timeOut->isActive()) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+                timeOut->start(int(std::clamp<long long>(left, 1, std::numeric_limits<int>::max())));
+            }
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         } else {
             std::unique_lock lock(Sync().lock);
-            Sync().changed.wait_for(lock, std::chrono::milliseconds(5),
-                                    [&] { return !queue->sent.empty() || !queue->posted.empty(); });
+            const auto woken = [&] { return !queue->sent.empty() || !queue->posted.empty() || queue->nudged; };
+            if (timed)
+                Sync().changed.wait_until(lock, deadline, woken);
+            else
+                Sync().changed.wait(lock, woken);
+            queue->nudged = false;
         }
     }
+    return TRUE;
+}
+
+BOOL WakeMessageLoop(DWORD threadId)
+{
+    std::shared_ptr<ThreadQueue> target;
+    {
+        std::lock_guard guard(Sync().lock);
+        const auto it = QueuesById().find(threadId);
+        if (it != QueuesById().end())
+            target = it->second.lock();
+        if (!target || !target->alive)
+            return FALSE;
+        target->nudged = true;
+        WakeLocked(*target);
+    }
+    Sync().changed.notify_all();
     return TRUE;
 }
 

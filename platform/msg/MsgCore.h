@@ -69,8 +69,14 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value);
 
 // Runs this thread's messages, timers and Qt events until done() answers true
-// (TRUE) or the time-out passes (FALSE). done() is checked at least every few
-// milliseconds, so it may watch state that other threads change.
+// (TRUE) or the time-out passes (FALSE). Between them the thread sleeps: done()
+// is checked after each thing the loop handles (a message sent or posted from
+// any thread, a timer, a Qt event) and at the time-out, never on a clock. A
+// thread that changes what done() watches without sending or posting to the
+// loop's thread must call WakeMessageLoop afterwards.
 BOOL PumpMessagesUntil(const std::function<bool()>& done, DWORD timeout_ms = INFINITE);
+// From any thread: has the thread's message loop check its condition again,
+// at once when it sleeps; handles nothing. FALSE when the thread has no queue.
+BOOL WakeMessageLoop(DWORD threadId);
 // Runs whatever is waiting for this thread now, without blocking.
 void PumpPendingMessages();

@@ -49,6 +49,7 @@ struct ThreadQueue {
     std::deque<MSG> posted;
     std::deque<SentMessage*> sent;
     bool wakePending = false;
+    bool nudged = false;  // WakeMessageLoop asked the loop to look at its condition again
     Waker* waker = nullptr;  // lives in the owner thread; null when no Qt loop can be woken
     // Owner thread only:
     struct Timer {

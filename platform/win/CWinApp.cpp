@@ -226,12 +226,15 @@ int CWinApp::Run()
     // Idle work runs once the queue is drained after something was handled,
     // and again while OnIdle asks for more; not on every wake-up of the loop.
     // What the idle work itself causes does not start another round. The loop
-    // ends with the main window.
+    // ends with the main window; between rounds it sleeps until something
+    // comes, or at once when OnIdle asked for more.
     unsigned long handled = msgcore::MessageActivity() - 1;
     PumpMessagesUntil([&] {
         if (idle > 0 || msgcore::MessageActivity() != handled) {
             idle = OnIdle(idle) ? idle + 1 : 0;
             handled = msgcore::MessageActivity();
+            if (idle > 0)
+                ::WakeMessageLoop(::GetCurrentThreadId());
         }
         return !m_pMainWnd || !::IsWindow(m_pMainWnd->m_hWnd);
     });

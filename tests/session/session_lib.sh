@@ -68,7 +68,14 @@ session_enter() {
   pid=
   wm=
   trap 'session_cleanup' EXIT
-  # The window manager: dialogs, focus and modal windows as on a desktop.
+  start_window_manager
+  # A crash report goes beside the program: remember what was there before.
+  TQ_CRASH_BEFORE=$(crash_reports)
+}
+
+# The window manager, openbox, when it is installed (its process in wm):
+# dialogs, focus and modal windows as on a desktop.
+start_window_manager() {
   if command -v openbox >/dev/null 2>&1; then
     openbox --sm-disable >"$TQ_WORK/wm.log" 2>&1 &
     wm=$!
@@ -76,8 +83,6 @@ session_enter() {
   else
     echo "note: openbox missing, the session runs without a window manager"
   fi
-  # A crash report goes beside the program: remember what was there before.
-  TQ_CRASH_BEFORE=$(crash_reports)
 }
 
 # Waits (up to 30 s) until a window manager has announced itself on the root

@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +58,19 @@ BEGIN_MESSAGE_MAP(CRecorderWnd, CWnd)
 END_MESSAGE_MAP()
 
 class MsgCoreTest : public MsgTest {};
+
+// How many times the calling thread has gone to sleep waiting (the kernel's
+// count): a loop woken by a clock adds one for each tick.
+long VoluntarySwitches()
+{
+    std::ifstream status("/proc/thread-self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(24));
+    }
+    return -1;
+}
 
 }  // namespace
 
@@ -129,12 +145,14 @@ TEST_F(MsgCoreTest, CrossedSendsDoNotDeadlock)
     CEvent ready(FALSE, TRUE);
     CEvent finished(FALSE, TRUE);
     std::atomic<LRESULT> workerGot = 0;
+    const DWORD ui = ::GetCurrentThreadId();
     std::thread worker([&] {
         CRecorderWnd workerWnd;
         workerWnd.CreateMessageWindow();
         workerHwnd = workerWnd.m_hWnd;
         ready.SetEvent();
         workerGot = ::SendMessage(uiWnd.m_hWnd, WM_TASK_PROGRESS, 5, 0);
+        ::WakeMessageLoop(ui);  // the answer is no message to the loop below
         WaitAndServeSends(&finished, 5000);
     });
     ASSERT_EQ(WaitForSingleObject(&ready, 5000), WAIT_OBJECT_0);
@@ -322,4 +340,76 @@ TEST_F(MsgCoreTest, TimersTickUntilKilled)
     EXPECT_FALSE(::KillTimer(nullptr, 1));
     PumpMessagesUntil([] { return false; }, 40);
     EXPECT_EQ(wnd.m_ticks.size(), before) << "a destroyed window's timers stop";
+}
+
+// A waiting loop sleeps until something is for its thread. A worker's post to
+// a window of the waiting thread, a change another thread announces with
+// WakeMessageLoop, and the loop's own time-out each end the wait, and over
+// half a second of waiting the thread slept only a few times (a loop that
+// looks at its condition every few milliseconds would wake a hundred times).
+TEST_F(MsgCoreTest, AWaitingLoopSleepsUntilSomethingIsForIt)
+{
+    using namespace std::chrono;
+    CRecorderWnd wnd;
+    ASSERT_TRUE(wnd.CreateMessageWindow());
+    const DWORD ui = ::GetCurrentThreadId();
+    constexpr auto kQuiet = milliseconds(500);
+    // Few enough that a wake-up every 5 or 10 ms shows; the post and the
+    // locks it meets may cost a few.
+    constexpr long kFewSleeps = 12;
+
+    std::atomic<bool> changed = false;
+    struct Case {
+        const char* what;
+        std::function<void()> fromWorker;  // after the quiet time
+        std::function<bool()> done;
+        DWORD timeout_ms;
+        BOOL ends;
+    };
+    const Case cases[] = {
+        {"a post from a worker", [&] { ::PostMessage(wnd.m_hWnd, WM_TASK_PROGRESS, 9, 0); },
+         [&] { return !wnd.m_seen.empty(); }, 5000, TRUE},
+        {"a change announced with WakeMessageLoop",
+         [&] {
+             changed = true;
+             ::WakeMessageLoop(ui);
+         },
+         [&] { return changed.load(); }, 5000, TRUE},
+        {"the time-out", [] {}, [] { return false; }, DWORD(kQuiet.count()), FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::thread worker([&] {
+            std::this_thread::sleep_for(kQuiet);
+            c.fromWorker();
+        });
+        const long before = VoluntarySwitches();
+        const auto start = steady_clock::now();
+        const BOOL ended = PumpMessagesUntil(c.done, c.timeout_ms);
+        const auto waited = steady_clock::now() - start;
+        const long sleeps = VoluntarySwitches() - before;
+        worker.join();
+        EXPECT_EQ(ended, c.ends);
+        EXPECT_GE(waited, kQuiet - milliseconds(20)) << "nothing ended the wait before its time";
+        EXPECT_LT(waited, seconds(4)) << "the wait outlasted what ends it";
+        EXPECT_LE(sleeps, kFewSleeps) << "the waiting thread woke " << sleeps << " times in "
+                                      << duration_cast<milliseconds>(waited).count() << " ms";
+    }
+    ASSERT_EQ(wnd.m_seen.size(), 1u);
+    EXPECT_EQ(wnd.m_seen[0].thread, ui) << "the post ran on the waiting thread";
+
+    // A handler's nested loop that outlasts the outer loop's time-out: the
+    // outer loop ends when it gets control back.
+    wnd.PostMessage(WM_TASK_TEXT, 0, reinterpret_cast<LPARAM>(u""));
+    const auto start = steady_clock::now();
+    bool nestedEnded = false;
+    EXPECT_FALSE(PumpMessagesUntil([&] {
+        if (!nestedEnded && wnd.m_seen.size() == 2) {
+            nestedEnded = true;
+            PumpMessagesUntil([] { return false; }, 150);
+        }
+        return false;
+    }, 50));
+    EXPECT_TRUE(nestedEnded);
+    EXPECT_GE(steady_clock::now() - start, milliseconds(150));
 }

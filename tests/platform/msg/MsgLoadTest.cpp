@@ -122,7 +122,9 @@ void RunRound(int round, RoundResult& result)
                 ++result.ownersTimedOut;
                 if (QueueHoldsSends(queue))
                     ++result.ownersLeftQueued;
-                PumpMessagesUntil([&] { return finish.All(); });
+                // The senders' ends are no messages to this thread: looked at between short pumps.
+                while (!finish.All())
+                    PumpMessagesUntil([&] { return finish.All(); }, 10);
             }
         });
     }

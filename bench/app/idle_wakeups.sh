@@ -1,0 +1,183 @@
+#!/bin/sh
+# What the program costs while nobody uses it, on one virtual X server with a
+# window manager: after its window shows and it has settled, the wake-ups per
+# second of all its threads (the kernel's voluntary context switches, from
+# /proc/<pid>/task/*/status) and its share of one processor over a fixed span,
+#   - the bare Qt window (bench_bare_qt_window), started the same way: the reference;
+#   - thornquaile idle (fresh home, the tip of the day closed);
+#   - thornquaile with Preferences open (a modal dialog's loop);
+#   - thornquaile with a project of 20 menus and 10 tracks open.
+# The threads that woke most are named for each case. Goal: under 5 wake-ups
+# per second at idle, as the bare Qt window. A thornquaile window that does not
+# show ends the bench with status 1, the bare window's with status 2.
+# Usage: idle_wakeups.sh <build folder> [turns, 3] [seconds counted, 10] [seconds settled first, 8]
+set -eu
+build=$(readlink -f "$1")
+turns=${2:-3}
+span=${3:-10}
+settle=${4:-8}
+here=$(dirname "$(readlink -f "$0")")
+if [ "${TQ_BENCH_INNER:-}" != 1 ]; then
+  for tool in xdotool xwininfo xprop import ffmpeg awk; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "the reference cannot run: $tool is not on PATH (install it: scripts/setup)" >&2; exit 2; }
+  done
+  [ -x "$build/bin/thornquaile" ] || { echo "our side failed: no $build/bin/thornquaile" >&2; exit 1; }
+  [ -x "$build/bin/bench_bare_qt_window" ] || { echo "the reference cannot run: no $build/bin/bench_bare_qt_window" >&2; exit 2; }
+  TQ_BENCH_INNER=1 QT_QPA_PLATFORM=xcb sh "$here/../../tests/fixtures/xvfb_run.sh" -s "-screen 0 1280x1024x24" sh "$0" "$@"
+  exit $?
+fi
+
+# The screen sessions' helpers: windows by name, menus, the tip, the keyboard.
+. "$here/../../tests/session/session_lib.sh"
+TQ_WORK=$(mktemp -d)
+work=$TQ_WORK
+out=$TQ_WORK
+shot=$TQ_WORK/screen.png
+pid=
+wm=
+cleanup() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  rm -rf "$TQ_WORK"
+}
+trap cleanup EXIT
+start_window_manager
+
+# A project of 20 menus and 10 tracks on one short video.
+media=$TQ_WORK/media
+mkdir -p "$media"
+ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc=size=720x576:rate=25:duration=2" \
+  -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M \
+  -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/one.mpg" ||
+  { echo "the reference cannot run: ffmpeg could not make the video" >&2; exit 2; }
+{
+  echo '<?xml version="1.0" encoding="ISO-8859-1"?>'
+  echo '<dvd type="pal" wide="false">'
+  echo '  <menus>'
+  for m in $(seq 20); do
+    echo "    <menu><name>Menu $m</name><bkgnd size=\"720,576\">one.mpg</bkgnd><buttons>"
+    echo "      <button><name>Play</name><pos>80,80,240,170</pos><target type=\"3\" index0=\"$(((m - 1) % 10))\"/></button>"
+    echo '    </buttons></menu>'
+  done
+  echo '  </menus>'
+  echo '  <tracks>'
+  for t in $(seq 10); do
+    echo "    <track><name>Track $t</name><video>one.mpg</video><audio>one.mpg</audio><end type=\"1\" index0=\"0\"/></track>"
+  done
+  echo '  </tracks>'
+  echo '  <first type="1" index0="0"/>'
+  echo '</dvd>'
+} >"$media/disc.xml"
+
+# Launches a program from a fresh home; sets pid.
+launch() {
+  home=$(mktemp -d "$TQ_WORK/home-XXXXXX")
+  mkdir -p "$home/.config" "$home/.local/share" "$home/run"
+  chmod 700 "$home/run"
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" \
+    "$@" >>"$TQ_WORK/program.log" 2>&1 &
+  pid=$!
+}
+
+stop_program() {
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=
+}
+
+# Each thread's voluntary context switches, one "tid count name" a line.
+switches() {
+  for status in /proc/"$1"/task/*/status; do
+    awk '$1 == "Name:" { n = $2 } $1 == "voluntary_ctxt_switches:" { v = $2 }
+         END { if (v != "") { split(FILENAME, p, "/"); print p[5], v, n } }' "$status" 2>/dev/null || true
+  done
+}
+# Processor ticks (user and system) of the process so far.
+ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+
+# Waits settle seconds, then counts span seconds: prints "wake-ups/s percent"
+# and keeps the busiest threads' lines in $TQ_WORK/threads.
+count() {
+  sleep "$settle"
+  switches "$1" >"$TQ_WORK/before"
+  t0=$(ticks "$1")
+  start=$(date +%s%N)
+  sleep "$span"
+  switches "$1" >"$TQ_WORK/after"
+  t1=$(ticks "$1")
+  end=$(date +%s%N)
+  hz=$(getconf CLK_TCK)
+  : >"$TQ_WORK/threads"
+  # A thread that began within the span counts from zero; one that ended within it is lost.
+  awk -v s="$start" -v e="$end" -v t0="$t0" -v t1="$t1" -v hz="$hz" -v threads="$TQ_WORK/threads" '
+    FNR == NR { before[$1] = $2; next }
+    { d = $2 - before[$1]; total += d; if (d > 0) printf "%s(%d) ", $3, d > threads }
+    END { secs = (e - s) / 1e9; printf "%.2f %.2f\n", total / secs, 100 * (t1 - t0) / hz / secs }' \
+    "$TQ_WORK/before" "$TQ_WORK/after"
+}
+
+bare_w= bare_p= idle_w= idle_p= modal_w= modal_p= project_w= project_p=
+busiest_idle= busiest_modal= busiest_project=
+add() { eval "$1_w=\"\$$1_w $2\"; $1_p=\"\$$1_p $3\""; }
+keep_threads() { eval "busiest_$1=\"\$(tr ' ' '\n' <\"\$TQ_WORK/threads\" | sort -t'(' -k2 -rn | head -n 4 | tr '\n' ' ')\""; }
+
+for turn in $(seq "$turns"); do
+  # The reference.
+  launch "$build/bin/bench_bare_qt_window"
+  wait_window "^Bare Qt window$" >/dev/null || { echo "the reference cannot run: no bare Qt window within 60 s (turn $turn)" >&2; exit 2; }
+  # shellcheck disable=SC2046
+  add bare $(count "$pid")
+  stop_program
+
+  # Idle, then with Preferences open.
+  launch "$build/bin/thornquaile"
+  close_tip
+  main=$(wait_window " - Thornquaile$") || fail "no main window (turn $turn)"
+  # shellcheck disable=SC2046
+  add idle $(count "$pid")
+  keep_threads idle
+  menu Tools Down Return
+  wait_window "^Preferences$" >/dev/null || fail "no Preferences (turn $turn)"
+  # shellcheck disable=SC2046
+  add modal $(count "$pid")
+  keep_threads modal
+  stop_program
+
+  # A project open.
+  launch "$build/bin/thornquaile" "$media/disc.xml"
+  close_tip
+  main=$(wait_window "^disc.xml - Thornquaile$") || fail "no main window with the project (turn $turn)"
+  # shellcheck disable=SC2046
+  add project $(count "$pid")
+  keep_threads project
+  stop_program
+done
+
+# min/median/max of a list of numbers, the median of an even count the mean of the middle two.
+spread() {
+  echo "$@" | tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ a[NR] = $1 } END {
+    m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
+    printf "min/median/max %.2f / %.2f / %.2f (%d runs)\n", a[1], m, a[NR], NR }'
+}
+median() { spread "$@" | awk '{ print $4 }'; }
+echo "each case settled ${settle} s, then counted ${span} s; wake-ups of all threads per second, processor share in % of one core"
+echo "bare Qt window, wake-ups/s:             $(spread $bare_w)"
+echo "bare Qt window, processor %:            $(spread $bare_p)"
+echo "thornquaile idle, wake-ups/s:           $(spread $idle_w)"
+echo "thornquaile idle, processor %:          $(spread $idle_p)"
+echo "thornquaile Preferences, wake-ups/s:    $(spread $modal_w)"
+echo "thornquaile Preferences, processor %:   $(spread $modal_p)"
+echo "thornquaile project open, wake-ups/s:   $(spread $project_w)"
+echo "thornquaile project open, processor %:  $(spread $project_p)"
+echo "threads that woke most (last turn), idle: ${busiest_idle:-none}"
+echo "  with Preferences: ${busiest_modal:-none}"
+echo "  with the project: ${busiest_project:-none}"
+idle=$(median $idle_w)
+verdict=missed
+awk -v m="$idle" 'BEGIN { exit !(m < 5) }' && verdict=met
+for case in modal project; do
+  eval "m=\$(median \$${case}_w)"
+  awk -v m="$m" 'BEGIN { exit !(m < 5) }' || echo "note: $case case over 5 wake-ups/s: $m"
+done
+echo "goal: under 5 wake-ups per second at idle, as the bare Qt window ($(median $bare_w)): $idle, $verdict"
+echo "goal $verdict"
