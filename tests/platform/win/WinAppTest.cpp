@@ -22,7 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -107,9 +110,16 @@ const char kResource[] =
     "[menu 22]\npopup &Edit\nitem 57643 &Undo\\tCtrl+Z\nitem 301 &Greyed\nitem 302 &Checked\nend\n"
     "[accelerators 22]\nCtrl+Z = 57643\n";
 
+// An application whose idle work a test may take over.
+class IdleApp : public CWinApp {
+public:
+    std::function<BOOL(LONG)> idle;
+    BOOL OnIdle(LONG count) override { return idle ? idle(count) : CWinApp::OnIdle(count); }
+};
+
 struct AppFixture : ::testing::Test {
     QTemporaryDir dir;
-    std::unique_ptr<CWinApp> app;
+    std::unique_ptr<IdleApp> app;
     std::vector<std::string> failures;
 
     void SetUp() override
@@ -122,7 +132,7 @@ struct AppFixture : ::testing::Test {
         ASSERT_TRUE(CLangModule::Get().LoadFile(res.toStdString()));
         CModalResponder::Get().SetTestMode(true);
         CModalResponder::Get().SetFailureHook([this](const std::string& what) { failures.push_back(what); });
-        app = std::make_unique<CWinApp>();
+        app = std::make_unique<IdleApp>();
         app->SetRegistryKey(u"TestMaker");
         app->LoadStdProfileSettings(4);
         app->AddDocTemplate(new CSingleDocTemplate(22, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestFrame),
@@ -213,6 +223,42 @@ TEST_F(AppFixture, RunDoesTheIdleWorkOnceAfterWhatItHandled)
     ASSERT_NE(posted, log.end());
     EXPECT_EQ(std::count_if(posted, log.end(), isIdlePass), 1) << "one pass after the posted message";
     EXPECT_LE(std::count_if(log.begin(), posted, isIdlePass), 3) << "passes before it, with little to handle";
+}
+
+// While OnIdle asks for more, the loop comes round again at once, though
+// nothing else comes to wake it.
+TEST_F(AppFixture, RunCallsOnIdleAgainWhileItAsksForMore)
+{
+    // Armed once the start's events are over: a message posted from a worker
+    // (nothing of Qt's own on this thread to wake the loop), then idle work.
+    std::vector<LONG> counts;
+    std::atomic<bool> armed = false;
+    const HWND frame = Frame()->m_hWnd;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        armed = true;
+        ::PostMessage(frame, WM_NULL, 0, 0);
+    });
+    app->idle = [&](LONG count) {
+        if (!armed)
+            return FALSE;
+        counts.push_back(count);
+        if (count < 3)
+            return TRUE;
+        Frame()->DestroyWindow();
+        return FALSE;
+    };
+    // Ends a loop that fell asleep instead; gone with the test.
+    QTimer asleep;
+    asleep.setSingleShot(true);
+    QObject::connect(&asleep, &QTimer::timeout, [&] {
+        if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))
+            app->m_pMainWnd->DestroyWindow();
+    });
+    asleep.start(5000);
+    app->Run();
+    worker.join();
+    EXPECT_EQ(counts, (std::vector<LONG>{0, 1, 2, 3}));
 }
 
 TEST_F(AppFixture, CtrlZGivesUndoOnlyWhileEnabled)
