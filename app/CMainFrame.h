@@ -154,6 +154,9 @@ private:
     bool ConfirmVideoSystems();
     /// Starts the build on an idle frame.
     void StartBuild();
+    /// Names the undone or redone step in the Edit menu's Undo or Redo item
+    /// ("Undo Move Track"); an unnamed step gets the item's own text.
+    void NameStepItem(CCmdUI* state, const CString& name);
 
     WINDOWPLACEMENT m_placement;
     CExtMenuControlBar m_menuBar;
@@ -172,6 +175,9 @@ private:
     AppRoleWindow& m_router = m_roles[std::size_t(AppRole::CommandRouter)];
     int m_jobState = 0;
     bool m_buildWarning = false;
+    // The Edit menu's Undo and Redo texts as the menu gives them, before a
+    // step's name was put into them.
+    CString m_stepItemTexts[2];
     CMemFile m_defaultLayout{1024};
     bool m_closing = false;
 };

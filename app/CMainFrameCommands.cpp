@@ -32,6 +32,7 @@ namespace {
 constexpr UINT kEditorNewMenu = 32772, kEditorNewPlaylist = 32773, kEditorNewTrack = 32774;
 constexpr UINT kWarnChangeText = 226, kCloseBuildText = 227, kBuildCaption = 228, kCacheCaption = 380;
 constexpr UINT kMixedSystemsText = 884;
+constexpr UINT kUndoNamedText = 900, kRedoNamedText = 901;
 // The first recent file and the last of the sixteen.
 constexpr UINT kRecentFirst = 57616, kRecentLast = 57631;
 constexpr UINT kFocusCommands[] = {57634, 57635, 57637, 57642};
@@ -126,16 +127,38 @@ bool CMainFrame::UpdateFromTable(CCmdUI* state)
         CUndoHistory* history = History();
         // Typing not yet taken is a change already: Undo commits it as a
         // step and takes it back, as it does after any earlier change.
-        state->Enable(history
-                      && (history->CanUndo() || history->HasOwedStep() || CGlobal::Instance().HasEditInProgress()));
+        const bool typing = CGlobal::Instance().HasEditInProgress();
+        state->Enable(history && (history->CanUndo() || history->HasOwedStep() || typing));
+        NameStepItem(state, history && !typing ? history->GetUndoName() : CString());
         return true;
     }
     if (id == ID_EDIT_UNDO + 1) {
         CUndoHistory* history = History();
         state->Enable(history && history->CanRedo());
+        NameStepItem(state, history ? history->GetRedoName() : CString());
         return true;
     }
     return false;
+}
+
+void CMainFrame::NameStepItem(CCmdUI* state, const CString& name)
+{
+    if (!state->m_pMenu)
+        return;  // a tool bar button keeps its picture
+    const bool undo = state->m_nID == ID_EDIT_UNDO;
+    CString& plain = m_stepItemTexts[undo ? 0 : 1];
+    if (plain.IsEmpty())
+        state->m_pMenu->GetMenuString(state->m_nIndex, plain, MF_BYPOSITION);
+    if (name.IsEmpty()) {
+        state->SetText(plain);
+        return;
+    }
+    CString text;
+    text.Format(CResString(undo ? kUndoNamedText : kRedoNamedText), name.GetString());
+    // The key shown after the tab stays as the menu gives it.
+    if (const int tab = plain.Find(u'\t'); tab >= 0)
+        text += plain.Mid(tab);
+    state->SetText(text);
 }
 
 bool CMainFrame::RunTableCommand(UINT id)

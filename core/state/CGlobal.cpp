@@ -149,7 +149,7 @@ CProjectListener* CGlobal::GetListener(int slot) const
     return slot >= 0 && slot < kListenerSlots ? m_listeners[slot] : nullptr;
 }
 
-void CGlobal::NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter)
+void CGlobal::NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter, const CString& stepName)
 {
     {
         DepthGuard depth(m_changeDepth);
@@ -178,7 +178,7 @@ void CGlobal::NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter
         if (m_document)
             m_document->SetModifiedFlag(TRUE);
         if (m_project && snapshot)
-            TakeSnapshot();
+            TakeSnapshot(stepName);
     }
     PostProjectChanged(modifies);
 }
@@ -194,11 +194,11 @@ void CGlobal::SetModified(bool modified, bool snapshot)
     PostProjectChanged(modified);
 }
 
-void CGlobal::TakeSnapshot()
+void CGlobal::TakeSnapshot(const CString& stepName)
 {
     // A snapshot that fails costs one undo step, never the change itself.
     try {
-        m_project->GetUndoHistory().Snapshot();
+        m_project->GetUndoHistory().Snapshot(stepName);
     } catch (CException& e) {
         std::fprintf(stderr, "undo snapshot failed: %s\n", e.what());
         e.Delete();

@@ -154,8 +154,9 @@ public:
     /// three selections (TRACK_SELECTED, MENU_SELECTED, PLAYLIST_SELECTED)
     /// marks the document modified, and the outermost call takes an undo
     /// snapshot for it; the main window gets WM_PROJECT_CHANGED (wParam 1
-    /// when modified).
-    void NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter);
+    /// when modified). stepName names that undo step in the Undo and Redo
+    /// items (CUndoHistory::Snapshot).
+    void NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter, const CString& stepName = CString());
     /// With modified, marks the document modified and, with snapshot too,
     /// takes an undo snapshot; always posts WM_PROJECT_CHANGED with wParam
     /// modified. A false modified never clears the document's flag.
@@ -337,7 +338,7 @@ public:
 
 private:
     void PostProjectChanged(bool modified);
-    void TakeSnapshot();
+    void TakeSnapshot(const CString& stepName = CString());
     CString ReadSettingText(int id) const;
 
     CGlobalDocument* m_document = nullptr;

@@ -8,7 +8,7 @@
 
 CUndoHistory::~CUndoHistory() = default;
 
-void CUndoHistory::Snapshot()
+void CUndoHistory::Snapshot(const CString& name)
 {
     if (m_suspend > 0) {
         m_owed = true;
@@ -24,8 +24,18 @@ void CUndoHistory::Snapshot()
     m_owed = false;
     if (static_cast<int>(m_undo.size()) > kDepth)
         m_undo.pop_back();
-    m_undo.push_front(std::move(snap));
+    m_undo.push_front(Snap{std::move(snap), name});
     m_redo.clear();
+}
+
+CString CUndoHistory::GetUndoName() const
+{
+    return CanUndo() && !m_owed ? m_undo.front().name : CString();
+}
+
+CString CUndoHistory::GetRedoName() const
+{
+    return CanRedo() && !m_owed ? m_redo.front().name : CString();
 }
 
 void CUndoHistory::TakeOwedStep()
@@ -69,7 +79,7 @@ bool CUndoHistory::Undo()
     if (!CanUndo())
         return false;
     // Restore first: the lists change only once the earlier state is back.
-    if (!Restore(*m_undo[1]))
+    if (!Restore(*m_undo[1].file))
         return false;
     m_redo.push_front(std::move(m_undo.front()));
     m_undo.pop_front();
@@ -84,7 +94,7 @@ bool CUndoHistory::Redo()
     TakeOwedStep();
     if (!CanRedo())
         return false;
-    if (!Restore(*m_redo.front()))
+    if (!Restore(*m_redo.front().file))
         return false;
     if (static_cast<int>(m_undo.size()) > kDepth)
         m_undo.pop_back();

@@ -7,6 +7,7 @@
 // read back as file version 1.0.
 
 #include "platform/mfc/CFile.h"
+#include "platform/mfc/CString.h"
 #include "platform/mfc/WinTypes.h"
 
 #include <deque>
@@ -34,8 +35,15 @@ public:
     /// the oldest snapshot goes when the list would exceed kDepth + 1. While
     /// suspended nothing is stored, but the step is owed: HasOwedStep() answers true until a snapshot is taken. Failures
     /// throw the class library's memory, file or archive exceptions, with the
-    /// lists unchanged.
-    void Snapshot();
+    /// lists unchanged. name, when given, names the step in the Undo and
+    /// Redo items ("Move Track"); an owed step has none.
+    void Snapshot(const CString& name = CString());
+    /// The name of the step Undo takes back: the current state's, unless a
+    /// change not yet recorded is owed (Undo takes back that one). Empty for
+    /// an unnamed step or when there is nothing to undo.
+    CString GetUndoName() const;
+    /// The name of the step Redo gives back; empty when unnamed or none.
+    CString GetRedoName() const;
     /// True when a change was reported while the history was suspended (an
     /// edit or drag in progress) and no snapshot has recorded it since.
     bool HasOwedStep() const { return m_owed; }
@@ -87,7 +95,10 @@ protected:
     virtual void LoadOwnerFresh(CArchive& ar) = 0;
 
 private:
-    using Snap = std::unique_ptr<CMemFile>;
+    struct Snap {
+        std::unique_ptr<CMemFile> file;
+        CString name;  // the step that led to this state
+    };
 
     std::deque<Snap> m_undo;  // newest first; the head is the current state
     std::deque<Snap> m_redo;  // newest first

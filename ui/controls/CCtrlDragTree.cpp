@@ -132,12 +132,28 @@ BOOL CCtrlDragTree::OnBeginDrag(NMHDR* notify, LRESULT* result)
     return TRUE;
 }
 
+bool CCtrlDragTree::IsInside(POINT point) const
+{
+    RECT client;
+    GetClientRect(&client);
+    return point.x >= client.left && point.x < client.right && point.y >= client.top && point.y < client.bottom;
+}
+
 void CCtrlDragTree::OnMouseMove(UINT, CPoint point)
 {
     if (m_dragging) {
         CImageList::DragMove(point);
-        HTREEITEM hit = HitTest(point);
         CImageList::DragShowNolock(FALSE);
+        if (!IsInside(point)) {
+            // Outside the tree nothing is offered: a release there drops
+            // nothing, so no item stays highlighted as if it would.
+            m_target = nullptr;
+            SelectDropTarget(nullptr);
+            CImageList::DragShowNolock(TRUE);
+            Default();
+            return;
+        }
+        HTREEITEM hit = HitTest(point);
         HTREEITEM offered = hit ? CanDropOn(hit, 0) : CanDropOn(m_target, 1);
         if (offered) {
             m_target = offered;
@@ -163,6 +179,14 @@ void CCtrlDragTree::OnTimer(UINT_PTR id)
     CImageList::DragMove(cursor);
     RECT client;
     GetClientRect(&client);
+    // The tree scrolls for a pointer beside its top or bottom edge, not for
+    // one over another window left or right of it; the edge item becomes the
+    // target only while the pointer is inside the tree.
+    if (cursor.x < client.left || cursor.x >= client.right) {
+        Default();
+        return;
+    }
+    const bool inside = IsInside(cursor);
     const auto every = [](int distance) {
         const int step = distance / 20;
         return step < 6 ? 6 - step : 1;
@@ -171,7 +195,7 @@ void CCtrlDragTree::OnTimer(UINT_PTR id)
         if (m_ticks % every(client.top + 10 - cursor.y) == 0) {
             CImageList::DragShowNolock(FALSE);
             SendMessage(WM_VSCROLL, SB_LINEUP, 0);
-            m_target = CanDropOn(GetNextItem(nullptr, TVGN_FIRSTVISIBLE), cursor.y < 1);
+            m_target = inside ? CanDropOn(GetNextItem(nullptr, TVGN_FIRSTVISIBLE), cursor.y < 1) : nullptr;
             SelectDropTarget(m_target);
             CImageList::DragShowNolock(TRUE);
         }
@@ -186,7 +210,10 @@ void CCtrlDragTree::OnTimer(UINT_PTR id)
                     break;
                 last = next;
             }
-            if (HTREEITEM offered = CanDropOn(last, cursor.y >= client.bottom)) {
+            if (!inside) {
+                m_target = nullptr;
+                SelectDropTarget(nullptr);
+            } else if (HTREEITEM offered = CanDropOn(last, cursor.y >= client.bottom)) {
                 SelectDropTarget(offered);
                 m_target = offered;
             }
@@ -210,12 +237,16 @@ void CCtrlDragTree::StopDrag()
     SelectDropTarget(nullptr);
 }
 
-void CCtrlDragTree::OnLButtonUp(UINT, CPoint)
+void CCtrlDragTree::OnLButtonUp(UINT, CPoint point)
 {
     Default();
     if (!m_dragging)
         return;
     StopDrag();
+    // A release over another window (the menu canvas beside the tree) is no
+    // drop: the drag carries nothing another window could take.
+    if (!IsInside(point))
+        return;
     if (!m_target && !m_allowDropOnNothing)
         return;
     if (m_target && IsBelow(m_target, m_dragged))

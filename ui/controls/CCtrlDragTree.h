@@ -3,7 +3,9 @@
 // image follows the mouse, the item under it is highlighted as the target,
 // the tree scrolls near its top and bottom edges, Esc cancels, and the
 // release asks DropItem to perform the drop (the base moves the branch under
-// the target). The drag stays in the tree and carries no payload.
+// the target). The drag stays in the tree and carries no payload: released
+// outside the tree it drops nothing, and no item is the target while the
+// pointer is outside.
 
 #include "platform/win/CTreeCtrl.h"
 #include "platform/win/WinMsgMap.h"
@@ -43,6 +45,8 @@ protected:
     /// Drop-highlights item (null: none).
     void SelectDropTarget(HTREEITEM item);
     bool IsBelow(HTREEITEM item, HTREEITEM ancestor) const;
+    /// Whether the client point lies inside the tree's client area.
+    bool IsInside(POINT point) const;
 
     CImageList* m_dragImage = nullptr;  // owned during a drag
     int m_dragging = 0;

@@ -29,6 +29,7 @@ struct KindHints {
     UINT selected;
     UINT moved;
     UINT groupMenu;  // the group's context menu
+    UINT moveStep;   // the name of a move's undo step
 };
 
 const KindHints& HintsOf(int type)
@@ -36,11 +37,11 @@ const KindHints& HintsOf(int type)
     using H = ChangeHint;
     static const KindHints kinds[3] = {
         {168, CWndProjTree::IMG_MENUS, CWndProjTree::IMG_MENU, H::MENU_ADDED, H::MENU_REMOVED, H::MENU_RENAMED,
-         H::MENU_SELECTED, H::MENUS_RENUMBERED, 30},
+         H::MENU_SELECTED, H::MENUS_RENUMBERED, 30, 902},
         {208, CWndProjTree::IMG_TRACKS, CWndProjTree::IMG_TRACK, H::TRACK_ADDED, H::TRACK_REMOVED, H::TRACK_RENAMED,
-         H::TRACK_SELECTED, H::TRACKS_RENUMBERED, 34},
+         H::TRACK_SELECTED, H::TRACKS_RENUMBERED, 34, 903},
         {185, CWndProjTree::IMG_PLAYLISTS, CWndProjTree::IMG_PLAYLIST, H::PLAYLIST_ADDED, H::PLAYLIST_REMOVED,
-         H::PLAYLIST_RENAMED, H::PLAYLIST_SELECTED, H::PLAYLISTS_RENUMBERED, 32},
+         H::PLAYLIST_RENAMED, H::PLAYLIST_SELECTED, H::PLAYLISTS_RENUMBERED, 32, 904},
     };
     return kinds[type];
 }
@@ -579,7 +580,8 @@ void CWndProjTree::DropItem(HTREEITEM dragged, HTREEITEM target, int)
     for (HTREEITEM child = GetChildItem(group); child && child != copy; child = GetNextSiblingItem(child))
         ++position;
     project->MoveObject(type, object, position);
-    CGlobal::Instance().NotifyChange(this, HintsOf(type).moved, position);
+    CGlobal::Instance().NotifyChange(this, HintsOf(type).moved, position,
+                                     CLangModule::Get().LoadString(HintsOf(type).moveStep));
     // The tree shows the moved object chosen: so do the editors and the properties.
     if (project->GetCurrent(type) != object) {
         project->SetCurrent(type, object);

@@ -69,6 +69,29 @@ TEST_F(CUndoHistoryTest, RedoWithAFullUndoListDropsTheOldestFirst)
     EXPECT_EQ(project.history.GetUndoCount(), 5);
 }
 
+TEST_F(CUndoHistoryTest, AStepKeepsItsNameThroughUndoAndRedo)
+{
+    project.history.Snapshot();
+    EXPECT_EQ(project.history.GetUndoName(), CString()) << "nothing to undo";
+    Change(1);
+    project.values.push_back(2);
+    project.history.Snapshot(u"Move Track");
+    EXPECT_EQ(project.history.GetUndoName(), CString(u"Move Track"));
+    EXPECT_EQ(project.history.GetRedoName(), CString());
+    ASSERT_TRUE(project.history.Undo());
+    EXPECT_EQ(project.history.GetUndoName(), CString()) << "the unnamed step before it";
+    EXPECT_EQ(project.history.GetRedoName(), CString(u"Move Track"));
+    ASSERT_TRUE(project.history.Redo());
+    EXPECT_EQ(project.history.GetUndoName(), CString(u"Move Track"));
+    // A change owed while suspended is what Undo takes back next: not the
+    // named step.
+    project.history.Suspend();
+    project.values.push_back(3);
+    project.history.Snapshot();
+    project.history.Resume();
+    EXPECT_EQ(project.history.GetUndoName(), CString());
+}
+
 TEST_F(CUndoHistoryTest, UndoRightAfterOpeningDoesNothing)
 {
     project.history.Snapshot();

@@ -140,8 +140,9 @@ const std::map<UINT, std::string>& NamedTexts()
         {729, "s"},    {732, "s"},    {734, "s"},    {735, "s"},    {736, "s"},    {737, "s"},    {738, "ss"},
         // one video system on a disc: the menu or tracks that differ, the question before the build
         {881, "ssss"}, {882, "sss"},  {883, "sss"},  {884, "s"},
-        // project tree
-        {168, ""},     {185, ""},     {208, ""},
+        // project tree, and the Edit menu's Undo and Redo of a named step
+        {168, ""},     {185, ""},     {208, ""},     {900, "s"},    {901, "s"},    {902, ""},     {903, ""},
+        {904, ""},
         // track editor
         {307, "s"},    {308, "s"},    {309, "s"},    {310, "s"},    {532, "s"},
         // inspector panes and their pages

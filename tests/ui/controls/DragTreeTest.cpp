@@ -149,6 +149,47 @@ TEST_F(DragTreeFixture, ReleaseOverNothingAndEscCancel)
     EXPECT_EQ(tree.GetParentItem(b), nullptr);
 }
 
+TEST_F(DragTreeFixture, ReleaseOutsideTheTreeDropsNothing)
+{
+    // The pointer passes over an item, then leaves the tree for a window
+    // beside it (right of the tree, or below it) and is released there, with
+    // the tree's timer ticking meanwhile as it does in a real drag.
+    struct Case {
+        const char* name;
+        CPoint outside;
+        bool movedOut;  // a move reached the tree outside before the release
+    };
+    const Case cases[] = {
+        {"moved out to the right", CPoint(260, 20), true},
+        {"released out to the right at once", CPoint(260, 20), false},
+        {"moved out below, beside the bottom edge", CPoint(300, 260), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeginDrag(b);
+        Move(Centre(a));
+        ASSERT_EQ(tree.GetDropTarget(), a);
+        POINT screen = c.outside;
+        tree.ClientToScreen(&screen);
+        SetCursorPos(screen.x, screen.y);
+        if (c.movedOut) {
+            Move(c.outside);
+            EXPECT_EQ(tree.GetDropTarget(), nullptr);
+            EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+        }
+        tree.linesDown = 0;
+        for (int i = 0; i < 12; ++i)
+            tree.SendMessage(WM_TIMER, CCtrlDragTree::kScrollTimer);
+        EXPECT_EQ(tree.linesDown, 0) << "the tree scrolled for a pointer beside it";
+        Release(c.outside);
+        EXPECT_FALSE(tree.IsDragging());
+        EXPECT_EQ(tree.GetCount(), 4u);
+        EXPECT_EQ(tree.GetRootItem(), a);
+        EXPECT_EQ(tree.GetNextSiblingItem(a), b);
+        EXPECT_EQ(tree.GetParentItem(b), nullptr);
+    }
+}
+
 TEST_F(DragTreeFixture, EdgeScrollingEverySixthTickOrEveryTick)
 {
     struct Case {
