@@ -175,6 +175,10 @@ private:
     AppRoleWindow& m_router = m_roles[std::size_t(AppRole::CommandRouter)];
     int m_jobState = 0;
     bool m_buildWarning = false;
+    // CGlobal's change notices when the running build took its copy: the
+    // notices of changes made before (an edit committed by the build
+    // command itself) arrive later and must not warn.
+    unsigned m_noticesAtBuild = 0;
     // The Edit menu's Undo and Redo texts as the menu gives them, before a
     // step's name was put into them.
     CString m_stepItemTexts[2];

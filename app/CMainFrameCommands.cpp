@@ -336,7 +336,10 @@ void CMainFrame::StartBuild()
     ShowJobPane();
     m_jobList.Clear();
     CBuildTask& task = CBuildTask::Instance();
-    if (!task.Start(m_jobList.m_hWnd)) {
+    if (task.Start(m_jobList.m_hWnd)) {
+        // The copy is taken: changes from here on are not on the disc.
+        m_noticesAtBuild = CGlobal::Instance().GetChangeNoticeCount();
+    } else {
         // Nothing started, so no end will come to return the state.
         m_jobState = 0;
         m_buildWarning = false;
@@ -382,7 +385,7 @@ LRESULT CMainFrame::OnJobFinished(WPARAM, LPARAM)
 
 LRESULT CMainFrame::OnProjectChanged(WPARAM, LPARAM)
 {
-    if (m_jobState == 1 && m_buildWarning) {
+    if (m_jobState == 1 && m_buildWarning && CGlobal::Instance().GetChangeNoticeCount() != m_noticesAtBuild) {
         // Cleared first: the box's own loop may deliver the next change.
         m_buildWarning = false;
         AppMessageBoxEx(this, CLangModule::Get().LoadString(kWarnChangeText),

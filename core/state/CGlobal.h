@@ -162,6 +162,11 @@ public:
     /// modified. A false modified never clears the document's flag.
     void SetModified(bool modified, bool snapshot);
     int GetChangeDepth() const { return m_changeDepth; }
+    /// How many WM_PROJECT_CHANGED notices were posted so far. A notice
+    /// arrives after the command that caused it has run: comparing this
+    /// count tells a change made after a moment (a build's start) from one
+    /// made before whose notice is still on its way.
+    unsigned GetChangeNoticeCount() const { return m_changeNotices.load(); }
 
     /// The registered message "CGlobal::WM_COMMIT_EDIT" (wParam and lParam
     /// 0). CommitPendingEdit sends it to the window with the keyboard focus,
@@ -349,6 +354,7 @@ private:
     CProjectListener* m_listeners[kListenerSlots] = {};
     std::vector<CObject*> m_selection;  // owned
     int m_changeDepth = 0;
+    std::atomic<unsigned> m_changeNotices{0};  // WM_PROJECT_CHANGED posted
     bool m_committing = false;  // inside CommitPendingEdit
     bool m_editInProgress = false;  // typed, not yet committed (NoteEditInProgress)
     bool m_modifiedBeforeEdit = true;  // the document's flag when the typing began

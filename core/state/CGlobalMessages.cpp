@@ -15,6 +15,7 @@ UINT CGlobal::WM_PROJECT_CHANGED()
 
 void CGlobal::PostProjectChanged(bool modified)
 {
+    ++m_changeNotices;
     // Skipped without a main window (early start-up, shut-down).
     if (m_mainWnd && ::IsWindow(m_mainWnd))
         ::PostMessage(m_mainWnd, WM_PROJECT_CHANGED(), modified ? 1 : 0, 0);

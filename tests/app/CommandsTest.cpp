@@ -354,13 +354,25 @@ TEST_F(CommandsFixture, ABuildThatCannotStartLeavesTheFrameIdle)
 TEST_F(CommandsFixture, ChangesDuringABuildWarnOncePerBuild)
 {
     CMainFrame* frame = Frame();
+    CDvdProject& project = Doc()->GetProject();
     for (int build = 0; build < 2; ++build) {
         SCOPED_TRACE(build);
+        // A change made just before the build (the edit the build command
+        // commits) is in the build's copy: its notice, arriving once the
+        // build runs, warns of nothing. (Notices are sent here as they
+        // arrive; the build may end at any moment once messages are served.)
+        project.SetName(u"before");
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::PROJECT_RENAMED, 0);
         frame->SendMessage(WM_COMMAND, CMainFrame::ID_BUILD);
         ASSERT_EQ(frame->GetJobState(), 1);
         CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
-        for (int change = 0; change < 3; ++change)
+        frame->SendMessage(CGlobal::WM_PROJECT_CHANGED(), 1, 0);
+        EXPECT_EQ(CModalResponder::Get().Pending(), 1u) << "a change made before the build warned";
+        for (int change = 0; change < 3; ++change) {
+            project.SetName(u"during");
+            CGlobal::Instance().NotifyChange(nullptr, ChangeHint::PROJECT_RENAMED, 0);
             frame->SendMessage(CGlobal::WM_PROJECT_CHANGED(), 1, 0);
+        }
         EXPECT_EQ(CModalResponder::Get().Pending(), 0u);
         EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text,
                   CLangModule::Get().LoadString(226));

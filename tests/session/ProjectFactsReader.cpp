@@ -6,6 +6,7 @@
 //   menu <index> duration <seconds> still <seconds> guides <x ...> | <y ...>
 //   text <menu index> <text>
 //   button <menu index> <index> offset <x> <y> target <kind> <target's name>
+//   caption <menu index> <button index> <the button's text, when it has one>
 // where a kind is the target's class (CDvdTrackMark for a chapter), "none"
 // with the name "-" when the button leads nowhere; and the media files each
 // object uses, by their names:
@@ -116,6 +117,8 @@ void PrintMenu(int index, CDvdMenu* menu)
             std::printf("button %d %d offset %ld %ld target %s %s\n", index, button++, long(shown->GetTextOffset().x),
                         long(shown->GetTextOffset().y), target ? target->GetRuntimeClass()->m_lpszClassName : "none",
                         qPrintable(TargetName(target)));
+            if (const CString& caption = shown->GetText().GetText(); !caption.IsEmpty())
+                std::printf("caption %d %d %s\n", index, button - 1, qPrintable(Utf8(caption)));
         }
     }
 }

@@ -1,0 +1,96 @@
+#!/bin/sh
+# The box "The project was changed while the disc is being built", in the
+# real program. A button's text typed into its Text page and F7 pressed at
+# once: the typing is taken before the build copies the project, so no box
+# shows while the disc is built, and the saved project has the text. A menu
+# added while a build runs (Clear cache and build, then Project > New menu)
+# is a change the build leaves out: the box says so.
+# Usage: build_warning.sh <thornquaile> <output folder>. TQ_FACTS_READER
+# names the project reader.
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+session_enter "$0" "$@"
+
+project=$HOME/projects/warn.tqp
+disc=$HOME/Documents/Thornquaile/warn/VIDEO_TS/VIDEO_TS.IFO
+mkdir -p "$HOME/projects" "$HOME/media"
+# A 20 s video: its build takes some seconds, so the change of step 2 is
+# made while it runs.
+make_pal_video "$HOME/media/one.mpg" 20 || fail "ffmpeg could not make the media"
+write_description "$HOME/media/disc.xml" one
+
+# True while the tool bar's Build button is greyed (a build runs).
+building() { ! near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230"; }
+# Fails when the program shows a box (a window titled Build) before the build
+# started by the last key ends with a disc whose stamp differs from $1, or
+# within two seconds after.
+expect_no_box_until_built() {
+  ended=
+  for i in $(seq 600); do
+    [ -n "$(named '^Build$')" ] && { shot box; fail "$2: a box shows during the build"; }
+    snap
+    if ! building && [ "$(file_stamp "$disc")" != "$1" ] && [ -e "$disc" ]; then
+      ended=1
+      break
+    fi
+    sleep 0.2
+  done
+  [ -n "$ended" ] || fail "$2: the build did not end"
+  for i in $(seq 20); do
+    [ -n "$(named '^Build$')" ] && { shot box; fail "$2: a box shows after the build"; }
+    sleep 0.1
+  done
+  ok "$2: no box while the disc was built"
+}
+
+step 1 "a button text typed, then F7 at once"
+start_saved_as "$project"
+left="$MX $((MY + MH / 2)) 230 $((MH / 2))"
+find_picture
+# The menu's one button chosen on the canvas: the properties show its pane.
+# shellcheck disable=SC2046
+set -- $(on_menu 160 125)
+xdotool mousemove "$1" "$2" click 1
+sleep 1
+# shellcheck disable=SC2086
+click_words $left Text
+# The text field lies above the Placement row.
+# shellcheck disable=SC2086
+wait_word $left Placement || fail "no Placement on the button's Text page"
+xdotool mousemove $((MX + 100)) $((WY - 50)) click 1
+sleep 0.5
+stamp=$(file_stamp "$disc")
+xdotool type --delay 40 "Start"
+xdotool key F7
+shot typed
+expect_no_box_until_built "$stamp" "the text typed and F7 at once"
+shot built
+save_with_keys "$project"
+project_facts | grep -qx "caption 0 0 Start" || fail "the saved project does not hold the typed text: $(project_facts)"
+ok "the saved project holds the typed text"
+
+step 2 "a menu added while a build runs"
+menu Build a
+# The build starts (the tool bar's Build button greys) before the change.
+for i in $(seq 100); do
+  snap
+  building && break
+  sleep 0.1
+done
+building || fail "Clear cache and build started no build"
+menu Project m
+snap
+building || fail "the build ended before the change: no test"
+expect_message "a menu added during the build" "changed while the disc is being built"
+shot warned
+for i in $(seq 600); do
+  snap
+  building || break
+  sleep 0.2
+done
+building && fail "the build did not end"
+echo "the build ended $(date -u +%T)"
+
+close_program
+expect_no_crash_report
+echo "build warning passed"
