@@ -94,6 +94,7 @@ void CGlobal::SetDocument(CGlobalProject* project, CGlobalDocument* document)
         if (CProjectListener* properties = m_listeners[kPropertiesSlot])
             properties->OnCurrentObjectGone();
     m_project = project;
+    m_bound = project;
     m_document = document;
     m_editInProgress = false;
     PostProjectChanged(false);
@@ -136,6 +137,13 @@ void CGlobal::ReplaceCurrentObject(CDvdKindTag* tag)
     // let go now, before any idle update or message reads it.
     if (CProjectListener* properties = m_listeners[kPropertiesSlot])
         properties->OnCurrentObjectGone();
+}
+
+void CGlobal::AnnounceObjectGone(const CObject* object)
+{
+    for (CProjectListener* listener : m_listeners)
+        if (listener)
+            listener->OnObjectGone(object);
 }
 
 void CGlobal::SetListener(CProjectListener* listener, int slot)

@@ -122,10 +122,15 @@ public:
 
     /// Binds the open document and its project (null, null unbinds). Clears
     /// the current object (the listener in slot 2 hears OnCurrentObjectGone
-    /// when there was one) and posts WM_PROJECT_CHANGED with wParam 0.
+    /// when there was one) and posts WM_PROJECT_CHANGED with wParam 0. The
+    /// windows hear of the objects going when the project empties (its
+    /// Reset, the document's DeleteContents), not here.
     void SetDocument(CGlobalProject* project, CGlobalDocument* document);
     CGlobalDocument* GetDocument() const { return m_document; }
     CGlobalProject* GetProject() const { return m_project; }
+    /// Whether project is the bound one. Safe from any thread: a build's
+    /// copy of the project asks from its worker as it is freed.
+    bool IsBoundProject(const CGlobalProject* project) const { return project && m_bound.load() == project; }
 
     /// Makes tag current; when it differs from the current object, an edit
     /// in progress is committed first (outside a change broadcast: see
@@ -141,6 +146,10 @@ public:
     /// current (the build's project copy): the current object is read
     /// atomically and nothing else is touched then.
     void ReplaceCurrentObject(CDvdKindTag* tag);
+    /// Tells every listener that object (null: every object of the project)
+    /// of the bound project is about to be freed (CProjectListener::OnObjectGone).
+    /// The project calls it after the object left its lists, before the free.
+    void AnnounceObjectGone(const CObject* object);
 
     // ---- Listeners and change notification ------------------------------
 
@@ -348,6 +357,7 @@ private:
 
     CGlobalDocument* m_document = nullptr;
     CGlobalProject* m_project = nullptr;
+    std::atomic<const CGlobalProject*> m_bound{nullptr};  // m_project, for other threads
     // Written on the user-interface thread only; read atomically because the
     // build's worker destroys tags of its project copy.
     std::atomic<CDvdKindTag*> m_current{nullptr};

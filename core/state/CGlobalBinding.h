@@ -8,10 +8,12 @@
 
 class CCmdUI;
 class CDvdKindTag;
+class CObject;
 class CUndoHistory;
 
 /// A window that follows the project: the project tree, the DVD map, the
-/// properties host and the three editors. CGlobal calls only OnProjectChange.
+/// properties host and the three editors. CGlobal calls OnProjectChange,
+/// OnObjectGone and, on the properties host, OnCurrentObjectGone.
 class CProjectListener {
 public:
     virtual ~CProjectListener() = default;
@@ -37,6 +39,15 @@ public:
     /// every pointer into the object at once, reads nothing of it, and shows
     /// the new current object later, never from here.
     virtual void OnCurrentObjectGone() {}
+    /// A menu, track or play list of the bound project (object), or with
+    /// null every object of the project it had, is about to be freed. The
+    /// object has left the project already: the project as it reads now is
+    /// whole. Called on every listener from inside the deletion, before the
+    /// change is reported, so that nothing queued meanwhile (a playback tick,
+    /// a paint) meets a window still holding the object: a window that shows
+    /// or plays it stops and lets go of it here, reading nothing of it
+    /// (addresses may be compared), and reports nothing.
+    virtual void OnObjectGone(const CObject* object) { (void)object; }
 };
 
 /// The open document as the application state uses it.

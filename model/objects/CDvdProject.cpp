@@ -49,6 +49,12 @@ bool Holds(const CPtrList& list, const void* object)
     return object && list.Find(const_cast<void*>(object));
 }
 
+// The project the windows show: the one whose deletions they hear of.
+bool IsBound(const CDvdProject& project)
+{
+    return CGlobal::Instance().IsBoundProject(&project);
+}
+
 void SwapLists(CPtrList& a, CPtrList& b)
 {
     CPtrList held;
@@ -136,9 +142,19 @@ void CDvdProject::Reset()
     m_pCurrentMenu = nullptr;
     m_pCurrentTrack = nullptr;
     m_pCurrentPlayList = nullptr;
-    ProjArchive::DeleteOwnedList<CDvdMenu>(m_menus);
-    ProjArchive::DeleteOwnedList<CDvdTrack>(m_tracks);
-    ProjArchive::DeleteOwnedList<CDvdPlayList>(m_playLists);
+    // The objects leave the project first, and the windows let go of them
+    // (a playing track among them) before they are freed.
+    CPtrList menus;
+    CPtrList tracks;
+    CPtrList playLists;
+    SwapLists(menus, m_menus);
+    SwapLists(tracks, m_tracks);
+    SwapLists(playLists, m_playLists);
+    if (IsBound(*this))
+        CGlobal::Instance().AnnounceObjectGone(nullptr);
+    ProjArchive::DeleteOwnedList<CDvdMenu>(menus);
+    ProjArchive::DeleteOwnedList<CDvdTrack>(tracks);
+    ProjArchive::DeleteOwnedList<CDvdPlayList>(playLists);
 }
 
 std::unique_ptr<CDvdProject> CDvdProject::LoadFresh(const std::function<void(CDvdProject&)>& read)
@@ -590,6 +606,8 @@ void CDvdProject::DeleteObject(int type, CDvdProjObj* object)
         return;
     DropCurrent(type, object);
     list->RemoveAt(pos);
+    if (IsBound(*this))
+        CGlobal::Instance().AnnounceObjectGone(object);
     CProjLoadScope::DeleteOwned(object);
 }
 

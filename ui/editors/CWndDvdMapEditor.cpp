@@ -690,6 +690,12 @@ bool CWndDvdMapEditor::FollowsChange(UINT hint, LPARAM parameter)
     }
 }
 
+void CWndDvdMapEditor::OnObjectGone(const CObject* object)
+{
+    if (!object)
+        OnProjectChange(nullptr, ChangeHint::REFRESH, 0);
+}
+
 void CWndDvdMapEditor::OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter)
 {
     if (sender == static_cast<CProjectListener*>(this) || !FollowsChange(hint, parameter))

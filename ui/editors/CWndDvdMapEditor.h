@@ -141,6 +141,10 @@ public:
 
     // ---- Listener ------------------------------------------------------------------------
     void OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter) override;
+    /// The whole project going: the map is made anew of the project as it
+    /// reads now. A single object's node goes with the removal's report,
+    /// which follows the deletion at once.
+    void OnObjectGone(const CObject* object) override;
 
     // ---- Layout window -------------------------------------------------------------------
     void RecalcLayout(UINT type, int cx, int cy) override;

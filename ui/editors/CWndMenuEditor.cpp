@@ -283,6 +283,14 @@ void CWndMenuEditor::OnProjectChange(UINT hint, int currentIndex, LPARAM paramet
     }
 }
 
+void CWndMenuEditor::OnObjectGone(const CObject* object)
+{
+    if (object && object != m_canvas.GetMenu())
+        return;
+    CDvdProject* project = ProjectOf();
+    ShowMenu(project ? project->GetCurrentMenu() : nullptr, false);
+}
+
 void CWndMenuEditor::OnEditorMessage(UINT message, LPARAM, int index)
 {
     if (message != WM_OBJ_SELECTED && message != WM_OBJ_ADDED && message != WM_OBJ_REMOVED)

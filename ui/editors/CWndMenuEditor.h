@@ -69,6 +69,9 @@ public:
 
     // ---- Editor virtuals ------------------------------------------------------
     void OnProjectChange(UINT hint, int currentIndex, LPARAM parameter) override;
+    /// The menu shown going: its preview stops and the editor shows the
+    /// project's current menu.
+    void OnObjectGone(const CObject* object) override;
     void OnEditorMessage(UINT message, LPARAM lParam, int index) override;
     UINT MessageToHint(UINT message) override { return KindMessageToHint(0, message); }
     LPARAM MessageToParam(UINT message, WPARAM wParam) override { return KindMessageToParam(0, message, wParam); }

@@ -250,7 +250,7 @@ BOOL CWndProjObjEditor::OnCmdMsg(UINT id, int code, void* extra, void* handlerIn
         else if (id == m_duplicateId && selection >= 0)
             DuplicateObject(selection, 0, FALSE);
         else if (id == m_deleteId && selection >= 0)
-            DeleteObject(selection, 0, FALSE);
+            DeleteObject(selection, 0, TRUE);  // every window hears of it before anything queued runs
         return TRUE;
     }
     if (code == CN_UPDATE_COMMAND_UI && (header || id == m_comboId) && id != 0) {

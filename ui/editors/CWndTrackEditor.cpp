@@ -622,6 +622,15 @@ void CWndTrackEditor::OnProjectChange(UINT hint, int index, LPARAM parameter)
         ShowTrack(TrackAt(index), hint != ChangeHint::REFRESH || TakesPropertiesOnRefresh());
 }
 
+void CWndTrackEditor::OnObjectGone(const CObject* object)
+{
+    const CObject* shown = m_scale.GetTrack();
+    if (object && object != shown && object != m_preview.GetTrack())
+        return;
+    StopTimer();
+    ShowTrack(TrackAt(GetCurrentIndex()), false);
+}
+
 void CWndTrackEditor::OnEditorMessage(UINT message, LPARAM lParam, int index)
 {
     CDvdTrack* track = TrackAt(index);

@@ -64,6 +64,9 @@ public:
     void OnAddFailed() override;
     void GetPlaceholderText(CString& text, int mode) override;
     BOOL OnUpdateCommandUI(CCmdUI* state) override;
+    /// The track shown going: playback stops (ticks already queued find the
+    /// timer gone) and the editor shows the project's current track.
+    void OnObjectGone(const CObject* object) override;
     using CWndProjObjEditor::OnProjectChange;
 
     void OnTimerTick();

@@ -303,3 +303,69 @@ TEST(CDvdProjectTest, ResetNeverHandsTheCurrentObjectToADeletedMenu)
     EXPECT_EQ(global.GetCurrentObject(), project.GetProjectTag());
     global.SetDocument(nullptr, nullptr);
 }
+
+namespace {
+
+// A window as the deletions reach it: what it heard, and what the project
+// and the object read at that moment.
+class GoneListener : public CProjectListener {
+public:
+    explicit GoneListener(CDvdProject& project) : m_project(project) {}
+    void OnProjectChange(CProjectListener*, UINT, LPARAM) override {}
+    void OnObjectGone(const CObject* object) override
+    {
+        heard.push_back(object);
+        auto* gone = dynamic_cast<const CDvdProjObj*>(object);
+        names.push_back(gone ? CString(gone->GetName()).ToUtf8() : std::string());
+        const int type = gone ? CDvdProject::GetObjectType(gone) : -1;
+        listed.push_back(type >= 0 && m_project.GetObjectIndex(type, gone) >= 0);
+        counts.push_back(m_project.GetMenuCount() + m_project.GetTrackCount());
+    }
+
+    std::vector<const CObject*> heard;
+    std::vector<std::string> names;  // read from the object as it is heard of
+    std::vector<bool> listed;        // whether the project still listed it
+    std::vector<int> counts;         // the project's menus and tracks then
+
+private:
+    CDvdProject& m_project;
+};
+
+} // namespace
+
+TEST(CDvdProjectTest, WindowsHearOfAnObjectGoingAfterItLeftTheProjectAndBeforeItIsFreed)
+{
+    CGlobal& global = CGlobal::Instance();
+    CDvdProject project;
+    GoneListener window(project);
+    global.SetListener(&window, 5);
+    global.SetDocument(&project, nullptr);
+    project.AddMenu(-1, nullptr)->SetName(u"Kept");
+    CDvdTrack* track = project.AddTrack(-1, nullptr);
+    track->SetName(u"Played");
+    project.SetCurrentTrack(track);
+
+    // One object: heard once, whole, out of the project's list.
+    project.DeleteTrack(track);
+    ASSERT_EQ(window.heard.size(), 1u);
+    EXPECT_EQ(window.heard[0], static_cast<const CObject*>(track));
+    EXPECT_EQ(window.names[0], "Played");
+    EXPECT_FALSE(window.listed[0]);
+    EXPECT_EQ(project.GetCurrentTrack(), nullptr);
+
+    // The whole project: heard as null once the project is empty.
+    project.AddTrack(-1, nullptr);
+    project.Reset();
+    ASSERT_EQ(window.heard.size(), 2u);
+    EXPECT_EQ(window.heard[1], nullptr);
+    EXPECT_EQ(window.counts[1], 0);
+
+    // A project the windows do not show (a build's copy) tells nobody.
+    project.AddTrack(-1, nullptr);
+    global.SetDocument(nullptr, nullptr);
+    project.DeleteTrack(project.GetTrackAt(0));
+    project.AddTrack(-1, nullptr);
+    project.Reset();
+    EXPECT_EQ(window.heard.size(), 2u);
+    global.SetListener(nullptr, 5);
+}
