@@ -251,6 +251,9 @@ wait_time "$before" "" "a chapter chosen"
 wait_at_rest "a chapter chosen"
 expect_frame "$now" "a chapter chosen"
 shot
+# The next click is compared with the chapter's time: the pause may have
+# stopped on the very frame it lands on.
+before=$now
 
 step 8 "end of playback"
 # A click on the scale, then Play: the video plays to its end and stops, and

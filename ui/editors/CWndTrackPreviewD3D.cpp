@@ -170,7 +170,7 @@ int CWndTrackPreviewD3D::SetupDevice(CDvdTrack* track)
 int CWndTrackPreviewD3D::SetTrack(CDvdTrack* track)
 {
     CWaitCursor wait;
-    Pause();
+    StopClock();
     m_clock.Seek(0, 0);
     m_pTrack = track;
     const int code = SetupDevice(track);
@@ -193,7 +193,7 @@ int CWndTrackPreviewD3D::Play()
     return 0;
 }
 
-int CWndTrackPreviewD3D::Pause()
+int CWndTrackPreviewD3D::StopClock()
 {
     const int code = m_clock.Stop();
     m_playing = FALSE;
@@ -202,9 +202,23 @@ int CWndTrackPreviewD3D::Pause()
     return code;
 }
 
+int CWndTrackPreviewD3D::Pause()
+{
+    const BOOL wasPlaying = m_playing;
+    const int code = StopClock();
+    // The clock may have stepped since the last tick painted: without this the
+    // picture would stay a step behind the frame the time display names.
+    if (wasPlaying && m_frameRate > 0 && m_clockRate > 0) {
+        m_videoScene.ShowFrame(GetCurrentFrame());
+        if (m_hWnd)
+            Invalidate(FALSE);
+    }
+    return code;
+}
+
 int CWndTrackPreviewD3D::Stop()
 {
-    const int code = Pause();
+    const int code = StopClock();
     // Shown at once, as a seek is: the clock's ticks, which repaint, have
     // stopped, so the last frame played would stay on screen while the time
     // display already names the start.

@@ -64,6 +64,8 @@ protected:
     void OnRButtonUp(UINT flags, CPoint point);
     LRESULT OnClipEnd(WPARAM wParam, LPARAM lParam);
 
+    /// Stops the clock and reports the play state; the picture stays as it is.
+    int StopClock();
     int SetupDevice(CDvdTrack* track);
     int CreateDevice(int width, int height);
     void ReleaseDevice();
