@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace buildtest {
 
@@ -31,7 +32,8 @@ std::map<std::string, Stamp> Stamps(const fs::path& folder)
 void BuildTest::SetUp()
 {
     m_root = fs::temp_directory_path() /
-             ("tq-build-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+             ("tq-build-" + std::to_string(getpid()) + "-" +
+              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(m_root / "media");
     fs::create_directories(m_root / "program");
     if (const char* home = std::getenv("HOME"))

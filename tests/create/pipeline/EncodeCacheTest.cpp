@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,7 +54,8 @@ protected:
     void SetUp() override
     {
         m_folder = fs::temp_directory_path() /
-                   ("tq-cache-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+                   ("tq-cache-" + std::to_string(getpid()) + "-" +
+                    std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(m_folder);
     }
     void TearDown() override { fs::remove_all(m_folder); }
