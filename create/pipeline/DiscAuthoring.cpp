@@ -29,15 +29,22 @@ namespace {
 
 constexpr int kOpMove = 0;
 constexpr int kOpAdd = 2;
+constexpr int kOpAnd = 8;
+constexpr int kOpOr = 9;
 constexpr int kSourceRegister = 0;
 constexpr int kSourceSystemRegister = 1;
 constexpr int kSourceImmediate = 2;
 constexpr int kSprmButton = 8; // the highlighted button, its number times 1024
+constexpr int kCompareBits = 0; // true when the two share a set bit
 constexpr int kCompareEqual = 1;
 constexpr int kCompareGreater = 4;
 constexpr int kNoAudio = 8;
 constexpr int kNoSubpicture = 96;
 constexpr int kShowSubpicture = 64;
+// Button values are multiples of 1024; a menu that loops into itself sets this
+// bit on the viewer's button so that its forced-select button gives way to it.
+constexpr int kKeptMark = 1;
+constexpr int kButtonBits = 0xFC00;
 
 // ---- build maps ----
 
@@ -176,12 +183,10 @@ bool RegisterJump(CDvdTgtProjObj* target, int& reg, int& value, VarnelPgc*& pgc)
     return false;
 }
 
-// The button a menu lights when its jump names none: the forced-select button,
-// else the first button with a target, else the first; null without buttons.
+// The button a menu lights when the player's own number is past its last:
+// the first button with a target, else the first; null without buttons.
 CDvdMenuButton* EntryButton(CDvdMenu* menu)
 {
-    if (CDvdMenuButton* forced = menu->GetForcedSelectButton())
-        return forced;
     CDvdMenuButton* first = nullptr;
     CDvdMenuButton* aimed = nullptr;
     ForEachButton(menu, [&](CDvdMenuButton* button) {
@@ -191,6 +196,45 @@ CDvdMenuButton* EntryButton(CDvdMenu* menu)
             aimed = button;
     });
     return aimed ? aimed : first;
+}
+
+int LastButtonValue(CDvdMenu* menu)
+{
+    int last = 0;
+    ForEachButton(menu, [&](CDvdMenuButton* button) { last = std::max(last, ButtonValue(button)); });
+    return last;
+}
+
+// Leaves in the button register the button a menu lights on entry (0: none).
+// A forced-select button is lit on every entry, over a button the jump names,
+// except when the menu loops into itself (the mark on the kept number). Else
+// the button the jump names is lit; a jump that names none keeps the number
+// the player holds (the button pressed before a title, or on the menu a
+// Return leads back to), unless it is past this menu's last button: then
+// nothing would be lit, neither the arrows nor Enter would do anything, and
+// the entry button is lit instead. Expects the compare register 0.
+void AddEntryButtonCommands(CDvdMenu* menu, VarnelPgc* pgc)
+{
+    if (const CDvdMenuButton* forced = menu->GetForcedSelectButton()) {
+        const VarnelCondition kept = Compare(REG_BUTTON, kSourceImmediate, kKeptMark, kCompareBits);
+        if (VarnelCommand* c = pgc->AddPreCommand())
+            c->SetGprm(REG_COMPARE, kOpMove, kSourceRegister, REG_BUTTON, &kept);
+        AddImmediate(pgc, REG_BUTTON, ButtonValue(forced));
+        const VarnelCondition wasKept = Compare(REG_COMPARE, kSourceImmediate, 0, kCompareGreater);
+        if (VarnelCommand* c = pgc->AddPreCommand())
+            c->SetGprm(REG_BUTTON, kOpMove, kSourceRegister, REG_COMPARE, &wasKept);
+        if (VarnelCommand* c = pgc->AddPreCommand())
+            c->SetGprm(REG_BUTTON, kOpAnd, kSourceImmediate, kButtonBits);
+        AddImmediate(pgc, REG_COMPARE, 0);
+        return;
+    }
+    if (const CDvdMenuButton* entry = EntryButton(menu)) {
+        const VarnelCondition unnamed = Compare(REG_BUTTON, kSourceImmediate, 0, kCompareEqual);
+        if (VarnelCommand* c = pgc->AddPreCommand())
+            c->SetGprm(REG_BUTTON, kOpMove, kSourceSystemRegister, kSprmButton, &unnamed);
+        const VarnelCondition past = Compare(REG_BUTTON, kSourceImmediate, LastButtonValue(menu), kCompareGreater);
+        SetImmediate(pgc->AddPreCommand(), REG_BUTTON, ButtonValue(entry), &past);
+    }
 }
 
 // The highlight streams of a menu: 1, 2 or 3.
@@ -635,14 +679,7 @@ int AuthorMenus(CDvdProject& project, VarnelDisc& disc, VarnelLangUnit* vmgUnit,
             return;
         }
         AddImmediate(pgc, REG_COMPARE, 0);
-        // A jump that names no button lights the menu's entry button: the
-        // player would keep the number lit before, which may be past this
-        // menu's last button, and then nothing is lit and neither the arrows
-        // nor Enter do anything.
-        if (const CDvdMenuButton* entry = EntryButton(menu)) {
-            const VarnelCondition unnamed = Compare(REG_BUTTON, 2, 0, kCompareEqual);
-            SetImmediate(pgc->AddPreCommand(), REG_BUTTON, ButtonValue(entry), &unnamed);
-        }
+        AddEntryButtonCommands(menu, pgc);
         const VarnelCondition wanted = Compare(REG_BUTTON, 0, REG_COMPARE, kCompareGreater);
         if (VarnelCommand* c = pgc->AddPreCommand())
             c->SetButton(kSourceRegister, REG_BUTTON, &wanted);
@@ -804,10 +841,15 @@ int AuthorMenuTargets(CDvdProject& project, CAuthorContext& context)
             return;
         context.SetHolder(menu->GetName());
         if (CDvdTgtProjObj* end = menu->GetTarget()) {
-            // A menu that loops keeps the button the user lit: it names it.
+            // A menu that loops keeps the button the user lit: it names it,
+            // marked so that a forced-select button gives way to it.
             if (end == menu) {
                 VarnelCommand* c = pgc->AddPostCommand();
                 context.Check(c && c->SetGprm(REG_BUTTON, kOpMove, kSourceSystemRegister, kSprmButton), end);
+                if (menu->GetForcedSelectButton()) {
+                    c = pgc->AddPostCommand();
+                    context.Check(c && c->SetGprm(REG_BUTTON, kOpOr, kSourceImmediate, kKeptMark), end);
+                }
             }
             context.SetMenuTargetCommand(end, pgc, false, nullptr, -1, -1);
         }

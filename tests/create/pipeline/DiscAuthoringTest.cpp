@@ -339,18 +339,29 @@ TEST_F(DiscAuthoringTest, ButtonsGetRectanglesColourSetsAndTargetCommands)
     EXPECT_EQ(Record(lowDisc, 0), (Rect4{9, 560, 93, 575, 1}));
     EXPECT_EQ(Record(sameDisc, 0), (Rect4{187, 100, 281, 200, 3}));
     EXPECT_EQ(lowDisc->GetGroupCount(), 1);
-    // A menu entered without a named button lights its forced-select button
-    // (the first menu's second), else its first button with a target, through
-    // its pre-commands; no button is marked selected in the navigation packs.
+    // A menu lights its forced-select button (the first menu's second) on every
+    // entry but from its own loop (the kept number carries bit 0); else the
+    // button its jump names, else the number the player holds, unless that is
+    // past its last button (the wide menu's one): then its first button with a
+    // target. All through its pre-commands; no button is marked selected in
+    // the navigation packs.
     EXPECT_EQ(sameDisc->FindSelected(), nullptr);
+    const VarnelCondition kept = Cond(12, 2, 1, 0);
+    const VarnelCondition wasKept = Cond(13, 2, 0, 4);
     const VarnelCondition unnamed = Cond(12, 2, 0, 1);
+    const VarnelCondition past = Cond(12, 2, 1024, 4);
     const VarnelCondition named = Cond(12, 0, 13, 4);
-    for (const auto& [owner, value] : {std::pair{menu, 2048}, std::pair{wide, 1024}})
-        EXPECT_EQ(List(Key<VarnelPgc>(owner->GetBuildMap(), KEY_PGC), VarnelPgc::LIST_PRE),
-                  (std::vector<std::string>{Mov(kVmg, 13, 0), Mov(kVmg, 12, value, &unnamed),
-                                            Cmd(kVmg, [&](VarnelCommand& c) { return c.SetButton(0, 12, &named); }),
-                                            Mov(kVmg, 12, 0)}))
-            << S(owner->GetName());
+    const std::string light = Cmd(kVmg, [&](VarnelCommand& c) { return c.SetButton(0, 12, &named); });
+    EXPECT_EQ(List(Key<VarnelPgc>(menu->GetBuildMap(), KEY_PGC), VarnelPgc::LIST_PRE),
+              (std::vector<std::string>{
+                  Mov(kVmg, 13, 0), Cmd(kVmg, [&](VarnelCommand& c) { return c.SetGprm(13, 0, 0, 12, &kept); }),
+                  Mov(kVmg, 12, 2048), Cmd(kVmg, [&](VarnelCommand& c) { return c.SetGprm(12, 0, 0, 13, &wasKept); }),
+                  Cmd(kVmg, [&](VarnelCommand& c) { return c.SetGprm(12, 8, 2, 0xFC00); }), Mov(kVmg, 13, 0), light,
+                  Mov(kVmg, 12, 0)}));
+    EXPECT_EQ(List(Key<VarnelPgc>(wide->GetBuildMap(), KEY_PGC), VarnelPgc::LIST_PRE),
+              (std::vector<std::string>{Mov(kVmg, 13, 0),
+                                        Cmd(kVmg, [&](VarnelCommand& c) { return c.SetGprm(12, 0, 1, 8, &unnamed); }),
+                                        Mov(kVmg, 12, 1024, &past), light, Mov(kVmg, 12, 0)}));
     // Three groups on the wide menu: normal, letterbox moved down, pan-scan moved left.
     ASSERT_EQ(wDisc->GetGroupCount(), 3);
     EXPECT_EQ(wDisc->GetGroupType(0), 1);

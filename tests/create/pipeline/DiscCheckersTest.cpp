@@ -278,13 +278,16 @@ TEST_F(DiscCheckersTest, AnEdgeOfAButtonGridNamesTheButtonItself)
 }
 
 // A main menu of six buttons whose sixth leads to a menu of four (the menu,
-// none of its buttons): every way into the smaller menu lights one of its own
-// buttons, so the arrow keys move the highlight and Enter presses a button.
-// The first of the four has no target, so the second is lit unless the jump
-// names a button; the smaller menu loops after a second, keeping the button
-// lit. Built once plain and once with the main menu's sixth button as its
-// forced-select button, which must not follow the player into the other menu.
-TEST_F(DiscCheckersTest, AMenuEnteredWithoutANamedButtonLightsOneOfItsOwn)
+// none of its buttons). A menu entered without a named button keeps the
+// button the player holds where it has one (a title's end comes back to the
+// button that started it), else lights one of its own, so the arrow keys move
+// the highlight and Enter presses a button: the first of the four has no
+// target, so the second is lit. The smaller menu loops after a second, keeping
+// the button lit. Built once plain and once with forced-select buttons (the
+// main menu's sixth, the smaller menu's second), lit on every entry, over a
+// named button too, but not over the viewer's button across the loop, and
+// never following the player into the other menu.
+TEST_F(DiscCheckersTest, AMenuEnteredWithoutANamedButtonKeepsTheViewersOrLightsOneOfItsOwn)
 {
     LoadSample();
     CDvdMenu* main = m_project.GetMenuAt(0);
@@ -308,7 +311,7 @@ TEST_F(DiscCheckersTest, AMenuEnteredWithoutANamedButtonLightsOneOfItsOwn)
                                             chapters};
     for (int b = 0; b < 6; ++b)
         main->GetButtonAt(b)->SetTarget(mainTargets[b]);
-    CDvdTgtProjObj* const chapterTargets[4] = {nullptr, main, film, extra};
+    CDvdTgtProjObj* const chapterTargets[4] = {nullptr, main->GetButtonAt(1)->GetTargetProxy(), film, extra};
     for (int b = 0; b < 4; ++b)
         chapters->GetButtonAt(b)->SetTarget(chapterTargets[b]);
     chapters->SetStillTime(1);
@@ -320,31 +323,41 @@ TEST_F(DiscCheckersTest, AMenuEnteredWithoutANamedButtonLightsOneOfItsOwn)
 
 #ifdef TQ_NAV_REPLAY
     // Arrivals as "<domain> <title or PGC> <button>" and the button lit after
-    // each arrow; # stands for the main menu's first lit button.
+    // each arrow, built plain and with forced-select buttons.
     const struct {
         const char* name;
         const char* keys;
-        const char* seen;
+        const char* plain;
+        const char* forced;
     } rows[] = {
         {"the main menu's sixth button", "select 6 activate down left activate",
-         "VMGM 1 #, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 #"},
+         "VMGM 1 1, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 3", "VMGM 1 6, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 6"},
+        {"a title's end back to the button that started it", "select 2 activate",
+         "VMGM 1 1, VTS 1 2, VMGM 1 2", "VMGM 1 6, VTS 1 2, VMGM 1 6"},
         {"the end of a title started from the fifth", "select 5 activate down left activate",
-         "VMGM 1 #, VTS 2 5, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 #"},
+         "VMGM 1 1, VTS 2 5, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 3", "VMGM 1 6, VTS 2 5, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 6"},
         {"the Menu key in that title", "select 5 until 2 activate menu root down left activate",
-         "VMGM 1 #, VTS 2 5, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 #"},
-        {"a jump that names the third button", "select 4 activate right activate",
-         "VMGM 1 #, VMGM 2 3, 4, VTS 2 4, VMGM 2 2"},
-        {"the smaller menu's loop", "select 6 activate down wait up", "VMGM 1 #, VMGM 2 2, 4, VMGM 2 4, 2"},
+         "VMGM 1 1, VTS 2 5, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 3", "VMGM 1 6, VTS 2 5, VMGM 2 2, 4, 3, VTS 1 3, VMGM 1 6"},
+        {"a jump that names the third button, and a title's end back to the fourth",
+         "select 4 activate select 4 activate", "VMGM 1 1, VMGM 2 3, VTS 2 4, VMGM 2 4",
+         "VMGM 1 6, VMGM 2 2, VTS 2 4, VMGM 2 2"},
+        {"a jump that names the main menu's second button", "select 6 activate select 2 activate",
+         "VMGM 1 1, VMGM 2 2, VMGM 1 2", "VMGM 1 6, VMGM 2 2, VMGM 1 6"},
+        {"the smaller menu's loop", "select 6 activate down wait up", "VMGM 1 1, VMGM 2 2, 4, VMGM 2 4, 2",
+         "VMGM 1 6, VMGM 2 2, 4, VMGM 2 4, 2"},
     };
     const std::string replay = std::string(TQ_NAV_REPLAY) + " '" + OutputFolder().string() + "' ";
-    for (const char* mainLit : {"1", "6"}) {
-        SCOPED_TRACE(std::string("main menu lit first: ") + mainLit);
-        main->SetForcedSelectButton(*mainLit == '6' ? main->GetButtonAt(5) : nullptr);
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "forced-select buttons" : "plain");
+        main->SetForcedSelectButton(forced ? main->GetButtonAt(5) : nullptr);
+        chapters->SetForcedSelectButton(forced ? chapters->GetButtonAt(1) : nullptr);
         ASSERT_TRUE(Build());
         const Row* end = m_owner.End();
         ASSERT_NE(end, nullptr);
         ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
         m_owner.rows.clear();
+        disccheck::ExpectCommandTable(m_project, OutputFolder() / "VIDEO_TS",
+                                      m_root / (forced ? "decompiled-forced" : "decompiled"));
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
             std::string seen;
@@ -365,7 +378,7 @@ TEST_F(DiscCheckersTest, AMenuEnteredWithoutANamedButtonLightsOneOfItsOwn)
                             std::to_string(domain == "VTS" ? title : pgc) + " " + std::to_string(button);
                 }
             }
-            EXPECT_EQ(seen, std::regex_replace(row.seen, std::regex("#"), mainLit)) << row.keys;
+            EXPECT_EQ(seen, forced ? row.forced : row.plain) << row.keys;
         }
     }
 #else

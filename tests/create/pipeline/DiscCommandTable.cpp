@@ -225,12 +225,10 @@ private:
 
     static int ButtonValue(CDvdMenuButton* button) { return (button->GetIndex() + 1) * 1024; }
 
-    // The button a menu lights when it is entered without a named one: the
-    // forced-select button, else the first that has a target, else the first.
+    // The button a menu lights when the number the player holds is past its
+    // last: the first that has a target, else the first.
     static CDvdMenuButton* EntryButton(CDvdMenu* menu)
     {
-        if (menu->GetForcedSelectButton())
-            return menu->GetForcedSelectButton();
         for (int b = 0; b < menu->GetButtonCount(); ++b)
             if (menu->GetButtonAt(b)->GetTarget())
                 return menu->GetButtonAt(b);
@@ -404,8 +402,17 @@ private:
             m_menuPgc[menu] = pgc;
             std::vector<std::string>& pre = m_vmg[pgc - 1].pre;
             pre = {Set(13, 0)};
-            if (CDvdMenuButton* entry = EntryButton(menu))
-                pre.push_back(If("g12 == 0", Set(12, ButtonValue(entry))));
+            // A forced-select button is lit on every entry but from the
+            // menu's own loop, whose kept number carries bit 0; else the
+            // named button, else the one the player holds if the menu has it.
+            if (CDvdMenuButton* forced = menu->GetForcedSelectButton()) {
+                pre.insert(pre.end(), {If("(g12 and 1) != 0", "g13 = g12;"), Set(12, ButtonValue(forced)),
+                                       If("g13 gt 0", "g12 = g13;"), "g12 = g12 and 64512;", Set(13, 0)});
+            } else if (CDvdMenuButton* entry = EntryButton(menu)) {
+                pre.push_back(If("g12 == 0", "g12 = button;"));
+                pre.push_back(If("g12 gt " + std::to_string(menu->GetButtonCount() * 1024),
+                                 Set(12, ButtonValue(entry))));
+            }
             pre.insert(pre.end(), {If("g12 gt g13", "button = g12;"), Set(12, 0)});
         });
     }
@@ -469,8 +476,11 @@ private:
             if (CDvdTgtProjObj* end = menu->GetTarget()) {
                 // A menu that loops names the button lit.
                 std::vector<std::string> post;
-                if (end == menu)
-                    post.push_back("g12 = s8;");
+                if (end == menu) {
+                    post.push_back("g12 = button;");
+                    if (menu->GetForcedSelectButton())
+                        post.push_back("g12 = g12 or 1;");
+                }
                 MenuTarget(end, post, false, -1, -1);
                 m_vmg[m_menuPgc.at(menu) - 1].post = post;
             }

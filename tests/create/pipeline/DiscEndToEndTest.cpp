@@ -143,27 +143,28 @@ TEST_F(DiscEndToEndTest, PlaysThroughItsLinks)
         {"activate", still1 + "VTS title 1 chapter 1 pgc 1 button 1 audio 1 subpicture 0\n"
                               "VTS title 1 chapter 2 pgc 1 button 1 audio 1 subpicture 0\n"
                               "VMGM title 0 chapter 0 pgc 3 button 1 audio 0 subpicture 0\n"},
-        // The motion menu (a link to a whole menu lights its first button),
-        // its button aimed at the still menu's button 2, and that chapter-3
-        // button: title 1 from chapter 3 to its end, whose post command leads
-        // to the still menu, which lights its first button again.
+        // The motion menu (a link to a whole menu keeps the number lit, but
+        // the motion menu has no fourth button: its first is lit), its button
+        // aimed at the still menu's button 2, and that chapter-3 button: title
+        // 1 from chapter 3 to its end, whose post command leads to the still
+        // menu, which keeps the button that started the title.
         {"select 4 activate select 1 activate activate",
          still1 + "selected 4\n"
                   "VMGM title 0 chapter 0 pgc 3 button 1 audio 0 subpicture 0\n"
                   "selected 1\n"
                   "VMGM title 0 chapter 0 pgc 2 button 2 audio 0 subpicture 0\n"
                   "VTS title 1 chapter 3 pgc 1 button 2 audio 0 subpicture -128\n"
-                  "VMGM title 0 chapter 0 pgc 2 button 1 audio 0 subpicture 0\n"},
+                  "VMGM title 0 chapter 0 pgc 2 button 2 audio 0 subpicture 0\n"},
         // The root key in title 1 (whose end would lead to the still menu)
         // leads to the motion menu.
         {"select 2 until 1 activate menu root", still1 + "selected 2\n"
                                                          "VTS title 1 chapter 3 pgc 1 button 2 audio 0 subpicture -128\n"
-                                                         "VMGM title 0 chapter 0 pgc 3 button 1 audio 0 subpicture 0\n"},
+                                                         "VMGM title 0 chapter 0 pgc 3 button 2 audio 0 subpicture 0\n"},
         // The play list: title 3, title 2, then its end, the still menu.
         {"select 3 activate", still1 + "selected 3\n"
                                        "VTS title 3 chapter 1 pgc 1 button 3 audio 0 subpicture -1\n"
                                        "VTS title 2 chapter 1 pgc 1 button 3 audio 0 subpicture -1\n"
-                                       "VMGM title 0 chapter 0 pgc 2 button 1 audio 0 subpicture 0\n"},
+                                       "VMGM title 0 chapter 0 pgc 2 button 3 audio 0 subpicture 0\n"},
         // The title key in title 2 (whose end would lead to the motion menu)
         // leads to the still menu.
         {"activate select 3 until 2 activate menu title",
@@ -172,7 +173,7 @@ TEST_F(DiscEndToEndTest, PlaysThroughItsLinks)
                   "VMGM title 0 chapter 0 pgc 3 button 1 audio 0 subpicture 0\n"
                   "selected 3\n"
                   "VTS title 2 chapter 1 pgc 1 button 3 audio 0 subpicture -1\n"
-                  "VMGM title 0 chapter 0 pgc 2 button 1 audio 0 subpicture 0\n"},
+                  "VMGM title 0 chapter 0 pgc 2 button 3 audio 0 subpicture 0\n"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(Arrivals(Capture(replay + row.script + " 2>/dev/null")), row.arrivals) << row.script;
