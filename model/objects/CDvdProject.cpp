@@ -165,6 +165,29 @@ std::unique_ptr<CDvdProject> CDvdProject::LoadFresh(const std::function<void(CDv
     return fresh;
 }
 
+namespace {
+constexpr int kListTypes = 3; // menus, tracks, play lists
+}  // namespace
+
+void CDvdProject::ReleaseReplacedObjects()
+{
+    // The windows were shown the restored objects by now; one still holding a
+    // replaced object lets go of it here, before it is freed.
+    if (IsBound(*this))
+        for (const auto& old : m_replaced)
+            for (int type = 0; type < kListTypes; ++type)
+                for (POSITION pos = old->GetFirstPosition(type); pos;)
+                    CGlobal::Instance().AnnounceObjectGone(old->GetNext(type, pos));
+    m_replaced.clear();
+}
+
+void CDvdProject::ReleaseOpenedOver(std::unique_ptr<CDvdProject> old)
+{
+    if (old && IsBound(*this))
+        CGlobal::Instance().AnnounceObjectGone(nullptr);
+    old.reset();
+}
+
 void CDvdProject::SwapContents(CDvdProject& other)
 {
     std::swap(m_strName, other.m_strName);
@@ -186,10 +209,6 @@ void CDvdProject::SwapContents(CDvdProject& other)
         other.m_remote.SetKeyTarget(key, mine);
     }
 }
-
-namespace {
-constexpr int kListTypes = 3; // menus, tracks, play lists
-}  // namespace
 
 void CDvdProject::History::SaveOwner(CArchive& ar)
 {

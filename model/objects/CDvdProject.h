@@ -189,7 +189,12 @@ public:
     CDvdKindTag* GetCurrentMenuTag() override;
     CDvdKindTag* GetCurrentTrackTag() override;
     double GetSizeMB() override { return GetEstimatedSize(); }
-    void ReleaseReplacedObjects() override { m_replaced.clear(); }
+    /// Frees what undo and redo replaced; the windows showing this project hear
+    /// of each menu, track and play list first.
+    void ReleaseReplacedObjects() override;
+    /// Frees the contents LoadFresh replaced (`old`); the windows showing this
+    /// project hear first that the whole project went.
+    void ReleaseOpenedOver(std::unique_ptr<CDvdProject> old);
 
 private:
     /// The undo history's owner side: snapshots are the project's record.

@@ -6,6 +6,9 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 
+#include <memory>
+#include <utility>
+
 void SerializeProjectFile(CArchive& ar, CDvdProject& project)
 {
     CGlobal::Instance().SerializeFileHeader(ar);
@@ -24,7 +27,9 @@ void LoadProjectFile(CArchive& ar, CDvdProject& project)
         store.Close();
     }
     try {
-        project.LoadFresh([&ar](CDvdProject& fresh) { SerializeProjectFile(ar, fresh); });
+        std::unique_ptr<CDvdProject> old =
+            project.LoadFresh([&ar](CDvdProject& fresh) { SerializeProjectFile(ar, fresh); });
+        project.ReleaseOpenedOver(std::move(old));
     } catch (...) {
         aliases.SeekToBegin();
         CArchive load(&aliases, CArchive::load);

@@ -4,6 +4,8 @@
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuText.h"
 #include "model/objects/CDvdProject.h"
+#include "model/objects/ProjectFile.h"
+#include "core/state/CUndoHistory.h"
 #include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
@@ -367,5 +369,42 @@ TEST(CDvdProjectTest, WindowsHearOfAnObjectGoingAfterItLeftTheProjectAndBeforeIt
     project.AddTrack(-1, nullptr);
     project.Reset();
     EXPECT_EQ(window.heard.size(), 2u);
+    global.SetListener(nullptr, 5);
+}
+
+// Opening a saved file over the project and the undo step that replaced the
+// objects free whole menus, tracks and play lists too: the windows hear first.
+TEST(CDvdProjectTest, WindowsHearOfObjectsAnOpenOrAnUndoReplacedBeforeTheyAreFreed)
+{
+    CGlobal& global = CGlobal::Instance();
+    CDvdProject project;
+    GoneListener window(project);
+    global.SetListener(&window, 5);
+    global.SetDocument(&project, nullptr);
+    project.AddMenu(-1, nullptr)->SetName(u"Saved");
+    const Bytes file = StoreBytes([&](CArchive& ar) { SerializeProjectFile(ar, project); });
+    project.AddTrack(-1, nullptr)->SetName(u"Unsaved");
+
+    // Open: the whole project goes, heard once with the opened one in place.
+    LoadBytes(file, [&](CArchive& ar) { LoadProjectFile(ar, project); });
+    ASSERT_EQ(window.heard.size(), 1u);
+    EXPECT_EQ(window.heard[0], nullptr);
+    EXPECT_EQ(window.counts[0], 1);
+    EXPECT_EQ(project.GetTrackCount(), 0);
+
+    // Undo: each replaced object, once the windows are shown the restored ones.
+    CUndoHistory& history = project.GetUndoHistory();
+    history.Snapshot();
+    project.AddTrack(-1, nullptr)->SetName(u"Added");
+    history.Snapshot();
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(window.heard.size(), 1u) << "heard before the windows were shown the restored objects";
+    project.ReleaseReplacedObjects();
+    ASSERT_EQ(window.heard.size(), 3u);
+    EXPECT_EQ(window.names[1], "Saved");
+    EXPECT_EQ(window.names[2], "Added");
+    EXPECT_FALSE(window.listed[1]);
+    EXPECT_FALSE(window.listed[2]);
+    global.SetDocument(nullptr, nullptr);
     global.SetListener(nullptr, 5);
 }
