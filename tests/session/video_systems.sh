@@ -44,11 +44,25 @@ answer_question() {
   wait_closed "$box" || fail "the question stays after $key"
 }
 
+# While a box is up the whole main window is drawn greyed, and for a moment
+# after it closes until the window repaints; the Build button is judged only
+# once it shows its idle colour again (a build that started would keep it grey,
+# and one that ended by then left a disc).
+build_idle() {
+  for i in $(seq 15); do
+    building || return 0
+    sleep 0.2
+  done
+  fail "a build started after No"
+}
+
 # No disc shows within five seconds and Build stays enabled.
 expect_no_build() {
+  before=$1
+  build_idle
   for i in $(seq 25); do
     building && fail "a build started after No"
-    [ -z "$(discs)" ] || fail "a disc was written after No: $(discs)"
+    [ "$(discs)" = "$before" ] || fail "a disc was written after No: $(discs)"
     sleep 0.2
   done
 }
@@ -58,7 +72,7 @@ start "$media/mixed.xml"
 close_tip
 keys F7
 answer_question Return "pal and ntsc" "ntsc menus" main "tracks are pal" "cannot play"
-expect_no_build
+expect_no_build ""
 ok "Enter (No): nothing built"
 shot
 
@@ -104,11 +118,7 @@ wait_gone "^Project wizard$" || fail "Finish left the wizard open"
 focus_main
 before=$(discs)
 answer_question n "pal and ntsc" "ntsc tracks" two "tracks are pal" "cannot play"
-for i in $(seq 25); do
-  building && fail "a build started after No"
-  [ "$(discs)" = "$before" ] || fail "a disc was written after No: $(discs)"
-  sleep 0.2
-done
+expect_no_build "$before"
 ok "the wizard's build asked first; No: nothing built"
 shot
 quit_answering_no
