@@ -39,6 +39,30 @@ bool DropLeadIn(AVPacket& packet, int indexedSize) {
     return true;
 }
 
+// The demuxer gives a picture the position of the packet in which its
+// parser met the start code's last byte. Where the bytes before it (one to
+// three of its 00 00 01) ended the packet before, a byte seek to that
+// position starts past them, and the picture comes shorter than the index
+// found it by just those bytes. They can only be the start of 00 00 01: the
+// picture is made whole again when the rest then reads as the picture indexed.
+bool RestoreSplitStartCode(AVPacket& packet, int indexedSize) {
+    static constexpr uint8_t kPrefix[3] = {0, 0, 1};
+    const int missing = indexedSize - packet.size;
+    if (missing < 1 || missing > 3) return false;
+    const int prefixShown = 3 - missing;  // bytes of 00 00 01 the packet still starts with
+    if (packet.size < prefixShown + 1 || std::memcmp(packet.data, kPrefix + missing, prefixShown) != 0)
+        return false;
+    PacketPtr whole(av_packet_alloc());
+    if (!whole || av_new_packet(whole.get(), indexedSize) < 0 || av_packet_copy_props(whole.get(), &packet) < 0)
+        return false;
+    std::memcpy(whole->data, kPrefix, static_cast<std::size_t>(missing));
+    std::memcpy(whole->data + missing, packet.data, static_cast<std::size_t>(packet.size));
+    if (!ParseMpegPacketHeaders(whole->data, static_cast<std::size_t>(indexedSize)).hasPicture) return false;
+    av_packet_unref(&packet);
+    av_packet_move_ref(&packet, whole.get());
+    return true;
+}
+
 }  // namespace
 
 int MpegInputEngine::Decode(MpegStreamRecord& record, int picture) {
@@ -92,9 +116,11 @@ int MpegInputEngine::DecodeIndexed(MpegStreamRecord& record, int picture) {
             m_positions.Of(packet);
             if (seekMode == SEEK_BY_BYTE) {
                 if (seen++ < first.sub) continue;
-                // Only the first picture packet after the seek can carry a lead-in.
+                // Only the first picture packet after the seek can carry a lead-in
+                // or lack the start of its start code.
                 if (packet.size != first.packetSize &&
-                    !(seen == 1 && mpegVideo && DropLeadIn(*s.packet, first.packetSize)))
+                    !(seen == 1 && mpegVideo &&
+                      (DropLeadIn(*s.packet, first.packetSize) || RestoreSplitStartCode(*s.packet, first.packetSize))))
                     return MPEGIN_READ_ERROR;
                 break;
             }
@@ -198,7 +224,22 @@ int MpegInputEngine::DamagedTail(MpegStreamRecord& record) {
     }
     m_probing = false;
     m_decoding = false;
-    return count - damagedFrom;
+    // What is used is a run of pictures from the start in decode order, so that
+    // cutting the stream gives it: the longest such run, up to the first damaged
+    // picture, whose pictures are the first ones shown. (With B pictures the
+    // anchor after a damaged one shows later but is coded before it.)
+    int used = damagedFrom;
+    if (used < count) {
+        int shownFrom = count;  // the first shown of the pictures coded from i on
+        for (int i = count - 1; i >= 0; --i) {
+            shownFrom = std::min(shownFrom, static_cast<int>(pictures[i].displayIndex));
+            if (i <= damagedFrom && shownFrom >= i) {
+                used = i;
+                break;
+            }
+        }
+    }
+    return count - used;
 }
 
 int MpegInputEngine::SeekToStart() {

@@ -16,11 +16,14 @@ namespace {
 
 constexpr char kIndexMagic[8] = {'T', 'Q', 'M', 'P', 'G', 'V', 'N', 'F'};
 constexpr char kImageMagic[8] = {'T', 'Q', 'M', 'P', 'G', 'R', 'E', 'C'};
-constexpr uint32_t kVersion = 2;
-// Version 1 counted a picture a seek could not find again (one joined to the
-// end of the picture before it) as damaged, so a whole file could read as
-// cut off: its files are taken only where they count no damage.
-constexpr uint32_t kVersionBeforeLeadIns = 1;
+constexpr uint32_t kVersion = 3;
+// Versions 1 and 2 counted a picture a seek could not find again as damaged
+// (version 1 one joined to the end of the picture before it, version 2 one
+// whose start code began in the packet before the one sought), so a whole
+// file could read as cut off; and with B pictures they could count fewer
+// damaged pictures than cutting the stream leaves out. Their files are taken
+// only where they count no damage.
+constexpr uint32_t kFirstVersion = 1;
 constexpr std::size_t kImageMagicAt = 20;
 constexpr std::size_t kImageVersionAt = 28;
 constexpr std::size_t kIndexPictureCountAt = 20;
@@ -96,7 +99,7 @@ bool GetInfo(const uint8_t* in, bool image, MpegStreamInfo& info) {
 }
 
 bool ReadableVersion(uint32_t version, const MpegStreamInfo& info) {
-    return version == kVersion || (version == kVersionBeforeLeadIns && info.damagedPictures == 0);
+    return version == kVersion || (version >= kFirstVersion && version < kVersion && info.damagedPictures == 0);
 }
 
 struct FileCloser {

@@ -5,8 +5,8 @@
 // ".vnf": a 254-byte header, then one 32-byte record per picture in display
 // order. All numbers little-endian.
 //   header   0  8  "TQMPGVNF"
-//            8  4  version (2; files of version 1 are read when they count
-//                  no damaged pictures)
+//            8  4  version (3; files of versions 1 and 2 are read when they
+//                  count no damaged pictures)
 //           12  4  header size (254)
 //           16  4  record size (32)
 //           20  4  picture count

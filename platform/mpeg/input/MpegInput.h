@@ -97,7 +97,9 @@ struct MpegStreamInfo {
     int32_t targetFormat = 32;     ///< bits per pixel written into a frame target
     int32_t trailingLength = 0;    ///< the record has no trailing part: always 0
     /// Pictures at the end, in display order, that do not decode whole: a file cut off or
-    /// broken inside its last pictures. Checked when the whole file was read; 0 otherwise.
+    /// broken inside its last pictures. The pictures before them are the first ones in
+    /// decode order too, so a stream cut after those gives just them. Checked when the
+    /// whole file was read; 0 otherwise.
     int32_t damagedPictures = 0;
 };
 

@@ -101,7 +101,8 @@ private:
     int StartPictureFor(int decodeIndex) const;
     /// Pictures at the end of the index, in display order, that do not decode whole,
     /// from the first such picture of the last key picture's run on (a file cut inside
-    /// a picture: the demuxer hands on what it has and the decoder conceals the rest).
+    /// a picture: the demuxer hands on what it has and the decoder conceals the rest),
+    /// and before it any picture shown before it but coded after an anchor that goes.
     int DamagedTail(MpegStreamRecord& record);
     int WriteFrame(const MpegStreamRecord& record, const AVFrame& frame);
     /// Reads the next packet of the video stream: 0, AVERROR_EOF or an error.

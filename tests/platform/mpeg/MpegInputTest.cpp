@@ -491,28 +491,32 @@ TEST(MpegInputTest, PicturesEndingInALargeSliceDecodeAfterASeek) {
     for (int n : {300, 13, 1})
         EXPECT_EQ(MpegInDecodeFrame(record.get(), n), MPEGIN_OK) << "picture " << n << " after a seek";
 
-    // Side files of the version before (1 at byte 8 of the index, 28 of the
-    // record image) that count damaged pictures (at 132 and 3340) counted such
-    // seeks as damage: they are not taken, so the file is indexed again.
+    // Side files of the versions before (1 and 2 at byte 8 of the index, 28 of
+    // the record image) that count damaged pictures (at 132 and 3340) counted
+    // seeks they could not match as damage: they are not taken, so the file is
+    // indexed again.
     const std::string vnf = TempPath("bottom-row.vnf");
     ASSERT_EQ(MpegInSaveIndex(record.get(), 0, vnf.c_str()), MPEGIN_OK);
     const std::vector<uint8_t> index = ReadBytes(vnf);
     std::vector<uint8_t> image(MPEG_STREAM_RECORD_SIZE);
     MpegInWriteRecordImage(*record, image.data());
     MpegStreamInfo read;
-    for (const uint8_t damaged : {0, 12}) {
-        SCOPED_TRACE("version 1 side files counting " + std::to_string(damaged) + " damaged pictures");
-        std::vector<uint8_t> old = index;
-        old[8] = 1;
-        old[132] = damaged;
-        WriteBytes(vnf, old);
-        RecordPtr loaded = NewRecord();
-        loaded->fileName = path;
-        EXPECT_EQ(MpegInLoadIndex(loaded.get(), 0, vnf.c_str(), 1), damaged ? MPEGIN_BAD_INDEX : MPEGIN_OK);
-        std::vector<uint8_t> oldImage = image;
-        oldImage[28] = 1;
-        oldImage[3340] = damaged;
-        EXPECT_EQ(MpegInReadRecordImage(oldImage.data(), oldImage.size(), &read), damaged == 0);
+    for (const uint8_t version : {1, 2}) {
+        for (const uint8_t damaged : {0, 12}) {
+            SCOPED_TRACE("version " + std::to_string(version) + " side files counting " + std::to_string(damaged) +
+                         " damaged pictures");
+            std::vector<uint8_t> old = index;
+            old[8] = version;
+            old[132] = damaged;
+            WriteBytes(vnf, old);
+            RecordPtr loaded = NewRecord();
+            loaded->fileName = path;
+            EXPECT_EQ(MpegInLoadIndex(loaded.get(), 0, vnf.c_str(), 1), damaged ? MPEGIN_BAD_INDEX : MPEGIN_OK);
+            std::vector<uint8_t> oldImage = image;
+            oldImage[28] = version;
+            oldImage[3340] = damaged;
+            EXPECT_EQ(MpegInReadRecordImage(oldImage.data(), oldImage.size(), &read), damaged == 0);
+        }
     }
 
     // Cut some way into the last key picture's run: the pictures from the one cut on are lost.
@@ -523,6 +527,94 @@ TEST(MpegInputTest, PicturesEndingInALargeSliceDecodeAfterASeek) {
     ASSERT_EQ(MpegInOpen(shortened.get(), cut.c_str()), MPEGIN_OK);
     EXPECT_GE(shortened->damagedPictures, 1);
     EXPECT_LE(shortened->damagedPictures, 12);
+}
+
+// An MPEG-2 program stream of one video packet per pack, packets ending every
+// 2000 bytes of the elementary stream and where `splits` puts an end (offsets
+// in the elementary stream). No time stamps: byte seeks need none.
+std::vector<uint8_t> PackVideo(const std::vector<uint8_t>& es, std::vector<std::size_t> splits) {
+    for (std::size_t at = 2000; at < es.size(); at += 2000) splits.push_back(at);
+    splits.push_back(es.size());
+    std::sort(splits.begin(), splits.end());
+    splits.erase(std::unique(splits.begin(), splits.end()), splits.end());
+    std::vector<uint8_t> out;
+    std::size_t from = 0;
+    for (const std::size_t to : splits) {
+        if (to <= from) continue;
+        // Pack header: the clock at 10.08 Mbit/s from the pack's place, no stuffing.
+        const uint64_t scr = out.size() * 8 * 27000000ull / 10080000ull / 300;
+        const uint8_t pack[14] = {0x00, 0x00, 0x01, 0xBA,
+                                  static_cast<uint8_t>(0x44 | ((scr >> 27) & 0x38) | ((scr >> 28) & 0x03)),
+                                  static_cast<uint8_t>(scr >> 20),
+                                  static_cast<uint8_t>(((scr >> 12) & 0xF8) | 0x04 | ((scr >> 13) & 0x03)),
+                                  static_cast<uint8_t>(scr >> 5),
+                                  static_cast<uint8_t>(((scr << 3) & 0xF8) | 0x04),
+                                  0x01, 0x01, 0x89, 0xC3, 0xF8};
+        out.insert(out.end(), pack, pack + sizeof pack);
+        // Video packet: MPEG-2 header without time stamps, then the payload.
+        const std::size_t length = 3 + (to - from);
+        const uint8_t pes[9] = {0x00, 0x00, 0x01, 0xE0, static_cast<uint8_t>(length >> 8),
+                                static_cast<uint8_t>(length), 0x81, 0x00, 0x00};
+        out.insert(out.end(), pes, pes + sizeof pes);
+        out.insert(out.end(), es.begin() + static_cast<long>(from), es.begin() + static_cast<long>(to));
+        from = to;
+    }
+    const uint8_t end[4] = {0x00, 0x00, 0x01, 0xB9};
+    out.insert(out.end(), end, end + sizeof end);
+    return out;
+}
+
+// Offsets of the first header of every picture of an elementary stream (its
+// sequence, GOP or picture header, whichever comes first).
+std::vector<std::size_t> PictureStarts(const std::vector<uint8_t>& es) {
+    std::vector<std::size_t> starts;
+    bool inHeaders = false;
+    for (std::size_t i = 0; i + 3 < es.size(); ++i) {
+        if (es[i] != 0 || es[i + 1] != 0 || es[i + 2] != 1) continue;
+        const uint8_t code = es[i + 3];
+        if (code == 0xB3 || code == 0xB8 || code == 0x00) {
+            if (!inHeaders) starts.push_back(i);
+            inHeaders = code != 0x00;
+        }
+    }
+    return starts;
+}
+
+// The demuxer gives a picture the position of the packet where its first
+// start code ends. When the start code began in the packet before, a byte seek
+// there reads the picture without those one to three bytes: every picture must
+// still decode after a seek as it does in order, wherever its start code is
+// split (a sequence header at a key picture above all).
+TEST(MpegInputTest, PicturesWhoseStartCodeIsSplitAcrossPacketsDecodeAfterASeek) {
+    const std::string elementary =
+        mpegtest::MakeMedia("split.m2v", "-f lavfi -i testsrc=size=352x288:rate=25 -frames:v 72 -c:v mpeg2video "
+                                         "-g 12 -bf 2 -b:v 2M -aspect 4:3 -f mpeg2video");
+    ASSERT_FALSE(elementary.empty());
+    const std::vector<uint8_t> es = ReadBytes(elementary);
+    const std::vector<std::size_t> starts = PictureStarts(es);
+    ASSERT_EQ(starts.size(), 72u);
+    // Split each picture's first start code after one, two or three bytes, in
+    // turn, so the key pictures (every 12th) meet each of the three.
+    std::vector<std::size_t> splits;
+    for (std::size_t n = 1; n < starts.size(); ++n) splits.push_back(starts[n] + 1 + (n / 12 + n) % 3);
+    const std::string path = TempPath("split.mpg");
+    WriteBytes(path, PackVideo(es, splits));
+
+    RecordPtr record = NewRecord();
+    ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+    ASSERT_EQ(record->pictureCount, 72);
+    EXPECT_EQ(record->damagedPictures, 0);
+    Picture picture(*record);
+    std::vector<std::vector<uint8_t>> inOrder;
+    for (int n = 0; n < 72; ++n) {
+        ASSERT_EQ(MpegInDecodeFrame(record.get(), n), MPEGIN_OK) << "picture " << n << " in order";
+        inOrder.push_back(picture.pixels);
+    }
+    // Backwards: each picture after a seek of its own.
+    for (int n = 71; n >= 0; --n) {
+        ASSERT_EQ(MpegInDecodeFrame(record.get(), n), MPEGIN_OK) << "picture " << n << " after a seek";
+        EXPECT_TRUE(picture.pixels == inOrder[static_cast<std::size_t>(n)]) << "picture " << n;
+    }
 }
 
 TEST(MpegInputTest, DamagedStreamIndexesAndDecodesWithoutFault) {
