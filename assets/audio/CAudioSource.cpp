@@ -5,6 +5,7 @@
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
+#include "assets/mpeg/CVideoCutSink.h"
 #include "assets/mpeg/StreamScanner.h"
 #include "core/tasks/CProgressTask.h"
 #include "core/text/DvdErr.h"
@@ -218,6 +219,14 @@ int CAudioSource::OpenVideo(CMpegVideo* video)
         return code;
     m_streamId = -1; // the first video stream
     m_subId = -1;
+    m_demultiplex = video->IsMultiplexed() ? 1 : 0;
+    // A video that breaks off inside a picture gives the pictures it holds whole.
+    int whole = 0;
+    CString seconds;
+    if (video->GetWholePart(whole, seconds)) {
+        m_transform = Transform::CutVideo;
+        m_pictures = whole;
+    }
     return 0;
 }
 
@@ -230,6 +239,7 @@ int CAudioSource::WriteToSink(CStreamSink* sink, CProgressTask* progress)
     case Transform::Decode: transform = std::make_unique<CMpgDecodeSink>(sink); break;
     case Transform::Swap16: transform = std::make_unique<CSwapStreamSink>(sink); break;
     case Transform::Regroup: transform = std::make_unique<CLpcmRegroupSink>(m_bits, m_channels, sink); break;
+    case Transform::CutVideo: transform = std::make_unique<CVideoCutSink>(m_pictures, sink); break;
     case Transform::None: break;
     }
     CStreamSink* first = transform ? transform.get() : sink;

@@ -58,7 +58,10 @@ public:
     /// Prepares the stream `stream` of an audio capability; 0, the asset
     /// manager's code, or 402 without a capability.
     int Open(CAudioInfo* audio, int stream, int flags);
-    /// Prepares the first video stream of an MPEG asset; 0, the manager's code or 402.
+    /// Prepares the first video stream of an MPEG asset (a program stream's, or
+    /// the elementary stream file itself); of a video that breaks off inside a
+    /// picture only the pictures before it, as CMpegVideo::GetWholePart counts
+    /// them. 0, the manager's code or 402.
     int OpenVideo(CMpegVideo* video);
     int WriteToSink(CStreamSink* sink, CProgressTask* progress);
     /// WriteToSink into a new file; a WAVE header's sizes are then set to
@@ -72,7 +75,7 @@ public:
 
 private:
     // How the samples are taken on their way to the sink.
-    enum class Transform { None, Decode, Swap16, Regroup };
+    enum class Transform { None, Decode, Swap16, Regroup, CutVideo };
 
     CString m_path;
     int m_streamId = -1;
@@ -85,4 +88,5 @@ private:
     bool m_waveData = false;   // copy a WAVE file's "data" chunk, not the whole file
     int m_bits = 0;
     int m_channels = 0;
+    int m_pictures = 0; // of a video cut short: the pictures it gives (CutVideo)
 };

@@ -111,7 +111,12 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
             return status;
         const CString sourceId = MediaIdentity(track.GetVideo());
         CString target;
-        if (!video->IsMultiplexed()) {
+        // A video that breaks off inside a picture is written cut before that
+        // picture (as the pictures it holds whole), an elementary one too.
+        int whole = 0;
+        CString seconds;
+        const bool cut = video->GetWholePart(whole, seconds);
+        if (!video->IsMultiplexed() && !cut) {
             // The multiplexer reads the source itself: one that is gone says so now.
             if (const int status = CheckSource(source))
                 return status;

@@ -540,6 +540,11 @@ bool InputStream::LoadFramed(std::string& error)
             AddFileSegment(runOut, runStart, expected - runStart);
         runStart = -1;
     };
+    // A header of a coding the disc cannot carry is the stream's own only where a
+    // frame must start: at the first byte or right after a frame. Elsewhere (in a
+    // damaged stretch) it may be payload that looks like one; it is the reason given
+    // only when the file holds no frame at all.
+    std::string strayWhy;
     constexpr std::int64_t kHeader = 16;
     for (std::int64_t p = 0; p + kHeader <= m_fileSize;) {
         const std::uint8_t* head = window.At(p, kHeader);
@@ -549,11 +554,20 @@ bool InputStream::LoadFramed(std::string& error)
         int samples = 0;
         int size = FrameAt(kind, head, samples, why);
         if (!why.empty()) {
-            error = why + " (" + path + ")";
-            return false;
+            if (p == 0 || p == expected) {
+                error = why + " (" + path + ")";
+                return false;
+            }
+            if (strayWhy.empty())
+                strayWhy = why;
         }
-        if (size > 0 && p + size > m_fileSize)
-            size = 0; // cut short at the end of the file
+        if (size > 0 && p + size > m_fileSize) {
+            // The last frame, cut short by the end of the file (a file cut off): it is
+            // left out, and nothing after its header is read as another frame.
+            if (p == expected)
+                break;
+            size = 0;
+        }
         // Away from a run of frames, a header counts only when the next one follows
         // it, so garbage that only looks like a header is passed over.
         if (size > 0 && p != expected && p + size < m_fileSize) {
@@ -585,6 +599,10 @@ bool InputStream::LoadFramed(std::string& error)
         expected = p;
     }
     closeRun();
+    if (units.empty() && !strayWhy.empty()) {
+        error = strayWhy + " (" + path + ")";
+        return false;
+    }
     totalBytes = outPos;
     return true;
 }
