@@ -383,9 +383,12 @@ LRESULT CMainFrame::OnJobFinished(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT CMainFrame::OnProjectChanged(WPARAM, LPARAM)
+LRESULT CMainFrame::OnProjectChanged(WPARAM modified, LPARAM)
 {
-    if (m_jobState == 1 && m_buildWarning && CGlobal::Instance().GetChangeNoticeCount() != m_noticesAtBuild) {
+    // Choosing, viewing or playing an object posts a notice too, but leaves
+    // the project as the build copied it.
+    if (modified && m_jobState == 1 && m_buildWarning
+        && CGlobal::Instance().GetChangeNoticeCount() != m_noticesAtBuild) {
         // Cleared first: the box's own loop may deliver the next change.
         m_buildWarning = false;
         AppMessageBoxEx(this, CLangModule::Get().LoadString(kWarnChangeText),

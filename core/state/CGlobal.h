@@ -171,10 +171,11 @@ public:
     /// modified. A false modified never clears the document's flag.
     void SetModified(bool modified, bool snapshot);
     int GetChangeDepth() const { return m_changeDepth; }
-    /// How many WM_PROJECT_CHANGED notices were posted so far. A notice
-    /// arrives after the command that caused it has run: comparing this
-    /// count tells a change made after a moment (a build's start) from one
-    /// made before whose notice is still on its way.
+    /// How many WM_PROJECT_CHANGED notices of a modification (wParam 1) were
+    /// posted so far; the notices of selections and refreshes are not
+    /// counted. A notice arrives after the command that caused it has run:
+    /// comparing this count tells a change made after a moment (a build's
+    /// start) from one made before whose notice is still on its way.
     unsigned GetChangeNoticeCount() const { return m_changeNotices.load(); }
 
     /// The registered message "CGlobal::WM_COMMIT_EDIT" (wParam and lParam
@@ -364,7 +365,7 @@ private:
     CProjectListener* m_listeners[kListenerSlots] = {};
     std::vector<CObject*> m_selection;  // owned
     int m_changeDepth = 0;
-    std::atomic<unsigned> m_changeNotices{0};  // WM_PROJECT_CHANGED posted
+    std::atomic<unsigned> m_changeNotices{0};  // WM_PROJECT_CHANGED of a modification posted
     bool m_committing = false;  // inside CommitPendingEdit
     bool m_editInProgress = false;  // typed, not yet committed (NoteEditInProgress)
     bool m_modifiedBeforeEdit = true;  // the document's flag when the typing began

@@ -15,7 +15,10 @@ UINT CGlobal::WM_PROJECT_CHANGED()
 
 void CGlobal::PostProjectChanged(bool modified)
 {
-    ++m_changeNotices;
+    // Only a modification counts: a selection's notice may be posted at any
+    // time, a build going on or not, and changes nothing on the disc.
+    if (modified)
+        ++m_changeNotices;
     // Skipped without a main window (early start-up, shut-down).
     if (m_mainWnd && ::IsWindow(m_mainWnd))
         ::PostMessage(m_mainWnd, WM_PROJECT_CHANGED(), modified ? 1 : 0, 0);

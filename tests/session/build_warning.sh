@@ -4,7 +4,8 @@
 # once: the typing is taken before the build copies the project, so no box
 # shows while the disc is built, and the saved project has the text. A menu
 # added while a build runs (Clear cache and build, then Project > New menu)
-# is a change the build leaves out: the box says so.
+# is a change the build leaves out: the box says so; choosing a track and a
+# menu in the project tree before it changes nothing, and brings no box.
 # Usage: build_warning.sh <thornquaile> <output folder>. TQ_FACTS_READER
 # names the project reader.
 set -eu
@@ -14,9 +15,9 @@ session_enter "$0" "$@"
 project=$HOME/projects/warn.tqp
 disc=$HOME/Documents/Thornquaile/warn/VIDEO_TS/VIDEO_TS.IFO
 mkdir -p "$HOME/projects" "$HOME/media"
-# A 20 s video: its build takes some seconds, so the change of step 2 is
-# made while it runs.
-make_pal_video "$HOME/media/one.mpg" 20 || fail "ffmpeg could not make the media"
+# A 90 s video: its build takes long enough for the choices and the change
+# of step 2 to be made while it runs.
+make_pal_video "$HOME/media/one.mpg" 90 || fail "ffmpeg could not make the media"
 write_description "$HOME/media/disc.xml" one
 
 # True while the tool bar's Build button is greyed (a build runs).
@@ -70,6 +71,16 @@ project_facts | grep -qx "caption 0 0 Start" || fail "the saved project does not
 ok "the saved project holds the typed text"
 
 step 2 "a menu added while a build runs"
+# The track and the menu in the project tree, found before the build: the
+# choices of the build's first seconds are made at once.
+top=$(properties_top) || fail "no properties pane"
+tree="$MX $((MY + 60)) 230 $((top - MY - 60))"
+# shellcheck disable=SC2086
+wait_word $tree One || fail "no One in the tree"
+track_at="$WX $WY"
+# shellcheck disable=SC2086
+wait_word $tree Main || fail "no Main in the tree"
+menu_at="$WX $WY"
 menu Build a
 # The build starts (the tool bar's Build button greys) before the change.
 for i in $(seq 100); do
@@ -78,6 +89,21 @@ for i in $(seq 100); do
   sleep 0.1
 done
 building || fail "Clear cache and build started no build"
+# Choosing objects changes nothing the build copied: the track, the menu and
+# the track again, chosen in the project tree, bring no box.
+for at in "$track_at" "$menu_at" "$track_at"; do
+  # shellcheck disable=SC2086
+  xdotool mousemove $at click 1
+  sleep 0.3
+done
+for i in $(seq 20); do
+  [ -n "$(named '^Build$')" ] && { shot box; fail "choosing in the tree during the build brought up a box"; }
+  sleep 0.1
+done
+snap
+building || fail "the build ended before the choices were checked: no test"
+shot chosen
+ok "choosing a track and a menu during the build brought no box"
 menu Project m
 snap
 building || fail "the build ended before the change: no test"

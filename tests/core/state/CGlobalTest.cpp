@@ -148,11 +148,14 @@ TEST_F(CGlobalTest, HintsDecideModifiedAndSnapshot)
         document.modified = false;
         document.modifiedCalls = 0;
         const int before = project.history.snapshots;
+        const unsigned noticesBefore = global.GetChangeNoticeCount();
         log.clear();
         global.NotifyChange(nullptr, row.hint, 0);
         EXPECT_EQ(log.size(), 6u);  // a null sender leaves nobody out
         EXPECT_EQ(document.modified, row.modifies);
         EXPECT_EQ(project.history.snapshots - before, row.snapshots ? 1 : 0);
+        // Only a modification counts as a change a running build leaves out.
+        EXPECT_EQ(global.GetChangeNoticeCount() - noticesBefore, row.modifies ? 1u : 0u);
     }
 }
 
