@@ -2,10 +2,10 @@
 # The box "The project was changed while the disc is being built", in the
 # real program. A button's text typed into its Text page and F7 pressed at
 # once: the typing is taken before the build copies the project, so no box
-# shows while the disc is built, and the saved project has the text. A menu
-# added while a build runs (Clear cache and build, then Project > New menu)
-# is a change the build leaves out: the box says so; choosing a track and a
-# menu in the project tree before it changes nothing, and brings no box.
+# shows while the disc is built, and the saved project has the text. A track
+# and a menu chosen in the project tree while a build runs (Clear cache and
+# build) change nothing: no box. A menu added while a build runs (Project >
+# New menu) is a change the build leaves out: the box says so.
 # Usage: build_warning.sh <thornquaile> <output folder>. TQ_FACTS_READER
 # names the project reader.
 set -eu
@@ -70,7 +70,19 @@ save_with_keys "$project"
 project_facts | grep -qx "caption 0 0 Start" || fail "the saved project does not hold the typed text: $(project_facts)"
 ok "the saved project holds the typed text"
 
-step 2 "a menu added while a build runs"
+# Clear cache and build; waits until the build has started (the tool bar's
+# Build button greys).
+clear_and_build() {
+  menu Build a
+  for i in $(seq 100); do
+    snap
+    building && return 0
+    sleep 0.1
+  done
+  fail "Clear cache and build started no build"
+}
+
+step 2 "choices while a build runs"
 # The track and the menu in the project tree, found before the build: the
 # choices of the build's first seconds are made at once.
 top=$(properties_top) || fail "no properties pane"
@@ -81,14 +93,8 @@ track_at="$WX $WY"
 # shellcheck disable=SC2086
 wait_word $tree Main || fail "no Main in the tree"
 menu_at="$WX $WY"
-menu Build a
-# The build starts (the tool bar's Build button greys) before the change.
-for i in $(seq 100); do
-  snap
-  building && break
-  sleep 0.1
-done
-building || fail "Clear cache and build started no build"
+stamp=$(file_stamp "$disc")
+clear_and_build
 # Choosing objects changes nothing the build copied: the track, the menu and
 # the track again, chosen in the project tree, bring no box.
 for at in "$track_at" "$menu_at" "$track_at"; do
@@ -96,14 +102,13 @@ for at in "$track_at" "$menu_at" "$track_at"; do
   xdotool mousemove $at click 1
   sleep 0.3
 done
-for i in $(seq 20); do
-  [ -n "$(named '^Build$')" ] && { shot box; fail "choosing in the tree during the build brought up a box"; }
-  sleep 0.1
-done
 snap
-building || fail "the build ended before the choices were checked: no test"
+building || fail "the build ended before the choices were made: no test"
 shot chosen
-ok "choosing a track and a menu during the build brought no box"
+expect_no_box_until_built "$stamp" "a track and a menu chosen in the tree during the build"
+
+step 3 "a menu added while a build runs"
+clear_and_build
 menu Project m
 snap
 building || fail "the build ended before the change: no test"
