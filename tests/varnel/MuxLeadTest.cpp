@@ -4,6 +4,8 @@
 // the packs themselves, with the buffer replay of vob_mux_checker and with a
 // player when one is installed.
 
+#include "platform/mpeg/mux/MpegMux.h"
+#include "varnel/BufferedFileSink.h"
 #include "varnel/CMuxSession.h"
 #include "varnel/VarnelCell.h"
 #include "varnel/VarnelDisc.h"
@@ -148,6 +150,53 @@ std::vector<double> UnitsBeforeTheirVobu(const std::string& vob, int& units)
         }
     }
     return outside;
+}
+
+// A subtitle stream of units of `width` x `height` every `period` seconds
+// from `first` until `until`.
+std::vector<muxmedia::Subtitle> Every(double period, double first, double until, int width, int height)
+{
+    std::vector<muxmedia::Subtitle> subtitles;
+    for (double start = first; start < until; start += period)
+        subtitles.push_back({start, 0.3, 0, 40, width, height});
+    return subtitles;
+}
+
+// One run of the multiplexer through its own interface: the video, one AC-3
+// or LPCM stream and timed subtitle streams.
+struct DirectRun {
+    int result = MPEGMUX_ERROR;
+    std::string message;
+};
+
+DirectRun MuxDirect(const std::string& video, const std::string& audio, bool lpcm,
+                    const std::vector<std::string>& subtitles, const std::string& vob)
+{
+    DirectRun run;
+    MpegSetOutputStreamFactory(BufferedFileSink::Create);
+    MuxSettings settings;
+    MpegMuxDefaultSettings(&settings, kMuxProfileDvd);
+    MpegMux* mux = MpegMuxCreate(VarnelGetCallback, &settings);
+    if (mux == nullptr)
+        return run;
+    const auto add = [&](std::uint8_t id, std::uint8_t subId, std::uint32_t kind, const std::string& path) {
+        std::uint8_t record[kMuxStreamRecordSize] = {id, subId};
+        for (int i = 0; i < 4; ++i)
+            record[kMuxRecordKind + i] = static_cast<std::uint8_t>(kind >> (8 * i));
+        return MpegMuxAddStream(mux, record, path.c_str(), 0) == MPEGMUX_OK;
+    };
+    bool added = MpegMuxSetOutput(mux, 0, vob.c_str()) == MPEGMUX_OK && add(0, 0, MPEGMUX_KIND_VIDEO, video) &&
+                 add(0xBD, lpcm ? 0xA0 : 0x80, MPEGMUX_KIND_AUDIO, audio);
+    for (std::size_t n = 0; n < subtitles.size() && added; ++n)
+        added = add(0xBD, static_cast<std::uint8_t>(0x20 + n), MPEGMUX_KIND_TIMED_SUBPICTURE, subtitles[n]);
+    if (added) {
+        run.result = MpegMuxRun(mux);
+        if (run.result != MPEGMUX_OK)
+            run.message = VarnelGetLastMessage();
+    }
+    MpegMuxEnd(mux, 0);
+    MpegMuxFree(mux);
+    return run;
 }
 
 class MuxLeadTest : public ::testing::Test {
@@ -321,5 +370,46 @@ TEST_F(MuxLeadTest, SubtitlesAtTheRateLimitGoEarlyOnlyWhereTheyMust)
         EXPECT_EQ(named, found);
         EXPECT_EQ(!found.empty(), row.someEarly);
         EXPECT_LE(found.size(), subtitles.size() / 2) << "most units still wait for their VOBU";
+    }
+}
+
+// Buffer-filling subtitles beside audio in private stream 1, which AC-3, LPCM
+// and subpictures share (58 KB): the checker replays the shared buffer as the
+// multiplexer fills it, to the byte. A removal at the very time of a pack
+// counts before that pack, for an audio frame whose time follows its
+// packet's stamp by whole frames too. A subtitle unit starts only once the
+// buffers can take it whole, so the audio beside 52 KB units is never shut
+// out of the buffer it shares with them.
+TEST_F(MuxLeadTest, TheCheckerAndTheMultiplexerFillThePrivateBufferAlike)
+{
+    struct Row {
+        const char* name;
+        bool lpcm;
+        int streams;
+        int height; // of a 720-wide board: 576 rows make 52 KB, 144 make 13 KB
+    } const rows[] = {
+        {"52 KB units every 0.4 s with LPCM", true, 1, 576},
+        {"four streams of 13 KB units every 0.4 s with LPCM", true, 4, 144},
+        {"52 KB units every 0.4 s with 448 kbit/s AC-3", false, 1, 576},
+    };
+    const std::string video = m_dir / "six.m2v";
+    ASSERT_EQ(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=6 -c:v mpeg2video -b:v 6M -minrate 6M "
+                     "-maxrate 6M -bufsize 1835k -g 10 -bf 2 -flags +cgop -sc_threshold 1000000000 -f mpeg2video '" +
+                     video + "'"),
+              "");
+    const std::string wave = m_dir / "tone.wav", ac3 = m_dir / "loud.ac3";
+    ASSERT_TRUE(muxmedia::WriteWave(wave, 6));
+    ASSERT_TRUE(muxmedia::WriteAc3(ac3, 6, 448));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> sups;
+        for (int n = 0; n < row.streams; ++n) {
+            sups.push_back(m_dir / ("full" + std::to_string(n) + ".sup"));
+            ASSERT_TRUE(muxmedia::WriteSubtitles(sups.back(), Every(0.4, 1.03 + 0.1 * n, 5.5, 720, row.height)));
+        }
+        const std::string vob = m_dir / "full.vob";
+        const DirectRun run = MuxDirect(video, row.lpcm ? wave : ac3, row.lpcm, sups, vob);
+        ASSERT_EQ(run.result, MPEGMUX_OK) << run.message;
+        ExpectCheckerPasses(vob);
     }
 }

@@ -216,6 +216,7 @@ struct MpegMux {
     // cannot be held for their VOBU are found (see MuxHoldPlan).
     bool planning = false;
     MuxHoldPlan holds;
+    std::int64_t privateAudioBuffers = 0; // the buffers of the audio streams in private stream 1
     std::vector<MpegMuxEarlyUnit> early; // units sent before the VOBU that shows them
     int progressBase = 0, progressSpan = 100;
 
@@ -252,6 +253,9 @@ struct MpegMux {
     {
         return BeforeItsVobu(track) && !holds.IsEarly(static_cast<std::size_t>(&track - tracks.data()), track.next);
     }
+    // Whether the decoder buffers have room for the next pack of `track`,
+    // `privateOccupancy` the bytes in the buffer private stream 1 shares.
+    bool HasRoom(Track& track, std::int64_t privateOccupancy) const;
     bool WriteVobu(std::int64_t nextStartPts);
     void BeginVobu(std::int64_t scr, std::int64_t startPts, bool video);
     int BuildPack(Track& track, std::int64_t scr);
@@ -292,6 +296,21 @@ int ExtraHeader(const Track& track, bool stamp)
 }
 
 } // namespace
+
+bool MpegMux::HasRoom(Track& track, std::int64_t privateOccupancy) const
+{
+    std::int64_t want = std::min<std::int64_t>(PACK - PACK_HEADER - 9 - ExtraHeader(track, false),
+                                               track.Limit() - track.sent);
+    if (track.role == Role::Subpicture && track.sent == track.Unit(track.next).pos) {
+        // A subtitle unit starts once the buffers take it whole (or as
+        // much of it as they hold beside full audio buffers): begun
+        // earlier, it would sit on the room the audio sharing the buffer
+        // needs until the unit before it is shown, and starve that audio.
+        want = std::min(track.Unit(track.next).size, PRIVATE_BUFFER - privateAudioBuffers);
+    }
+    return track.Occupancy() + want <= track.buffer &&
+           (track.id != 0xBD || privateOccupancy + want <= PRIVATE_BUFFER);
+}
 
 void MpegMux::BeginVobu(std::int64_t scr, std::int64_t startPts, bool video)
 {
@@ -625,10 +644,7 @@ int MpegMux::Schedule()
                 wake = wake < 0 ? earliest : std::min(wake, earliest);
                 continue;
             }
-            const std::int64_t want = std::min<std::int64_t>(PACK - PACK_HEADER - 9 - ExtraHeader(track, false),
-                                                             track.Limit() - track.sent);
-            if (track.Occupancy() + want > track.buffer ||
-                (track.id == 0xBD && privateOccupancy + want > PRIVATE_BUFFER)) {
+            if (!HasRoom(track, privateOccupancy)) {
                 // Room comes when the decoder takes a unit: of this stream, or of
                 // any private stream sharing the buffer.
                 for (const Track& other : tracks)
@@ -752,6 +768,10 @@ int MpegMux::Run()
         unitCounts.push_back(timed ? track.input->units.size() : 0);
     }
     holds.Reset(unitCounts);
+    privateAudioBuffers = 0;
+    for (const Track& track : tracks)
+        if (track.role == Role::Audio && track.id == 0xBD)
+            privateAudioBuffers += track.buffer;
     // With subtitles to hold, a plan first finds the units that must go early;
     // the multiplex then follows it pack for pack.
     if (timedSubtitles) {

@@ -193,45 +193,48 @@ std::vector<Unit> AudioUnits(const Stream& s, int kind, double* frameSeconds)
                !(b[static_cast<std::size_t>(pos)] == 0xFF && (b[static_cast<std::size_t>(pos + 1)] & 0xE0) == 0xE0 &&
                  !s.stamps.empty() && s.stamps.front().pos <= pos))
             ++pos;
-    double lastPts = -1;
-    double duration = 0;
+    // Times in 90 kHz ticks: a frame's time follows the last stamp by whole
+    // frames exactly, so a removal at the SCR of a pack is seen at that time
+    // and not a rounding error after it.
+    std::int64_t lastPts = -1;
+    std::int64_t duration = 0;
     while (pos + 16 <= static_cast<std::int64_t>(b.size())) {
         const std::uint8_t* p = &b[static_cast<std::size_t>(pos)];
         std::int64_t size = 0;
         if (kind == 0 && p[0] == 0xFF && (p[1] & 0xE0) == 0xE0) {
             static const int rates[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
             size = 144 * rates[p[2] >> 4] * 1000 / 48000 + (p[2] >> 1 & 1);
-            duration = 1152 / 48000.0;
+            duration = 1152 * 90000 / 48000;
         } else if (kind == 1 && p[0] == 0x0B && p[1] == 0x77) {
             static const int words[19] = {64, 80, 96, 112, 128, 160, 192, 224, 256, 320,
                                           384, 448, 512, 640, 768, 896, 1024, 1152, 1280};
             size = words[(p[4] & 0x3F) / 2] * 2;
-            duration = 1536 / 48000.0;
+            duration = 1536 * 90000 / 48000;
         } else if (kind == 3 && Be(p, 4) == 0x7FFE8001) {
             size = ((p[5] & 3) << 12 | p[6] << 4 | p[7] >> 4) + 1;
-            duration = (((p[4] & 1) << 6 | p[5] >> 2) + 1) * 32 / 48000.0;
+            duration = (((p[4] & 1) << 6 | p[5] >> 2) + 1) * 32 * 90000 / 48000;
         }
         if (size <= 0) {
             Problem("stream %x: no frame header at byte %lld", s.key, static_cast<long long>(pos));
             return units;
         }
-        double pts = lastPts + duration;
+        std::int64_t pts = lastPts < 0 ? -1 : lastPts + duration;
         if (const StampAt* st = StampFor(s, pos)) {
             const std::int64_t first = st->firstUnit >= 0 ? st->firstUnit : st->pos;
             if (first == pos && st->pts >= 0)
-                pts = st->pts / 90000.0;
+                pts = st->pts;
             else if (st->pos == pos && st->pts >= 0)
-                pts = st->pts / 90000.0;
+                pts = st->pts;
         }
         if (lastPts < 0 && pts < 0)
             Problem("stream %x: first frame without a time stamp", s.key);
         if (pos + size > static_cast<std::int64_t>(b.size()))
             break; // the frame goes on in the next file of a split stream
-        units.push_back({pos, pos + size, pts});
+        units.push_back({pos, pos + size, static_cast<double>(pts) / 90000});
         lastPts = pts;
         pos += size;
     }
-    *frameSeconds = duration;
+    *frameSeconds = static_cast<double>(duration) / 90000;
     return units;
 }
 
@@ -597,12 +600,14 @@ int main(int argc, char** argv)
             const int samples = (s.lpcmFormat >> 4 & 3) == 1 ? 160 : 80;
             const int channels = (s.lpcmFormat & 7) + 1;
             const std::int64_t frameBytes = samples * channels * (quantisation == 0 ? 4 : quantisation == 1 ? 5 : 6) / 2;
+            std::int64_t pts = -1; // 90 kHz: 150 ticks a frame
             for (std::int64_t pos = 0; frameBytes > 0 && pos < static_cast<std::int64_t>(s.bytes.size()); pos += frameBytes) {
-                double pts = units.empty() ? -1 : units.back().removal + fs;
+                pts = pts < 0 ? -1 : pts + 150;
                 if (const StampAt* st = StampFor(s, pos))
                     if (st->firstUnit == pos && st->pts >= 0)
-                        pts = st->pts / 90000.0;
-                units.push_back({pos, std::min<std::int64_t>(pos + frameBytes, static_cast<std::int64_t>(s.bytes.size())), pts});
+                        pts = st->pts;
+                units.push_back({pos, std::min<std::int64_t>(pos + frameBytes, static_cast<std::int64_t>(s.bytes.size())),
+                                 pts < 0 ? -1.0 : static_cast<double>(pts) / 90000});
             }
             audioFrame[key] = fs;
         } else {
