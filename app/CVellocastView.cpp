@@ -26,10 +26,6 @@ namespace {
 
 constexpr UINT kMissingMediaText = 666;
 constexpr UINT kLeftOutText = 670;
-constexpr UINT kMoreLinesText = 687;
-// Lines of each list the message shows, the rest counted: the box stays
-// within the screen however much a description or project leaves out.
-constexpr int kShownLines = 20;
 
 /// What an opened project says about its files: those its description named
 /// that were left out, and those it uses that cannot be found; empty when
@@ -42,15 +38,10 @@ CString FilesMessage(CDocument* document)
             return;
         if (!text.IsEmpty())
             text += u"\n\n";
+        // Every line: a box too tall for the screen scrolls its text.
         text += CResString(heading);
-        int shown = 0;
-        for (POSITION pos = lines.GetHeadPosition(); pos && shown < kShownLines; ++shown)
+        for (POSITION pos = lines.GetHeadPosition(); pos;)
             text += u"\n" + lines.GetNext(pos);
-        if (const int more = int(lines.GetCount()) - shown; more > 0) {
-            CString line;
-            line.Format(CResString(kMoreLinesText), more);
-            text += u"\n" + line;
-        }
     };
     if (auto* own = dynamic_cast<CVellocastDoc*>(document))
         add(kLeftOutText, own->GetLeftOutFiles());

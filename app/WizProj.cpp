@@ -79,7 +79,7 @@ bool AddTracks(CDvdProject& project, WizProjSettings& settings, std::vector<CDvd
         if (!entry->audioPath.IsEmpty() && assets.MakeToken(entry->audioPath, token) == 0) {
             // A stream the disc cannot take is said, and the track goes on without it.
             if (const int status = track->SetAudio(token, 0, 0))
-                ShowAudioCompatError(status);
+                ShowAudioCompatErrorFor(status, token);
         }
         if (entry->chapterCount > 0 && !FillChapterMarks(track, entry->chapterCount, entry->chapterInterval))
             return false;

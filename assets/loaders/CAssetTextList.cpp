@@ -113,6 +113,12 @@ DWORD CTextList::GetColors(DWORD* colors, int* status)
     return mask;
 }
 
+std::vector<int> CTextList::GetSkippedLines(int* status)
+{
+    CAssetLock lock(&m_asset);
+    return LockFor(lock, status) ? m_asset.m_skippedLines : std::vector<int>();
+}
+
 // ---- CAssetTextList ----------------------------------------------------------
 
 CAssetTextList::CAssetTextList(CAssetManager& manager, const CAssetToken& token)
@@ -143,6 +149,7 @@ int CAssetTextList::Load()
         m_colors[i] = content.colors[i];
     m_colorMask = content.colorMask & ((1u << kTextListColors) - 1);
     m_description = content.description;
+    m_skippedLines = std::move(content.skippedLines);
     return 0;
 }
 
@@ -152,4 +159,5 @@ void CAssetTextList::Unload()
     m_frameRate = 0.0;
     m_colorMask = 0;
     m_description.Empty();
+    m_skippedLines.clear();
 }

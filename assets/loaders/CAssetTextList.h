@@ -40,6 +40,7 @@ struct CTextListContent {
     DWORD colorMask = 0;
     int kind = 0;                          // how the entry times count (the reader's time kind)
     CString description;                   // the reader's description of the format
+    std::vector<int> skippedLines;         // lines of entries left out for their times (no length)
 };
 
 /// Reads the list at path. Answers 0 with content filled, 206 FILE_WRONG_TYPE
@@ -76,6 +77,9 @@ public:
     /// Copies colour i into colors[i] for every bit i (0 to 15) of the list's
     /// mask, leaves the other entries alone, and answers that mask.
     virtual DWORD GetColors(DWORD* colors, int* status = nullptr);
+    /// The lines (from 1) of the file's entries the reader left out because
+    /// their times give them no length, in file order.
+    virtual std::vector<int> GetSkippedLines(int* status = nullptr);
 
 private:
     CAssetTextList& m_asset;
@@ -105,6 +109,7 @@ private:
     DWORD m_colorMask = 0;
     int m_kind = 0;
     CString m_description;
+    std::vector<int> m_skippedLines;
 
     friend class CTextList;
 };

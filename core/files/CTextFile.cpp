@@ -221,13 +221,17 @@ bool CTextFile::ReadLine(CString& line)
     if (m_endOfInput)
         return false;
     // The terminator that ended the previous line was pushed back; consume CR, LF or CR LF.
+    // One at the very start ends an empty first line, which is skipped but counted.
     char16_t ch = ReadChar();
+    if (m_lineNumber == 0 && (ch == kCR || ch == kLF))
+        ++m_lineNumber;
     if (ch == kCR)
         ch = ReadChar();
     if (ch == kLF)
         ch = ReadChar();
     if (m_endOfInput)
         return false;
+    ++m_lineNumber;
 
     if (m_encoding == EncodingAnsi) {
         std::string narrow;
@@ -271,6 +275,7 @@ void CTextFile::SeekToBegin()
     m_bufferCount = 0;
     m_pushedBack = false;
     m_endOfInput = false;
+    m_lineNumber = 0;
 }
 
 CString CTextFile::GetFilePath() const

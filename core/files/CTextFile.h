@@ -41,6 +41,8 @@ public:
     // Back to the first line, just after the byte-order mark, so the lines read again the
     // same way; nothing without an open file.
     void SeekToBegin();
+    // The number of the line last read, counted from 1 (empty lines too); 0 before the first.
+    int GetLineNumber() const { return m_lineNumber; }
     CString GetFilePath() const;
     // Closes and forgets a file the text file opened itself. A caller's file is left alone
     // and the result is false, as it is when there is no file.
@@ -69,6 +71,7 @@ protected:
     char16_t m_saved = 0;
     int m_textStart = 0;       // bytes of the byte-order mark
     bool m_writeFailed = false;
+    int m_lineNumber = 0;
 
 private:
     void DetectEncoding();

@@ -129,8 +129,14 @@ std::set<CString> ProjectFiles(CDvdProject& project)
                 files.insert(path);
         }
     };
-    for (POSITION pos = project.GetFirstTrackPosition(); pos;)
-        ForEachTrackSource(*static_cast<CDvdTrack*>(project.GetNext(CDvdProject::TYPE_TRACK, pos)), add);
+    for (POSITION pos = project.GetFirstTrackPosition(); pos;) {
+        const auto* track = static_cast<CDvdTrack*>(project.GetNext(CDvdProject::TYPE_TRACK, pos));
+        ForEachTrackSource(*track, add);
+        // The subtitle files its text subtitles came from: the project reads
+        // them again when it is a description opened anew.
+        for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s)
+            add(track->GetSubtitleSource(s));
+    }
     for (POSITION pos = project.GetFirstMenuPosition(); pos;) {
         const auto* menu = static_cast<CDvdMenu*>(project.GetNext(CDvdProject::TYPE_MENU, pos));
         add(menu->GetAudio());

@@ -27,7 +27,7 @@ CString MediaIdentity(const CAssetToken& token);
 /// (empty tokens too).
 void ForEachMenuPictureSource(const CDvdMenu& menu, const std::function<void(const CAssetToken&)>& visit);
 /// Every file the project's tracks and menus are made from (video, sound,
-/// picture subtitles, menu pictures and sound), each where it lies and where
+/// subtitle files and picture subtitles, menu pictures and sound), each where it lies and where
 /// the build reads it (a zip member's extracted copy): files that no product
 /// of a build and no clearing of the cache may replace or delete.
 std::set<CString> ProjectFiles(CDvdProject& project);

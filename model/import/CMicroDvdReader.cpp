@@ -34,6 +34,7 @@ CString CMicroDvdReader::GetDescription() const
 bool CMicroDvdReader::Open(LPCTSTR path)
 {
     Close();
+    ForgetSkipped();
     m_pFile = std::make_unique<CTextFile>(path);
     CString line;
     if (!m_pFile->ReadNonEmptyLine(line) || !MatchLine(m_line, line)) {
@@ -41,7 +42,9 @@ bool CMicroDvdReader::Open(LPCTSTR path)
         return false;
     }
     m_dFrameRate = 0.0;
+    m_rateLine = 0;
     if (TextToInt(m_line.GetMatch(1)) == TextToInt(m_line.GetMatch(2))) {
+        m_rateLine = m_pFile->GetLineNumber();
         const double rate = TextToDouble(m_line.GetMatch(3));
         if (rate > 0.0)
             m_dFrameRate = rate;
@@ -60,8 +63,12 @@ std::unique_ptr<CSubtitleEntry> CMicroDvdReader::ReadNext()
             continue;
         const int start = TextToInt(m_line.GetMatch(1));
         const int end = TextToInt(m_line.GetMatch(2));
-        if (start >= end)
+        if (start >= end) {
+            // The line naming the file's frame rate ({1}{1}25) is no entry.
+            if (m_pFile->GetLineNumber() != m_rateLine)
+                NoteSkipped(m_pFile->GetLineNumber());
             continue;
+        }
         CString text = m_line.GetMatch(3);
         text.Replace(u"|", u"\r\n");
         auto entry = std::make_unique<CSubtitleEntry>();

@@ -21,7 +21,8 @@ public:
     /// Accepts a file whose first non-empty line is a subtitle line.
     bool Open(LPCTSTR path) override;
     /// Lines that are no subtitle line, and those whose start is not before
-    /// their end (the rate line among them), are passed over.
+    /// their end (the rate line among them), are passed over; the latter but
+    /// the rate line are noted (GetSkippedLines).
     std::unique_ptr<CSubtitleEntry> ReadNext() override;
     void Close() override;
 
@@ -29,4 +30,5 @@ private:
     std::unique_ptr<CTextFile> m_pFile;
     CRegExp m_line;
     double m_dFrameRate = 0.0;
+    int m_rateLine = 0;  // the first line's number when its two frames are equal (a rate line)
 };

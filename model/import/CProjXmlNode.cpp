@@ -124,6 +124,7 @@ void CXmlTargetNode::Reset()
     m_type = kTypeNone;
     m_index0 = -1;
     m_index1 = -1;
+    m_namedNothing = false;
 }
 
 bool CXmlTargetNode::operator==(const CXmlTargetNode& other) const
@@ -346,8 +347,10 @@ bool CXmlDvdNode::ValidateTargets(bool reset)
         if (IsValid(target))
             return;
         valid = false;
-        if (reset)
+        if (reset) {
             target.Reset();
+            target.m_namedNothing = true;
+        }
     };
     check(m_first);
     check(m_title);

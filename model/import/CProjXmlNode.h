@@ -61,6 +61,9 @@ public:
     int m_type = kTypeNone;
     int m_index0 = -1;
     int m_index1 = -1;
+    /// Set by ValidateTargets when it made the target none: it named a menu,
+    /// button or track the description does not hold. Not written, not compared.
+    bool m_namedNothing = false;
 };
 
 class CXmlButtonNode : public CProjXmlNode {
@@ -105,8 +108,8 @@ public:
     /// Deletes the menu and track nodes.
     void RemoveAll();
     /// Checks "first", "title", every button's target and every track's "end" and
-    /// "root" against the lists; with reset, an invalid target becomes none. True when
-    /// every target was valid.
+    /// "root" against the lists; with reset, an invalid target becomes none and is
+    /// marked as having named nothing. True when every target was valid.
     bool ValidateTargets(bool reset);
 
     BOOL m_wide = FALSE;

@@ -36,6 +36,7 @@ CString CSubRipReader::GetDescription() const
 bool CSubRipReader::Open(LPCTSTR path)
 {
     Close();
+    ForgetSkipped();
     m_pFile = std::make_unique<CTextFile>(path);
     CString line;
     if (m_pFile->ReadNonEmptyLine(line) && MatchLine(m_counter, line) && m_pFile->ReadNonEmptyLine(line) &&
@@ -68,11 +69,14 @@ std::unique_ptr<CSubtitleEntry> CSubRipReader::ReadNext()
             pending = true;
             continue;
         }
+        const int timesAt = m_pFile->GetLineNumber();
         const double start = MatchedTime(m_times, 1);
         const double end = MatchedTime(m_times, 5);
         const CString text = ReadTextLines(*m_pFile, false);
-        if (!(end > start))
+        if (!(end > start)) {
+            NoteSkipped(timesAt);
             continue;
+        }
         auto entry = std::make_unique<CSubtitleEntry>();
         entry->SetTimes(start, end);
         entry->SetText(text);

@@ -56,6 +56,11 @@ public:
     /// Closes the file and resets what the reader learnt from it.
     virtual void Close() = 0;
 
+    /// The lines (counted from 1) of the entries of the file read so far that
+    /// were left out because their times give them no length: an end before
+    /// their start, or at it. Emptied when a file is opened.
+    const std::vector<int>& GetSkippedLines() const { return m_skippedLines; }
+
     /// The asset manager that makes the tokens of image entries; without one
     /// the program's manager.
     void SetAssetManager(CAssetManager* manager) { m_pManager = manager; }
@@ -66,9 +71,13 @@ protected:
     /// trimmed at both ends, with "[br]" and "[BR]" made line breaks when
     /// asked, joined by CR LF.
     static CString ReadTextLines(CTextFile& file, bool breakTags);
+    /// Notes an entry left out for its times (GetSkippedLines).
+    void NoteSkipped(int line) { m_skippedLines.push_back(line); }
+    void ForgetSkipped() { m_skippedLines.clear(); }
 
 private:
     CAssetManager* m_pManager = nullptr;
+    std::vector<int> m_skippedLines;
 };
 
 /// The registered readers in registration order; it owns none of them.

@@ -9,6 +9,7 @@
 #include "core/text/DvdErr.h"
 #include "core/text/MediaReasons.h"
 #include "model/import/CProjXmlNode.h"
+#include "model/import/SubtitleTextList.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CMenuVisual.h"
@@ -75,6 +76,13 @@ constexpr UINT kButtonsOverLimitText = 683;
 constexpr UINT kTrackNameCutText = 684;
 constexpr UINT kMenuNameCutText = 685;
 constexpr UINT kSubtitlesNoRoomText = 686;
+// Jumps that lead nowhere: how many and which (a list of the names below).
+constexpr UINT kJumpsNowhereText = 720;
+constexpr UINT kButtonJumpText = 721;
+constexpr UINT kTrackEndJumpText = 722;
+constexpr UINT kRootKeyJumpText = 723;
+constexpr UINT kFirstPlayJumpText = 724;
+constexpr UINT kTitleKeyJumpText = 725;
 
 // The longest name a description gives a menu or track: as many characters
 // as the program's name fields take (32,767, a single-line edit's limit).
@@ -88,9 +96,21 @@ constexpr int kMaxNameLength = 32767;
 constexpr int kQuotedNameLength = 60;
 constexpr int kShownPathLength = 300;
 
+// A longer name is cut in its middle: names that differ only at their end
+// ("... part 1", "... part 2") still read apart. A cut never splits a
+// character written as two units.
 CString QuotedName(const CString& name)
 {
-    return name.GetLength() <= kQuotedNameLength ? name : name.Left(kQuotedNameLength) + u"...";
+    const int length = name.GetLength();
+    if (length <= kQuotedNameLength)
+        return name;
+    int head = kQuotedNameLength / 2;
+    if (name[head - 1] >= 0xD800 && name[head - 1] < 0xDC00)
+        --head;
+    int tail = kQuotedNameLength - kQuotedNameLength / 2;
+    if (name[length - tail] >= 0xDC00 && name[length - tail] < 0xE000)
+        --tail;
+    return name.Left(head) + u"..." + name.Right(tail);
 }
 
 CString ShownPath(const CString& path)
@@ -191,20 +211,30 @@ public:
         for (std::size_t t = 0; t < m_root.m_tracks.size(); ++t)
             tracksLeftOut += AddTrack(*m_root.m_tracks[t], static_cast<int>(t)) ? 0 : 1;
 
-        if (CDvdTgtProjObj* first = Find(m_root.m_first))
+        // A jump to a menu, button or track the description does not hold
+        // (or one left out at a limit) leads nowhere, and is named.
+        std::vector<CString> nowhere;
+        const auto resolve = [&](const CXmlTargetNode& target, const CString& jump) -> CDvdTgtProjObj* {
+            CDvdTgtProjObj* found = Find(target);
+            if (!found && Names(target))
+                nowhere.push_back(jump);
+            return found;
+        };
+        if (CDvdTgtProjObj* first = resolve(m_root.m_first, CResString(kFirstPlayJumpText)))
             m_project.SetFirstPlay(first);
-        if (CDvdTgtProjObj* title = Find(m_root.m_title)) {
+        if (CDvdTgtProjObj* title = resolve(m_root.m_title, CResString(kTitleKeyJumpText))) {
             m_project.GetRemoteCtrl().SetKeyTarget(1, title);
             m_project.GetRemoteCtrl().SetKeyTarget(0, title);
         }
-        for (const auto& [button, target] : m_buttonTargets) {
-            if (CDvdTgtProjObj* object = Find(*target))
-                button->SetTarget(object);
+        for (const ButtonTarget& jump : m_buttonTargets) {
+            if (CDvdTgtProjObj* object = resolve(*jump.target, Jump(kButtonJumpText, jump.number, jump.owner)))
+                jump.button->SetTarget(object);
         }
         for (const auto& [track, node] : m_trackTargets) {
-            if (CDvdTgtProjObj* end = Find(node->m_end))
+            const CString owner = QuotedName(track->GetName());
+            if (CDvdTgtProjObj* end = resolve(node->m_end, Jump(kTrackEndJumpText, 0, owner)))
                 track->SetTarget(end);
-            if (CDvdTgtProjObj* root = Find(node->m_root))
+            if (CDvdTgtProjObj* root = resolve(node->m_root, Jump(kRootKeyJumpText, 0, owner)))
                 track->GetRemoteCtrl().SetKeyTarget(1, root);
         }
         // Once every track has indexed its video: a video that breaks off
@@ -212,6 +242,14 @@ public:
         // uses it, as it is when chosen for a track or menu by hand.
         for (const UsedVideo& used : m_usedVideos)
             Say(CutVideoLine(used.token, ShownPath(used.path), used.owner, used.menu));
+        if (!nowhere.empty()) {
+            CString list;
+            for (const CString& jump : nowhere)
+                list += (list.IsEmpty() ? u"" : u"; ") + jump;
+            CString line;
+            line.Format(CResString(kJumpsNowhereText), static_cast<int>(nowhere.size()), list.GetString());
+            Say(line);
+        }
         // The list reads from the whole objects left out, through the files,
         // to the buttons past each menu's limit: a message that shows only
         // its first lines shows the weightiest.
@@ -230,6 +268,24 @@ public:
     }
 
 private:
+    /// Whether the description gave the target at all (one that named
+    /// nothing it holds included).
+    static bool Names(const CXmlTargetNode& target)
+    {
+        return target.m_type != CXmlTargetNode::kTypeNone || target.m_namedNothing;
+    }
+
+    /// A jump's name: a button's (its number, the menu) or a track's.
+    static CString Jump(UINT text, int number, const CString& owner)
+    {
+        CString jump;
+        if (number > 0)
+            jump.Format(CResString(text), number, owner.GetString());
+        else
+            jump.Format(CResString(text), owner.GetString());
+        return jump;
+    }
+
     void Say(const CString& line)
     {
         if (m_leftOut && !line.IsEmpty())
@@ -369,8 +425,8 @@ private:
                 continue;
             }
             m_objects[{CXmlTargetNode::kTypeButton, m, static_cast<int>(b)}] = button->GetTargetProxy();
-            if (buttonNode.m_target.m_type != CXmlTargetNode::kTypeNone)
-                m_buttonTargets.emplace_back(button, &buttonNode.m_target);
+            if (Names(buttonNode.m_target))
+                m_buttonTargets.push_back({button, &buttonNode.m_target, owner, static_cast<int>(b) + 1});
         }
         if (buttonsLeftOut > 0) {
             CString line;
@@ -423,14 +479,17 @@ private:
             const int code = track->ImportSubtitles(token, 0, &noRoom);
             if (code != 0 || (track->GetSubpicList(0)->IsEmpty() && noRoom == 0)) {
                 LeftOut(node.m_subtitle, owner, false, CResString(kNoSubtitleText));
-            } else if (noRoom > 0) {
-                CString line;
-                line.Format(CResString(kSubtitlesNoRoomText), ShownPath(node.m_subtitle).GetString(), owner.GetString(),
-                            noRoom);
-                Say(line);
+            } else {
+                if (noRoom > 0) {
+                    CString line;
+                    line.Format(CResString(kSubtitlesNoRoomText), ShownPath(node.m_subtitle).GetString(),
+                                owner.GetString(), noRoom);
+                    Say(line);
+                }
+                Say(SkippedSubtitlesLine(token, ShownPath(node.m_subtitle)));
             }
         }
-        if (node.m_end.m_type != CXmlTargetNode::kTypeNone || node.m_root.m_type != CXmlTargetNode::kTypeNone)
+        if (Names(node.m_end) || Names(node.m_root))
             m_trackTargets.emplace_back(track, &node);
         return true;
     }
@@ -441,7 +500,14 @@ private:
     int m_canvasWidth = 0;
     int m_canvasHeight = 0;
     std::map<TargetKey, CDvdTgtProjObj*> m_objects;
-    std::vector<std::pair<CDvdMenuButton*, const CXmlTargetNode*>> m_buttonTargets;
+    // A button's jump, with its menu's quoted name and its number there.
+    struct ButtonTarget {
+        CDvdMenuButton* button;
+        const CXmlTargetNode* target;
+        CString owner;
+        int number;
+    };
+    std::vector<ButtonTarget> m_buttonTargets;
     std::vector<std::pair<CDvdTrack*, const CXmlTrackNode*>> m_trackTargets;
     // The files used as a track's video or a menu's background, with what
     // uses them, in the order met.

@@ -3,6 +3,7 @@
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAssetTextList.h"
 #include "core/regexp/CRegExp.h"
+#include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
 #include "model/import/CSubtitleReader.h"
 #include "platform/mfc/CException.h"
@@ -31,6 +32,7 @@ int ReadSubtitleTextList(CAssetManager& manager, const CString& path, CTextListC
         content.frameRate = reader->GetFrameRate();
         content.colorMask = reader->GetPalette(content.colors);
         content.description = reader->GetDescription();
+        content.skippedLines = reader->GetSkippedLines();
         reader->Close();
         return 0;
     } catch (const CFileException&) {
@@ -44,4 +46,29 @@ int ReadSubtitleTextList(CAssetManager& manager, const CString& path, CTextListC
 void RegisterSubtitleTextLists()
 {
     SetTextListReader(&ReadSubtitleTextList);
+}
+
+CString SkippedSubtitlesLine(const CAssetToken& token, const CString& shownPath)
+{
+    constexpr UINT kSkippedText = 726;
+    // Enough lines to find the pattern of a file's mistakes; a long list of
+    // them reads no better.
+    constexpr std::size_t kShownLines = 30;
+    CAssetPinHolder pin;
+    CAsset* asset = token.IsEmpty() ? nullptr : CAssetManager::Instance().GetAsset(token, &pin);
+    auto* list = asset ? dynamic_cast<CTextList*>(asset->GetInterface(ASSET_CAP_TEXT_LIST)) : nullptr;
+    const std::vector<int> skipped = list ? list->GetSkippedLines() : std::vector<int>();
+    if (skipped.empty())
+        return CString();
+    CString lines;
+    for (std::size_t i = 0; i < skipped.size() && i < kShownLines; ++i) {
+        CString number;
+        number.Format(i == 0 ? u"%d" : u", %d", skipped[i]);
+        lines += number;
+    }
+    if (skipped.size() > kShownLines)
+        lines += u", ...";
+    CString line;
+    line.Format(CResString(kSkippedText), shownPath.GetString(), static_cast<int>(skipped.size()), lines.GetString());
+    return line;
 }

@@ -3,8 +3,10 @@
 // the file and hands the asset every entry with the reader's time kind,
 // frame rate, palette and description.
 
+#include "platform/mfc/CString.h"
+
 class CAssetManager;
-class CString;
+class CAssetToken;
 struct CTextListContent;
 
 /// Reads path with the registered subtitle readers: 0; 206 FILE_WRONG_TYPE
@@ -15,3 +17,9 @@ int ReadSubtitleTextList(CAssetManager& manager, const CString& path, CTextListC
 
 /// Installs ReadSubtitleTextList as the text-list assets' reader.
 void RegisterSubtitleTextLists();
+
+/// The line naming the subtitles of the token's list that its reader left
+/// out because their times give them no length: the file as `shownPath`,
+/// how many, and their lines (the first 30, then "..."); empty when none was
+/// or the token gives no list.
+CString SkippedSubtitlesLine(const CAssetToken& token, const CString& shownPath);

@@ -351,6 +351,12 @@ void CDvdTrack::ClearSubpicStream(int stream)
     while (!list.IsEmpty())
         CProjLoadScope::DeleteOwned(static_cast<CDvdTrackSubpic*>(list.RemoveHead()));
     m_subpicLanguage[stream] = 0;
+    m_subtitleSource[stream] = CAssetToken();
+}
+
+CAssetToken CDvdTrack::GetSubtitleSource(int stream) const
+{
+    return IsSlot(stream) ? m_subtitleSource[stream] : CAssetToken();
 }
 
 namespace {
@@ -475,6 +481,7 @@ int CDvdTrack::ImportSubtitles(const CAssetToken& token, int stream, int* noRoom
         m_palette.SetPalette(colors, false);
     if (noRoom)
         *noRoom = withoutRoom;
+    m_subtitleSource[stream] = token;
     return 0;
 }
 

@@ -129,7 +129,7 @@ public:
     int GetSubpicLanguage(int stream) const;
     /// Non-empty streams before stream; -1 for an empty or invalid one.
     int GetSubpicStreamOrdinal(int stream) const;
-    /// Deletes every item; language 0.
+    /// Deletes every item; language 0; the stream has no subtitle file.
     void ClearSubpicStream(int stream);
     int MoveSubpicStream(int from, int to);
     /// The style of the stream's last item, else the "SubpTxtStyle" setting.
@@ -141,6 +141,11 @@ public:
     /// the track's palette. 0; 109 for a bad stream, 200 without an asset,
     /// 206 for a file that is no text list, 102 when an item cannot be made.
     int ImportSubtitles(const CAssetToken& token, int stream, int* noRoom);
+    /// The subtitle file the stream's items were read from by the last
+    /// ImportSubtitles, while the program runs (the project file keeps the
+    /// items, not the file): a file the project names, which clearing the
+    /// cache leaves. Empty for none, and for a bad stream.
+    CAssetToken GetSubtitleSource(int stream) const;
     /// Items of every stream together.
     int GetSubpicCount() const;
 
@@ -223,6 +228,7 @@ private:
     int m_audioLanguage[kAudioSlots] = {};
     CPtrList m_subpics[kSubpicStreams]; // of CDvdTrackSubpic, owned
     int m_subpicLanguage[kSubpicStreams] = {};
+    CAssetToken m_subtitleSource[kSubpicStreams];
     CPtrList m_marks;                       // of CDvdTrackMark, owned, by frame
     CDvdTrackMark* m_pCurrentMark = nullptr; // plain pointer, one of m_marks
     CPtrList m_stories;                     // of CDvdTrackStory, owned

@@ -29,6 +29,11 @@ constexpr int kBaseY = 13;
 // How long a scripted dialog may wait for its driver to end it.
 constexpr DWORD kScriptedLoop_ms = 10000;
 
+// The height a window manager's title bar and frame may add above and below
+// a dialog's client area: what a box leaves of the screen's height for them.
+constexpr int kFrameTop = 30;
+constexpr int kFrameHeight = 40;
+
 // The window on the screen that holds `wnd`: itself, or the pop-up or
 // top-level window its chain of child windows ends in.
 CWnd* ScreenWindowOf(CWnd* wnd)
@@ -38,17 +43,37 @@ CWnd* ScreenWindowOf(CWnd* wnd)
     return wnd;
 }
 
+// The free area (less panels and docks) of the screen that shows `window`,
+// else of the primary screen.
+QRect ScreenAreaOf(CWnd* window)
+{
+    QScreen* screen = nullptr;
+    if (window) {
+        RECT r;
+        window->GetWindowRect(&r);
+        screen = QGuiApplication::screenAt(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// Centred on the owner, else on the screen, and moved into the screen's free
+// area where that leaves some of it outside (a tall box over a small owner
+// near the screen's edge went off the screen with its buttons).
 QRect CentredOn(CWnd* owner, QSize size)
 {
-    QRect area(0, 0, 1024, 768);
+    QRect area = ScreenAreaOf(owner);
+    const QRect screen = area;
     if (owner) {
         RECT r;
         owner->GetWindowRect(&r);
         area = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        area = screen->availableGeometry();
     }
-    return QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    QRect place(area.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    place.moveLeft(std::max(screen.left(), std::min(place.left(), screen.right() + 1 - size.width())));
+    place.moveTop(std::max(screen.top() + kFrameTop, std::min(place.top(), screen.bottom() + 1 - size.height())));
+    return place;
 }
 
 // The modal dialogs open on this thread, innermost last.
@@ -330,8 +355,9 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
         return FALSE;
     CWnd* target = CWnd::FromHandle(msg->hwnd);
     // Multi-line edits keep Enter and Tab for themselves.
+    // A read-only one (a long box text) leaves them to the dialog.
     const bool wantsKeys = target && target->GetClassName().CompareNoCase(u"Edit") == 0
-                           && (target->GetStyle() & ES_MULTILINE);
+                           && (target->GetStyle() & ES_MULTILINE) && !(target->GetStyle() & ES_READONLY);
     switch (msg->wParam) {
     case VK_RETURN: {
         if (wantsKeys)
@@ -447,20 +473,7 @@ public:
     }
 
 protected:
-    SIZE DialogSize() const override
-    {
-        const int buttons = int(ButtonIds().size());
-        const int width =
-            std::max(buttons * 82 + 20, std::min(480 + TextLeft(), int(m_text.GetLength()) * 7 + 24 + TextLeft()));
-        // The label's height as its widget will wrap the text: an estimate by characters fell a line
-        // short for long paths and the box cut off its last line.
-        const QFontMetrics metrics(QApplication::font("QLabel"));
-        const int textHeight = metrics
-                                   .boundingRect(QRect(0, 0, std::max(width - 16 - TextLeft(), 1), 1 << 20),
-                                                 Qt::AlignLeft | Qt::TextWordWrap, ToQString(m_text))
-                                   .height();
-        return SIZE{width, std::max(60 + std::max(textHeight, 16), Icon() ? kIconTop + kIconSide + 46 : 0)};
-    }
+    SIZE DialogSize() const override { return Measure().size; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message == WM_PAINT && Icon()) {
@@ -489,9 +502,18 @@ protected:
     }
     void CreateControls() override
     {
-        const SIZE size = DialogSize();
-        m_label.Create(m_text, WS_CHILD | WS_VISIBLE | SS_LEFT, RECT{TextLeft(), 12, size.cx - 16, size.cy - 44}, this,
-                       0xFFFF);
+        const Layout layout = Measure();
+        const SIZE size = layout.size;
+        const RECT textRect{TextLeft(), 12, size.cx - 16, size.cy - 44};
+        if (layout.scrolls) {
+            // Read-only, so Enter and Tab still reach the box's buttons; the
+            // text can be selected and copied whole.
+            m_scroller.CreateEx(WS_EX_CLIENTEDGE, u"Edit", m_text,
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY, textRect,
+                                this, kTextId);
+        } else {
+            m_label.Create(m_text, WS_CHILD | WS_VISIBLE | SS_LEFT, textRect, this, kTextId);
+        }
         const std::vector<int> ids = ButtonIds();
         const int defaultIndex = std::min<int>(int((m_type >> 8) & 0xF), int(ids.size()) - 1);
         int x = (size.cx - int(ids.size()) * 82 + 7) / 2;
@@ -535,6 +557,46 @@ protected:
 
 private:
     static constexpr int kIconLeft = 14;
+    static constexpr UINT kTextId = 0xFFFF;
+    // A box whose text scrolls is this wide (where the screen allows), so
+    // long paths break into fewer lines.
+    static constexpr int kScrollingWidth = 640;
+
+    struct Layout {
+        SIZE size{};
+        bool scrolls = false;  ///< the text shows in a scrolling field
+    };
+
+    /// The height of the text wrapped into `width` pixels, as the label's
+    /// widget wraps it: an estimate by characters fell a line short for long
+    /// paths and the box cut off its last line.
+    int TextHeight(int width) const
+    {
+        const QFontMetrics metrics(QApplication::font("QLabel"));
+        return metrics
+            .boundingRect(QRect(0, 0, std::max(width, 1), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, ToQString(m_text))
+            .height();
+    }
+
+    /// The box's client size: its text's, as wide as it needs up to a limit.
+    /// A box never grows past the screen's free height: a text taller than
+    /// that (a list of many files) shows in a scrolling field and the box
+    /// takes the height the screen leaves, so its buttons stay on the screen.
+    Layout Measure() const
+    {
+        const int buttons = int(ButtonIds().size());
+        const int least = buttons * 82 + 20;
+        int width = std::max(least, std::min(480 + TextLeft(), int(m_text.GetLength()) * 7 + 24 + TextLeft()));
+        const int iconHeight = Icon() ? kIconTop + kIconSide + 46 : 0;
+        const int height = std::max(60 + std::max(TextHeight(width - 16 - TextLeft()), 16), iconHeight);
+        const QRect screen = ScreenAreaOf(CDialog::OwnerFor(m_pParentWnd));
+        const int room = std::max(screen.height() - kFrameTop - kFrameHeight, iconHeight);
+        if (height <= room)
+            return Layout{SIZE{width, height}, false};
+        width = std::max(least, std::min(std::max(width, kScrollingWidth), screen.width() - 16));
+        return Layout{SIZE{width, room}, true};
+    }
+
     static constexpr int kIconTop = 12;
     static constexpr int kIconSide = 32;
 
@@ -610,6 +672,7 @@ private:
     CString m_caption;
     UINT m_type;
     CStatic m_label;
+    CWnd m_scroller;
     std::vector<std::unique_ptr<CButton>> m_buttons;
 };
 

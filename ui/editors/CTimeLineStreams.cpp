@@ -349,8 +349,12 @@ void CTimeLineAudio::AcceptFile(const CAssetToken& token)
         CAssetPinHolder pin;
         CAsset* asset = CAssetManager::Instance().GetAsset(token, &pin);
         auto* info = asset ? dynamic_cast<CAudioInfo*>(asset->GetInterface(ASSET_CAP_AUDIO_INFO)) : nullptr;
-        if (!info || info->GetStreamCount() < 1)
+        // A picture, a video without sound, a file that cannot be read:
+        // refused naming the file and why, as every refusal of a file is.
+        if (!info || info->GetStreamCount() < 1) {
+            ShowNoSoundError(token);
             return;
+        }
     }
     int created = 0;
     if (!EnsureTrack(created))
@@ -358,7 +362,7 @@ void CTimeLineAudio::AcceptFile(const CAssetToken& token)
     const int code = m_pTrack->SetAudio(token, 0, m_stream);
     if (code != 0) {
         DeleteCreatedTrack(created);
-        ShowAudioCompatError(code);
+        ShowAudioCompatErrorFor(code, token);
         return;
     }
     NotifyTrackChanged(created);
@@ -533,11 +537,7 @@ void CTimeLineSubpic::AcceptFile(const CAssetToken& token)
         ShowMediaLoadError(code, assets.ExpectedPath(token));
         return;
     }
-    if (noRoom > 0) {
-        CString text;
-        text.Format(CResString(kNoRoomText), noRoom);
-        AppMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    }
+    ShowSubtitlesLeftOut(token, noRoom);
     NotifyTrackChanged(created);
 }
 

@@ -69,7 +69,6 @@ public:
     static constexpr UINT kEmptyRowText = 309;
     static constexpr UINT kBrowseText = 202;
     static constexpr UINT kFrameRateQuestion = 532;
-    static constexpr UINT kNoRoomText = 266;
     CTimeLineSubpic();
     static const CTimeLineBarFactory& Factory();
     DWORD GetDropKind() override { return DROP_ON_SUBPIC_BAR; }

@@ -447,7 +447,7 @@ void CWndMenuEditor::SetAudio(bool fromFile)
         token = CWndMenuCanvas::TokenOfPath(path);
     }
     if (const int code = menu->SetAudio(token)) {
-        ShowAudioCompatError(code);
+        ShowAudioCompatErrorFor(code, token);
         return;
     }
     m_canvas.RefreshMenu();
@@ -489,7 +489,7 @@ void CWndMenuEditor::ApplyToAllMenus(UINT id)
     // undo step, and the refusals are not passed over in silence.
     CGlobal::Instance().NotifyChange(this, ChangeHint::MENU_CHANGED, MenuChange::WHOLE);
     if (refused)
-        ShowAudioCompatError(refused);
+        ShowAudioCompatErrorFor(refused, menu->GetAudio());
 }
 
 int CWndMenuEditor::AddLinkedMenu(CDvdMenu* menu, int width, int height)

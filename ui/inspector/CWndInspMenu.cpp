@@ -292,7 +292,7 @@ void CWndInspMenuGen::OnAudioChosen()
             CAssetToken token;
             const int code = CAssetManager::Instance().MakeToken(path, token);
             if (code != 0)
-                ShowAudioCompatError(code);
+                ShowMediaLoadError(code, path);
             else
                 chosen = token;
         }
@@ -302,7 +302,7 @@ void CWndInspMenuGen::OnAudioChosen()
     if (!(chosen == current)) {
         const int code = m_menu->SetAudio(chosen);
         if (code != 0) {
-            ShowAudioCompatError(code);
+            ShowAudioCompatErrorFor(code, chosen);
             m_menu->SetAudio(current);
         } else {
             UpdateDuration();

@@ -180,20 +180,22 @@ BOOL CDropHandlerAudio::DropOnMenu(CWnd*, CDvdMenu* menu, UINT)
     if (!menu || streams < 1)
         return FALSE;
     if (const int status = menu->SetAudio(m_token)) {
-        ShowAudioCompatError(status);
+        ShowAudioCompatErrorFor(status, m_token);
         return FALSE;
     }
     return TRUE;
 }
 
-BOOL CDropHandlerAudio::DropOnTimeline(DWORD kinds, int bar, int, CDvdTrack* track, UINT)
+BOOL CDropHandlerAudio::DropOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track, UINT command)
 {
     int streams = 0;
     AudioInfo(streams);
-    if (!(kinds & DROP_ON_AUDIO_BAR) || !track || streams < 1)
+    if (!(kinds & DROP_ON_AUDIO_BAR) || !track)
         return FALSE;
+    if (streams < 1)
+        return CDropHandlerFile::DropOnTimeline(kinds, bar, compact, track, command);
     if (const int status = track->SetAudio(m_token, 0, bar)) {
-        ShowAudioCompatError(status);
+        ShowAudioCompatErrorFor(status, m_token);
         return FALSE;
     }
     return TRUE;
@@ -335,7 +337,7 @@ CDvdTrack* CDropHandlerVideo::MakeTrack()
     AudioInfo(streams);
     for (int i = 0; i < streams; ++i) {
         if (const int status = track->SetAudio(m_token, i, i))
-            ShowAudioCompatError(status);
+            ShowAudioCompatErrorFor(status, m_token);
     }
     m_created = track;
     return track;
@@ -376,7 +378,7 @@ BOOL CDropHandlerVideo::MenuCommand(CWnd* window, CDvdMenu* menu, UINT command)
         return TRUE;
     case DropCmd::VIDEO_MENU_AUDIO:
         if (const int status = menu->SetAudio(m_token)) {
-            ShowAudioCompatError(status);
+            ShowAudioCompatErrorFor(status, m_token);
             return FALSE;
         }
         return TRUE;
@@ -384,7 +386,7 @@ BOOL CDropHandlerVideo::MenuCommand(CWnd* window, CDvdMenu* menu, UINT command)
         menu->GetBackground()->SetVisual(&visual);
         // A video without sound keeps the menu silent without a word.
         if (const int status = menu->SetAudio(m_token); status && status != ASSET_NO_AUDIO)
-            ShowAudioCompatError(status);
+            ShowAudioCompatErrorFor(status, m_token);
         return TRUE;
     default:
         return FALSE;
@@ -408,6 +410,12 @@ BOOL CDropHandlerVideo::DropOnButton(CWnd*, CDvdMenuButton* item, UINT command)
 
 BOOL CDropHandlerVideo::DropOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track, UINT command)
 {
+    if (!(kinds & DROP_ON_VIDEO_BAR) && (kinds & DROP_ON_AUDIO_BAR)) {
+        int streams = 0;
+        AudioInfo(streams);
+        if (streams < 1)
+            return CDropHandlerFile::DropOnTimeline(kinds, bar, compact, track, command);
+    }
     return Used(TimelineCommand(kinds, bar, compact, track, command));
 }
 
@@ -503,7 +511,7 @@ BOOL CDropHandlerVideo::TimelineCommand(DWORD kinds, int bar, int compact, CDvdT
         if (slot < 0)
             return result;
         if (const int status = track->SetAudio(m_token, s, slot))
-            ShowAudioCompatError(status);
+            ShowAudioCompatErrorFor(status, m_token);
         else
             result = TRUE;
     }
@@ -547,10 +555,10 @@ CTextList* CDropHandlerTextList::TextList(CAssetPinHolder& pin) const
     return list && list->GetCount() >= 1 ? list : nullptr;
 }
 
-CMenu* CDropHandlerTextList::GetMenuOnTimeline(DWORD kinds, int, int, CDvdTrack* track)
+CMenu* CDropHandlerTextList::GetMenuOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track)
 {
     if (!(kinds & DROP_ON_SUBPIC_BAR))
-        return nullptr;
+        return CDropHandlerFile::GetMenuOnTimeline(kinds, bar, compact, track);
     const bool pal = IsPalFor(track);
     CAssetPinHolder pin;
     CTextList* list = TextList(pin);
@@ -584,8 +592,10 @@ CMenu* CDropHandlerTextList::GetMenuOnTimeline(DWORD kinds, int, int, CDvdTrack*
     return menu;
 }
 
-BOOL CDropHandlerTextList::DropOnTimeline(DWORD kinds, int bar, int, CDvdTrack* track, UINT command)
+BOOL CDropHandlerTextList::DropOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track, UINT command)
 {
+    if (kinds & DROP_ON_AUDIO_BAR)
+        return CDropHandlerFile::DropOnTimeline(kinds, bar, compact, track, command);
     if (!track || !(kinds & DROP_ON_SUBPIC_BAR))
         return FALSE;
     CAssetPinHolder pin;
@@ -603,11 +613,7 @@ BOOL CDropHandlerTextList::DropOnTimeline(DWORD kinds, int bar, int, CDvdTrack* 
         if (track->ImportSubtitles(m_token, bar, &noRoom) != 0)
             return FALSE;
     }
-    if (noRoom > 0) {
-        CString text;
-        text.Format(CResString(kSubtitlesNoRoomText), noRoom);
-        AppMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    }
+    ShowSubtitlesLeftOut(m_token, noRoom);
     return TRUE;
 }
 

@@ -35,6 +35,15 @@ CDropHandlerShell::~CDropHandlerShell()
     CAssetManager::Instance().ReleaseDragFolder(m_folderHold, m_dropMade != FALSE);
 }
 
+CMenu* CDropHandlerShell::NoChoices()
+{
+    if (!m_empty) {
+        m_empty = std::make_unique<CMenu>();
+        m_empty->CreatePopupMenu();
+    }
+    return m_empty.get();
+}
+
 void CDropHandlerShell::FreePopup()
 {
     if (m_menu)
@@ -60,15 +69,6 @@ CMenu* CDropHandlerShell::LoadPopup(UINT id, UINT defaultCommand)
 BOOL CDropHandlerUnusable::Accepts(DWORD)
 {
     return TRUE;
-}
-
-CMenu* CDropHandlerUnusable::NoChoices()
-{
-    if (!m_empty) {
-        m_empty = std::make_unique<CMenu>();
-        m_empty->CreatePopupMenu();
-    }
-    return m_empty.get();
 }
 
 CMenu* CDropHandlerUnusable::GetMenuOnMenu(CWnd*, CDvdMenu*) { return NoChoices(); }
@@ -120,6 +120,22 @@ BOOL CDropHandlerFile::DropOnImageControl(CWnd* window)
     return image ? image->DropAssetToken(m_token) : FALSE;
 }
 
+CMenu* CDropHandlerFile::GetMenuOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track)
+{
+    if (kinds & DROP_ON_AUDIO_BAR)
+        return NoChoices();
+    return CDropHandlerShell::GetMenuOnTimeline(kinds, bar, compact, track);
+}
+
+BOOL CDropHandlerFile::DropOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track, UINT command)
+{
+    if (kinds & DROP_ON_AUDIO_BAR) {
+        ShowNoSoundError(m_token);
+        return FALSE;
+    }
+    return CDropHandlerShell::DropOnTimeline(kinds, bar, compact, track, command);
+}
+
 namespace {
 
 // The suffix of a menu choice naming an audio stream, by its format word.
@@ -165,7 +181,7 @@ CMenu* CDropHandlerAudio::GetMenuOnTimeline(DWORD kinds, int, int, CDvdTrack*)
 
 BOOL CDropHandlerImage::Accepts(DWORD kinds)
 {
-    return (kinds & (DROP_ON_MENU_CANVAS | DROP_ON_IMAGE_CONTROL)) != 0;
+    return (kinds & (DROP_ON_MENU_CANVAS | DROP_ON_IMAGE_CONTROL | DROP_ON_AUDIO_BAR)) != 0;
 }
 
 CMenu* CDropHandlerImage::GetMenuOnMenu(CWnd*, CDvdMenu*)
@@ -185,7 +201,7 @@ CMenu* CDropHandlerImage::GetMenuOnButton(CWnd*, CDvdMenuButton*)
 
 BOOL CDropHandlerLayered::Accepts(DWORD kinds)
 {
-    return (kinds & (DROP_ON_MENU_CANVAS | DROP_ON_IMAGE_CONTROL)) != 0;
+    return (kinds & (DROP_ON_MENU_CANVAS | DROP_ON_IMAGE_CONTROL | DROP_ON_AUDIO_BAR)) != 0;
 }
 
 CMenu* CDropHandlerLayered::GetMenuOnMenu(CWnd*, CDvdMenu*)
@@ -233,7 +249,7 @@ CMenu* CDropHandlerVideo::GetMenuOnTimeline(DWORD kinds, int, int compact, CDvdT
     int streams = 0;
     CAudioInfo* audio = AudioInfo(streams);
     if (!videoBar && streams < 1)
-        return nullptr;
+        return CDropHandlerFile::GetMenuOnTimeline(kinds, 0, compact, track);
     if (videoBar && track && track->GetVideo() == m_token)
         return nullptr;
 
@@ -278,7 +294,7 @@ CMenu* CDropHandlerVideo::GetMenuOnTimeline(DWORD kinds, int, int compact, CDvdT
 
 BOOL CDropHandlerTextList::Accepts(DWORD kinds)
 {
-    return (kinds & DROP_ON_SUBPIC_BAR) != 0;
+    return (kinds & (DROP_ON_SUBPIC_BAR | DROP_ON_AUDIO_BAR)) != 0;
 }
 
 BOOL CDropHandlerMenuStyle::Accepts(DWORD kinds)

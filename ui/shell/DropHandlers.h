@@ -99,9 +99,6 @@ constexpr UINT LAYERED_REPLACE_VISUAL = 34028;
 constexpr UINT WIDGET_DROPZONE = 34044;
 }  // namespace DropCmd
 
-/// Text shown when some subtitles found no room (a format taking the count).
-constexpr UINT kSubtitlesNoRoomText = 266;
-
 /// The base of payload objects of the program's own that know their handler.
 /// It carries no data; derived classes add theirs.
 class CDropObjCObject : public CObject {
@@ -132,9 +129,12 @@ protected:
     /// cannot be loaded.
     CMenu* LoadPopup(UINT id, UINT defaultCommand = 0);
     void FreePopup();
+    /// An empty popup: the window takes the drag without a strip of choices.
+    CMenu* NoChoices();
 
 private:
     std::unique_ptr<CMenu> m_menu;
+    std::unique_ptr<CMenu> m_empty;
     int m_folderHold = 0;
 };
 
@@ -159,9 +159,7 @@ public:
     BOOL RefuseDrop() override;
 
 private:
-    CMenu* NoChoices();
     std::vector<std::pair<CString, int>> m_files;
-    std::unique_ptr<CMenu> m_empty;
 };
 
 /// Handlers of a dropped media file, held as its token.
@@ -171,6 +169,12 @@ public:
     const CAssetToken& GetToken() const { return m_token; }
     /// Hands the file's path to the image control.
     BOOL DropOnImageControl(CWnd* window) override;
+    /// A file that gives no sound on a track's audio row: the row takes the
+    /// drag without a strip of choices, and the drop names the file and says
+    /// why it gives no sound (a picture, a video without sound), changing
+    /// nothing. Null and TRUE (the base's answers) on other rows.
+    CMenu* GetMenuOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track) override;
+    BOOL DropOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track, UINT command) override;
 
 protected:
     /// The file's asset, or null.

@@ -2,9 +2,11 @@
 
 #include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
+#include "assets/mpeg/CMpgAudioDecoder.h"
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
 #include "core/text/MediaReasons.h"
+#include "model/import/SubtitleTextList.h"
 #include "platform/win/CDialog.h"
 #include "ui/controls/CMsgBoxHook.h"
 
@@ -85,6 +87,19 @@ void ShowNoSubtitlesError(LPCTSTR path)
     ShowFileRefusal(path, CResString(kNoSubtitleText));
 }
 
+void ShowSubtitlesLeftOut(const CAssetToken& token, int noRoom)
+{
+    constexpr UINT kNoRoomText = 266;
+    CString text;
+    if (noRoom > 0)
+        text.Format(CResString(kNoRoomText), noRoom);
+    const CString skipped = SkippedSubtitlesLine(token, CAssetManager::Instance().ExpectedPath(token));
+    if (!skipped.IsEmpty())
+        text += (text.IsEmpty() ? CString() : kLineBreak + kLineBreak) + skipped;
+    if (!text.IsEmpty())
+        AppMessageBox(text, kWarning);
+}
+
 void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files)
 {
     if (files.size() == 1) {
@@ -147,21 +162,66 @@ void ShowVideoCompatErrorFor(int code, const CAssetToken& token)
     ShowVideoCompatError(code, name, video);
 }
 
-void ShowAudioCompatError(int code)
+void ShowAudioCompatError(int code, LPCTSTR path)
 {
     if (code == MPEG_INDEX_FAIL) {
         AppMessageBoxId(358, kWarning);
         return;
     }
-    CString text;
+    // The file first, as a header that says what is wrong with it, then why.
+    constexpr UINT kNotForDvd = 362, kNotWithMenus = 498;
+    constexpr UINT kNamedNotForDvd = 560, kNamedNotWithMenus = 727;
     UINT header = 0;
     UINT detail = 0;
-    if (AudioCompatTextIds(code, header, detail)) {
-        if (header)
-            text = CResString(header, RESSTR_COLON) + kLineBreak;
-        text += CResString(detail);
-    } else {
-        text = CResString(362, RESSTR_PERIOD);
+    if (!AudioCompatTextIds(code, header, detail)) {
+        ShowFileRefusal(path, CResString(362, RESSTR_PERIOD));
+        return;
     }
+    if (header != kNotForDvd && header != kNotWithMenus) {
+        ShowFileRefusal(path, CResString(detail));
+        return;
+    }
+    CString text;
+    text.Format(CResString(header == kNotForDvd ? kNamedNotForDvd : kNamedNotWithMenus), path ? path : u"");
+    text += kLineBreak + CResString(detail);
     AppMessageBox(text, kWarning);
+}
+
+void ShowAudioCompatErrorFor(int code, const CAssetToken& token)
+{
+    ShowAudioCompatError(code, CAssetManager::Instance().ExpectedPath(token));
+}
+
+void ShowNoSoundError(const CAssetToken& token)
+{
+    constexpr UINT kNoSound = 716, kPicture = 717, kSubtitles = 718, kHalfRateMpeg = 719;
+    CAssetManager& assets = CAssetManager::Instance();
+    const CString path = assets.ExpectedPath(token);
+    CAssetPinHolder pin;
+    CAsset* asset = token.IsEmpty() ? nullptr : assets.GetAsset(token, &pin);
+    if (!asset) {
+        const int code = assets.GetLastError();
+        // MPEG-2 audio (half the MPEG-1 rates) is no audio the program
+        // reads; its user hears what it is rather than that the type is
+        // unknown.
+        CString file;
+        CMpgAudioDecoder header;
+        if (code == FILE_WRONG_TYPE && assets.GetFilePath(token, file, CAssetManager::PATH_FILE) == 0 &&
+            header.ReadFileHeader(file) && header.m_version != CMpgAudioDecoder::kMpeg1 && header.m_rate > 0) {
+            CString reason;
+            reason.Format(CResString(kHalfRateMpeg), header.m_rate);
+            ShowFileRefusal(path, reason);
+            return;
+        }
+        ShowMediaLoadError(code == 0 ? ASSET_INVALID : code, path);
+        return;
+    }
+    // A video gives pictures too: it is a video without sound.
+    const bool video = asset->GetInterface(ASSET_CAP_MPEG_VIDEO) != nullptr;
+    UINT reason = kNoSound;
+    if (!video && (asset->GetInterface(ASSET_CAP_IMAGE) || asset->GetInterface(ASSET_CAP_LAYERED)))
+        reason = kPicture;
+    else if (asset->GetInterface(ASSET_CAP_TEXT_LIST))
+        reason = kSubtitles;
+    ShowFileRefusal(path, CResString(reason));
 }

@@ -33,6 +33,10 @@ void ShowMediaLoadError(int code, LPCTSTR path);
 void ShowFileRefusal(LPCTSTR path, const CString& reason);
 /// A subtitle file from which no subtitle could be read, named.
 void ShowNoSubtitlesError(LPCTSTR path);
+/// After subtitles of the token's file came in: one box saying how many
+/// found no room, and which the file gives that have no length (named with
+/// their lines); nothing when neither happened.
+void ShowSubtitlesLeftOut(const CAssetToken& token, int noRoom);
 /// The same for several files at once, in one message: each file named with
 /// why it cannot be used (for one file, the message above).
 void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files);
@@ -46,5 +50,11 @@ bool ShowVideoDamage(CMpegVideo& video, LPCTSTR path);
 void ShowVideoCompatError(int code, LPCTSTR fileName, CMpegVideo* video = nullptr);
 /// The same for the video file of a token, named in the header.
 void ShowVideoCompatErrorFor(int code, const CAssetToken& token);
-/// Why an audio file does not suit a disc or this menu.
-void ShowAudioCompatError(int code);
+/// Why an audio file does not suit a disc or this menu, naming the file.
+void ShowAudioCompatError(int code, LPCTSTR path);
+/// The same for the file of a token.
+void ShowAudioCompatErrorFor(int code, const CAssetToken& token);
+/// A file chosen or dropped for a track's sound that holds none, named with
+/// why: a picture, a subtitle file, a file without a sound stream, MPEG-2
+/// audio at a rate a disc does not take, or why it cannot be read at all.
+void ShowNoSoundError(const CAssetToken& token);

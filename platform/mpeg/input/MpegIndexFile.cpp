@@ -98,7 +98,12 @@ bool GetInfo(const uint8_t* in, bool image, MpegStreamInfo& info) {
     return true;
 }
 
+// The figure a variable-rate MPEG-1 stream's header marker (0x3FFFF units of 400 bit/s) reads
+// as: files written before such a stream's rate was measured hold it, and are read again.
+constexpr double kVariableRateMarkerRate = 0x3FFFF * 400.0;
+
 bool ReadableVersion(uint32_t version, const MpegStreamInfo& info) {
+    if (info.mpeg2 == 0 && info.bitRate == kVariableRateMarkerRate) return false;
     return version == kVersion || (version >= kFirstVersion && version < kVersion && info.damagedPictures == 0);
 }
 

@@ -88,6 +88,7 @@ struct ScanState {
     int samePosition = 0;
     bool awaitingSecondField = false;
     std::vector<int64_t> presentation;  // per picture, for codecs ordered by time stamp (not MPEG video)
+    int64_t videoBytes = 0;             // of every video packet taken, for a rate the header does not give
 };
 
 // Keeps the position of a picture packet and how many picture packets
@@ -103,10 +104,15 @@ void CountSamePosition(ScanState& scan, int64_t packetPosition) {
 }
 
 // Bits per second of the first sequence header; 0 where it gives no usable figure (none
-// seen, 0, or 0x3FFFF, which marks a variable-rate MPEG-1 stream).
+// seen, or 0). A variable-rate MPEG-1 stream marks its header 0x3FFFF (104 Mbit/s read as a
+// figure): its rate is the one its pictures run at, their bytes over their playing time.
 double SequenceBitRate(const ScanState& scan) {
     const MpegSequenceHeader& s = scan.sequence;
-    if (!scan.sawSequence || s.bitRateValue <= 0 || (s.bitRateValue == 0x3FFFF && !s.hasExtension)) return 0.0;
+    if (!scan.sawSequence || s.bitRateValue <= 0) return 0.0;
+    if (s.bitRateValue == 0x3FFFF && !s.hasExtension) {
+        const double seconds = s.FrameRate() > 0.0 ? static_cast<double>(scan.fields) / (2.0 * s.FrameRate()) : 0.0;
+        return seconds > 0.0 ? static_cast<double>(scan.videoBytes) * 8.0 / seconds : 0.0;
+    }
     return static_cast<double>(s.bitRateValue) * 400.0;
 }
 
@@ -130,6 +136,7 @@ int TakePacket(MpegInputEngine& engine, const MpegStreamRecord& record, ScanStat
     SpillTable<MpegIndexPicture>& pictures = engine.pictures;
     MpegIndexPicture picture;
     MpegPacketHeaders headers;
+    scan.videoBytes += packet.size;
     if (engine.mpegVideo) {
         headers = ParseMpegPacketHeaders(packet.data, static_cast<std::size_t>(packet.size));
         if (headers.hasSequence && !scan.sawSequence) {

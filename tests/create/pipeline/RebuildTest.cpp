@@ -475,25 +475,31 @@ TEST_F(RebuildTest, FilesTheProjectKeepsInTheCacheFolderAreNeitherWrittenOverNor
 {
     // The user keeps media in the cache folder: a clip under the name the
     // build gives track 2's file ("Track2.vob", named through a link to the
-    // folder, another spelling of the same file) and an elementary video.
-    // Neither a build nor Build > Clear cache replaces or deletes them.
+    // folder, another spelling of the same file), an elementary video and the
+    // subtitle file track 1's subtitles were read from. Neither a build nor
+    // Build > Clear cache replaces or deletes them.
     fs::create_directories(CacheFolder());
     const fs::path clip = CacheFolder() / "Track2.vob";
     const fs::path own = CacheFolder() / "own.m2v";
+    const fs::path subtitles = CacheFolder() / "own.srt";
     ASSERT_TRUE(MakeClip(clip.string(), 8));
     fs::copy_file(Media("a.m2v"), own);
+    std::ofstream(subtitles) << "1\n00:00:00,100 --> 00:00:00,300\nHello\n";
     fs::create_directory_symlink(CacheFolder(), m_root / "shelf");
     const auto token = [](const fs::path& file) {
         CAssetToken made;
         EXPECT_EQ(CAssetManager::Instance().MakeToken(U(file.string()), made), 0) << file;
         return made;
     };
-    ASSERT_EQ(m_project.AddTrack(-1, nullptr)->SetVideo(token(own), TRUE), 0);
+    CDvdTrack* first = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(first->SetVideo(token(own), TRUE), 0);
+    ASSERT_EQ(first->ImportSubtitles(token(subtitles), 0, nullptr), 0);
+    ASSERT_EQ(first->GetSubpicCount(), 1);
     CDvdTrack* second = m_project.AddTrack(-1, nullptr);
     ASSERT_EQ(second->SetVideo(token(m_root / "shelf" / "Track2.vob"), TRUE), 0);
     ASSERT_EQ(second->SetAudio(token(m_root / "shelf" / "Track2.vob"), 0, 0), 0);
     const auto md5 = [](const fs::path& file) { return Capture("md5sum < '" + file.string() + "'"); };
-    const std::map<fs::path, std::string> kept = {{clip, md5(clip)}, {own, md5(own)}};
+    const std::map<fs::path, std::string> kept = {{clip, md5(clip)}, {own, md5(own)}, {subtitles, md5(subtitles)}};
     const auto expectKept = [&](const std::string& after) {
         for (const auto& [file, digest] : kept) {
             ASSERT_TRUE(fs::exists(file)) << after << " deleted " << file;
@@ -512,7 +518,7 @@ TEST_F(RebuildTest, FilesTheProjectKeepsInTheCacheFolderAreNeitherWrittenOverNor
     std::set<std::string> left;
     for (const auto& [name, stamp] : Stamps(CacheFolder()))
         left.insert(name);
-    EXPECT_EQ(left, (std::set<std::string>{"Track2.vob", "own.m2v"}));
+    EXPECT_EQ(left, (std::set<std::string>{"Track2.vob", "own.m2v", "own.srt"}));
 
     // From the cleared cache the next build makes everything again beside them.
     ASSERT_NO_FATAL_FAILURE(BuildDone());

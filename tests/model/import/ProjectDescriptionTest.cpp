@@ -204,7 +204,8 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
 
 // What the project cannot hold is counted out, never dropped without a
 // word: tracks past 99, a menu's buttons past its limit (their files unread),
-// names longer than the program keeps (cut, and quoted by their start).
+// names longer than the program keeps (cut, and quoted by their start; a
+// long name that stays is quoted by its start and end).
 TEST_F(ProjectDescriptionTest, WhatTheProjectCannotHoldIsCountedOut)
 {
     std::string buttons;
@@ -233,7 +234,8 @@ TEST_F(ProjectDescriptionTest, WhatTheProjectCannotHoldIsCountedOut)
             " are kept.",
         "The track named " + longTrackName.substr(0, 60) + "... has a name of 40004 characters in the description: only its first " +
             kept + " are kept.",
-        "The menu " + quotedMenu + "... has 40 buttons in the description; a menu holds at most 36: the last 4 are left out.",
+        "The menu " + std::string(30, 'm') + "..." + std::string(30, 'm') +
+            " has 40 buttons in the description; a menu holds at most 36: the last 4 are left out.",
     };
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(m_project.GetMenuAt(0)->GetButtonCount(), 36);
@@ -241,6 +243,39 @@ TEST_F(ProjectDescriptionTest, WhatTheProjectCannotHoldIsCountedOut)
     EXPECT_EQ(m_project.GetTrackCount(), 99);
     EXPECT_EQ(CString(m_project.GetTrackAt(0)->GetName()), CString::FromUtf8(longTrackName.substr(0, 32767)));
     EXPECT_EQ(CString(m_project.GetTrackAt(98)->GetName()), CString(u"T98"));
+}
+
+// A jump to a menu, button or track the description does not hold leads
+// nowhere, and the jumps that do are named in one line, how many and which.
+// A long name is quoted by its start and end, so names that differ only at
+// their end read apart.
+TEST_F(ProjectDescriptionTest, JumpsThatLeadNowhereAreNamedInOneLine)
+{
+    const std::string film = "A film with a very long name that goes on and on, in " + std::string(20, 'x');
+    const auto quoted = [](const std::string& name) { return name.substr(0, 30) + "..." + name.substr(name.size() - 30); };
+    const std::string buttons = "<button><pos>0,0,9,9</pos><target type=\"3\" index0=\"0\"/></button>"
+                                "<button><pos>0,20,9,29</pos><target type=\"2\" index0=\"0\" index1=\"7\"/></button>";
+    assettest::WriteText(Media("disc.xml"),
+                         Dvd("", "<menus><menu><name>Main</name><bkgnd/><buttons>" + buttons +
+                                     "</buttons></menu></menus><tracks><track><name>" + film +
+                                     " part 1</name><end type=\"1\" index0=\"5\"/></track><track><name>" + film +
+                                     " part 2</name><root type=\"3\" index0=\"9\"/></track></tracks>"
+                                     "<first type=\"3\" index0=\"1\"/><title type=\"1\" index0=\"3\"/>"));
+    CStringList leftOut;
+    ASSERT_TRUE(LoadProjectDescription(m_project, U(Media("disc.xml")), &leftOut));
+    std::vector<std::string> lines;
+    for (POSITION pos = leftOut.GetHeadPosition(); pos;)
+        lines.push_back(leftOut.GetNext(pos).ToUtf8());
+    const std::vector<std::string> expected = {
+        "4 jumps in the description lead to a menu, button or track it does not hold, and lead nowhere: "
+        "the title menu key; the button 2 of the menu Main; the end of the track " +
+        quoted(film + " part 1") + "; the root menu key of the track " + quoted(film + " part 2") + ".",
+    };
+    EXPECT_EQ(lines, expected);
+    // The jumps that lead somewhere are made.
+    EXPECT_EQ(m_project.GetFirstPlay(), m_project.GetTrackAt(1));
+    EXPECT_EQ(m_project.GetMenuAt(0)->GetButtonAt(0)->GetTarget(), m_project.GetTrackAt(0));
+    EXPECT_EQ(m_project.GetMenuAt(0)->GetButtonAt(1)->GetTarget(), nullptr);
 }
 
 TEST_F(ProjectDescriptionTest, ButtonPositionsScaleFromTheBackgroundSize)

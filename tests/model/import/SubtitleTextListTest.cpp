@@ -45,6 +45,43 @@ TEST_F(SubtitleTextListTest, SubRipNamedTxtLoadsThroughTheSecondPass)
     EXPECT_EQ(list->GetColors(colors), 0u);
 }
 
+// Subtitles whose times give them no length (an end before their start, or
+// at it) are left out, and the list keeps the lines they stand on (an empty
+// first line and CR LF line ends counted), for one line that names them all;
+// a frame-numbered file's rate line is no subtitle.
+TEST_F(SubtitleTextListTest, SubtitlesWithoutLengthAreNamedByTheirLines)
+{
+    struct Row {
+        const char* name;
+        const char* file;
+        std::string text;
+        int count;
+        std::vector<int> lines;
+        std::string said;
+    };
+    const Row rows[] = {
+        {"SubRip", "cues.srt",
+         "\n1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:05,000 --> 00:00:04,000\nBackwards\n\n"
+         "3\r\n00:00:06,000 --> 00:00:06,000\r\nNo time\r\n\r\n4\n00:00:07,000 --> 00:00:08,000\nFour\n",
+         2, {7, 11}, ": 2 subtitles end before they start or last no time and were left out (lines 7, 11)."},
+        {"frame-numbered", "cues.sub", "{1}{1}25\n{10}{20}One\n{30}{30}None\n{50}{40}Back\n{60}{70}Two\n", 2, {3, 4},
+         ": 2 subtitles end before they start or last no time and were left out (lines 3, 4)."},
+        {"all with a length", "whole.srt", "1\n00:00:01,000 --> 00:00:02,000\nOne\n", 1, {}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CString path = Write(row.file, row.text);
+        CTextList* list = ListOf(path);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetCount(), row.count);
+        EXPECT_EQ(list->GetSkippedLines(), row.lines);
+        CAssetToken token;
+        ASSERT_EQ(CAssetManager::Instance().MakeToken(path, token), 0);
+        const CString said = SkippedSubtitlesLine(token, u"cues");
+        EXPECT_EQ(said.ToUtf8(), row.said.empty() ? "" : "cues" + row.said);
+    }
+}
+
 TEST_F(SubtitleTextListTest, RateOverrideOutlivesThePurge)
 {
     CTextList* list = ListOf(Write("frames.sub", "{10}{20}a\n"));

@@ -132,6 +132,10 @@ const std::map<UINT, std::string>& NamedTexts()
         {674, "sss"},  {675, "sss"},  {676, ""},     {677, ""},     {678, ""},     {679, ""},
         {680, "ddd"},  {682, "ddd"},  {683, "sddd"}, {684, "sdd"},  {685, "sdd"},  {686, "ssd"},
         {687, "d"},
+        // why a file gives no sound; MPEG-2 audio's rate; audio unlike the other menus', named
+        {716, ""},     {717, ""},     {718, ""},     {719, "d"},    {727, "s"},
+        // jumps of a description that lead nowhere; subtitles without a length
+        {720, "ds"},   {721, "ds"},   {722, "s"},    {723, "s"},    {724, ""},     {725, ""},     {726, "sds"},
         // a video of another format: the format, or no name
         {690, "s"},    {691, ""},
         // the disc library's failures: the track or menu and the reason, a video without pictures

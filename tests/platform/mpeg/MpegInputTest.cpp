@@ -309,6 +309,42 @@ TEST(MpegInputTest, DamagedIndexFilesAreRefused) {
     }
 }
 
+// ffmpeg's MPEG-1 without a maximum rate marks its sequence header "variable
+// rate" (0x3FFFF, 104 Mbit/s read as a figure): the index gives the rate the
+// pictures run at, so such a file is not refused as too fast for a disc. A side
+// file that kept the marker's figure is read again.
+TEST(MpegInputTest, AVariableRateMpeg1StreamIsJudgedByTheRateItRunsAt) {
+    const std::string path = mpegtest::MakeMedia(
+        "vbr1.mpg", "-f lavfi -i testsrc=s=352x288:r=25 -f lavfi -i sine=r=48000 -frames:v 100 -c:v mpeg1video "
+                    "-b:v 1150k -c:a mp2 -t 4 -f mpeg");
+    const std::string video = mpegtest::MakeMedia("vbr1.m1v", "-i '" + path + "' -map 0:v -c copy -f mpeg1video");
+    ASSERT_FALSE(path.empty());
+    ASSERT_FALSE(video.empty());
+    const std::vector<uint8_t> bytes = ReadBytes(video);
+    ASSERT_GT(bytes.size(), 8u);
+    ASSERT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0, 0, 1, 0xB3}));
+    ASSERT_EQ((bytes[8] << 10) | (bytes[9] << 2) | (bytes[10] >> 6), 0x3FFFF) << "no variable-rate marker";
+    const double runs = static_cast<double>(bytes.size()) * 8.0 / (100 / 25.0);
+
+    const std::string index = TempPath("vbr1.vnf");
+    {
+        RecordPtr record = NewRecord();
+        record->mpeg2 = 0;
+        ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+        EXPECT_EQ(record->mpeg2, 0);
+        EXPECT_NEAR(record->bitRate, runs, runs * 0.01);
+        EXPECT_LT(record->bitRate, 9800000.0);
+        ASSERT_EQ(MpegInSaveIndex(record.get(), 0, index.c_str()), MPEGIN_OK);
+    }
+    std::vector<uint8_t> stale = ReadBytes(index);
+    const double marker = 0x3FFFF * 400.0;
+    std::memcpy(&stale[56], &marker, sizeof marker);
+    WriteBytes(index, stale);
+    RecordPtr record = NewRecord();
+    record->fileName = path;
+    EXPECT_EQ(MpegInLoadIndex(record.get(), 0, index.c_str(), 1), MPEGIN_BAD_INDEX);
+}
+
 TEST(MpegInputTest, RecordImageRoundTripAndBounds) {
     MpegStreamInfo info;
     info.streamType = 2;

@@ -359,7 +359,10 @@ TEST_F(DropCommandTest, SubtitleMenusNameTheStandardAndTheFormat)
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(droptest::Items(shown), (std::vector<UINT>{32864}));
     EXPECT_NE(droptest::ItemText(shown, 32864).Find(u" ("), -1);
-    EXPECT_EQ(timed.GetMenuOnTimeline(DROP_ON_AUDIO_BAR, 0, 0, pal), nullptr);
+    // On an audio bar: no choices (the drop says it gives no sound).
+    shown = timed.GetMenuOnTimeline(DROP_ON_AUDIO_BAR, 0, 0, pal);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetMenuItemCount(), 0);
 }
 
 TEST_F(DropCommandTest, SubtitleDropsTimeByTheChosenStandardAndCountWhatFoundNoRoom)
@@ -404,6 +407,35 @@ TEST_F(DropCommandTest, AudioFilesOnTheMenuAndOnAnAudioBar)
     // A file without audio streams sets nothing.
     CDropHandlerAudio silent(SuiteToken("small.png"));
     EXPECT_FALSE(silent.DropOnMenu(&canvas, menu, DropCmd::AUDIO));
+
+    // Files that give no sound, on an audio bar: no choices, and the drop
+    // names the file and says why, setting nothing.
+    CDropHandlerImage picture(SuiteToken("small.png"));
+    CDropHandlerTextList subtitles(SuiteToken("timed.srt"));
+    struct Row {
+        const char* name;
+        CDropHandler* handler;
+        const char16_t* file;
+        UINT reason;
+    } rows[] = {{"picture", &picture, u"small.png", 717},
+                {"subtitles", &subtitles, u"timed.srt", 718},
+                {"no streams", &silent, u"small.png", 717}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(row.handler->Accepts(DROP_ON_AUDIO_BAR));
+        CMenu* strip = row.handler->GetMenuOnTimeline(DROP_ON_AUDIO_BAR, 5, 0, track);
+        if (row.handler != &silent) {
+            ASSERT_NE(strip, nullptr);
+            EXPECT_EQ(strip->GetMenuItemCount(), 0);
+        }
+        ExpectBox();
+        EXPECT_FALSE(row.handler->DropOnTimeline(DROP_ON_AUDIO_BAR, 5, 0, track, DropCmd::AUDIO));
+        EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "no box";
+        const CString text = LastBoxText();
+        EXPECT_NE(text.Find(row.file), -1) << text.ToUtf8();
+        EXPECT_NE(text.Find(CResString(row.reason)), -1) << text.ToUtf8();
+        EXPECT_TRUE(track->GetAudio(stream, 5).IsEmpty());
+    }
 }
 
 TEST_F(DropCommandTest, StylesMakeAndRestyleItems)

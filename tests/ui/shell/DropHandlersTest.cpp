@@ -300,13 +300,15 @@ struct EveryHandler {
 TEST_F(DropFactoryTest, EachHandlerAcceptsItsWindows)
 {
     EveryHandler h;
+    // A picture and a subtitle list take an audio bar too, only to say they
+    // give no sound.
     const DWORD masks[] = {7, 8, 16, 32, 128, 256, 512, 0};
     struct Row {
         CDropHandler* handler;
         const char* accepted;  // one letter per mask above
     } rows[] = {
-        {&h.audio, "10100000"},     {&h.image, "10000010"},       {&h.layered, "10000010"},
-        {&h.video, "11100010"},     {&h.list, "00010000"},        {&h.menuStyle, "10000000"},
+        {&h.audio, "10100000"},     {&h.image, "10100010"},       {&h.layered, "10100010"},
+        {&h.video, "11100010"},     {&h.list, "00110000"},        {&h.menuStyle, "10000000"},
         {&h.zoneStyle, "10000000"}, {&h.buttonStyle, "10000000"}, {&h.widget, "10000000"},
     };
     for (const Row& row : rows) {

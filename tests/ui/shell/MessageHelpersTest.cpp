@@ -115,6 +115,8 @@ TEST(MessageHelpersTest, VideoTable)
     ExpectRows(rows);
 }
 
+// Every refusal of an audio file names it: a header saying what is wrong
+// with it, then why.
 TEST(MessageHelpersTest, AudioTable)
 {
     struct Row {
@@ -122,14 +124,20 @@ TEST(MessageHelpersTest, AudioTable)
         UINT header;
         UINT detail;
     };
-    const Row known[] = {{330, 362, 364}, {331, 362, 365}, {332, 362, 378}, {407, 0, 499}, {411, 498, 493},
-                         {412, 498, 494}, {413, 498, 495}, {414, 498, 496}, {415, 498, 497}};
+    const Row known[] = {{330, 560, 364}, {331, 560, 365}, {332, 560, 378}, {407, 667, 499}, {411, 727, 493},
+                         {412, 727, 494}, {413, 727, 495}, {414, 727, 496}, {415, 727, 497}};
+    const CString path(u"/tmp/Fête.ac3");
+    const auto header = [&](UINT id) {
+        CString text;
+        text.Format(Text(id), path.GetString());
+        return id == 667 ? text + u":" : text;
+    };
     std::vector<BoxRow> rows;
-    for (const Row& row : known) {
-        const CString text = row.header ? Text(row.header, RESSTR_COLON) + kBreak + Text(row.detail) : Text(row.detail);
-        rows.push_back({"known", [code = row.code] { ShowAudioCompatError(code); }, text, kWarning});
-    }
-    rows.push_back({"index", [] { ShowAudioCompatError(313); }, Text(358), kWarning});
-    rows.push_back({"unknown", [] { ShowAudioCompatError(406); }, Text(362, RESSTR_PERIOD), kWarning});
+    for (const Row& row : known)
+        rows.push_back({"known", [code = row.code, &path] { ShowAudioCompatError(code, path); },
+                        header(row.header) + kBreak + Text(row.detail), kWarning});
+    rows.push_back({"index", [&] { ShowAudioCompatError(313, path); }, Text(358), kWarning});
+    rows.push_back({"unknown", [&] { ShowAudioCompatError(406, path); }, header(667) + kBreak + Text(362, RESSTR_PERIOD),
+                    kWarning});
     ExpectRows(rows);
 }
