@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,16 @@ std::string Ffmpeg(const std::string& arguments)
     return status == 0 ? std::string() : out.empty() ? "ffmpeg failed" : out;
 }
 
+// Encodes `seconds` of a 720 x 576 test picture at 25 pictures/s into `path`
+// at a constant `rate` ("8M"), in closed GOPs of `gop` pictures (a VOBU each);
+// empty, or what went wrong.
+std::string EncodeConstantRate(const std::string& path, const std::string& rate, int seconds, int gop)
+{
+    return Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=" + std::to_string(seconds) +
+                  " -c:v mpeg2video -b:v " + rate + " -minrate " + rate + " -maxrate " + rate + " -bufsize 1835k -g " +
+                  std::to_string(gop) + " -bf 2 -flags +cgop -sc_threshold 1000000000 -f mpeg2video '" + path + "'");
+}
+
 // The vob_mux_checker replay finds nothing wrong.
 void ExpectCheckerPasses(const std::string& vob)
 {
@@ -199,6 +210,21 @@ DirectRun MuxDirect(const std::string& video, const std::string& audio, bool lpc
     return run;
 }
 
+// Writes into `folder` a disc of one title from `vob`, with a chapter at
+// the start and at each of `chapters` (seconds); `source` gets its cells.
+void WriteChapterDisc(VarnelDisc& disc, const std::string& vob, std::initializer_list<double> chapters,
+                      const std::string& folder, VarnelVob*& source)
+{
+    VarnelTitleSet* ts = disc.AddTitleSet();
+    source = ts->AddVob(vob);
+    for (const double start : chapters)
+        source->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, start);
+    ts->AddTitle()->AddPgc(2)->AddCells(source->GetCells(), true);
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(disc.Prepare(nullptr), VARNEL_OK);
+    ASSERT_EQ(disc.Write(folder + "/VIDEO_TS", nullptr), VARNEL_OK);
+}
+
 class MuxLeadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -230,15 +256,9 @@ TEST_F(MuxLeadTest, LowRateVideoStaysWithItsAudio)
     ExpectCheckerPasses(vob);
 
     VarnelDisc disc;
-    VarnelTitleSet* ts = disc.AddTitleSet();
-    VarnelVob* source = ts->AddVob(vob);
-    source->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, 3.0);
-    source->AddCell(VarnelCell::FLAG_PROGRAM | VarnelCell::FLAG_CHAPTER, 6.0);
-    ts->AddTitle()->AddPgc(2)->AddCells(source->GetCells(), true);
     const std::string folder = m_dir / "dvd";
-    std::filesystem::create_directory(folder);
-    ASSERT_EQ(disc.Prepare(nullptr), VARNEL_OK);
-    ASSERT_EQ(disc.Write(folder + "/VIDEO_TS", nullptr), VARNEL_OK);
+    VarnelVob* source = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WriteChapterDisc(disc, vob, {3.0, 6.0}, folder, source));
 
     const std::vector<Pack> packs = ReadPacks(folder + "/VIDEO_TS/VTS_01_1.VOB");
     ExpectVideoAtMostOneSecondEarly(packs);
@@ -298,10 +318,7 @@ TEST_F(MuxLeadTest, SubtitlesWaitForTheVobuThatShowsTheirStart)
     const std::string video = m_dir / "busy.m2v";
     const std::string audio = m_dir / "busy.ac3";
     // Closed GOPs of 10 pictures: a VOBU every 0.4 s.
-    ASSERT_EQ(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=6 -c:v mpeg2video -b:v 8M -minrate 8M "
-                     "-maxrate 8M -bufsize 1835k -g 10 -bf 2 -flags +cgop -sc_threshold 1000000000 -f mpeg2video '" +
-                     video + "'"),
-              "");
+    ASSERT_EQ(EncodeConstantRate(video, "8M", 6, 10), "");
     ASSERT_TRUE(muxmedia::WriteAc3(audio, 6));
     // Starts at 2.0, 3.0 and 4.0 s (GOP starts and 0.2 s after one), 0.84 and
     // 4.84 s (a picture after one), 3.96 s (a GOP's last picture) and 1.37 s.
@@ -349,11 +366,7 @@ TEST_F(MuxLeadTest, SubtitlesAtTheRateLimitGoEarlyOnlyWhereTheyMust)
         SCOPED_TRACE(row.name);
         const std::string video = m_dir / (std::string(row.rate) + ".m2v");
         // Closed GOPs of 10 pictures: a VOBU every 0.4 s.
-        ASSERT_EQ(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=6 -c:v mpeg2video -b:v " +
-                         std::string(row.rate) + " -minrate " + row.rate + " -maxrate " + row.rate +
-                         " -bufsize 1835k -g 10 -bf 2 -flags +cgop -sc_threshold 1000000000 -f mpeg2video '" + video +
-                         "'"),
-                  "");
+        ASSERT_EQ(EncodeConstantRate(video, row.rate, 6, 10), "");
         const std::string vob = m_dir / (std::string(row.rate) + ".vob");
         CMuxSession mux;
         ASSERT_EQ(MuxWithSubtitles(mux, video, audio, sup, vob), VARNEL_OK) << VarnelGetLastMessage();
@@ -393,10 +406,7 @@ TEST_F(MuxLeadTest, TheCheckerAndTheMultiplexerFillThePrivateBufferAlike)
         {"52 KB units every 0.4 s with 448 kbit/s AC-3", false, 1, 576},
     };
     const std::string video = m_dir / "six.m2v";
-    ASSERT_EQ(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=6 -c:v mpeg2video -b:v 6M -minrate 6M "
-                     "-maxrate 6M -bufsize 1835k -g 10 -bf 2 -flags +cgop -sc_threshold 1000000000 -f mpeg2video '" +
-                     video + "'"),
-              "");
+    ASSERT_EQ(EncodeConstantRate(video, "6M", 6, 10), "");
     const std::string wave = m_dir / "tone.wav", ac3 = m_dir / "loud.ac3";
     ASSERT_TRUE(muxmedia::WriteWave(wave, 6));
     ASSERT_TRUE(muxmedia::WriteAc3(ac3, 6, 448));
@@ -412,4 +422,70 @@ TEST_F(MuxLeadTest, TheCheckerAndTheMultiplexerFillThePrivateBufferAlike)
         ASSERT_EQ(run.result, MPEGMUX_OK) << run.message;
         ExpectCheckerPasses(vob);
     }
+}
+
+// Two 45 KB units 0.2 s apart, the second one picture before a VOBU ends
+// (closed GOPs of 12 pictures), over 8 Mbit/s with LPCM: the second cannot
+// enter the subpicture buffer before the first is shown, by when the video
+// has run ahead into the next GOP. The next VOBU waits until the unit is in,
+// so a player that starts there (a chapter) never shows it as stale, and one
+// that leaves before it shows it: on a disc with chapters at those VOBUs,
+// each chapter's cells hold the units shown in it.
+TEST_F(MuxLeadTest, ASubtitleUnitNeverLandsInAVobuAfterItsOwn)
+{
+    const std::string video = m_dir / "eight.m2v", audio = m_dir / "tone.wav", sup = m_dir / "pair.sup";
+    ASSERT_EQ(EncodeConstantRate(video, "8M", 6, 12), "");
+    ASSERT_TRUE(muxmedia::WriteWave(audio, 6));
+    std::vector<muxmedia::Subtitle> subtitles;
+    for (const double start : {2.16, 2.36, 4.56, 4.76})
+        subtitles.push_back({start, 0.3, 0, 40, 720, 500});
+    ASSERT_TRUE(muxmedia::WriteSubtitles(sup, subtitles));
+    const std::string vob = m_dir / "pair.vob";
+    CMuxSession mux;
+    mux.SetVideo(video.c_str(), false);
+    mux.AddAudio(audio.c_str(), CMuxSession::AUDIO_LPCM);
+    mux.AddSubpicture(sup.c_str(), true);
+    ASSERT_EQ(mux.Run(vob.c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
+    ExpectCheckerPasses(vob);
+    int units = 0;
+    EXPECT_EQ(UnitsBeforeTheirVobu(vob, units), std::vector<double>{}) << "the starts of units outside their VOBU";
+    EXPECT_EQ(units, static_cast<int>(subtitles.size()));
+    EXPECT_TRUE(mux.GetEarlySubtitles().empty());
+
+    // On a disc with chapters at 2.4 and 4.8 s, the chapter a player jumps to
+    // (its cells as the IFO reader finds them) holds the units shown in it.
+#ifdef TQ_IFO_CHECKER
+    VarnelDisc disc;
+    const std::string folder = m_dir / "dvd";
+    VarnelVob* source = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WriteChapterDisc(disc, vob, {2.4, 4.8}, folder, source));
+    int status = -1;
+    std::istringstream lines(RunTool(std::string(TQ_IFO_CHECKER) + " " + folder + " chapters", &status));
+    ASSERT_EQ(status, 0) << lines.str();
+    std::vector<std::pair<long, long>> chapters; // sector ranges
+    for (std::string line; std::getline(lines, line);) {
+        long chapter = 0, first = 0, last = 0;
+        if (std::sscanf(line.c_str(), "chapter 1.%ld: sectors %ld-%ld", &chapter, &first, &last) == 3)
+            chapters.emplace_back(first, last);
+    }
+    ASSERT_EQ(chapters.size(), 3u) << lines.str();
+    const std::vector<Pack> packs = ReadPacks(folder + "/VIDEO_TS/VTS_01_1.VOB");
+    std::int64_t firstStart = -1;
+    std::vector<std::string> found, expected;
+    for (long sector = 0; sector < static_cast<long>(packs.size()); ++sector) {
+        const Pack& pack = packs[static_cast<std::size_t>(sector)];
+        if (pack.nav && firstStart < 0)
+            firstStart = pack.vobuStart;
+        if (!pack.subpicture || pack.pts < 0)
+            continue;
+        std::size_t chapter = 0;
+        while (chapter < chapters.size() && sector > chapters[chapter].second)
+            ++chapter;
+        const double start = static_cast<double>(pack.pts - firstStart) / kSecond;
+        found.push_back(std::to_string(start).substr(0, 4) + " s in chapter " + std::to_string(chapter + 1));
+        expected.push_back(std::to_string(start).substr(0, 4) + " s in chapter " +
+                           std::to_string(start < 2.4 ? 1 : start < 4.8 ? 2 : 3));
+    }
+    EXPECT_EQ(found, expected);
+#endif
 }

@@ -256,6 +256,20 @@ struct MpegMux {
     // Whether the decoder buffers have room for the next pack of `track`,
     // `privateOccupancy` the bytes in the buffer private stream 1 shares.
     bool HasRoom(Track& track, std::int64_t privateOccupancy) const;
+    // The video opens no VOBU while a timed subtitle unit shown before the
+    // open one ends is not wholly sent: a player starting at the new VOBU (a
+    // chapter's cell) would show that unit as stale, and one leaving after
+    // the open VOBU would never show it.
+    bool VobuOwesSubtitle() const
+    {
+        if (!inVobu || !vobu.video)
+            return false;
+        for (const Track& track : tracks)
+            if (track.role == Role::Subpicture && track.input->timed && !track.Done() &&
+                track.Unit(track.next).pts < vobu.endPts)
+                return true;
+        return false;
+    }
     bool WriteVobu(std::int64_t nextStartPts);
     void BeginVobu(std::int64_t scr, std::int64_t startPts, bool video);
     int BuildPack(Track& track, std::int64_t scr);
@@ -654,6 +668,9 @@ int MpegMux::Schedule()
                     }
                 continue;
             }
+            if (track.role == Role::Video && track.Gop().start == track.sent &&
+                static_cast<std::int64_t>(track.gop) != vobuGop && VobuOwesSubtitle())
+                continue; // the subtitle goes first
             const std::int64_t deadline = track.Removal(track.next);
             if (first == nullptr || deadline < firstDeadline) {
                 first = &track;

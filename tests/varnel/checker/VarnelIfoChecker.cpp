@@ -3,7 +3,9 @@
 // the title search table and the chapter tables agree, and fails on any message the reader
 // logs. Prints the video system and shape of every domain that holds video ("video VMGM PAL
 // 4:3", "video VTSM 1 ...", "video VTS 1 ..."), so a caller can see a disc that mixes PAL and
-// NTSC. Usage: varnel_ifo_checker <folder holding VIDEO_TS>
+// NTSC. With "chapters", prints where each chapter's cells lie in the title set's VOB files
+// ("chapter 1.2: sectors 120-340"), as a player finds a chapter it jumps to.
+// Usage: varnel_ifo_checker <folder holding VIDEO_TS> [chapters]
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
@@ -68,8 +70,9 @@ void Require(bool ok, const char* what, int titleSet)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const bool chapters = argc == 3 && std::string(argv[2]) == "chapters";
+    if (argc != 2 && !chapters) {
+        std::fprintf(stderr, "usage: %s <folder> [chapters]\n", argv[0]);
         return 2;
     }
     dvd_logger_cb logger{Log};
@@ -156,7 +159,18 @@ int main(int argc, char** argv)
                         continue;
                     const pgci_srp_t& srp = vts->vts_pgcit->pgci_srp[pgcn - 1];
                     Require((srp.entry_id & 0x7F) == ttn, "chapter PGC of another title", n);
-                    Require(ttu.ptt[c].pgn >= 1 && ttu.ptt[c].pgn <= srp.pgc->nr_of_programs, "chapter program", n);
+                    const int pgn = ttu.ptt[c].pgn;
+                    Require(pgn >= 1 && pgn <= srp.pgc->nr_of_programs, "chapter program", n);
+                    if (!chapters || pgn < 1 || pgn > srp.pgc->nr_of_programs || !srp.pgc->program_map ||
+                        !srp.pgc->cell_playback)
+                        continue;
+                    // The chapter's cells: from its program's first cell to the next program's.
+                    const int first = srp.pgc->program_map[pgn - 1];
+                    const int end = pgn < srp.pgc->nr_of_programs ? srp.pgc->program_map[pgn] : srp.pgc->nr_of_cells + 1;
+                    if (first >= 1 && end - 1 <= srp.pgc->nr_of_cells && first < end)
+                        std::printf("chapter %d.%d: sectors %u-%u\n", t + 1, c + 1,
+                                    srp.pgc->cell_playback[first - 1].first_sector,
+                                    srp.pgc->cell_playback[end - 2].last_sector);
                 }
                 std::printf("title %d: title set %d, chapters %d\n", t + 1, n, ttu.nr_of_ptts);
             }
