@@ -47,6 +47,9 @@ public:
         m_control->setColumnCount(1);
         m_control->setRootIsDecorated(style & TVS_LINESATROOT);
         m_control->setIndentation(19);
+        // A label wider than the tree is cut in its middle: names that differ
+        // only at their end ("... part 1", "... part 2") still read apart.
+        m_control->setTextElideMode(Qt::ElideMiddle);
         m_control->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_control->viewport()->installEventFilter(&m_dragFilter);
         m_dragFilter.host = this;

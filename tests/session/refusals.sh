@@ -6,7 +6,8 @@
 # another program: each brings a box naming the file and saying why, in the
 # user's words. A description naming 45 missing videos with long paths: the
 # box stays on the screen, its text scrolls and can be selected and copied
-# whole, and its OK button closes it with the mouse.
+# whole, and its OK button closes it with the mouse. Long track names that
+# differ only at their end read apart in the project tree.
 # Usage: refusals.sh <thornquaile> <output folder> <foreign_drag_source>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -105,6 +106,25 @@ xdotool mousemove $((BX + BW / 2)) $((BY + BH - 22)) click 1
 wait_closed "$box" || fail "the box stays after a click on its OK button"
 ok "OK closed the box"
 wait_window "^many.xml - Thornquaile$" >/dev/null || fail "the description did not open"
+shot
+
+step 4 "long names in the project tree"
+# Two tracks whose long names differ only at their end: the tree cuts them
+# in the middle, so each shows its end.
+long="A journey along the coast of the Atlantic with many stops on the way to"
+{
+  echo '<?xml version="1.0" encoding="ISO-8859-1"?>'
+  echo '<dvd type="pal" wide="false"><menus/><tracks>'
+  echo "<track><name>$long Lisbon</name></track><track><name>$long Porto</name></track>"
+  echo '</tracks></dvd>'
+} >"$HOME/names.xml"
+keys ctrl+o
+file_dialog "^Open$" "$HOME/names.xml"
+wait_window "^names.xml - Thornquaile$" >/dev/null || fail "the description did not open"
+focus_main
+pane_areas
+expect_words "$tree" "the project tree" Lisbon Porto
+shot
 quit
 expect_no_crash_report
 echo "refusals passed"
