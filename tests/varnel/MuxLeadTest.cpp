@@ -174,19 +174,22 @@ std::vector<muxmedia::Subtitle> Every(double period, double first, double until,
 }
 
 // One run of the multiplexer through its own interface: the video, one AC-3
-// or LPCM stream and timed subtitle streams.
+// or LPCM stream and timed subtitle streams, which wait for their VOBUs when
+// `hold` is set.
 struct DirectRun {
     int result = MPEGMUX_ERROR;
     std::string message;
+    MpegMuxRunFacts facts;
 };
 
 DirectRun MuxDirect(const std::string& video, const std::string& audio, bool lpcm,
-                    const std::vector<std::string>& subtitles, const std::string& vob)
+                    const std::vector<std::string>& subtitles, const std::string& vob, bool hold = true)
 {
     DirectRun run;
     MpegSetOutputStreamFactory(BufferedFileSink::Create);
     MuxSettings settings;
     MpegMuxDefaultSettings(&settings, kMuxProfileDvd);
+    settings.holdSubtitles = hold ? 1 : 0;
     MpegMux* mux = MpegMuxCreate(VarnelGetCallback, &settings);
     if (mux == nullptr)
         return run;
@@ -204,6 +207,7 @@ DirectRun MuxDirect(const std::string& video, const std::string& audio, bool lpc
         run.result = MpegMuxRun(mux);
         if (run.result != MPEGMUX_OK)
             run.message = VarnelGetLastMessage();
+        MpegMuxGetRunFacts(mux, &run.facts);
     }
     MpegMuxEnd(mux, 0);
     MpegMuxFree(mux);
@@ -488,4 +492,101 @@ TEST_F(MuxLeadTest, ASubtitleUnitNeverLandsInAVobuAfterItsOwn)
     }
     EXPECT_EQ(found, expected);
 #endif
+}
+
+namespace {
+
+// Counts the progress reports of a run: one every 256 packs scheduled.
+class PackCounter : public VarnelEncodeProgress {
+public:
+    bool CanContinue(int, const char*) override
+    {
+        ++reports;
+        return true;
+    }
+    int reports = 0;
+};
+
+} // namespace
+
+// A title whose end needs more than the multiplex rate (14 s at 8 Mbit/s,
+// then 6 s at 9.9 Mbit/s, joined) with 448 kbit/s AC-3 and four subtitle
+// streams of 2 KB units every 0.4 s, staggered by 0.1 s: it fails near 17 s
+// whatever is held, behind some 170 holds. It says so after a few times the
+// packs a run without subtitles schedules before it fails (the progress
+// reports one every 256), where blaming the holds one by one, each with a
+// replay to the same failure, took work that grows with the square of the
+// title.
+TEST_F(MuxLeadTest, AMultiplexThatCannotFitFailsAfterAFewPasses)
+{
+    const std::string video = m_dir / "tail.m2v", audio = m_dir / "loud.ac3";
+    ASSERT_EQ(EncodeConstantRate(m_dir / "body.m2v", "8M", 14, 12), "");
+    ASSERT_EQ(EncodeConstantRate(m_dir / "end.m2v", "9900k", 6, 12), "");
+    {
+        std::ofstream out(video, std::ios::binary);
+        for (const char* part : {"body.m2v", "end.m2v"}) {
+            std::ifstream in(m_dir / part, std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    ASSERT_TRUE(muxmedia::WriteAc3(audio, 20, 448));
+    const std::string vob = m_dir / "tail.vob";
+    PackCounter without;
+    {
+        CMuxSession mux;
+        mux.SetVideo(video.c_str(), false);
+        mux.AddAudio(audio.c_str(), CMuxSession::AUDIO_AC3);
+        ASSERT_EQ(mux.Run(vob.c_str(), &without), VARNEL_MUX_ERROR);
+    }
+    const std::string message = VarnelGetLastMessage();
+    EXPECT_NE(message.find("more than the multiplex rate"), std::string::npos) << message;
+    PackCounter with;
+    CMuxSession mux;
+    mux.SetVideo(video.c_str(), false);
+    mux.AddAudio(audio.c_str(), CMuxSession::AUDIO_AC3);
+    for (int n = 0; n < 4; ++n) {
+        const std::string sup = m_dir / ("small" + std::to_string(n) + ".sup");
+        ASSERT_TRUE(muxmedia::WriteSubtitles(sup, Every(0.4, 0.5 + 0.1 * n, 19.5, 200, 80)));
+        mux.AddSubpicture(sup.c_str(), true);
+    }
+    ASSERT_EQ(mux.Run(vob.c_str(), &with), VARNEL_MUX_ERROR);
+    EXPECT_NE(std::string(VarnelGetLastMessage()).find("more than the multiplex rate"), std::string::npos)
+        << VarnelGetLastMessage();
+    ASSERT_GT(without.reports, 20);
+    EXPECT_LE(with.reports, 6 * without.reports) << "reports of 256 packs without subtitles: " << without.reports;
+}
+
+// Two and four subtitle streams at the rate limit (9.3 Mbit/s with 448 kbit/s
+// AC-3, 45 KB or 23 KB units), where the plan blames holds and goes back
+// while another stream's unit is held too: what the plan scheduled, replays
+// and all, is what a fresh run with its early units schedules (the
+// multiplex), pack for pack.
+TEST_F(MuxLeadTest, TheMultiplexFollowsItsPlanPackForPack)
+{
+    const std::string video = m_dir / "full.m2v", audio = m_dir / "loud.ac3";
+    ASSERT_EQ(EncodeConstantRate(video, "9300k", 6, 10), "");
+    ASSERT_TRUE(muxmedia::WriteAc3(audio, 6, 448));
+    struct Row {
+        int streams;
+        double period, stagger;
+        int height;
+    } const rows[] = {{2, 1.6, 0.8, 500}, {4, 3.2, 0.8, 500}, {4, 1.6, 0.04, 250}, {4, 1.6, 0.4, 250}};
+    int replays = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.streams) + " streams every " + std::to_string(row.period) + " s, " +
+                     std::to_string(row.height) + " rows");
+        std::vector<std::string> sups;
+        for (int n = 0; n < row.streams; ++n) {
+            sups.push_back(m_dir / ("s" + std::to_string(n) + ".sup"));
+            ASSERT_TRUE(
+                muxmedia::WriteSubtitles(sups.back(), Every(row.period, 0.8 + row.stagger * n, 5.5, 720, row.height)));
+        }
+        const std::string vob = m_dir / "plan.vob";
+        const DirectRun run = MuxDirect(video, audio, false, sups, vob);
+        ASSERT_EQ(run.result, MPEGMUX_OK) << run.message;
+        EXPECT_EQ(run.facts.leftPlanAt, -1) << "the first pack where the multiplex left its plan";
+        replays += run.facts.replays;
+        ExpectCheckerPasses(vob);
+    }
+    EXPECT_GT(replays, 0) << "no layout made the plan go back";
 }

@@ -22,6 +22,8 @@ namespace {
 constexpr int PACK = 2048;
 // BuildPack: a unit would arrive after the decoder takes it.
 constexpr int PACK_LATE = -1;
+// The plan's record of a navigation pack (else the stream's index).
+constexpr std::uint8_t TRACE_NAV = 0xFF;
 constexpr int PACK_HEADER = 14;
 constexpr std::int64_t MUX_RATE_UNITS = 25200; // 50 bytes/s each: 10.08 Mbit/s
 constexpr std::int64_t BYTES_PER_SECOND = MUX_RATE_UNITS * 50;
@@ -216,7 +218,13 @@ struct MpegMux {
     // cannot be held for their VOBU are found (see MuxHoldPlan).
     bool planning = false;
     MuxHoldPlan holds;
+    std::vector<Track*> held; // Schedule: the tracks whose unit is held at this pack
     std::int64_t privateAudioBuffers = 0; // the buffers of the audio streams in private stream 1
+    // The stream of every pack the plan scheduled (TRACE_NAV: a VOBU's first);
+    // the multiplex checks that it schedules the same.
+    std::vector<std::uint8_t> planTrace;
+    bool followsPlan = false;
+    MpegMuxRunFacts facts;
     std::vector<MpegMuxEarlyUnit> early; // units sent before the VOBU that shows them
     int progressBase = 0, progressSpan = 100;
 
@@ -270,6 +278,17 @@ struct MpegMux {
                 return true;
         return false;
     }
+    // Notes the stream of the pack scheduled now: the plan keeps it, the
+    // multiplex compares it with the plan's.
+    void Trace(std::uint8_t stream)
+    {
+        if (planning) {
+            planTrace.push_back(stream);
+            ++facts.planPacks;
+        } else if (followsPlan && facts.leftPlanAt < 0 && (packs >= planTrace.size() || planTrace[packs] != stream)) {
+            facts.leftPlanAt = packs;
+        }
+    }
     bool WriteVobu(std::int64_t nextStartPts);
     void BeginVobu(std::int64_t scr, std::int64_t startPts, bool video);
     int BuildPack(Track& track, std::int64_t scr);
@@ -279,6 +298,7 @@ struct MpegMux {
     void RestoreSchedule(const ScheduleState& state);
     bool Replan();
     int Schedule();
+    int Plan();
     int Run();
 };
 
@@ -606,6 +626,7 @@ void MpegMux::RestoreSchedule(const ScheduleState& state)
     now = state.now;
     sentBytes = state.sentBytes;
     packs = state.packs;
+    planTrace.resize(state.packs);
     inVobu = state.inVobu;
     vobu.video = state.vobuVideo;
     vobu.startPts = state.vobuStartPts;
@@ -621,9 +642,9 @@ bool MpegMux::Replan()
     if (!planning)
         return false;
     ScheduleState state;
-    switch (holds.Blame(state)) {
+    switch (holds.Blame(now, state)) {
     case MuxHoldPlan::Retry::None: return false;
-    case MuxHoldPlan::Retry::FromStart: ResetSchedule(); return true;
+    case MuxHoldPlan::Retry::FromStart: ResetSchedule(); planTrace.clear(); return true;
     case MuxHoldPlan::Retry::FromState: RestoreSchedule(state); return true;
     }
     return false;
@@ -635,11 +656,10 @@ int MpegMux::Schedule()
 {
     for (;;) {
         // The track whose next byte is needed first, among those the decoder
-        // has room for; `first` the same with the held subtitles counted.
+        // has room for and whose unit is not held.
         Track* best = nullptr;
         std::int64_t bestDeadline = 0;
-        Track* first = nullptr;
-        std::int64_t firstDeadline = 0;
+        held.clear();
         std::int64_t wake = -1;
         bool left = false;
         // Private stream 1 carries AC-3, DTS, LPCM and subpictures through one buffer.
@@ -672,12 +692,10 @@ int MpegMux::Schedule()
                 static_cast<std::int64_t>(track.gop) != vobuGop && VobuOwesSubtitle())
                 continue; // the subtitle goes first
             const std::int64_t deadline = track.Removal(track.next);
-            if (first == nullptr || deadline < firstDeadline) {
-                first = &track;
-                firstDeadline = deadline;
-            }
-            if (WaitsForItsVobu(track))
+            if (WaitsForItsVobu(track)) {
+                held.push_back(&track);
                 continue; // the video moving on to a later GOP frees it
+            }
             if (best == nullptr || deadline < bestDeadline) {
                 best = &track;
                 bestDeadline = deadline;
@@ -685,11 +703,16 @@ int MpegMux::Schedule()
         }
         if (!left)
             return MPEGMUX_OK;
-        // A hold changes the multiplex only where the held unit would have
-        // gone now; the plan goes back to this state should that fail.
-        if (planning && first != best) {
-            const auto stream = static_cast<std::size_t>(first - tracks.data());
-            holds.NoteHold(stream, first->next, [this] { return SaveSchedule(); });
+        // A hold changes the multiplex first where the held unit would have
+        // gone, had it not been held: now, when it would have been chosen
+        // (the earliest deadline, the first track of equal ones). Marked
+        // early, the plan goes back to this state.
+        for (std::size_t k = 0; planning && k < held.size(); ++k) {
+            Track* track = held[k];
+            const std::int64_t deadline = track->Removal(track->next);
+            if (best == nullptr || deadline < bestDeadline || (deadline == bestDeadline && track < best))
+                holds.NoteHold(static_cast<std::size_t>(track - tracks.data()), track->next,
+                               [this] { return SaveSchedule(); });
         }
         if (best == nullptr) {
             if (wake <= now) {
@@ -729,6 +752,7 @@ int MpegMux::Schedule()
                 vobu.endPts = videoTrack.Gop().endPts;
                 vobuGop = static_cast<std::int64_t>(videoTrack.gop);
             }
+            Trace(TRACE_NAV);
             now += PACK_TICKS;
             ++packs;
             continue;
@@ -739,6 +763,7 @@ int MpegMux::Schedule()
                 early.push_back({StreamNumber(*best), (unit.pts - shift) / 300});
         }
         const std::int64_t before = best->sent;
+        Trace(static_cast<std::uint8_t>(best - tracks.data()));
         if (const int built = BuildPack(*best, now); built != MPEGMUX_OK) {
             if (built == PACK_LATE && Replan())
                 continue;
@@ -755,6 +780,21 @@ int MpegMux::Schedule()
                 return MPEGMUX_STOPPED;
         }
     }
+}
+
+// Finds the units that go early: schedules the whole multiplex without
+// writing it, replanning from a noted state at each failure a hold may have
+// caused. 0, MPEGMUX_ERROR or MPEGMUX_STOPPED.
+int MpegMux::Plan()
+{
+    planning = true;
+    ResetSchedule();
+    progressSpan = 50;
+    const int planned = Schedule();
+    facts.replays = static_cast<int>(holds.Replays());
+    facts.passPacks = packs;
+    planning = false;
+    return planned;
 }
 
 int MpegMux::Run()
@@ -789,17 +829,18 @@ int MpegMux::Run()
     for (const Track& track : tracks)
         if (track.role == Role::Audio && track.id == 0xBD)
             privateAudioBuffers += track.buffer;
-    // With subtitles to hold, a plan first finds the units that must go early;
-    // the multiplex then follows it pack for pack.
-    if (timedSubtitles) {
-        ResetSchedule();
-        planning = true;
-        progressSpan = 50;
-        const int planned = Schedule();
-        planning = false;
-        if (planned != MPEGMUX_OK)
+    facts = MpegMuxRunFacts{};
+    planTrace.clear();
+    if (settings.holdSubtitles == 0)
+        holds.MarkAllEarly();
+    // With subtitles to hold, a plan first finds the units that must go
+    // early; the multiplex then follows it pack for pack.
+    if (timedSubtitles && settings.holdSubtitles != 0) {
+        if (const int planned = Plan(); planned != MPEGMUX_OK)
             return planned;
+        followsPlan = true;
         progressBase = 50;
+        progressSpan = 50;
     }
     ResetSchedule();
 
@@ -823,7 +864,10 @@ int MpegMux::Run()
     if (untimed)
         Aux(MPEGSTREAM_HIGHLIGHT);
 
-    if (const int status = Schedule(); status != MPEGMUX_OK)
+    const int status = Schedule();
+    followsPlan = false;
+    facts.passPacks = packs;
+    if (status != MPEGMUX_OK)
         return status;
     for (const Track& track : tracks)
         if (track.input->TablesFailed())
@@ -997,6 +1041,14 @@ int MpegMuxEarlyUnits(const MpegMux* mux, MpegMuxEarlyUnit* units, int capacity)
     for (int i = 0; i < capacity && units != nullptr && i < static_cast<int>(early.size()); ++i)
         units[i] = early[static_cast<std::size_t>(i)];
     return static_cast<int>(early.size());
+}
+
+int MpegMuxGetRunFacts(const MpegMux* mux, MpegMuxRunFacts* facts)
+{
+    if (mux == nullptr || facts == nullptr)
+        return MPEGMUX_ERROR;
+    *facts = mux->facts;
+    return MPEGMUX_OK;
 }
 
 void MpegMuxFree(MpegMux* mux)

@@ -4,13 +4,18 @@
 // VOBU's video; near the multiplex rate this can make a unit of some stream
 // arrive after its decoding time, where sending the subtitle earlier would
 // have spread its packs over the spare rate before. So the multiplexer plans
-// first: it schedules every pack without writing any, noting the state each
-// time it starts to hold a unit. When the plan fails, the unit held last is
-// marked to go early (as if it were never held) and the plan carries on from
-// the state before that hold: everything up to there is the same with or
-// without the mark. A failure with no hold behind it is one the multiplex
-// would meet without holding anything, so a multiplex that works without
-// holds always works with them. Internal to the multiplexer.
+// first: it schedules every pack without writing any. A held unit changes the
+// schedule first at the pack where it would have been sent had it not been
+// held; the plan notes the state there. When the plan fails, the unit held
+// last is marked to go early (as if it were never held) and the plan carries
+// on from its noted state: up to there a run with the mark is the same as one
+// without, so the plan always equals a fresh run with the marks it has.
+//
+// A failure met again at (or a little after) the same point blames more units
+// at once (one, one, two, four, ...), so the replays a failure costs grow with
+// the log of the holds behind it, never with the title. A failure with no hold behind
+// it is one the multiplex would meet without holding anything. Internal to
+// the multiplexer.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,16 +53,22 @@ public:
     enum class Retry { None, FromStart, FromState };
     /// Holds whose state is kept; an older one that is blamed starts the plan over.
     static constexpr std::size_t kKeptStates = 256;
+    /// A failure this soon after the last one's point (1 s of 27 MHz ticks)
+    /// counts as that one met again: blaming a unit may put it off a little.
+    static constexpr std::int64_t kSameFailure = 27000000;
 
     /// Forgets every hold and mark; `unitCounts`: units of each stream.
     void Reset(const std::vector<std::size_t>& unitCounts);
+    /// Marks every unit early: nothing is held.
+    void MarkAllEarly();
     /// True when `unit` of `stream` is not to be held.
     bool IsEarly(std::size_t stream, std::size_t unit) const
     {
         return stream < m_early.size() && unit < m_early[stream].size() && m_early[stream][unit];
     }
-    /// The plan holds `unit` of `stream`; the first time since the plan
-    /// reached this point, `save` gives the state to carry on from.
+    /// The plan holds `unit` of `stream` where it would otherwise send it; the
+    /// first time since the plan reached this point, `save` gives the state
+    /// to carry on from.
     template <typename Save>
     void NoteHold(std::size_t stream, std::size_t unit, Save&& save)
     {
@@ -68,10 +79,14 @@ public:
         if (m_holds.size() > kKeptStates)
             m_holds[m_holds.size() - kKeptStates - 1].state.reset();
     }
-    /// The plan failed: marks the unit held last as early. None when nothing
-    /// was held (the failure stands); FromState with `state` the state before
-    /// that hold; FromStart when that state was not kept.
-    Retry Blame(ScheduleState& state);
+    /// The plan failed with its clock at `at`: marks the units held last as
+    /// early (one, or more when the failure comes again by the last one's
+    /// point and kSameFailure after). None when nothing was held (the failure stands);
+    /// FromState with `state` the state before the oldest of them; FromStart
+    /// when that state was not kept.
+    Retry Blame(std::int64_t at, ScheduleState& state);
+    /// The failures blamed so far.
+    std::size_t Replays() const { return m_replays; }
 
 private:
     struct Hold {
@@ -82,6 +97,9 @@ private:
     std::vector<std::vector<bool>> m_early;
     std::vector<Hold> m_holds;          // in the order the plan met them
     std::vector<std::size_t> m_noted;   // per stream: 1 + the unit held last, 0: none
+    std::int64_t m_failedAt = -1;       // the latest point a failure was met
+    std::size_t m_blamedThere = 0;      // units blamed for failures up to that point
+    std::size_t m_replays = 0;
 };
 
 } // namespace tq::mpeg::mux

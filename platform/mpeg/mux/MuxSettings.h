@@ -19,6 +19,10 @@ struct MuxSettings {
     /// 0: one output file; else a file is continued in the next numbered one
     /// at the first VOBU start that would take it past this many bytes.
     std::int64_t splitSize = 0;
+    /// Non-zero: a timed subtitle unit waits for the VOBU whose pictures show
+    /// its start where the rate allows; 0: every unit goes as soon as the
+    /// rate allows.
+    std::int32_t holdSubtitles = 1;
 };
 
 /// Fills the defaults of profile. Profiles other than the DVD one get the
