@@ -3,6 +3,7 @@
 #include "assets/mpeg/CMpgAudioDecoder.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "core/files/CBufferedFile.h"
+#include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
 
 #include <cstring>
@@ -147,6 +148,18 @@ int ParseMpegAudioFile(LPCTSTR path, CAudioFileFacts& facts)
     facts.kbps = header.m_kbps;
     facts.channels = header.m_mode == CMpgAudioDecoder::kSingleChannel ? 1 : 2;
     return 0;
+}
+
+CString OtherMpegAudioReason(LPCTSTR path)
+{
+    constexpr UINT kOtherMpegAudioText = 719;
+    CMpgAudioDecoder header;
+    if (!path || !header.ReadFileHeader(path) || header.m_version == CMpgAudioDecoder::kMpeg1 || header.m_layer < 1 ||
+        header.m_layer > 3 || header.m_rate <= 0)
+        return CString();
+    CString reason;
+    reason.Format(CResString(kOtherMpegAudioText), header.m_rate);
+    return reason;
 }
 
 std::int64_t CountAc3FileSamples(LPCTSTR path)

@@ -3,6 +3,7 @@
 // parser answers 0 with the facts filled, 206 when the file is not of its kind, or 200 when
 // it cannot be opened or read.
 
+#include "platform/mfc/CString.h"
 #include "platform/mfc/WinTypes.h"
 
 #include <cstdint>
@@ -22,6 +23,11 @@ struct CAudioFileFacts {
 int ParseAc3File(LPCTSTR path, CAudioFileFacts& facts);
 int ParseWaveFile(LPCTSTR path, CAudioFileFacts& facts);
 int ParseMpegAudioFile(LPCTSTR path, CAudioFileFacts& facts);
+
+/// Why a file cannot be used that the MPEG audio parser refuses as of the wrong type
+/// because it holds MPEG-2 or MPEG-2.5 audio (half or a quarter of the MPEG-1 rates),
+/// naming its rate; empty for every other file.
+CString OtherMpegAudioReason(LPCTSTR path);
 
 /// Samples per channel of an AC-3 file (1536 per frame); 0 when none can be counted.
 std::int64_t CountAc3FileSamples(LPCTSTR path);

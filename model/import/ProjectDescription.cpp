@@ -2,6 +2,7 @@
 
 #include "assets/core/CAssetManager.h"
 #include "assets/core/CAssetToken.h"
+#include "assets/loaders/CAudioInfoParsers.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/files/CPathString.h"
 #include "core/files/CXmlFile.h"
@@ -298,10 +299,13 @@ private:
         if (m_leftOut)
             m_leftOut->AddTail(LeftOutLine(path, owner, menu, reason));
     }
-    /// The same for a refusal's code (ASSET_CANNOT_LOAD: the manager says why).
+    /// The same for a refusal's code (ASSET_CANNOT_LOAD: the manager says why;
+    /// a file of MPEG-2 audio is named as such).
     void Refused(const CString& path, const CString& owner, bool menu, int code, const CString& videoFormat = CString())
     {
-        LeftOut(path, owner, menu, MediaRefusalReason(code == ASSET_CANNOT_LOAD ? AssetFailure() : code, videoFormat));
+        const int why = code == ASSET_CANNOT_LOAD ? AssetFailure() : code;
+        const CString other = why == FILE_WRONG_TYPE ? OtherMpegAudioReason(path) : CString();
+        LeftOut(path, owner, menu, other.IsEmpty() ? MediaRefusalReason(why, videoFormat) : other);
     }
 
     /// True when the path names a file that can be read; else names it with

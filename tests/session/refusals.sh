@@ -2,8 +2,8 @@
 # Files refused in the real program are named with why, and a long list fits
 # the screen. A picture, a video without sound, MPEG-2 audio at 24 kHz and a
 # 44.1 kHz WAVE file chosen for a track's audio row (its menu's "Choose a
-# file..."), and a picture and a video without sound dragged onto it from
-# another program: each brings a box naming the file and saying why, in the
+# file..."), and a picture, a video without sound and the MPEG-2 audio
+# dragged onto it from another program: each brings a box naming the file and saying why, in the
 # user's words. A description naming 45 missing videos with long paths: the
 # box stays on the screen, its text scrolls and can be selected and copied
 # whole, and its OK button closes it with the mouse. Long track names that
@@ -53,7 +53,7 @@ done
 shot
 
 step 2 "files dragged onto the audio row"
-for file in picture.jpg:"not sound" silent.mpg:"holds no sound"; do
+for file in picture.jpg:"not sound" silent.mpg:"holds no sound" half.mp2:"mpeg-2 audio at 24000"; do
   why=${file#*:}
   file=${file%%:*}
   stranger "$file"

@@ -1,8 +1,8 @@
 #include "ui/shell/MessageHelpers.h"
 
 #include "assets/core/CAssetManager.h"
+#include "assets/loaders/CAudioInfoParsers.h"
 #include "assets/mpeg/CAssetMpeg.h"
-#include "assets/mpeg/CMpgAudioDecoder.h"
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
 #include "core/text/MediaReasons.h"
@@ -59,9 +59,14 @@ void ShowMediaLoadError(int code)
 namespace {
 
 // Why a file cannot be used; a code without a text of its own (the file could
-// not be read as what its name says) reads as damaged.
-CString MediaLoadReason(int code)
+// not be read as what its name says) reads as damaged. MPEG-2 audio is no
+// audio the program reads: its user hears what it is rather than that the
+// type is unknown.
+CString MediaLoadReason(int code, LPCTSTR path)
 {
+    if (code == FILE_WRONG_TYPE)
+        if (CString other = OtherMpegAudioReason(path); !other.IsEmpty())
+            return other;
     return CResString(MediaLoadTextId(code), RESSTR_PERIOD);
 }
 
@@ -69,7 +74,7 @@ CString MediaLoadReason(int code)
 
 void ShowMediaLoadError(int code, LPCTSTR path)
 {
-    ShowFileRefusal(path, MediaLoadReason(code));
+    ShowFileRefusal(path, MediaLoadReason(code, path));
 }
 
 void ShowFileRefusal(LPCTSTR path, const CString& reason)
@@ -109,7 +114,7 @@ void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files)
     constexpr UINT kFilesHeader = 681;
     CString text = CResString(kFilesHeader, RESSTR_COLON);
     for (const auto& [path, code] : files)
-        text += kLineBreak + path + u": " + MediaLoadReason(code);
+        text += kLineBreak + path + u": " + MediaLoadReason(code, path);
     AppMessageBox(text, kWarning);
 }
 
@@ -194,25 +199,13 @@ void ShowAudioCompatErrorFor(int code, const CAssetToken& token)
 
 void ShowNoSoundError(const CAssetToken& token)
 {
-    constexpr UINT kNoSound = 716, kPicture = 717, kSubtitles = 718, kHalfRateMpeg = 719;
+    constexpr UINT kNoSound = 716, kPicture = 717, kSubtitles = 718;
     CAssetManager& assets = CAssetManager::Instance();
     const CString path = assets.ExpectedPath(token);
     CAssetPinHolder pin;
     CAsset* asset = token.IsEmpty() ? nullptr : assets.GetAsset(token, &pin);
     if (!asset) {
         const int code = assets.GetLastError();
-        // MPEG-2 audio (half the MPEG-1 rates) is no audio the program
-        // reads; its user hears what it is rather than that the type is
-        // unknown.
-        CString file;
-        CMpgAudioDecoder header;
-        if (code == FILE_WRONG_TYPE && assets.GetFilePath(token, file, CAssetManager::PATH_FILE) == 0 &&
-            header.ReadFileHeader(file) && header.m_version != CMpgAudioDecoder::kMpeg1 && header.m_rate > 0) {
-            CString reason;
-            reason.Format(CResString(kHalfRateMpeg), header.m_rate);
-            ShowFileRefusal(path, reason);
-            return;
-        }
         ShowMediaLoadError(code == 0 ? ASSET_INVALID : code, path);
         return;
     }

@@ -27,7 +27,8 @@ void ShowFileCreateErrorMsg(LPCTSTR path);
 /// Why a file could not become a medium of the project.
 void ShowMediaLoadError(int code);
 /// The same naming the file; a code without a text of its own (the file
-/// could not be read as what its name says) reports the file as damaged.
+/// could not be read as what its name says) reports the file as damaged, and
+/// a file of MPEG-2 audio refused as of the wrong type is named as such.
 void ShowMediaLoadError(int code, LPCTSTR path);
 /// A file refused for the reason given (a sentence), naming it.
 void ShowFileRefusal(LPCTSTR path, const CString& reason);

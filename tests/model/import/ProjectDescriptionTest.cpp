@@ -144,7 +144,8 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
     ASSERT_TRUE(fixtures::RunCommandsTogether(
         {fixtures::FfmpegCommand("-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -c:v mpeg2video -f vob",
                                  Media("small.mpg")),
-         fixtures::FfmpegCommand("-f lavfi -i sine=sample_rate=44100:duration=1 -c:a ac3", Media("cd.ac3"))}));
+         fixtures::FfmpegCommand("-f lavfi -i sine=sample_rate=44100:duration=1 -c:a ac3", Media("cd.ac3")),
+         fixtures::FfmpegCommand("-f lavfi -i sine=sample_rate=24000:duration=1 -c:a mp2 -b:a 64k", Media("half.mp2"))}));
     const std::string longName = std::string(300, 'n') + ".mpg";
     struct Row {
         const char* name;
@@ -158,6 +159,9 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
          "small.mpg of the track T is left out. Its picture size is not a"},
         {"a sound of 44.1 kHz", "<audio>cd.ac3</audio>", "",
          "cd.ac3 of the track T is left out. This audio cannot go on a DVD. Its sample rate is not 48 kHz."},
+        {"MPEG-2 audio at 24 kHz", "<audio>half.mp2</audio>", "",
+         "half.mp2 of the track T is left out. It holds MPEG-2 audio at 24000 Hz; a DVD takes MPEG audio only as MPEG-1 "
+         "at 48 kHz."},
         {"a text file as the audio", "<audio>notes.txt</audio>", "",
          "notes.txt of the track T is left out. The program cannot read files of this type."},
         {"a device as the video", "<video>/dev/zero</video>", "",
