@@ -6,6 +6,7 @@
 #include "bench/BenchSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -17,6 +18,17 @@ namespace varnelbench {
 
 using bench::Clock;
 using bench::Seconds;
+
+// Runs `command` (a shell line that writes `path`) unless `path` is there
+// already and not empty: inputs are made once and kept for reruns.
+inline bool Make(const std::string& path, const std::string& command)
+{
+    if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0)
+        return true;
+    std::printf("making %s ...\n", path.c_str());
+    std::fflush(stdout);
+    return std::system(command.c_str()) == 0;
+}
 
 // A fresh folder under the temporary folder (TMPDIR when set), removed with
 // everything in it when the bench ends; Path() is empty when none could be made.

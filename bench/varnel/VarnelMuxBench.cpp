@@ -21,21 +21,7 @@
 #include <filesystem>
 #include <string>
 
-
 using namespace varnelbench;
-
-namespace {
-
-bool Make(const std::string& path, const std::string& command)
-{
-    if (std::filesystem::exists(path) && std::filesystem::file_size(path) > 0)
-        return true;
-    std::printf("making %s ...\n", path.c_str());
-    std::fflush(stdout);
-    return std::system(command.c_str()) == 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

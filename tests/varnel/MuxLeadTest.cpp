@@ -4,8 +4,6 @@
 // the packs themselves, with the buffer replay of vob_mux_checker and with a
 // player when one is installed.
 
-#include "platform/mpeg/mux/MpegMux.h"
-#include "varnel/BufferedFileSink.h"
 #include "varnel/CMuxSession.h"
 #include "varnel/VarnelCell.h"
 #include "varnel/VarnelDisc.h"
@@ -171,47 +169,6 @@ std::vector<muxmedia::Subtitle> Every(double period, double first, double until,
     for (double start = first; start < until; start += period)
         subtitles.push_back({start, 0.3, 0, 40, width, height});
     return subtitles;
-}
-
-// One run of the multiplexer through its own interface: the video, one AC-3
-// or LPCM stream and timed subtitle streams, which wait for their VOBUs when
-// `hold` is set.
-struct DirectRun {
-    int result = MPEGMUX_ERROR;
-    std::string message;
-    MpegMuxRunFacts facts;
-};
-
-DirectRun MuxDirect(const std::string& video, const std::string& audio, bool lpcm,
-                    const std::vector<std::string>& subtitles, const std::string& vob, bool hold = true)
-{
-    DirectRun run;
-    MpegSetOutputStreamFactory(BufferedFileSink::Create);
-    MuxSettings settings;
-    MpegMuxDefaultSettings(&settings, kMuxProfileDvd);
-    settings.holdSubtitles = hold ? 1 : 0;
-    MpegMux* mux = MpegMuxCreate(VarnelGetCallback, &settings);
-    if (mux == nullptr)
-        return run;
-    const auto add = [&](std::uint8_t id, std::uint8_t subId, std::uint32_t kind, const std::string& path) {
-        std::uint8_t record[kMuxStreamRecordSize] = {id, subId};
-        for (int i = 0; i < 4; ++i)
-            record[kMuxRecordKind + i] = static_cast<std::uint8_t>(kind >> (8 * i));
-        return MpegMuxAddStream(mux, record, path.c_str(), 0) == MPEGMUX_OK;
-    };
-    bool added = MpegMuxSetOutput(mux, 0, vob.c_str()) == MPEGMUX_OK && add(0, 0, MPEGMUX_KIND_VIDEO, video) &&
-                 add(0xBD, lpcm ? 0xA0 : 0x80, MPEGMUX_KIND_AUDIO, audio);
-    for (std::size_t n = 0; n < subtitles.size() && added; ++n)
-        added = add(0xBD, static_cast<std::uint8_t>(0x20 + n), MPEGMUX_KIND_TIMED_SUBPICTURE, subtitles[n]);
-    if (added) {
-        run.result = MpegMuxRun(mux);
-        if (run.result != MPEGMUX_OK)
-            run.message = VarnelGetLastMessage();
-        MpegMuxGetRunFacts(mux, &run.facts);
-    }
-    MpegMuxEnd(mux, 0);
-    MpegMuxFree(mux);
-    return run;
 }
 
 // Writes into `folder` a disc of one title from `vob`, with a chapter at
@@ -422,7 +379,7 @@ TEST_F(MuxLeadTest, TheCheckerAndTheMultiplexerFillThePrivateBufferAlike)
             ASSERT_TRUE(muxmedia::WriteSubtitles(sups.back(), Every(0.4, 1.03 + 0.1 * n, 5.5, 720, row.height)));
         }
         const std::string vob = m_dir / "full.vob";
-        const DirectRun run = MuxDirect(video, row.lpcm ? wave : ac3, row.lpcm, sups, vob);
+        const muxmedia::DirectRun run = muxmedia::MuxDirect(video, row.lpcm ? wave : ac3, row.lpcm, sups, vob);
         ASSERT_EQ(run.result, MPEGMUX_OK) << run.message;
         ExpectCheckerPasses(vob);
     }
@@ -582,7 +539,7 @@ TEST_F(MuxLeadTest, TheMultiplexFollowsItsPlanPackForPack)
                 muxmedia::WriteSubtitles(sups.back(), Every(row.period, 0.8 + row.stagger * n, 5.5, 720, row.height)));
         }
         const std::string vob = m_dir / "plan.vob";
-        const DirectRun run = MuxDirect(video, audio, false, sups, vob);
+        const muxmedia::DirectRun run = muxmedia::MuxDirect(video, audio, false, sups, vob);
         ASSERT_EQ(run.result, MPEGMUX_OK) << run.message;
         EXPECT_EQ(run.facts.leftPlanAt, -1) << "the first pack where the multiplex left its plan";
         replays += run.facts.replays;

@@ -1,8 +1,11 @@
 #pragma once
 // Media for the multiplexer tests: our own MPEG-2 video and MPEG audio, AC-3
 // from the ffmpeg tool, a 16-bit WAVE file written here, and subtitle streams
-// from our subpicture writer.
+// from our subpicture writer; and a run of the multiplexer through its own
+// interface.
 
+#include "platform/mpeg/mux/MpegMux.h"
+#include "varnel/BufferedFileSink.h"
 #include "varnel/CD3DFrameSource.h"
 #include "varnel/CMuxSession.h"
 #include "varnel/VarnelError.h"
@@ -128,6 +131,47 @@ inline bool WriteSubtitles(const std::string& path, const std::vector<Subtitle>&
             return false;
     }
     return writer.Close() == VARNEL_OK;
+}
+
+// One run of the multiplexer through its own interface: the video, one AC-3
+// or LPCM stream and timed subtitle streams, which wait for their VOBUs when
+// `hold` is set.
+struct DirectRun {
+    int result = MPEGMUX_ERROR;
+    std::string message;
+    MpegMuxRunFacts facts;
+};
+
+inline DirectRun MuxDirect(const std::string& video, const std::string& audio, bool lpcm,
+                    const std::vector<std::string>& subtitles, const std::string& vob, bool hold = true)
+{
+    DirectRun run;
+    MpegSetOutputStreamFactory(BufferedFileSink::Create);
+    MuxSettings settings;
+    MpegMuxDefaultSettings(&settings, kMuxProfileDvd);
+    settings.holdSubtitles = hold ? 1 : 0;
+    MpegMux* mux = MpegMuxCreate(VarnelGetCallback, &settings);
+    if (mux == nullptr)
+        return run;
+    const auto add = [&](std::uint8_t id, std::uint8_t subId, std::uint32_t kind, const std::string& path) {
+        std::uint8_t record[kMuxStreamRecordSize] = {id, subId};
+        for (int i = 0; i < 4; ++i)
+            record[kMuxRecordKind + i] = static_cast<std::uint8_t>(kind >> (8 * i));
+        return MpegMuxAddStream(mux, record, path.c_str(), 0) == MPEGMUX_OK;
+    };
+    bool added = MpegMuxSetOutput(mux, 0, vob.c_str()) == MPEGMUX_OK && add(0, 0, MPEGMUX_KIND_VIDEO, video) &&
+                 add(0xBD, lpcm ? 0xA0 : 0x80, MPEGMUX_KIND_AUDIO, audio);
+    for (std::size_t n = 0; n < subtitles.size() && added; ++n)
+        added = add(0xBD, static_cast<std::uint8_t>(0x20 + n), MPEGMUX_KIND_TIMED_SUBPICTURE, subtitles[n]);
+    if (added) {
+        run.result = MpegMuxRun(mux);
+        if (run.result != MPEGMUX_OK)
+            run.message = VarnelGetLastMessage();
+        MpegMuxGetRunFacts(mux, &run.facts);
+    }
+    MpegMuxEnd(mux, 0);
+    MpegMuxFree(mux);
+    return run;
 }
 
 } // namespace muxmedia
