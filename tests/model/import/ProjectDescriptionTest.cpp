@@ -250,11 +250,13 @@ TEST_F(ProjectDescriptionTest, WhatTheProjectCannotHoldIsCountedOut)
 }
 
 // A jump to a menu, button or track the description does not hold leads
-// nowhere, and the jumps that do are named in one line, how many and which.
-// A long name is quoted by its start and end, so names that differ only at
-// their end read apart.
-TEST_F(ProjectDescriptionTest, JumpsThatLeadNowhereAreNamedInOneLine)
+// nowhere, and the jumps that do are named in one line, how many and which;
+// so are a subtitle file's subtitles without length, by their lines. A long
+// name is quoted by its start and end, so names that differ only at their
+// end read apart.
+TEST_F(ProjectDescriptionTest, JumpsThatLeadNowhereAndSubtitlesWithoutLengthAreNamedOnce)
 {
+    assettest::WriteText(Media("cues.srt"), "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:04,000 --> 00:00:03,000\nBack\n");
     const std::string film = "A film with a very long name that goes on and on, in " + std::string(20, 'x');
     const auto quoted = [](const std::string& name) { return name.substr(0, 30) + "..." + name.substr(name.size() - 30); };
     const std::string buttons = "<button><pos>0,0,9,9</pos><target type=\"3\" index0=\"0\"/></button>"
@@ -262,7 +264,7 @@ TEST_F(ProjectDescriptionTest, JumpsThatLeadNowhereAreNamedInOneLine)
     assettest::WriteText(Media("disc.xml"),
                          Dvd("", "<menus><menu><name>Main</name><bkgnd/><buttons>" + buttons +
                                      "</buttons></menu></menus><tracks><track><name>" + film +
-                                     " part 1</name><end type=\"1\" index0=\"5\"/></track><track><name>" + film +
+                                     " part 1</name><subpic>cues.srt</subpic><end type=\"1\" index0=\"5\"/></track><track><name>" + film +
                                      " part 2</name><root type=\"3\" index0=\"9\"/></track></tracks>"
                                      "<first type=\"3\" index0=\"1\"/><title type=\"1\" index0=\"3\"/>"));
     CStringList leftOut;
@@ -271,7 +273,8 @@ TEST_F(ProjectDescriptionTest, JumpsThatLeadNowhereAreNamedInOneLine)
     for (POSITION pos = leftOut.GetHeadPosition(); pos;)
         lines.push_back(leftOut.GetNext(pos).ToUtf8());
     const std::vector<std::string> expected = {
-        "4 jumps in the description lead to a menu, button or track it does not hold, and lead nowhere: "
+        Media("cues.srt") + ": subtitles that end before they start or last no time are left out (1, on lines 6).",
+        "Jumps to a menu, button or track the description does not hold lead nowhere (4): "
         "the title menu key; the button 2 of the menu Main; the end of the track " +
         quoted(film + " part 1") + "; the root menu key of the track " + quoted(film + " part 2") + ".",
     };
@@ -280,6 +283,7 @@ TEST_F(ProjectDescriptionTest, JumpsThatLeadNowhereAreNamedInOneLine)
     EXPECT_EQ(m_project.GetFirstPlay(), m_project.GetTrackAt(1));
     EXPECT_EQ(m_project.GetMenuAt(0)->GetButtonAt(0)->GetTarget(), m_project.GetTrackAt(0));
     EXPECT_EQ(m_project.GetMenuAt(0)->GetButtonAt(1)->GetTarget(), nullptr);
+    EXPECT_EQ(m_project.GetTrackAt(0)->GetSubpicList(0)->GetCount(), 1);
 }
 
 TEST_F(ProjectDescriptionTest, ButtonPositionsScaleFromTheBackgroundSize)

@@ -63,9 +63,9 @@ TEST_F(SubtitleTextListTest, SubtitlesWithoutLengthAreNamedByTheirLines)
         {"SubRip", "cues.srt",
          "\n1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:05,000 --> 00:00:04,000\nBackwards\n\n"
          "3\r\n00:00:06,000 --> 00:00:06,000\r\nNo time\r\n\r\n4\n00:00:07,000 --> 00:00:08,000\nFour\n",
-         2, {7, 11}, ": 2 subtitles end before they start or last no time and were left out (lines 7, 11)."},
+         2, {7, 11}, ": subtitles that end before they start or last no time are left out (2, on lines 7, 11)."},
         {"frame-numbered", "cues.sub", "{1}{1}25\n{10}{20}One\n{30}{30}None\n{50}{40}Back\n{60}{70}Two\n", 2, {3, 4},
-         ": 2 subtitles end before they start or last no time and were left out (lines 3, 4)."},
+         ": subtitles that end before they start or last no time are left out (2, on lines 3, 4)."},
         {"all with a length", "whole.srt", "1\n00:00:01,000 --> 00:00:02,000\nOne\n", 1, {}, ""},
     };
     for (const Row& row : rows) {

@@ -392,6 +392,22 @@ TEST_F(DropCommandTest, SubtitleDropsTimeByTheChosenStandardAndCountWhatFoundNoR
         EXPECT_EQ(text.Left(2), CString(u"1 ")) << text.ToUtf8();
     }
     EXPECT_FALSE(frames.DropOnTimeline(DROP_ON_SUBPIC_BAR, 3, 0, nullptr, DropCmd::SUBTITLES));
+
+    // A subtitle without room and one that ends before it starts: one box
+    // tells both, the second by its line.
+    fixtures::WriteTextFile(SuiteMedia::Path("mixed.srt"), "1\n00:00:01,000 --> 00:00:03,000\nOne\n\n"
+                                                           "2\n00:00:02,000 --> 00:00:02,500\nInside\n\n"
+                                                           "3\n00:00:05,000 --> 00:00:04,000\nBack\n");
+    CDropHandlerTextList mixed(SuiteToken("mixed.srt"));
+    ExpectBox();
+    ASSERT_TRUE(mixed.DropOnTimeline(DROP_ON_SUBPIC_BAR, 4, 0, pal, DropCmd::SUBTITLES));
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "no box";
+    EXPECT_EQ(pal->GetSubpicList(4)->GetCount(), 1);
+    const std::string said = LastBoxText().ToUtf8();
+    EXPECT_EQ(said.substr(0, 2), "1 ") << said;
+    EXPECT_NE(said.find("mixed.srt: subtitles that end before they start or last no time are left out (1, on lines 10)."),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(DropCommandTest, AudioFilesOnTheMenuAndOnAnAudioBar)
