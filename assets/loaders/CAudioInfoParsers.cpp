@@ -1,5 +1,6 @@
 #include "assets/loaders/CAudioInfoParsers.h"
 
+#include "assets/core/CAsset.h"
 #include "assets/mpeg/CMpgAudioDecoder.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "core/files/CBufferedFile.h"
@@ -160,6 +161,19 @@ CString OtherMpegAudioReason(LPCTSTR path)
     CString reason;
     reason.Format(CResString(kOtherMpegAudioText), header.m_rate);
     return reason;
+}
+
+CString NoSoundReason(CAsset& asset)
+{
+    constexpr UINT kNoSound = 716, kPicture = 717, kSubtitles = 718;
+    // A video gives pictures too: it is a video without sound.
+    const bool video = asset.GetInterface(ASSET_CAP_MPEG_VIDEO) != nullptr;
+    UINT reason = kNoSound;
+    if (!video && (asset.GetInterface(ASSET_CAP_IMAGE) || asset.GetInterface(ASSET_CAP_LAYERED)))
+        reason = kPicture;
+    else if (asset.GetInterface(ASSET_CAP_TEXT_LIST))
+        reason = kSubtitles;
+    return CResString(reason);
 }
 
 std::int64_t CountAc3FileSamples(LPCTSTR path)

@@ -29,5 +29,10 @@ int ParseMpegAudioFile(LPCTSTR path, CAudioFileFacts& facts);
 /// naming its rate; empty for every other file.
 CString OtherMpegAudioReason(LPCTSTR path);
 
+class CAsset;
+/// Why a file taken as sound gives none, by what its asset is: a picture, a
+/// subtitle file, else a file (a video among them) without a sound stream.
+CString NoSoundReason(CAsset& asset);
+
 /// Samples per channel of an AC-3 file (1536 per frame); 0 when none can be counted.
 std::int64_t CountAc3FileSamples(LPCTSTR path);

@@ -308,6 +308,19 @@ private:
         LeftOut(path, owner, menu, other.IsEmpty() ? MediaRefusalReason(why, videoFormat) : other);
     }
 
+    /// The same for a file named as sound: one that is no sound at all (a
+    /// picture, a video without sound) says what it is.
+    void RefusedAsSound(const CString& path, const CAssetToken& token, const CString& owner, bool menu, int code)
+    {
+        CAssetPinHolder pin;
+        CAsset* asset = code == ASSET_NO_AUDIO || code == ASSET_INVALID ? CAssetManager::Instance().GetAsset(token, &pin)
+                                                                         : nullptr;
+        if (asset)
+            LeftOut(path, owner, menu, NoSoundReason(*asset));
+        else
+            Refused(path, owner, menu, code);
+    }
+
     /// True when the path names a file that can be read; else names it with
     /// why (it is missing, no file, unreadable, or its path too long) unless
     /// it is empty, which names no file.
@@ -391,7 +404,7 @@ private:
         }
         if (TokenOf(node.m_audio, owner, true, token)) {
             if (const int code = menu->SetAudio(token); code != 0)
-                Refused(node.m_audio, owner, true, code);
+                RefusedAsSound(node.m_audio, token, owner, true, code);
         }
 
         const double sx = node.m_sizeWidth > 0 ? double(m_canvasWidth) / node.m_sizeWidth : 1.0;
@@ -474,7 +487,7 @@ private:
         }
         if (TokenOf(node.m_audio, owner, false, token)) {
             if (const int code = track->SetAudio(token, 0, 0); code != 0)
-                Refused(node.m_audio, owner, false, code);
+                RefusedAsSound(node.m_audio, token, owner, false, code);
         }
         if (TokenOf(node.m_subtitle, owner, false, token)) {
             // A readable file of a subtitle kind that no reader takes, or

@@ -194,12 +194,17 @@ void ShowAudioCompatError(int code, LPCTSTR path)
 
 void ShowAudioCompatErrorFor(int code, const CAssetToken& token)
 {
+    // A file that is no sound at all, or cannot be read, says which.
+    if (code == ASSET_NO_AUDIO || code == ASSET_INVALID ||
+        (code == ASSET_CANNOT_LOAD && !CAssetManager::Instance().GetAsset(token))) {
+        ShowNoSoundError(token);
+        return;
+    }
     ShowAudioCompatError(code, CAssetManager::Instance().ExpectedPath(token));
 }
 
 void ShowNoSoundError(const CAssetToken& token)
 {
-    constexpr UINT kNoSound = 716, kPicture = 717, kSubtitles = 718;
     CAssetManager& assets = CAssetManager::Instance();
     const CString path = assets.ExpectedPath(token);
     CAssetPinHolder pin;
@@ -209,12 +214,5 @@ void ShowNoSoundError(const CAssetToken& token)
         ShowMediaLoadError(code == 0 ? ASSET_INVALID : code, path);
         return;
     }
-    // A video gives pictures too: it is a video without sound.
-    const bool video = asset->GetInterface(ASSET_CAP_MPEG_VIDEO) != nullptr;
-    UINT reason = kNoSound;
-    if (!video && (asset->GetInterface(ASSET_CAP_IMAGE) || asset->GetInterface(ASSET_CAP_LAYERED)))
-        reason = kPicture;
-    else if (asset->GetInterface(ASSET_CAP_TEXT_LIST))
-        reason = kSubtitles;
-    ShowFileRefusal(path, CResString(reason));
+    ShowFileRefusal(path, NoSoundReason(*asset));
 }

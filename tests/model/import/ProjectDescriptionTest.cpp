@@ -145,7 +145,8 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
         {fixtures::FfmpegCommand("-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -c:v mpeg2video -f vob",
                                  Media("small.mpg")),
          fixtures::FfmpegCommand("-f lavfi -i sine=sample_rate=44100:duration=1 -c:a ac3", Media("cd.ac3")),
-         fixtures::FfmpegCommand("-f lavfi -i sine=sample_rate=24000:duration=1 -c:a mp2 -b:a 64k", Media("half.mp2"))}));
+         fixtures::FfmpegCommand("-f lavfi -i sine=sample_rate=24000:duration=1 -c:a mp2 -b:a 64k", Media("half.mp2")),
+         fixtures::FfmpegCommand("-f lavfi -i color=c=red:size=32x32 -frames:v 1", Media("red.jpg"))}));
     const std::string longName = std::string(300, 'n') + ".mpg";
     struct Row {
         const char* name;
@@ -162,6 +163,9 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
         {"MPEG-2 audio at 24 kHz", "<audio>half.mp2</audio>", "",
          "half.mp2 of the track T is left out. It holds MPEG-2 audio at 24000 Hz; a DVD takes MPEG audio only as MPEG-1 "
          "at 48 kHz."},
+        {"a video without sound as the audio", "<audio>small.mpg</audio>", "",
+         "small.mpg of the track T is left out. It holds no sound."},
+        {"a picture as the audio", "<audio>red.jpg</audio>", "", "red.jpg of the track T is left out. It is a picture, not sound."},
         {"a text file as the audio", "<audio>notes.txt</audio>", "",
          "notes.txt of the track T is left out. The program cannot read files of this type."},
         {"a device as the video", "<video>/dev/zero</video>", "",
