@@ -513,30 +513,41 @@ TEST_F(MuxLeadTest, AMultiplexThatCannotFitFailsAfterAFewPasses)
     EXPECT_LE(with.reports, 6 * without.reports) << "reports of 256 packs without subtitles: " << without.reports;
 }
 
-// Two and four subtitle streams at the rate limit (9.3 Mbit/s with 448 kbit/s
-// AC-3, 45 KB or 23 KB units), where the plan blames holds and goes back
-// while another stream's unit is held too: what the plan scheduled, replays
-// and all, is what a fresh run with its early units schedules (the
-// multiplex), pack for pack.
+// Two and four subtitle streams at the rate limit (9.3 Mbit/s, and 8.8 Mbit/s
+// over 8 s, with 448 kbit/s AC-3; 45 KB or 23 KB units), where the plan
+// blames holds and goes back while another stream's unit is held too: what
+// the plan scheduled, replays and all, is what a fresh run with its early
+// units schedules (the multiplex), pack for pack. In the last layout a unit
+// held while another stream's unit was the first one held would have gone
+// some packs before the plan noted it; going back to where it was noted, the
+// plan left the schedule a fresh run makes (at pack 377).
 TEST_F(MuxLeadTest, TheMultiplexFollowsItsPlanPackForPack)
 {
-    const std::string video = m_dir / "full.m2v", audio = m_dir / "loud.ac3";
-    ASSERT_EQ(EncodeConstantRate(video, "9300k", 6, 10), "");
-    ASSERT_TRUE(muxmedia::WriteAc3(audio, 6, 448));
+    const std::string audio = m_dir / "loud.ac3";
+    ASSERT_TRUE(muxmedia::WriteAc3(audio, 8, 448));
     struct Row {
-        int streams;
-        double period, stagger;
+        const char* rate;
+        int seconds, streams;
+        double first, period, stagger;
         int height;
-    } const rows[] = {{2, 1.6, 0.8, 500}, {4, 3.2, 0.8, 500}, {4, 1.6, 0.04, 250}, {4, 1.6, 0.4, 250}};
+    } const rows[] = {{"9300k", 6, 2, 0.8, 1.6, 0.8, 500},
+                      {"9300k", 6, 4, 0.8, 3.2, 0.8, 500},
+                      {"9300k", 6, 4, 0.8, 1.6, 0.04, 250},
+                      {"9300k", 6, 4, 0.8, 1.6, 0.4, 250},
+                      {"8800k", 8, 4, 0.6, 0.8, 0.3, 250}};
     int replays = 0;
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.streams) + " streams every " + std::to_string(row.period) + " s, " +
-                     std::to_string(row.height) + " rows");
+        SCOPED_TRACE(std::string(row.rate) + ": " + std::to_string(row.streams) + " streams every " +
+                     std::to_string(row.period) + " s, " + std::to_string(row.height) + " rows");
+        const std::string video = m_dir / (std::string(row.rate) + ".m2v");
+        if (!std::filesystem::exists(video)) {
+            ASSERT_EQ(EncodeConstantRate(video, row.rate, row.seconds, 10), "");
+        }
         std::vector<std::string> sups;
         for (int n = 0; n < row.streams; ++n) {
             sups.push_back(m_dir / ("s" + std::to_string(n) + ".sup"));
-            ASSERT_TRUE(
-                muxmedia::WriteSubtitles(sups.back(), Every(row.period, 0.8 + row.stagger * n, 5.5, 720, row.height)));
+            ASSERT_TRUE(muxmedia::WriteSubtitles(
+                sups.back(), Every(row.period, row.first + row.stagger * n, row.seconds - 0.5, 720, row.height)));
         }
         const std::string vob = m_dir / "plan.vob";
         const muxmedia::DirectRun run = muxmedia::MuxDirect(video, audio, false, sups, vob);
