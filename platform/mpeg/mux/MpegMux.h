@@ -71,12 +71,12 @@ int MpegMuxEarlyUnits(const MpegMux* mux, MpegMuxEarlyUnit* units, int capacity)
 
 /// What the last run's scheduling cost, for the build's log and the tests.
 struct MpegMuxRunFacts {
-    std::int64_t planPacks = 0; ///< packs the plans scheduled, replays included
+    std::int64_t planPacks = 0; ///< packs the plan scheduled, replays included; 0 without a plan
     std::int64_t passPacks = 0; ///< packs of one pass: of the multiplex, else of the plan that failed
     int replays = 0;            ///< failures of the plan that sent it back to an earlier state
     /// The first pack where the multiplex left the schedule its plan made; -1: it followed it.
     std::int64_t leftPlanAt = -1;
 };
-/// Fills `facts` from the last run; MPEGMUX_ERROR without a run.
+/// Fills `facts` from the last run (all zero and -1 before one); MPEGMUX_ERROR for a null argument.
 int MpegMuxGetRunFacts(const MpegMux* mux, MpegMuxRunFacts* facts);
 void MpegMuxFree(MpegMux* mux);
