@@ -496,6 +496,7 @@ private:
             const int code = track->ImportSubtitles(token, 0, &noRoom);
             if (code != 0 || (track->GetSubpicList(0)->IsEmpty() && noRoom == 0)) {
                 LeftOut(node.m_subtitle, owner, false, CResString(kNoSubtitleText));
+                Say(SkippedSubtitlesLine(token, ShownPath(node.m_subtitle)));
             } else {
                 if (noRoom > 0) {
                     CString line;

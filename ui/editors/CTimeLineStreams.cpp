@@ -513,7 +513,7 @@ void CTimeLineSubpic::AcceptFile(const CAssetToken& token)
         return;
     }
     if (list->GetCount() < 1) {
-        ShowNoSubtitlesError(assets.ExpectedPath(token));
+        ShowNoSubtitlesError(assets.ExpectedPath(token), &token);
         return;
     }
     int created = 0;

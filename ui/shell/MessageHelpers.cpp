@@ -86,10 +86,14 @@ void ShowFileRefusal(LPCTSTR path, const CString& reason)
     AppMessageBox(text, kWarning);
 }
 
-void ShowNoSubtitlesError(LPCTSTR path)
+void ShowNoSubtitlesError(LPCTSTR path, const CAssetToken* token)
 {
     constexpr UINT kNoSubtitleText = 679;
-    ShowFileRefusal(path, CResString(kNoSubtitleText));
+    CString reason = CResString(kNoSubtitleText);
+    if (token)
+        if (const CString skipped = SkippedSubtitlesLine(*token, path); !skipped.IsEmpty())
+            reason += kLineBreak + skipped;
+    ShowFileRefusal(path, reason);
 }
 
 void ShowSubtitlesLeftOut(const CAssetToken& token, int noRoom)

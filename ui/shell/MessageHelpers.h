@@ -32,8 +32,10 @@ void ShowMediaLoadError(int code);
 void ShowMediaLoadError(int code, LPCTSTR path);
 /// A file refused for the reason given (a sentence), naming it.
 void ShowFileRefusal(LPCTSTR path, const CString& reason);
-/// A subtitle file from which no subtitle could be read, named.
-void ShowNoSubtitlesError(LPCTSTR path);
+/// A subtitle file from which no subtitle could be read, named; with the
+/// token of its list, the subtitles left out for having no length are named
+/// too, by their lines.
+void ShowNoSubtitlesError(LPCTSTR path, const CAssetToken* token = nullptr);
 /// After subtitles of the token's file came in: one box saying how many
 /// found no room, and which the file gives that have no length (named with
 /// their lines); nothing when neither happened.

@@ -261,6 +261,7 @@ TEST_F(ProjectDescriptionTest, WhatTheProjectCannotHoldIsCountedOut)
 TEST_F(ProjectDescriptionTest, JumpsThatLeadNowhereAndSubtitlesWithoutLengthAreNamedOnce)
 {
     assettest::WriteText(Media("cues.srt"), "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:04,000 --> 00:00:03,000\nBack\n");
+    assettest::WriteText(Media("back.srt"), "1\n00:00:04,000 --> 00:00:03,000\nBack\n");
     const std::string film = "A film with a very long name that goes on and on, in " + std::string(20, 'x');
     const auto quoted = [](const std::string& name) { return name.substr(0, 30) + "..." + name.substr(name.size() - 30); };
     const std::string buttons = "<button><pos>0,0,9,9</pos><target type=\"3\" index0=\"0\"/></button>"
@@ -269,7 +270,7 @@ TEST_F(ProjectDescriptionTest, JumpsThatLeadNowhereAndSubtitlesWithoutLengthAreN
                          Dvd("", "<menus><menu><name>Main</name><bkgnd/><buttons>" + buttons +
                                      "</buttons></menu></menus><tracks><track><name>" + film +
                                      " part 1</name><subpic>cues.srt</subpic><end type=\"1\" index0=\"5\"/></track><track><name>" + film +
-                                     " part 2</name><root type=\"3\" index0=\"9\"/></track></tracks>"
+                                     " part 2</name><subpic>back.srt</subpic><root type=\"3\" index0=\"9\"/></track></tracks>"
                                      "<first type=\"3\" index0=\"1\"/><title type=\"1\" index0=\"3\"/>"));
     CStringList leftOut;
     ASSERT_TRUE(LoadProjectDescription(m_project, U(Media("disc.xml")), &leftOut));
@@ -278,6 +279,10 @@ TEST_F(ProjectDescriptionTest, JumpsThatLeadNowhereAndSubtitlesWithoutLengthAreN
         lines.push_back(leftOut.GetNext(pos).ToUtf8());
     const std::vector<std::string> expected = {
         Media("cues.srt") + ": subtitles that end before they start or last no time are left out (1, on lines 6).",
+        // A file whose every subtitle has no length gives none, and says why.
+        Media("back.srt") + " of the track " + quoted(film + " part 2") +
+            " is left out. No subtitle could be read from it.",
+        Media("back.srt") + ": subtitles that end before they start or last no time are left out (1, on lines 2).",
         "Jumps to a menu, button or track the description does not hold lead nowhere (4): "
         "the title menu key; the button 2 of the menu Main; the end of the track " +
         quoted(film + " part 1") + "; the root menu key of the track " + quoted(film + " part 2") + ".",

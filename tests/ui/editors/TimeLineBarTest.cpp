@@ -452,4 +452,23 @@ TEST_F(BarTest, FrameCountedListOnAnNtscTrackAnsweredNoReadsAt25)
     EXPECT_EQ(subs.GetBar(0)->GetItemCount(), 2);
 }
 
+// A file whose every subtitle ends before it starts or lasts no time gives
+// none: the box says so, and which lines they stand on.
+TEST_F(BarTest, AListOfSubtitlesWithoutLengthIsRefusedByTheirLines)
+{
+    CTimeLineBars& subs = Rows(CTimeLineSubpic::Factory(), 1, true);
+    CDvdTrack* track = bound->project.AddTrack(-1, nullptr);
+    subs.SetTrack(track, nullptr, TRUE);
+    ASSERT_TRUE(fixtures::WriteTextFile(Media("back.srt"), "1\n00:00:04,000 --> 00:00:03,000\nBack\n\n"
+                                                           "2\n00:00:06,000 --> 00:00:06,000\nNone\n"));
+    AnswerBox(IDOK);
+    subs.GetBar(0)->AcceptFile(Token("back.srt"));
+    const std::string said = LastBox().text.ToUtf8();
+    EXPECT_NE(said.find("No subtitle could be read from it."), std::string::npos) << said;
+    EXPECT_NE(said.find("back.srt: subtitles that end before they start or last no time are left out (2, on lines 2, 6)."),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(track->GetSubpicList(0)->IsEmpty());
+}
+
 } // namespace
