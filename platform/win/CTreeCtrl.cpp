@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -51,6 +52,12 @@ public:
         // only at their end ("... part 1", "... part 2") still read apart.
         m_control->setTextElideMode(Qt::ElideMiddle);
         m_control->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // A scroll line is a row, as the tree's owners count it. The tree
+        // scrolls only when asked (WM_VSCROLL): a button held near its edge
+        // starts a drag for the owner, who scrolls as the drag needs, and the
+        // rows passed on the way are not chosen.
+        m_control->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        m_control->setAutoScroll(false);
         m_control->viewport()->installEventFilter(&m_dragFilter);
         m_dragFilter.host = this;
         m_renameTimer = new QTimer(m_control);
@@ -709,6 +716,40 @@ bool TreeHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         list->Create(picture.width(), picture.height(), ILC_COLOR32, 1, 0);
         list->Add(picture);
         *result = reinterpret_cast<LRESULT>(list);
+        return true;
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        // A line is a row (the tree scrolls by items) or a step sideways; a
+        // drag held at the tree's edge scrolls it this way.
+        QScrollBar* bar = message == WM_VSCROLL ? m_control->verticalScrollBar() : m_control->horizontalScrollBar();
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case SB_LINEDOWN:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case SB_PAGEUP:
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            break;
+        case SB_PAGEDOWN:
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            break;
+        case SB_TOP:
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+            break;
+        case SB_BOTTOM:
+            bar->triggerAction(QAbstractSlider::SliderToMaximum);
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            bar->setValue(int(HIWORD(wParam)));
+            break;
+        default:
+            break;
+        }
+        *result = 0;
         return true;
     }
     case WM_KEYDOWN: {

@@ -36,12 +36,22 @@ std::map<UINT, std::unique_ptr<HICON__>>& Icons()
 struct DragState {
     QPointer<QLabel> window;
     QPoint hotSpot;
+    HWND lock = nullptr;  // the window whose client points place the picture; null: the screen's
 };
 
 DragState& Drag()
 {
     static DragState state;
     return state;
+}
+
+// A point of the drag's window on the screen.
+QPoint DragScreenPoint(POINT point)
+{
+    if (Drag().lock && ::IsWindow(Drag().lock))
+        if (CWnd* wnd = CWnd::FromHandle(Drag().lock))
+            wnd->ClientToScreen(&point);
+    return QPoint(point.x, point.y);
 }
 
 }  // namespace
@@ -282,10 +292,8 @@ BOOL CImageList::DragEnter(CWnd* lock, POINT point)
 {
     if (!Drag().window)
         return FALSE;
-    POINT screen = point;
-    if (lock)
-        lock->ClientToScreen(&screen);
-    Drag().window->move(QPoint(screen.x, screen.y) - Drag().hotSpot);
+    Drag().lock = lock ? lock->m_hWnd : nullptr;
+    Drag().window->move(DragScreenPoint(point) - Drag().hotSpot);
     Drag().window->show();
     return TRUE;
 }
@@ -294,7 +302,8 @@ BOOL CImageList::DragMove(POINT point)
 {
     if (!Drag().window)
         return FALSE;
-    Drag().window->move(QPoint(point.x, point.y) - Drag().hotSpot);
+    // In the window's coordinates, as the drag began.
+    Drag().window->move(DragScreenPoint(point) - Drag().hotSpot);
     return TRUE;
 }
 
@@ -313,9 +322,12 @@ BOOL CImageList::DragLeave(CWnd*)
 
 void CImageList::EndDrag()
 {
-    if (Drag().window)
+    if (Drag().window) {
+        Drag().window->hide();
         Drag().window->deleteLater();
+    }
     Drag().window = nullptr;
+    Drag().lock = nullptr;
 }
 
 QLabel* CImageList::DragWindow()

@@ -854,6 +854,31 @@ write_description() {
   } >"$file"
 }
 
+# An XML project description in the file $1 (PAL, 4:3) beside one.mpg: 20
+# menus "Menu 1" to "Menu 20" on its video, each with a button that plays
+# one of the 10 tracks "Track 1" to "Track 10" of it; the first play on the
+# first menu. More than a project tree shows at once.
+many_menus_description() {
+  {
+    echo '<?xml version="1.0" encoding="ISO-8859-1"?>'
+    echo '<dvd type="pal" wide="false">'
+    echo '  <menus>'
+    for m in $(seq 20); do
+      echo "    <menu><name>Menu $m</name><bkgnd size=\"720,576\">one.mpg</bkgnd><buttons>"
+      echo "      <button><name>Play</name><pos>80,80,240,170</pos><target type=\"3\" index0=\"$(((m - 1) % 10))\"/></button>"
+      echo '    </buttons></menu>'
+    done
+    echo '  </menus>'
+    echo '  <tracks>'
+    for t in $(seq 10); do
+      echo "    <track><name>Track $t</name><video>one.mpg</video><audio>one.mpg</audio><end type=\"1\" index0=\"0\"/></track>"
+    done
+    echo '  </tracks>'
+    echo '  <first type="1" index0="0"/>'
+    echo '</dvd>'
+  } >"$1"
+}
+
 # An XML project description in the file $1 (PAL, 4:3) beside one.mpg: the
 # menu "Main" on its video with the buttons $2 (their XML), the track "Film"
 # of it, the first play on the menu.

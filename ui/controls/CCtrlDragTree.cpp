@@ -114,15 +114,12 @@ BOOL CCtrlDragTree::OnBeginDrag(NMHDR* notify, LRESULT* result)
     m_dragging = 1;
     POINT hot{8, 8};
     const POINT drag = tree->ptDrag;
-    RECT rect;
-    if (HTREEITEM under = HitTest(drag); under && GetItemRect(under, &rect, FALSE)) {
-        int depth = 0;
-        for (HTREEITEM walk = under; walk; walk = GetParentItem(walk))
-            ++depth;
-        if (GetStyle() & TVS_LINESATROOT)
-            --depth;
-        hot.x = drag.x - depth * int(GetIndent()) + GetScrollPos(SB_HORZ);
-        hot.y = drag.y - rect.top;
+    // The picture is the item's label as drawn (CreateDragImage): held where
+    // the pointer took it, it lies over the item's own place.
+    RECT label;
+    if (HTREEITEM under = HitTest(drag); under && GetItemRect(under, &label, TRUE)) {
+        hot.x = drag.x - label.left;
+        hot.y = drag.y - label.top;
     }
     m_dragImage->BeginDrag(0, hot);
     CImageList::DragEnter(this, drag);

@@ -412,6 +412,56 @@ TEST(WinTreeTest, ExpandingComesBeforeExpandedAndStaleHandlesAreRefused)
     EXPECT_FALSE(tree.DeleteItem(first));
 }
 
+// The scroll messages move the rows: a line is a row; the thumb's position
+// names the first row shown.
+TEST(WinTreeTest, ScrollMessagesMoveTheRows)
+{
+    TreeParentWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"p", WS_POPUP | WS_VISIBLE, RECT{0, 0, 200, 200}, nullptr, 0));
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 200}, &parent, 72));
+    std::vector<HTREEITEM> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.push_back(tree.InsertItem(u"Row"));
+    QApplication::processEvents();
+    const int shown = int(tree.GetVisibleCount());
+    ASSERT_GT(shown, 2);
+    ASSERT_LT(shown, 40);
+    struct Step {
+        const char* name;
+        WORD code;
+        WORD position;
+        int first;  // the row shown first after it; -1: the last row shows at the bottom
+    };
+    const Step steps[] = {
+        {"a line down", SB_LINEDOWN, 0, 1},
+        {"another line down", SB_LINEDOWN, 0, 2},
+        {"a line up", SB_LINEUP, 0, 1},
+        {"a line up at the top stays", SB_LINEUP, 0, 0},
+        {"a line up at the top stays", SB_LINEUP, 0, 0},
+        {"the thumb let go at 7", SB_THUMBPOSITION, 7, 7},
+        {"the thumb dragged to 9", SB_THUMBTRACK, 9, 9},
+        {"the end", SB_BOTTOM, 0, -1},
+        {"the start", SB_TOP, 0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        tree.SendMessage(WM_VSCROLL, MAKEWPARAM(step.code, step.position), 0);
+        QApplication::processEvents();
+        const HTREEITEM first = tree.GetNextItem(nullptr, TVGN_FIRSTVISIBLE);
+        if (step.first >= 0) {
+            EXPECT_EQ(first, rows[std::size_t(step.first)]);
+        } else {
+            RECT last;
+            ASSERT_TRUE(tree.GetItemRect(rows.back(), &last, FALSE));
+            RECT client;
+            tree.GetClientRect(&client);
+            EXPECT_LE(last.bottom, client.bottom);
+            EXPECT_NE(first, rows.front());
+        }
+    }
+}
+
 // Owners keep what an item's data points to until the item's deletion is told:
 // a tree destroyed with items in it, alone or with its parent, tells of every one.
 TEST(WinTreeTest, DestroyingTheTreeTellsTheOwnerOfEveryItemLeft)

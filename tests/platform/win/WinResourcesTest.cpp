@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -70,8 +71,21 @@ TEST(WinResourcesTest, IconsBitmapsAndImageLists)
     EXPECT_EQ(CImageList::DragWindow()->pos(), QPoint(98, 98));
     CImageList::DragMove(POINT{120, 110});
     EXPECT_EQ(CImageList::DragWindow()->pos(), QPoint(118, 108));
+    // Entered over a window, the picture follows the points of that window
+    // (a tree's client points), not the screen's.
+    CWnd tree;
+    ASSERT_TRUE(tree.CreateEx(0, nullptr, u"tree", WS_POPUP | WS_VISIBLE, RECT{300, 200, 400, 300}, nullptr, 0));
+    POINT origin{0, 0};
+    tree.ClientToScreen(&origin);
+    ASSERT_TRUE(CImageList::DragEnter(&tree, POINT{10, 10}));
+    EXPECT_EQ(CImageList::DragWindow()->pos(), QPoint(origin.x + 8, origin.y + 8));
+    CImageList::DragMove(POINT{40, 30});
+    EXPECT_EQ(CImageList::DragWindow()->pos(), QPoint(origin.x + 38, origin.y + 28));
+    QPointer<QLabel> shown = CImageList::DragWindow();
     CImageList::EndDrag();
     EXPECT_EQ(CImageList::DragWindow(), nullptr);
+    EXPECT_TRUE(!shown || shown->isHidden()) << "the picture stays on the screen after the drag";
+    tree.DestroyWindow();
     CLangModule::Get().Unload();
 
     int families = 0;

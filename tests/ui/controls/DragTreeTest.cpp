@@ -3,7 +3,10 @@
 
 #include "ControlsTestSupport.h"
 #include "platform/msg/MsgCore.h"
+#include "platform/win/WinResources.h"
 #include "ui/controls/CCtrlDragTree.h"
+
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,29 @@ TEST_F(DragTreeFixture, DragsStartOnlyAfter80Ms)
     BeginDrag(a);
     EXPECT_TRUE(tree.IsDragging());
     Release(Centre(a));
+}
+
+TEST_F(DragTreeFixture, ThePictureCoversTheItemWhereItWasTakenAndFollowsThePointer)
+{
+    // The picture shows the item as it is drawn: taken under the pointer, it
+    // lies over the item's own place, and moves with the pointer.
+    for (HTREEITEM item : {a, a1}) {
+        SCOPED_TRACE(tree.GetItemText(item).GetString() == CString(u"A") ? "top level" : "second level");
+        RECT label{};
+        ASSERT_TRUE(tree.GetItemRect(item, &label, TRUE));
+        BeginDrag(item);
+        ASSERT_TRUE(tree.IsDragging());
+        ASSERT_NE(CImageList::DragWindow(), nullptr);
+        POINT corner{label.left, label.top};
+        tree.ClientToScreen(&corner);
+        EXPECT_EQ(CImageList::DragWindow()->pos(), QPoint(corner.x, corner.y));
+        // The pointer's moves are the tree's client points.
+        const CPoint at = Centre(item);
+        Move(CPoint(at.x + 7, at.y + 30));
+        EXPECT_EQ(CImageList::DragWindow()->pos(), QPoint(corner.x + 7, corner.y + 30));
+        Release(CPoint(at.x + 7, at.y + 30));
+        EXPECT_EQ(CImageList::DragWindow(), nullptr) << "the picture stays after the drop";
+    }
 }
 
 TEST_F(DragTreeFixture, SelfAndDescendantsRefuseTheDrop)
