@@ -13,6 +13,7 @@
 #include "platform/d3d8/D3D8.h"
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CStringQt.h"
+#include "platform/msg/MsgCore.h"
 #include "platform/win/CDialog.h"
 #include "ui/controls/CMsgBoxHook.h"
 #include "ui/shell/CDlgProgress.h"
@@ -20,7 +21,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 
 namespace {
@@ -169,13 +172,46 @@ int CVellocastApp::ExitInstance()
     return CWinApp::ExitInstance();
 }
 
+namespace {
+
+// A decoder nobody used for this long is closed: its file is let go (a
+// removable disk can be taken out) and its threads and pictures freed.
+constexpr auto kDecoderIdle = std::chrono::seconds(5);
+
+}  // namespace
+
 BOOL CVellocastApp::OnIdle(LONG count)
 {
     const BOOL more = CWinApp::OnIdle(count);
     // Decoders a still picture or a stopped preview left open.
-    if (count == 0)
-        CAssetMpeg::CloseIdleDecoders(std::chrono::seconds(5), std::chrono::steady_clock::now());
+    if (count == 0) {
+        CAssetMpeg::CloseIdleDecoders(kDecoderIdle, std::chrono::steady_clock::now());
+        ArmDecoderTimer();
+    }
     return more;
+}
+
+void CVellocastApp::ArmDecoderTimer()
+{
+    // No input need come for a decoder left open to close: a timer wakes the
+    // program when the first one falls due. One timer at a time; a decoder
+    // used meanwhile is simply looked at again when it fires.
+    std::chrono::steady_clock::time_point due;
+    if (m_decoderTimer || !CAssetMpeg::NextIdleClose(kDecoderIdle, due))
+        return;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    // A little after the due time, so the close never finds the decoder a
+    // hair short of idle.
+    const UINT wait_ms = UINT(std::clamp<long long>(wait.count(), 0, kDecoderIdle / std::chrono::milliseconds(1))) + 50;
+    m_decoderTimer = ::SetTimer(nullptr, 0, wait_ms, [](HWND, UINT, UINT_PTR id, DWORD) {
+        ::KillTimer(nullptr, id);
+        auto* app = dynamic_cast<CVellocastApp*>(AfxGetApp());
+        if (app && app->m_decoderTimer == id)
+            app->m_decoderTimer = 0;
+        // The idle pass that follows this wake-up arms the timer again while
+        // decoders stay open.
+        CAssetMpeg::CloseIdleDecoders(kDecoderIdle, std::chrono::steady_clock::now());
+    });
 }
 
 BOOL CVellocastApp::OnShellCommand(const CString& command)

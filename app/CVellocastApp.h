@@ -22,7 +22,9 @@ public:
     /// A command from a later start goes to the frame, which acknowledges
     /// it at once and opens the file afterwards.
     BOOL OnShellCommand(const CString& command) override;
-    /// The frame's idle update, then the decoders idle for five seconds close.
+    /// The frame's idle update, then the decoders idle for five seconds
+    /// close; while some stay open a timer wakes the program when the first
+    /// of them falls due.
     BOOL OnIdle(LONG count) override;
 
     /// Tests make the OLE step fail with this.
@@ -36,7 +38,10 @@ public:
     }
 
 private:
+    void ArmDecoderTimer();
+
     std::vector<CString> m_arguments;
+    UINT_PTR m_decoderTimer = 0;  // the window-less timer of the next decoder close, 0: none
     bool m_ownArguments = false;
 
 protected:

@@ -294,6 +294,19 @@ int CAssetMpeg::CloseIdleDecoders(std::chrono::steady_clock::duration idle, std:
     return closed;
 }
 
+bool CAssetMpeg::NextIdleClose(std::chrono::steady_clock::duration idle, std::chrono::steady_clock::time_point& due)
+{
+    std::lock_guard<std::mutex> guard(OpenDecodersLock());
+    const std::vector<CAssetMpeg*>& open = OpenDecoders();
+    if (open.empty())
+        return false;
+    auto earliest = open.front()->m_lastDecode;
+    for (const CAssetMpeg* video : open)
+        earliest = std::min(earliest, video->m_lastDecode);
+    due = earliest + idle;
+    return true;
+}
+
 CAssetInterface* CAssetMpeg::GetInterface(DWORD id)
 {
     if (id == ASSET_CAP_MPEG_VIDEO)

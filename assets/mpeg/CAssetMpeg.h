@@ -134,6 +134,10 @@ public:
     /// next decode opens them again. A decoder holds its threads and pictures
     /// (some megabytes) while open. The number closed.
     static int CloseIdleDecoders(std::chrono::steady_clock::duration idle, std::chrono::steady_clock::time_point now);
+    /// When CloseIdleDecoders(idle) would next close a decoder if none is used
+    /// meanwhile: the earliest last decode of the open ones plus idle. False
+    /// when no decoder is open, so nothing need wake for them.
+    static bool NextIdleClose(std::chrono::steady_clock::duration idle, std::chrono::steady_clock::time_point& due);
 
 private:
     friend class CMpegVideo;

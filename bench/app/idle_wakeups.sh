@@ -6,7 +6,11 @@
 #   - the bare Qt window (bench_bare_qt_window), started the same way: the reference;
 #   - thornquaile idle (fresh home, the tip of the day closed);
 #   - thornquaile with Preferences open (a modal dialog's loop);
-#   - thornquaile with a project of 20 menus and 10 tracks open.
+#   - thornquaile with a project of 20 menus and 10 tracks open;
+#   - the same, maximised, the pointer resting on the menu editor's canvas;
+#   - the same after its first menu's motion preview played a second and was
+#     stopped, the pointer resting on the window's title (the decoder's idle
+#     close falls within the settling time).
 # The threads that woke most are named for each case. Goal: under 5 wake-ups
 # per second at idle, as the bare Qt window. A thornquaile window that does not
 # show ends the bench with status 1, the bare window's with status 2.
@@ -50,24 +54,7 @@ ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc=size=720x576:rate=25:dur
   -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M \
   -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/one.mpg" ||
   { echo "the reference cannot run: ffmpeg could not make the video" >&2; exit 2; }
-{
-  echo '<?xml version="1.0" encoding="ISO-8859-1"?>'
-  echo '<dvd type="pal" wide="false">'
-  echo '  <menus>'
-  for m in $(seq 20); do
-    echo "    <menu><name>Menu $m</name><bkgnd size=\"720,576\">one.mpg</bkgnd><buttons>"
-    echo "      <button><name>Play</name><pos>80,80,240,170</pos><target type=\"3\" index0=\"$(((m - 1) % 10))\"/></button>"
-    echo '    </buttons></menu>'
-  done
-  echo '  </menus>'
-  echo '  <tracks>'
-  for t in $(seq 10); do
-    echo "    <track><name>Track $t</name><video>one.mpg</video><audio>one.mpg</audio><end type=\"1\" index0=\"0\"/></track>"
-  done
-  echo '  </tracks>'
-  echo '  <first type="1" index0="0"/>'
-  echo '</dvd>'
-} >"$media/disc.xml"
+many_menus_description "$media/disc.xml"
 
 # Launches a program from a fresh home; sets pid.
 launch() {
@@ -85,13 +72,6 @@ stop_program() {
   pid=
 }
 
-# Each thread's voluntary context switches, one "tid count name" a line.
-switches() {
-  for status in /proc/"$1"/task/*/status; do
-    awk '$1 == "Name:" { n = $2 } $1 == "voluntary_ctxt_switches:" { v = $2 }
-         END { if (v != "") { split(FILENAME, p, "/"); print p[5], v, n } }' "$status" 2>/dev/null || true
-  done
-}
 # Processor ticks (user and system) of the process so far.
 ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 
@@ -116,8 +96,8 @@ count() {
     "$TQ_WORK/before" "$TQ_WORK/after"
 }
 
-bare_w= bare_p= idle_w= idle_p= modal_w= modal_p= project_w= project_p=
-busiest_idle= busiest_modal= busiest_project=
+bare_w= bare_p= idle_w= idle_p= modal_w= modal_p= project_w= project_p= canvas_w= canvas_p= preview_w= preview_p=
+busiest_idle= busiest_modal= busiest_project= busiest_canvas= busiest_preview=
 add() { eval "$1_w=\"\$$1_w $2\"; $1_p=\"\$$1_p $3\""; }
 keep_threads() { eval "busiest_$1=\"\$(tr ' ' '\n' <\"\$TQ_WORK/threads\" | sort -t'(' -k2 -rn | head -n 4 | tr '\n' ' ')\""; }
 
@@ -150,6 +130,27 @@ for turn in $(seq "$turns"); do
   # shellcheck disable=SC2046
   add project $(count "$pid")
   keep_threads project
+  # The pointer resting on the menu's picture, come there in two moves.
+  focus_main
+  maximise
+  find_picture
+  # shellcheck disable=SC2046
+  set -- $(on_menu 500 400)
+  xdotool mousemove $(($1 - 20)) "$2"
+  sleep 0.1
+  xdotool mousemove "$1" "$2"
+  # shellcheck disable=SC2046
+  add canvas $(count "$pid")
+  keep_threads canvas
+  # A stopped motion preview: Play, a second's playing, Stop (beside Play).
+  pane_areas
+  find_header
+  play
+  xdotool mousemove $((PLAYX + 25)) "$PLAYY" click 1
+  xdotool mousemove $((MX + MW / 2)) $((MY - 8))
+  # shellcheck disable=SC2046
+  add preview $(count "$pid")
+  keep_threads preview
   stop_program
 done
 
@@ -169,13 +170,19 @@ echo "thornquaile Preferences, wake-ups/s:    $(spread $modal_w)"
 echo "thornquaile Preferences, processor %:   $(spread $modal_p)"
 echo "thornquaile project open, wake-ups/s:   $(spread $project_w)"
 echo "thornquaile project open, processor %:  $(spread $project_p)"
+echo "pointer on the canvas, wake-ups/s:      $(spread $canvas_w)"
+echo "pointer on the canvas, processor %:     $(spread $canvas_p)"
+echo "stopped motion preview, wake-ups/s:     $(spread $preview_w)"
+echo "stopped motion preview, processor %:    $(spread $preview_p)"
 echo "threads that woke most (last turn), idle: ${busiest_idle:-none}"
 echo "  with Preferences: ${busiest_modal:-none}"
 echo "  with the project: ${busiest_project:-none}"
+echo "  pointer on the menu canvas: ${busiest_canvas:-none}"
+echo "  after a stopped preview: ${busiest_preview:-none}"
 idle=$(median $idle_w)
 verdict=missed
 awk -v m="$idle" 'BEGIN { exit !(m < 5) }' && verdict=met
-for case in modal project; do
+for case in modal project canvas preview; do
   eval "m=\$(median \$${case}_w)"
   awk -v m="$m" 'BEGIN { exit !(m < 5) }' || echo "note: $case case over 5 wake-ups/s: $m"
 done

@@ -174,6 +174,25 @@ WinHost* WinHost::FromWnd(const CWnd* wnd)
     return wnd ? dynamic_cast<WinHost*>(wnd->GetHost()) : nullptr;
 }
 
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
+{
+    WinHost* host = track && (track->dwFlags & TME_LEAVE) ? WinHost::FromHwnd(track->hwndTrack) : nullptr;
+    if (!host || !host->Widget())
+        return FALSE;
+    if (track->dwFlags & TME_CANCEL) {
+        host->SetLeaveTracked(false);
+        return TRUE;
+    }
+    // A pointer already elsewhere has left: the window hears it at once.
+    if (!host->Widget()->underMouse()) {
+        host->SetLeaveTracked(false);
+        ::PostMessage(track->hwndTrack, WM_MOUSELEAVE, 0, 0);
+        return TRUE;
+    }
+    host->SetLeaveTracked(true);
+    return TRUE;
+}
+
 CWnd* WinHost::Wnd() const
 {
     return CWnd::FromHandle(m_hwnd);
@@ -315,6 +334,14 @@ bool WinHost::HandleEvent(QEvent* event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
         return HandleMouse(event);
+    case QEvent::Leave:
+        // The toolkit says when the pointer left: a window that asked hears
+        // it once, with nothing to poll meanwhile.
+        if (m_trackLeave) {
+            m_trackLeave = false;
+            ::PostMessage(m_hwnd, WM_MOUSELEAVE, 0, 0);
+        }
+        return false;
     case QEvent::Wheel: {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const QPoint global = m_widget->mapToGlobal(wheel->position().toPoint());

@@ -113,6 +113,9 @@ public:
     /// Runs a Qt event through the window's messages; true when it was
     /// handled (the widget's own handling ran as the default or not at all).
     bool HandleEvent(QEvent* event);
+    /// Whether the window hears WM_MOUSELEAVE when the pointer next leaves it
+    /// (TrackMouseEvent).
+    void SetLeaveTracked(bool tracked) { m_trackLeave = tracked; }
     /// A self-painting scroll area's viewport: its paints go through WM_PAINT
     /// first, so a subclass that paints with BeginPaint replaces the picture.
     void WatchViewportPaint(QWidget* viewport);
@@ -263,6 +266,7 @@ private:
     bool m_sizeSent = false;  // the window has had its first WM_SIZE
     QSize m_sentClientSize;   // the client size the last WM_SIZE gave
     bool m_toolTips = false;
+    bool m_trackLeave = false;  // WM_MOUSELEAVE is owed when the pointer leaves (TrackMouseEvent)
     HFONT m_font = nullptr;
     QEvent* m_pending = nullptr;
     struct LastPress {

@@ -231,6 +231,21 @@ HCURSOR GetCursor();
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
 
+// A window asks to hear once that the pointer left it (WM_MOUSELEAVE, posted).
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_CANCEL = 0x80000000;
+struct TRACKMOUSEEVENT {
+    DWORD cbSize = sizeof(TRACKMOUSEEVENT);
+    DWORD dwFlags = 0;
+    HWND hwndTrack = nullptr;
+    DWORD dwHoverTime = 0;
+};
+/// TME_LEAVE: WM_MOUSELEAVE is posted to the window when the pointer next
+/// leaves it (at once when it is not over the window now), then the request
+/// ends; with TME_CANCEL the request is withdrawn. Hover is not supported:
+/// FALSE for a request without TME_LEAVE or for a window without a widget.
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+
 /// Shows the wait cursor over the whole program while it exists.
 class CWaitCursor {
 public:

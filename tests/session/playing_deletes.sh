@@ -21,45 +21,6 @@ mkdir -p "$media"
 make_pal_video "$media/one.mpg" 30 || fail "ffmpeg could not make the media"
 make_pal_video "$media/two.mpg" 30 || fail "ffmpeg could not make the media"
 
-# The editor's header row, as the screen shows it once the editor shown has
-# settled: PLAYX PLAYY the middle of its Play button (its green triangle,
-# the rightmost green of the row nearest the main tool bar's), DELX the
-# middle of the header's Delete button (the red cross left of every other
-# red in the row), and header the combo box's area left of it, where the
-# name of the editor's object reads.
-find_header() {
-  snap_steady "${MW}x$MH+$MX+$MY"
-  # The header row: the topmost row below the main tool bar with Play's green.
-  at=$(convert "$shot" -crop "$((MW - column))x120+$right+$((MY + 70))" +repage txt:- | awk -v x0="$right" -v y0=$((MY + 70)) '
-    NR == 1 { next }
-    { split($1, at, "[,:]"); c = substr($3, 2, 6) }
-    c == "288C46" { k++; px[k] = x0 + at[1]; py[k] = y0 + at[2]; if (top == "" || py[k] < top) top = py[k] }
-    END { if (top == "") exit 1
-      for (i = 1; i <= k; i++) if (py[i] < top + 16 && px[i] > most) most = px[i]
-      for (i = 1; i <= k; i++) if (py[i] < top + 16 && px[i] > most - 12) { n++; xs += px[i]; ys += py[i] }
-      print int(xs / n), int(ys / n) }') || fail "no Play button on the editor's header"
-  PLAYX=${at% *}
-  PLAYY=${at#* }
-  DELX=$(convert "$shot" -crop "$((PLAYX - right))x16+$right+$((PLAYY - 8))" +repage txt:- | awk -v x0="$right" '
-    NR == 1 { next }
-    { split($1, at, "[,:]"); gsub(/[()]/, "", $2); split($2, c, ",") }
-    c[1] > 170 && c[2] < 70 && c[3] < 70 { x = x0 + at[1]; if (first == "" || x < first) first = x }
-    END { if (first == "") exit 1; print first + 2 }') || fail "no Delete button on the editor's header"
-  header="$((right + 2)) $((PLAYY - 12)) $((DELX - 90 - right)) 24"
-  echo "header: Play at $PLAYX,$PLAYY, Delete at $DELX,$PLAYY, names read in $header"
-}
-# Plays the editor's object: Play clicked until Play turns grey (it is
-# enabled only while nothing plays), then a second's playing.
-play() {
-  idle=$(pixel "$PLAYX" "$PLAYY")
-  xdotool mousemove "$PLAYX" "$PLAYY" click 1
-  for try in $(seq 50); do
-    snap
-    [ "$(pixel "$PLAYX" "$PLAYY")" != "$idle" ] && { sleep 1; ok "playing"; return 0; }
-    sleep 0.2
-  done
-  fail "Play never turned grey after a click"
-}
 # Fails unless the editor's header names $2... (what became current after
 # $1) and the program still runs; with settle, after the screen has settled
 # (the program runs on for a while).

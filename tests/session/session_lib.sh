@@ -1435,3 +1435,64 @@ track_rows() {
   top=$((${at%% *} - 10))
   rows=$(timeline_rows $((TX + 4)) "$top" $((MY + MH - 20))) || fail "the track editor shows no rows"
 }
+
+# The editor's header row (after pane_areas), as the screen shows it once the
+# editor shown has
+# settled: PLAYX PLAYY the middle of its Play button (its green triangle,
+# the rightmost green of the row nearest the main tool bar's), DELX the
+# middle of the header's Delete button (the red cross left of every other
+# red in the row), and header the combo box's area left of it, where the
+# name of the editor's object reads.
+find_header() {
+  snap_steady "${MW}x$MH+$MX+$MY"
+  # The header row: the topmost row below the main tool bar with Play's green.
+  at=$(convert "$shot" -crop "$((MW - column))x120+$right+$((MY + 70))" +repage txt:- | awk -v x0="$right" -v y0=$((MY + 70)) '
+    NR == 1 { next }
+    { split($1, at, "[,:]"); c = substr($3, 2, 6) }
+    c == "288C46" { k++; px[k] = x0 + at[1]; py[k] = y0 + at[2]; if (top == "" || py[k] < top) top = py[k] }
+    END { if (top == "") exit 1
+      for (i = 1; i <= k; i++) if (py[i] < top + 16 && px[i] > most) most = px[i]
+      for (i = 1; i <= k; i++) if (py[i] < top + 16 && px[i] > most - 12) { n++; xs += px[i]; ys += py[i] }
+      print int(xs / n), int(ys / n) }') || fail "no Play button on the editor's header"
+  PLAYX=${at% *}
+  PLAYY=${at#* }
+  DELX=$(convert "$shot" -crop "$((PLAYX - right))x16+$right+$((PLAYY - 8))" +repage txt:- | awk -v x0="$right" '
+    NR == 1 { next }
+    { split($1, at, "[,:]"); gsub(/[()]/, "", $2); split($2, c, ",") }
+    c[1] > 170 && c[2] < 70 && c[3] < 70 { x = x0 + at[1]; if (first == "" || x < first) first = x }
+    END { if (first == "") exit 1; print first + 2 }') || fail "no Delete button on the editor's header"
+  header="$((right + 2)) $((PLAYY - 12)) $((DELX - 90 - right)) 24"
+  echo "header: Play at $PLAYX,$PLAYY, Delete at $DELX,$PLAYY, names read in $header"
+}
+# Plays the editor's object: Play clicked until Play turns grey (it is
+# enabled only while nothing plays), then a second's playing.
+play() {
+  idle=$(pixel "$PLAYX" "$PLAYY")
+  xdotool mousemove "$PLAYX" "$PLAYY" click 1
+  for try in $(seq 50); do
+    snap
+    [ "$(pixel "$PLAYX" "$PLAYY")" != "$idle" ] && { sleep 1; ok "playing"; return 0; }
+    sleep 0.2
+  done
+  fail "Play never turned grey after a click"
+}
+
+# Each thread's voluntary context switches (each time it slept and woke) in
+# the process $1, one "tid count name" a line, from /proc.
+switches() {
+  for status in /proc/"$1"/task/*/status; do
+    awk '$1 == "Name:" { n = $2 } $1 == "voluntary_ctxt_switches:" { v = $2 }
+         END { if (v != "") { split(FILENAME, p, "/"); print p[5], v, n } }' "$status" 2>/dev/null || true
+  done
+}
+# The wake-ups per second of all the threads of the process $1 over $2
+# seconds (a thread that began within the span counts from zero).
+wakeups_per_second() {
+  switches "$1" >"$TQ_WORK/switches-before"
+  from=$(date +%s%N)
+  sleep "$2"
+  switches "$1" >"$TQ_WORK/switches-after"
+  to=$(date +%s%N)
+  awk -v s="$from" -v e="$to" 'FNR == NR { before[$1] = $2; next } { total += $2 - before[$1] }
+    END { printf "%.2f\n", total / ((e - s) / 1e9) }' "$TQ_WORK/switches-before" "$TQ_WORK/switches-after"
+}

@@ -40,7 +40,7 @@ BEGIN_MESSAGE_MAP(CWndMenuCanvas, CWndDropWithMenu)
     ON_WM_MOUSEMOVE()
     ON_WM_RBUTTONUP()
     ON_WM_KEYDOWN()
-    ON_WM_TIMER()
+    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
     ON_MESSAGE(CWndMenuCanvas::WM_REFRESH_ITEMS, OnRefreshItems)
 END_MESSAGE_MAP()
 
@@ -50,9 +50,6 @@ namespace {
 bool g_resetPending = false;
 
 constexpr int kFramePeriod_ms = 100;
-// The pointer watch (timer 1 is the drop strip's).
-constexpr UINT_PTR kPointerTimer = 2;
-constexpr UINT kPointerPeriod_ms = 150;
 constexpr UINT kDeleteKey = 46;
 
 CDvdProject* Project()
@@ -813,6 +810,18 @@ void CWndMenuCanvas::OnLButtonUp(UINT flags, POINT point)
 {
     OneUndoStep([&] { m_model.OnButtonUp(flags, point); });
     ReleaseCapture();
+    // A drag that ended outside the canvas left it while the canvas held
+    // the pointer, when no leave is told.
+    if (!PointerOver()) {
+        if (m_trackingLeave) {
+            TRACKMOUSEEVENT track;
+            track.dwFlags = TME_LEAVE | TME_CANCEL;
+            track.hwndTrack = m_hWnd;
+            TrackMouseEvent(&track);
+            m_trackingLeave = false;
+        }
+        ReportPointerLeft();
+    }
 }
 
 void CWndMenuCanvas::OnLButtonDblClk(UINT flags, POINT point)
@@ -827,25 +836,38 @@ void CWndMenuCanvas::OnMouseMove(UINT flags, POINT point)
         CWnd* owner = GetOwner() ? GetOwner() : GetParent();
         if (owner)
             owner->PostMessage(m_messages[MOUSE_MOVED], WPARAM(point.x), LPARAM(point.y));
-        // No message tells a window that the pointer has left it: it is
-        // watched until it has.
-        SetTimer(kPointerTimer, kPointerPeriod_ms);
+        // The toolkit tells once the pointer has left: nothing is polled
+        // while it rests over the canvas.
+        if (!m_trackingLeave) {
+            TRACKMOUSEEVENT track;
+            track.dwFlags = TME_LEAVE;
+            track.hwndTrack = m_hWnd;
+            m_trackingLeave = TrackMouseEvent(&track) != FALSE;
+        }
     }
 }
 
-void CWndMenuCanvas::OnTimer(UINT_PTR id)
+LRESULT CWndMenuCanvas::OnMouseLeave(WPARAM, LPARAM)
 {
-    if (id != kPointerTimer) {
-        CWndDropWithMenu::OnTimer(id);
-        return;
-    }
+    m_trackingLeave = false;
+    // While a drag holds the pointer the rulers keep following it; its
+    // release looks again.
+    if (GetCapture() != this)
+        ReportPointerLeft();
+    return 0;
+}
+
+bool CWndMenuCanvas::PointerOver() const
+{
     POINT cursor;
     GetCursorPos(&cursor);
     CRect own;
     GetWindowRect(&own);
-    if (own.PtInRect(cursor) || GetCapture() == this)
-        return;
-    KillTimer(kPointerTimer);
+    return own.PtInRect(cursor) != FALSE;
+}
+
+void CWndMenuCanvas::ReportPointerLeft()
+{
     CWnd* owner = GetOwner() ? GetOwner() : GetParent();
     if (owner && m_messages[MOUSE_MOVED])
         owner->PostMessage(m_messages[MOUSE_MOVED], WPARAM(-1), LPARAM(-1));

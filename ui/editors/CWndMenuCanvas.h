@@ -171,9 +171,11 @@ protected:
     void OnMouseMove(UINT flags, POINT point);
     void OnRButtonUp(UINT flags, POINT point);
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
-    /// The pointer watch: once the pointer has left the canvas, the owner is
-    /// told of a point outside the menu, so the rulers drop their lines.
-    void OnTimer(UINT_PTR id);
+    /// Once the pointer has left the canvas, the owner is told of a point
+    /// outside the menu, so the rulers drop their lines.
+    LRESULT OnMouseLeave(WPARAM, LPARAM);
+    bool PointerOver() const;
+    void ReportPointerLeft();
     LRESULT OnRefreshItems(WPARAM, LPARAM) { RefreshItems(MenuChange::TEXT); return 0; }
 
     int CreateD3D();
@@ -220,6 +222,7 @@ protected:
     IDirect3D8* m_pD3D = nullptr;
     IDirect3DDevice8* m_pDevice = nullptr;
     bool m_parked = false;
+    bool m_trackingLeave = false;  // WM_MOUSELEAVE asked for and not yet come
     CD3DView m_view;
     CCanvasMediaScene m_media;
     CCanvasHighlightScene m_highlight;

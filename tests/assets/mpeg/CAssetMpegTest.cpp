@@ -236,9 +236,16 @@ TEST_F(CAssetMpegTest, IndexSideFilesKeyFramesAndDecoding)
     EXPECT_EQ(MPEG_READ_FAIL, again->DecodeFrameInto(37, nullptr, 720, 576));
     // A decoder left idle closes; the next decode opens it again and gives the same picture.
     const auto now = std::chrono::steady_clock::now;
+    // The close falls due an idle span after the last decode, and nothing
+    // is due once every decoder is closed.
+    std::chrono::steady_clock::time_point due;
+    ASSERT_TRUE(CAssetMpeg::NextIdleClose(std::chrono::hours(1), due));
+    EXPECT_GT(due, now());
+    EXPECT_LE(due, now() + std::chrono::hours(1));
     EXPECT_EQ(0, CAssetMpeg::CloseIdleDecoders(std::chrono::hours(1), now()));
     EXPECT_EQ(1, CAssetMpeg::CloseIdleDecoders(std::chrono::seconds(0), now()));
     EXPECT_EQ(0, CAssetMpeg::CloseIdleDecoders(std::chrono::seconds(0), now()));
+    EXPECT_FALSE(CAssetMpeg::NextIdleClose(std::chrono::hours(1), due));
     std::vector<BYTE> reopened(raw.size());
     ASSERT_EQ(0, again->DecodeFrameInto(37, reopened.data(), 720, 576));
     EXPECT_EQ(raw, reopened);
