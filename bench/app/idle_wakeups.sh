@@ -133,6 +133,7 @@ for turn in $(seq "$turns"); do
   # The pointer resting on the menu's picture, come there in two moves.
   focus_main
   maximise
+  snap_steady "${MW}x$MH+$MX+$MY"
   find_picture
   # shellcheck disable=SC2046
   set -- $(on_menu 500 400)

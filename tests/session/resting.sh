@@ -28,6 +28,7 @@ start "$HOME/media/disc.xml"
 close_tip
 maximise
 focus_main
+snap_steady "${MW}x$MH+$MX+$MY"
 find_picture
 # Onto the menu in a hand's steps, away from its button, then at rest.
 # shellcheck disable=SC2046
