@@ -2,9 +2,9 @@
 # A drag held at the project tree's edges, in the real program: a project of
 # 20 menus and 10 tracks in the window's first size, where the tree shows
 # about 19 rows. Menu 2 held 3 px above the tree's bottom edge scrolls the
-# tree until Menu 20, out of sight before, shows; dropped on it, Menu 2 goes
-# after it. Menu 19 held 3 px below the top edge scrolls the tree back until
-# Menu 1 shows; dropped on it, Menu 19 goes after it. The drag's picture lies
+# tree to its end, where Menu 20, out of sight before, shows; dropped on it,
+# Menu 2 goes after it. Menu 19 held 3 px below the top edge scrolls the tree
+# back to its top, where Menu 1 shows; dropped on it, Menu 19 goes after it. The drag's picture lies
 # under the pointer while it is held and is gone after each drop; the saved
 # project holds the menus in the order the drops made.
 # Usage: tree_scroll.sh <thornquaile> <output folder>. TQ_FACTS_READER names
@@ -49,16 +49,17 @@ expect_picture_gone() {
 }
 # Presses on $1 $2 and moves down or up in steps to the row $3 of the
 # screen, where the button is held; fails unless the tree scrolls until it
-# shows the group $4 (within about 30 s), which lies past the target $5...
-# (the row at the edge is highlighted as the target while it is one, and its
-# light letters read badly). Then the pointer leaves the tree sideways, where
+# shows the row $4 at its end (within about 30 s), which lies past the
+# target $5... (the row at the edge is highlighted as the target while it is
+# one, and its light letters read badly; "Tracks" and "Menus" can be read
+# in "Track 5" and "Menu 5"). Then the pointer leaves the tree sideways, where
 # nothing scrolls and no row is highlighted, and comes back onto the target;
 # DX DY are its middle.
 hold_until_shown() {
   x=$1
   y=$2
   edge=$3
-  group=$4
+  last=$4
   shift 4
   shown_windows | sort >"$TQ_WORK/before"
   before=$(cat "$TQ_WORK/before")
@@ -66,17 +67,19 @@ hold_until_shown() {
   sleep 0.2
   xdotool mousedown 1
   sleep 0.2
+  # Held at the tree's right, before its scroll bar: the picture beside the
+  # pointer leaves the names at the edge readable.
   for i in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove "$x" $((y + (edge - y) * i / 8))
+    xdotool mousemove $((x + (MX + 190 - x) * i / 8)) $((y + (edge - y) * i / 8))
     sleep 0.08
   done
   shot held
   # shellcheck disable=SC2086
-  wait_word $tree_area "$group" || wait_word $tree_area "$group" || wait_word $tree_area "$group" || {
+  wait_word $tree_area "$last" || wait_word $tree_area "$last" || wait_word $tree_area "$last" || {
     shot unmoved
-    fail "the tree did not scroll to $group while the drag was held at its edge"
+    fail "the tree did not scroll to $last while the drag was held at its edge"
   }
-  ok "held at the edge, the tree scrolled until it showed $group"
+  ok "held at the edge, the tree scrolled until it showed $last"
   xdotool mousemove $((MX + 300)) $(((TT + TB) / 2))
   sleep 1
   # shellcheck disable=SC2086
@@ -118,7 +121,7 @@ fi
 shot
 
 step 2 "held at the bottom edge"
-hold_until_shown "$m2x" "$m2y" $((TB - 2)) Tracks Menu 20
+hold_until_shown "$m2x" "$m2y" $((TB - 2)) "Play lists" Menu 20
 expect_picture_under_pointer "over Menu 20"
 shot over-target
 xdotool mouseup 1
@@ -133,7 +136,7 @@ ok "Menu 2 went after Menu 20"
 step 3 "held at the top edge"
 # shellcheck disable=SC2086
 wait_word $tree_area Menu 19 || fail "no Menu 19 in the tree"
-hold_until_shown "$WX" "$WY" $((TT + 3)) Menus Menu 1
+hold_until_shown "$WX" "$WY" $((TT + 3)) Untitled Menu 1
 expect_picture_under_pointer "over Menu 1"
 shot over-target
 xdotool mouseup 1
