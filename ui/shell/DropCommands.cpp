@@ -555,6 +555,14 @@ CTextList* CDropHandlerTextList::TextList(CAssetPinHolder& pin) const
     return list && list->GetCount() >= 1 ? list : nullptr;
 }
 
+bool CDropHandlerTextList::IsEmptyList() const
+{
+    CAssetPinHolder pin;
+    CAsset* asset = CAssetManager::Instance().GetAsset(m_token, &pin);
+    auto* list = asset ? dynamic_cast<CTextList*>(asset->GetInterface(ASSET_CAP_TEXT_LIST)) : nullptr;
+    return list && list->GetCount() < 1;
+}
+
 CMenu* CDropHandlerTextList::GetMenuOnTimeline(DWORD kinds, int bar, int compact, CDvdTrack* track)
 {
     if (!(kinds & DROP_ON_SUBPIC_BAR))
@@ -562,8 +570,10 @@ CMenu* CDropHandlerTextList::GetMenuOnTimeline(DWORD kinds, int bar, int compact
     const bool pal = IsPalFor(track);
     CAssetPinHolder pin;
     CTextList* list = TextList(pin);
+    // A list whose every subtitle was left out: no choices, and the drop
+    // says why.
     if (!list)
-        return nullptr;
+        return IsEmptyList() ? NoChoices() : nullptr;
     CMenu* menu = LoadPopup(DropMenu::SUBTITLES);
     if (!menu)
         return nullptr;
@@ -600,8 +610,11 @@ BOOL CDropHandlerTextList::DropOnTimeline(DWORD kinds, int bar, int compact, CDv
         return FALSE;
     CAssetPinHolder pin;
     CTextList* list = TextList(pin);
-    if (!list)
+    if (!list) {
+        if (IsEmptyList())
+            ShowNoSubtitlesError(CAssetManager::Instance().ExpectedPath(m_token), &m_token);
         return FALSE;
+    }
     if (TextListNeedsFrameRate(*list)) {
         const bool own = IsPalFor(track);
         const bool pal = command == DropCmd::SUBTITLES_OWN_STANDARD ? own : !own;

@@ -285,6 +285,9 @@ public:
 private:
     /// The list, pinned by pin, when it holds an entry; else null.
     CTextList* TextList(CAssetPinHolder& pin) const;
+    /// Whether the file is a list that holds no entry (every subtitle of it
+    /// left out for having no length).
+    bool IsEmptyList() const;
 };
 
 class CDropHandlerMenuStyle : public CDropHandlerShell {

@@ -408,6 +408,23 @@ TEST_F(DropCommandTest, SubtitleDropsTimeByTheChosenStandardAndCountWhatFoundNoR
     EXPECT_NE(said.find("mixed.srt: subtitles that end before they start or last no time are left out (1, on lines 10)."),
               std::string::npos)
         << said;
+
+    // A file whose every subtitle has no length: the bar takes the drag
+    // without choices, and the drop says why, adding nothing.
+    fixtures::WriteTextFile(SuiteMedia::Path("back.srt"), "1\n00:00:04,000 --> 00:00:03,000\nBack\n");
+    CDropHandlerTextList back(SuiteToken("back.srt"));
+    CMenu* strip = back.GetMenuOnTimeline(DROP_ON_SUBPIC_BAR, 5, 0, pal);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->GetMenuItemCount(), 0);
+    ExpectBox();
+    EXPECT_FALSE(back.DropOnTimeline(DROP_ON_SUBPIC_BAR, 5, 0, pal, DropCmd::SUBTITLES));
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "no box";
+    const std::string told = LastBoxText().ToUtf8();
+    EXPECT_NE(told.find("No subtitle could be read from it."), std::string::npos) << told;
+    EXPECT_NE(told.find("back.srt: subtitles that end before they start or last no time are left out (1, on lines 2)."),
+              std::string::npos)
+        << told;
+    EXPECT_TRUE(pal->GetSubpicList(5)->IsEmpty());
 }
 
 TEST_F(DropCommandTest, AudioFilesOnTheMenuAndOnAnAudioBar)
