@@ -62,8 +62,11 @@ type_beside() {
   xdotool type --delay 60 -- "$2"
   xdotool key Return
   sleep 0.5
-  # A click into the edit ends the selection the edit keeps after Enter.
+  # A click into the edit ends the selection the edit keeps after Enter; End
+  # puts the caret after the text, where it cannot read as part of a digit
+  # (before a 1 it read as "h" or "l").
   xdotool click 1
+  xdotool key End
   sleep 0.3
 }
 
