@@ -723,32 +723,12 @@ bool TreeHost::ControlProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         // A line is a row (the tree scrolls by items) or a step sideways; a
         // drag held at the tree's edge scrolls it this way.
         QScrollBar* bar = message == WM_VSCROLL ? m_control->verticalScrollBar() : m_control->horizontalScrollBar();
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            break;
-        case SB_LINEDOWN:
-            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-            break;
-        case SB_PAGEUP:
-            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-            break;
-        case SB_PAGEDOWN:
-            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-            break;
-        case SB_TOP:
-            bar->triggerAction(QAbstractSlider::SliderToMinimum);
-            break;
-        case SB_BOTTOM:
-            bar->triggerAction(QAbstractSlider::SliderToMaximum);
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
+        const WORD code = LOWORD(wParam);
+        int action = 0;
+        if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK)
             bar->setValue(int(HIWORD(wParam)));
-            break;
-        default:
-            break;
-        }
+        else if (SliderActionOfScrollCode(code, action))
+            bar->triggerAction(static_cast<QAbstractSlider::SliderAction>(action));
         *result = 0;
         return true;
     }

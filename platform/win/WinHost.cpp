@@ -1783,3 +1783,16 @@ bool ScrollCodeOfSliderAction(int action, WORD& code)
     default: return false;
     }
 }
+
+bool SliderActionOfScrollCode(WORD code, int& action)
+{
+    for (int candidate = QAbstractSlider::SliderSingleStepAdd; candidate <= QAbstractSlider::SliderToMaximum;
+         ++candidate) {
+        WORD mapped = 0;
+        if (ScrollCodeOfSliderAction(candidate, mapped) && mapped == code) {
+            action = candidate;
+            return true;
+        }
+    }
+    return false;
+}

@@ -68,6 +68,9 @@ public:
 
 /// The scroll-bar code (SB_) of a Qt slider action; false for actions that send none.
 bool ScrollCodeOfSliderAction(int action, WORD& code);
+/// The Qt slider action of a scroll-bar code (SB_), the other way round; false for the thumb
+/// codes, which carry a position instead, and for codes of no action.
+bool SliderActionOfScrollCode(WORD code, int& action);
 
 class WinHost : public CWndHost {
 public:

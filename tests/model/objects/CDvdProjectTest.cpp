@@ -333,15 +333,29 @@ private:
     CDvdProject& m_project;
 };
 
-} // namespace
+// A project the windows show, with one window listening.
+class CDvdProjectGoneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        global.SetListener(&window, 5);
+        global.SetDocument(&project, nullptr);
+    }
+    void TearDown() override
+    {
+        global.SetDocument(nullptr, nullptr);
+        global.SetListener(nullptr, 5);
+    }
 
-TEST(CDvdProjectTest, WindowsHearOfAnObjectGoingAfterItLeftTheProjectAndBeforeItIsFreed)
-{
     CGlobal& global = CGlobal::Instance();
     CDvdProject project;
-    GoneListener window(project);
-    global.SetListener(&window, 5);
-    global.SetDocument(&project, nullptr);
+    GoneListener window{project};
+};
+
+} // namespace
+
+TEST_F(CDvdProjectGoneTest, WindowsHearOfAnObjectGoingAfterItLeftTheProjectAndBeforeItIsFreed)
+{
     project.AddMenu(-1, nullptr)->SetName(u"Kept");
     CDvdTrack* track = project.AddTrack(-1, nullptr);
     track->SetName(u"Played");
@@ -369,18 +383,12 @@ TEST(CDvdProjectTest, WindowsHearOfAnObjectGoingAfterItLeftTheProjectAndBeforeIt
     project.AddTrack(-1, nullptr);
     project.Reset();
     EXPECT_EQ(window.heard.size(), 2u);
-    global.SetListener(nullptr, 5);
 }
 
 // Opening a saved file over the project and the undo step that replaced the
 // objects free whole menus, tracks and play lists too: the windows hear first.
-TEST(CDvdProjectTest, WindowsHearOfObjectsAnOpenOrAnUndoReplacedBeforeTheyAreFreed)
+TEST_F(CDvdProjectGoneTest, WindowsHearOfObjectsAnOpenOrAnUndoReplacedBeforeTheyAreFreed)
 {
-    CGlobal& global = CGlobal::Instance();
-    CDvdProject project;
-    GoneListener window(project);
-    global.SetListener(&window, 5);
-    global.SetDocument(&project, nullptr);
     project.AddMenu(-1, nullptr)->SetName(u"Saved");
     const Bytes file = StoreBytes([&](CArchive& ar) { SerializeProjectFile(ar, project); });
     project.AddTrack(-1, nullptr)->SetName(u"Unsaved");
@@ -405,6 +413,4 @@ TEST(CDvdProjectTest, WindowsHearOfObjectsAnOpenOrAnUndoReplacedBeforeTheyAreFre
     EXPECT_EQ(window.names[2], "Added");
     EXPECT_FALSE(window.listed[1]);
     EXPECT_FALSE(window.listed[2]);
-    global.SetDocument(nullptr, nullptr);
-    global.SetListener(nullptr, 5);
 }
