@@ -24,7 +24,12 @@ if(NOT listed STREQUAL registered)
   list(REMOVE_ITEM missing ${registered})
   set(extra ${registered})
   list(REMOVE_ITEM extra ${listed})
-  message(FATAL_ERROR "cases the program has but CTest does not run: ${missing}\n"
-                      "entries naming no case of the program: ${extra}")
+  # Unwrapped, so the lines read whole in the log.
+  message(NOTICE "cases the program has but CTest does not run: ${missing}\n"
+                 "entries naming no case of the program: ${extra}\n"
+                 "Each case gets its entry from a head written as TEST(Suite, Case) or TEST_F(Suite, Case) "
+                 "at the start of a line of a source listed in tq_add_test(... CASES) (a build reads the "
+                 "sources again when one changes): write the missing cases' heads so, or list their source.")
+  message(FATAL_ERROR "${PROGRAM}: cases without entries")
 endif()
 message(STATUS "${PROGRAM}: every case has its entry")

@@ -39,31 +39,37 @@ bool DropLeadIn(AVPacket& packet, int indexedSize) {
     return true;
 }
 
+}  // namespace
+
 // The demuxer gives a picture the position of the packet in which its
 // parser met the start code's last byte. Where the bytes before it (one to
 // three of its 00 00 01) ended the packet before, a byte seek to that
 // position starts past them, and the picture comes shorter than the index
-// found it by just those bytes. They can only be the start of 00 00 01: the
-// picture is made whole again when the rest then reads as the picture indexed.
-bool RestoreSplitStartCode(AVPacket& packet, int indexedSize) {
+// found it by just those bytes. They can only be the start of 00 00 01, and
+// what they start must open the picture indexed: a sequence, GOP or picture
+// header, leading to a picture of the indexed type. With all three bytes
+// missing nothing of the start code is left to compare, so those checks alone
+// tell the picture from another packet of that size.
+bool RestoreSplitStartCode(AVPacket& packet, int indexedSize, int indexedType) {
     static constexpr uint8_t kPrefix[3] = {0, 0, 1};
     const int missing = indexedSize - packet.size;
     if (missing < 1 || missing > 3) return false;
     const int prefixShown = 3 - missing;  // bytes of 00 00 01 the packet still starts with
     if (packet.size < prefixShown + 1 || std::memcmp(packet.data, kPrefix + missing, prefixShown) != 0)
         return false;
+    const uint8_t code = packet.data[prefixShown];
+    if (code != kMpegSequenceHeaderCode && code != kMpegGopHeaderCode && code != kMpegPictureStartCode) return false;
     PacketPtr whole(av_packet_alloc());
     if (!whole || av_new_packet(whole.get(), indexedSize) < 0 || av_packet_copy_props(whole.get(), &packet) < 0)
         return false;
     std::memcpy(whole->data, kPrefix, static_cast<std::size_t>(missing));
     std::memcpy(whole->data + missing, packet.data, static_cast<std::size_t>(packet.size));
-    if (!ParseMpegPacketHeaders(whole->data, static_cast<std::size_t>(indexedSize)).hasPicture) return false;
+    const MpegPacketHeaders headers = ParseMpegPacketHeaders(whole->data, static_cast<std::size_t>(indexedSize));
+    if (!headers.hasPicture || (indexedType != PICTURE_NONE && headers.pictureType != indexedType)) return false;
     av_packet_unref(&packet);
     av_packet_move_ref(&packet, whole.get());
     return true;
 }
-
-}  // namespace
 
 int MpegInputEngine::Decode(MpegStreamRecord& record, int picture) {
     if (picture < 0 || record.frameTarget == nullptr) return MPEGIN_READ_ERROR;
@@ -120,7 +126,7 @@ int MpegInputEngine::DecodeIndexed(MpegStreamRecord& record, int picture) {
                 // or lack the start of its start code.
                 if (packet.size != first.packetSize &&
                     !(seen == 1 && mpegVideo &&
-                      (DropLeadIn(*s.packet, first.packetSize) || RestoreSplitStartCode(*s.packet, first.packetSize))))
+                      (DropLeadIn(*s.packet, first.packetSize) || RestoreSplitStartCode(*s.packet, first.packetSize, first.type))))
                     return MPEGIN_READ_ERROR;
                 break;
             }

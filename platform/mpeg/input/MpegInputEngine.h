@@ -46,6 +46,12 @@ struct PacketPositions {
     }
 };
 
+/// Puts back the one to three bytes of 00 00 01 that a byte seek left off
+/// the first picture packet read (`indexedSize` and `indexedType` as the
+/// index holds that picture). Answers false, leaving the packet as it is,
+/// unless the bytes put back start the headers of a picture of that type.
+bool RestoreSplitStartCode(AVPacket& packet, int indexedSize, int indexedType);
+
 /// Most pictures an index may hold (about nine days at 25 pictures a second).
 inline constexpr int kMaxIndexPictures = 20'000'000;
 

@@ -3,12 +3,12 @@
 namespace tq::mpeg {
 namespace {
 
-constexpr uint8_t kPictureStart = 0x00;
+constexpr uint8_t kPictureStart = kMpegPictureStartCode;
 constexpr uint8_t kSliceFirst = 0x01;
 constexpr uint8_t kSliceLast = 0xAF;
-constexpr uint8_t kSequenceHeader = 0xB3;
+constexpr uint8_t kSequenceHeader = kMpegSequenceHeaderCode;
 constexpr uint8_t kExtension = 0xB5;
-constexpr uint8_t kGopHeader = 0xB8;
+constexpr uint8_t kGopHeader = kMpegGopHeaderCode;
 constexpr int kSequenceExtensionId = 1;
 constexpr int kPictureCodingExtensionId = 8;
 

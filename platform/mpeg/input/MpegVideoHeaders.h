@@ -25,6 +25,12 @@ struct MpegSequenceHeader {
     double FrameRate() const;
 };
 
+/// Start-code values (the byte after 00 00 01) that can open a picture's
+/// bytes: its sequence, GOP or picture header.
+inline constexpr uint8_t kMpegPictureStartCode = 0x00;
+inline constexpr uint8_t kMpegSequenceHeaderCode = 0xB3;
+inline constexpr uint8_t kMpegGopHeaderCode = 0xB8;
+
 /// Picture coding types as the picture header gives them.
 enum MpegPictureType : int { PICTURE_NONE = 0, PICTURE_I = 1, PICTURE_P = 2, PICTURE_B = 3 };
 

@@ -1,4 +1,6 @@
 #include "platform/mpeg/input/MpegInput.h"
+#include "platform/mpeg/input/MpegInputEngine.h"
+#include "platform/mpeg/input/MpegVideoHeaders.h"
 
 #include "MpegMediaFixture.h"
 
@@ -26,6 +28,7 @@ using mpegtest::MediaFolder;
 using mpegtest::PalProgramStream;
 using mpegtest::ReadBytes;
 using mpegtest::WriteBytes;
+namespace mpeg = tq::mpeg;
 
 struct RecordDeleter {
     void operator()(MpegStreamRecord* record) const { MpegInFree(record); }
@@ -616,17 +619,23 @@ std::vector<std::size_t> PictureStarts(const std::vector<uint8_t>& es) {
     return starts;
 }
 
+// An MPEG-2 elementary stream of 72 pictures, a key picture every 12 with B
+// pictures between; empty when it cannot be made.
+std::vector<uint8_t> SeventyTwoPictures() {
+    const std::string elementary =
+        mpegtest::MakeMedia("split.m2v", "-f lavfi -i testsrc=size=352x288:rate=25 -frames:v 72 -c:v mpeg2video "
+                                         "-g 12 -bf 2 -b:v 2M -aspect 4:3 -f mpeg2video");
+    return elementary.empty() ? std::vector<uint8_t>{} : ReadBytes(elementary);
+}
+
 // The demuxer gives a picture the position of the packet where its first
 // start code ends. When the start code began in the packet before, a byte seek
 // there reads the picture without those one to three bytes: every picture must
 // still decode after a seek as it does in order, wherever its start code is
 // split (a sequence header at a key picture above all).
 TEST(MpegInputTest, PicturesWhoseStartCodeIsSplitAcrossPacketsDecodeAfterASeek) {
-    const std::string elementary =
-        mpegtest::MakeMedia("split.m2v", "-f lavfi -i testsrc=size=352x288:rate=25 -frames:v 72 -c:v mpeg2video "
-                                         "-g 12 -bf 2 -b:v 2M -aspect 4:3 -f mpeg2video");
-    ASSERT_FALSE(elementary.empty());
-    const std::vector<uint8_t> es = ReadBytes(elementary);
+    const std::vector<uint8_t> es = SeventyTwoPictures();
+    ASSERT_FALSE(es.empty());
     const std::vector<std::size_t> starts = PictureStarts(es);
     ASSERT_EQ(starts.size(), 72u);
     // Split each picture's first start code after one, two or three bytes, in
@@ -650,6 +659,61 @@ TEST(MpegInputTest, PicturesWhoseStartCodeIsSplitAcrossPacketsDecodeAfterASeek) 
     for (int n = 71; n >= 0; --n) {
         ASSERT_EQ(MpegInDecodeFrame(record.get(), n), MPEGIN_OK) << "picture " << n << " after a seek";
         EXPECT_TRUE(picture.pixels == inOrder[static_cast<std::size_t>(n)]) << "picture " << n;
+    }
+}
+
+// After a seek, the first picture packet may lack one to three bytes of its
+// start code. With three missing no byte of 00 00 01 is left to compare, so
+// what the bytes put back start must be the indexed picture's own headers:
+// another picture's packet or a stretch of slices three bytes short is not
+// taken for it.
+TEST(MpegInputTest, OnlyTheIndexedPictureIsMadeWholeAfterASeekLeftOffItsStartCode) {
+    const std::vector<uint8_t> es = SeventyTwoPictures();
+    ASSERT_FALSE(es.empty());
+    const std::vector<std::size_t> starts = PictureStarts(es);
+    ASSERT_EQ(starts.size(), 72u);
+    // The second key picture (the second to open with a sequence header) and the picture after it
+    // in the stream.
+    std::size_t n = 1;
+    while (n + 2 < starts.size() && es[starts[n] + 3] != mpeg::kMpegSequenceHeaderCode) ++n;
+    ASSERT_LT(n + 2, starts.size());
+    const std::size_t key = starts[n];
+    const int keySize = static_cast<int>(starts[n + 1] - key);
+    const std::size_t next = starts[n + 1];
+    // A stretch of the key picture's slices whose first byte cannot open a picture.
+    std::size_t slices = key + 200;
+    while (es[slices] == mpeg::kMpegPictureStartCode || es[slices] == mpeg::kMpegSequenceHeaderCode ||
+           es[slices] == mpeg::kMpegGopHeaderCode)
+        ++slices;
+    ASSERT_LT(slices + static_cast<std::size_t>(keySize), es.size());
+
+    struct Case {
+        const char* what;
+        std::size_t from;  // where the packet's bytes start in the stream
+        int size;
+        int type;          // the type the index gives the picture
+        bool restored;
+    };
+    const Case cases[] = {
+        {"the key picture less one byte", key + 1, keySize - 1, mpeg::PICTURE_I, true},
+        {"the key picture less two bytes", key + 2, keySize - 2, mpeg::PICTURE_I, true},
+        {"the key picture less three bytes", key + 3, keySize - 3, mpeg::PICTURE_I, true},
+        {"the key picture less three bytes, indexed as a B picture", key + 3, keySize - 3, mpeg::PICTURE_B, false},
+        {"the next picture's packet, three bytes short of the key picture", next, keySize - 3, mpeg::PICTURE_I, false},
+        {"slices and the next picture's headers, three bytes short", slices, keySize - 3, mpeg::PICTURE_I, false},
+        {"the key picture less four bytes", key + 4, keySize - 4, mpeg::PICTURE_I, false},
+    };
+    for (const Case& c : cases) {
+        mpeg::PacketPtr packet(av_packet_alloc());
+        ASSERT_EQ(av_new_packet(packet.get(), c.size), 0);
+        std::memcpy(packet->data, es.data() + c.from, static_cast<std::size_t>(c.size));
+        EXPECT_EQ(mpeg::RestoreSplitStartCode(*packet, keySize, c.type), c.restored) << c.what;
+        if (c.restored) {
+            ASSERT_EQ(packet->size, keySize) << c.what;
+            EXPECT_EQ(std::memcmp(packet->data, es.data() + key, static_cast<std::size_t>(keySize)), 0) << c.what;
+        } else {
+            EXPECT_EQ(packet->size, c.size) << c.what;
+        }
     }
 }
 
