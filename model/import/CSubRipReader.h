@@ -2,6 +2,10 @@
 // SubRip subtitles (".srt"): a counter line, a time line
 // "00:00:01,500 --> 00:00:04,000", then text lines up to an empty line.
 // Times are seconds; the digits after the comma are a decimal fraction.
+// The text loses the markup such files carry (<i>, <b>, <u>, <font ...> and
+// their closers in any case, brace overrides such as {\an8}); an entry held
+// wholly by one emphasis tag carries that emphasis in its style, and the first
+// {\an1} to {\an9} its alignment.
 
 #include "core/regexp/CRegExp.h"
 #include "model/import/CSubtitleReader.h"
@@ -21,7 +25,7 @@ public:
     bool Open(LPCTSTR path) override;
     /// The next counter line followed by a time line starts an entry; other
     /// lines are passed over, and an entry whose end is not after its start
-    /// is skipped.
+    /// is skipped. Lines that held only markup are left out of the text.
     std::unique_ptr<CSubtitleEntry> ReadNext() override;
     void Close() override;
 

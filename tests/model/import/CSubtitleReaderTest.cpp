@@ -143,6 +143,83 @@ TEST_F(CSubtitleReaderTest, SubRipOpenStaysStrict)
     EXPECT_EQ(Read("c.srt", "").reader, nullptr);
 }
 
+// The markup most SubRip files carry never reaches the text: the tags and
+// brace overrides go, text that only looks like a tag stays, lines that held
+// nothing but markup go, an entry that lies wholly inside emphasis tags takes
+// that emphasis as its style, and {\anN} its alignment.
+TEST_F(CSubtitleReaderTest, SubRipMarkupLeavesTheText)
+{
+    constexpr UINT kBold = CDvdText::STYLE_BOLD;
+    constexpr UINT kItalic = CDvdText::STYLE_ITALIC;
+    constexpr UINT kUnderline = CDvdText::STYLE_UNDERLINE;
+    constexpr DWORD kEmphasis = CSubtitleEntry::STYLE_EMPHASIS;
+    constexpr DWORD kAlign = CSubtitleEntry::STYLE_HALIGN | CSubtitleEntry::STYLE_VALIGN;
+    struct Row {
+        const char* name;
+        const char* lines; // the entry's text lines as the file has them
+        const char16_t* text;
+        DWORD mask;   // the parts of the style the entry gives
+        UINT style;   // its flags of those parts
+    };
+    const Row rows[] = {
+        {"italic", "Second line <i>italic</i>\nwith two lines", u"Second line italic\r\nwith two lines", 0, 0},
+        {"bold", "Say <b>this</b> now", u"Say this now", 0, 0},
+        {"underline", "An <u>underlined</u> word", u"An underlined word", 0, 0},
+        {"font with a colour", "<font color=\"#ff0000\">Red</font> and <font face=\"Serif\" size=\"30\">plain</font>",
+         u"Red and plain", 0, 0},
+        {"nested", "<b>Both <i>bold and italic</i></b> end", u"Both bold and italic end", 0, 0},
+        {"upper case", "<I>Loud</I> <B>bold</B> <U>u</U> <FONT COLOR=red>red</FONT> <i >spaced</i >",
+         u"Loud bold u red spaced", 0, 0},
+        {"unmatched tags", "</i>Closed <b>open", u"Closed open", 0, 0},
+        {"brace override", "{\\pos(10,20)}Moved{\\c&H00FF00&} and coloured", u"Moved and coloured", 0, 0},
+        {"lone < kept", "a < b, <3 and <", u"a < b, <3 and <", 0, 0},
+        {"what only looks like markup kept", "<italic> <i <br> <fonts> {braces} {\\open",
+         u"<italic> <i <br> <fonts> {braces} {\\open", 0, 0},
+        {"tag split over two lines", "<i>First line\nsecond line</i>", u"First line\r\nsecond line", kEmphasis,
+         kItalic},
+        {"whole entry in nested tags", "<b><i>Both</i></b>", u"Both", kEmphasis, kBold | kItalic},
+        {"whole entry in one tag", "<u>One two</u>", u"One two", kEmphasis, kUnderline},
+        {"whole entry in two tags", "<u>One</u> <u>two</u>", u"One two", 0, 0},
+        {"emphasis on part only", "<i>Part</i> plain", u"Part plain", 0, 0},
+        {"line of markup alone dropped", "<i>\nInside\n</i>", u"Inside", kEmphasis, kItalic},
+        {"an8 on its own line", "{\\an8}\nOn top", u"On top", kAlign, CDvdText::STYLE_CENTER | CDvdText::STYLE_TOP},
+        {"an7", "{\\an7}Top left", u"Top left", kAlign, CDvdText::STYLE_LEFT | CDvdText::STYLE_TOP},
+        {"an5 among others", "{\\b1\\an5\\i1}Middle", u"Middle", kAlign,
+         CDvdText::STYLE_CENTER | CDvdText::STYLE_MIDDLE},
+        {"an3", "{\\an3}Bottom right", u"Bottom right", kAlign, CDvdText::STYLE_RIGHT | CDvdText::STYLE_BOTTOM},
+        {"an0 and an10 set nothing", "{\\an0}{\\an10}Nowhere", u"Nowhere", 0, 0},
+        {"alignment and emphasis", "{\\an8}<i>Both</i>", u"Both", kAlign | kEmphasis,
+         CDvdText::STYLE_CENTER | CDvdText::STYLE_TOP | kItalic},
+        {"markup only", "<i></i> <b> </b>", u"", 0, 0},
+    };
+    std::string file;
+    for (std::size_t n = 0; n < std::size(rows); ++n)
+        file += std::to_string(n + 1) + "\n00:00:" + (n + 1 < 10 ? "0" : "") + std::to_string(n + 1) +
+                ",000 --> 00:00:" + (n + 2 < 10 ? "0" : "") + std::to_string(n + 2) + ",000\n" + rows[n].lines +
+                "\n\n";
+    const ReadResult r = Read("markup.srt", file);
+    ASSERT_NE(r.reader, nullptr);
+    ASSERT_EQ(r.entries.size(), std::size(rows));
+    for (std::size_t n = 0; n < std::size(rows); ++n) {
+        const Row& row = rows[n];
+        SCOPED_TRACE(row.name);
+        const CSubtitleEntry& entry = *r.entries[n];
+        ExpectTimes(entry, static_cast<double>(n + 1), static_cast<double>(n + 2));
+        EXPECT_EQ(entry.GetText().ToUtf8(), CString(row.text).ToUtf8());
+        DWORD mask = 0;
+        const CDvdText* style = entry.GetTextStyle(&mask);
+        EXPECT_EQ(mask, row.mask);
+        if (style && row.mask) {
+            UINT bits = 0;
+            if (row.mask & kEmphasis)
+                bits |= kBold | kItalic | kUnderline;
+            if (row.mask & kAlign)
+                bits |= CDvdText::STYLE_HMASK | CDvdText::STYLE_VMASK;
+            EXPECT_EQ(style->GetStyle() & bits, row.style);
+        }
+    }
+}
+
 // ---- Frame-numbered -------------------------------------------------------------------
 
 TEST_F(CSubtitleReaderTest, FrameNumberedEntries)

@@ -1,0 +1,82 @@
+// A SubRip file with markup built into a disc: each subtitle's subpicture, as a
+// player decodes it from the VOB, is the one the same subtitle written without
+// markup gives.
+
+#include "tests/create/pipeline/BuildTestSupport.h"
+#include "tests/create/pipeline/DiscSubpictures.h"
+
+#include "model/tracks/CDvdTrack.h"
+
+#include <algorithm>
+#include <fstream>
+
+using namespace buildtest;
+
+using SubtitleMarkupTest = BuildTest;
+
+namespace {
+
+// The area and every pixel value of a unit, for comparing two units.
+std::vector<int> Drawing(const disccheck::SpuPicture& picture)
+{
+    std::vector<int> drawing{picture.x0, picture.y0, picture.x1, picture.y1};
+    drawing.insert(drawing.end(), picture.pixels.begin(), picture.pixels.end());
+    return drawing;
+}
+
+// Where a unit draws anything (its pixels other than background) and how
+// many pixels it draws, for the failure message.
+std::string Ink(const disccheck::SpuPicture& picture)
+{
+    int x0 = picture.x1, y0 = picture.y1, x1 = picture.x0 - 1, y1 = picture.y0 - 1, count = 0;
+    for (int y = picture.y0; y <= picture.y1; ++y)
+        for (int x = picture.x0; x <= picture.x1; ++x)
+            if (picture.At(x, y) != 0) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+                ++count;
+            }
+    return std::to_string(count) + " pixels in " + std::to_string(x1 - x0 + 1) + "x" + std::to_string(y1 - y0 + 1) +
+           " at " + std::to_string(x0) + "," + std::to_string(y0);
+}
+
+} // namespace
+
+TEST_F(SubtitleMarkupTest, MarkupIsNeverDrawnAsText)
+{
+    LoadSample();
+    // The same three subtitles with markup and without.
+    std::ofstream(Media("marked.srt"), std::ios::binary)
+        << "1\r\n00:00:00,200 --> 00:00:00,700\r\nSecond line <i>italic</i>\r\nwith two lines\r\n\r\n"
+           "2\r\n00:00:00,800 --> 00:00:01,300\r\n<font color=\"#FFFF00\">Yellow</font> and <B>BOLD</B>\r\n"
+           "{\\pos(20,30)}words <u>here</u>\r\n\r\n"
+           "3\r\n00:00:01,400 --> 00:00:01,900\r\na < b <i>and</i> c\r\n";
+    std::ofstream(Media("plain.srt"), std::ios::binary)
+        << "1\r\n00:00:00,200 --> 00:00:00,700\r\nSecond line italic\r\nwith two lines\r\n\r\n"
+           "2\r\n00:00:00,800 --> 00:00:01,300\r\nYellow and BOLD\r\nwords here\r\n\r\n"
+           "3\r\n00:00:01,400 --> 00:00:01,900\r\na < b and c\r\n";
+    CDvdTrack* film = m_project.GetTrackAt(0);
+    ASSERT_EQ(film->ImportSubtitles(Token("marked.srt"), 1, nullptr), 0);
+    ASSERT_EQ(film->ImportSubtitles(Token("plain.srt"), 2, nullptr), 0);
+    ASSERT_TRUE(Build());
+    const Row* end = m_owner.End();
+    ASSERT_NE(end, nullptr);
+    ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
+
+    // The sample's own subtitles are stream 0 of the VOB, these 1 and 2.
+    const fs::path vob = OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB";
+    std::vector<disccheck::SpuPicture> marked, plain;
+    std::string error;
+    ASSERT_TRUE(disccheck::ReadSpuPictures(vob, 1, marked, error)) << error;
+    ASSERT_TRUE(disccheck::ReadSpuPictures(vob, 2, plain, error)) << error;
+    ASSERT_EQ(marked.size(), 3u);
+    ASSERT_EQ(plain.size(), 3u);
+    for (std::size_t n = 0; n < marked.size(); ++n) {
+        SCOPED_TRACE("subtitle " + std::to_string(n + 1));
+        EXPECT_NE(std::count(plain[n].pixels.begin(), plain[n].pixels.end(), 0), std::ssize(plain[n].pixels));
+        EXPECT_TRUE(Drawing(marked[n]) == Drawing(plain[n]))
+            << "with markup " << Ink(marked[n]) << ", without " << Ink(plain[n]);
+    }
+}
