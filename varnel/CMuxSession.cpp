@@ -65,6 +65,7 @@ private:
 int CMuxSession::Run(const char* output, VarnelEncodeProgress* progress)
 {
     m_early.clear();
+    m_late = LateUnit{};
     if (m_video.empty())
         return VARNEL_MUX_VIDEO_UNSPECIFIED;
     if (output == nullptr)
@@ -112,6 +113,12 @@ int CMuxSession::Run(const char* output, VarnelEncodeProgress* progress)
             stopped = true;
         } else if (result != MPEGMUX_OK) {
             rc = VARNEL_MUX_ERROR;
+            MpegMuxLateUnit late;
+            if (library.muxLateUnit != nullptr && library.muxLateUnit(mux, &late) == MPEGMUX_OK &&
+                late.reason >= MPEGMUX_LATE_RATE && late.reason <= MPEGMUX_LATE_SUBTITLE_VOBU) {
+                // Subpicture stream n is the n-th the job added (sub-stream 0x20 + n).
+                m_late = {static_cast<LateReason>(late.reason), late.stream, static_cast<double>(late.time) / 90000.0};
+            }
         }
     }
     if (rc == VARNEL_OK && library.muxEarlyUnits != nullptr) {

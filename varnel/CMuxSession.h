@@ -28,6 +28,15 @@ public:
         double start = 0;     ///< seconds from the first picture
     };
 
+    /// What held up a unit that came too late for its decoder, failing the
+    /// run.
+    enum LateReason { LATE_NONE = 0, LATE_RATE, LATE_SUBTITLE_BUFFER, LATE_SUBTITLE_VOBU };
+    struct LateUnit {
+        LateReason reason = LATE_NONE;
+        int stream = -1; ///< the subtitle reasons: 0-based, in the order AddSubpicture took the streams
+        double time = 0; ///< seconds from the first picture: the subtitle's start, else when the unit was due
+    };
+
     /// Audio codings.
     enum AudioType { AUDIO_UNSPECIFIED = 0, AUDIO_LPCM = 1, AUDIO_AC3 = 2, AUDIO_MPEG = 3, AUDIO_DTS = 4 };
 
@@ -52,6 +61,8 @@ public:
     int Run(const char* output, VarnelEncodeProgress* progress);
     /// The subtitles the last successful Run sent early, by start time.
     const std::vector<EarlySubtitle>& GetEarlySubtitles() const { return m_early; }
+    /// Why the last Run failed with VARNEL_MUX_ERROR, where a late unit was the cause.
+    const LateUnit& GetLateUnit() const { return m_late; }
 
     /// Opens the audio encoder on a new file at `path`: stereo 224 kbit/s, or
     /// single channel 128 kbit/s when `stereo` is false; 48 kHz input. 0,
@@ -84,6 +95,7 @@ private:
     int m_audioCount = 0;
     int m_subpictureCount = 0;
     std::vector<EarlySubtitle> m_early;
+    LateUnit m_late;
     MpegAudioEncoder* m_encoder = nullptr;
     MpegOutputStream* m_output = nullptr;
 };

@@ -108,6 +108,7 @@ VarnelMpegCalls VarnelMpegPlatformCalls()
     calls.muxEnd = MpegMuxEnd;
     calls.muxFree = MpegMuxFree;
     calls.muxEarlyUnits = MpegMuxEarlyUnits;
+    calls.muxLateUnit = MpegMuxGetLateUnit;
     calls.audioDefaults = MpegAudioEncDefaultSettings;
     calls.audioCreate = MpegAudioEncCreate;
     calls.audioAttach = MpegAudioEncAttach;

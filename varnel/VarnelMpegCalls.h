@@ -31,6 +31,7 @@ struct VarnelMpegCalls {
     int (*muxEnd)(MpegMux* mux, int stopped);
     void (*muxFree)(MpegMux* mux);
     int (*muxEarlyUnits)(const MpegMux* mux, MpegMuxEarlyUnit* units, int capacity);
+    int (*muxLateUnit)(const MpegMux* mux, MpegMuxLateUnit* late);
     // Audio encoder.
     void (*audioDefaults)(AudioEncoderSettings* settings, int profile);
     MpegAudioEncoder* (*audioCreate)(MpegLookupFunction lookup, const AudioEncoderSettings* settings, int reserved0,

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
             const auto start = Clock::now();
             const double cpu = bench::OwnCpuSeconds();
             const muxmedia::DirectRun result =
-                muxmedia::MuxDirect(video, ac3, false, subtitles, outDir + "/holds-bench.vob", hold);
+                muxmedia::MuxDirect(video, ac3, subtitles, outDir + "/holds-bench.vob", hold);
             (hold ? with : without).push_back(Seconds(start));
             (hold ? withCpu : withoutCpu).push_back(bench::OwnCpuSeconds() - cpu);
             if (result.result == MPEGMUX_OK || result.message.find("more than the multiplex rate") == std::string::npos)

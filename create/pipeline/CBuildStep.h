@@ -78,6 +78,11 @@ public:
     /// A subtitle the multiplexer sent before the video that shows it: the
     /// track, the subtitle stream (from 1) and its start in seconds.
     static constexpr UINT kEarlySubtitleText = 123;
+    /// A multiplex a subtitle fails: its start in seconds and its stream as
+    /// the track editor's row names it ("Subtitles 2"); it found no room in
+    /// the subtitle buffer in time, or kept the video from the part after it.
+    static constexpr UINT kSubtitleBufferText = 124;
+    static constexpr UINT kSubtitleVobuText = 129;
     static constexpr UINT kExtractingText = 121;
     static constexpr UINT kMuxFailedText = 125;
     static constexpr UINT kMultiplexingText = 126;

@@ -25,6 +25,8 @@ namespace {
 
 constexpr int kEmptyPath = 101;
 constexpr int kNoSuchFile = 214;
+// "Subtitles": the track editor's subtitle rows read "Subtitles 1" on.
+constexpr UINT kSubtitlesRowText = 199;
 
 CString FileName(const CString& path)
 {
@@ -361,8 +363,19 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
     int rc = 0;
     if (const int status = RunMultiplex(job, file, map, &track, rc, subtitleStreams); status >= 0)
         return status;
+    const CMuxSession::LateUnit& late = job.GetLateUnit();
+    const auto stream = static_cast<std::size_t>(late.stream);
     const char* message = VarnelGetLastMessage();
-    if (message && *message) {
+    if ((late.reason == CMuxSession::LATE_SUBTITLE_BUFFER || late.reason == CMuxSession::LATE_SUBTITLE_VOBU) &&
+        stream < subtitleStreams.size()) {
+        // A subtitle binds: named as the track editor's row names its stream.
+        CString row, text;
+        row.Format(u"%s %d", CResString(kSubtitlesRowText).GetString(), subtitleStreams[stream]);
+        text.Format(CResString(late.reason == CMuxSession::LATE_SUBTITLE_BUFFER ? kSubtitleBufferText
+                                                                                : kSubtitleVobuText),
+                    late.time, row.GetString());
+        SetConcernedText(text);
+    } else if (message && *message) {
         SetConcernedText(CString::FromUtf8(message));
     } else {
         CString text;

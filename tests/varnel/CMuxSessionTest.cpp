@@ -75,6 +75,13 @@ struct FakeMux {
             units[i] = early[i];
         return 2;
     }
+    // A failed run's late unit: the subtitle of 2.5 s of the second stream
+    // kept the video from its VOBU.
+    static int Late(const MpegMux*, MpegMuxLateUnit* late)
+    {
+        *late = {RunResult() != 0 ? MPEGMUX_LATE_SUBTITLE_VOBU : MPEGMUX_LATE_NONE, 1, 225000};
+        return MPEGMUX_OK;
+    }
 };
 
 struct StopAt : VarnelEncodeProgress {
@@ -93,6 +100,7 @@ TEST(CMuxSession, StreamRecordsAndResults)
     calls.muxEnd = FakeMux::End;
     calls.muxFree = FakeMux::Free;
     calls.muxEarlyUnits = FakeMux::Early;
+    calls.muxLateUnit = FakeMux::Late;
 
     {
         FakeMux::Streams().clear();
@@ -158,9 +166,13 @@ TEST(CMuxSession, StreamRecordsAndResults)
         FakeMux::RunResult() = 3;
         EXPECT_EQ(session.Run("out.vob", nullptr), VARNEL_MUX_ERROR);
         EXPECT_TRUE(session.GetEarlySubtitles().empty()) << "a failed run sends nothing early";
+        EXPECT_EQ(session.GetLateUnit().reason, CMuxSession::LATE_SUBTITLE_VOBU);
+        EXPECT_EQ(session.GetLateUnit().stream, 1);
+        EXPECT_DOUBLE_EQ(session.GetLateUnit().time, 2.5);
         FakeMux::RunResult() = 0;
         FakeMux::EndResult() = MPEGMUX_ERROR; // the file could not be completed
         EXPECT_EQ(session.Run("out.vob", nullptr), VARNEL_WRITE_FILE_FAILURE);
+        EXPECT_EQ(session.GetLateUnit().reason, CMuxSession::LATE_NONE) << "a run that did not fail has no late unit";
         FakeMux::EndResult() = 0;
     }
     VarnelMpegLibrary() = saved;

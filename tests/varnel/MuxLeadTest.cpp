@@ -171,6 +171,26 @@ std::vector<muxmedia::Subtitle> Every(double period, double first, double until,
     return subtitles;
 }
 
+// `count` subtitle streams into `folder`, units every `period` seconds from
+// `first` (each stream `stagger` later than the one before) until `until`,
+// 720 wide and `minRows` to `maxRows` high, the heights mixed across units
+// and streams (a 720 x 300 board is about 27 KB, 400 rows about 37 KB).
+std::vector<std::string> MixedStreams(const TempDir& folder, int count, double period, double first,
+                                      double stagger, double until, int minRows, int maxRows)
+{
+    std::vector<std::string> paths;
+    for (int n = 0; n < count; ++n) {
+        std::vector<muxmedia::Subtitle> subtitles;
+        int k = 0;
+        for (double start = first + stagger * n; start < until; start += period, ++k)
+            subtitles.push_back({start, 0.3, 0, 40, 720, minRows + (maxRows - minRows) * ((7 * k + 3 * n) % 5) / 4});
+        paths.push_back(folder / ("mixed" + std::to_string(n) + ".sup"));
+        if (!muxmedia::WriteSubtitles(paths.back(), subtitles))
+            return {};
+    }
+    return paths;
+}
+
 // Writes into `folder` a disc of one title from `vob`, with a chapter at
 // the start and at each of `chapters` (seconds); `source` gets its cells.
 void WriteChapterDisc(VarnelDisc& disc, const std::string& vob, std::initializer_list<double> chapters,
@@ -379,7 +399,7 @@ TEST_F(MuxLeadTest, TheCheckerAndTheMultiplexerFillThePrivateBufferAlike)
             ASSERT_TRUE(muxmedia::WriteSubtitles(sups.back(), Every(0.4, 1.03 + 0.1 * n, 5.5, 720, row.height)));
         }
         const std::string vob = m_dir / "full.vob";
-        const muxmedia::DirectRun run = muxmedia::MuxDirect(video, row.lpcm ? wave : ac3, row.lpcm, sups, vob);
+        const muxmedia::DirectRun run = muxmedia::MuxDirect(video, row.lpcm ? wave : ac3, sups, vob);
         ASSERT_EQ(run.result, MPEGMUX_OK) << run.message;
         ExpectCheckerPasses(vob);
     }
@@ -550,11 +570,116 @@ TEST_F(MuxLeadTest, TheMultiplexFollowsItsPlanPackForPack)
                 sups.back(), Every(row.period, row.first + row.stagger * n, row.seconds - 0.5, 720, row.height)));
         }
         const std::string vob = m_dir / "plan.vob";
-        const muxmedia::DirectRun run = muxmedia::MuxDirect(video, audio, false, sups, vob);
+        const muxmedia::DirectRun run = muxmedia::MuxDirect(video, audio, sups, vob);
         ASSERT_EQ(run.result, MPEGMUX_OK) << run.message;
         EXPECT_EQ(run.facts.leftPlanAt, -1) << "the first pack where the multiplex left its plan";
         replays += run.facts.replays;
         ExpectCheckerPasses(vob);
     }
     EXPECT_GT(replays, 0) << "no layout made the plan go back";
+}
+
+// Three subtitle streams of 27-37 KB units every 0.32 s, staggered by 0.1 s,
+// over 6.5 Mbit/s PAL video with 224 kbit/s MPEG audio. MPEG audio has a
+// buffer of its own, so the subtitles alone share private stream 1's: a unit
+// enters it pack by pack as room comes. Held back until the buffers could
+// take it whole (which the audio beside AC-3 or LPCM needs, see above), a
+// unit of one stream waited on the other two's and the run failed with
+// "the streams need more than the multiplex rate of 10.08 Mbit/s". It is
+// written with every unit in the VOBU that shows it and the buffers replayed
+// clean.
+TEST_F(MuxLeadTest, SubtitlesBesideMpegAudioEnterTheirBufferAsRoomComes)
+{
+    const std::string video = m_dir / "pal.m2v", audio = m_dir / "tone.mp2";
+    ASSERT_EQ(EncodeConstantRate(video, "6500k", 8, 12), "");
+    ASSERT_TRUE(muxmedia::WriteMpegAudio(audio, 8));
+    const std::vector<std::string> sups = MixedStreams(m_dir, 3, 0.32, 0.5, 0.1, 7.5, 300, 400);
+    ASSERT_EQ(sups.size(), 3u);
+    const std::string vob = m_dir / "three.vob";
+    const muxmedia::DirectRun run = muxmedia::MuxDirect(video, audio, sups, vob);
+    ASSERT_EQ(run.result, MPEGMUX_OK) << run.message;
+    ExpectCheckerPasses(vob);
+    int units = 0;
+    EXPECT_EQ(UnitsBeforeTheirVobu(vob, units), std::vector<double>{}) << "the starts of units outside their VOBU";
+    EXPECT_EQ(units, 66);
+}
+
+// A multiplex that the subtitles fail says which subtitle binds: its
+// sub-stream and its start on the track (the first picture at 0 s), and
+// whether it could not enter the subpicture buffer before it is shown or
+// kept the video from the VOBU after its own; never the multiplex rate,
+// which these streams (about 9 Mbit/s in all) do not need. Over 6.5 Mbit/s
+// video with MPEG audio: three streams of 22-33 KB units shown at the same
+// times every 0.32 s (from 0.5 s, the three of 0.5 s 77 KB together, the
+// buffer 58 KB), and of 27-37 KB units staggered by 0.05 s, where a unit of
+// the second stream cannot enter the buffer before the VOBU that shows it
+// ends. Both said "the streams need more than the multiplex rate of 10.08
+// Mbit/s, at ... s of the program", 0.3 s after the unit that binds.
+TEST_F(MuxLeadTest, AMultiplexTheSubtitlesFailNamesTheSubtitle)
+{
+    struct Row {
+        const char* name;
+        double stagger;
+        int minRows, maxRows;
+        int reason;
+        const char* subtitle; // the sub-stream and start the message names
+        int stream;
+        double start;
+    } const rows[] = {
+        {"units shown at once", 0.0, 240, 360, MPEGMUX_LATE_SUBTITLE_BUFFER, "subpicture stream 0x22 at 0.50 s", 2, 0.5},
+        {"units 0.05 s apart", 0.05, 300, 400, MPEGMUX_LATE_SUBTITLE_VOBU, "subpicture stream 0x21 at 1.19 s", 1, 1.19},
+    };
+    const std::string video = m_dir / "pal.m2v", audio = m_dir / "tone.mp2";
+    ASSERT_EQ(EncodeConstantRate(video, "6500k", 8, 12), "");
+    ASSERT_TRUE(muxmedia::WriteMpegAudio(audio, 8));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::string> sups = MixedStreams(m_dir, 3, 0.32, 0.5, row.stagger, 7.5, row.minRows, row.maxRows);
+        ASSERT_EQ(sups.size(), 3u);
+        const muxmedia::DirectRun run = muxmedia::MuxDirect(video, audio, sups, m_dir / "refused.vob");
+        ASSERT_EQ(run.result, MPEGMUX_ERROR);
+        EXPECT_NE(run.message.find(row.subtitle), std::string::npos) << run.message;
+        EXPECT_NE(run.message.find(row.reason == MPEGMUX_LATE_SUBTITLE_BUFFER ? "cannot enter the subpicture buffer"
+                                                                              : "cannot reach the VOBU that shows it"),
+                  std::string::npos)
+            << run.message;
+        EXPECT_EQ(run.message.find("multiplex rate"), std::string::npos) << run.message;
+        EXPECT_EQ(run.late.reason, row.reason);
+        EXPECT_EQ(run.late.stream, row.stream);
+        EXPECT_NEAR(static_cast<double>(run.late.time) / kSecond, row.start, 0.005);
+    }
+}
+
+// Video over the multiplex rate from 2 s on (2 s of a test picture at 4
+// Mbit/s, then noise at 30 Mbit/s, joined) with MPEG audio and a stream of
+// small subtitles: the rate binds, and the message gives the time of the
+// late picture on the track, soon after 2 s; it gave it 0.3 s later (the
+// delay before the first picture).
+TEST_F(MuxLeadTest, ARateOverrunIsToldAtTheTracksTime)
+{
+    const std::string video = m_dir / "burst.m2v", audio = m_dir / "tone.mp2", sup = m_dir / "small.sup";
+    ASSERT_EQ(EncodeConstantRate(m_dir / "calm.m2v", "4M", 2, 12), "");
+    ASSERT_EQ(Ffmpeg("-f lavfi -i \"nullsrc=s=720x576:r=25,geq=random(1)*255:128:128\" -frames:v 25 -c:v mpeg2video "
+                     "-b:v 30M -minrate 30M -maxrate 30M -bufsize 1835k -g 12 -bf 2 -flags +cgop -sc_threshold 1000000000 -f mpeg2video '" +
+                     m_dir / "noise.m2v" + "'"),
+              "");
+    {
+        std::ofstream out(video, std::ios::binary);
+        for (const char* part : {"calm.m2v", "noise.m2v"}) {
+            std::ifstream in(m_dir / part, std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    ASSERT_TRUE(muxmedia::WriteMpegAudio(audio, 3));
+    ASSERT_TRUE(muxmedia::WriteSubtitles(sup, Every(0.4, 0.5, 2.5, 200, 80)));
+    const muxmedia::DirectRun run = muxmedia::MuxDirect(video, audio, {sup}, m_dir / "burst.vob");
+    ASSERT_EQ(run.result, MPEGMUX_ERROR);
+    const std::string lead = "the streams need more than the multiplex rate of 10.08 Mbit/s, at ";
+    const std::size_t at = run.message.find(lead);
+    ASSERT_NE(at, std::string::npos) << run.message;
+    const double seconds = std::atof(run.message.c_str() + at + lead.size());
+    EXPECT_GE(seconds, 1.9) << run.message;
+    EXPECT_LE(seconds, 2.25) << run.message;
+    EXPECT_EQ(run.late.reason, MPEGMUX_LATE_RATE);
+    EXPECT_NEAR(static_cast<double>(run.late.time) / kSecond, seconds, 0.006);
 }

@@ -133,17 +133,19 @@ inline bool WriteSubtitles(const std::string& path, const std::vector<Subtitle>&
     return writer.Close() == VARNEL_OK;
 }
 
-// One run of the multiplexer through its own interface: the video, one AC-3
-// or LPCM stream and timed subtitle streams, which wait for their VOBUs when
+// One run of the multiplexer through its own interface: the video, one audio
+// stream (AC-3, LPCM or MPEG audio, its coding found from the file) and timed
+// subtitle streams (sub-streams 0x20 on), which wait for their VOBUs when
 // `hold` is set.
 struct DirectRun {
     int result = MPEGMUX_ERROR;
     std::string message;
     MpegMuxRunFacts facts;
+    MpegMuxLateUnit late;
 };
 
-inline DirectRun MuxDirect(const std::string& video, const std::string& audio, bool lpcm,
-                    const std::vector<std::string>& subtitles, const std::string& vob, bool hold = true)
+inline DirectRun MuxDirect(const std::string& video, const std::string& audio,
+                           const std::vector<std::string>& subtitles, const std::string& vob, bool hold = true)
 {
     DirectRun run;
     MpegSetOutputStreamFactory(BufferedFileSink::Create);
@@ -160,7 +162,7 @@ inline DirectRun MuxDirect(const std::string& video, const std::string& audio, b
         return MpegMuxAddStream(mux, record, path.c_str(), 0) == MPEGMUX_OK;
     };
     bool added = MpegMuxSetOutput(mux, 0, vob.c_str()) == MPEGMUX_OK && add(0, 0, MPEGMUX_KIND_VIDEO, video) &&
-                 add(0xBD, lpcm ? 0xA0 : 0x80, MPEGMUX_KIND_AUDIO, audio);
+                 add(0, 0, MPEGMUX_KIND_AUDIO, audio);
     for (std::size_t n = 0; n < subtitles.size() && added; ++n)
         added = add(0xBD, static_cast<std::uint8_t>(0x20 + n), MPEGMUX_KIND_TIMED_SUBPICTURE, subtitles[n]);
     if (added) {
@@ -168,6 +170,7 @@ inline DirectRun MuxDirect(const std::string& video, const std::string& audio, b
         if (run.result != MPEGMUX_OK)
             run.message = VarnelGetLastMessage();
         MpegMuxGetRunFacts(mux, &run.facts);
+        MpegMuxGetLateUnit(mux, &run.late);
     }
     MpegMuxEnd(mux, 0);
     MpegMuxFree(mux);

@@ -8,6 +8,7 @@
 #include "platform/mpeg/mux/MuxInputs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -136,12 +137,14 @@ struct Track {
     int firstPackInVobu = -1;
     std::int64_t lastUnitSector = -1; // subpictures: where the latest unit began (in the file)
     std::size_t gop = 0; // video: the GOP holding the next byte
+    bool waitedForRoom = false; // subtitles: the unit `next` found no room in its buffers once
 
     bool Done() const { return sent >= input->totalBytes; }
-    StreamCursor Cursor() const { return {sent, next, removed, completed, gop}; }
+    StreamCursor Cursor() const { return {sent, next, removed, completed, gop, waitedForRoom}; }
     void SetCursor(const StreamCursor& c)
     {
         sent = c.sent, next = c.next, removed = c.removed, completed = c.completed, gop = c.gop;
+        waitedForRoom = c.waitedForRoom;
     }
     AccessUnit Unit(std::size_t i) const { return input->units[i]; }
     std::int64_t UnitEnd(std::size_t i) const { return Unit(i).pos + Unit(i).size; }
@@ -213,7 +216,8 @@ struct MpegMux {
     std::uint32_t packs = 0;
     std::int64_t totalBytes = 0;
     std::int64_t shift = 0;         // the first picture's presentation time
-    std::int64_t lateAt = 0;        // PACK_LATE: when the late unit was due
+    MpegMuxLateUnit late;           // PACK_LATE: what held the late unit up
+    SubtitleStall stall;            // the latest GOP whose VOBU waited for a subtitle unit without room
     // Planning: packs are scheduled but not made, and the subtitle units that
     // cannot be held for their VOBU are found (see MuxHoldPlan).
     bool planning = false;
@@ -267,16 +271,17 @@ struct MpegMux {
     // The video opens no VOBU while a timed subtitle unit shown before the
     // open one ends is not wholly sent: a player starting at the new VOBU (a
     // chapter's cell) would show that unit as stale, and one leaving after
-    // the open VOBU would never show it.
-    bool VobuOwesSubtitle() const
+    // the open VOBU would never show it. The subtitle track owed (the first
+    // of them), or null.
+    Track* VobuOwesSubtitle()
     {
         if (!inVobu || !vobu.video)
-            return false;
-        for (const Track& track : tracks)
+            return nullptr;
+        for (Track& track : tracks)
             if (track.role == Role::Subpicture && track.input->timed && !track.Done() &&
                 track.Unit(track.next).pts < vobu.endPts)
-                return true;
-        return false;
+                return &track;
+        return nullptr;
     }
     // Notes the stream of the pack scheduled now: the plan keeps it, the
     // multiplex compares it with the plan's.
@@ -289,6 +294,7 @@ struct MpegMux {
             facts.leftPlanAt = packs;
         }
     }
+    void Late(const Track& track, std::size_t unit);
     bool WriteVobu(std::int64_t nextStartPts);
     void BeginVobu(std::int64_t scr, std::int64_t startPts, bool video);
     int BuildPack(Track& track, std::int64_t scr);
@@ -335,15 +341,59 @@ bool MpegMux::HasRoom(Track& track, std::int64_t privateOccupancy) const
 {
     std::int64_t want = std::min<std::int64_t>(PACK - PACK_HEADER - 9 - ExtraHeader(track, false),
                                                track.Limit() - track.sent);
-    if (track.role == Role::Subpicture && track.sent == track.Unit(track.next).pos) {
-        // A subtitle unit starts once the buffers take it whole (or as
-        // much of it as they hold beside full audio buffers): begun
-        // earlier, it would sit on the room the audio sharing the buffer
-        // needs until the unit before it is shown, and starve that audio.
+    if (track.role == Role::Subpicture && privateAudioBuffers > 0 && track.sent == track.Unit(track.next).pos) {
+        // Beside AC-3, DTS or LPCM a subtitle unit starts once the buffers
+        // take it whole (or as much of it as they hold beside full audio
+        // buffers): begun earlier, it would sit on the room the audio sharing
+        // the buffer needs until the unit before it is shown, and starve that
+        // audio. With no audio in the buffer it goes pack by pack as room
+        // comes: held back whole, units of several streams that fit the
+        // buffer one after another could not enter it in time.
         want = std::min(track.Unit(track.next).size, PRIVATE_BUFFER - privateAudioBuffers);
     }
     return track.Occupancy() + want <= track.buffer &&
            (track.id != 0xBD || privateOccupancy + want <= PRIVATE_BUFFER);
+}
+
+// Says what held up unit `unit` of `track`, which arrives after its decoder
+// takes it (`error` and `late`). A subtitle unit that found no room in its
+// buffers is late for that room, whatever the rate; pictures of a GOP (or of
+// the one after) that waited for a subtitle unit owed to the VOBU before are
+// late for that unit. Otherwise the streams need more than the rate. Times
+// are the track's, from its first picture.
+void MpegMux::Late(const Track& track, std::size_t unit)
+{
+    const auto seconds = [this](std::int64_t ticks) { return static_cast<double>(ticks - shift) / kTicksPerSecond; };
+    const Track* subtitle = nullptr;
+    std::size_t subtitleUnit = 0;
+    if (track.role == Role::Subpicture && track.waitedForRoom) {
+        subtitle = &track;
+        subtitleUnit = unit;
+        late.reason = MPEGMUX_LATE_SUBTITLE_BUFFER;
+    } else if (track.role == Role::Video && stall.gop >= 0 && stall.gop + 1 >= static_cast<std::int64_t>(track.gop)) {
+        subtitle = &tracks[stall.stream];
+        subtitleUnit = stall.unit;
+        late.reason = MPEGMUX_LATE_SUBTITLE_VOBU;
+    }
+    char text[320];
+    if (subtitle == nullptr) {
+        late = {MPEGMUX_LATE_RATE, -1, (track.Removal(unit) - shift) / 300};
+        std::snprintf(text, sizeof text, "the streams need more than the multiplex rate of 10.08 Mbit/s, at %.2f s",
+                      seconds(track.Removal(unit)));
+    } else {
+        const std::int64_t start = subtitle->Unit(subtitleUnit).pts;
+        late.stream = StreamNumber(*subtitle);
+        late.time = (start - shift) / 300;
+        std::snprintf(text, sizeof text,
+                      late.reason == MPEGMUX_LATE_SUBTITLE_BUFFER
+                          ? "the subtitle of subpicture stream 0x%02X at %.2f s cannot enter the subpicture buffer "
+                            "before it is shown: the subtitles before it fill the buffer until they are shown"
+                          : "the subtitle of subpicture stream 0x%02X at %.2f s cannot reach the VOBU that shows it: "
+                            "it cannot enter the subpicture buffer before the subtitles before it are shown, and "
+                            "the video cannot wait for it longer",
+                      subtitle->subId, seconds(start));
+    }
+    error = text;
 }
 
 void MpegMux::BeginVobu(std::int64_t scr, std::int64_t startPts, bool video)
@@ -454,7 +504,7 @@ bool MpegMux::WriteVobu(std::int64_t nextStartPts)
 }
 
 // Sends one pack of `track` at `scr` (appends it to the VOBU unless
-// planning); 0, MPEGMUX_ERROR, or PACK_LATE with `error` and `lateAt` set.
+// planning); 0, MPEGMUX_ERROR, or PACK_LATE with `error` and `late` set.
 int MpegMux::BuildPack(Track& track, std::int64_t scr)
 {
     InputStream& input = *track.input;
@@ -488,14 +538,15 @@ int MpegMux::BuildPack(Track& track, std::int64_t scr)
     const std::int64_t arrival = scr + PACK_TICKS;
     while (track.completed < input.units.size() && track.UnitEnd(track.completed) <= track.sent) {
         if (track.Removal(track.completed) < arrival) {
-            error = "the streams need more than the multiplex rate of 10.08 Mbit/s";
-            lateAt = track.Removal(track.completed);
+            Late(track, track.completed);
             return PACK_LATE;
         }
         ++track.completed;
     }
-    while (track.next < input.units.size() && track.UnitEnd(track.next) <= track.sent)
+    while (track.next < input.units.size() && track.UnitEnd(track.next) <= track.sent) {
         ++track.next;
+        track.waitedForRoom = false;
+    }
     if (track.role == Role::Audio)
         lastAudioEnd = std::max(lastAudioEnd, input.units[track.next > 0 ? track.next - 1 : 0].pts +
                                                   input.units[track.next > 0 ? track.next - 1 : 0].duration);
@@ -587,7 +638,7 @@ int MpegMux::PutPacket(Track& track, std::int64_t scr, std::int64_t n, std::size
 void MpegMux::ResetSchedule()
 {
     for (Track& track : tracks) {
-        track.SetCursor({track.input->units.front().pos, 0, 0, 0, 0});
+        track.SetCursor({track.input->units.front().pos, 0, 0, 0, 0, false});
         track.firstPackInVobu = -1;
         track.lastUnitSector = -1;
     }
@@ -599,6 +650,7 @@ void MpegMux::ResetSchedule()
     sentBytes = 0;
     packs = 0;
     early.clear();
+    stall = SubtitleStall{};
 }
 
 ScheduleState MpegMux::SaveSchedule() const
@@ -616,6 +668,7 @@ ScheduleState MpegMux::SaveSchedule() const
     state.vobuEndPts = vobu.endPts;
     state.vobuGop = vobuGop;
     state.lastAudioEnd = lastAudioEnd;
+    state.stall = stall;
     return state;
 }
 
@@ -633,6 +686,7 @@ void MpegMux::RestoreSchedule(const ScheduleState& state)
     vobu.endPts = state.vobuEndPts;
     vobuGop = state.vobuGop;
     lastAudioEnd = state.lastAudioEnd;
+    stall = state.stall;
 }
 
 // Planning only: after a failure, lets the subtitle unit held last go early
@@ -680,7 +734,10 @@ int MpegMux::Schedule()
             }
             if (!HasRoom(track, privateOccupancy)) {
                 // Room comes when the decoder takes a unit: of this stream, or of
-                // any private stream sharing the buffer.
+                // any private stream sharing the buffer. A subtitle unit that
+                // then comes late is late for want of room, not of rate.
+                if (track.role == Role::Subpicture && !WaitsForItsVobu(track))
+                    track.waitedForRoom = true;
                 for (const Track& other : tracks)
                     if ((&other == &track || (track.id == 0xBD && other.id == 0xBD)) && other.removed < other.completed) {
                         const std::int64_t t = other.Removal(other.removed);
@@ -689,8 +746,17 @@ int MpegMux::Schedule()
                 continue;
             }
             if (track.role == Role::Video && track.Gop().start == track.sent &&
-                static_cast<std::int64_t>(track.gop) != vobuGop && VobuOwesSubtitle())
-                continue; // the subtitle goes first
+                static_cast<std::int64_t>(track.gop) != vobuGop) {
+                if (Track* owed = VobuOwesSubtitle()) {
+                    // The subtitle goes first; while its buffers have no room
+                    // for it, the video waits on it, and pictures late after
+                    // this are its doing.
+                    if (!HasRoom(*owed, privateOccupancy))
+                        stall = {static_cast<std::int64_t>(track.gop), static_cast<std::size_t>(owed - tracks.data()),
+                                 owed->next};
+                    continue;
+                }
+            }
             const std::int64_t deadline = track.Removal(track.next);
             if (WaitsForItsVobu(track)) {
                 held.push_back(&track);
@@ -765,11 +831,12 @@ int MpegMux::Schedule()
         const std::int64_t before = best->sent;
         Trace(static_cast<std::uint8_t>(best - tracks.data()));
         if (const int built = BuildPack(*best, now); built != MPEGMUX_OK) {
-            if (built == PACK_LATE && Replan())
+            if (built == PACK_LATE && Replan()) {
+                late = MpegMuxLateUnit{};
                 continue;
+            }
             if (built == PACK_LATE)
-                return Fail("MPEG multiplexer: %s, at %.2f s of the program.", error,
-                            static_cast<double>(lateAt) / kTicksPerSecond);
+                return Fail("MPEG multiplexer: %s.", error);
             return MPEGMUX_ERROR;
         }
         sentBytes += best->sent - before;
@@ -830,6 +897,7 @@ int MpegMux::Run()
         if (track.role == Role::Audio && track.id == 0xBD)
             privateAudioBuffers += track.buffer;
     facts = MpegMuxRunFacts{};
+    late = MpegMuxLateUnit{};
     planTrace.clear();
     if (settings.holdSubtitles == 0)
         holds.MarkAllEarly();
@@ -1041,6 +1109,14 @@ int MpegMuxEarlyUnits(const MpegMux* mux, MpegMuxEarlyUnit* units, int capacity)
     for (int i = 0; i < capacity && units != nullptr && i < static_cast<int>(early.size()); ++i)
         units[i] = early[static_cast<std::size_t>(i)];
     return static_cast<int>(early.size());
+}
+
+int MpegMuxGetLateUnit(const MpegMux* mux, MpegMuxLateUnit* late)
+{
+    if (mux == nullptr || late == nullptr)
+        return MPEGMUX_ERROR;
+    *late = mux->late;
+    return MPEGMUX_OK;
 }
 
 int MpegMuxGetRunFacts(const MpegMux* mux, MpegMuxRunFacts* facts)

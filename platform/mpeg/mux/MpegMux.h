@@ -69,6 +69,23 @@ struct MpegMuxEarlyUnit {
 /// most `capacity` of them into `units` and returns how many there are.
 int MpegMuxEarlyUnits(const MpegMux* mux, MpegMuxEarlyUnit* units, int capacity);
 
+/// What held up the unit that came too late for its decoder, when a run
+/// failed for that.
+enum : int {
+    MPEGMUX_LATE_NONE = 0,          ///< no run failed for a late unit
+    MPEGMUX_LATE_RATE = 1,          ///< the streams together need more than the multiplex rate
+    MPEGMUX_LATE_SUBTITLE_BUFFER = 2, ///< a subtitle unit found no room in its buffers in time
+    MPEGMUX_LATE_SUBTITLE_VOBU = 3, ///< the video waited for a subtitle unit owed to its VOBU until it was late
+};
+struct MpegMuxLateUnit {
+    int reason = MPEGMUX_LATE_NONE;
+    int stream = -1;       ///< the subtitle reasons: its subpicture stream number, 0..31
+    std::int64_t time = 0; ///< the subtitle's start, else when the late unit was due; 90 kHz from the first picture
+};
+/// Fills `late` from the last run (reason NONE when it did not fail for a
+/// late unit); MPEGMUX_ERROR for a null argument.
+int MpegMuxGetLateUnit(const MpegMux* mux, MpegMuxLateUnit* late);
+
 /// What the last run's scheduling cost, for the build's log and the tests.
 struct MpegMuxRunFacts {
     std::int64_t planPacks = 0; ///< packs the plan scheduled, replays included; 0 without a plan

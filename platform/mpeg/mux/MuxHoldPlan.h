@@ -31,6 +31,16 @@ struct StreamCursor {
     std::size_t removed = 0;
     std::size_t completed = 0;
     std::size_t gop = 0;
+    /// Subtitles: the unit `next` has found its buffers without room for it.
+    bool waitedForRoom = false;
+};
+
+/// The video kept from a GOP's VOBU by a subtitle unit owed to the VOBU
+/// before, which could not enter its buffers then.
+struct SubtitleStall {
+    std::int64_t gop = -1; ///< the GOP that waited; -1: none
+    std::size_t stream = 0;
+    std::size_t unit = 0;
 };
 
 /// The scheduler's state between two packs: enough to carry on from there.
@@ -45,6 +55,7 @@ struct ScheduleState {
     std::int64_t vobuEndPts = 0;
     std::int64_t vobuGop = -1;
     std::int64_t lastAudioEnd = 0;
+    SubtitleStall stall;
 };
 
 class MuxHoldPlan {

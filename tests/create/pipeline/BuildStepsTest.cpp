@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,18 @@ class BuildStepsTest : public BuildTest {
 protected:
     StepsOnlyTask m_stepsTask;
     bool Build() { return BuildTest::Build(m_stepsTask); }
+    /// Builds with a fourth subtitle stream on `clip`, the second track, so
+    /// that the project's streams 1, 2 and 4 are its multiplex's first,
+    /// second and third, `stand` changing the multiplexer's entry points.
+    void BuildWithAFourthSubtitleStream(CDvdTrack& clip, const std::function<void(VarnelMpegCalls&)>& stand)
+    {
+        ASSERT_EQ(clip.ImportSubtitles(Token("b.srt"), 3, nullptr), 0);
+        const VarnelMpegCalls saved = VarnelMpegLibrary();
+        stand(VarnelMpegLibrary());
+        const bool built = Build();
+        VarnelMpegLibrary() = saved;
+        ASSERT_TRUE(built);
+    }
     void SetUp() override
     {
         BuildTest::SetUp();
@@ -464,15 +477,11 @@ struct ThirdSubtitleStreamEarly {
 TEST_F(BuildStepsTest, ASubtitleSentEarlyIsLoggedWithItsTrackStreamAndStart)
 {
     CDvdTrack* clip = m_project.GetTrackAt(1);
-    // Streams 1, 2 and 4 of the project are the multiplex's first, second and third.
-    ASSERT_EQ(clip->ImportSubtitles(Token("b.srt"), 3, nullptr), 0);
-    const VarnelMpegCalls saved = VarnelMpegLibrary();
-    VarnelMpegLibrary().muxAddStream = ThirdSubtitleStreamEarly::Add;
-    VarnelMpegLibrary().muxEarlyUnits = ThirdSubtitleStreamEarly::Early;
-    VarnelMpegLibrary().muxFree = ThirdSubtitleStreamEarly::Free;
-    const bool built = Build();
-    VarnelMpegLibrary() = saved;
-    ASSERT_TRUE(built);
+    ASSERT_NO_FATAL_FAILURE(BuildWithAFourthSubtitleStream(*clip, [](VarnelMpegCalls& calls) {
+        calls.muxAddStream = ThirdSubtitleStreamEarly::Add;
+        calls.muxEarlyUnits = ThirdSubtitleStreamEarly::Early;
+        calls.muxFree = ThirdSubtitleStreamEarly::Free;
+    }));
     ExpectDone();
     CString expected;
     expected.Format(CResString(CBuildStep::kEarlySubtitleText), clip->GetName(), 4, 0.5);
@@ -482,6 +491,47 @@ TEST_F(BuildStepsTest, ASubtitleSentEarlyIsLoggedWithItsTrackStreamAndStart)
         if (StartsWith(line, lead))
             warnings.push_back(line);
     EXPECT_EQ(warnings, std::vector<std::string>{S(expected)}) << "only the multiplex with the early subtitle warns";
+}
+
+// The real multiplexer, except that one given three or more subtitle streams
+// fails as when the unit of 1.88 s of its third could not enter the
+// subpicture buffer in time (the multiplexer tests make that happen).
+struct ThirdSubtitleStreamLate : ThirdSubtitleStreamEarly {
+    static int Run(MpegMux* mux)
+    {
+        {
+            std::lock_guard<std::mutex> hold(Lock());
+            if (Timed()[mux] >= 3)
+                return MPEGMUX_ERROR;
+        }
+        return MpegMuxRun(mux);
+    }
+    static int Late(const MpegMux* mux, MpegMuxLateUnit* late)
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        *late = Timed()[mux] >= 3 ? MpegMuxLateUnit{MPEGMUX_LATE_SUBTITLE_BUFFER, 2, 169200} : MpegMuxLateUnit{};
+        return MPEGMUX_OK;
+    }
+};
+
+// A multiplex a subtitle fails names the track, the subtitle's stream as the
+// track editor's rows name it and its start on the track.
+TEST_F(BuildStepsTest, AMultiplexASubtitleFailsNamesTheTrackStreamAndStart)
+{
+    CDvdTrack* clip = m_project.GetTrackAt(1);
+    ASSERT_NO_FATAL_FAILURE(BuildWithAFourthSubtitleStream(*clip, [](VarnelMpegCalls& calls) {
+        calls.muxAddStream = ThirdSubtitleStreamLate::Add;
+        calls.muxRun = ThirdSubtitleStreamLate::Run;
+        calls.muxLateUnit = ThirdSubtitleStreamLate::Late;
+        calls.muxFree = ThirdSubtitleStreamLate::Free;
+    }));
+    const Row* end = m_owner.End();
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->value, CProgressTask::OUTCOME_FAILED);
+    const std::string expected = "Track \"" + S(clip->GetName()) +
+                                 "\": the subtitle at 1.88 seconds of Subtitles 4 cannot enter the subtitle buffer "
+                                 "before it is shown";
+    EXPECT_EQ(end->text.substr(0, expected.size()), expected) << end->text;
 }
 
 TEST_F(BuildStepsTest, RenderingAMenuWithoutAJobReplacesABitmapOfAnotherSize)
