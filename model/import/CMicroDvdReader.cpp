@@ -3,6 +3,9 @@
 #include "core/files/CTextFile.h"
 #include "core/text/CResString.h"
 #include "model/import/ImportSupport.h"
+#include "model/menus/CDvdText.h"
+
+#include <string_view>
 
 using importsupport::MatchLine;
 using importsupport::TextToDouble;
@@ -11,6 +14,68 @@ using importsupport::TextToInt;
 namespace {
 
 constexpr UINT kDescriptionText = 528;
+
+// The length of the control code ({y:i}, {c:$0000FF}, {P:20}) that starts at
+// text[at]; 0 when the '{' there starts none. A code names one of the
+// format's letters and a value without braces.
+std::size_t ControlCodeAt(std::u16string_view text, std::size_t at)
+{
+    constexpr std::u16string_view kLetters = u"yYfFsScCPH";
+    if (at + 3 >= text.size() || text[at] != u'{' || kLetters.find(text[at + 1]) == std::u16string_view::npos ||
+        text[at + 2] != u':' || text[at + 3] == u'}')
+        return 0;
+    for (std::size_t i = at + 3; i < text.size(); ++i) {
+        if (text[i] == u'}')
+            return i + 1 - at;
+        if (text[i] == u'{')
+            return 0;
+    }
+    return 0;
+}
+
+// The emphasis flags of a style code's value ("i", "b,u").
+UINT EmphasisOf(std::u16string_view value)
+{
+    UINT flags = 0;
+    for (const char16_t c : value) {
+        if (c == u'i' || c == u'I')
+            flags |= CDvdText::STYLE_ITALIC;
+        else if (c == u'b' || c == u'B')
+            flags |= CDvdText::STYLE_BOLD;
+        else if (c == u'u' || c == u'U')
+            flags |= CDvdText::STYLE_UNDERLINE;
+    }
+    return flags;
+}
+
+// A line's text without the codes that open it, with the emphasis its {y:}
+// codes give the line and its {Y:} codes the entry. A code further on is
+// text: the codes belong at the start of a line.
+CString RemoveLeadingCodes(std::u16string_view line, UINT& lineEmphasis, UINT& entryEmphasis, bool& hadCodes)
+{
+    std::size_t at = 0;
+    hadCodes = false;
+    for (;;) {
+        std::size_t next = at;
+        while (next < line.size() && (line[next] == u' ' || line[next] == u'\t'))
+            ++next;
+        const std::size_t length = ControlCodeAt(line, next);
+        if (length == 0)
+            break;
+        const std::u16string_view value = line.substr(next + 3, length - 4);
+        if (line[next + 1] == u'y')
+            lineEmphasis |= EmphasisOf(value);
+        else if (line[next + 1] == u'Y')
+            entryEmphasis |= EmphasisOf(value);
+        hadCodes = true;
+        at = next + length;
+    }
+    if (!hadCodes)
+        return CString(line);
+    CString rest(line.substr(at));
+    rest.TrimLeft();
+    return rest;
+}
 
 } // namespace
 
@@ -69,11 +134,35 @@ std::unique_ptr<CSubtitleEntry> CMicroDvdReader::ReadNext()
                 NoteSkipped(m_pFile->GetLineNumber());
             continue;
         }
-        CString text = m_line.GetMatch(3);
-        text.Replace(u"|", u"\r\n");
+        // Each line loses the control codes that open it; one left empty by
+        // them is no line of the subtitle.
+        const CString source = m_line.GetMatch(3);
+        const std::u16string_view all = source.View();
+        CString text;
+        UINT entryEmphasis = 0;
+        UINT everyLine = CDvdText::STYLE_BOLD | CDvdText::STYLE_ITALIC | CDvdText::STYLE_UNDERLINE;
+        bool firstLine = true;
+        for (std::size_t from = 0; from <= all.size();) {
+            std::size_t to = all.find(u'|', from);
+            if (to == std::u16string_view::npos)
+                to = all.size();
+            UINT lineEmphasis = 0;
+            bool hadCodes = false;
+            const CString line = RemoveLeadingCodes(all.substr(from, to - from), lineEmphasis, entryEmphasis, hadCodes);
+            if (!hadCodes || !line.IsEmpty()) {
+                everyLine &= lineEmphasis;
+                if (!firstLine)
+                    text += u"\r\n";
+                text += line;
+                firstLine = false;
+            }
+            from = to + 1;
+        }
         auto entry = std::make_unique<CSubtitleEntry>();
         entry->SetTimes(start, end);
         entry->SetText(text);
+        if (!firstLine)
+            importsupport::SetStyleFlags(*entry, entryEmphasis | everyLine, 0);
         return entry;
     }
     return nullptr;

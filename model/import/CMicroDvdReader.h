@@ -2,7 +2,10 @@
 // Frame-numbered subtitles (".sub"): one line per subtitle,
 // "{start}{end}text", frames counted at the file's rate, "|" separating the
 // lines of the text. A first line whose two frames are equal may state the
-// rate as its text ("{1}{1}25").
+// rate as its text ("{1}{1}25"). The control codes that open a line ({y:i}
+// for the line, {Y:i} for the subtitle, font, size, colour, position and
+// character set) are taken out of the text; a subtitle whose every line is
+// in an emphasis carries it in its style.
 
 #include "core/regexp/CRegExp.h"
 #include "model/import/CSubtitleReader.h"

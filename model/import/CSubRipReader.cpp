@@ -264,23 +264,7 @@ std::unique_ptr<CSubtitleEntry> CSubRipReader::ReadNext()
         auto entry = std::make_unique<CSubtitleEntry>();
         entry->SetTimes(start, end);
         entry->SetText(plain.text);
-        if (plain.emphasis != 0 || plain.alignment != 0) {
-            // Only the parts the markup gave apply; the rest of the default
-            // style stays beside them.
-            auto style = std::make_unique<CDvdText>();
-            UINT bits = 0;
-            DWORD mask = 0;
-            if (plain.emphasis != 0) {
-                bits |= CDvdText::STYLE_BOLD | CDvdText::STYLE_ITALIC | CDvdText::STYLE_UNDERLINE;
-                mask |= CSubtitleEntry::STYLE_EMPHASIS;
-            }
-            if (plain.alignment != 0) {
-                bits |= CDvdText::STYLE_HMASK | CDvdText::STYLE_VMASK;
-                mask |= CSubtitleEntry::STYLE_HALIGN | CSubtitleEntry::STYLE_VALIGN;
-            }
-            style->SetStyle((style->GetStyle() & ~bits) | plain.emphasis | plain.alignment);
-            entry->SetTextStyle(std::move(style), mask);
-        }
+        importsupport::SetStyleFlags(*entry, plain.emphasis, plain.alignment);
         return entry;
     }
 }

@@ -1,7 +1,11 @@
 #include "model/import/ImportSupport.h"
 
+#include "model/import/CSubtitleEntry.h"
+#include "model/menus/CDvdText.h"
+
 #include <charconv>
 #include <climits>
+#include <memory>
 #include <string>
 
 namespace importsupport {
@@ -123,6 +127,25 @@ double MatchedTime(const CRegExp& expression, int firstGroup)
     return SecondsOf(expression.GetMatch(firstGroup), expression.GetMatch(firstGroup + 1),
                      expression.GetMatch(firstGroup + 2)) +
            DigitsFraction(expression.GetMatch(firstGroup + 3));
+}
+
+void SetStyleFlags(CSubtitleEntry& entry, UINT emphasis, UINT alignment)
+{
+    if (emphasis == 0 && alignment == 0)
+        return;
+    auto style = std::make_unique<CDvdText>();
+    UINT bits = 0;
+    DWORD mask = 0;
+    if (emphasis != 0) {
+        bits |= CDvdText::STYLE_BOLD | CDvdText::STYLE_ITALIC | CDvdText::STYLE_UNDERLINE;
+        mask |= CSubtitleEntry::STYLE_EMPHASIS;
+    }
+    if (alignment != 0) {
+        bits |= CDvdText::STYLE_HMASK | CDvdText::STYLE_VMASK;
+        mask |= CSubtitleEntry::STYLE_HALIGN | CSubtitleEntry::STYLE_VALIGN;
+    }
+    style->SetStyle((style->GetStyle() & ~bits) | (emphasis & bits) | (alignment & bits));
+    entry.SetTextStyle(std::move(style), mask);
 }
 
 bool MatchLine(CRegExp& expression, const CString& line)

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class CSubtitleEntry;
+
 namespace importsupport {
 
 /// Text-to-integer: leading white space, an optional sign, then decimal
@@ -31,6 +33,11 @@ double SecondsOf(const CString& hours, const CString& minutes, const CString& se
 /// Hours, minutes, seconds and the digits of a fraction from four groups of
 /// the last match, starting at firstGroup, as seconds.
 double MatchedTime(const CRegExp& expression, int firstGroup);
+
+/// Gives entry a style whose emphasis (bold, italic, underline) and whose
+/// alignment flags (CDvdText's) apply where they are not 0; the other parts
+/// of the default style stay beside them. Nothing when both are 0.
+void SetStyleFlags(CSubtitleEntry& entry, UINT emphasis, UINT alignment);
 
 /// expression.Match(line), except that a line the engine gives up on ("match
 /// too complex", -10) counts as a line without a match. Other engine codes

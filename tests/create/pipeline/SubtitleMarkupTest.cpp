@@ -1,6 +1,6 @@
-// A SubRip file with markup built into a disc: each subtitle's subpicture, as a
-// player decodes it from the VOB, is the one the same subtitle written without
-// markup gives.
+// A SubRip file with markup and a frame-numbered file with control codes built
+// into a disc: each subtitle's subpicture, as a player decodes it from the
+// VOB, is the one the same subtitle written without markup gives.
 
 #include "tests/create/pipeline/BuildTestSupport.h"
 #include "tests/create/pipeline/DiscSubpictures.h"
@@ -47,7 +47,8 @@ std::string Ink(const disccheck::SpuPicture& picture)
 TEST_F(SubtitleMarkupTest, MarkupIsNeverDrawnAsText)
 {
     LoadSample();
-    // The same three subtitles with markup and without.
+    // The same three subtitles with markup, with control codes (frames at 25
+    // per second) and without either.
     std::ofstream(Media("marked.srt"), std::ios::binary)
         << "1\r\n00:00:00,200 --> 00:00:00,700\r\nSecond line <i>italic</i>\r\nwith two lines\r\n\r\n"
            "2\r\n00:00:00,800 --> 00:00:01,300\r\n<font color=\"#FFFF00\">Yellow</font> and <B>BOLD</B>\r\n"
@@ -57,26 +58,34 @@ TEST_F(SubtitleMarkupTest, MarkupIsNeverDrawnAsText)
         << "1\r\n00:00:00,200 --> 00:00:00,700\r\nSecond line italic\r\nwith two lines\r\n\r\n"
            "2\r\n00:00:00,800 --> 00:00:01,300\r\nYellow and BOLD\r\nwords here\r\n\r\n"
            "3\r\n00:00:01,400 --> 00:00:01,900\r\na < b and c\r\n";
+    std::ofstream(Media("coded.sub"), std::ios::binary)
+        << "{1}{1}25\r\n{5}{17}{y:i}Second line italic|with two lines\r\n"
+           "{20}{32}{c:$00FFFF}{y:b}Yellow and BOLD| {P:20}words here\r\n{35}{47}{Y:i}a < b and c\r\n";
     CDvdTrack* film = m_project.GetTrackAt(0);
     ASSERT_EQ(film->ImportSubtitles(Token("marked.srt"), 1, nullptr), 0);
     ASSERT_EQ(film->ImportSubtitles(Token("plain.srt"), 2, nullptr), 0);
+    ASSERT_EQ(film->ImportSubtitles(Token("coded.sub"), 3, nullptr), 0);
     ASSERT_TRUE(Build());
     const Row* end = m_owner.End();
     ASSERT_NE(end, nullptr);
     ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
 
-    // The sample's own subtitles are stream 0 of the VOB, these 1 and 2.
+    // The sample's own subtitles are stream 0 of the VOB, these 1 to 3.
     const fs::path vob = OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB";
-    std::vector<disccheck::SpuPicture> marked, plain;
+    std::vector<disccheck::SpuPicture> marked, plain, coded;
     std::string error;
     ASSERT_TRUE(disccheck::ReadSpuPictures(vob, 1, marked, error)) << error;
     ASSERT_TRUE(disccheck::ReadSpuPictures(vob, 2, plain, error)) << error;
+    ASSERT_TRUE(disccheck::ReadSpuPictures(vob, 3, coded, error)) << error;
     ASSERT_EQ(marked.size(), 3u);
     ASSERT_EQ(plain.size(), 3u);
+    ASSERT_EQ(coded.size(), 3u);
     for (std::size_t n = 0; n < marked.size(); ++n) {
         SCOPED_TRACE("subtitle " + std::to_string(n + 1));
         EXPECT_NE(std::count(plain[n].pixels.begin(), plain[n].pixels.end(), 0), std::ssize(plain[n].pixels));
         EXPECT_TRUE(Drawing(marked[n]) == Drawing(plain[n]))
             << "with markup " << Ink(marked[n]) << ", without " << Ink(plain[n]);
+        EXPECT_TRUE(Drawing(coded[n]) == Drawing(plain[n]))
+            << "with control codes " << Ink(coded[n]) << ", without " << Ink(plain[n]);
     }
 }

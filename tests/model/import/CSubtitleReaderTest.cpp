@@ -240,6 +240,58 @@ TEST_F(CSubtitleReaderTest, FrameNumberedEntries)
     EXPECT_EQ(unstated.rate, 0.0);
 }
 
+// The control codes that open the lines of frame-numbered files never reach
+// the text: {y:i} for a line, {Y:i} for the whole entry, the font, size,
+// colour, position and character-set codes go; braces that are no code, and
+// codes inside a line, stay. An entry whose every line is in an emphasis
+// carries it as its style.
+TEST_F(CSubtitleReaderTest, FrameNumberedControlCodesLeaveTheText)
+{
+    constexpr DWORD kEmphasis = CSubtitleEntry::STYLE_EMPHASIS;
+    struct Row {
+        const char* name;
+        const char* text; // after the frames
+        const char16_t* expected;
+        DWORD mask;
+        UINT style; // the emphasis flags
+    };
+    const Row rows[] = {
+        {"line style", "{y:i}Second line italic|with two lines", u"Second line italic\r\nwith two lines", 0, 0},
+        {"code inside a line stays", "Second {y:i}line", u"Second {y:i}line", 0, 0},
+        {"every line in italics", "{y:i}One|{y:i} two", u"One\r\ntwo", kEmphasis, CDvdText::STYLE_ITALIC},
+        {"entry style", "{Y:b,u}Bold|and underlined", u"Bold\r\nand underlined", kEmphasis,
+         CDvdText::STYLE_BOLD | CDvdText::STYLE_UNDERLINE},
+        {"font, size and colour", "{f:DejaVu Sans}{s:30}{c:$0000FF}Red| {C:$00FF00}{F:Serif}{S:12}green",
+         u"Red\r\ngreen", 0, 0},
+        {"position and character set", "{P:20}{H:cp1250}Placed", u"Placed", 0, 0},
+        {"line of codes alone dropped", "{y:i}|Text", u"Text", 0, 0},
+        {"what is no code stays", "{braces} {x:1} {y:} { y:i} {y:i|x} a{", u"{braces} {x:1} {y:} { y:i} {y:i\r\nx} a{",
+         0, 0},
+        {"text without codes untouched", " spaced | lines ", u" spaced \r\n lines", 0, 0},
+    };
+    std::string file = "{1}{1}25\n";
+    for (std::size_t n = 0; n < std::size(rows); ++n)
+        file += "{" + std::to_string(10 * n + 10) + "}{" + std::to_string(10 * n + 15) + "}" + rows[n].text + "\n";
+    const ReadResult r = Read("codes.sub", file);
+    ASSERT_NE(r.reader, nullptr);
+    EXPECT_EQ(r.kind, 1);
+    ASSERT_EQ(r.entries.size(), std::size(rows));
+    for (std::size_t n = 0; n < std::size(rows); ++n) {
+        const Row& row = rows[n];
+        SCOPED_TRACE(row.name);
+        const CSubtitleEntry& entry = *r.entries[n];
+        ExpectTimes(entry, static_cast<double>(10 * n + 10), static_cast<double>(10 * n + 15));
+        EXPECT_EQ(entry.GetText().ToUtf8(), CString(row.expected).ToUtf8());
+        DWORD mask = 0;
+        const CDvdText* style = entry.GetTextStyle(&mask);
+        EXPECT_EQ(mask, row.mask);
+        if (style && row.mask) {
+            EXPECT_EQ(style->GetStyle() & (CDvdText::STYLE_BOLD | CDvdText::STYLE_ITALIC | CDvdText::STYLE_UNDERLINE),
+                      row.style);
+        }
+    }
+}
+
 // ---- SubViewer ------------------------------------------------------------------------
 
 TEST_F(CSubtitleReaderTest, SubViewerHeaderAndEntries)
