@@ -27,6 +27,35 @@
 
 namespace {
 
+// A length of pictures at a rate, in seconds as the messages give it.
+CString Seconds(int pictures, double rate)
+{
+    CString text;
+    text.Format(u"%.2f", rate > 0.0 ? pictures / rate : 0.0);
+    return text;
+}
+
+// A sequence header's aspect code as the user knows it.
+CString AspectName(int code)
+{
+    static const char16_t* const kNames[] = {u"1:1", u"4:3", u"16:9", u"2.21:1"};
+    if (code >= 1 && code <= 4)
+        return kNames[code - 1];
+    CString text;
+    text.Format(u"%d", code);
+    return text;
+}
+
+// Pictures a second, with no more decimals than it needs ("25", "29.97").
+CString RateName(double rate)
+{
+    CString text;
+    text.Format(u"%.3f", rate);
+    text.TrimRight(u'0'); // "%.3f" always writes the point, so whole figures keep their zeros
+    text.TrimRight(u'.');
+    return text;
+}
+
 constexpr int kIndexSeeds = 10;
 constexpr ULONGLONG kQuickAudioScan = 1048576;
 
@@ -646,23 +675,94 @@ int CMpegVideo::GetDamagedCount()
     return m_asset.EnsureInfo(code) ? m_asset.m_info.damagedPictures : 0;
 }
 
+int CMpegVideo::GetUnusedCount()
+{
+    int code = 0;
+    if (!m_asset.EnsureInfo(code))
+        return 0;
+    return std::max(m_asset.m_info.damagedPictures, m_asset.m_info.changedPictures);
+}
+
 bool CMpegVideo::IsWhollyDamaged()
 {
     int code = 0;
-    const int damaged = GetDamagedCount();
-    return damaged > 0 && damaged >= GetFrameCount(code);
+    const int unused = GetUnusedCount();
+    return unused > 0 && unused >= GetFrameCount(code);
 }
 
 bool CMpegVideo::GetWholePart(int& frames, CString& seconds)
 {
-    const int damaged = GetDamagedCount();
-    if (damaged <= 0)
+    const int unused = GetUnusedCount();
+    if (unused <= 0)
         return false;
     int code = 0;
-    frames = std::max(GetFrameCount(code) - damaged, 0);
-    const double rate = GetPlaybackFrameRate(code);
-    seconds.Format(u"%.2f", rate > 0.0 ? frames / rate : 0.0);
+    frames = std::max(GetFrameCount(code) - unused, 0);
+    seconds = Seconds(frames, GetPlaybackFrameRate(code));
     return true;
+}
+
+bool CMpegVideo::GetFormatChange(CString& seconds, CString& what)
+{
+    constexpr UINT kAspectChangeText = 643;
+    constexpr UINT kSizeChangeText = 644;
+    constexpr UINT kRateChangeText = 645;
+    int code = 0;
+    if (!m_asset.EnsureInfo(code) || m_asset.m_info.formatChangeAt <= 0)
+        return false;
+    const MpegStreamInfo& info = m_asset.m_info;
+    seconds = Seconds(info.formatChangeAt, info.playbackFrameRate);
+    what.Empty();
+    CString part;
+    auto add = [&] {
+        what += (what.IsEmpty() ? CString() : CString(u", ")) + part;
+    };
+    if (info.changedWidth != info.width || info.changedHeight != info.height) {
+        part.Format(CResString(kSizeChangeText), info.width, info.height, info.changedWidth, info.changedHeight);
+        add();
+    }
+    if (info.changedAspectCode != info.aspectCode) {
+        part.Format(CResString(kAspectChangeText), AspectName(info.aspectCode).GetString(),
+                    AspectName(info.changedAspectCode).GetString());
+        add();
+    }
+    if (info.changedFrameRate != info.frameRate) {
+        part.Format(CResString(kRateChangeText), RateName(info.frameRate).GetString(),
+                    RateName(info.changedFrameRate).GetString());
+        add();
+    }
+    return true;
+}
+
+CString CMpegVideo::DescribeUsedPart(LPCTSTR path, LPCTSTR owner, bool menu)
+{
+    constexpr UINT kFileCutText = 671;
+    constexpr UINT kTrackVideoCutText = 672;
+    constexpr UINT kMenuVideoCutText = 673;
+    constexpr UINT kFileChangeText = 640;
+    constexpr UINT kTrackVideoChangeText = 641;
+    constexpr UINT kMenuVideoChangeText = 642;
+    int whole = 0;
+    CString seconds;
+    if (!GetWholePart(whole, seconds))
+        return CString();
+    const LPCTSTR file = path ? path : u"";
+    CString at;
+    CString what;
+    CString text;
+    if (GetFormatChange(at, what)) {
+        if (owner)
+            text.Format(CResString(menu ? kMenuVideoChangeText : kTrackVideoChangeText), file, owner, at.GetString(),
+                        what.GetString(), whole, seconds.GetString());
+        else
+            text.Format(CResString(kFileChangeText), file, at.GetString(), what.GetString(), whole,
+                        seconds.GetString());
+    } else if (owner) {
+        text.Format(CResString(menu ? kMenuVideoCutText : kTrackVideoCutText), file, owner, whole,
+                    seconds.GetString());
+    } else {
+        text.Format(CResString(kFileCutText), file, whole, seconds.GetString());
+    }
+    return text;
 }
 
 bool CMpegVideo::IsMultiplexed()

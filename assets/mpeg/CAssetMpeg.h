@@ -47,11 +47,22 @@ public:
     /// Pictures at the end that do not decode whole (a file cut off inside a picture); 0
     /// when all do, or before that is known (a first look at a long file reads its start).
     virtual int GetDamagedCount();
-    /// Whether no picture of the video decodes whole: nothing of it can be used.
+    /// Pictures at the end that are not used: the damaged ones, or those from where the
+    /// picture's format changes (and any damaged ones just before), whichever are more.
+    int GetUnusedCount();
+    /// Whether nothing of the video can be used.
     bool IsWhollyDamaged();
-    /// The whole pictures of a damaged video, before the damaged ones at its end, and
-    /// their length in seconds ("%.2f"): what of it is used. False for a whole video.
+    /// The pictures of a damaged video, or of one whose format changes, that are used (those
+    /// before the damaged ones at its end, or before the change), and their length in
+    /// seconds ("%.2f"). False for a whole video of one format.
     bool GetWholePart(int& frames, CString& seconds);
+    /// Where the picture's size, aspect or frame rate changes part way (two videos joined
+    /// end to end): the time of the first picture of the new format in seconds ("%.2f") and
+    /// what changes, in words. False when it never changes.
+    bool GetFormatChange(CString& seconds, CString& what);
+    /// The sentence that says what of the video is used and why, naming `path` (as the
+    /// video of the track or menu `owner` where one is given); empty when all of it is used.
+    CString DescribeUsedPart(LPCTSTR path, LPCTSTR owner = nullptr, bool menu = false);
     virtual double GetPlaybackFrameRate(int& code);
     virtual double GetBitRate(int& code);
     /// Indexes of the key pictures from the ".vnf" side file; 311 without an index.

@@ -113,11 +113,15 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
             return status;
         const CString sourceId = MediaIdentity(track.GetVideo());
         CString target;
-        // A video that breaks off inside a picture is written cut before that
-        // picture (as the pictures it holds whole), an elementary one too.
+        // A video that breaks off inside a picture, or whose picture's format
+        // changes part way, is written cut before that picture (as the pictures
+        // it holds whole and of its first format), an elementary one too; the
+        // job list says what of it goes on the disc.
         int whole = 0;
         CString seconds;
         const bool cut = video->GetWholePart(whole, seconds);
+        if (cut)
+            Log(1, u"%s", video->DescribeUsedPart(source).GetString());
         if (!video->IsMultiplexed() && !cut) {
             // The multiplexer reads the source itself: one that is gone says so now.
             if (const int status = CheckSource(source))

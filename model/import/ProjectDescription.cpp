@@ -174,24 +174,13 @@ CMpegVideo* VideoOf(const CAssetToken& token, CAssetPinHolder& pin)
 }
 
 // The line naming a video of a track or menu that breaks off inside a
-// picture, and how much of it is used; empty when the video is whole (or
-// not a video).
+// picture or changes its format part way, and how much of it is used; empty
+// when all of it is (or it is not a video).
 CString CutVideoLine(const CAssetToken& token, const CString& path, const CString& owner, bool menu)
 {
-    constexpr UINT kTrackVideoCutText = 672;
-    constexpr UINT kMenuVideoCutText = 673;
     CAssetPinHolder pin;
     CMpegVideo* found = VideoOf(token, pin);
-    if (!found)
-        return CString();
-    int whole = 0;
-    CString seconds;
-    if (!found->GetWholePart(whole, seconds))
-        return CString();
-    CString line;
-    line.Format(CResString(menu ? kMenuVideoCutText : kTrackVideoCutText), path.GetString(), owner.GetString(), whole,
-                seconds.GetString());
-    return line;
+    return found ? found->DescribeUsedPart(path, owner, menu) : CString();
 }
 
 class DescriptionBuilder {

@@ -124,12 +124,9 @@ void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files)
 
 bool ShowVideoDamage(CMpegVideo& video, LPCTSTR path)
 {
-    int whole = 0;
-    CString seconds;
-    if (!video.GetWholePart(whole, seconds))
+    const CString text = video.DescribeUsedPart(path);
+    if (text.IsEmpty())
         return false;
-    CString text;
-    text.Format(CResString(671), path ? path : u"", whole, seconds.GetString());
     AppMessageBox(text, kWarning);
     return true;
 }

@@ -44,8 +44,9 @@ void ShowSubtitlesLeftOut(const CAssetToken& token, int noRoom);
 /// why it cannot be used (for one file, the message above).
 void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files);
 /// When the video's last pictures do not decode whole (a file cut off inside
-/// a picture), says so naming the file and how much of it is used; false
-/// (nothing said) when they all do.
+/// a picture) or its picture's format changes part way, says so naming the
+/// file (and where and what changes) and how much of it is used; false
+/// (nothing said) when all of it is used.
 bool ShowVideoDamage(CMpegVideo& video, LPCTSTR path);
 /// Why a video does not suit a disc; `fileName` (or null) names it in the
 /// header. A video of another format than MPEG is named by its format when

@@ -184,7 +184,8 @@ int MpegInputEngine::DecodeIndexed(MpegStreamRecord& record, int picture) {
             return MPEGIN_END_OF_FILE;
         }
         if (!havePacket) {
-            if (ReadVideoPacket() < 0 || m_nextFeed >= static_cast<int>(pictures.size())) {
+            if (ReadVideoPacket() < 0 || m_nextFeed >= static_cast<int>(pictures.size()) ||
+                (m_feedEnd >= 0 && m_nextFeed >= m_feedEnd)) {
                 avcodec_send_packet(codec, nullptr);
                 m_drained = true;
                 continue;
@@ -215,37 +216,59 @@ int MpegInputEngine::DecodeIndexed(MpegStreamRecord& record, int picture) {
     }
 }
 
-int MpegInputEngine::DamagedTail(MpegStreamRecord& record) {
-    const int count = static_cast<int>(pictures.size());
-    if (!indexed || count == 0 || OpenSession(record, true) != MPEGIN_OK) return 0;
-    int first = count;
-    for (int i = StartPictureFor(count - 1); i < count; ++i) first = std::min(first, pictures[i].displayIndex);
+int MpegInputEngine::FirstDamaged(MpegStreamRecord& record, int lastDecoded, int end) {
+    if (OpenSession(record, true) != MPEGIN_OK) return end;
+    int first = end;
+    for (int i = StartPictureFor(lastDecoded); i <= lastDecoded; ++i)
+        first = std::min(first, static_cast<int>(pictures[i].displayIndex));
     m_probing = true;
-    int damagedFrom = count;
-    for (int picture = first; picture < count; ++picture) {
+    // The decoder sees the stream end after `lastDecoded`, as a stream cut there does: a
+    // picture of another format after it would make the decoder start anew and drop the
+    // anchor it holds back.
+    m_feedEnd = lastDecoded + 1;
+    int damagedFrom = end;
+    for (int picture = first; picture < end; ++picture) {
         if (DecodeIndexed(record, picture) != MPEGIN_OK || m_outputDamaged) {
             damagedFrom = picture;
             break;
         }
     }
+    m_feedEnd = -1;
     m_probing = false;
     m_decoding = false;
-    // What is used is a run of pictures from the start in decode order, so that
-    // cutting the stream gives it: the longest such run, up to the first damaged
-    // picture, whose pictures are the first ones shown. (With B pictures the
-    // anchor after a damaged one shows later but is coded before it.)
-    int used = damagedFrom;
-    if (used < count) {
-        int shownFrom = count;  // the first shown of the pictures coded from i on
-        for (int i = count - 1; i >= 0; --i) {
-            shownFrom = std::min(shownFrom, static_cast<int>(pictures[i].displayIndex));
-            if (i <= damagedFrom && shownFrom >= i) {
-                used = i;
-                break;
-            }
-        }
+    return damagedFrom;
+}
+
+int MpegInputEngine::CutRun(int limit) const {
+    // With B pictures the anchor after a left-out one shows later but is coded before it.
+    int shownFrom = static_cast<int>(pictures.size());  // the first shown of the pictures coded from i on
+    for (int i = shownFrom - 1; i >= 0; --i) {
+        shownFrom = std::min(shownFrom, static_cast<int>(pictures[i].displayIndex));
+        if (i <= limit && shownFrom >= i) return i;
     }
-    return count - used;
+    return 0;
+}
+
+int MpegInputEngine::FirstShownFrom(int decodeIndex) const {
+    int shown = static_cast<int>(pictures.size());
+    for (int i = shown - 1; i >= decodeIndex; --i) shown = std::min(shown, static_cast<int>(pictures[i].displayIndex));
+    return shown;
+}
+
+int MpegInputEngine::DamagedTail(MpegStreamRecord& record) {
+    const int count = static_cast<int>(pictures.size());
+    if (!indexed || count == 0) return 0;
+    const int damagedFrom = FirstDamaged(record, count - 1, count);
+    return damagedFrom < count ? count - CutRun(damagedFrom) : 0;
+}
+
+int MpegInputEngine::UnusedFromChange(MpegStreamRecord& record, int changeAt) {
+    const int count = static_cast<int>(pictures.size());
+    if (!indexed || changeAt <= 0 || changeAt >= count) return 0;
+    // The pictures before the change end where the first video ended: one cut off inside a
+    // picture and joined to another leaves that picture damaged.
+    const int damagedFrom = FirstDamaged(record, changeAt - 1, FirstShownFrom(changeAt));
+    return count - CutRun(std::min(changeAt, damagedFrom));
 }
 
 int MpegInputEngine::SeekToStart() {

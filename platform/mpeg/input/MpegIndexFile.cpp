@@ -16,8 +16,10 @@ namespace {
 
 constexpr char kIndexMagic[8] = {'T', 'Q', 'M', 'P', 'G', 'V', 'N', 'F'};
 constexpr char kImageMagic[8] = {'T', 'Q', 'M', 'P', 'G', 'R', 'E', 'C'};
-constexpr uint32_t kVersion = 3;
-// Versions 1 and 2 counted a picture a seek could not find again as damaged
+constexpr uint32_t kVersion = 4;
+// Versions 1 to 3 did not look for a change of the picture's format part way
+// through an MPEG video: theirs are taken only for a file without a sequence
+// header (no MPEG video). Versions 1 and 2 counted a picture a seek could not find again as damaged
 // (version 1 one joined to the end of the picture before it, version 2 one
 // whose start code began in the packet before the one sought), so a whole
 // file could read as cut off; and with B pictures they could count fewer
@@ -69,11 +71,17 @@ constexpr IntField kIntFields[] = {
     {&MpegStreamInfo::trailingLength, 128, 77364, 0, 0},
     // Side files written before this field hold 0 there: no damage found.
     {&MpegStreamInfo::damagedPictures, 132, 3340, 0, kMaxIndexPictures},
+    {&MpegStreamInfo::formatChangeAt, 136, 3344, 0, kMaxIndexPictures},
+    {&MpegStreamInfo::changedWidth, 140, 3348, 0, 16383},
+    {&MpegStreamInfo::changedHeight, 144, 3352, 0, 16383},
+    {&MpegStreamInfo::changedAspectCode, 148, 3356, 0, 15},
+    {&MpegStreamInfo::changedPictures, 152, 3360, 0, kMaxIndexPictures},
 };
 constexpr RealField kRealFields[] = {
     {&MpegStreamInfo::bitRate, 56, 56, 1e10},
     {&MpegStreamInfo::frameRate, 64, 64, 1000.0},
     {&MpegStreamInfo::playbackFrameRate, 72, 72, 1000.0},
+    {&MpegStreamInfo::changedFrameRate, 156, 3364, 1000.0},
 };
 
 void PutInfo(const MpegStreamInfo& info, uint8_t* out, bool image) {
@@ -104,7 +112,9 @@ constexpr double kVariableRateMarkerRate = 0x3FFFF * 400.0;
 
 bool ReadableVersion(uint32_t version, const MpegStreamInfo& info) {
     if (info.mpeg2 == 0 && info.bitRate == kVariableRateMarkerRate) return false;
-    return version == kVersion || (version >= kFirstVersion && version < kVersion && info.damagedPictures == 0);
+    if (version == kVersion) return true;
+    return version >= kFirstVersion && version < kVersion && info.hasSequenceHeader == 0 &&
+           (version >= 3 || info.damagedPictures == 0);
 }
 
 struct FileCloser {

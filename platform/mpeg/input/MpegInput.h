@@ -101,6 +101,19 @@ struct MpegStreamInfo {
     /// decode order too, so a stream cut after those gives just them. Checked when the
     /// whole file was read; 0 otherwise.
     int32_t damagedPictures = 0;
+    /// Where the picture's size, aspect or frame rate first changes (a file of two videos
+    /// joined end to end): the display index of the first picture of the new format; 0 when
+    /// it never changes. The sequence header figures above are those of the start; those
+    /// below the new ones. Checked when the whole file was read.
+    int32_t formatChangeAt = 0;
+    int32_t changedWidth = 0;
+    int32_t changedHeight = 0;
+    int32_t changedAspectCode = 0;
+    double changedFrameRate = 0.0;
+    /// Pictures at the end, in display order, left out with the change: a stream cut before
+    /// the change gives the others (without those before it that do not decode whole).
+    int32_t changedPictures = 0;
+    int32_t reserved = 0;  ///< always 0: the record has no padding bytes, so a copy compares whole
 };
 
 namespace tq::mpeg {

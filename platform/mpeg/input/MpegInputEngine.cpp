@@ -89,7 +89,16 @@ struct ScanState {
     bool awaitingSecondField = false;
     std::vector<int64_t> presentation;  // per picture, for codecs ordered by time stamp (not MPEG video)
     int64_t videoBytes = 0;             // of every video packet taken, for a rate the header does not give
+    int changeAt = -1;                  // decode index of the first picture after a sequence header of another format
+    MpegSequenceHeader changed;         // that header
 };
+
+// Whether a sequence header gives the pictures after it another format than the first one:
+// another size, aspect or frame rate, which one stream of a disc cannot change.
+bool FormatChanges(const MpegSequenceHeader& first, const MpegSequenceHeader& next) {
+    return next.width != first.width || next.height != first.height || next.aspectCode != first.aspectCode ||
+           next.FrameRate() != first.FrameRate();
+}
 
 // Keeps the position of a picture packet and how many picture packets
 // before it (second fields included) share that position.
@@ -142,6 +151,9 @@ int TakePacket(MpegInputEngine& engine, const MpegStreamRecord& record, ScanStat
         if (headers.hasSequence && !scan.sawSequence) {
             scan.sawSequence = true;
             scan.sequence = headers.sequence;
+        } else if (headers.hasSequence && scan.changeAt < 0 && FormatChanges(scan.sequence, headers.sequence)) {
+            scan.changeAt = static_cast<int>(pictures.size());
+            scan.changed = headers.sequence;
         }
         if (!headers.hasPicture) return MPEGIN_OK;  // the tail of a picture cut off at the start
         CountSamePosition(scan, packet.position);
@@ -477,6 +489,14 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
         record.pictureCount = count;
         record.indexableCount = indexed ? count : 0;
         record.damagedPictures = indexed ? DamagedTail(record) : 0;
+        if (indexed && scan.changeAt > 0 && scan.changeAt < count) {
+            record.formatChangeAt = FirstShownFrom(scan.changeAt);
+            record.changedWidth = scan.changed.width;
+            record.changedHeight = scan.changed.height;
+            record.changedAspectCode = scan.changed.aspectCode;
+            record.changedFrameRate = scan.changed.FrameRate();
+            record.changedPictures = UnusedFromChange(record, scan.changeAt);
+        }
         return MPEGIN_OK;
     }
     // A quick open estimates the count from the container.

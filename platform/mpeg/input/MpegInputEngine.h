@@ -110,6 +110,19 @@ private:
     /// a picture: the demuxer hands on what it has and the decoder conceals the rest),
     /// and before it any picture shown before it but coded after an anchor that goes.
     int DamagedTail(MpegStreamRecord& record);
+    /// Pictures at the end, in display order, left out where the format changes at decode
+    /// index `changeAt`: all but the run a cut before the change gives, less any of its
+    /// last pictures that do not decode whole.
+    int UnusedFromChange(MpegStreamRecord& record, int changeAt);
+    /// The display index of the first picture, of those coded from `decodeIndex` on.
+    int FirstShownFrom(int decodeIndex) const;
+    /// The first picture in display order, from the first shown of the key picture's run
+    /// that holds decode index `lastDecoded` up to `end`, that does not decode whole; `end`
+    /// when all do (or the decoder cannot open).
+    int FirstDamaged(MpegStreamRecord& record, int lastDecoded, int end);
+    /// The longest run of pictures from the start in decode order, and before display
+    /// index `limit`, whose pictures are the first ones shown: what cutting the stream gives.
+    int CutRun(int limit) const;
     int WriteFrame(const MpegStreamRecord& record, const AVFrame& frame);
     /// Reads the next packet of the video stream: 0, AVERROR_EOF or an error.
     int ReadVideoPacket();
@@ -127,6 +140,7 @@ private:
     bool m_observerEnded = false;
     bool m_probing = false;         // decodes only look at the picture: nothing is written
     bool m_outputDamaged = false;   // the last picture out of the decoder was concealed
+    int m_feedEnd = -1;             // decode index where feeding ends as at the end of the file; -1 none
 };
 
 }  // namespace tq::mpeg

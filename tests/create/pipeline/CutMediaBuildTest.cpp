@@ -11,6 +11,7 @@
 #include "assets/mpeg/CAssetMpeg.h"
 #include "model/tracks/CDvdTrack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -121,6 +122,26 @@ protected:
         return end->text.empty() ? "<failed>" : end->text;
     }
     fs::path TitleVob() const { return OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB"; }
+    /// The project's only track, of the file's video (and its sound); null on failure.
+    CDvdTrack* OnlyTrack(const char* file, bool sound)
+    {
+        while (m_project.GetTrackCount() > 0)
+            m_project.DeleteTrack(m_project.GetTrackAt(0));
+        CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+        if (track->SetVideo(Token(file), TRUE) != 0 || (sound && track->SetAudio(Token(file), 0, 0) != 0))
+            return nullptr;
+        return track;
+    }
+    /// The built title shows the first `count` pictures of `file`, no more, and decodes without damage.
+    void ExpectTitleShowsTheFirst(const std::string& file, int count) const
+    {
+        const std::vector<std::string> expected = PictureDigests(file, count);
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(count));
+        const std::vector<std::string> title = PictureDigests(TitleVob().string(), count + 10);
+        EXPECT_EQ(title.size(), expected.size()) << "the title holds the pictures the message names";
+        EXPECT_TRUE(title == expected) << "the title shows other pictures";
+        EXPECT_EQ(DecodeErrors(TitleVob()), "");
+    }
 };
 
 } // namespace
@@ -177,13 +198,8 @@ TEST_F(CutMediaBuildTest, ACutVideoGivesATitleOfThePicturesItsMessageNames)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         WriteFile(Media(row.file), row.bytes);
-        while (m_project.GetTrackCount() > 0)
-            m_project.DeleteTrack(m_project.GetTrackAt(0));
-        CDvdTrack* track = m_project.AddTrack(-1, nullptr);
-        ASSERT_EQ(track->SetVideo(Token(row.file), TRUE), 0);
-        if (row.sound) {
-            ASSERT_EQ(track->SetAudio(Token(row.file), 0, 0), 0);
-        }
+        CDvdTrack* track = OnlyTrack(row.file, row.sound);
+        ASSERT_NE(track, nullptr);
         const int whole = WholePictures(*track);
         int code = 0;
         ASSERT_GT(whole, 0) << "the video should read as cut inside a picture";
@@ -192,12 +208,7 @@ TEST_F(CutMediaBuildTest, ACutVideoGivesATitleOfThePicturesItsMessageNames)
         const std::string failure = BuildOneTrack();
         ASSERT_EQ(failure, "");
         // The first pictures of the whole file, as many as the message names.
-        const std::vector<std::string> expected = PictureDigests(Media(row.whole), whole);
-        ASSERT_EQ(expected.size(), static_cast<std::size_t>(whole));
-        const std::vector<std::string> title = PictureDigests(TitleVob().string(), whole + 10);
-        EXPECT_EQ(title.size(), expected.size()) << "the title holds the pictures the message names";
-        EXPECT_TRUE(title == expected) << "the title shows other pictures";
-        EXPECT_EQ(DecodeErrors(TitleVob()), "");
+        ExpectTitleShowsTheFirst(Media(row.whole), whole);
         if (row.sound) {
             EXPECT_GT(CountFrames(TitleVob(), "a"), 0);
         }
@@ -261,5 +272,86 @@ TEST_F(CutMediaBuildTest, MpegAudioCutInsideItsLastFrameBuildsAndAChangeOfCoding
         }
         ASSERT_EQ(failure, "");
         EXPECT_EQ(CountFrames(TitleVob(), "a"), row.frames);
+    }
+}
+
+// Videos made alike for a PAL DVD joined end to end, the second of another
+// aspect, size or frame rate (and one whose first video was cut inside a
+// picture): the program says where the picture changes and what changes, and
+// the title holds the pictures before the change; the build never fails on the
+// packs disagreeing.
+TEST_F(CutMediaBuildTest, AVideoWhosePictureChangesGivesATitleOfThePartBeforeTheChange)
+{
+    const auto make = [&](const std::string& name, const std::string& source, const std::string& aspect,
+                          const std::string& format) {
+        return Ffmpeg("-f lavfi -i " + source + " -f lavfi -i sine=frequency=440:sample_rate=48000 -frames:v 50 -t 2 "
+                      "-aspect " + aspect + " -c:v mpeg2video -b:v 4M -g 12 -bf 2 -c:a mp2 -b:a 192k " + format +
+                      " " + Media(name));
+    };
+    ASSERT_TRUE(make("first.mpg", "testsrc=size=720x576:rate=25", "4:3", "-f vob"));
+    ASSERT_TRUE(make("wide.mpg", "smptebars=size=720x576:rate=25", "16:9", "-f vob"));
+    ASSERT_TRUE(make("half.mpg", "smptebars=size=352x576:rate=25", "4:3", "-f vob"));
+    ASSERT_TRUE(make("ntsc.mpg", "smptebars=size=720x480:rate=30000/1001", "4:3", "-f vob"));
+    ASSERT_TRUE(make("first.m2v", "testsrc=size=720x576:rate=25", "4:3", "-an -f mpeg2video"));
+    ASSERT_TRUE(make("wide.m2v", "smptebars=size=720x576:rate=25", "16:9", "-an -f mpeg2video"));
+    // The elementary first video cut in the middle of a picture.
+    const Bytes elementary = ReadFile(Media("first.m2v"));
+    const std::vector<PictureUnit> units = PictureUnits(elementary);
+    ASSERT_GT(units.size(), 31u);
+    const std::size_t inPicture = (units[30].start + units[31].start) / 2;
+
+    const auto join = [&](const char* name, const Bytes& before, const char* after) {
+        Bytes bytes = before;
+        const Bytes second = ReadFile(Media(after));
+        bytes.insert(bytes.end(), second.begin(), second.end());
+        WriteFile(Media(name), bytes);
+    };
+    const Bytes first = ReadFile(Media("first.mpg"));
+    join("aspect.mpg", first, "wide.mpg");
+    join("size.mpg", first, "half.mpg");
+    join("rate.mpg", first, "ntsc.mpg");
+    join("cut_aspect.m2v", Bytes(elementary.begin(), elementary.begin() + static_cast<long>(inPicture)), "wide.m2v");
+    const struct {
+        const char* name;
+        const char* file;
+        const char* original; // the first video, whole
+        bool sound;
+        const char* at;       // the time of the change, in the message
+        const char* what;
+    } rows[] = {
+        {"4:3 then 16:9, with its sound", "aspect.mpg", "first.mpg", true, "at 2.00 seconds",
+         "its aspect goes from 4:3 to 16:9"},
+        {"720x576 then 352x576", "size.mpg", "first.mpg", false, "at 2.00 seconds",
+         "its picture size goes from 720x576 to 352x576"},
+        {"PAL then NTSC", "rate.mpg", "first.mpg", false, "at 2.00 seconds",
+         "its picture size goes from 720x576 to 720x480, its frame rate goes from 25 to 29.97"},
+        {"cut inside a picture, then 16:9", "cut_aspect.m2v", "first.m2v", false, "at 1.",
+         "its aspect goes from 4:3 to 16:9"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CDvdTrack* track = OnlyTrack(row.file, row.sound);
+        ASSERT_NE(track, nullptr);
+        const int whole = WholePictures(*track);
+        ASSERT_GT(whole, 0) << "the video should read as changing part way";
+        EXPECT_LE(whole, 50);
+
+        // What the user is told, on choosing it and while the disc is built.
+        const std::string said = S(track->GetVideoInfo()->DescribeUsedPart(U(Media(row.file))));
+        const std::string failure = BuildOneTrack();
+        EXPECT_EQ(failure.find("MPEG_INCONSIST_PACKS"), std::string::npos) << failure;
+        ASSERT_EQ(failure, "");
+        const std::vector<std::string> lines = m_owner.Lines(1);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end()) << said;
+        EXPECT_NE(said.find(Media(row.file)), std::string::npos) << said;
+        EXPECT_NE(said.find(row.at), std::string::npos) << said;
+        EXPECT_NE(said.find(row.what), std::string::npos) << said;
+        EXPECT_NE(said.find("Only its first " + std::to_string(whole) + " frames"), std::string::npos) << said;
+
+        // The title shows the first video's pictures, as many as it says.
+        ExpectTitleShowsTheFirst(Media(row.original), whole);
+        if (row.sound) {
+            EXPECT_GT(CountFrames(TitleVob(), "a"), 0);
+        }
     }
 }

@@ -128,6 +128,8 @@ const std::map<UINT, std::string>& NamedTexts()
         {668, "ss"},   {669, "ss"},   {670, ""},
         // a video cut off inside a picture, alone and in a description
         {671, "sds"},  {672, "ssds"}, {673, "ssds"},
+        // a video whose picture changes its format part way, and what changes
+        {640, "sssds"}, {641, "ssssds"}, {642, "ssssds"}, {643, "ss"}, {644, "dddd"}, {645, "ss"},
         // what a description brings that is left out or cut
         {674, "sss"},  {675, "sss"},  {676, ""},     {677, ""},     {678, ""},     {679, ""},
         {680, "ddd"},  {682, "ddd"},  {683, "sddd"}, {684, "sdd"},  {685, "sdd"},  {686, "ssd"},

@@ -502,6 +502,97 @@ TEST(MpegInputTest, PicturesCutOffAtTheEndAreCounted) {
     }
 }
 
+// Two videos made alike for a PAL DVD joined end to end, the second of another
+// aspect, size or frame rate: the index finds the first picture of the new
+// format and what it is, and counts the pictures from there on as left out
+// (the first cut inside a picture too); the side files keep it, and those of the version before, which
+// did not look, are read again.
+TEST(MpegInputTest, AChangeOfThePicturesFormatIsFoundWhereItBegins) {
+    const std::string first = PalProgramStream();  // 50 pictures, 720x576 at 25, 4:3
+    const auto pal = [](const std::string& name, const std::string& size, const std::string& rate,
+                        const std::string& aspect) {
+        return mpegtest::MakeMedia(name, "-f lavfi -i \"smptebars=s=" + size + ":r=" + rate +
+                                             "\" -f lavfi -i sine=f=440:r=48000 -frames:v 30 -map 0:v -map 1:a "
+                                             "-c:v mpeg2video -g 12 -bf 2 -b:v 5M -maxrate 9.8M -bufsize 1835008 "
+                                             "-aspect " + aspect + " -c:a mp2 -t 2 -f dvd");
+    };
+    const std::string wide = pal("change-wide.mpg", "720x576", "25", "16:9");
+    const std::string half = pal("change-half.mpg", "352x576", "25", "4:3");
+    const std::string ntsc = pal("change-ntsc.mpg", "720x480", "30000/1001", "4:3");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(wide.empty() || half.empty() || ntsc.empty());
+    const std::vector<uint8_t> whole = ReadBytes(first);
+    const std::vector<uint8_t> cutFirst(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> before;
+        std::string after;
+        int width, height, aspect;
+        double rate;
+        int changeAt;  // display index of the first picture of the new format; -1: below 50
+    } rows[] = {
+        {"4:3 then 16:9", whole, wide, 720, 576, 3, 25.0, 50},
+        {"720x576 then 352x576", whole, half, 352, 576, 2, 25.0, 50},
+        {"PAL then NTSC", whole, ntsc, 720, 480, 2, 30000.0 / 1001, 50},
+        {"cut inside a picture, then 16:9", cutFirst, wide, 720, 576, 3, 25.0, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> joined = row.before;
+        const std::vector<uint8_t> second = ReadBytes(row.after);
+        joined.insert(joined.end(), second.begin(), second.end());
+        const std::string path = TempPath("joined.mpg");
+        WriteBytes(path, joined);
+        RecordPtr record = NewRecord();
+        ASSERT_EQ(MpegInOpen(record.get(), path.c_str()), MPEGIN_OK);
+        EXPECT_EQ(record->width, 720);
+        EXPECT_EQ(record->height, 576);
+        EXPECT_EQ(record->aspectCode, 2);
+        EXPECT_EQ(record->frameRate, 25.0);
+        if (row.changeAt > 0) {
+            EXPECT_EQ(record->formatChangeAt, row.changeAt);
+            EXPECT_EQ(record->changedPictures, record->pictureCount - row.changeAt) << record->pictureCount;
+        } else {
+            EXPECT_GT(record->formatChangeAt, 12);
+            EXPECT_LT(record->formatChangeAt, 50);
+            EXPECT_GE(record->changedPictures, record->pictureCount - record->formatChangeAt);
+        }
+        EXPECT_LT(record->changedPictures, record->pictureCount);
+        EXPECT_EQ(record->changedWidth, row.width);
+        EXPECT_EQ(record->changedHeight, row.height);
+        EXPECT_EQ(record->changedAspectCode, row.aspect);
+        EXPECT_NEAR(record->changedFrameRate, row.rate, 1e-9);
+
+        // The index and the record image keep it.
+        const std::string vnf = TempPath("joined.vnf");
+        ASSERT_EQ(MpegInSaveIndex(record.get(), 0, vnf.c_str()), MPEGIN_OK);
+        RecordPtr loaded = NewRecord();
+        loaded->fileName = path;
+        ASSERT_EQ(MpegInLoadIndex(loaded.get(), 0, vnf.c_str(), 1), MPEGIN_OK);
+        std::vector<uint8_t> image(MPEG_STREAM_RECORD_SIZE);
+        MpegInWriteRecordImage(*record, image.data());
+        MpegStreamInfo read;
+        ASSERT_TRUE(MpegInReadRecordImage(image.data(), image.size(), &read));
+        for (const MpegStreamInfo* kept : {static_cast<const MpegStreamInfo*>(loaded.get()),
+                                           static_cast<const MpegStreamInfo*>(&read)})
+            EXPECT_EQ(std::memcmp(kept, static_cast<const MpegStreamInfo*>(record.get()), sizeof read), 0);
+
+        // A side file of the version before could hold no change.
+        std::vector<uint8_t> older = ReadBytes(vnf);
+        older[8] = 3;
+        WriteBytes(vnf, older);
+        RecordPtr stale = NewRecord();
+        stale->fileName = path;
+        EXPECT_EQ(MpegInLoadIndex(stale.get(), 0, vnf.c_str(), 1), MPEGIN_BAD_INDEX);
+    }
+    // One video alone changes nothing.
+    RecordPtr alone = NewRecord();
+    ASSERT_EQ(MpegInOpen(alone.get(), wide.c_str()), MPEGIN_OK);
+    EXPECT_EQ(alone->formatChangeAt, 0);
+    EXPECT_EQ(alone->changedPictures, 0);
+    EXPECT_EQ(alone->aspectCode, 3);
+}
+
 // A byte seek to a picture lands in the end of the picture before; where no
 // slice starts in that end (pictures ending in a slice larger than a pack),
 // the demuxer hands it on joined to the front of the picture sought. Such a
@@ -530,9 +621,11 @@ TEST(MpegInputTest, PicturesEndingInALargeSliceDecodeAfterASeek) {
     for (int n : {300, 13, 1})
         EXPECT_EQ(MpegInDecodeFrame(record.get(), n), MPEGIN_OK) << "picture " << n << " after a seek";
 
-    // Side files of the versions before (1 and 2 at byte 8 of the index, 28 of
-    // the record image) that count damaged pictures (at 132 and 3340) counted
-    // seeks they could not match as damage: they are not taken, so the file is
+    // Side files of the versions before (1 to 3 at byte 8 of the index, 28 of
+    // the record image) did not look for a change of the picture's format: those
+    // of an MPEG video (a sequence header, at 84 and 192) are not taken. Versions
+    // 1 and 2 that count damaged pictures (at 132 and 3340) counted seeks they
+    // could not match as damage: they are not taken either, so the file is
     // indexed again.
     const std::string vnf = TempPath("bottom-row.vnf");
     ASSERT_EQ(MpegInSaveIndex(record.get(), 0, vnf.c_str()), MPEGIN_OK);
@@ -540,21 +633,27 @@ TEST(MpegInputTest, PicturesEndingInALargeSliceDecodeAfterASeek) {
     std::vector<uint8_t> image(MPEG_STREAM_RECORD_SIZE);
     MpegInWriteRecordImage(*record, image.data());
     MpegStreamInfo read;
-    for (const uint8_t version : {1, 2}) {
+    for (const uint8_t version : {1, 2, 3}) {
         for (const uint8_t damaged : {0, 12}) {
-            SCOPED_TRACE("version " + std::to_string(version) + " side files counting " + std::to_string(damaged) +
-                         " damaged pictures");
-            std::vector<uint8_t> old = index;
-            old[8] = version;
-            old[132] = damaged;
-            WriteBytes(vnf, old);
-            RecordPtr loaded = NewRecord();
-            loaded->fileName = path;
-            EXPECT_EQ(MpegInLoadIndex(loaded.get(), 0, vnf.c_str(), 1), damaged ? MPEGIN_BAD_INDEX : MPEGIN_OK);
-            std::vector<uint8_t> oldImage = image;
-            oldImage[28] = version;
-            oldImage[3340] = damaged;
-            EXPECT_EQ(MpegInReadRecordImage(oldImage.data(), oldImage.size(), &read), damaged == 0);
+            for (const uint8_t sequence : {0, 1}) {
+                SCOPED_TRACE("version " + std::to_string(version) + " side files counting " +
+                             std::to_string(damaged) + " damaged pictures, sequence header " +
+                             std::to_string(sequence));
+                const bool taken = sequence == 0 && (version == 3 || damaged == 0);
+                std::vector<uint8_t> old = index;
+                old[8] = version;
+                old[84] = sequence;
+                old[132] = damaged;
+                WriteBytes(vnf, old);
+                RecordPtr loaded = NewRecord();
+                loaded->fileName = path;
+                EXPECT_EQ(MpegInLoadIndex(loaded.get(), 0, vnf.c_str(), 1), taken ? MPEGIN_OK : MPEGIN_BAD_INDEX);
+                std::vector<uint8_t> oldImage = image;
+                oldImage[28] = version;
+                oldImage[192] = sequence;
+                oldImage[3340] = damaged;
+                EXPECT_EQ(MpegInReadRecordImage(oldImage.data(), oldImage.size(), &read), taken);
+            }
         }
     }
 
