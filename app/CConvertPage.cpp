@@ -9,6 +9,7 @@
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "assets/mpeg/StreamScanner.h"
 #include "core/files/CPathString.h"
+#include "core/files/WorkingFile.h"
 #include "core/text/DvdErr.h"
 #include "platform/fileio/RawFile.h"
 #include "platform/mfc/CFile.h"
@@ -184,8 +185,8 @@ BOOL CConvertPage::Prepare()
         return FALSE;
     }
     in.Close();
-    // Creating the output empties it: when it is the input under another
-    // name (a link, the same path) the input would be lost.
+    // The finished output takes the output's name: when that is the input
+    // under another name (a link, the same path) the input would be lost.
     fileio::FileStamp inStamp;
     fileio::FileStamp outStamp;
     if (fileio::StampOf(input.ToUtf8(), &inStamp) && fileio::StampOf(output.ToUtf8(), &outStamp)
@@ -205,12 +206,23 @@ BOOL CConvertPage::Prepare()
             != IDYES)
             return FALSE;
     }
+    // The job writes beside the output and gives its file the output's name
+    // only when it is whole (WriteOutput), so the output stays as it is until
+    // then: the check makes the working file and writes to an existing output
+    // without emptying it.
+    const CString working = WorkingFileName(output);
     CFile out;
-    if (!out.Open(output, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite)) {
+    const bool creatable = out.Open(working, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite);
+    if (creatable)
+        out.Close();
+    RemoveWorkingFile(working, output);
+    CFile existing;
+    const bool writable = working == output || !CPathString(output).FileExists()
+                          || existing.Open(output, CFile::modeWrite);
+    if (!creatable || !writable) {
         ShowFileCreateErrorMsg(output);
         return FALSE;
     }
-    out.Close();
     return TRUE;
 }
 
@@ -218,6 +230,17 @@ void CConvertPage::TakeFields()
 {
     m_jobInput = m_input.GetText();
     m_jobOutput = m_output.GetText();
+}
+
+int CConvertPage::WriteOutput(const std::function<int(const CString&)>& write)
+{
+    const CString working = WorkingFileName(m_jobOutput);
+    int code = write(working);
+    if (code == 0 && !PublishWorkingFile(working, m_jobOutput))
+        code = WRITE_FILE_ERR;
+    if (code != 0)
+        RemoveWorkingFile(working, m_jobOutput);
+    return Finish(code);
 }
 
 int CConvertPage::Finish(int code)
@@ -259,7 +282,7 @@ void CConvertPageDat::OnOutputBrowse()
 
 int CConvertPageDat::Run()
 {
-    return Finish(UnwrapCdxa(m_jobInput, m_jobOutput, this));
+    return WriteOutput([this](const CString& file) { return UnwrapCdxa(m_jobInput, file, this); });
 }
 
 // ---- Stream page -----------------------------------------------------------
@@ -402,7 +425,9 @@ int CConvertPageDemux::Run()
         return Finish(BAD_PARAM);
     const bool lpcm = item.streamId == 0xBD && item.subId >= 0xA0 && item.subId <= 0xA9;
     if (!lpcm)
-        return Finish(ExtractStreamToFile(m_jobInput, m_jobOutput, item.streamId, item.subId, this));
+        return WriteOutput([&](const CString& file) {
+            return ExtractStreamToFile(m_jobInput, file, item.streamId, item.subId, this);
+        });
     // Linear PCM becomes a WAVE file: 16-bit samples swapped to little-endian,
     // 20- and 24-bit ones regrouped, the header's sizes set to what was written.
     CAssetPinHolder pin;
@@ -413,7 +438,7 @@ int CConvertPageDemux::Run()
     const int code = source.Open(audio, item.stream, CAudioSource::FLAG_HEADER);
     if (code != 0)
         return Finish(code);
-    return Finish(source.WriteToFile(m_jobOutput, this));
+    return WriteOutput([&](const CString& file) { return source.WriteToFile(file, this); });
 }
 
 // ---- Audio page ------------------------------------------------------------
@@ -516,5 +541,5 @@ int CConvertPageAudio::Run()
     CAudioInfo* audio = AudioOf(token, pin);
     if (!audio)
         return Finish(ASSET_CANNOT_LOAD);
-    return Finish(ConvertAudioStream(audio, 0, m_jobKind, this, m_jobOutput));
+    return WriteOutput([&](const CString& file) { return ConvertAudioStream(audio, 0, m_jobKind, this, file); });
 }

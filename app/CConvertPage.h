@@ -18,6 +18,7 @@
 #include "ui/shell/CDlgPropTab.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,8 +47,9 @@ public:
     void Load() override {}
     /// Checks the fields before a job starts (see Prepare in the class
     /// comment): an output that is the input (the same path or a link to it)
-    /// is refused, an existing output is replaced (emptied) only when the
-    /// user answers Yes to the Browse dialog's question. Non-zero: the job
+    /// is refused, an existing output is to be replaced only when the user
+    /// answers Yes to the Browse dialog's question, and the output must be
+    /// one the job can write (nothing is emptied here). Non-zero: the job
     /// may start.
     virtual BOOL Prepare();
     /// Copies what the job needs from the fields; the user-interface thread
@@ -64,6 +66,11 @@ protected:
     void RecalcLayout(UINT type, int cx, int cy) override;
     /// Ends the job with a status code: 0 done, 105 cancelled, any other failed.
     int Finish(int code);
+    /// Runs `write` on the output's working name, gives the file the output's
+    /// name only when it answered 0, else removes it, and ends the job with
+    /// the code: a stopped, closed or failed job leaves an existing output as
+    /// it was and makes no file.
+    int WriteOutput(const std::function<int(const CString&)>& write);
     void ShowError(UINT textId);
 
     CCtrlLabelFormat m_inputLabel;

@@ -91,14 +91,10 @@ std::string WorkingName(const std::string& path)
     return path + ".part";
 }
 
-std::FILE* CreateFile(const std::string& path, const std::string& final)
+// A file of the final name stays as it is until the new one is whole and
+// takes its name: a stopped or failed run leaves it byte for byte.
+std::FILE* CreateFile(const std::string& path)
 {
-    // Creating a stream replaces the file of its name at once, as writing in
-    // place would: an older file must not outlive a stopped run.
-    if (path != final) {
-        std::error_code ec;
-        std::filesystem::remove(final, ec);
-    }
     std::FILE* file = std::fopen(path.c_str(), "wb");
     // The stream buffers for itself; a second buffer would only copy twice.
     if (file != nullptr)
@@ -405,7 +401,7 @@ int Split(MpegOutputStream* stream)
     std::vector<char> name(s->base.size() + s->extension.size() + 16);
     FollowUpName(name.data(), static_cast<int>(name.size()), s->base.c_str(), s->splitCounter + 1, s->extension.c_str());
     const std::string working = WorkingName(name.data());
-    s->file = CreateFile(working, name.data());
+    s->file = CreateFile(working);
     if (s->file == nullptr)
         return -1;
     s->written.emplace_back(working, name.data());
@@ -547,8 +543,10 @@ void Free(MpegOutputStream* stream)
 {
     if (stream == nullptr)
         return;
+    // A stream released without a finish is one whose run was stopped or
+    // failed before it ended: its working files go, never under their names.
     if (stream->state != nullptr)
-        Done(stream, 0);
+        Done(stream, 1);
     delete stream;
 }
 
@@ -574,7 +572,7 @@ int Open(MpegOutputStream* stream, const char* path, int bufferSize, MpegStreamM
     const std::string_view name(path);
     const bool temporary = name.size() > 5 && name.substr(name.size() - 5) == ".part";
     const std::string working = temporary ? std::string(path) : WorkingName(path);
-    s->file = CreateFile(working, path);
+    s->file = CreateFile(working);
     if (s->file == nullptr) {
         Say(message, "BUFSTRM:Unable to open file %s for writing.", path, 0);
         return -1;

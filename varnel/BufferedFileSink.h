@@ -25,7 +25,9 @@ inline constexpr int MAX_PATH_BYTES = 2047;
 /// Allocates a stream and opens it on `path` (UTF-8); null on failure (the
 /// reason, when `message` is given, went to it).
 MpegOutputStream* Create(const char* path, int bufferSize, MpegStreamMessageFunction message);
-/// Creates the file (replacing one), allocates the buffer and the state and
+/// Creates the working file ("<path>.part", or the path itself when it
+/// already ends so or names a device; a file of the final name stays until
+/// done renames the whole file over it), allocates the buffer and the state and
 /// fills the operations; 0, or -1 after one message:
 /// "BUFSTRM:Unable to open file %s for writing.",
 /// "Unable to allocate memory for bitstream buffer=%d",
@@ -34,6 +36,8 @@ int Open(MpegOutputStream* stream, const char* path, int bufferSize, MpegStreamM
 /// Runs done and frees the object; clears `stream`. Answers done's status:
 /// VARNEL_WRITE_FILE_FAILURE when the last write, the close or a patch failed.
 int Close(MpegOutputStream*& stream, int stopped);
+/// Done names the working files after their final names when the stream is
+/// whole (`stopped` 0 and nothing failed), else removes them.
 
 // The operations as the libraries reach them through the stream's slots.
 int FreeSpace(MpegOutputStream* stream);
@@ -44,6 +48,7 @@ int BufferSize(MpegOutputStream* stream);
 int Auxiliary(MpegOutputStream* stream, int value, int id, void* data, int size);
 int Split(MpegOutputStream* stream);
 int Done(MpegOutputStream* stream, int stopped);
+/// Frees the stream; one whose done has not run is ended as stopped.
 void Free(MpegOutputStream* stream);
 
 /// Name of follow-up file `counter` (1 for the first split) of base + extension.

@@ -5,8 +5,9 @@
 // DVD stream id. As an audio encoder it feeds 16-bit PCM to the MPEG audio
 // encoder, which writes an MPEG-1 Layer II file.
 //
-// Paths are UTF-8. The destructor does not close an open audio encoder: its
-// owner calls CloseAudioEncoder first.
+// Paths are UTF-8. An audio encoder still open when the job goes was never
+// finished (its owner closes a whole one with CloseAudioEncoder): the job
+// ends it as stopped and its file goes, never left under its name.
 
 #include "platform/mpeg/MpegOutputStream.h"
 
@@ -42,7 +43,7 @@ public:
 
     /// An empty job; also empties this thread's library message buffer.
     CMuxSession();
-    ~CMuxSession() = default;
+    ~CMuxSession() { CloseAudio(true); }
     CMuxSession(const CMuxSession&) = delete;
     CMuxSession& operator=(const CMuxSession&) = delete;
 

@@ -81,7 +81,7 @@ private:
 class CMpaEncodeSink : public CStreamSink {
 public:
     CMpaEncodeSink(LPCTSTR path, bool stereo);
-    /// Does not close an encoder still open.
+    /// An encoder still open (never closed) goes with its file.
     ~CMpaEncodeSink() override;
 
     /// Opens the encoder on the path; false when that fails.

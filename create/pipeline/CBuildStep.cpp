@@ -5,8 +5,9 @@
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
-#include "create/pipeline/CEncodeCache.h"
+#include "core/files/WorkingFile.h"
 #include "core/text/DvdErr.h"
+#include "create/pipeline/CEncodeCache.h"
 #include "varnel/CMuxSession.h"
 #include "varnel/VarnelError.h"
 
@@ -178,18 +179,12 @@ CString CBuildStep::PartName(const CString& path)
 
 bool CBuildStep::CommitPart(const CString& path)
 {
-    std::error_code ec;
-    std::filesystem::rename(FsPath(PartName(path)), FsPath(path), ec);
-    if (!ec)
-        return true;
-    DropPart(path);
-    return false;
+    return PublishWorkingFile(PartName(path), path);
 }
 
 void CBuildStep::DropPart(const CString& path)
 {
-    std::error_code ec;
-    std::filesystem::remove(FsPath(PartName(path)), ec);
+    RemoveWorkingFile(PartName(path), path);
 }
 
 void CBuildStep::SetVarnelText(int code, bool newline)

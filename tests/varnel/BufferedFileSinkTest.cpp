@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -78,19 +79,58 @@ TEST(BufferedFileSink, BuffersWritesAndReservations)
     EXPECT_EQ(bytes[18], 'z');
 }
 
-TEST(BufferedFileSink, AStoppedStreamLeavesNoFile)
+// A stream ends whole (done, not stopped), stopped (done, stopped) or is only
+// released, as a library does with a stream whose run was stopped or failed
+// before its finish: only a whole stream names its files, and until then an
+// older file of the name stays byte for byte.
+TEST(BufferedFileSink, OnlyAWholeStreamReplacesTheFilesOfItsNames)
 {
-    TempDir dir;
-    std::ofstream(dir / "x.vob") << "an older run's file";
-    MpegOutputStream* s = BufferedFileSink::Create((dir / "x.vob").c_str(), 64, nullptr);
-    ASSERT_NE(s, nullptr);
-    EXPECT_FALSE(std::filesystem::exists(dir / "x.vob")); // replaced at once
-    WritePacks(s, 2);
-    s->split(s);
-    WritePacks(s, 1);
-    EXPECT_TRUE(std::filesystem::exists(dir / "x.vob.part"));
-    EXPECT_EQ(BufferedFileSink::Close(s, 1), VARNEL_OK);
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    enum class End { Whole, Stopped, Released };
+    struct Case {
+        const char* what;
+        End end;
+        bool older;
+    };
+    const Case cases[] = {
+        {"whole over an older file", End::Whole, true},    {"whole", End::Whole, false},
+        {"stopped over an older file", End::Stopped, true}, {"stopped", End::Stopped, false},
+        {"released over an older file", End::Released, true}, {"released", End::Released, false},
+    };
+    const std::string older = "an older run's file";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        if (c.older)
+            std::ofstream(dir / "x.vob") << older;
+        MpegOutputStream* s = BufferedFileSink::Create((dir / "x.vob").c_str(), 64, nullptr);
+        ASSERT_NE(s, nullptr);
+        WritePacks(s, 2);
+        s->split(s);
+        WritePacks(s, 1);
+        EXPECT_TRUE(std::filesystem::exists(dir / "x.vob.part"));
+        EXPECT_TRUE(std::filesystem::exists(dir / "x001.vob.part"));
+        EXPECT_EQ(std::filesystem::exists(dir / "x.vob"), c.older); // untouched while written
+        if (c.end == End::Released) {
+            s->release(s);
+        } else {
+            EXPECT_EQ(BufferedFileSink::Close(s, c.end == End::Stopped ? 1 : 0), VARNEL_OK);
+        }
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        if (c.end == End::Whole) {
+            EXPECT_EQ(names, (std::vector<std::string>{"x.vob", "x001.vob"}));
+            EXPECT_EQ(ReadAll(dir / "x.vob").size(), 2u * 2048);
+            EXPECT_EQ(ReadAll(dir / "x001.vob").size(), 2048u);
+        } else if (c.older) {
+            EXPECT_EQ(names, std::vector<std::string>{"x.vob"});
+            const auto bytes = ReadAll(dir / "x.vob");
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), older);
+        } else {
+            EXPECT_TRUE(names.empty());
+        }
+    }
 }
 
 // A name that already is a temporary one ("<name>.part", the build's) is

@@ -331,7 +331,8 @@ TEST_F(ConvertTest, VideoCdFileGivesTheMpegInsideAndOkTwiceCancels)
         EXPECT_TRUE(dialog.GetCancelButton().IsWindowEnabled());
 
         // OK again while the job waits on its first report: it ends cancelled,
-        // and the output it was given (replaced after Yes) was emptied first.
+        // and the output it was given (to be replaced after Yes) stays as it
+        // was, with no working file beside it.
         WriteAll(Path("old.mpg"), QByteArray(3 * kUserSize + 7, 'x'));
         page.GetOutput().SetText(Text(Path("old.mpg")));
         CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDYES);
@@ -345,9 +346,9 @@ TEST_F(ConvertTest, VideoCdFileGivesTheMpegInsideAndOkTwiceCancels)
         Press(dialog, IDCANCEL);
     });
     EXPECT_EQ(ReadAll(Path("disc.mpg")), inner);
-    const QByteArray old = ReadAll(Path("old.mpg"));
-    EXPECT_FALSE(old.startsWith(QByteArray(16, 'x')));
-    EXPECT_LT(old.size(), 3 * kUserSize);
+    EXPECT_EQ(ReadAll(Path("old.mpg")), QByteArray(3 * kUserSize + 7, 'x'));
+    EXPECT_FALSE(QFile::exists(Path("old.mpg.part")));
+    EXPECT_FALSE(QFile::exists(Path("disc.mpg.part")));
 }
 
 TEST_F(ConvertTest, AnOutputThatIsTheInputIsRefusedAndNothingIsEmptied)
@@ -434,6 +435,10 @@ TEST_F(ConvertTest, ClosingDuringAJobStopsItFirst)
                 Press(dialog, IDCANCEL);
             EXPECT_FALSE(page.IsRunning());
         });
+        // Stopped before its end: no file under the output's name, and no
+        // working file left beside it.
+        EXPECT_FALSE(QFile::exists(Path("long.mpg")));
+        EXPECT_FALSE(QFile::exists(Path("long.mpg.part")));
     }
 }
 
