@@ -32,14 +32,10 @@ wait_changed "$TQ_WORK/parked.png" "$band" 10 || fail "the rulers do not mark th
 shot hover
 # Straight back to the title bar: the canvas sees no move outside itself.
 xdotool mousemove "$out_x" "$out_y"
-for try in $(seq 30); do
-  snap
-  n=$(changed_pixels "$TQ_WORK/parked.png" "$shot" "$band")
-  [ "$n" = 0 ] && break
-  sleep 0.3
-done
+unmarked=1
+wait_unchanged "$TQ_WORK/parked.png" "$band" || unmarked=
 shot left
-[ "$n" = 0 ] || fail "the rulers keep their lines after the pointer left the canvas ($n pixels)"
+[ -n "$unmarked" ] || fail "the rulers keep their lines after the pointer left the canvas ($n pixels)"
 ok "the ruler lines went with the pointer"
 
 quit

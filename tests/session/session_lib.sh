@@ -158,6 +158,18 @@ wait_changed() {
   done
   return 1
 }
+# Takes the screen (up to about 15 s) until the crop "WxH+X+Y" is the same
+# as in a reference picture again; the count of pixels that still differ is
+# left in n.
+wait_unchanged() {
+  for try in $(seq 50); do
+    snap
+    n=$(changed_pixels "$1" "$shot" "$2")
+    [ "$n" = 0 ] && return 0
+    sleep 0.3
+  done
+  return 1
+}
 # Takes the screen until the crop "WxH+X+Y" of it has stayed the same for
 # about a second (up to about 30 s). A loaded machine or the sanitizer build
 # paints a change late or in parts: a picture taken halfway, kept to compare
@@ -553,8 +565,9 @@ expect_no_crash_report() {
   [ "$(crash_reports)" = "$TQ_CRASH_BEFORE" ] || fail "a crash report was written: $(crash_reports)"
 }
 
-# Press, move in steps, release: a drag as a hand makes it.
-drag() {
+# Presses at x1 y1 and moves to x2 y2 in steps ($5, 8 by default) as a hand
+# does, the button still held.
+press_and_move() {
   xdotool mousemove "$1" "$2"
   sleep 0.2
   xdotool mousedown 1
@@ -564,6 +577,11 @@ drag() {
     xdotool mousemove $(($1 + ($3 - $1) * i / steps)) $(($2 + ($4 - $2) * i / steps))
     sleep 0.08
   done
+}
+
+# Press, move in steps, release: a drag as a hand makes it.
+drag() {
+  press_and_move "$@"
   sleep 0.2
   xdotool mouseup 1
   sleep 0.3

@@ -79,14 +79,7 @@ read_undo_item() {
 # Press on $1 $2, move in steps to $3 $4 and rest there, then on to $5 $6,
 # rest, release: a hand's drag from the tree that passes over an item.
 drag_over() {
-  xdotool mousemove "$1" "$2"
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.2
-  for i in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8))
-    sleep 0.08
-  done
+  press_and_move "$1" "$2" "$3" "$4"
   sleep 0.5
   for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
     xdotool mousemove $(($3 + ($5 - $3) * i / 12)) $(($4 + ($6 - $4) * i / 12))

@@ -6,7 +6,9 @@
 # Menu 2 goes after it. Menu 19 held 3 px below the top edge scrolls the tree
 # back to its top, where Menu 1 shows; dropped on it, Menu 19 goes after it. The drag's picture lies
 # under the pointer while it is held and is gone after each drop; the saved
-# project holds the menus in the order the drops made.
+# project holds the menus in the order the drops made. Menu 3 pressed and
+# held over Menu 6, then Escape with the button still down: the picture and
+# Menu 6's mark go at once, and the release moves nothing.
 # Usage: tree_scroll.sh <thornquaile> <output folder>. TQ_FACTS_READER names
 # the project reader.
 set -eu
@@ -47,6 +49,12 @@ expect_picture_gone() {
   shot left
   fail "$1: the drag picture stays on the screen"
 }
+# The program's windows before a drag, in $before and the file of that
+# name, for the picture's checks.
+windows_before() {
+  shown_windows | sort >"$TQ_WORK/before"
+  before=$(cat "$TQ_WORK/before")
+}
 # Presses on $1 $2 and moves down or up in steps to the row $3 of the
 # screen, where the button is held; fails unless the tree scrolls until it
 # shows the row $4 at its end (within about 30 s), which lies past the
@@ -61,18 +69,10 @@ hold_until_shown() {
   edge=$3
   last=$4
   shift 4
-  shown_windows | sort >"$TQ_WORK/before"
-  before=$(cat "$TQ_WORK/before")
-  xdotool mousemove "$x" "$y"
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.2
+  windows_before
   # Held at the tree's right, before its scroll bar: the picture beside the
   # pointer leaves the names at the edge readable.
-  for i in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove $((x + (MX + 190 - x) * i / 8)) $((y + (edge - y) * i / 8))
-    sleep 0.08
-  done
+  press_and_move "$x" "$y" $((MX + 190)) "$edge"
   shot held
   # shellcheck disable=SC2086
   wait_word $tree_area "$last" || wait_word $tree_area "$last" || wait_word $tree_area "$last" || {
@@ -147,6 +147,40 @@ got=$(saved_menus)
 [ "$got" = "1 19 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 20 2" ] ||
   fail "after the drop on Menu 1 the saved project holds the menus $got"
 ok "Menu 19 went after Menu 1"
+
+step 4 "Escape during a drag"
+# shellcheck disable=SC2086
+wait_word $tree_area Menu 3 || fail "no Menu 3 in the tree"
+m3x=$WX
+m3y=$WY
+# shellcheck disable=SC2086
+wait_word $tree_area Menu 6 || fail "no Menu 6 in the tree"
+m6y=$WY
+# Menu 6's row left of where the picture is held: marked as the target
+# while the drag is over it, as it was before the drag once Escape ends it.
+row="150x12+$((MX + 5))+$((m6y - 6))"
+snap_steady "$row"
+cp "$shot" "$TQ_WORK/unmarked.png"
+windows_before
+press_and_move "$m3x" "$m3y" $((MX + 190)) "$m6y"
+sleep 0.5
+expect_picture_under_pointer "over Menu 6"
+wait_changed "$TQ_WORK/unmarked.png" "$row" 50 || { shot unmarked; fail "Menu 6 is not marked as the target"; }
+ok "Menu 6 is marked as the target ($n pixels changed)"
+shot held
+xdotool key Escape
+expect_picture_gone "after Escape"
+wait_unchanged "$TQ_WORK/unmarked.png" "$row" || { shot marked; fail "after Escape Menu 6 stays marked ($n pixels differ)"; }
+ok "after Escape Menu 6 is no longer marked"
+shot escaped
+xdotool mouseup 1
+sleep 1
+expect_picture_gone "after the release"
+shot released
+got=$(saved_menus)
+[ "$got" = "1 19 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 20 2" ] ||
+  fail "after Escape and the release the saved project holds the menus $got"
+ok "the release after Escape moved nothing"
 
 close_program
 expect_no_crash_report

@@ -610,6 +610,10 @@ LRESULT CWndProjTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL CWndProjTree::PreTranslateMessage(MSG* msg)
 {
+    // Escape during a drag ends the drag (the base stops it), before it is
+    // taken as the tree's own key below.
+    if (IsDragging() && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
+        return CCtrlDragTree::PreTranslateMessage(msg);
     // Delete, Escape and, while a name is edited, Enter belong to the tree or
     // its label editor, not to the frame's accelerators.
     if (msg->message == WM_KEYDOWN && !m_forwardingKey) {
