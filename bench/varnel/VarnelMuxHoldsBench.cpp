@@ -15,29 +15,17 @@
 // /tmp/varnel-mux-holds-bench) and kept for reruns; the outputs go to memory
 // (/dev/shm) when it is there.
 
-#include "bench/varnel/VarnelBenchUtil.h"
+#include "bench/varnel/FailingTitle.h"
 
 #include "tests/varnel/MuxTestMedia.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 using namespace varnelbench;
-
-namespace {
-
-std::string ConstantRate(const std::string& rate, int seconds, const std::string& path)
-{
-    return "ffmpeg -v error -y -threads 2 -f lavfi -i testsrc=size=720x576:rate=25:duration=" +
-           std::to_string(seconds) + " -c:v mpeg2video -b:v " + rate + " -minrate " + rate + " -maxrate " + rate +
-           " -bufsize 1835k -g 12 -bf 2 -flags +cgop -sc_threshold 1000000000 -f mpeg2video " + path;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,36 +33,25 @@ int main(int argc, char** argv)
     const int part = argc > 2 ? std::max(1, std::atoi(argv[2])) : 300;
     const int parts = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     const int turns = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
-    const int tail = 10;
-    const int seconds = part * parts + tail;
     bench::RequireTools({"ffmpeg"});
-    std::filesystem::create_directories(dir);
     const std::string outDir = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : dir;
-    const std::string body = dir + "/part" + std::to_string(part) + ".m2v", end = dir + "/tail.m2v";
-    const std::string ac3 = dir + "/a" + std::to_string(seconds) + ".ac3";
-    const std::string video = dir + "/title" + std::to_string(seconds) + ".m2v";
-    if (!Make(body, ConstantRate("8M", part, body)) || !Make(end, ConstantRate("9900k", tail, end)) ||
-        !Make(ac3, "ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t " + std::to_string(seconds) +
-                       " -ac 2 -c:a ac3 -b:a 448k -f ac3 " + ac3))
+    FailingTitle title;
+    if (!MakeFailingTitle(dir, part, parts, title))
         bench::ReferenceCannotRun("ffmpeg could not make the inputs");
-    if (!std::filesystem::exists(video)) {
-        std::ofstream out(video, std::ios::binary);
-        for (int k = 0; k <= parts; ++k) {
-            std::ifstream in(k < parts ? body : end, std::ios::binary);
-            out << in.rdbuf();
-        }
-    }
+    const int seconds = title.seconds;
+    const std::string& video = title.video;
+    const std::string& ac3 = title.ac3;
     std::vector<std::string> subtitles;
     for (int n = 0; n < 4; ++n) {
         subtitles.push_back(dir + "/small" + std::to_string(n) + "_" + std::to_string(seconds) + ".sup");
         std::vector<muxmedia::Subtitle> units;
-        for (double start = 0.5 + 0.1 * n; start < seconds - 0.5; start += 0.4)
+        for (double start : FailingTitleCueStarts(title, n))
             units.push_back({start, 0.3, 0, 40, 200, 80});
         if (!std::filesystem::exists(subtitles.back()) && !muxmedia::WriteSubtitles(subtitles.back(), units))
             bench::OursFailed("cannot write %s", subtitles.back().c_str());
     }
     std::printf("title %d s (%d x %d s at 8 Mbit/s, %d s at 9.9 Mbit/s), video %.0f MB, four subtitle streams\n",
-                seconds, parts, part, tail, std::filesystem::file_size(video) / 1e6);
+                seconds, parts, part, seconds - parts * part, std::filesystem::file_size(video) / 1e6);
     PlainCopy(video, "/dev/null"); // into the page cache for both sides
 
     std::vector<double> with, withCpu, without, withoutCpu, planned;
