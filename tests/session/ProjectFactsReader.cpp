@@ -2,6 +2,7 @@
 // the session scripts check, one fact a line:
 //   track <index> name <name> end <end target's name, - for none>
 //   track <index> still <seconds> marks <frame>/<still> ...
+//   subtitle <track index> <stream> <index> <start frame> <length> text <text>
 //   menu <index> name <name> contrast <group 0 states 0..2 of entry 3> scale <background scale>
 //   menu <index> duration <seconds> still <seconds> guides <x ...> | <y ...>
 //   text <menu index> <text>
@@ -31,6 +32,7 @@
 #include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
+#include "model/tracks/CDvdTrackSubpic.h"
 #include "tests/ui/editors/ProjectFileSupport.h"
 
 #include <QCoreApplication>
@@ -74,6 +76,14 @@ void PrintTrack(int index, CDvdTrack* track)
         std::printf(" %d/%ld", mark->GetFrame(), long(mark->GetStillTime()));
     }
     std::printf("\n");
+    for (int stream = 0; stream < CDvdTrack::kSubpicStreams; ++stream) {
+        int at = 0;
+        for (POSITION pos = track->GetSubpicList(stream)->GetHeadPosition(); pos; ++at) {
+            const auto* subtitle = static_cast<const CDvdTrackSubpic*>(track->GetSubpicList(stream)->GetNext(pos));
+            std::printf("subtitle %d %d %d %d %d text %s\n", index, stream, at, subtitle->GetStart(),
+                        subtitle->GetLength(), qPrintable(Utf8(subtitle->GetText().GetText())));
+        }
+    }
     PrintMedia("track", index, "video", track->GetVideo());
     for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
         int stream = 0;

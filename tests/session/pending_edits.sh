@@ -12,19 +12,28 @@
 # its first keystroke: a still time typed and the window closed asks to save,
 # a still time, a name or a menu's name typed in the menu editor's box is
 # taken back by one Undo and given back by Redo.
-# Usage: pending_edits.sh <thornquaile> <output folder> typing|tree|gestures|fresh
-# (the typed names, the tree's names, the scale drag, or typing on a project
-# just opened, on a program of their own).
+# Typing left in its field when an editor header's Delete (a button that
+# takes no focus) removes the object is taken first, so Undo gives the
+# object back as the user last saw it: a new subtitle's text typed in its
+# pane (also while the track plays; and after Redo and Undo again), a
+# menu's name typed in its pane, a track's name typed in the tree.
+# Usage: pending_edits.sh <thornquaile> <output folder> typing|tree|gestures|fresh|deletes
+# (the typed names, the tree's names, the scale drag, typing on a project
+# just opened, or typing then a delete, on a program of their own).
 # The model-only reader comes from the environment: TQ_FACTS_READER.
 set -eu
 . "$(dirname "$0")/session_lib.sh"
-part=${3:?typing, tree, gestures or fresh}
+part=${3:?typing, tree, gestures, fresh or deletes}
 session_enter "$0" "$@"
 
 media=$HOME/media
 projects=$HOME/projects
 mkdir -p "$media" "$projects"
-make_pal_video "$media/one.mpg" 4 || fail "ffmpeg could not make the media"
+# The deletes play the track: long enough to play on while the pointer
+# moves to a button.
+seconds=4
+[ "$part" != deletes ] || seconds=30
+make_pal_video "$media/one.mpg" "$seconds" || fail "ffmpeg could not make the media"
 write_description "$media/disc.xml" one
 project=$projects/edits.tqp
 
@@ -213,6 +222,117 @@ elif [ "$part" = fresh ]; then
   sleep 0.5
   shot typed
   undo_redo_saved "menu 0 name" "menu 0 name Main contrast 8 8 8 scale 1.000" "menu 0 name MainXYZ contrast 8 8 8 scale 1.000" "menu name"
+  quit
+
+elif [ "$part" = deletes ]; then
+  maximise
+  snap_steady "${MW}x$MH+$MX+$MY"
+  pane_areas
+  # The lines of the saved file starting with $1 must be $2 (a pattern of
+  # grep -x: several lines one a line); $3 says what was checked.
+  expect_facts() {
+    save_with_keys "$project"
+    got=$(project_facts | grep "^$1" || true)
+    echo "$got" | grep -qx "$2" || fail "$3: the file holds \"$got\", expected \"$2\""
+    ok "$3 ($got)"
+  }
+  # The header's Delete clicked (the editor shown; its header found anew
+  # unless $1 is "found": Play is grey while the editor plays).
+  header_delete() {
+    [ "${1:-}" = found ] || find_header
+    xdotool mousemove "$DELX" "$PLAYY" click 1
+    sleep 1
+    shot deleted
+    expect_running "the header's Delete"
+  }
+  # The subtitle's text in its pane: the editor under the font tool, all of
+  # it replaced by $1, no Enter.
+  type_subtitle() {
+    # shellcheck disable=SC2086
+    wait_word $props Font to all subtitles || fail "no subtitle pane in the properties"
+    xdotool mousemove "$WX" $((WY + 35)) click 1
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 40 "$1"
+    sleep 0.5
+  }
+
+  step 1 "subtitle typed then header Delete"
+  # A subtitle made by a drag on the row Subtitles 2 of the track; its pane
+  # shows.
+  show_tab Track editor
+  # shellcheck disable=SC2086
+  click_words $middle All streams
+  track_rows
+  # shellcheck disable=SC2086
+  wait_word $middle Subtitles 2 || fail "no row Subtitles 2"
+  SUBY=$WY
+  left=$(heads_end "$TX" "$SUBY")
+  [ -n "$left" ] || fail "no end of the rows' heads at y $SUBY"
+  drag $((left + 100)) "$SUBY" $((left + 250)) "$SUBY" 10
+  type_subtitle "Second try"
+  shot typed
+  header_delete
+  expect_facts "track 0 name" "" "the header's Delete removed the track"
+  keys ctrl+z
+  sleep 1
+  expect_facts "subtitle 0 1 0" "subtitle 0 1 0 [0-9]* [0-9]* text Second try" "Undo gave the track back with the typed subtitle"
+  shot undone
+  keys ctrl+y
+  sleep 1
+  keys ctrl+z
+  sleep 1
+  expect_facts "subtitle 0 1 0" "subtitle 0 1 0 [0-9]* [0-9]* text Second try" "Redo and Undo kept the typed subtitle"
+
+  step 2 "subtitle typed then header Delete while the track plays"
+  # The subtitle chosen on its row, its text typed anew, the track played.
+  xdotool mousemove $((left + 175)) "$SUBY" click 1
+  sleep 1
+  type_subtitle "Third go"
+  find_header
+  play
+  shot playing
+  header_delete found
+  keys ctrl+z
+  sleep 1
+  expect_facts "subtitle 0 1 0" "subtitle 0 1 0 [0-9]* [0-9]* text Third go" "Undo after a Delete while playing gave the typed subtitle back"
+  shot undone
+
+  step 3 "menu name typed then header Delete"
+  # The menu chosen in the tree; its name typed in its pane, the menu
+  # editor's header Delete.
+  show_tab Menu editor
+  # shellcheck disable=SC2046
+  wait_word $(left_column) Main || fail "no menu Main in the project tree"
+  xdotool mousemove "$WX" "$WY" click 1
+  sleep 1
+  type_name 4 Renamed
+  shot typed
+  header_delete
+  keys ctrl+z
+  sleep 1
+  expect_facts "menu 0 name" "menu 0 name Renamed .*" "Undo gave the menu back with the typed name"
+  shot undone
+
+  step 4 "name typed in the tree then header Delete"
+  # The track's name typed in the project tree's in-place editor, no Enter;
+  # the track editor's header Delete.
+  show_tab Track editor
+  # shellcheck disable=SC2046
+  wait_word $(left_column) One || fail "no track One in the project tree"
+  xdotool mousemove "$WX" "$WY" click 1
+  sleep 1.2
+  xdotool key F2
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 40 Tracked
+  sleep 0.5
+  shot typed
+  header_delete
+  keys ctrl+z
+  sleep 1
+  expect_facts "track 0 name" "track 0 name Tracked .*" "Undo gave the track back with the name typed in the tree"
+  shot undone
   quit
 
 else

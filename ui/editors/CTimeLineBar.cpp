@@ -982,6 +982,9 @@ void CTimeLineBar::SetStatusText()
 
 void CTimeLineBar::DeleteSelected()
 {
+    // A subtitle's text typed and not yet taken is its own undo step first:
+    // the delete undone gives the subtitle back as last seen.
+    CGlobal::Instance().CommitPendingEdit();
     bool removed = false;
     for (CTimeLineItem* item = m_first; item;) {
         CTimeLineItem* next = item->Next();

@@ -817,6 +817,10 @@ void CWndDvdMapCanvas::DeleteSelection()
     }
     if (doomed.empty())
         return;
+    // The tool bar's Delete takes no focus: text typed for an object and not
+    // yet taken is its own undo step first (outside the delete's step), so
+    // the delete undone gives the object back as last seen.
+    CGlobal::Instance().CommitPendingEdit();
     OneUndoStep([&] {
         for (CCanvasMapObj* node : doomed)
             RemoveNode(node, TRUE);
@@ -861,6 +865,7 @@ void CWndDvdMapCanvas::OnEditCut()
     CCanvasMapObj* node = SingleCopyableNode();
     if (!node)
         return;
+    CGlobal::Instance().CommitPendingEdit();  // the copy and the undo step hold what was typed
     OnEditCopy();
     RemoveNode(node, TRUE);
     Invalidate(FALSE);

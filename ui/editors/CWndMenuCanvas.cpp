@@ -880,6 +880,8 @@ void CWndMenuCanvas::OnRButtonUp(UINT flags, POINT point)
 
 void CWndMenuCanvas::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
+    if (key == kDeleteKey)
+        CGlobal::Instance().CommitPendingEdit();  // its own step, before the delete's
     OneUndoStep([&] { m_model.OnKeyDown(key, repeat, flags); });
 }
 
@@ -1021,6 +1023,10 @@ BOOL CWndMenuCanvas::OnCommandId(UINT id)
         Copy();
         return TRUE;
     case ID_CUT:
+        // Text typed for an item and not yet taken is its own step first,
+        // outside the cut's (the menu's Delete alike): undone, the item
+        // comes back as last seen.
+        CGlobal::Instance().CommitPendingEdit();
         OneUndoStep([this] {
             Copy();
             DeleteSelected();
@@ -1036,6 +1042,7 @@ BOOL CWndMenuCanvas::OnCommandId(UINT id)
         Duplicate();
         return TRUE;
     case ID_DELETE:
+        CGlobal::Instance().CommitPendingEdit();
         if (SingleSelected())
             OneUndoStep([this] { DeleteSelected(); });
         return TRUE;

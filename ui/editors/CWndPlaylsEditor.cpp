@@ -422,6 +422,7 @@ void CWndPlaylsEditor::OnEntryKeyDown(NMHDR* notify, LRESULT* result)
     auto* key = reinterpret_cast<NMLVKEYDOWN*>(notify);
     if (key->wVKey != VK_DELETE)
         return;
+    CGlobal::Instance().CommitPendingEdit();  // an edit in progress is its own step first
     CDvdProject* project = ProjectOf();
     CDvdPlayList* list = project ? project->GetCurrentPlayList() : nullptr;
     if (list && RemoveEntries(*list, SelectedRows(m_entries)) > 0)

@@ -244,6 +244,11 @@ BOOL CWndProjObjEditor::OnCmdMsg(UINT id, int code, void* extra, void* handlerIn
     if (code == CN_COMMAND && header && id != 0) {
         if (handlerInfo)
             return TRUE;
+        // The header's buttons take no focus: text typed for the object and
+        // not yet taken is taken first, as its own undo step, so that a
+        // delete undone gives back the object as the user last saw it and a
+        // duplicate copies what the user sees.
+        CGlobal::Instance().CommitPendingEdit();
         const int selection = m_header.GetSelection();
         if (id == m_newId)
             NewObject(nullptr, 0, FALSE);

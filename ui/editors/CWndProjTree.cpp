@@ -438,6 +438,9 @@ void CWndProjTree::OnEndLabelEdit(NMHDR* notify, LRESULT* result)
 
 void CWndProjTree::DeleteSelected()
 {
+    // A name typed for the object and not yet taken is its own undo step
+    // first: the delete undone gives the object back as last seen.
+    CGlobal::Instance().CommitPendingEdit();
     CDvdProject* project = Project();
     CDvdProjObj* object = ObjectOf(GetSelectedItem());
     const int type = CDvdProject::GetObjectType(object);
@@ -470,6 +473,7 @@ void CWndProjTree::OnEditCut()
 {
     if (CDvdProject::GetObjectType(ObjectOf(GetSelectedItem())) < 0)
         return;
+    CGlobal::Instance().CommitPendingEdit();  // the copy holds what was typed
     OnEditCopy();
     DeleteSelected();
 }
