@@ -113,10 +113,18 @@ DWORD CTextList::GetColors(DWORD* colors, int* status)
     return mask;
 }
 
-std::vector<int> CTextList::GetSkippedLines(int* status)
+std::vector<CTextListSkip> CTextList::GetSkipped(int* status)
 {
     CAssetLock lock(&m_asset);
-    return LockFor(lock, status) ? m_asset.m_skippedLines : std::vector<int>();
+    return LockFor(lock, status) ? m_asset.m_skipped : std::vector<CTextListSkip>();
+}
+
+std::vector<int> CTextList::GetSkippedLines(int* status)
+{
+    std::vector<int> lines;
+    for (const CTextListSkip& skip : GetSkipped(status))
+        lines.push_back(skip.line);
+    return lines;
 }
 
 // ---- CAssetTextList ----------------------------------------------------------
@@ -149,7 +157,7 @@ int CAssetTextList::Load()
         m_colors[i] = content.colors[i];
     m_colorMask = content.colorMask & ((1u << kTextListColors) - 1);
     m_description = content.description;
-    m_skippedLines = std::move(content.skippedLines);
+    m_skipped = std::move(content.skipped);
     return 0;
 }
 
@@ -159,5 +167,5 @@ void CAssetTextList::Unload()
     m_frameRate = 0.0;
     m_colorMask = 0;
     m_description.Empty();
-    m_skippedLines.clear();
+    m_skipped.clear();
 }

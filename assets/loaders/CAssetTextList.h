@@ -32,6 +32,18 @@ public:
 /// Palette entries a list may define.
 inline constexpr int kTextListColors = 16;
 
+/// An entry a reader left out of its list, by the line (from 1) it stands on
+/// and why.
+struct CTextListSkip {
+    enum Reason : int {
+        NO_LENGTH = 0,    // its times give it no length: an end before its start, or at it
+        FRAME_NUMBER = 1, // a time counts a frame number the list's frame rate does not reach
+    };
+    int line = 0;
+    int reason = NO_LENGTH;
+    bool operator==(const CTextListSkip&) const = default;
+};
+
 /// What a reader function hands back for one file.
 struct CTextListContent {
     std::vector<std::unique_ptr<CTextListEntry>> entries; // reading order
@@ -40,7 +52,7 @@ struct CTextListContent {
     DWORD colorMask = 0;
     int kind = 0;                          // how the entry times count (the reader's time kind)
     CString description;                   // the reader's description of the format
-    std::vector<int> skippedLines;         // lines of entries left out for their times (no length)
+    std::vector<CTextListSkip> skipped;    // entries left out for their times, in file order
 };
 
 /// Reads the list at path. Answers 0 with content filled, 206 FILE_WRONG_TYPE
@@ -77,9 +89,10 @@ public:
     /// Copies colour i into colors[i] for every bit i (0 to 15) of the list's
     /// mask, leaves the other entries alone, and answers that mask.
     virtual DWORD GetColors(DWORD* colors, int* status = nullptr);
-    /// The lines (from 1) of the file's entries the reader left out because
-    /// their times give them no length, in file order.
-    virtual std::vector<int> GetSkippedLines(int* status = nullptr);
+    /// The file's entries the reader left out for their times, in file order.
+    virtual std::vector<CTextListSkip> GetSkipped(int* status = nullptr);
+    /// The lines of those entries, whatever the reason.
+    std::vector<int> GetSkippedLines(int* status = nullptr);
 
 private:
     CAssetTextList& m_asset;
@@ -109,7 +122,7 @@ private:
     DWORD m_colorMask = 0;
     int m_kind = 0;
     CString m_description;
-    std::vector<int> m_skippedLines;
+    std::vector<CTextListSkip> m_skipped;
 
     friend class CTextList;
 };

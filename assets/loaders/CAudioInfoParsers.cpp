@@ -19,6 +19,7 @@ constexpr UINT kFmtSize = 16;
 // bits, channel mask and the sub-format.
 constexpr UINT kExtensibleSize = 40;
 constexpr UINT kTagPcm = 1;
+constexpr UINT kTagFloat = 3;
 constexpr UINT kTagExtensible = 0xFFFE;
 // The sub-format of PCM, 00000001-0000-0010-8000-00AA00389B71, as stored.
 constexpr BYTE kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
@@ -49,7 +50,24 @@ int ParseAc3File(LPCTSTR path, CAudioFileFacts& facts)
     }
 }
 
-int ParseWaveFile(LPCTSTR path, CAudioFileFacts& facts)
+namespace {
+
+// What a WAVE file's format chunk says, whatever its coding.
+struct WaveFormat {
+    UINT tag = 0;         // the format tag; an extensible file's is its sub-format's
+    bool pcm = false;     // linear PCM (tag 1, or the extensible form with PCM's sub-format)
+    bool floating = false; // IEEE floating point (tag 3, or its sub-format)
+    UINT channels = 0;
+    UINT rate = 0;
+    UINT bits = 0;
+    UINT validBits = 0;
+    DWORD channelMask = 0;
+};
+
+// Reads the chunks of a RIFF WAVE file up to its format chunk and, unless
+// `dataSize` is null, its data chunk: 0, FILE_WRONG_TYPE when the file is no
+// WAVE file or ends before them, READ_FILE_ERR when it cannot be read.
+int ReadWaveChunks(LPCTSTR path, WaveFormat& format, UINT* dataSize)
 {
     CBufferedFile file(4096);
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
@@ -63,9 +81,7 @@ int ParseWaveFile(LPCTSTR path, CAudioFileFacts& facts)
             return FILE_WRONG_TYPE;
         const ULONGLONG fileLength = file.GetLength();
         bool haveFormat = false;
-        bool haveData = false;
-        UINT dataSize = 0;
-        CAudioFileFacts found;
+        bool haveData = dataSize == nullptr;
         for (;;) {
             BYTE chunk[8];
             if (file.Read(chunk, sizeof chunk) < sizeof chunk)
@@ -77,62 +93,94 @@ int ParseWaveFile(LPCTSTR path, CAudioFileFacts& facts)
                 if (size < kFmtSize || file.Read(fmt, kFmtSize) < kFmtSize)
                     return FILE_WRONG_TYPE;
                 consumed = kFmtSize;
-                const UINT tag = LE16(fmt);
-                const UINT channels = LE16(fmt + 2);
-                const UINT bits = LE16(fmt + 14);
-                UINT validBits = bits;
-                DWORD channelMask = 0;
+                format.tag = LE16(fmt);
+                format.channels = LE16(fmt + 2);
+                format.rate = LE32(fmt + 4);
+                format.bits = LE16(fmt + 14);
+                format.validBits = format.bits;
                 // Recorders and converters write PCM of more than 16 bits, above
                 // 48 kHz or with more than two channels in the extensible form:
-                // it is PCM when its sub-format says so, and refused like any
-                // other tag when it does not.
-                if (tag == kTagExtensible) {
+                // its sub-format says how it is coded.
+                if (format.tag == kTagExtensible) {
                     if (size < kExtensibleSize ||
-                        file.Read(fmt + kFmtSize, kExtensibleSize - kFmtSize) < kExtensibleSize - kFmtSize)
+                        file.Read(fmt + kFmtSize, kExtensibleSize - kFmtSize) < kExtensibleSize - kFmtSize ||
+                        LE16(fmt + 16) < kExtensibleSize - kFmtSize - 2)
                         return FILE_WRONG_TYPE;
                     consumed = kExtensibleSize;
-                    if (LE16(fmt + 16) < kExtensibleSize - kFmtSize - 2 ||
-                        std::memcmp(fmt + 24, kPcmSubFormat, sizeof kPcmSubFormat) != 0)
-                        return FILE_WRONG_TYPE;
-                    validBits = LE16(fmt + 18) != 0 ? LE16(fmt + 18) : bits;
-                    channelMask = LE32(fmt + 20);
-                } else if (tag != kTagPcm) {
-                    return FILE_WRONG_TYPE;
+                    // The GUID's last 14 bytes are those of every tag given this way.
+                    format.tag = std::memcmp(fmt + 26, kPcmSubFormat + 2, sizeof kPcmSubFormat - 2) == 0
+                                     ? LE16(fmt + 24)
+                                     : kTagExtensible;
+                    format.validBits = LE16(fmt + 18) != 0 ? LE16(fmt + 18) : format.bits;
+                    format.channelMask = LE32(fmt + 20);
                 }
-                if (channels < 1 || channels > 8 || (bits != 16 && bits != 20 && bits != 24) || validBits > bits)
-                    return FILE_WRONG_TYPE;
-                found.rate = static_cast<int>(LE32(fmt + 4));
-                found.channels = static_cast<int>(channels);
-                found.bits = static_cast<int>(bits);
-                found.validBits = static_cast<int>(validBits);
-                found.channelMask = channelMask;
-                // Shown in whole kbit/s, as the format has always reported it.
-                found.kbps = static_cast<double>(static_cast<long long>(channels * static_cast<double>(found.rate) *
-                                                                        bits * 0.001));
+                format.pcm = format.tag == kTagPcm;
+                format.floating = format.tag == kTagFloat;
                 haveFormat = true;
             } else if (!haveData && std::memcmp(chunk, "data", 4) == 0) {
-                dataSize = size;
+                *dataSize = size;
                 haveData = true;
             }
             if (haveFormat && haveData)
-                break;
+                return 0;
             // Chunks are word aligned: an odd size is followed by a pad byte.
             const ULONGLONG next = file.GetPosition() + (size - consumed) + (size & 1u);
             if (next >= fileLength)
                 return FILE_WRONG_TYPE; // no room for a further chunk header
             file.Seek(static_cast<LONGLONG>(next), CFile::begin);
         }
-        // The count comes from the exact byte rate; the kbit/s figure is rounded down.
-        const double bitsPerSecond = static_cast<double>(found.channels) * found.rate * found.bits;
-        found.samples = bitsPerSecond > 0.0
-                            ? static_cast<std::int64_t>(dataSize * 8.0 / bitsPerSecond * found.rate + 0.5)
-                            : 0;
-        found.type = AUDIO_LPCM;
-        facts = found;
-        return 0;
     } catch (const CFileException&) {
         return READ_FILE_ERR;
     }
+}
+
+// The sample sizes of linear PCM the disc takes.
+bool IsDvdSampleSize(UINT bits)
+{
+    return bits == 16 || bits == 20 || bits == 24;
+}
+
+} // namespace
+
+int ParseWaveFile(LPCTSTR path, CAudioFileFacts& facts)
+{
+    WaveFormat format;
+    UINT dataSize = 0;
+    if (const int code = ReadWaveChunks(path, format, &dataSize))
+        return code;
+    if (!format.pcm || format.channels < 1 || format.channels > 8 || !IsDvdSampleSize(format.bits) ||
+        format.validBits > format.bits)
+        return FILE_WRONG_TYPE;
+    CAudioFileFacts found;
+    found.rate = static_cast<int>(format.rate);
+    found.channels = static_cast<int>(format.channels);
+    found.bits = static_cast<int>(format.bits);
+    found.validBits = static_cast<int>(format.validBits);
+    found.channelMask = format.channelMask;
+    // Shown in whole kbit/s, as the format has always reported it.
+    found.kbps = static_cast<double>(
+        static_cast<long long>(format.channels * static_cast<double>(found.rate) * format.bits * 0.001));
+    // The count comes from the exact byte rate; the kbit/s figure is rounded down.
+    const double bitsPerSecond = static_cast<double>(found.channels) * found.rate * found.bits;
+    found.samples =
+        bitsPerSecond > 0.0 ? static_cast<std::int64_t>(dataSize * 8.0 / bitsPerSecond * found.rate + 0.5) : 0;
+    found.type = AUDIO_LPCM;
+    facts = found;
+    return 0;
+}
+
+CString OtherWaveReason(LPCTSTR path)
+{
+    constexpr UINT kPcmText = 715, kFloatText = 797;
+    WaveFormat format;
+    if (!path || ReadWaveChunks(path, format, nullptr) != 0 || format.rate == 0)
+        return CString();
+    CString reason;
+    if (format.pcm && !IsDvdSampleSize(format.bits))
+        reason.Format(CResString(kPcmText), static_cast<int>(format.bits), static_cast<int>(format.rate));
+    else if (format.floating)
+        reason.Format(CResString(kFloatText), static_cast<int>(format.bits), static_cast<int>(format.rate));
+    return reason;
 }
 
 int ParseMpegAudioFile(LPCTSTR path, CAudioFileFacts& facts)

@@ -29,6 +29,11 @@ int ParseMpegAudioFile(LPCTSTR path, CAudioFileFacts& facts);
 /// naming its rate; empty for every other file.
 CString OtherMpegAudioReason(LPCTSTR path);
 
+/// Why a file cannot go on a DVD that the WAVE parser refuses as of the wrong type
+/// because its sound is linear PCM of a sample size the disc does not take (8 or 32
+/// bits) or floating point, naming that and its rate; empty for every other file.
+CString OtherWaveReason(LPCTSTR path);
+
 class CAsset;
 /// Why a file taken as sound gives none, by what its asset is: a picture, a
 /// subtitle file, else a file (a video among them) without a sound stream.

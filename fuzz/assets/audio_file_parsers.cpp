@@ -1,5 +1,6 @@
 // Runs fuzzed bytes through the audio file parsers (WAVE, AC-3, MPEG audio) and the
-// whole-file sample counters, as an audio asset does when it loads and is asked its length.
+// whole-file sample counters, as an audio asset does when it loads and is asked its length,
+// and through the reason given for a WAVE file of samples a DVD does not take.
 #include "assets/loaders/CAudioInfoParsers.h"
 #include "assets/mpeg/CMpgAudioDecoder.h"
 #include "fuzz/FuzzScratch.h"
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CString wide(path.c_str());
     CAudioFileFacts facts;
     ParseWaveFile(wide, facts);
+    OtherWaveReason(wide);
     ParseAc3File(wide, facts);
     ParseMpegAudioFile(wide, facts);
     CountAc3FileSamples(wide);

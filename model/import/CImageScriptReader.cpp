@@ -7,6 +7,8 @@
 #include "model/import/ImportSupport.h"
 #include "model/tracks/DefaultFrameRate.h"
 
+#include <cmath>
+
 using importsupport::MatchLine;
 using importsupport::TextToInt;
 
@@ -89,6 +91,7 @@ bool CImageScriptReader::ReadScriptLine(CString& line)
 bool CImageScriptReader::Open(LPCTSTR path)
 {
     Close();
+    ForgetSkipped();
     m_pFile = std::make_unique<CTextFile>(path);
     m_scriptFolder = CPathString(path).GetFolder();
     m_imageFolder = m_scriptFolder;
@@ -111,6 +114,13 @@ bool CImageScriptReader::Open(LPCTSTR path)
     }
     Close();
     return false;
+}
+
+bool CImageScriptReader::IsFrameOfRate(const CString& frame) const
+{
+    // 25 frames a second for PAL, 30 for NTSC's 29.97.
+    const int frames = static_cast<int>(std::ceil(m_dFrameRate - 0.01));
+    return TextToInt(frame) < frames;
 }
 
 bool CImageScriptReader::ReadFourNumbers(const CString& value, int* numbers)
@@ -189,7 +199,21 @@ std::unique_ptr<CSubtitleEntry> CImageScriptReader::ReadNext()
         const double start = FrameTime(m_entryLine, 1);
         const CString endColumn = m_entryLine.GetMatch(5);
         const CString fileColumn = m_entryLine.GetMatch(6);
-        const double end = MatchLine(m_endTime, endColumn) ? FrameTime(m_endTime, 1) : -1.0;
+        const bool ended = MatchLine(m_endTime, endColumn);
+        const double end = ended ? FrameTime(m_endTime, 1) : -1.0;
+        // A frame number the script's rate does not reach (hundredths of a
+        // second written for frames) would move the subtitle; it is left out
+        // and named instead. Frames below the rate keep the times in order,
+        // so an end at or before the start gives no length.
+        const int line = m_pFile->GetLineNumber();
+        if (!IsFrameOfRate(m_entryLine.GetMatch(4)) || (ended && !IsFrameOfRate(m_endTime.GetMatch(4)))) {
+            NoteSkipped(line, CTextListSkip::FRAME_NUMBER);
+            continue;
+        }
+        if (ended && !(end > start)) {
+            NoteSkipped(line);
+            continue;
+        }
 
         auto entry = std::make_unique<CSubtitleEntry>();
         entry->SetTimes(start, end);

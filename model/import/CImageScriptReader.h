@@ -34,7 +34,9 @@ public:
     /// "st_format" of exactly "2", and at any line that is neither a key
     /// nor the column line.
     bool Open(LPCTSTR path) override;
-    /// Lines that are neither an entry nor a key are passed over.
+    /// Lines that are neither an entry nor a key are passed over. An entry
+    /// whose time counts a frame number the rate does not reach, or whose
+    /// end is not after its start, is left out and noted (GetSkipped).
     std::unique_ptr<CSubtitleEntry> ReadNext() override;
     void Close() override;
 
@@ -43,6 +45,9 @@ private:
     /// palette entry on the way.
     bool ReadScriptLine(CString& line);
     void ApplyKey(const CString& key, const CString& value);
+    /// True when the frame field of a time is below the frames a second of
+    /// the script's rate.
+    bool IsFrameOfRate(const CString& frame) const;
     /// The four numbers of a "(a b c d)" value into numbers;
     /// false when the value is not of that form.
     bool ReadFourNumbers(const CString& value, int* numbers);

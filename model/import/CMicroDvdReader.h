@@ -25,7 +25,7 @@ public:
     bool Open(LPCTSTR path) override;
     /// Lines that are no subtitle line, and those whose start is not before
     /// their end (the rate line among them), are passed over; the latter but
-    /// the rate line are noted (GetSkippedLines).
+    /// the rate line are noted (GetSkipped).
     std::unique_ptr<CSubtitleEntry> ReadNext() override;
     void Close() override;
 

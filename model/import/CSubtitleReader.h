@@ -56,10 +56,11 @@ public:
     /// Closes the file and resets what the reader learnt from it.
     virtual void Close() = 0;
 
-    /// The lines (counted from 1) of the entries of the file read so far that
-    /// were left out because their times give them no length: an end before
-    /// their start, or at it. Emptied when a file is opened.
-    const std::vector<int>& GetSkippedLines() const { return m_skippedLines; }
+    /// The entries of the file read so far that were left out for their
+    /// times, by their lines (counted from 1) and why: times that give no
+    /// length (an end before the start, or at it), or a frame number the
+    /// file's rate does not reach. Emptied when a file is opened.
+    const std::vector<CTextListSkip>& GetSkipped() const { return m_skipped; }
 
     /// The asset manager that makes the tokens of image entries; without one
     /// the program's manager.
@@ -71,13 +72,13 @@ protected:
     /// trimmed at both ends, with "[br]" and "[BR]" made line breaks when
     /// asked, joined by CR LF.
     static CString ReadTextLines(CTextFile& file, bool breakTags);
-    /// Notes an entry left out for its times (GetSkippedLines).
-    void NoteSkipped(int line) { m_skippedLines.push_back(line); }
-    void ForgetSkipped() { m_skippedLines.clear(); }
+    /// Notes an entry left out for its times (GetSkipped).
+    void NoteSkipped(int line, int reason = CTextListSkip::NO_LENGTH) { m_skipped.push_back({line, reason}); }
+    void ForgetSkipped() { m_skipped.clear(); }
 
 private:
     CAssetManager* m_pManager = nullptr;
-    std::vector<int> m_skippedLines;
+    std::vector<CTextListSkip> m_skipped;
 };
 
 /// The registered readers in registration order; it owns none of them.

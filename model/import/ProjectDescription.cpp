@@ -289,11 +289,14 @@ private:
             m_leftOut->AddTail(LeftOutLine(path, owner, menu, reason));
     }
     /// The same for a refusal's code (ASSET_CANNOT_LOAD: the manager says why;
-    /// a file of MPEG-2 audio is named as such).
+    /// a file of MPEG-2 audio, or a WAVE file of samples a DVD does not take,
+    /// is named as such).
     void Refused(const CString& path, const CString& owner, bool menu, int code, const CString& videoFormat = CString())
     {
         const int why = code == ASSET_CANNOT_LOAD ? AssetFailure() : code;
-        const CString other = why == FILE_WRONG_TYPE ? OtherMpegAudioReason(path) : CString();
+        CString other = why == FILE_WRONG_TYPE ? OtherMpegAudioReason(path) : CString();
+        if (other.IsEmpty() && why == FILE_WRONG_TYPE)
+            other = OtherWaveReason(path);
         LeftOut(path, owner, menu, other.IsEmpty() ? MediaRefusalReason(why, videoFormat) : other);
     }
 

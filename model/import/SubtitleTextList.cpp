@@ -8,6 +8,7 @@
 #include "model/import/CSubtitleReader.h"
 #include "platform/mfc/CException.h"
 
+#include <cmath>
 #include <mutex>
 
 int ReadSubtitleTextList(CAssetManager& manager, const CString& path, CTextListContent& content)
@@ -32,7 +33,7 @@ int ReadSubtitleTextList(CAssetManager& manager, const CString& path, CTextListC
         content.frameRate = reader->GetFrameRate();
         content.colorMask = reader->GetPalette(content.colors);
         content.description = reader->GetDescription();
-        content.skippedLines = reader->GetSkippedLines();
+        content.skipped = reader->GetSkipped();
         reader->Close();
         return 0;
     } catch (const CFileException&) {
@@ -48,27 +49,51 @@ void RegisterSubtitleTextLists()
     SetTextListReader(&ReadSubtitleTextList);
 }
 
+namespace {
+
+/// The lines (the first `shown`, then "...") of the entries left out for one reason, or empty.
+CString LinesOf(const std::vector<CTextListSkip>& skipped, int reason, std::size_t shown, int& count)
+{
+    CString lines;
+    count = 0;
+    for (const CTextListSkip& skip : skipped) {
+        if (skip.reason != reason)
+            continue;
+        if (static_cast<std::size_t>(count) < shown) {
+            CString number;
+            number.Format(count == 0 ? u"%d" : u", %d", skip.line);
+            lines += number;
+        } else if (static_cast<std::size_t>(count) == shown) {
+            lines += u", ...";
+        }
+        ++count;
+    }
+    return lines;
+}
+
+} // namespace
+
 CString SkippedSubtitlesLine(const CAssetToken& token, const CString& shownPath)
 {
-    constexpr UINT kSkippedText = 726;
+    constexpr UINT kNoLengthText = 726;
+    constexpr UINT kFrameNumberText = 714;
     // Enough lines to find the pattern of a file's mistakes; a long list of
     // them reads no better.
     constexpr std::size_t kShownLines = 30;
     CAssetPinHolder pin;
     CAsset* asset = token.IsEmpty() ? nullptr : CAssetManager::Instance().GetAsset(token, &pin);
     auto* list = asset ? dynamic_cast<CTextList*>(asset->GetInterface(ASSET_CAP_TEXT_LIST)) : nullptr;
-    const std::vector<int> skipped = list ? list->GetSkippedLines() : std::vector<int>();
-    if (skipped.empty())
-        return CString();
-    CString lines;
-    for (std::size_t i = 0; i < skipped.size() && i < kShownLines; ++i) {
-        CString number;
-        number.Format(i == 0 ? u"%d" : u", %d", skipped[i]);
-        lines += number;
+    const std::vector<CTextListSkip> skipped = list ? list->GetSkipped() : std::vector<CTextListSkip>();
+    CString said;
+    int count = 0;
+    if (const CString lines = LinesOf(skipped, CTextListSkip::NO_LENGTH, kShownLines, count); count > 0)
+        said.Format(CResString(kNoLengthText), shownPath.GetString(), count, lines.GetString());
+    if (const CString lines = LinesOf(skipped, CTextListSkip::FRAME_NUMBER, kShownLines, count); count > 0) {
+        // The frames a second the list counts: 25 for PAL, 30 for NTSC's 29.97.
+        const int frames = static_cast<int>(std::ceil(list->GetFrameRate() - 0.01));
+        CString line;
+        line.Format(CResString(kFrameNumberText), shownPath.GetString(), frames, count, lines.GetString());
+        said += (said.IsEmpty() ? CString() : CString(u"\r\n")) + line;
     }
-    if (skipped.size() > kShownLines)
-        lines += u", ...";
-    CString line;
-    line.Format(CResString(kSkippedText), shownPath.GetString(), static_cast<int>(skipped.size()), lines.GetString());
-    return line;
+    return said;
 }

@@ -18,8 +18,9 @@ int ReadSubtitleTextList(CAssetManager& manager, const CString& path, CTextListC
 /// Installs ReadSubtitleTextList as the text-list assets' reader.
 void RegisterSubtitleTextLists();
 
-/// The line naming the subtitles of the token's list that its reader left
-/// out because their times give them no length: the file as `shownPath`,
-/// how many, and their lines (the first 30, then "..."); empty when none was
-/// or the token gives no list.
+/// The lines naming the subtitles of the token's list that its reader left
+/// out for their times, one for each reason (times that give no length, a
+/// frame number the list's rate does not reach), joined by a line break:
+/// the file as `shownPath`, how many, and their lines (the first 30, then
+/// "..."); empty when none was or the token gives no list.
 CString SkippedSubtitlesLine(const CAssetToken& token, const CString& shownPath);

@@ -2,6 +2,7 @@
 #include "model/objects/CDvdProject.h"
 
 #include "assets/core/CAssetManager.h"
+#include "assets/mpeg/CAssetMpeg.h"
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
 #include "model/menus/CDvdMenuBackgnd.h"
@@ -31,6 +32,7 @@ constexpr UINT kUnreachedText = 413;
 constexpr UINT kNoEndText = 395;
 constexpr UINT kTooManyMarksText = 393;
 constexpr UINT kSubpicCrossesText = 396;
+constexpr UINT kMarkPastUsedText = 796;
 constexpr UINT kMixedStandardsText = 415;
 constexpr UINT kMenuSystemText = 881;
 constexpr UINT kMixedTracksText = 882;
@@ -113,6 +115,27 @@ void AddIfMissing(const CAssetToken& token, UINT format, const CString& owner, C
     line.Format(CResString(format), assets.ExpectedPath(token).GetString(), owner.GetString());
     if (!Holds(lines, line) && !Holds(seen, line))
         lines.AddTail(line);
+}
+
+/// The line for each chapter mark of the track at or past the end of the
+/// pictures used of a video that breaks off inside a picture: the title ends
+/// there, so the disc has no chapter for such a mark.
+template <class Say>
+void SayMarksPastUsedPart(CDvdTrack& track, Say say)
+{
+    CMpegVideo* video = track.GetVideoInfo();
+    int whole = 0;
+    CString seconds;
+    if (video == nullptr || !video->GetWholePart(whole, seconds))
+        return;
+    for (POSITION pos = track.GetFirstMarkPosition(); pos;) {
+        const CDvdTrackMark* mark = track.GetNextMark(pos);
+        if (mark->GetFrame() < whole)
+            continue;
+        CString line;
+        line.Format(CResString(kMarkPastUsedText), mark->GetDisplayName().GetString(), whole, seconds.GetString());
+        say(line);
+    }
 }
 
 CString SystemName(bool pal)
@@ -292,6 +315,7 @@ int CDvdProject::Validate(CStringList& warnings, CStringList& errors)
             warn(Named(kNoEndText, name));
         if (track->GetMarkCount() > CDvdTrack::kMaxMarks)
             warn(Named(kTooManyMarksText, name));
+        SayMarksPastUsedPart(*track, warn);
         for (int stream = 0; stream < CDvdTrack::kSubpicStreams; ++stream) {
             CPtrList& list = *track->GetSubpicList(stream);
             for (POSITION m = track->GetFirstMarkPosition(); m;) {

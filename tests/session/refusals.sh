@@ -1,10 +1,11 @@
 #!/bin/sh
 # Files refused in the real program are named with why, and a long list fits
-# the screen. A picture, a video without sound, MPEG-2 audio at 24 kHz and a
-# 44.1 kHz WAVE file chosen for a track's audio row (its menu's "Choose a
+# the screen. A picture, a video without sound, MPEG-2 audio at 24 kHz, a
+# 44.1 kHz WAVE file and an 8-bit one chosen for a track's audio row (its menu's "Choose a
 # file..."), and a picture, a video without sound and the MPEG-2 audio
 # dragged onto it from another program: each brings a box naming the file and saying why, in the
-# user's words. A description naming 45 missing videos with long paths: the
+# user's words; an 8-bit mono WAVE file at 22.05 kHz says its samples and
+# rate as what cannot go on a DVD. A description naming 45 missing videos with long paths: the
 # box stays on the screen, its text scrolls and can be selected and copied
 # whole, and its OK button closes it with the mouse. Long track names that
 # differ only at their end read apart in the project tree.
@@ -25,6 +26,8 @@ ff -f lavfi -i sine=frequency=440:sample_rate=24000:duration=2 -c:a mp2 -b:a 64k
   fail "ffmpeg could not make the MPEG-2 audio"
 ff -f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -c:a pcm_s16le "$media/cd.wav" ||
   fail "ffmpeg could not make the WAVE file"
+ff -f lavfi -i sine=frequency=440:sample_rate=22050:duration=2 -ac 1 -c:a pcm_u8 "$media/voice.wav" ||
+  fail "ffmpeg could not make the 8-bit WAVE file"
 convert -size 320x240 xc:orange "$media/picture.jpg"
 
 step 1 "files chosen for the audio row"
@@ -37,7 +40,7 @@ audio=$(echo "$rows" | sed -n 2p)
 [ -n "$audio" ] || fail "the track editor shows one row: $(echo $rows)"
 AX=$((MX + MW * 5 / 8))
 for file in picture.jpg:"not sound" silent.mpg:"holds no sound" half.mp2:"mpeg-2 audio at 24000" \
-  cd.wav:"not 48 khz"; do
+  cd.wav:"not 48 khz" voice.wav:"8-bit linear pcm at 22050 hz"; do
   why=${file#*:}
   file=${file%%:*}
   # The row's menu: "Choose a file..." first.
@@ -45,7 +48,7 @@ for file in picture.jpg:"not sound" silent.mpg:"holds no sound" half.mp2:"mpeg-2
   xdotool key Down Return
   file_dialog "^Open$" "$media/$file"
   case $file in
-    cd.wav) expect_message "$file on the audio row" "$file cannot go on a dvd" "$why" ;;
+    *.wav) expect_message "$file on the audio row" "$file cannot go on a dvd" "$why" ;;
     *) expect_message "$file on the audio row" "$file cannot be used" "$why" ;;
   esac
   focus_main

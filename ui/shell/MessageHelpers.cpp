@@ -59,21 +59,40 @@ void ShowMediaLoadError(int code)
 namespace {
 
 // Why a file cannot be used; a code without a text of its own (the file could
-// not be read as what its name says) reads as damaged. MPEG-2 audio is no
-// audio the program reads: its user hears what it is rather than that the
-// type is unknown.
+// not be read as what its name says) reads as damaged. MPEG-2 audio, and WAVE
+// sound of 8 or 32 bits or floating point, are no audio the program reads: its
+// user hears what it is rather than that the type is unknown.
 CString MediaLoadReason(int code, LPCTSTR path)
 {
-    if (code == FILE_WRONG_TYPE)
+    if (code == FILE_WRONG_TYPE) {
         if (CString other = OtherMpegAudioReason(path); !other.IsEmpty())
             return other;
+        if (CString other = OtherWaveReason(path); !other.IsEmpty())
+            return other;
+    }
     return CResString(MediaLoadTextId(code), RESSTR_PERIOD);
+}
+
+// "<path> cannot go on a DVD:", then why on a line of its own.
+void ShowNotForDvd(LPCTSTR path, const CString& reason)
+{
+    constexpr UINT kNamedNotForDvd = 560;
+    CString text;
+    text.Format(CResString(kNamedNotForDvd), path ? path : u"");
+    AppMessageBox(text + kLineBreak + reason, kWarning);
 }
 
 }  // namespace
 
 void ShowMediaLoadError(int code, LPCTSTR path)
 {
+    // A WAVE file the program reads but whose samples a DVD does not take is
+    // refused as a file of a sample rate the disc does not take is.
+    if (code == FILE_WRONG_TYPE)
+        if (const CString wave = OtherWaveReason(path); !wave.IsEmpty()) {
+            ShowNotForDvd(path, wave);
+            return;
+        }
     ShowFileRefusal(path, MediaLoadReason(code, path));
 }
 
@@ -176,7 +195,7 @@ void ShowAudioCompatError(int code, LPCTSTR path)
     }
     // The file first, as a header that says what is wrong with it, then why.
     constexpr UINT kNotForDvd = 362, kNotWithMenus = 498;
-    constexpr UINT kNamedNotForDvd = 560, kNamedNotWithMenus = 727;
+    constexpr UINT kNamedNotWithMenus = 727;
     UINT header = 0;
     UINT detail = 0;
     if (!AudioCompatTextIds(code, header, detail)) {
@@ -187,8 +206,12 @@ void ShowAudioCompatError(int code, LPCTSTR path)
         ShowFileRefusal(path, CResString(detail));
         return;
     }
+    if (header == kNotForDvd) {
+        ShowNotForDvd(path, CResString(detail));
+        return;
+    }
     CString text;
-    text.Format(CResString(header == kNotForDvd ? kNamedNotForDvd : kNamedNotWithMenus), path ? path : u"");
+    text.Format(CResString(kNamedNotWithMenus), path ? path : u"");
     text += kLineBreak + CResString(detail);
     AppMessageBox(text, kWarning);
 }

@@ -3,6 +3,7 @@
 #include "tests/fixtures/SampleDescription.h"
 
 #include "model/import/ProjectDescription.h"
+#include "model/tracks/CDvdTrack.h"
 
 #include <array>
 #include <cstdio>
@@ -69,6 +70,18 @@ bool BuildTest::Build(CBuildTask& task)
     if (!task.Start(m_owner))
         return false;
     return ::PumpMessagesUntil([&task] { return !task.IsRunning(); }, 600000) != FALSE;
+}
+
+std::string BuildTest::BuildOneTrack()
+{
+    m_project.SetFirstPlay(m_project.GetTrackAt(0));
+    EXPECT_TRUE(Build());
+    const Row* end = m_owner.End();
+    if (end == nullptr)
+        return "<no end>";
+    if (end->value == CProgressTask::OUTCOME_DONE)
+        return std::string();
+    return end->text.empty() ? "<failed>" : end->text;
 }
 
 bool BuildTest::Ffmpeg(const std::string& arguments)

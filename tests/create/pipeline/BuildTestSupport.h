@@ -111,6 +111,9 @@ protected:
     /// false when it would not start or did not end within a few minutes.
     bool Build(CBuildTask& task);
     bool Build() { return Build(m_task); }
+    /// Builds the project with its first track as the first play; the end
+    /// row's text on failure, else empty.
+    std::string BuildOneTrack();
     /// Opens the sample description (two menus, two tracks) into the project.
     void LoadSample();
 

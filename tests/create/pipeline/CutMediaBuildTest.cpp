@@ -109,18 +109,6 @@ protected:
             return -1;
         return whole;
     }
-    /// Builds the project of one track; the end row's text on failure, else empty.
-    std::string BuildOneTrack()
-    {
-        m_project.SetFirstPlay(m_project.GetTrackAt(0));
-        EXPECT_TRUE(Build());
-        const Row* end = m_owner.End();
-        if (end == nullptr)
-            return "<no end>";
-        if (end->value == CProgressTask::OUTCOME_DONE)
-            return std::string();
-        return end->text.empty() ? "<failed>" : end->text;
-    }
     fs::path TitleVob() const { return OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB"; }
     /// The project's only track, of the file's video (and its sound); null on failure.
     CDvdTrack* OnlyTrack(const char* file, bool sound)

@@ -46,10 +46,11 @@ TEST_F(SubtitleTextListTest, SubRipNamedTxtLoadsThroughTheSecondPass)
 }
 
 // Subtitles whose times give them no length (an end before their start, or
-// at it) are left out, and the list keeps the lines they stand on (an empty
-// first line and CR LF line ends counted), for one line that names them all;
-// a frame-numbered file's rate line is no subtitle.
-TEST_F(SubtitleTextListTest, SubtitlesWithoutLengthAreNamedByTheirLines)
+// at it), or in an image script count a frame number the script's rate does
+// not reach, are left out, and the list keeps the lines they stand on (an
+// empty first line and CR LF line ends counted), for one line for each reason
+// that names them all; a frame-numbered file's rate line is no subtitle.
+TEST_F(SubtitleTextListTest, SubtitlesLeftOutForTheirTimesAreNamedByTheirLines)
 {
     struct Row {
         const char* name;
@@ -67,6 +68,21 @@ TEST_F(SubtitleTextListTest, SubtitlesWithoutLengthAreNamedByTheirLines)
         {"frame-numbered", "cues.sub", "{1}{1}25\n{10}{20}One\n{30}{30}None\n{50}{40}Back\n{60}{70}Two\n", 2, {3, 4},
          ": subtitles that end before they start or last no time are left out (2, on lines 3, 4)."},
         {"all with a length", "whole.srt", "1\n00:00:01,000 --> 00:00:02,000\nOne\n", 1, {}, ""},
+        // A PAL script's frame numbers run 0 to 24: 02:36 written for 2.36 s
+        // would read as 3.44 s, after its end.
+        {"image script of PAL", "cues.sst",
+         "st_format 2\ntv_type PAL\nSP_NUMBER START END FILE_NAME\n1 00:00:01:00 00:00:02:24 One\n"
+         "2 00:00:02:36 00:00:03:10 Moved\n3 00:00:04:00 00:00:04:00 None\n4 00:00:05:10 00:00:05:25 Late\n"
+         "5 00:00:06:00 - Open\n",
+         2, {5, 6, 7},
+         ": subtitles that end before they start or last no time are left out (1, on lines 6).\r\ncues: subtitles "
+         "whose times count 25 frames or more in a second, beyond the frame rate, are left out (2, on lines 5, 7)."},
+        {"image script of NTSC", "cues.son",
+         "st_format 2\ntv_type NTSC\nSP_NUMBER START END FILE_NAME\n1 00:00:01:29 00:00:02:10 One\n"
+         "2 00:00:03:30 00:00:04:00 Two\n",
+         1, {5},
+         ": subtitles whose times count 30 frames or more in a second, beyond the frame rate, are left out (1, on "
+         "lines 5)."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

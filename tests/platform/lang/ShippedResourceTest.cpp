@@ -99,7 +99,7 @@ const std::map<UINT, std::string>& NamedTexts()
         {152, ""},     {155, ""},     {161, "d"},    {188, ""},     {192, ""},     {210, ""},
         {222, "d"},    {239, "d"},    {250, ""},     {251, ""},     {267, "s"},    {360, ""},     {361, "d"},     {260, ""},     {265, ""},
         {269, ""},     {315, ""},     {329, "d"},    {352, ""},     {377, ""},     {393, "s"},
-        {394, "s"},    {395, "s"},    {396, "s"},    {397, ""},     {398, ""},     {399, ""},
+        {394, "s"},    {395, "s"},    {396, "s"},    {796, "sds"},  {397, ""},     {398, ""},     {399, ""},
         {400, ""},     {401, ""},     {411, ""},     {412, "s"},    {413, "s"},    {414, "s"},
         {415, ""},     {510, "f"},    {526, ""},     {527, ""},     {528, ""},     {529, ""},
         {530, ""},     {531, ""},     {593, ""},
@@ -135,9 +135,9 @@ const std::map<UINT, std::string>& NamedTexts()
         {680, "ddd"},  {682, "ddd"},  {683, "sddd"}, {684, "sdd"},  {685, "sdd"},  {686, "ssd"},
         {687, "d"},
         // why a file gives no sound; MPEG-2 audio's rate; audio unlike the other menus', named
-        {716, ""},     {717, ""},     {718, ""},     {719, "d"},    {727, "s"},
+        {716, ""},     {717, ""},     {718, ""},     {719, "d"},    {715, "dd"},   {797, "dd"},   {727, "s"},
         // jumps of a description that lead nowhere; subtitles without a length
-        {720, "ds"},   {721, "ds"},   {722, "s"},    {723, "s"},    {724, ""},     {725, ""},     {726, "sds"},
+        {720, "ds"},   {721, "ds"},   {722, "s"},    {723, "s"},    {724, ""},     {725, ""},     {726, "sds"},  {714, "sdds"},
         // a video of another format: the format, or no name
         {690, "s"},    {691, ""},
         // the disc library's failures: the track or menu and the reason, a video without pictures

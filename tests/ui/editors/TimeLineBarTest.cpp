@@ -471,4 +471,38 @@ TEST_F(BarTest, AListOfSubtitlesWithoutLengthIsRefusedByTheirLines)
     EXPECT_TRUE(track->GetSubpicList(0)->IsEmpty());
 }
 
+// WAVE files the program reads whose samples a DVD does not take, chosen for
+// an audio row: the box names the file as one that cannot go on a DVD and
+// says its sample size and rate; the track stays without sound.
+TEST_F(BarTest, AWaveFileOfSamplesADvdDoesNotTakeIsRefusedNamingThem)
+{
+    CTimeLineBars& audio = Rows(CTimeLineAudio::Factory(), 1, false);
+    CDvdTrack* track = bound->project.AddTrack(-1, nullptr);
+    audio.SetTrack(track, nullptr, TRUE);
+    const std::string dvd = "; a DVD takes linear PCM only of 16, 20 or 24 bits at 48 or 96 kHz.";
+    const struct {
+        const char* file;
+        const char* coding;
+        std::string reason;
+    } rows[] = {
+        {"voice.wav", "-ar 22050 -ac 1 -c:a pcm_u8", "It holds 8-bit linear PCM at 22050 Hz" + dvd},
+        {"deep.wav", "-ar 48000 -ac 2 -c:a pcm_s32le", "It holds 32-bit linear PCM at 48000 Hz" + dvd},
+        {"float.wav", "-ar 44100 -ac 2 -c:a pcm_f32le", "It holds 32-bit floating-point sound at 44100 Hz" + dvd},
+        {"surround.wav", "-ar 48000 -ac 6 -c:a pcm_u8", "It holds 8-bit linear PCM at 48000 Hz" + dvd},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = Media(row.file);
+        ASSERT_TRUE(fixtures::RunCommand(
+            fixtures::FfmpegCommand(std::string("-f lavfi -i sine=frequency=440:duration=1 ") + row.coding, path)));
+        CAssetToken token;
+        ASSERT_EQ(CAssetManager::Instance().MakeToken(CString::FromUtf8(path), token), 0);
+        AnswerBox(IDOK);
+        audio.GetBar(0)->AcceptFile(token);
+        EXPECT_EQ(LastBox().text.ToUtf8(), path + " cannot go on a DVD:\r\n" + row.reason);
+        int stream = 0;
+        EXPECT_TRUE(track->GetAudio(stream, 0).IsEmpty());
+    }
+}
+
 } // namespace

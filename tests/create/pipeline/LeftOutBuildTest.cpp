@@ -1,0 +1,152 @@
+// What the user gave reaches the disc or is named: the cues of an image
+// script for a PAL track whose time codes count frames of 25 or more (read as
+// hundredths by whoever wrote them), and a chapter mark past the used part of
+// a video that breaks off inside a picture. The discs are read back as a
+// player reads them: the subpicture units through the extractor, the cells
+// through libdvdread.
+
+#include "tests/create/pipeline/BuildTestSupport.h"
+#include "tests/create/pipeline/DiscSubpictures.h"
+
+#include "assets/mpeg/CAssetMpeg.h"
+#include "model/import/SubtitleTextList.h"
+#include "model/tracks/CDvdTrack.h"
+#include "model/tracks/CDvdTrackMark.h"
+
+#include <fstream>
+#include <iterator>
+
+using namespace buildtest;
+
+namespace {
+
+class LeftOutBuildTest : public BuildTest {
+protected:
+    /// Every line the build wrote in its list.
+    std::string Said() const
+    {
+        std::string said;
+        for (int kind = 0; kind <= 2; ++kind)
+            for (const std::string& line : m_owner.Lines(kind))
+                said += line + "\n";
+        return said;
+    }
+};
+
+// One cue of the script: its times as written (h:m:s:ff) and whether each
+// frame field is below 25.
+struct ScriptCue {
+    const char* start;
+    const char* end;
+    bool valid;
+};
+// Twenty-two cues of a 22-second PAL film. Five count frames of 25 or more:
+// 02:36 and 08:50 read as 3.44 s and 10.00 s, after their ends, 05:40 as
+// 6.60 s, over the next cue, 14:30 after its end, and 21:40 as 22.60 s, after
+// the film. One ends where it starts.
+constexpr ScriptCue kCues[] = {
+    {"00:00:00:10", "00:00:01:05", true},  {"00:00:01:15", "00:00:02:00", true},
+    {"00:00:02:36", "00:00:03:05", false}, {"00:00:03:10", "00:00:04:00", true},
+    {"00:00:04:12", "00:00:05:00", true},  {"00:00:05:10", "00:00:05:40", false},
+    {"00:00:06:00", "00:00:07:00", true},  {"00:00:07:05", "00:00:08:00", true},
+    {"00:00:08:50", "00:00:09:10", false}, {"00:00:09:15", "00:00:10:15", true},
+    {"00:00:10:20", "00:00:11:20", true},  {"00:00:12:00", "00:00:13:00", true},
+    {"00:00:13:05", "00:00:13:24", true},  {"00:00:14:30", "00:00:15:00", false},
+    {"00:00:15:05", "00:00:16:00", true},  {"00:00:16:10", "00:00:17:00", true},
+    {"00:00:17:05", "00:00:18:00", true},  {"00:00:18:10", "00:00:19:00", true},
+    {"00:00:19:05", "00:00:19:05", true},  {"00:00:20:00", "00:00:21:00", true},
+    {"00:00:21:05", "00:00:21:20", true},  {"00:00:21:40", "00:00:21:90", false},
+};
+constexpr int kFirstCueLine = 4; // after "st_format", "tv_type" and the column line
+
+double Seconds(const char* time)
+{
+    int h = 0, m = 0, s = 0, f = 0;
+    std::sscanf(time, "%d:%d:%d:%d", &h, &m, &s, &f);
+    return h * 3600.0 + m * 60.0 + s + f / 25.0;
+}
+
+} // namespace
+
+// Every cue whose time codes count frames the PAL rate has reaches the disc
+// at its time; the others, and the cue without length, are named with their
+// lines and why, in the words the program shows when the file is taken.
+TEST_F(LeftOutBuildTest, EveryCueOfAnImageScriptReachesTheDiscOrIsNamed)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=22 -c:v mpeg2video -b:v 4M -g 12 "
+                       "-aspect 4:3 -an -f vob " + Media("film.mpg")));
+    {
+        std::ofstream script(Media("cues.sst"));
+        script << "st_format 2\ntv_type PAL\nSP_NUMBER START END FILE_NAME\n";
+        for (std::size_t n = 0; n < std::size(kCues); ++n)
+            script << n + 1 << " " << kCues[n].start << " " << kCues[n].end << " Cue" << n + 1 << "\n";
+    }
+    CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(track->SetVideo(Token("film.mpg"), TRUE), 0);
+    int noRoom = -1;
+    ASSERT_EQ(track->ImportSubtitles(Token("cues.sst"), 0, &noRoom), 0);
+    EXPECT_EQ(noRoom, 0);
+
+    std::vector<std::pair<double, double>> expected;
+    std::string badLines;
+    std::string lengthless;
+    int bad = 0;
+    for (std::size_t n = 0; n < std::size(kCues); ++n) {
+        const std::string line = std::to_string(kFirstCueLine + static_cast<int>(n));
+        const double start = Seconds(kCues[n].start);
+        const double end = Seconds(kCues[n].end);
+        if (!kCues[n].valid) {
+            badLines += (bad++ == 0 ? "" : ", ") + line;
+        } else if (end <= start) {
+            lengthless = line;
+        } else {
+            expected.emplace_back(start, end);
+        }
+    }
+    EXPECT_EQ(SkippedSubtitlesLine(Token("cues.sst"), u"cues.sst").ToUtf8(),
+              "cues.sst: subtitles that end before they start or last no time are left out (1, on lines " +
+                  lengthless + ").\r\ncues.sst: subtitles whose times count 25 frames or more in a second, beyond "
+                               "the frame rate, are left out (" + std::to_string(bad) + ", on lines " + badLines +
+                  ").");
+
+    ASSERT_EQ(BuildOneTrack(), "");
+    disccheck::ExpectSubtitleUnits(OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB", 0, expected, 1.0 / 25,
+                                   m_root / "units");
+}
+
+// Chapter marks at frames 0, 90 and 180 of a video of which fewer than 180
+// pictures are used: the check before the build names the third mark as left
+// out, and the disc has the two chapters before it.
+TEST_F(LeftOutBuildTest, AChapterMarkPastTheUsedPartOfACutVideoIsNamed)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25 -frames:v 200 -c:v mpeg2video -b:v 4M -g 12 -bf 0 "
+                       "-aspect 4:3 -an -f vob " + Media("whole.mpg")));
+    {
+        std::ifstream in(Media("whole.mpg"), std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(Media("cut.mpg"), std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size() * 8 / 10 + 1000));
+    }
+    CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(track->SetVideo(Token("cut.mpg"), TRUE), 0);
+    int whole = 0;
+    CString seconds;
+    ASSERT_TRUE(track->GetVideoInfo()->GetWholePart(whole, seconds)) << "the video should break off in a picture";
+    ASSERT_GT(whole, 90);
+    ASSERT_LT(whole, 180);
+    ASSERT_NE(track->AddMark(0, 90, u"Middle"), nullptr);
+    ASSERT_NE(track->AddMark(0, 180, u"Last"), nullptr);
+
+    ASSERT_EQ(BuildOneTrack(), "");
+    const std::string said = Said();
+    EXPECT_NE(said.find("Chapter mark \"" + S(track->GetName()) +
+                        ":Last\" lies past the part of its track's video that is used (its first " +
+                        std::to_string(whole) + " frames, " + S(seconds) + " seconds) and is left out."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find(":Middle\""), std::string::npos) << said;
+    std::vector<disccheck::CellSpan> cells;
+    std::string error;
+    ASSERT_TRUE(disccheck::ReadTitleCells(OutputFolder() / "VIDEO_TS", 1, cells, error)) << error;
+    EXPECT_EQ(cells.size(), 2u);
+}
