@@ -139,6 +139,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    /// Shows the project an undo or a redo left; replaced (the step was
+    /// taken) marks it changed.
+    void StepTaken(bool replaced);
     bool CreatePane(CExtControlBar& pane, UINT captionId, UINT id, DWORD style, SIZE horizontal, SIZE vertical);
     bool CreateRole(AppRole role, CWnd* parent, const RECT& rect, DWORD style, UINT id);
     void UpdateGaugeFromProject();

@@ -284,16 +284,25 @@ void CMainFrame::PostToFocus(UINT id)
 
 void CMainFrame::OnUndo()
 {
-    if (CUndoHistory* history = History())
-        history->Undo();
-    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    CUndoHistory* history = History();
+    StepTaken(history && history->Undo());
 }
 
 void CMainFrame::OnRedo()
 {
-    if (CUndoHistory* history = History())
-        history->Redo();
-    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    CUndoHistory* history = History();
+    StepTaken(history && history->Redo());
+}
+
+void CMainFrame::StepTaken(bool replaced)
+{
+    CGlobal& global = CGlobal::Instance();
+    global.NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    // The project now differs from the saved file and from the copy a
+    // running build writes: closing asks to save it, and the build's box
+    // says the disc leaves it out. No step of its own is taken.
+    if (replaced)
+        global.SetModified(true, false);
 }
 
 // ---- Build control ------------------------------------------------------------

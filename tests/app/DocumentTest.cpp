@@ -102,6 +102,32 @@ TEST_F(DocumentFixture, FiveChangesAllowExactlyFourUndosAndRedoComesBack)
     EXPECT_FALSE(history.CanRedo());
 }
 
+TEST_F(DocumentFixture, AnUndoOrARedoTakenIsAChangeWithoutAStepOfItsOwn)
+{
+    const CString first = Name();
+    Change(u"A");
+    CUndoHistory& history = Doc()->GetProject().GetUndoHistory();
+    CGlobal& global = CGlobal::Instance();
+    // Each as after a save: the project now differs from the file and from
+    // a running build's copy.
+    for (const bool undo : {true, false}) {
+        Doc()->SetModifiedFlag(FALSE);
+        const unsigned notices = global.GetChangeNoticeCount();
+        const int steps = history.GetUndoCount() + history.GetRedoCount();
+        undo ? Frame()->OnUndo() : Frame()->OnRedo();
+        EXPECT_EQ(Name(), undo ? first : CString(u"A")) << undo;
+        EXPECT_TRUE(Doc()->IsModified()) << undo;
+        EXPECT_EQ(global.GetChangeNoticeCount() - notices, 1u) << undo;
+        EXPECT_EQ(history.GetUndoCount() + history.GetRedoCount(), steps) << undo;
+    }
+    // Nothing left to redo: nothing changes.
+    Doc()->SetModifiedFlag(FALSE);
+    const unsigned notices = global.GetChangeNoticeCount();
+    Frame()->OnRedo();
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(global.GetChangeNoticeCount(), notices);
+}
+
 TEST_F(DocumentFixture, ASelectionChangeNeitherMarksTheDocumentNorTakesAnUndoStep)
 {
     for (UINT hint : {ChangeHint::TRACK_SELECTED, ChangeHint::MENU_SELECTED, ChangeHint::PLAYLIST_SELECTED}) {

@@ -5,7 +5,10 @@
 # shows while the disc is built, and the saved project has the text. A track
 # and a menu chosen in the project tree while a build runs (Clear cache and
 # build) change nothing: no box. A menu added while a build runs (Project >
-# New menu) is a change the build leaves out: the box says so.
+# New menu) is a change the build leaves out: the box says so. So are the
+# Undo (Ctrl+Z) that takes that menu away while the next build runs and the
+# Redo (Ctrl+Y) that brings it back while the one after runs: each brings
+# the box. A project saved and then undone asks to be saved when closed.
 # Usage: build_warning.sh <thornquaile> <output folder>. TQ_FACTS_READER
 # names the project reader.
 set -eu
@@ -107,6 +110,17 @@ building || fail "the build ended before the choices were made: no test"
 shot chosen
 expect_no_box_until_built "$stamp" "a track and a menu chosen in the tree during the build"
 
+# Waits until the running build ends.
+wait_built() {
+  for i in $(seq 600); do
+    snap
+    building || break
+    sleep 0.2
+  done
+  building && fail "the build did not end"
+  echo "the build ended $(date -u +%T)"
+}
+
 step 3 "a menu added while a build runs"
 clear_and_build
 menu Project m
@@ -114,14 +128,41 @@ snap
 building || fail "the build ended before the change: no test"
 expect_message "a menu added during the build" "changed while the disc is being built"
 shot warned
-for i in $(seq 600); do
-  snap
-  building || break
-  sleep 0.2
-done
-building && fail "the build did not end"
-echo "the build ended $(date -u +%T)"
+wait_built
 
-close_program
+# An undo or a redo replaces the project the build copied as much as any
+# edit does: the disc no longer holds what the tree shows.
+step 4 "an undo and a redo while a build runs"
+for key in ctrl+z ctrl+y; do
+  clear_and_build
+  keys "$key"
+  snap
+  building || fail "the build ended before $key: no test"
+  expect_message "$key during the build" "changed while the disc is being built"
+  shot "warned-$key"
+  wait_built
+done
+
+step 5 "closing after an undo"
+# The saved project holds the added menu; the undo takes it away, so the
+# project differs from its file and closing asks to save it.
+save_with_keys "$project"
+keys ctrl+z
+sleep 1
+shot undone
+keys alt+F4
+asked=
+for i in $(seq 300); do
+  box=$(named "^Thornquaile$" | head -n 1)
+  [ -n "$box" ] && { asked=1; break; }
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$asked" ] || fail "closing after an undo did not ask to save"
+shot question
+ok "closing after an undo asked to save"
+give_keyboard "$box" 20 20
+xdotool key alt+n
+program_ends 30 "No to saving"
 expect_no_crash_report
 echo "build warning passed"

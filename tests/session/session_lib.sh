@@ -547,8 +547,8 @@ expect_running() {
   kill -0 "$pid" 2>/dev/null || { code=0; wait "$pid" || code=$?; pid=; fail "the program ended ($code) after $1"; }
   [ -n "$(named ' - Thornquaile$')" ] || fail "no main window after $1"
 }
-# Closes the program with Alt+F4, answering No when it asks to save (an Undo
-# after a save leaves nothing to ask about); it must end with status 0.
+# Closes the program with Alt+F4, answering No when it asks to save (a
+# session that saved last asks nothing); it must end with status 0.
 close_program() {
   keys alt+F4
   program_ends 30 Alt+F4 answer_no_to_saving
