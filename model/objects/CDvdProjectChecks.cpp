@@ -33,6 +33,7 @@ constexpr UINT kNoEndText = 395;
 constexpr UINT kTooManyMarksText = 393;
 constexpr UINT kSubpicCrossesText = 396;
 constexpr UINT kMarkPastUsedText = 796;
+constexpr UINT kSubpicPastVideoText = 798;
 constexpr UINT kMixedStandardsText = 415;
 constexpr UINT kMenuSystemText = 881;
 constexpr UINT kMixedTracksText = 882;
@@ -136,6 +137,36 @@ void SayMarksPastUsedPart(CDvdTrack& track, Say say)
         line.Format(CResString(kMarkPastUsedText), mark->GetDisplayName().GetString(), whole, seconds.GetString());
         say(line);
     }
+}
+
+/// The line for the subtitles of a stream that start at or after the end of
+/// the track's video, counted as the build's subtitle step counts it: it
+/// draws none of them.
+template <class Say>
+void SaySubtitlesPastVideo(const CDvdTrack& track, int stream, const CPtrList& list, Say say)
+{
+    const double fps = track.GetFrameRate();
+    const double duration = track.GetVideoDuration();
+    if (!(duration > 0.0) || !(fps > 0.0))
+        return;
+    const int total = static_cast<int>(duration * fps + 0.5);
+    int count = 0;
+    int first = 0;
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+        const int start = static_cast<const CDvdTrackSubpic*>(list.GetNext(pos))->GetStart();
+        if (start >= total && count++ == 0)
+            first = start;
+    }
+    if (count == 0)
+        return;
+    CString end;
+    end.Format(u"%.2f", total / fps);
+    CString at;
+    at.Format(u"%.2f", first / fps);
+    CString line;
+    line.Format(CResString(kSubpicPastVideoText), track.GetName(), stream + 1, end.GetString(), count,
+                at.GetString());
+    say(line);
 }
 
 CString SystemName(bool pal)
@@ -323,6 +354,7 @@ int CDvdProject::Validate(CStringList& warnings, CStringList& errors)
                 if (CutAtMark(list, mark->GetFrame()))
                     warn(Named(kSubpicCrossesText, mark->GetDisplayName()));
             }
+            SaySubtitlesPastVideo(*track, stream, list, warn);
         }
     }
     // Most players cannot play a disc that mixes video systems: the tracks

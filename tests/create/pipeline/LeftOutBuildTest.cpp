@@ -13,6 +13,7 @@
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -40,10 +41,10 @@ struct ScriptCue {
     const char* end;
     bool valid;
 };
-// Twenty-two cues of a 22-second PAL film. Five count frames of 25 or more:
-// 02:36 and 08:50 read as 3.44 s and 10.00 s, after their ends, 05:40 as
-// 6.60 s, over the next cue, 14:30 after its end, and 21:40 as 22.60 s, after
-// the film. One ends where it starts.
+// Twenty-two cues of a 22-second PAL film and one after it. Five count frames
+// of 25 or more: 02:36 and 08:50 read as 3.44 s and 10.00 s, after their
+// ends, 05:40 as 6.60 s, over the next cue, 14:30 after its end, and 21:40 as
+// 22.60 s, after the film. One ends where it starts.
 constexpr ScriptCue kCues[] = {
     {"00:00:00:10", "00:00:01:05", true},  {"00:00:01:15", "00:00:02:00", true},
     {"00:00:02:36", "00:00:03:05", false}, {"00:00:03:10", "00:00:04:00", true},
@@ -56,7 +57,9 @@ constexpr ScriptCue kCues[] = {
     {"00:00:17:05", "00:00:18:00", true},  {"00:00:18:10", "00:00:19:00", true},
     {"00:00:19:05", "00:00:19:05", true},  {"00:00:20:00", "00:00:21:00", true},
     {"00:00:21:05", "00:00:21:20", true},  {"00:00:21:40", "00:00:21:90", false},
+    {"00:00:22:10", "00:00:23:00", true},
 };
+constexpr double kFilmSeconds = 22.0;
 constexpr int kFirstCueLine = 4; // after "st_format", "tv_type" and the column line
 
 double Seconds(const char* time)
@@ -70,7 +73,8 @@ double Seconds(const char* time)
 
 // Every cue whose time codes count frames the PAL rate has reaches the disc
 // at its time; the others, and the cue without length, are named with their
-// lines and why, in the words the program shows when the file is taken.
+// lines and why, in the words the program shows when the file is taken, and
+// the cue after the film by the check before the build.
 TEST_F(LeftOutBuildTest, EveryCueOfAnImageScriptReachesTheDiscOrIsNamed)
 {
     ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=22 -c:v mpeg2video -b:v 4M -g 12 "
@@ -91,6 +95,7 @@ TEST_F(LeftOutBuildTest, EveryCueOfAnImageScriptReachesTheDiscOrIsNamed)
     std::string badLines;
     std::string lengthless;
     int bad = 0;
+    double afterFilm = -1;
     for (std::size_t n = 0; n < std::size(kCues); ++n) {
         const std::string line = std::to_string(kFirstCueLine + static_cast<int>(n));
         const double start = Seconds(kCues[n].start);
@@ -99,6 +104,8 @@ TEST_F(LeftOutBuildTest, EveryCueOfAnImageScriptReachesTheDiscOrIsNamed)
             badLines += (bad++ == 0 ? "" : ", ") + line;
         } else if (end <= start) {
             lengthless = line;
+        } else if (start >= kFilmSeconds) {
+            afterFilm = start;
         } else {
             expected.emplace_back(start, end);
         }
@@ -110,6 +117,13 @@ TEST_F(LeftOutBuildTest, EveryCueOfAnImageScriptReachesTheDiscOrIsNamed)
                   ").");
 
     ASSERT_EQ(BuildOneTrack(), "");
+    const std::string said = Said();
+    char afterFilmText[16];
+    std::snprintf(afterFilmText, sizeof afterFilmText, "%.2f", afterFilm);
+    EXPECT_NE(said.find("Track \"" + S(track->GetName()) + "\": subtitles of Subtitles 1 that start after its video "
+                        "ends at 22.00 seconds are left out (1, the first at " + afterFilmText + " seconds)."),
+              std::string::npos)
+        << said;
     disccheck::ExpectSubtitleUnits(OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB", 0, expected, 1.0 / 25,
                                    m_root / "units");
 }
