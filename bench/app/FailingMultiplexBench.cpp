@@ -40,6 +40,7 @@
 #include <QApplication>
 #include <QFont>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +141,7 @@ public:
             std::vector<Side> order{Side::ProgramWith, Side::InterfaceWith, Side::InterfaceWithout,
                                     Side::ProgramWithout};
             if (turn % 2 == 1)
-                order.assign(order.rbegin(), order.rend());
+                std::reverse(order.begin(), order.end());
             m_steps.insert(m_steps.end(), order.begin(), order.end());
         }
     }
