@@ -175,6 +175,12 @@ BOOL CProgressTask::StepProgress()
     return TRUE;
 }
 
+BOOL CProgressTask::KeepGoing()
+{
+    PassGate();
+    return !m_stop.load();
+}
+
 LRESULT CProgressTask::Report(UINT message, LPCTSTR text, int column)
 {
     PassGate();

@@ -14,10 +14,10 @@
 //
 // Threads are never terminated or suspended from outside. Suspend closes a
 // pause gate that the worker meets at its next report; Stop sets the stop flag
-// (which the next SetProgress, StepProgress or BeginStep answers with false)
-// and, with a time-out, waits for the worker while serving the messages it
-// sends; a worker that has still not ended is left to end on its own: it sends
-// its end message as always and the task becomes idle then.
+// (which the next SetProgress, StepProgress, KeepGoing or BeginStep answers
+// with false) and, with a time-out, waits for the worker while serving the
+// messages it sends; a worker that has still not ended is left to end on its
+// own: it sends its end message as always and the task becomes idle then.
 //
 // When the run is over (IsRunning false) the message loops of the thread that
 // started it and of the owner's thread are woken (WakeMessageLoop), so a loop
@@ -67,6 +67,10 @@ public:
     /// Sends the remembered position plus one (when there is an owner).
     /// False at once when the stop flag is set.
     virtual BOOL StepProgress();
+    /// For a worker that calls in more often than its owner needs to hear:
+    /// meets the pause gate as a report does and answers as SetProgress
+    /// would, but sends nothing. False at once when the stop flag is set.
+    BOOL KeepGoing();
     /// Copy the text (null as empty) and send WM_TASK_TEXT or WM_TASK_LINE; the owner's
     /// answer, or 0 without an owner. They ignore the stop flag.
     virtual LRESULT ReportText(LPCTSTR text, int column);

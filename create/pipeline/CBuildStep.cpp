@@ -12,6 +12,7 @@
 #include "varnel/VarnelError.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -138,17 +139,39 @@ bool CBuildStep::CanContinue(int position, const char* text)
 {
     (void)position;
     (void)text;
-    return !m_job || m_job->SetProgress(-1);
+    if (!m_job)
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_pulsed && now - m_lastPulse < kReportInterval)
+        return m_job->KeepGoing() != FALSE;
+    m_pulsed = true;
+    m_lastPulse = now;
+    m_sentPosition = -1;
+    return m_job->SetProgress(-1) != FALSE;
+}
+
+void CBuildStep::NewRow()
+{
+    m_pulsed = false;
+    m_sentPosition = -1;
 }
 
 bool CBuildStep::BeginHeading(LPCTSTR text)
 {
+    NewRow();
     return !m_job || m_job->BeginStep(text);
 }
 
 bool CBuildStep::SetPos(int position)
 {
-    return !m_job || m_job->SetProgress(position);
+    if (!m_job)
+        return true;
+    // The subtitles' row asks once a subtitle, the same position a few
+    // dozen times over on a long track.
+    if (position == m_sentPosition)
+        return m_job->KeepGoing() != FALSE;
+    m_sentPosition = position;
+    return m_job->SetProgress(position) != FALSE;
 }
 
 void CBuildStep::EndRow()

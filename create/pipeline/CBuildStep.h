@@ -19,6 +19,7 @@
 #include "platform/mfc/CString.h"
 #include "varnel/VarnelMpeg.h"
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -113,9 +114,16 @@ public:
     CBuildStep& operator=(const CBuildStep&) = delete;
 
     /// The encoders' and the multiplexer's progress: true without a job;
-    /// otherwise the job's SetProgress(-1) (the bar pulses), false once a
-    /// stop was requested. Both arguments are ignored.
+    /// otherwise false once a stop was requested, and the pause gate met, on
+    /// every call. The job hears SetProgress(-1) (the bar pulses) on a row's
+    /// first call and then at most once every kReportInterval: the
+    /// multiplexer calls every 256 packs, hundreds of times a second, and
+    /// each report the job list takes is a repaint of its row and an idle
+    /// pass of the program, which the worker waits for. Both arguments are
+    /// ignored.
     bool CanContinue(int position, const char* text) override;
+    /// The shortest time between two pulses of a row's bar.
+    static constexpr std::chrono::milliseconds kReportInterval{100};
     /// Builds the step's part of the disc from the project copy.
     virtual int Run(CDvdProject& project, const CString& cacheFolder, CBuildPathMap& map, CEncodeCache& cache) = 0;
 
@@ -162,8 +170,11 @@ protected:
             return true;
         CString name;
         name.Format(CResString(textId), args...);
+        NewRow();
         return m_job->BeginNamedStep(name) != FALSE;
     }
+    /// The row's position (0..100), sent when it differs from the last one
+    /// sent in the row; false once a stop was requested, on every call.
     bool SetPos(int position);
     void EndRow();
     /// The track or menu the step works on, which its failures name.
@@ -226,7 +237,15 @@ protected:
                      const std::vector<int>& subtitleStreams = {});
 
 private:
+    /// A row begins: its first report goes out whenever it comes.
+    void NewRow();
+
     CBuildTask* m_job;
+    // What the row's bar was last sent, so that the worker calls the job
+    // list only when there is something new to show.
+    std::chrono::steady_clock::time_point m_lastPulse;
+    bool m_pulsed = false;   // the row has pulsed
+    int m_sentPosition = -1; // -1: none sent in the row
     CString m_stepText;
     UINT m_concernText = 0;
     CString m_concernName;

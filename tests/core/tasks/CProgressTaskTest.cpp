@@ -311,6 +311,34 @@ TEST_F(CProgressTaskTest, SuspendPausesTheWorkerAtItsNextReport)
     EXPECT_EQ(steps.load(), 0);
 }
 
+// A worker that calls in between its reports: nothing reaches the owner, a
+// closed gate holds it as a report would, and a stop is answered at once.
+TEST_F(CProgressTaskTest, KeepGoingSendsNothingButMeetsTheGateAndTheStop)
+{
+    TestJob job;
+    std::atomic<int> calls{0};
+    std::atomic<bool> stopped{false};
+    CEvent go(FALSE, TRUE);
+    job.body = [&](TestJob& j) {
+        go.Lock(10000);
+        while (j.KeepGoing())
+            if (++calls == 1000)
+                j.SetProgress(1);
+        stopped = true;
+        return kUserInterrupted;
+    };
+    ASSERT_TRUE(job.Start(owner));
+    job.Suspend(TRUE);
+    go.SetEvent();
+    ::PumpMessagesUntil([] { return false; }, 100);
+    EXPECT_EQ(calls.load(), 0);
+    job.Suspend(FALSE);
+    ASSERT_TRUE(::PumpMessagesUntil([&] { return calls.load() > 2000; }, 10000));
+    EXPECT_TRUE(job.Stop(5000));
+    EXPECT_TRUE(stopped.load());
+    EXPECT_EQ(owner.Count(CProgressTask::WM_TASK_PROGRESS), 1);
+}
+
 TEST_F(CProgressTaskTest, TheOwnerReadsThePositionWhileTheJobReports)
 {
     // The progress dialog's callers watch the position from the owner's thread
