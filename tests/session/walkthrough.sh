@@ -58,7 +58,10 @@ step 2 "wizard"
 # track editor adds the second), a menu template; Finish.
 wizard_open
 shot
-wizard_add "$media" one.mpg two.mpg three.m2v
+# One at a time, so the tracks come in this order: names typed together come
+# back in the file list's order (three before two) once the dialog has
+# listed the folder, in the typed order before.
+for video in one.mpg two.mpg three.m2v; do wizard_add "$media" "$video"; done
 shot tracks
 wizard_chapters_to_all 1
 wizard_still_menus
