@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 #include <string>
@@ -68,12 +69,12 @@ inline QString RectText(CWnd& wnd, const RECT& client)
 
 inline void WriteFile(const QString& path, const QString& text)
 {
-    QFile file(path + QStringLiteral(".tmp"));
+    // Renamed over the old file in one step: a script reading it between two
+    // writes never finds it missing (removed first, it did, now and then).
+    QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(text.toUtf8());
-        file.close();
-        QFile::remove(path);
-        file.rename(path);
+        file.commit();
     }
 }
 
