@@ -76,7 +76,10 @@ expect_beside() {
   for try in 1 2 3 4 5; do
     edit_beside "$1" "$3" "$4"
     convert "$shot" -crop "$crop" +repage -colorspace Gray -resize 400% -threshold 60% "$TQ_WORK/edit.png"
-    got=$(OMP_THREAD_LIMIT=1 tesseract "$TQ_WORK/edit.png" - --psm 7 2>/dev/null | tr -d ' \n')
+    # Read as digits only: read as words, a 1 beside the edit's frame came out
+    # as "t" and its zeros as "o" ("too||" for 100, once in a loaded run).
+    got=$(OMP_THREAD_LIMIT=1 tesseract "$TQ_WORK/edit.png" - --psm 7 \
+      -c tessedit_char_whitelist=-0123456789 2>/dev/null | tr -d ' \n')
     # The digits (a minus sign reads as nothing at this size).
     case "$got" in *"${2#-}"*) ok "$1: the edit shows $2"; return 0 ;; esac
     sleep 0.3
