@@ -223,11 +223,15 @@ std::unique_ptr<CSubtitleEntry> CImageScriptReader::ReadNext()
         else
             path.Append(fileColumn);
         if (path.HasExtension(kStillImageExtensions)) {
-            // An image the manager cannot name leaves an entry with neither
-            // an image nor a text.
+            // A picture that is not there, or that the manager cannot name,
+            // would leave a subtitle that shows nothing: it is left out and
+            // named with its line.
             CAssetToken token;
-            if (GetAssetManager().MakeToken(path, token) == 0)
-                entry->SetImage(token);
+            if (!path.FileExists() || GetAssetManager().MakeToken(path, token) != 0) {
+                NoteSkipped(line, CTextListSkip::NO_PICTURE);
+                continue;
+            }
+            entry->SetImage(token);
         } else {
             entry->SetText(fileColumn);
         }

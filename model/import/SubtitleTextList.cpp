@@ -77,6 +77,7 @@ CString SkippedSubtitlesLine(const CAssetToken& token, const CString& shownPath)
 {
     constexpr UINT kNoLengthText = 726;
     constexpr UINT kFrameNumberText = 714;
+    constexpr UINT kNoPictureText = 799;
     // Enough lines to find the pattern of a file's mistakes; a long list of
     // them reads no better.
     constexpr std::size_t kShownLines = 30;
@@ -93,6 +94,11 @@ CString SkippedSubtitlesLine(const CAssetToken& token, const CString& shownPath)
         const int frames = static_cast<int>(std::ceil(list->GetFrameRate() - 0.01));
         CString line;
         line.Format(CResString(kFrameNumberText), shownPath.GetString(), frames, count, lines.GetString());
+        said += (said.IsEmpty() ? CString() : CString(u"\r\n")) + line;
+    }
+    if (const CString lines = LinesOf(skipped, CTextListSkip::NO_PICTURE, kShownLines, count); count > 0) {
+        CString line;
+        line.Format(CResString(kNoPictureText), shownPath.GetString(), count, lines.GetString());
         said += (said.IsEmpty() ? CString() : CString(u"\r\n")) + line;
     }
     return said;

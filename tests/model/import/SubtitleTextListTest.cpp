@@ -49,7 +49,8 @@ TEST_F(SubtitleTextListTest, SubRipNamedTxtLoadsThroughTheSecondPass)
 // at it), or in an image script count a frame number the script's rate does
 // not reach, are left out, and the list keeps the lines they stand on (an
 // empty first line and CR LF line ends counted), for one line for each reason
-// that names them all; a frame-numbered file's rate line is no subtitle.
+// that names them all; a frame-numbered file's rate line is no subtitle. So
+// are an image script's subtitles whose picture files are missing.
 TEST_F(SubtitleTextListTest, SubtitlesLeftOutForTheirTimesAreNamedByTheirLines)
 {
     struct Row {
@@ -83,7 +84,14 @@ TEST_F(SubtitleTextListTest, SubtitlesLeftOutForTheirTimesAreNamedByTheirLines)
          1, {5},
          ": subtitles whose times count 30 frames or more in a second, beyond the frame rate, are left out (1, on "
          "lines 5)."},
+        // A picture that is not there would show nothing where the script
+        // puts a subtitle.
+        {"image script naming a missing picture", "pictures.sst",
+         "st_format 2\ntv_type PAL\nSP_NUMBER START END FILE_NAME\n1 00:00:01:00 00:00:02:00 there.bmp\n"
+         "2 00:00:03:00 00:00:04:00 gone.bmp\n3 00:00:05:00 00:00:06:00 Words\n",
+         2, {5}, ": subtitles whose picture files cannot be found are left out (1, on lines 5)."},
     };
+    Write("there.bmp", "BM");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const CString path = Write(row.file, row.text);
