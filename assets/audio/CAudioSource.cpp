@@ -183,7 +183,13 @@ int CAudioSource::Open(CAudioInfo* audio, int stream, int flags)
         return code;
     const int type = audio->GetType(stream);
     const bool lpcm = IsType(type, AUDIO_LPCM);
-    m_demultiplex = asset->GetInterface(ASSET_CAP_MPEG_VIDEO) != nullptr ? 1 : 0;
+    auto* video = dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO));
+    m_demultiplex = video != nullptr ? 1 : 0;
+    // The build uses a joined video's first part only; its sound goes with it.
+    CString changeAt;
+    CString changes;
+    m_beforeFormatChange = (flags & FLAG_USED_PART) != 0 && video != nullptr && video->IsMultiplexed() &&
+                           video->GetFormatChange(changeAt, changes);
     m_channels = audio->GetChannels(stream);
     m_bits = lpcm ? audio->GetBitsPerSample(stream) : 0;
     // AC-3 decodes through the same decoder as MPEG audio.
@@ -208,6 +214,7 @@ int CAudioSource::Open(CAudioInfo* audio, int stream, int flags)
 int CAudioSource::OpenVideo(CMpegVideo* video)
 {
     FreeBuffer();
+    m_beforeFormatChange = false;
     m_transform = Transform::None;
     m_waveData = false;
     m_decode = 0;
@@ -250,7 +257,9 @@ int CAudioSource::WriteToSink(CStreamSink* sink, CProgressTask* progress)
         result = WRITE_FILE_ERR;
     if (result == 0) {
         if (m_demultiplex) {
-            result = ExtractStream(m_path, first, m_streamId, m_subId, progress);
+            result = m_beforeFormatChange
+                         ? ExtractStreamBeforeFormatChange(m_path, first, m_streamId, m_subId, progress)
+                         : ExtractStream(m_path, first, m_streamId, m_subId, progress);
         } else {
             const int copied =
                 m_waveData ? CopyWaveDataToSink(m_path, first, progress) : CopyFileToSink(m_path, first, progress);

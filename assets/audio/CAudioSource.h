@@ -6,7 +6,9 @@
 //
 // Flags of Open: 1 decode (MPEG audio and AC-3 become 16-bit little-endian
 // PCM; a WAVE file gives its "data" chunk), 2 WAVE header (for linear PCM, or
-// with flag 1). DVD linear PCM is big-endian: 16-bit samples pass a byte-swap
+// with flag 1), 4 the used part (a stream of a program stream whose video
+// changes its picture's format part way, as two videos joined end to end do,
+// ends where that video's used part ends). DVD linear PCM is big-endian: 16-bit samples pass a byte-swap
 // sink, 20- and 24-bit samples are regrouped into 24-bit little-endian ones.
 //
 // WriteToSink codes: 0; 105 the progress receiver asked to stop; 201 the
@@ -48,7 +50,7 @@ int CopyWaveDataToSink(LPCTSTR path, CStreamSink* sink, CProgressTask* progress)
 
 class CAudioSource {
 public:
-    enum Flags { FLAG_DECODE = 1, FLAG_HEADER = 2 };
+    enum Flags { FLAG_DECODE = 1, FLAG_HEADER = 2, FLAG_USED_PART = 4 };
 
     CAudioSource() = default;
     virtual ~CAudioSource() = default;
@@ -89,4 +91,5 @@ private:
     int m_bits = 0;
     int m_channels = 0;
     int m_pictures = 0; // of a video cut short: the pictures it gives (CutVideo)
+    bool m_beforeFormatChange = false; // stop at the video's change of format
 };

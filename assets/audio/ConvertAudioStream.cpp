@@ -77,7 +77,7 @@ private:
 
 } // namespace
 
-int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* progress, LPCTSTR path)
+int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* progress, LPCTSTR path, int flags)
 {
     if (audio == nullptr || kind == 0)
         return UNIMPLEMENTED;
@@ -94,7 +94,7 @@ int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* p
     if (rate != target && !CResampler(channels, rate, target).IsValid())
         return UNIMPLEMENTED;
     CAudioSource source;
-    int status = source.Open(audio, stream, CAudioSource::FLAG_DECODE);
+    int status = source.Open(audio, stream, CAudioSource::FLAG_DECODE | flags);
     if (status != 0)
         return status;
 

@@ -13,10 +13,12 @@
 //
 // A WAVE file's header is set at the end to the samples written, which are
 // round(input frames x target / input rate) when a resampler stands between.
+// `flags` adds CAudioSource's flags to the decoding (its used part).
 
 #include "platform/mfc/WinTypes.h"
 
 class CAudioInfo;
 class CProgressTask;
 
-int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* progress, LPCTSTR path);
+int ConvertAudioStream(CAudioInfo* audio, int stream, int kind, CProgressTask* progress, LPCTSTR path,
+                       int flags = 0);

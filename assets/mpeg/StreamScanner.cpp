@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -410,6 +411,95 @@ int ExtractStream(LPCTSTR path, CStreamSink* output, int streamId, int subId, CP
 {
     CStreamExtractSink sink(streamId, subId, output);
     return ScanStream(path, 0, &sink, progress);
+}
+
+namespace {
+
+// Takes one stream as CStreamExtractSink does, and watches the first video
+// stream's sequence headers: at the first that changes the pictures' size,
+// aspect or frame rate it ends the scan, so nothing from the second of two
+// joined videos reaches the output.
+class CBeforeFormatChangeSink : public CStreamExtractSink {
+public:
+    static constexpr int kFormatChanged = -1;
+
+    using CStreamExtractSink::CStreamExtractSink;
+
+    bool GetCurrentStream(int& id, int& subId) override
+    {
+        id = m_currentId;
+        subId = m_currentSub;
+        return m_currentId != -1;
+    }
+    void SetCurrentStream(int id, int subId) override
+    {
+        m_currentId = id;
+        m_currentSub = subId;
+    }
+    bool Accept(int id, int subId) override
+    {
+        if (id >= 0xE0 && id <= 0xEF && (m_videoId == -1 || id == m_videoId)) {
+            m_videoId = id;
+            return true;
+        }
+        return CStreamExtractSink::Accept(id, subId);
+    }
+    int Data(const BYTE* bytes, int count, int id, int subId) override
+    {
+        if (id == m_videoId)
+            return Watch(bytes, count) ? kFormatChanged : 0;
+        return CStreamExtractSink::Data(bytes, count, id, subId);
+    }
+
+private:
+    // Reads the video's bytes for sequence headers; start codes and headers
+    // may straddle the blocks. True at a header of another format.
+    bool Watch(const BYTE* bytes, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (m_headerNeeded > 0) {
+                m_header[kHeaderBytes - m_headerNeeded] = bytes[i];
+                if (--m_headerNeeded == 0 && HeaderChanges())
+                    return true;
+                continue;
+            }
+            m_code = (m_code << 8) | bytes[i];
+            if (m_code == kSequenceStartCode)
+                m_headerNeeded = kHeaderBytes;
+        }
+        return false;
+    }
+    // Width and height (12 bits each), aspect and frame rate codes (4 each).
+    bool HeaderChanges()
+    {
+        if (!m_sawFirst) {
+            std::memcpy(m_first, m_header, kHeaderBytes);
+            m_sawFirst = true;
+            return false;
+        }
+        return std::memcmp(m_first, m_header, kHeaderBytes) != 0;
+    }
+
+    static constexpr std::uint32_t kSequenceStartCode = 0x000001B3;
+    static constexpr int kHeaderBytes = 4;
+    int m_currentId = -1;
+    int m_currentSub = -1;
+    int m_videoId = -1;
+    std::uint32_t m_code = 0xFFFFFFFF;
+    int m_headerNeeded = 0;
+    BYTE m_header[kHeaderBytes] = {};
+    BYTE m_first[kHeaderBytes] = {};
+    bool m_sawFirst = false;
+};
+
+} // namespace
+
+int ExtractStreamBeforeFormatChange(LPCTSTR path, CStreamSink* output, int streamId, int subId,
+                                    CProgressTask* progress)
+{
+    CBeforeFormatChangeSink sink(streamId, subId, output);
+    const int result = ScanStream(path, 0, &sink, progress);
+    return result == CBeforeFormatChangeSink::kFormatChanged ? 0 : result;
 }
 
 int ExtractStreamToFile(LPCTSTR source, LPCTSTR target, int streamId, int subId, CProgressTask* progress)

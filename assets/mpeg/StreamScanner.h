@@ -26,6 +26,12 @@ int ScanFedStream(LPCTSTR path, CByteFeed& feed, ULONGLONG length, CDemuxSink* s
 /// which the caller has opened. 201 when the output refuses a block; else as ScanStream.
 int ExtractStream(LPCTSTR path, CStreamSink* output, int streamId, int subId, CProgressTask* progress);
 
+/// ExtractStream of a file of two videos joined end to end: the stream's payload up to the
+/// first video packet whose sequence header gives the pictures another size, aspect or frame
+/// rate than the first sequence header did; after it, nothing. Codes as ExtractStream's.
+int ExtractStreamBeforeFormatChange(LPCTSTR path, CStreamSink* output, int streamId, int subId,
+                                    CProgressTask* progress);
+
 /// The same into a new file (emptied when it exists); 201 when it cannot be opened.
 int ExtractStreamToFile(LPCTSTR source, LPCTSTR target, int streamId, int subId, CProgressTask* progress);
 

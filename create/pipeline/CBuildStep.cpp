@@ -260,14 +260,14 @@ int CBuildStep::CheckSource(const CString& source)
 }
 
 int CBuildStep::WriteAudioStream(CAudioInfo* audio, int stream, bool extract, const CString& source,
-                                 const CString& target)
+                                 const CString& target, int flags)
 {
     if (!extract)
         return WriteStream(source, target, [&](const CString& part) {
-            return ConvertAudioStream(audio, stream, 1, m_job, part);
+            return ConvertAudioStream(audio, stream, 1, m_job, part, flags);
         });
     CAudioSource reader;
-    if (const int status = reader.Open(audio, stream, CAudioSource::FLAG_HEADER)) {
+    if (const int status = reader.Open(audio, stream, CAudioSource::FLAG_HEADER | flags)) {
         if (status != kUserInterrupted)
             SetFileFailureText(source, CString(), status);
         return status;

@@ -202,8 +202,10 @@ protected:
     /// data; otherwise READ_FILE_ERR with its words in the step text.
     int CheckSource(const CString& source);
     /// Writes stream of audio from the file source into target (WriteStream):
-    /// extracted with its header, or converted to MPEG audio.
-    int WriteAudioStream(CAudioInfo* audio, int stream, bool extract, const CString& source, const CString& target);
+    /// extracted with its header, or converted to MPEG audio; `flags` are
+    /// CAudioSource's, added (its used part).
+    int WriteAudioStream(CAudioInfo* audio, int stream, bool extract, const CString& source, const CString& target,
+                         int flags = 0);
     /// Step text := an audio stream of source has a coding the disc cannot
     /// hold (602); the status.
     int FailBadAudio(const CString& source, int status);

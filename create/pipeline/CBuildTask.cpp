@@ -196,18 +196,16 @@ void CBuildTask::ForgetReplacedWork(CDvdProject& copy, CEncodeCache& cache)
         return !token.IsEmpty() && assets.GetFilePath(token, path, CAssetManager::PATH_EXTRACT) == 0;
     };
     for (POSITION pos = copy.GetFirstTrackPosition(); pos;) {
-        const auto* track = static_cast<CDvdTrack*>(copy.GetNext(CDvdProject::TYPE_TRACK, pos));
+        auto* track = static_cast<CDvdTrack*>(copy.GetNext(CDvdProject::TYPE_TRACK, pos));
         objects.insert(TrackDigest(*track));
         CString path;
         if (source(track->GetVideo(), path))
             streams.insert(path);
         for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
             int stream = 0;
-            if (source(track->GetAudio(stream, slot), path)) {
-                CString key;
-                key.Format(u"%s%d", path.GetString(), stream);
-                streams.insert(key);
-            }
+            const CAssetToken token = track->GetAudio(stream, slot);
+            if (source(token, path))
+                streams.insert(TrackAudioKey(*track, token, path, stream));
         }
     }
     for (POSITION pos = copy.GetFirstMenuPosition(); pos;) {

@@ -50,6 +50,23 @@ bool InsideMpeg(CAudioInfo* audio)
 
 } // namespace
 
+bool TakesFirstPartSound(CDvdTrack& track, const CAssetToken& token)
+{
+    CMpegVideo* video = track.GetVideoInfo();
+    CString changeAt;
+    CString changes;
+    return !token.IsEmpty() && token == track.GetVideo() && video != nullptr && video->IsMultiplexed() &&
+           video->GetFormatChange(changeAt, changes);
+}
+
+CString TrackAudioKey(CDvdTrack& track, const CAssetToken& token, const CString& path, int stream)
+{
+    // Kept apart from the whole sound of the same file, which another track may use.
+    CString key;
+    key.Format(u"%s%d%s", path.GetString(), stream, TakesFirstPartSound(track, token) ? u" (first part)" : u"");
+    return key;
+}
+
 int CTrackBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuildPathMap& map, CEncodeCache& cache)
 {
     int n = 0;
@@ -158,8 +175,8 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
         if (const int status = SourcePath(token, source))
             return status;
         const CString sourceId = MediaIdentity(token);
-        CString key;
-        key.Format(u"%s%d", source.GetString(), stream);
+        const bool firstPart = TakesFirstPartSound(track, token);
+        const CString key = TrackAudioKey(track, token, source, stream);
         const CBuildAudioPlan& plan = plans[slot];
         CString target;
         if (plan.action == CBuildAudioPlan::USE_SOURCE) {
@@ -175,7 +192,8 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
         const bool extract = plan.action == CBuildAudioPlan::EXTRACT;
         if (!BeginRow(extract ? kExtractingText : kConvertingText, FileName(source).GetString()))
             return kUserInterrupted;
-        if (const int status = WriteAudioStream(audio, stream, extract, source, target))
+        if (const int status = WriteAudioStream(audio, stream, extract, source, target,
+                                                firstPart ? CAudioSource::FLAG_USED_PART : 0))
             return status;
         LogText(1, kWroteText, target.GetString());
         EndRow();
@@ -345,8 +363,7 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
         const CBuildAudioPlan plan = PlanAudioStream(audio, stream, InsideMpeg(audio));
         if (plan.status != 0)
             return plan.status;
-        CString key;
-        key.Format(u"%s%d", path.GetString(), stream);
+        const CString key = TrackAudioKey(track, token, path, stream);
         CString file;
         if (!cache.Lookup(key, 1, file, true, MediaIdentity(token)))
             return kElemFileMissing;

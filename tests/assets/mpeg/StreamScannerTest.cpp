@@ -203,6 +203,42 @@ TEST(StreamScanner, BadInputGetsItsCode)
     EXPECT_EQ(READ_FILE_ERR, ExtractStream(Wide(dir.File("missing.vob")), &out, -1, -1, nullptr));
 }
 
+// Two videos joined end to end: the sound stops at the video packet whose
+// sequence header gives the pictures another size, even when that header
+// straddles two video packets with sound between them; a sequence header that
+// repeats the first one's format changes nothing.
+TEST(StreamScanner, SoundBeforeTheVideosFormatChangesIsKept)
+{
+    TempDir dir;
+    const Bytes pal = {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x02, 0x40, 0x23}; // 720x576, 4:3, 25
+    const Bytes half = {0x00, 0x00, 0x01, 0xB3, 0x16, 0x02, 0x40, 0x23}; // 352x576
+    const Bytes a1 = Pattern(300, 1), a2 = Pattern(200, 2), a3 = Pattern(100, 3);
+    struct Row {
+        const char* name;
+        Bytes second; // the second sequence header
+        Bytes expected;
+    } rows[] = {
+        {"another size", half, Concat({a1, a2})},
+        {"the same format again", pal, Concat({a1, a2, a3})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes file;
+        AppendMpeg2Pack(file);
+        AppendMpeg2Packet(file, 0xE0, Concat({pal, Pattern(400, 4)}));
+        AppendMpeg2Packet(file, 0xC0, a1);
+        AppendMpeg2Packet(file, 0xE0, Concat({Pattern(400, 5), Bytes(row.second.begin(), row.second.begin() + 5)}));
+        AppendMpeg2Packet(file, 0xC0, a2);
+        AppendMpeg2Packet(file, 0xE0, Concat({Bytes(row.second.begin() + 5, row.second.end()), Pattern(400, 6)}));
+        AppendMpeg2Packet(file, 0xC0, a3);
+        const std::string path = dir.File("joined.mpg");
+        WriteBytes(path, file);
+        MemorySink out;
+        EXPECT_EQ(0, ExtractStreamBeforeFormatChange(Wide(path), &out, 0xC0, -1, nullptr));
+        EXPECT_EQ(row.expected, out.bytes);
+    }
+}
+
 TEST(StreamScanner, FailingOutputStopsTheExtraction)
 {
     TempDir dir;

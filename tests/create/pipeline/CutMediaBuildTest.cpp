@@ -336,10 +336,11 @@ TEST_F(CutMediaBuildTest, AVideoWhosePictureChangesGivesATitleOfThePartBeforeThe
         EXPECT_NE(said.find(row.what), std::string::npos) << said;
         EXPECT_NE(said.find("Only its first " + std::to_string(whole) + " frames"), std::string::npos) << said;
 
-        // The title shows the first video's pictures, as many as it says.
+        // The title shows the first video's pictures, as many as it says, and
+        // has the first video's sound, whole: none of the second's plays on.
         ExpectTitleShowsTheFirst(Media(row.original), whole);
         if (row.sound) {
-            EXPECT_GT(CountFrames(TitleVob(), "a"), 0);
+            EXPECT_EQ(CountFrames(TitleVob(), "a"), CountFrames(Media(row.original), "a"));
         }
     }
 }
