@@ -1,6 +1,7 @@
 // Scans fuzzed bytes as an MPEG program stream twice: with the audio stream collector (as
-// the first byte picks, as a ".vob" or not) and with the extraction sink for the first
-// video stream; then unwraps them as a video-CD file, which writes at most the input's
+// the first byte picks, as a ".vob" or not), with the extraction sink for the first
+// video stream and with the one that stops MPEG audio at a change of the video's format;
+// then unwraps them as a video-CD file, which writes at most the input's
 // length.
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "assets/mpeg/StreamScanner.h"
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScanAudioStreams(wide, 0, list, nullptr);
     NullSink sink;
     ExtractStream(wide, &sink, -1, -1, nullptr);
+    ExtractStreamBeforeFormatChange(wide, &sink, 0xC0, -1, nullptr);
 
     const std::string unwrapped = TempPath(".unwrapped");
     UnwrapCdxa(wide, CString(unwrapped.c_str()), nullptr);
