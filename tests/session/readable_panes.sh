@@ -75,13 +75,24 @@ type_beside() {
 expect_beside() {
   for try in 1 2 3 4 5; do
     edit_beside "$1" "$3" "$4"
-    convert "$shot" -crop "$crop" +repage -colorspace Gray -resize 400% -threshold 60% "$TQ_WORK/edit.png"
-    # Read as digits only: read as words, a 1 beside the edit's frame came out
-    # as "t" and its zeros as "o" ("too||" for 100, once in a loaded run).
-    got=$(OMP_THREAD_LIMIT=1 tesseract "$TQ_WORK/edit.png" - --psm 7 \
-      -c tessedit_char_whitelist=-0123456789 2>/dev/null | tr -d ' \n')
-    # The digits (a minus sign reads as nothing at this size).
-    case "$got" in *"${2#-}"*) ok "$1: the edit shows $2"; return 0 ;; esac
+    # Tesseract misreads a 1 beside the edit's frame now and then, each time
+    # in another way (read as words "too||" for 100, as digits "00", in loaded
+    # runs, with the value shown whole), and differently at each scale and
+    # threshold: the value counts as shown when one reading holds all its
+    # digits, which a value cut short gives in none.
+    got=""
+    for way in "400 60 -0123456789" "400 60 " "300 50 -0123456789" "500 50 -0123456789" "300 60 "; do
+      scale=${way%% *}
+      rest=${way#* }
+      level=${rest%% *}
+      only=${rest#* }
+      convert "$shot" -crop "$crop" +repage -colorspace Gray -resize "$scale%" -threshold "$level%" "$TQ_WORK/edit.png"
+      reading=$(OMP_THREAD_LIMIT=1 tesseract "$TQ_WORK/edit.png" - --psm 7 ${only:+-c tessedit_char_whitelist=$only} \
+        2>/dev/null | tr -d ' \n')
+      got="$got${got:+ / }$reading"
+      # The digits (a minus sign reads as nothing at this size).
+      case "$reading" in *"${2#-}"*) ok "$1: the edit shows $2"; return 0 ;; esac
+    done
     sleep 0.3
   done
   fail "the edit beside \"$1\" shows \"$got\" after $2 was typed into it"
