@@ -139,6 +139,14 @@ shown=$(shown_windows || true)
 echo "$shown" | grep -qx "$box" && fail "No left the question open"
 echo "$shown" | grep -qx "$main" || fail "No closed the main window"
 ok "No: the question closed, the program stays"
+# A close asks only while a build runs, and on a loaded machine the question
+# and its answer can outlast this short build (the close then ended the
+# program without a word, as it should): one that has ended starts again.
+snap
+if ! near "$(pixel $((MX + 448)) $((MY + 42)))" "212,212,212"; then
+  menu Build Down Down Down Return
+  expect_pixel $((MX + 448)) $((MY + 42)) "212,212,212" "the build runs again"
+fi
 keys alt+F4
 box=$(wait_message) || fail "no question on the second close"
 answer alt+y
