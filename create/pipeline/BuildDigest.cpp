@@ -1,6 +1,7 @@
 #include "create/pipeline/BuildDigest.h"
 
 #include "assets/core/CAssetManager.h"
+#include "core/state/CGlobal.h"
 #include "core/md5/MD5.h"
 #include "create/pipeline/CEncodeCache.h"
 #include "model/menus/CDvdMenu.h"
@@ -53,12 +54,27 @@ void ForEachTrackSource(const CDvdTrack& track, const std::function<void(const C
     }
 }
 
+bool HasTextSubtitles(const CDvdTrack& track)
+{
+    for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s) {
+        const CPtrList* list = track.GetSubpicList(s);
+        for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;)
+            if (static_cast<const CDvdTrackSubpic*>(list->GetNext(pos))->GetMode() != CDvdTrackSubpic::MODE_PICTURE)
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CString TrackDigest(const CDvdTrack& track)
 {
     MD5 digest(0);
     track.AddToDigest(digest);
+    // Text subtitles are placed inside the preferences' TV-safe area, so its
+    // size decides where they stand in the track's VOB.
+    if (HasTextSubtitles(track))
+        digest.AddInt(CGlobal::Instance().GetSettingInt(CGlobal::SETTING_TVSAFE));
     ForEachTrackSource(track, [&](const CAssetToken& token) { AddMediaIdentity(digest, token); });
     return digest.GetHexDigest();
 }

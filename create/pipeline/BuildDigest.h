@@ -31,12 +31,14 @@ void ForEachMenuPictureSource(const CDvdMenu& menu, const std::function<void(con
 /// the build reads it (a zip member's extracted copy): files that no product
 /// of a build and no clearing of the cache may replace or delete.
 std::set<CString> ProjectFiles(CDvdProject& project);
-/// The track: video, audio slots and picture subtitles.
+/// The track: video, audio slots, subtitles and their picture files, and
+/// the TV-safe area where it has text subtitles.
 CString TrackDigest(const CDvdTrack& track);
 /// The whole menu VOB: everything the menu feeds through AddToDigest, its
 /// audio, visual and widget sources and the buttons' highlight mode, width
 /// and shape.
 CString MenuDigest(const CDvdMenu& menu);
-/// The menu's encoded video alone: what its pictures are drawn from, so a
-/// change to the audio, the colours or the highlights keeps the encoding.
+/// The menu's encoded video alone: what its pictures are drawn from and how
+/// many there are (a sound sets a moving menu's length), so a change to the
+/// colours, the highlights or to a sound of the same length keeps the encoding.
 CString MenuVideoDigest(const CDvdMenu& menu);

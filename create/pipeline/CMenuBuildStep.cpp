@@ -91,8 +91,9 @@ int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int
                                  CEncodeCache& cache)
 {
     const int m = index + 1;
-    // The picture's name covers only what is drawn into it: changed audio,
-    // colours, highlights or targets keep the encoded video.
+    // The picture's name covers only what is drawn into it and for how long:
+    // changed colours, highlights, targets or a sound of the same length keep
+    // the encoded video.
     const CString digest = MenuVideoDigest(menu);
 
     CString video;
@@ -193,8 +194,7 @@ int CMenuBuildStep::EncodeMenuVideo(CDvdMenu& menu, const CString& file)
     CD3DMenuScene scene;
     scene.SetSource(&menu);
     const double fps = pal ? 25.0 : 30000.0 / 1001.0;
-    const int frames = static_cast<int>(menu.GetDuration() * fps + 1);
-    int status = renderer.Open(SIZE{720, frame.cy}, fps, frames, 0xFFFFFFFF, SIZE{0, 0});
+    int status = renderer.Open(SIZE{720, frame.cy}, fps, menu.GetVideoFrameCount(), 0xFFFFFFFF, SIZE{0, 0});
     if (status == 0)
         status = renderer.AddScene(&scene);
     if (status != 0)

@@ -528,6 +528,14 @@ double CDvdMenu::GetDuration() const
     return m_dDuration;
 }
 
+int CDvdMenu::GetVideoFrameCount() const
+{
+    if (IsStill())
+        return 1;
+    const double fps = m_bPAL ? 25.0 : 30000.0 / 1001.0;
+    return static_cast<int>(GetDuration() * fps + 1);
+}
+
 void CDvdMenu::SetDuration(double seconds)
 {
     if (seconds >= 0)

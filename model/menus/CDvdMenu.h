@@ -137,6 +137,11 @@ public:
     int SetAudio(const CAssetToken& token);
     /// The audio's length when it has one, else the stored duration.
     double GetDuration() const;
+    /// The pictures the menu's video is encoded with: a still menu is one
+    /// picture; a moving one lasts GetDuration() at its frame rate, plus the
+    /// first picture. What decides the encoded video's length, so it is part of
+    /// the video's name in the encode cache.
+    int GetVideoFrameCount() const;
     void SetDuration(double seconds);
     bool IsStill() const;
     /// Bytes per second for the disc-size estimate.

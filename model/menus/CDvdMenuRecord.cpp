@@ -115,6 +115,8 @@ void CDvdMenu::AddToDigest(MD5& digest) const
 void CDvdMenu::AddVideoToDigest(MD5& digest) const
 {
     AddFrameToDigest(digest, false);
+    // The stored duration is not the encoded length where a sound sets it.
+    digest.AddInt(GetVideoFrameCount());
     m_background.AddVideoToDigest(digest);
     for (POSITION pos = m_items.GetHeadPosition(); pos;)
         GetNextItem(pos)->AddToDigest(digest);

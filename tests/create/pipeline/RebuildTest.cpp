@@ -6,7 +6,9 @@
 // which file); the project's own files in the cache folder stay as they are.
 
 #include "tests/create/pipeline/BuildTestSupport.h"
+#include "tests/create/pipeline/DiscSubpictures.h"
 
+#include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
 #include "create/pipeline/CBuildStep.h"
 #include "create/pipeline/CEncodeCache.h"
@@ -247,6 +249,94 @@ TEST_F(RebuildTest, MenusPlayTheirOwnPicturesAfterTheyAreReordered)
     ASSERT_EQ(menus.size(), 2u);
     EXPECT_EQ(menus[0].frames, 11) << "the first menu plays the longer menu";
     EXPECT_EQ(menus[1].frames, 8) << "the second menu plays the changed shorter menu";
+}
+
+TEST_F(RebuildTest, EachMenuLastsAsItsOwnSoundSaysHoweverTheCacheWasFilled)
+{
+    // 48 kHz sounds of 0.48 s (13 pictures at 25 a second and one) and two of 0.96 s (25).
+    const auto sound = [&](const std::string& name, int hertz, double seconds) {
+        return Ffmpeg("-f lavfi -i sine=frequency=" + std::to_string(hertz) +
+                      ":sample_rate=48000:duration=" + std::to_string(seconds) + " -ac 2 -c:a pcm_s16le " +
+                      Media(name));
+    };
+    ASSERT_TRUE(sound("short.wav", 440, 0.48));
+    ASSERT_TRUE(sound("long.wav", 440, 0.96));
+    ASSERT_TRUE(sound("other.wav", 660, 0.96));
+    const auto pictures = [](const CDvdMenu* menu) { return static_cast<int>(menu->GetDuration() * 25 + 1); };
+
+    // Two menus of one background and one stored length: one lasts as its sound.
+    AddTrack("a");
+    CDvdMenu* sounded = AddMenu(0.2);
+    CDvdMenu* silent = AddMenu(0.2); // 6 pictures
+    ASSERT_EQ(sounded->SetAudio(Token("short.wav")), 0);
+    ASSERT_EQ(pictures(sounded), 13);
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    std::vector<Picture> menus = MenuPictures();
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0].frames, 13) << "the menu with a sound";
+    EXPECT_EQ(menus[1].frames, pictures(silent)) << "the menu without a sound has its stored length";
+
+    // A sound of another length is a video of that length.
+    ASSERT_EQ(sounded->SetAudio(Token("long.wav")), 0);
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    menus = MenuPictures();
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[0].frames, 25) << "the menu whose sound was replaced by a longer one";
+    EXPECT_EQ(menus[1].frames, 6);
+
+    // A sound of the same length keeps the encoded video.
+    std::map<std::string, Stamp> videos;
+    for (const auto& [name, stamp] : Stamps(CacheFolder()))
+        if (fs::path(name).extension() == ".mpv")
+            videos[name] = stamp;
+    ASSERT_EQ(sounded->SetAudio(Token("other.wav")), 0);
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    std::map<std::string, Stamp> after;
+    for (const auto& [name, stamp] : Stamps(CacheFolder()))
+        if (fs::path(name).extension() == ".mpv")
+            after[name] = stamp;
+    EXPECT_EQ(after, videos) << "no menu video is encoded again";
+    EXPECT_EQ(MenuPictures()[0].frames, 25);
+}
+
+TEST_F(RebuildTest, TextSubtitlesFollowTheTvSafeAreaWhenBuiltAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadSample());
+    CGlobal& global = CGlobal::Instance();
+    const int safe = global.GetSettingInt(CGlobal::SETTING_TVSAFE);
+    struct Restore {
+        int percent;
+        ~Restore() { CGlobal::Instance().SetSettingInt(CGlobal::SETTING_TVSAFE, percent); }
+    } restore{safe};
+    // The sample's first title has text subtitles at the bottom of the picture:
+    // the first and last rows its first unit draws on.
+    const auto inkRows = [&]() {
+        std::vector<disccheck::SpuPicture> units;
+        std::string error;
+        EXPECT_TRUE(disccheck::ReadSpuPictures(VideoTs() / "VTS_01_1.VOB", 0, units, error)) << error;
+        std::pair<int, int> rows{-1, -1};
+        if (units.empty())
+            return rows;
+        const disccheck::SpuPicture& unit = units.front();
+        for (int y = unit.y0; y <= unit.y1; ++y)
+            for (int x = unit.x0; x <= unit.x1; ++x)
+                if (unit.At(x, y) != 0) {
+                    rows.first = rows.first < 0 ? y : rows.first;
+                    rows.second = y;
+                }
+        return rows;
+    };
+    global.SetSettingInt(CGlobal::SETTING_TVSAFE, 80);
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    const std::pair<int, int> narrow = inkRows();
+    ASSERT_GE(narrow.first, 0) << "the subtitle draws nothing";
+
+    // A wider safe area puts them nearer the picture's bottom edge.
+    global.SetSettingInt(CGlobal::SETTING_TVSAFE, 95);
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    const std::pair<int, int> wide = inkRows();
+    EXPECT_GT(wide.second, narrow.second) << "the subtitle stays where the 80 % area put it";
+    EXPECT_EQ(wide.second - wide.first, narrow.second - narrow.first);
 }
 
 TEST_F(RebuildTest, ABuildStoppedWhileTheDiscIsWrittenLeavesTheLastDisc)
