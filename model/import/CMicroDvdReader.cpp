@@ -158,6 +158,12 @@ std::unique_ptr<CSubtitleEntry> CMicroDvdReader::ReadNext()
             }
             from = to + 1;
         }
+        // A line of control codes alone ({y:i}, {c:$0000FF}) would be a
+        // subtitle without a word: it is left out and named with its line.
+        if (ShowsNothing(text)) {
+            NoteSkipped(m_pFile->GetLineNumber(), CTextListSkip::NO_TEXT);
+            continue;
+        }
         auto entry = std::make_unique<CSubtitleEntry>();
         entry->SetTimes(start, end);
         entry->SetText(text);

@@ -261,6 +261,12 @@ std::unique_ptr<CSubtitleEntry> CSubRipReader::ReadNext()
             NoteSkipped(timesAt);
             continue;
         }
+        // An entry of markup alone ("<i>", "</i>", "{\an1}") would be a
+        // subtitle without a word: it is left out and named with its line.
+        if (ShowsNothing(plain.text)) {
+            NoteSkipped(timesAt, CTextListSkip::NO_TEXT);
+            continue;
+        }
         auto entry = std::make_unique<CSubtitleEntry>();
         entry->SetTimes(start, end);
         entry->SetText(plain.text);

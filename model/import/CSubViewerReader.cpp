@@ -48,6 +48,7 @@ DWORD CSubViewerReader::GetPalette(DWORD* colors) const
 bool CSubViewerReader::Open(LPCTSTR path)
 {
     Close();
+    ForgetSkipped();
     m_pFile = std::make_unique<CTextFile>(path);
     std::map<CString, CString> tags;
     CString line;
@@ -110,6 +111,7 @@ std::unique_ptr<CSubtitleEntry> CSubViewerReader::ReadNext()
     if (!m_pFile)
         return nullptr;
     CString line;
+    CString text;
     for (;;) {
         if (m_bHaveSavedLine) {
             line = m_strSavedLine;
@@ -118,12 +120,21 @@ std::unique_ptr<CSubtitleEntry> CSubViewerReader::ReadNext()
         } else if (!m_pFile->ReadNonEmptyLine(line)) {
             return nullptr;
         }
-        if (MatchLine(m_times, line))
+        if (!MatchLine(m_times, line))
+            continue;
+        // The saved first time line is the last line Open read, so the
+        // count stands on the times either way.
+        const int timesAt = m_pFile->GetLineNumber();
+        text = ReadTextLines(*m_pFile, true);
+        // An entry without text, or of line breaks alone, would be a
+        // subtitle without a word: it is left out and named with its line.
+        if (!ShowsNothing(text))
             break;
+        NoteSkipped(timesAt, CTextListSkip::NO_TEXT);
     }
     auto entry = std::make_unique<CSubtitleEntry>();
     entry->SetTimes(MatchedTime(m_times, 1), MatchedTime(m_times, 5));
-    entry->SetText(ReadTextLines(*m_pFile, true));
+    entry->SetText(text);
     if (!m_strFace.IsEmpty() || m_nSize > 0 || m_nStyle >= 0) {
         auto style = std::make_unique<CDvdText>();
         DWORD mask = 0;

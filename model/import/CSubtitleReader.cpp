@@ -43,6 +43,14 @@ CString CSubtitleReader::ReadTextLines(CTextFile& file, bool breakTags)
     return text;
 }
 
+bool CSubtitleReader::ShowsNothing(const CString& text)
+{
+    for (const char16_t c : text.View())
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
+            return false;
+    return true;
+}
+
 void CSubtitleReaderList::Add(CSubtitleReader* reader)
 {
     if (reader && std::find(m_readers.begin(), m_readers.end(), reader) == m_readers.end())

@@ -56,10 +56,11 @@ public:
     /// Closes the file and resets what the reader learnt from it.
     virtual void Close() = 0;
 
-    /// The entries of the file read so far that were left out for their
-    /// times, by their lines (counted from 1) and why: times that give no
-    /// length (an end before the start, or at it), or a frame number the
-    /// file's rate does not reach. Emptied when a file is opened.
+    /// The entries of the file read so far that were left out, by their
+    /// lines (counted from 1) and why: times that give no length (an end
+    /// before the start, or at it), a frame number the file's rate does not
+    /// reach, a picture file that is missing, or a text that shows nothing
+    /// once its markup is out. Emptied when a file is opened.
     const std::vector<CTextListSkip>& GetSkipped() const { return m_skipped; }
 
     /// The asset manager that makes the tokens of image entries; without one
@@ -72,7 +73,10 @@ protected:
     /// trimmed at both ends, with "[br]" and "[BR]" made line breaks when
     /// asked, joined by CR LF.
     static CString ReadTextLines(CTextFile& file, bool breakTags);
-    /// Notes an entry left out for its times (GetSkipped).
+    /// Whether a subtitle's text, its markup taken out, holds nothing but
+    /// blanks and line ends: drawn, it would be a subtitle without a word.
+    static bool ShowsNothing(const CString& text);
+    /// Notes an entry left out (GetSkipped).
     void NoteSkipped(int line, int reason = CTextListSkip::NO_LENGTH) { m_skipped.push_back({line, reason}); }
     void ForgetSkipped() { m_skipped.clear(); }
 

@@ -78,6 +78,7 @@ CString SkippedSubtitlesLine(const CAssetToken& token, const CString& shownPath)
     constexpr UINT kNoLengthText = 726;
     constexpr UINT kFrameNumberText = 714;
     constexpr UINT kNoPictureText = 799;
+    constexpr UINT kNoTextText = 815;
     // Enough lines to find the pattern of a file's mistakes; a long list of
     // them reads no better.
     constexpr std::size_t kShownLines = 30;
@@ -86,19 +87,30 @@ CString SkippedSubtitlesLine(const CAssetToken& token, const CString& shownPath)
     auto* list = asset ? dynamic_cast<CTextList*>(asset->GetInterface(ASSET_CAP_TEXT_LIST)) : nullptr;
     const std::vector<CTextListSkip> skipped = list ? list->GetSkipped() : std::vector<CTextListSkip>();
     CString said;
-    int count = 0;
-    if (const CString lines = LinesOf(skipped, CTextListSkip::NO_LENGTH, kShownLines, count); count > 0)
-        said.Format(CResString(kNoLengthText), shownPath.GetString(), count, lines.GetString());
-    if (const CString lines = LinesOf(skipped, CTextListSkip::FRAME_NUMBER, kShownLines, count); count > 0) {
-        // The frames a second the list counts: 25 for PAL, 30 for NTSC's 29.97.
-        const int frames = static_cast<int>(std::ceil(list->GetFrameRate() - 0.01));
+    // One line for each reason, in this order; each names the file, how many
+    // and their lines.
+    constexpr struct {
+        int reason;
+        UINT text;
+    } kReasons[] = {
+        {CTextListSkip::NO_LENGTH, kNoLengthText},
+        {CTextListSkip::FRAME_NUMBER, kFrameNumberText},
+        {CTextListSkip::NO_PICTURE, kNoPictureText},
+        {CTextListSkip::NO_TEXT, kNoTextText},
+    };
+    for (const auto& [reason, text] : kReasons) {
+        int count = 0;
+        const CString lines = LinesOf(skipped, reason, kShownLines, count);
+        if (count == 0)
+            continue;
         CString line;
-        line.Format(CResString(kFrameNumberText), shownPath.GetString(), frames, count, lines.GetString());
-        said += (said.IsEmpty() ? CString() : CString(u"\r\n")) + line;
-    }
-    if (const CString lines = LinesOf(skipped, CTextListSkip::NO_PICTURE, kShownLines, count); count > 0) {
-        CString line;
-        line.Format(CResString(kNoPictureText), shownPath.GetString(), count, lines.GetString());
+        if (reason == CTextListSkip::FRAME_NUMBER) {
+            // The frames a second the list counts: 25 for PAL, 30 for NTSC's 29.97.
+            const int frames = static_cast<int>(std::ceil(list->GetFrameRate() - 0.01));
+            line.Format(CResString(text), shownPath.GetString(), frames, count, lines.GetString());
+        } else {
+            line.Format(CResString(text), shownPath.GetString(), count, lines.GetString());
+        }
         said += (said.IsEmpty() ? CString() : CString(u"\r\n")) + line;
     }
     return said;

@@ -146,7 +146,8 @@ TEST_F(CSubtitleReaderTest, SubRipOpenStaysStrict)
 // The markup most SubRip files carry never reaches the text: the tags and
 // brace overrides go, text that only looks like a tag stays, lines that held
 // nothing but markup go, an entry that lies wholly inside emphasis tags takes
-// that emphasis as its style, and {\anN} its alignment.
+// that emphasis as its style, and {\anN} its alignment. (An entry of markup
+// alone is left out: SubtitleTextListTest.)
 TEST_F(CSubtitleReaderTest, SubRipMarkupLeavesTheText)
 {
     constexpr UINT kBold = CDvdText::STYLE_BOLD;
@@ -190,7 +191,6 @@ TEST_F(CSubtitleReaderTest, SubRipMarkupLeavesTheText)
         {"an0 and an10 set nothing", "{\\an0}{\\an10}Nowhere", u"Nowhere", 0, 0},
         {"alignment and emphasis", "{\\an8}<i>Both</i>", u"Both", kAlign | kEmphasis,
          CDvdText::STYLE_CENTER | CDvdText::STYLE_TOP | kItalic},
-        {"markup only", "<i></i> <b> </b>", u"", 0, 0},
     };
     std::string file;
     for (std::size_t n = 0; n < std::size(rows); ++n)

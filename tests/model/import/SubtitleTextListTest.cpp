@@ -50,7 +50,9 @@ TEST_F(SubtitleTextListTest, SubRipNamedTxtLoadsThroughTheSecondPass)
 // not reach, are left out, and the list keeps the lines they stand on (an
 // empty first line and CR LF line ends counted), for one line for each reason
 // that names them all; a frame-numbered file's rate line is no subtitle. So
-// are an image script's subtitles whose picture files are missing.
+// are an image script's subtitles whose picture files are missing, and the
+// subtitles of the text formats that hold no word once their markup or
+// control codes are out.
 TEST_F(SubtitleTextListTest, SubtitlesLeftOutForTheirTimesAreNamedByTheirLines)
 {
     struct Row {
@@ -90,6 +92,22 @@ TEST_F(SubtitleTextListTest, SubtitlesLeftOutForTheirTimesAreNamedByTheirLines)
          "st_format 2\ntv_type PAL\nSP_NUMBER START END FILE_NAME\n1 00:00:01:00 00:00:02:00 there.bmp\n"
          "2 00:00:03:00 00:00:04:00 gone.bmp\n3 00:00:05:00 00:00:06:00 Words\n",
          2, {5}, ": subtitles whose picture files cannot be found are left out (1, on lines 5)."},
+        // Markup alone would draw a subtitle without a word; so would an
+        // entry without a text line. Named by their time lines.
+        {"SubRip of markup alone", "markup.srt",
+         "1\n00:00:01,000 --> 00:00:02,000\n<i>\n\n2\n00:00:03,000 --> 00:00:04,000\nWords\n\n"
+         "3\n00:00:05,000 --> 00:00:06,000\n</i>\n\n4\n00:00:07,000 --> 00:00:08,000\n"
+         "<b></b><i></i><u></u>{\\an1}\n\n5\n00:00:09,000 --> 00:00:10,000\n\n"
+         "6\n00:00:11,000 --> 00:00:12,000\n<i>More</i>\n",
+         2, {2, 10, 14, 18},
+         ": subtitles that hold no text, only markup or nothing at all, are left out (4, on lines 2, 10, 14, 18)."},
+        {"frame-numbered of control codes alone", "codes.sub",
+         "{1}{1}25\n{10}{20}{y:i}\n{30}{40}Words\n{50}{60}{c:$0000FF}{Y:b}|{y:u}\n{70}{80}\n{90}{99}|\n",
+         1, {2, 4, 5, 6},
+         ": subtitles that hold no text, only markup or nothing at all, are left out (4, on lines 2, 4, 5, 6)."},
+        {"SubViewer of line breaks alone", "viewer.sub",
+         "[INFORMATION]\n[END INFORMATION]\n00:00:01.00,00:00:02.00\n[br]\n\n00:00:03.00,00:00:04.00\nWords\n",
+         1, {3}, ": subtitles that hold no text, only markup or nothing at all, are left out (1, on lines 3)."},
     };
     Write("there.bmp", "BM");
     for (const Row& row : rows) {

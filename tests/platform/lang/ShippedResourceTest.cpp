@@ -138,7 +138,7 @@ const std::map<UINT, std::string>& NamedTexts()
         {716, ""},     {717, ""},     {718, ""},     {719, "d"},    {715, "dd"},   {797, "dd"},   {727, "s"},
         // jumps of a description that lead nowhere; subtitles without a length
         {720, "ds"},   {721, "ds"},   {722, "s"},    {723, "s"},    {724, ""},     {725, ""},     {726, "sds"},  {714, "sdds"},
-        {799, "sds"},
+        {799, "sds"},  {815, "sds"},
         // a video of another format: the format, or no name
         {690, "s"},    {691, ""},
         // the disc library's failures: the track or menu and the reason, a video without pictures
