@@ -5,6 +5,7 @@
 #include "assets/audio/ConvertAudioStream.h"
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAudioInfo.h"
+#include "assets/loaders/CAudioInfoParsers.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "assets/mpeg/StreamScanner.h"
@@ -168,7 +169,12 @@ void CConvertPage::RecalcLayout(UINT type, int cx, int cy)
 
 void CConvertPage::ShowError(UINT textId)
 {
-    AppMessageBoxEx(GetTopLevelParent(), CResString(textId), CResString(398), MB_ICONERROR);
+    ShowError(CString(CResString(textId)));
+}
+
+void CConvertPage::ShowError(const CString& text)
+{
+    AppMessageBoxEx(GetTopLevelParent(), text, CResString(398), MB_ICONERROR);
 }
 
 BOOL CConvertPage::Prepare()
@@ -484,7 +490,14 @@ void CConvertPageAudio::ChooseInput(const CString& path)
     CAudioInfo* audio = AudioOf(CAssetManager::Instance().TokenFromPath(path), pin);
     const int type = audio && audio->GetStreamCount() > 0 ? audio->GetType(0) : 0;
     if (!IsFormat(type, AUDIO_MPEG) && !IsFormat(type, AUDIO_LPCM)) {
-        ShowError(457);
+        // WAVE sound of 8 or 32 bits or floating point, and MPEG-2 audio, load
+        // as no audio at all, though they are sound: the user hears what the
+        // file holds and what the page takes rather than that it holds none.
+        constexpr UINT kNoAudioText = 457, kPcmText = 816, kFloatText = 817, kMpeg2Text = 818;
+        CString reason = OtherWaveReason(path, kPcmText, kFloatText);
+        if (reason.IsEmpty())
+            reason = OtherMpegAudioReason(path, kMpeg2Text);
+        ShowError(reason.IsEmpty() ? CString(CResString(kNoAudioText)) : reason);
         return;
     }
     if (type == AUDIO_MPEG_L3) {

@@ -72,6 +72,7 @@ protected:
     /// it was and makes no file.
     int WriteOutput(const std::function<int(const CString&)>& write);
     void ShowError(UINT textId);
+    void ShowError(const CString& text);
 
     CCtrlLabelFormat m_inputLabel;
     CCtrlLabelFormat m_outputLabel;

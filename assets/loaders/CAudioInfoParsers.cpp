@@ -169,17 +169,16 @@ int ParseWaveFile(LPCTSTR path, CAudioFileFacts& facts)
     return 0;
 }
 
-CString OtherWaveReason(LPCTSTR path)
+CString OtherWaveReason(LPCTSTR path, UINT pcmTextId, UINT floatTextId)
 {
-    constexpr UINT kPcmText = 715, kFloatText = 797;
     WaveFormat format;
     if (!path || ReadWaveChunks(path, format, nullptr) != 0 || format.rate == 0)
         return CString();
     CString reason;
     if (format.pcm && !IsDvdSampleSize(format.bits))
-        reason.Format(CResString(kPcmText), static_cast<int>(format.bits), static_cast<int>(format.rate));
+        reason.Format(CResString(pcmTextId), static_cast<int>(format.bits), static_cast<int>(format.rate));
     else if (format.floating)
-        reason.Format(CResString(kFloatText), static_cast<int>(format.bits), static_cast<int>(format.rate));
+        reason.Format(CResString(floatTextId), static_cast<int>(format.bits), static_cast<int>(format.rate));
     return reason;
 }
 
@@ -199,15 +198,14 @@ int ParseMpegAudioFile(LPCTSTR path, CAudioFileFacts& facts)
     return 0;
 }
 
-CString OtherMpegAudioReason(LPCTSTR path)
+CString OtherMpegAudioReason(LPCTSTR path, UINT textId)
 {
-    constexpr UINT kOtherMpegAudioText = 719;
     CMpgAudioDecoder header;
     if (!path || !header.ReadFileHeader(path) || header.m_version == CMpgAudioDecoder::kMpeg1 || header.m_layer < 1 ||
         header.m_layer > 3 || header.m_rate <= 0)
         return CString();
     CString reason;
-    reason.Format(CResString(kOtherMpegAudioText), header.m_rate);
+    reason.Format(CResString(textId), header.m_rate);
     return reason;
 }
 

@@ -26,13 +26,16 @@ int ParseMpegAudioFile(LPCTSTR path, CAudioFileFacts& facts);
 
 /// Why a file cannot be used that the MPEG audio parser refuses as of the wrong type
 /// because it holds MPEG-2 or MPEG-2.5 audio (half or a quarter of the MPEG-1 rates),
-/// naming its rate; empty for every other file.
-CString OtherMpegAudioReason(LPCTSTR path);
+/// naming its rate; empty for every other file. The text (by id) takes the rate (%d);
+/// the default says what a disc takes, a caller that takes other audio says its own.
+CString OtherMpegAudioReason(LPCTSTR path, UINT textId = 719);
 
 /// Why a file cannot go on a DVD that the WAVE parser refuses as of the wrong type
 /// because its sound is linear PCM of a sample size the disc does not take (8 or 32
 /// bits) or floating point, naming that and its rate; empty for every other file.
-CString OtherWaveReason(LPCTSTR path);
+/// The texts (by id, for PCM and for floating point) take the bits and the rate
+/// (%d, %d); the defaults say what a disc takes.
+CString OtherWaveReason(LPCTSTR path, UINT pcmTextId = 715, UINT floatTextId = 797);
 
 class CAsset;
 /// Why a file taken as sound gives none, by what its asset is: a picture, a

@@ -5,7 +5,9 @@
 # for MPEG audio and for PCM (a WAVE file). An existing output whose
 # replacing the user confirmed stays byte for byte as it was, and a new name
 # gets no file at all; no working file is left beside either. A whole
-# conversion still gives its file, as long as its input.
+# conversion still gives its file, as long as its input. First, an 8-bit
+# WAVE file chosen as the input is refused with what it holds and what the
+# page takes.
 # Usage: cancelled_conversions.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -95,7 +97,22 @@ mkdir -p "$outputs"
 start
 close_tip
 
-n=0
+n=1
+step "$n" "8-bit input refused"
+ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 1 \
+  -c:a pcm_u8 "$media/eight.wav" || fail "ffmpeg could not make the 8-bit input"
+focus_main
+open_conversion_tool
+xdotool mousemove $((DX + tab_x)) $((DY + tab_y)) click 1
+sleep 0.5
+click_popup $((DX + browse_x)) $((DY + browse_y))
+file_dialog "^Open$" "$media/eight.wav"
+box=$(wait_window "^Error$") || fail "the 8-bit WAVE file was taken without a word"
+expect_box "$box" "the 8-bit file's refusal" "holds 8-bit linear pcm at 48000 hz" "only of 16, 20 or 24 bits"
+give_keyboard "$tool" 20 20
+xdotool key Escape
+wait_gone "^Stream conversion$" || fail "Escape left the tool open"
+
 for kind in mpa wav; do
   case $kind in mpa) down=0 ;; *) down=1 ;; esac
   for way in button alt-F4; do

@@ -1227,6 +1227,15 @@ expect_message() {
   what=$1
   shift
   box=$(wait_message) || fail "$what: no message"
+  expect_box "$box" "$what" "$@"
+}
+
+# As expect_message, for the box $1 already found (one over another window
+# than the main one: a dialog's own message); $2 is what is checked.
+expect_box() {
+  box=$1
+  what=$2
+  shift 2
   message_text "$box"
   # Compared without spaces: the reading puts spaces into paths ("first. mpg", "tmp. p6x").
   packed=$(echo "$said" | tr -d ' ')

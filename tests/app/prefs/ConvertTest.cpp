@@ -286,6 +286,50 @@ TEST_F(ConvertTest, AudioBecomesDvdAudioAndAnInputThatNoLongerLoadsFails)
     EXPECT_LT(samples, 48000 + 2 * 1152);
 }
 
+// Sound the DVD audio page does not take is refused with what the file holds
+// and what the page takes: WAVE files of 8-bit and floating-point samples and
+// MPEG-2 audio load as no audio at all, yet they are sound. A file that is no
+// sound keeps the general reason. The input stays empty each time.
+TEST_F(ConvertTest, SoundThePageDoesNotTakeIsNamed)
+{
+    struct Row {
+        const char* name;
+        const char* file;
+        const char* ffmpeg; // empty: the file is written as text
+        std::string said;
+    };
+    const std::string takes = "this page converts linear PCM only of 16, 20 or 24 bits, and MPEG-1 audio of layers "
+                              "I and II.";
+    const Row rows[] = {
+        {"8-bit PCM", "eight.wav", "-ac 1 -c:a pcm_u8", "This file holds 8-bit linear PCM at 48000 Hz; " + takes},
+        {"floating point", "float.wav", "-ac 2 -c:a pcm_f32le",
+         "This file holds 32-bit floating-point sound at 48000 Hz; " + takes},
+        {"MPEG-2 audio", "half.mp2", "-ar 24000 -c:a mp2 -f mp2",
+         "This file holds MPEG-2 audio at 24000 Hz; this page converts MPEG audio only as MPEG-1 of layers I and II, "
+         "and linear PCM of 16, 20 or 24 bits."},
+        {"no sound", "words.wav", "", "This file holds no MPEG audio or PCM that can be converted."},
+    };
+    for (const Row& row : rows) {
+        if (*row.ffmpeg)
+            ASSERT_TRUE(Ffmpeg(std::string("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 ") + row.ffmpeg,
+                               row.file))
+                << row.name;
+        else
+            WriteAll(Path(row.file), QByteArray("RIFF and some words, no sound"));
+    }
+    RunTool(2, [&](CDlgConvert& dialog) {
+        CConvertPageAudio& page = dialog.GetAudioPage();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+            page.ChooseInput(Text(Path(row.file)));
+            EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.ToUtf8(), row.said);
+            EXPECT_TRUE(page.GetInput().GetText().IsEmpty());
+        }
+        Press(dialog, IDCANCEL);
+    });
+}
+
 TEST_F(ConvertTest, AFileWithoutStreamsIsRefused)
 {
     WriteAll(Path("junk.mpg"), QByteArray("not a program stream at all"));
