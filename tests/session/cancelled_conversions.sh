@@ -171,6 +171,13 @@ for kind in mpa wav; do
   file=$outputs/whole.$kind
   set_up_conversion "$media/short.mp2" "$down" "$file"
   press_convert
+  # The bar says done once the job has renamed its working file over the
+  # output; on a loaded machine the conversion alone can outlast the bar's
+  # reading, so its end is waited for first (up to 3 minutes).
+  for i in $(seq 1800); do
+    [ -e "$file" ] && [ ! -e "$file.part" ] && break
+    sleep 0.1
+  done
   wait_bar done "the bar after a whole conversion"
   shot
   length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file") || fail "$case_what: no file, or not one ffprobe reads"
