@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kIndexMagic[8] = {'T', 'Q', 'M', 'P', 'G', 'V', 'N', 'F'};
 constexpr char kImageMagic[8] = {'T', 'Q', 'M', 'P', 'G', 'R', 'E', 'C'};
-constexpr uint32_t kVersion = 4;
+constexpr uint32_t kVersion = 5;
 // Versions 1 to 3 did not look for a change of the picture's format part way
 // through an MPEG video: theirs are taken only for a file without a sequence
 // header (no MPEG video). Versions 1 and 2 counted a picture a seek could not find again as damaged
@@ -24,8 +24,11 @@ constexpr uint32_t kVersion = 4;
 // whose start code began in the packet before the one sought), so a whole
 // file could read as cut off; and with B pictures they could count fewer
 // damaged pictures than cutting the stream leaves out. Their files are taken
-// only where they count no damage.
+// only where they count no damage. Version 4 judged a video whose format changes by all of its
+// pictures (its groups of pictures and its playback rate), where now only those before the change
+// count: its files are taken only for a video whose format does not change.
 constexpr uint32_t kFirstVersion = 1;
+constexpr uint32_t kWholeFileVersion = 4;
 constexpr std::size_t kImageMagicAt = 20;
 constexpr std::size_t kImageVersionAt = 28;
 constexpr std::size_t kIndexPictureCountAt = 20;
@@ -113,6 +116,7 @@ constexpr double kVariableRateMarkerRate = 0x3FFFF * 400.0;
 bool ReadableVersion(uint32_t version, const MpegStreamInfo& info) {
     if (info.mpeg2 == 0 && info.bitRate == kVariableRateMarkerRate) return false;
     if (version == kVersion) return true;
+    if (version == kWholeFileVersion) return info.formatChangeAt == 0;
     return version >= kFirstVersion && version < kVersion && info.hasSequenceHeader == 0 &&
            (version >= 3 || info.damagedPictures == 0);
 }

@@ -84,7 +84,10 @@ struct MpegStreamInfo {
     int32_t hasAudio = 0;          ///< at least one audio stream was seen
     int32_t hasSequenceHeader = 0;
     int32_t hasGopHeader = 0;
-    int32_t longestGop = 0;        ///< pictures from one GOP header (else key picture) to the next
+    /// Pictures from one GOP header (else key picture) to the next. This, whether GOP headers
+    /// are there and the playback rate are those of the pictures before a change of format
+    /// (formatChangeAt below) where there is one: the part of the file that is used.
+    int32_t longestGop = 0;
     int32_t aspectCode = 0;        ///< sequence header code: 1 square, 2 4:3, 3 16:9, 4 2.21:1
     int32_t vbvSize = 0;           ///< VBV buffer size in units of 16384 bits
     /// 0 MPEG-1/2 video in an MPEG stream, 2 MPEG video in another container,

@@ -91,6 +91,11 @@ struct ScanState {
     int64_t videoBytes = 0;             // of every video packet taken, for a rate the header does not give
     int changeAt = -1;                  // decode index of the first picture after a sequence header of another format
     MpegSequenceHeader changed;         // that header
+    // The figures of the pictures before that change, the part of the file that is used: its
+    // groups of pictures and fields are what the file is judged and timed by.
+    int usedLongestGopByHeader = 0, usedLongestGopByKey = 0;
+    bool usedSawGop = false;
+    int64_t usedFields = 0;
 };
 
 // Whether a sequence header gives the pictures after it another format than the first one:
@@ -154,6 +159,11 @@ int TakePacket(MpegInputEngine& engine, const MpegStreamRecord& record, ScanStat
         } else if (headers.hasSequence && scan.changeAt < 0 && FormatChanges(scan.sequence, headers.sequence)) {
             scan.changeAt = static_cast<int>(pictures.size());
             scan.changed = headers.sequence;
+            // The run under way when the new format begins is the first format's last.
+            scan.usedLongestGopByHeader = std::max(scan.longestGopByHeader, scan.gopRun);
+            scan.usedLongestGopByKey = std::max(scan.longestGopByKey, scan.keyRun);
+            scan.usedSawGop = scan.sawGop;
+            scan.usedFields = scan.fields;
         }
         if (!headers.hasPicture) return MPEGIN_OK;  // the tail of a picture cut off at the start
         CountSamePosition(scan, packet.position);
@@ -435,9 +445,17 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
 
     const int count = static_cast<int>(pictures.size());
     record.hasVideo = count > 0 ? 1 : 0;
-    record.longestGop = scan.sawGop ? std::max(scan.longestGopByHeader, scan.gopRun)
-                                    : std::max(scan.longestGopByKey, scan.keyRun);
-    record.hasGopHeader = scan.sawGop ? 1 : 0;
+    // Where the picture's format changes part way, only the pictures before the change are
+    // used (two videos joined end to end): groups of pictures legal in the second video's
+    // system, or repeated fields of its pulldown, say nothing about the video the disc gets.
+    // A quick open that meets the change judges the same part the whole index does.
+    const bool changes = scan.changeAt > 0 && scan.changeAt < count;
+    if (changes)
+        record.longestGop = scan.usedSawGop ? scan.usedLongestGopByHeader : scan.usedLongestGopByKey;
+    else
+        record.longestGop = scan.sawGop ? std::max(scan.longestGopByHeader, scan.gopRun)
+                                        : std::max(scan.longestGopByKey, scan.keyRun);
+    record.hasGopHeader = (changes ? scan.usedSawGop : scan.sawGop) ? 1 : 0;
     if (scan.sawSequence) {
         const MpegSequenceHeader& s = scan.sequence;
         record.bitRate = SequenceBitRate(scan);
@@ -452,7 +470,9 @@ int MpegInputEngine::Scan(MpegStreamRecord& record) {
     if (record.bitRate <= 0.0)
         record.bitRate = static_cast<double>(par->bit_rate > 0 ? par->bit_rate : format->bit_rate);
     record.playbackFrameRate = record.frameRate;
-    if (mpegVideo && scan.fields > 0 && count > 0)
+    if (mpegVideo && changes && scan.usedFields > 0)
+        record.playbackFrameRate = record.frameRate * 2.0 * scan.changeAt / static_cast<double>(scan.usedFields);
+    else if (mpegVideo && scan.fields > 0 && count > 0)
         record.playbackFrameRate = record.frameRate * 2.0 * count / static_cast<double>(scan.fields);
 
     // Display order. MPEG B pictures show at once; every other picture shows

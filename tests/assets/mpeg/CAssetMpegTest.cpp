@@ -495,3 +495,81 @@ TEST_F(CAssetMpegTest, ZippedVideoKeepsItsSideFilesAndRetiredNamesAreSkipped)
 }
 
 } // namespace
+
+// A PAL video with an NTSC one joined on, whose groups of pictures are 18 long (legal
+// for NTSC, too long for PAL): only the PAL part is used, and it is what the video is
+// judged by, the same each way the program reads it: a first look, a fresh index, the
+// side files that index left, and side files of the version before (which judged the
+// whole file and are read again).
+TEST_F(CAssetMpegTest, AVideoWhosePictureChangesIsJudgedByItsUsedPartEachWayItIsRead)
+{
+    const std::string pal = "-f lavfi -i testsrc=size=720x576:rate=25 -frames:v 50 -aspect 4:3 -c:v mpeg2video "
+                            "-b:v 4M -maxrate 9M -bufsize 1835k -g 12 -bf 2 -an -f vob";
+    const std::string ntsc = "-f lavfi -i smptebars=size=720x480:rate=30000/1001 -frames:v 60 -aspect 4:3 "
+                             "-c:v mpeg2video -b:v 4M -maxrate 9M -bufsize 1835k -g 18 -bf 2 -an -f vob";
+    ASSERT_TRUE(std::system(("ffmpeg -hide_banner -loglevel error -y " + pal + " '" + Media("pal.mpg") + "'").c_str()) == 0);
+    ASSERT_TRUE(std::system(("ffmpeg -hide_banner -loglevel error -y " + ntsc + " '" + Media("ntsc.mpg") + "'").c_str()) == 0);
+    WriteText(Media("joined.mpg"), ReadText(Media("pal.mpg")) + ReadText(Media("ntsc.mpg")));
+
+    const auto expectUsedPartJudged = [&](CMpegVideo& video) {
+        int code = -1;
+        EXPECT_EQ(0, video.CheckCompliance(code)) << "judged by the NTSC part's groups of pictures";
+        EXPECT_EQ(0, code);
+        EXPECT_DOUBLE_EQ(25.0, video.GetPlaybackFrameRate(code));
+    };
+    CMpegVideo* first = Video(*manager, "joined.mpg");
+    ASSERT_NE(nullptr, first);
+    {
+        SCOPED_TRACE("a first look");
+        expectUsedPartJudged(*first);
+    }
+    ASSERT_EQ(0, first->SetIndexRequested(true));
+    ASSERT_EQ(1, runner.runs);
+    int whole = 0;
+    CString seconds;
+    ASSERT_TRUE(first->GetWholePart(whole, seconds)) << "the picture's format changes part way";
+    EXPECT_EQ(50, whole);
+    EXPECT_EQ(CString(u"2.00"), seconds);
+    {
+        SCOPED_TRACE("a fresh index");
+        expectUsedPartJudged(*first);
+    }
+
+    auto second = std::make_unique<CAssetManager>();
+    second->Purge(true, true);
+    CMpegVideo* again = Video(*second, "joined.mpg");
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(1, runner.runs) << "read from the side files";
+    {
+        SCOPED_TRACE("the side files");
+        expectUsedPartJudged(*again);
+    }
+    second.reset();
+
+    // The version before wrote 4 at byte 8 of the index and 28 of the record image,
+    // and the whole file's longest group (at 92 and 364).
+    CString cache;
+    ASSERT_TRUE(CGlobal::Instance().GetFolder(CGlobal::FOLDER_CACHE, cache));
+    for (const auto& entry : fs::directory_iterator(cache.ToUtf8())) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".vnf" && ext != ".inf")
+            continue;
+        std::string bytes = ReadText(entry.path().string());
+        const std::size_t version = ext == ".vnf" ? 8 : 28;
+        const std::size_t gop = ext == ".vnf" ? 92 : 364;
+        ASSERT_GT(bytes.size(), gop + 4);
+        bytes[version] = 4;
+        bytes[gop] = 18;
+        WriteText(entry.path().string(), bytes);
+    }
+    auto third = std::make_unique<CAssetManager>();
+    third->Purge(true, true);
+    CMpegVideo* older = Video(*third, "joined.mpg");
+    ASSERT_NE(nullptr, older);
+    ASSERT_EQ(0, older->SetIndexRequested(true));
+    EXPECT_EQ(2, runner.runs) << "indexed again";
+    {
+        SCOPED_TRACE("side files of the version before");
+        expectUsedPartJudged(*older);
+    }
+}

@@ -519,8 +519,12 @@ TEST(MpegInputTest, AChangeOfThePicturesFormatIsFoundWhereItBegins) {
     const std::string wide = pal("change-wide.mpg", "720x576", "25", "16:9");
     const std::string half = pal("change-half.mpg", "352x576", "25", "4:3");
     const std::string ntsc = pal("change-ntsc.mpg", "720x480", "30000/1001", "4:3");
+    // Groups of 18 pictures, legal for NTSC only.
+    const std::string longGroups = mpegtest::MakeMedia(
+        "change-ntsc-18.mpg", "-f lavfi -i \"smptebars=s=720x480:r=30000/1001\" -frames:v 60 -c:v mpeg2video -g 18 "
+                              "-bf 2 -b:v 5M -maxrate 9.8M -bufsize 1835008 -aspect 4:3 -f dvd");
     ASSERT_FALSE(first.empty());
-    ASSERT_FALSE(wide.empty() || half.empty() || ntsc.empty());
+    ASSERT_FALSE(wide.empty() || half.empty() || ntsc.empty() || longGroups.empty());
     const std::vector<uint8_t> whole = ReadBytes(first);
     const std::vector<uint8_t> cutFirst(whole.begin(), whole.begin() + static_cast<long>(whole.size() * 6 / 10));
     struct Row {
@@ -534,6 +538,7 @@ TEST(MpegInputTest, AChangeOfThePicturesFormatIsFoundWhereItBegins) {
         {"4:3 then 16:9", whole, wide, 720, 576, 3, 25.0, 50},
         {"720x576 then 352x576", whole, half, 352, 576, 2, 25.0, 50},
         {"PAL then NTSC", whole, ntsc, 720, 480, 2, 30000.0 / 1001, 50},
+        {"PAL then NTSC of 18-picture groups", whole, longGroups, 720, 480, 2, 30000.0 / 1001, 50},
         {"cut inside a picture, then 16:9", cutFirst, wide, 720, 576, 3, 25.0, -1},
     };
     for (const Row& row : rows) {
@@ -562,6 +567,9 @@ TEST(MpegInputTest, AChangeOfThePicturesFormatIsFoundWhereItBegins) {
         EXPECT_EQ(record->changedHeight, row.height);
         EXPECT_EQ(record->changedAspectCode, row.aspect);
         EXPECT_NEAR(record->changedFrameRate, row.rate, 1e-9);
+        // Judged by the part used: the first video's groups of 12 pictures, at its rate.
+        EXPECT_EQ(record->longestGop, 12);
+        EXPECT_EQ(record->playbackFrameRate, 25.0);
 
         // The index and the record image keep it.
         const std::string vnf = TempPath("joined.vnf");
@@ -577,13 +585,21 @@ TEST(MpegInputTest, AChangeOfThePicturesFormatIsFoundWhereItBegins) {
                                            static_cast<const MpegStreamInfo*>(&read)})
             EXPECT_EQ(std::memcmp(kept, static_cast<const MpegStreamInfo*>(record.get()), sizeof read), 0);
 
-        // A side file of the version before could hold no change.
-        std::vector<uint8_t> older = ReadBytes(vnf);
-        older[8] = 3;
-        WriteBytes(vnf, older);
-        RecordPtr stale = NewRecord();
-        stale->fileName = path;
-        EXPECT_EQ(MpegInLoadIndex(stale.get(), 0, vnf.c_str(), 1), MPEGIN_BAD_INDEX);
+        // Side files of the versions before could hold no change (3), or judged
+        // the whole file (4): neither is taken, so the file is indexed again.
+        const std::vector<uint8_t> current = ReadBytes(vnf);
+        for (const uint8_t version : {3, 4}) {
+            SCOPED_TRACE("side files of version " + std::to_string(version));
+            std::vector<uint8_t> older = current;
+            older[8] = version;
+            WriteBytes(vnf, older);
+            RecordPtr stale = NewRecord();
+            stale->fileName = path;
+            EXPECT_EQ(MpegInLoadIndex(stale.get(), 0, vnf.c_str(), 1), MPEGIN_BAD_INDEX);
+            std::vector<uint8_t> olderImage = image;
+            olderImage[28] = version;
+            EXPECT_FALSE(MpegInReadRecordImage(olderImage.data(), olderImage.size(), &read));
+        }
     }
     // One video alone changes nothing.
     RecordPtr alone = NewRecord();
