@@ -3,6 +3,8 @@
 #include "create/CD3DImageTexture.h"
 #include "create/CD3DMediaObjTexture.h"
 
+#include "assets/mpeg/CAssetMpeg.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -76,6 +78,18 @@ int MakeLayerSource(IDirect3DDevice8* device, CLayeredImage* layered, LPCTSTR la
         return r;
     out = source.release();
     return 0;
+}
+
+int UsedFrameCount(CMpegVideo& video)
+{
+    if (!video.IsIndexRequested() && video.SetIndexRequested(true) != 0)
+        return -1;
+    int whole = 0;
+    CString seconds;
+    if (video.GetWholePart(whole, seconds))
+        return whole;
+    int code = 0;
+    return video.GetFrameCount(code);
 }
 
 int MakeVideoSource(IDirect3DDevice8* device, CD3DClock* clock, CMpegVideo* video, int start, int end,

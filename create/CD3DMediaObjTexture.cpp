@@ -3,6 +3,7 @@
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/text/DvdErr.h"
 #include "create/CD3DClock.h"
+#include "create/CD3DDrawHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,15 +80,19 @@ int CD3DMediaObjTexture::Load(CMpegVideo* video, int start, int end, int loopOff
 void CD3DMediaObjTexture::SetRange(int start, int end, int loopOffset, double duration_s)
 {
     CSingleLock lock(&m_rangeLock, TRUE);
+    // Only the used part of the video plays (a range stored before the rest was known to be
+    // unused, or given as the whole file, included): past its end the range loops over what
+    // is used, and a start past it holds the last used picture, as at the end of a file.
+    const int used = m_pVideo ? d3ddraw::UsedFrameCount(*m_pVideo) : -1;
     m_start = start >= 1 ? start : 0;
-    if (end > 0) {
-        m_length = end - m_start;
-    } else {
-        int code = 0;
-        if (m_pVideo && !m_pVideo->IsIndexRequested())
-            m_pVideo->SetIndexRequested(true);
-        m_length = m_pVideo ? m_pVideo->GetFrameCount(code) - m_start : 1;
-    }
+    // A range over a duration plays at the speed the whole range asks, cut or not.
+    const int asked = end > 0 ? end - m_start : 0;
+    if (used > 0)
+        m_start = std::min(m_start, used - 1);
+    if (end > 0)
+        m_length = (used > 0 ? std::min(end, used) : end) - m_start;
+    else
+        m_length = m_pVideo ? used - m_start : 1;
     m_loopOffset = loopOffset >= 1 ? loopOffset : 0;
     m_rate = 0.0;
     if (!m_pClock)
@@ -101,7 +106,7 @@ void CD3DMediaObjTexture::SetRange(int start, int end, int loopOffset, double du
         int code = 0;
         m_rate = m_pVideo ? m_pVideo->GetPlaybackFrameRate(code) / fps : 0.0;
     } else if (fps * duration_s > 0) {
-        m_rate = m_length / (fps * duration_s);
+        m_rate = (asked > 0 ? asked : m_length) / (fps * duration_s);
     }
     if (!std::isfinite(m_rate) || m_rate < 0)
         m_rate = 0.0;

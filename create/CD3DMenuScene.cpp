@@ -4,6 +4,7 @@
 #include "assets/loaders/CAssetLayered.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/text/DvdErr.h"
+#include "create/CD3DDrawHelpers.h"
 #include "create/CD3DHighlightQuad.h"
 #include "create/CD3DItemDrawable.h"
 #include "model/menus/CDvdMenu.h"
@@ -162,10 +163,11 @@ int CD3DMenuScene::SetItemMedia(CD3DItemDrawable* item, int layer, CVisualSource
                 return r;
         }
         int code = 0;
-        const int frames = video->GetFrameCount(code);
+        video->GetFrameCount(code);
         if (code)
             return code;
-        // A poster frame outside the video, below or beyond, shows frame 0.
+        const int frames = d3ddraw::UsedFrameCount(*video);
+        // A poster frame outside the video's used part, below or beyond, shows frame 0.
         int poster = motion->m_nPosterFrame;
         if (poster < 0 || poster >= frames)
             poster = 0;

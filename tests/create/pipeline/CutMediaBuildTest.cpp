@@ -9,6 +9,11 @@
 #include "assets/core/CAsset.h"
 #include "assets/core/CAssetKinds.h"
 #include "assets/mpeg/CAssetMpeg.h"
+#include "model/menus/CDvdMenu.h"
+#include "model/menus/CDvdMenuBackgnd.h"
+#include "model/menus/CMenuVisual.h"
+#include "model/menus/CPart.h"
+#include "model/menus/CVisualSource.h"
 #include "model/tracks/CDvdTrack.h"
 
 #include <algorithm>
@@ -342,5 +347,70 @@ TEST_F(CutMediaBuildTest, AVideoWhosePictureChangesGivesATitleOfThePartBeforeThe
         if (row.sound) {
             EXPECT_EQ(CountFrames(TitleVob(), "a"), CountFrames(Media(row.original), "a"));
         }
+    }
+}
+
+// A motion menu whose background is two videos joined end to end, a red 4:3
+// one and a blue 16:9 one: the program says only the red one is used, and the
+// built menu, three times as long as it, shows red throughout (the used part
+// loops) and no picture of the blue one, whether the background's range is
+// left to the file or stored as the whole file's pictures (an older project).
+TEST_F(CutMediaBuildTest, AMotionMenuOnAJoinedVideoShowsOnlyItsUsedPart)
+{
+    const auto make = [&](const std::string& name, const std::string& colour, const std::string& aspect) {
+        return Ffmpeg("-f lavfi -i color=c=" + colour + ":s=720x576:r=25 -frames:v 25 -aspect " + aspect +
+                      " -c:v mpeg2video -b:v 2M -g 12 -bf 2 -an -f vob " + Media(name));
+    };
+    ASSERT_TRUE(make("red.mpg", "red", "4:3"));
+    ASSERT_TRUE(make("blue.mpg", "blue", "16:9"));
+    Bytes joined = ReadFile(Media("red.mpg"));
+    const Bytes blue = ReadFile(Media("blue.mpg"));
+    joined.insert(joined.end(), blue.begin(), blue.end());
+    WriteFile(Media("joined.mpg"), joined);
+    CDvdTrack* track = OnlyTrack("red.mpg", false);
+    ASSERT_NE(track, nullptr);
+
+    const struct {
+        const char* name;
+        LONG storedEnd; // the background's end frame; 0: the end of the file
+    } rows[] = {
+        {"the range left to the file", 0},
+        {"the range stored as all 50 pictures", 50},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        while (m_project.GetMenuCount() > 0)
+            m_project.DeleteMenu(m_project.GetMenuAt(0));
+        CDvdMenu* menu = m_project.AddMenu(-1, nullptr);
+        menu->SetPAL(TRUE);
+        CMenuVisual* visual = menu->GetBackground()->GetVisual();
+        ASSERT_EQ(visual->SetSource(Token("joined.mpg")), 0);
+        auto* motion = dynamic_cast<CVisualMotion*>(visual->GetSource());
+        ASSERT_NE(motion, nullptr);
+        motion->m_nEndFrame = row.storedEnd;
+        menu->GetBackground()->OnPartChanged(CPart::kPartVisual);
+        menu->SetDuration(3.0);
+        ASSERT_FALSE(menu->IsStill());
+        auto* video = dynamic_cast<CMpegVideo*>(motion->GetInterface());
+        ASSERT_NE(video, nullptr);
+        const std::string said = S(video->DescribeUsedPart(u"joined.mpg"));
+        EXPECT_NE(said.find("Only its first 25 frames"), std::string::npos) << said;
+
+        ASSERT_EQ(BuildOneTrack(), "");
+        // The middle of every picture of the menu, averaged to one pixel.
+        const fs::path pixels = m_root / "menu.rgb";
+        ASSERT_TRUE(Ffmpeg("-i '" + (OutputFolder() / "VIDEO_TS" / "VIDEO_TS.VOB").string() +
+                           "' -map 0:v:0 -vf crop=64:64,scale=1:1:flags=area,format=rgb24 -f rawvideo '" +
+                           pixels.string() + "'"));
+        const Bytes rgb = ReadFile(pixels.string());
+        ASSERT_GE(rgb.size(), 3u * 70) << "the menu plays three seconds";
+        int red = 0;
+        int bluePictures = 0;
+        for (std::size_t at = 0; at + 3 <= rgb.size(); at += 3) {
+            red += rgb[at] > 160 && rgb[at + 2] < 90 ? 1 : 0;
+            bluePictures += rgb[at + 2] > 160 && rgb[at] < 90 ? 1 : 0;
+        }
+        EXPECT_EQ(bluePictures, 0) << "pictures of the unused 16:9 part in the menu";
+        EXPECT_EQ(red * 3, static_cast<int>(rgb.size())) << "every picture shows the used part";
     }
 }
