@@ -150,10 +150,13 @@ int CD3DRenderToBuffer::GetFrameCount()
 
 int CD3DRenderToBuffer::ReadFrame(std::uint8_t* buffer, int width, int height, int stride, int x, int y)
 {
+    m_failure = 0;
     if (!m_pending) {
         const int stepped = m_clock.Step();
+        if (stepped == END_OF_STREAM)
+            return kEndOfFrames;
         if (stepped != 0)
-            return stepped == END_OF_STREAM ? kEndOfFrames : kFrameFailed;
+            return Failed(stepped);
         m_pending = 1;
     }
     if (m_projWidth > 0 && m_projHeight > 0 && m_pDevice) {
@@ -161,15 +164,18 @@ int CD3DRenderToBuffer::ReadFrame(std::uint8_t* buffer, int width, int height, i
         D3DXMatrixOrthoLH(&projection, static_cast<float>(m_projWidth), static_cast<float>(m_projHeight), 0, 1);
         m_pDevice->SetTransform(D3DTS_PROJECTION, &projection);
     }
-    if (m_view.Render(FALSE, m_clearColour) != 0 || !m_pSurface) {
-        Trace(188, 0, u"Could not lock D3D Surface");
-        return kFrameFailed;
+    if (!m_pSurface)
+        return Failed(D3D_RENDER_FAIL);
+    if (const int rendered = m_view.Render(FALSE, m_clearColour); rendered != 0) {
+        // A scene that could not draw (a texture, a picture): its own code.
+        Trace(188, E_FAIL, u"Could not render the frame");
+        return Failed(rendered);
     }
     D3DLOCKED_RECT locked;
     const HRESULT hr = m_pSurface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
     if (FAILED(hr)) {
         Trace(188, hr, u"Could not lock D3D Surface");
-        return kFrameFailed;
+        return Failed(D3D_CANNOT_GET_LOCK);
     }
     // Offsets at or beyond the frame or the buffer copy nothing.
     std::uint8_t* dst = buffer;
@@ -199,15 +205,22 @@ int CD3DRenderToBuffer::ReadFrame(std::uint8_t* buffer, int width, int height, i
         }
     }
     if (FAILED(m_pSurface->UnlockRect()))
-        return kFrameFailed;
+        return Failed(D3D_CANNOT_UNLOCK);
     m_pending = 0;
     return 0;
 }
 
 int CD3DRenderToBuffer::Seek(int frame)
 {
-    if (m_clock.Seek(frame, TRUE) != 0)
-        return kFrameFailed;
+    m_failure = 0;
+    if (const int sought = m_clock.Seek(frame, TRUE); sought != 0)
+        return Failed(sought);
     m_pending = 1;
     return 0;
+}
+
+int CD3DRenderToBuffer::Failed(int code)
+{
+    m_failure = code;
+    return kFrameFailed;
 }

@@ -18,7 +18,10 @@
 // Results of Open: 0, 800 D3D_INIT_ERR, 801 D3D_CANNOT_CREATE_DEVICE, 808
 // D3D_CANNOT_CREATE_SURFACE, 809 D3D_CANNOT_SET_RENDERTARGET. Frames: 0,
 // -112 after the last frame, -110 for any other failure (the frame stays
-// pending and is rendered again by the next read).
+// pending and is rendered again by the next read), whose own code
+// GetLastFailure gives: a scene's drawing code (805 for a texture that
+// cannot be made...), 802 without a surface, 813 or 814 for the surface's
+// lock, or the clock's code.
 
 #include "create/CD3DClock.h"
 #include "create/CD3DView.h"
@@ -49,6 +52,9 @@ public:
     /// buffer instead.
     int ReadFrame(std::uint8_t* buffer, int width, int height, int stride, int x, int y) override;
     int Seek(int frame) override;
+    /// The code of the last ReadFrame or Seek that answered -110; 0 after one
+    /// that did not.
+    int GetLastFailure() const { return m_failure; }
 
     CD3DFrameClock& GetClock() { return m_clock; }
     CD3DView& GetView() { return m_view; }
@@ -59,6 +65,8 @@ public:
 
 private:
     int CreateSurface(int width, int height);
+    /// Keeps code as the last failure; answers kFrameFailed.
+    int Failed(int code);
 
     IDirect3D8* m_pD3D = nullptr;
     IDirect3DDevice8* m_pDevice = nullptr;
@@ -71,4 +79,5 @@ private:
     CD3DView m_view;
     CD3DFrameClock m_clock;
     int m_pending = 0;
+    int m_failure = 0;
 };

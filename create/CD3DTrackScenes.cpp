@@ -4,7 +4,6 @@
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAssetImage.h"
 #include "assets/mpeg/CAssetMpeg.h"
-#include "core/state/CGlobal.h"
 #include "core/text/DvdErr.h"
 #include "create/CD3DClock.h"
 #include "create/CD3DItemDrawable.h"
@@ -14,20 +13,11 @@
 #include "model/menus/CDvdText.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackSubpic.h"
+#include "model/tracks/SubtitleFit.h"
 #include "platform/mfc/CObList.h"
 
 #include <cstdint>
 #include <memory>
-
-SIZE TrackDisplaySize(const CDvdTrack* track)
-{
-    CMpegVideo* video = track ? track->GetVideoInfo() : nullptr;
-    const bool pal = video ? video->IsPal() : CDvdTrack::GetIsPalSetting() != 0;
-    const bool wide = video ? video->IsWide() : false;
-    if (pal)
-        return wide ? SIZE{1024, 576} : SIZE{768, 576};
-    return wide ? SIZE{854, 480} : SIZE{720, 540};
-}
 
 namespace {
 
@@ -63,9 +53,7 @@ void CD3DSubtitleDrawable::SetFrameRect(const RECT& frame)
 {
     CSingleLock lock(&m_lock, TRUE);
     m_frame = frame;
-    const long long percent = CGlobal::Instance().GetSettingInt(CGlobal::SETTING_TVSAFE);
-    auto scale = [percent](LONG v) { return static_cast<LONG>(v * percent / 100); };
-    m_safe = RECT{scale(frame.left), scale(frame.top), scale(frame.right), scale(frame.bottom)};
+    m_safe = TvSafeRect(frame);
 }
 
 int CD3DSubtitleDrawable::SetSource(const CPtrList* list)
@@ -169,7 +157,10 @@ void CD3DSubtitleDrawable::EntryColour(CDvdTrackSubpic* subtitle, int entry, COL
 int CD3DSubtitleDrawable::ShowText(CDvdTrackSubpic* subtitle)
 {
     m_textQuad.SetText(nullptr, 255, 255, FALSE);
-    const CDvdText& text = subtitle->GetText();
+    // Long lines broken at blanks and cut to the safe area: the check before
+    // the build names every subtitle that does not show whole.
+    CDvdText text(subtitle->GetText());
+    text.SetText(FitSubtitleText(text, SIZE{m_safe.right - m_safe.left, m_safe.top - m_safe.bottom}).text);
     RECT r = text.CalcRect(nullptr, FALSE);
     const LONG w = r.right - r.left, h = r.bottom - r.top;
     const LONG left = (m_safe.left + m_safe.right) / 2 - w / 2;
@@ -190,10 +181,9 @@ int CD3DSubtitleDrawable::ShowText(CDvdTrackSubpic* subtitle)
     int bodyAlpha = 255, outlineAlpha = 255;
     EntryColour(subtitle, 3, body, bodyAlpha);
     EntryColour(subtitle, 1, outline, outlineAlpha);
-    CDvdText copy(text);
-    copy.SetColor(body);
-    copy.SetOutlineColor(outline);
-    if (int r2 = m_textQuad.SetText(&copy, bodyAlpha, outlineAlpha, FALSE))
+    text.SetColor(body);
+    text.SetOutlineColor(outline);
+    if (int r2 = m_textQuad.SetText(&text, bodyAlpha, outlineAlpha, FALSE))
         return r2;
     m_pActive = &m_textQuad;
     return 0;

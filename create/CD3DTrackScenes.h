@@ -1,7 +1,8 @@
 #pragma once
 // The scenes of a track. CD3DSubtitleScene shows the subtitle of one
 // subpicture stream that is current at the clock's frame: a text drawn
-// through the drawing layer or a picture, placed inside the TV-safe area.
+// through the drawing layer or a picture, placed inside the TV-safe area (a
+// text laid out by FitSubtitleText: long lines broken, cut to the area).
 // The build renders each subtitle this way off screen (direct colours: the
 // key colours as they are); the track preview shows them over the video in
 // the palette's colours. CD3DVideoScene shows the track's video full frame.
@@ -18,6 +19,7 @@
 #include "create/CD3DHighlightQuad.h"
 #include "create/CD3DQuad.h"
 #include "create/CD3DView.h"
+#include "model/tracks/SubtitleFit.h"
 
 #include <vector>
 
@@ -26,9 +28,6 @@ class CD3DItemDrawable;
 class CDvdTrack;
 class CDvdTrackSubpic;
 class CPtrList;
-
-/// The display size of a track's video (the "IsPAL" setting and 4:3 without one).
-SIZE TrackDisplaySize(const CDvdTrack* track);
 
 class CD3DSubtitleDrawable : public CD3DDrawable {
 public:

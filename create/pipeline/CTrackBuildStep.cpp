@@ -27,6 +27,9 @@ constexpr int kEmptyPath = 101;
 constexpr int kNoSuchFile = 214;
 // "Subtitles": the track editor's subtitle rows read "Subtitles 1" on.
 constexpr UINT kSubtitlesRowText = 199;
+// A subtitle left out because it could not be drawn: the track, its stream
+// (from 1), its start in seconds and the drawing's code.
+constexpr UINT kSubtitleNotDrawnText = 803;
 
 CString FileName(const CString& path)
 {
@@ -252,7 +255,8 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
     const int rows = height - y0;
     const int stride = 720 * 4;
     std::vector<std::uint8_t> bitmap(static_cast<std::size_t>(stride) * rows);
-    int written = 0;
+    int done = 0; // subtitles written or left out, for the row's position
+    const auto advance = [&] { return !GetJob() || count <= 0 || SetPos(100 * ++done / count); };
     for (std::size_t i = 0; i < streams.size(); ++i) {
         CPtrList* list = track.GetSubpicList(streams[i]);
         const CString& file = files[i];
@@ -282,12 +286,24 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
                 if (r == 0)
                     r = renderer.ReadFrame(bitmap.data() + static_cast<std::size_t>(rows - 1) * stride, 720, rows,
                                            -stride, 0, y0);
-                if (r != 0) {
-                    CString text;
-                    text.Format(CResString(kCannotReadPictureText), 0);
-                    SetConcernedText(text);
-                    status = r == VARNEL_USER_INTERRUPT ? kUserInterrupted : kRenderFail;
+                if (r == VARNEL_USER_INTERRUPT) {
+                    status = kUserInterrupted;
                     break;
+                }
+                if (r != 0) {
+                    // One subtitle that cannot be drawn does not fail the
+                    // disc: it is left out and named with the drawing's code.
+                    const int code = r == CD3DRenderToBuffer::kFrameFailed && renderer.GetLastFailure() != 0
+                                         ? renderer.GetLastFailure()
+                                         : r;
+                    CString at;
+                    at.Format(u"%.2f", start / fps);
+                    LogText(1, kSubtitleNotDrawnText, track.GetName(), streams[i] + 1, at.GetString(), code);
+                    if (!advance()) {
+                        status = kUserInterrupted;
+                        break;
+                    }
+                    continue;
                 }
                 const CDvdColor& colour = subpic->GetColor();
                 std::unique_ptr<VarnelSubpicture> picture(VarnelSubpicture::Create(
@@ -309,8 +325,7 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
                     status = p == VARNEL_USER_INTERRUPT ? kUserInterrupted : kVarnelError;
                     break;
                 }
-                ++written;
-                if (GetJob() && count > 0 && !SetPos(100 * written / count)) {
+                if (!advance()) {
                     status = kUserInterrupted;
                     break;
                 }

@@ -9,11 +9,12 @@
 //
 // Codes: 105 stopped, 201 a subtitle file cannot be made, 600 a stream the
 // cache should name is missing, 601 the multiplexer or the subtitle writer
-// failed, 602 an audio stream of another format (before any work), 802 a
-// subtitle frame cannot be rendered; the asset manager's, the audio source's
-// and the converter's codes. Every failure's text names the track, and the
-// file with what became of it (missing, unreadable, the disk full) where a
-// file failed.
+// failed, 602 an audio stream of another format (before any work); the asset
+// manager's, the audio source's and the converter's codes. Every failure's
+// text names the track, and the file with what became of it (missing,
+// unreadable, the disk full) where a file failed. A subtitle that cannot be
+// drawn fails nothing: it is left out and its row names it (track, stream,
+// time and the drawing's code).
 
 #include "create/pipeline/CBuildStep.h"
 

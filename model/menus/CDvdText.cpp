@@ -228,12 +228,17 @@ bool CDvdText::GetLogFont(LOGFONT& log, UINT size, BOOL smooth) const
     return true;
 }
 
+HGDIOBJ CDvdText::SelectFont(CDC& dc, CFont& font, UINT size, BOOL smooth) const
+{
+    LOGFONT log;
+    const bool own = GetLogFont(log, size, smooth) && font.CreateFontIndirect(&log);
+    return dc.SelectObject(own ? font.GetSafeHandle() : GetStockObject(ANSI_VAR_FONT));
+}
+
 void CDvdText::Render(CDC& dc, RECT& rect, UINT size, BOOL smooth, bool draw) const
 {
     CFont font;
-    LOGFONT log;
-    const bool own = GetLogFont(log, size, smooth) && font.CreateFontIndirect(&log);
-    const HGDIOBJ oldFont = dc.SelectObject(own ? font.GetSafeHandle() : GetStockObject(ANSI_VAR_FONT));
+    const HGDIOBJ oldFont = SelectFont(dc, font, size, smooth);
     const COLORREF oldColor = dc.SetTextColor(m_color);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
 

@@ -104,6 +104,10 @@ public:
     /// Fills log as the text's font at size (0: its own) would be made; false
     /// when the face is empty (the stock ANSI_VAR_FONT stands in then).
     bool GetLogFont(LOGFONT& log, UINT size, BOOL smooth) const;
+    /// Makes the text's font at size (0: its own) in font and selects it into
+    /// dc (the stock ANSI_VAR_FONT for an empty face); returns the font it
+    /// replaced, for the caller to select back before font goes.
+    HGDIOBJ SelectFont(CDC& dc, CFont& font, UINT size, BOOL smooth) const;
 
 private:
     // Measures (draw false) or draws one rectangle; the rectangle is updated

@@ -13,6 +13,7 @@
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 #include "model/tracks/CDvdTrackSubpic.h"
+#include "model/tracks/SubtitleFit.h"
 #include "varnel/VarnelEstimate.h"
 
 #include <cmath>
@@ -355,6 +356,7 @@ int CDvdProject::Validate(CStringList& warnings, CStringList& errors)
                     warn(Named(kSubpicCrossesText, mark->GetDisplayName()));
             }
             SaySubtitlesPastVideo(*track, stream, list, warn);
+            SayUnfitSubtitles(*track, stream, warn);
         }
     }
     // Most players cannot play a disc that mixes video systems: the tracks

@@ -43,6 +43,17 @@ CDvdTrackSubpic* AddSubtitle(CDvdTrack& track, int start, int length, LPCTSTR te
     return subtitle;
 }
 
+/// The smallest rectangle holding every pixel other than 0 of a 720 x 540 frame.
+QRect DrawnArea(const Frame& frame)
+{
+    QRect drawn;
+    for (int y = 0; y < 540; ++y)
+        for (int x = 0; x < 720; ++x)
+            if (frame.At(x, y) != 0)
+                drawn = drawn.united(QRect(x, y, 1, 1));
+    return drawn;
+}
+
 class D3DTrackScene : public SceneTest {};
 
 }  // namespace
@@ -138,11 +149,7 @@ TEST_F(D3DTrackScene, BottomAlignedTextSitsOnTheSafeAreaCentred)
     const RECT text = subtitle->GetText().CalcRect(nullptr, FALSE);
     const int w = text.right - text.left, h = text.bottom - text.top;
     const QRect expected(360 - w / 2, 270 + 216 - h, w, h);
-    QRect drawn;
-    for (int y = 0; y < 540; ++y)
-        for (int x = 0; x < 720; ++x)
-            if (frame.At(x, y) != 0)
-                drawn = drawn.united(QRect(x, y, 1, 1));
+    const QRect drawn = DrawnArea(frame);
     ASSERT_FALSE(drawn.isEmpty());
     EXPECT_TRUE(expected.contains(drawn)) << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x"
                                           << drawn.height();
@@ -158,6 +165,42 @@ TEST_F(D3DTrackScene, BottomAlignedTextSitsOnTheSafeAreaCentred)
     ASSERT_EQ(Read(renderer, frame), 0);
     for (std::uint32_t c : frame.pixels)
         ASSERT_EQ(c, 0u);
+}
+
+// A line wider than the picture shows broken into lines inside the safe area,
+// in the preview (palette colours) and the build (direct colours) alike.
+TEST_F(D3DTrackScene, ALongLineShowsBrokenInsideTheSafeArea)
+{
+    Setting pal(CGlobal::SETTING_ISPAL, u"0");
+    Setting safe(CGlobal::SETTING_TVSAFE, u"80");
+    CDvdTrack track;
+    CDvdTrackSubpic* subtitle =
+        AddSubtitle(track, 100, 50, u"This is a long line of subtitle text that goes on and on past the picture width");
+    subtitle->GetText().SetSize(28);
+    subtitle->GetColor().SetColorIndex(3, 2);
+    subtitle->GetColor().SetContrast(3, 15);
+    subtitle->GetColor().SetRGB(3, 0x0000FF00);
+    CDvdText oneLine(subtitle->GetText());
+    oneLine.SetText(u"X");
+    const RECT line = oneLine.CalcRect(nullptr, FALSE);
+    // NTSC 4:3: 720 x 540, the safe area 576 x 432 about the centre.
+    const QRect area(72, 54, 576, 432);
+    for (int direct : {0, 1}) {
+        SCOPED_TRACE(direct ? "build" : "preview");
+        CD3DRenderToBuffer renderer;
+        ASSERT_EQ(renderer.Open(SIZE{720, 540}, track.GetFrameRate(), 400, 0, SIZE{0, 0}), 0);
+        CD3DSubtitleScene scene;
+        scene.SetSource(track.GetSubpicList(0), direct);
+        ASSERT_EQ(renderer.AddScene(&scene), 0);
+        ASSERT_EQ(renderer.Seek(100), 0);
+        Frame frame;
+        ASSERT_EQ(Read(renderer, frame), 0);
+        const QRect drawn = DrawnArea(frame);
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_TRUE(area.contains(drawn)) << drawn.x() << "," << drawn.y() << " " << drawn.width() << "x"
+                                          << drawn.height();
+        EXPECT_GT(drawn.height(), line.bottom - line.top) << "two lines or more";
+    }
 }
 
 TEST_F(D3DTrackScene, ImageSubtitleKeepsOnlyItsFourKeyColours)

@@ -116,6 +116,15 @@ protected:
     std::string BuildOneTrack();
     /// Opens the sample description (two menus, two tracks) into the project.
     void LoadSample();
+    /// Every line the build wrote in its list.
+    std::string Said() const
+    {
+        std::string said;
+        for (int kind = 0; kind <= 2; ++kind)
+            for (const std::string& line : m_owner.Lines(kind))
+                said += line + "\n";
+        return said;
+    }
 
     /// Runs the ffmpeg tool with these arguments (after -y), output last.
     static bool Ffmpeg(const std::string& arguments);

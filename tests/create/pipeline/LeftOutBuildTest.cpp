@@ -21,18 +21,7 @@ using namespace buildtest;
 
 namespace {
 
-class LeftOutBuildTest : public BuildTest {
-protected:
-    /// Every line the build wrote in its list.
-    std::string Said() const
-    {
-        std::string said;
-        for (int kind = 0; kind <= 2; ++kind)
-            for (const std::string& line : m_owner.Lines(kind))
-                said += line + "\n";
-        return said;
-    }
-};
+using LeftOutBuildTest = BuildTest;
 
 // One cue of the script: its times as written (h:m:s:ff) and whether each
 // frame field is below 25.

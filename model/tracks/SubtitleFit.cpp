@@ -1,0 +1,256 @@
+#include "model/tracks/SubtitleFit.h"
+
+#include "assets/mpeg/CAssetMpeg.h"
+#include "core/state/CGlobal.h"
+#include "core/text/CResString.h"
+#include "model/menus/CDvdText.h"
+#include "model/tracks/CDvdTrack.h"
+#include "model/tracks/CDvdTrackSubpic.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CGdiObject.h"
+
+#include <vector>
+
+namespace {
+
+constexpr UINT kWordBrokenText = 800;
+constexpr UINT kLinesCutText = 801;
+constexpr UINT kLeftOutText = 802;
+// Enough times to find the subtitles in the track editor; a longer list
+// reads no better.
+constexpr int kShownTimes = 30;
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+/// Measures single lines in the text's font on one device context, as
+/// CalcRect measures them.
+class LineMeasure {
+public:
+    explicit LineMeasure(const CDvdText& text)
+    {
+        m_dc.CreateCompatibleDC(nullptr);
+        m_oldFont = text.SelectFont(m_dc, m_font, 0, FALSE);
+        SIZE size{};
+        m_dc.GetTextExtentPoint32(u"X", 1, &size);
+        m_height = size.cy;
+    }
+    ~LineMeasure() { m_dc.SelectObject(m_oldFont); }
+    LineMeasure(const LineMeasure&) = delete;
+    LineMeasure& operator=(const LineMeasure&) = delete;
+
+    int Width(const CString& line) const
+    {
+        SIZE size{};
+        return m_dc.GetTextExtentPoint32(line.GetString(), line.GetLength(), &size) ? size.cx : 0;
+    }
+    int Height() const { return m_height; }
+
+private:
+    CDC m_dc;
+    CFont m_font;
+    HGDIOBJ m_oldFont = nullptr;
+    int m_height = 0;
+};
+
+/// The text's lines as drawing splits them: at CR LF, a lone CR or a lone
+/// LF; a closing break starts no further line.
+std::vector<CString> SplitLines(const CString& text)
+{
+    std::vector<CString> lines;
+    CString current;
+    const int length = text.GetLength();
+    for (int i = 0; i < length; ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.push_back(current);
+            current.Empty();
+            if (c == u'\r' && i + 1 < length && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (!current.IsEmpty() || lines.empty())
+        lines.push_back(current);
+    return lines;
+}
+
+/// Breaks one line so that every piece is at most width wide: at blanks
+/// (those at a break are dropped), and a word wider than width where it
+/// reaches width. False when not even one letter fits.
+bool BreakLine(const CString& line, int width, const LineMeasure& measure, std::vector<CString>& out, UINT& shortfall)
+{
+    if (measure.Width(line) <= width) {
+        out.push_back(line);
+        return true;
+    }
+    CString current;
+    const int length = line.GetLength();
+    int i = 0;
+    while (i < length) {
+        // A word with the blanks before it.
+        int start = i;
+        while (i < length && IsBlank(line[i]))
+            ++i;
+        const int wordStart = i;
+        while (i < length && !IsBlank(line[i]))
+            ++i;
+        if (wordStart == i) {
+            // Blanks that close the line: kept while they fit, as drawing does.
+            if (!current.IsEmpty() && measure.Width(current + line.Mid(start)) <= width)
+                current += line.Mid(start);
+            break;
+        }
+        const CString candidate = current + line.Mid(start, i - start);
+        if (measure.Width(candidate) <= width) {
+            current = candidate;
+            continue;
+        }
+        if (!current.IsEmpty()) {
+            out.push_back(current);
+            current.Empty();
+            start = wordStart; // the blanks at the break go
+        }
+        CString word = line.Mid(start, i - start);
+        while (measure.Width(word) > width) {
+            // The longest start of the word that fits; widths grow with length.
+            int low = 0;
+            int high = word.GetLength();
+            while (low < high) {
+                const int mid = (low + high + 1) / 2;
+                if (measure.Width(word.Left(mid)) <= width)
+                    low = mid;
+                else
+                    high = mid - 1;
+            }
+            // A pair of surrogates stays whole.
+            if (low > 0 && low < word.GetLength() && IsLowSurrogate(word[low]))
+                --low;
+            if (low == 0)
+                return false;
+            out.push_back(word.Left(low));
+            word = word.Mid(low);
+            shortfall |= SubtitleFit::FIT_WORD_BROKEN;
+        }
+        current = word;
+    }
+    out.push_back(current);
+    return true;
+}
+
+} // namespace
+
+SIZE TrackDisplaySize(const CDvdTrack* track)
+{
+    CMpegVideo* video = track ? track->GetVideoInfo() : nullptr;
+    const bool pal = video ? video->IsPal() : CDvdTrack::GetIsPalSetting() != 0;
+    const bool wide = video ? video->IsWide() : false;
+    if (pal)
+        return wide ? SIZE{1024, 576} : SIZE{768, 576};
+    return wide ? SIZE{854, 480} : SIZE{720, 540};
+}
+
+RECT TvSafeRect(const RECT& frame)
+{
+    const long long percent = CGlobal::Instance().GetSettingInt(CGlobal::SETTING_TVSAFE);
+    auto scale = [percent](LONG v) { return static_cast<LONG>(v * percent / 100); };
+    return RECT{scale(frame.left), scale(frame.top), scale(frame.right), scale(frame.bottom)};
+}
+
+SIZE TrackSafeSize(const CDvdTrack* track)
+{
+    const SIZE size = TrackDisplaySize(track);
+    const RECT safe = TvSafeRect(RECT{-size.cx / 2, size.cy / 2, size.cx / 2, -size.cy / 2});
+    return SIZE{safe.right - safe.left, safe.top - safe.bottom};
+}
+
+SubtitleFit FitSubtitleText(const CDvdText& text, SIZE area)
+{
+    SubtitleFit fit;
+    fit.text = text.GetText();
+    if (fit.text.IsEmpty())
+        return fit;
+    const LineMeasure measure(text);
+    std::vector<CString> lines;
+    bool changed = false;
+    for (const CString& line : SplitLines(fit.text)) {
+        const std::size_t before = lines.size();
+        if (!BreakLine(line, static_cast<int>(area.cx), measure, lines, fit.shortfall)) {
+            fit.text.Empty();
+            fit.shortfall = SubtitleFit::FIT_LEFT_OUT;
+            return fit;
+        }
+        changed = changed || lines.size() != before + 1 || lines.back() != line;
+    }
+    const long long held = measure.Height() > 0 ? area.cy / measure.Height() : 0;
+    if (held < 1) {
+        fit.text.Empty();
+        fit.shortfall = SubtitleFit::FIT_LEFT_OUT;
+        return fit;
+    }
+    if (static_cast<long long>(lines.size()) > held) {
+        lines.resize(static_cast<std::size_t>(held));
+        fit.shortfall |= SubtitleFit::FIT_LINES_CUT;
+        changed = true;
+    }
+    if (changed) {
+        fit.text.Empty();
+        for (std::size_t n = 0; n < lines.size(); ++n)
+            fit.text += (n == 0 ? CString() : CString(u"\r\n")) + lines[n];
+    }
+    return fit;
+}
+
+void SayUnfitSubtitles(const CDvdTrack& track, int stream, const std::function<void(const CString&)>& say)
+{
+    const CPtrList* list = track.GetSubpicList(stream);
+    if (!list || list->IsEmpty())
+        return;
+    const double fps = track.GetFrameRate();
+    const double duration = track.GetVideoDuration();
+    // Subtitles after the video's end are left out and named already.
+    const long long total = duration > 0.0 && fps > 0.0 ? static_cast<long long>(duration * fps + 0.5) : -1;
+    const SIZE area = TrackSafeSize(&track);
+    struct Kind {
+        UINT flag;
+        UINT format;
+        int count = 0;
+        CString times;
+    };
+    Kind kinds[] = {{SubtitleFit::FIT_LEFT_OUT, kLeftOutText, 0, CString()},
+                    {SubtitleFit::FIT_WORD_BROKEN, kWordBrokenText, 0, CString()},
+                    {SubtitleFit::FIT_LINES_CUT, kLinesCutText, 0, CString()}};
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+        const auto* subtitle = static_cast<const CDvdTrackSubpic*>(list->GetNext(pos));
+        if (subtitle->GetMode() != CDvdTrackSubpic::MODE_TEXT || (total >= 0 && subtitle->GetStart() >= total))
+            continue;
+        const UINT shortfall = FitSubtitleText(subtitle->GetText(), area).shortfall;
+        for (Kind& kind : kinds) {
+            if (!(shortfall & kind.flag))
+                continue;
+            if (kind.count < kShownTimes) {
+                CString at;
+                at.Format(kind.count == 0 ? u"%.2f" : u", %.2f", fps > 0.0 ? subtitle->GetStart() / fps : 0.0);
+                kind.times += at;
+            } else if (kind.count == kShownTimes) {
+                kind.times += u", ...";
+            }
+            ++kind.count;
+        }
+    }
+    for (const Kind& kind : kinds) {
+        if (kind.count == 0)
+            continue;
+        CString line;
+        line.Format(CResString(kind.format), track.GetName(), stream + 1, kind.count, kind.times.GetString());
+        say(line);
+    }
+}
