@@ -687,7 +687,7 @@ bool CMpegVideo::IsWhollyDamaged()
 {
     int code = 0;
     const int unused = GetUnusedCount();
-    return unused > 0 && unused >= GetFrameCount(code);
+    return unused > 0 && unused >= GetFileFrameCount(code);
 }
 
 bool CMpegVideo::GetWholePart(int& frames, CString& seconds)
@@ -696,7 +696,7 @@ bool CMpegVideo::GetWholePart(int& frames, CString& seconds)
     if (unused <= 0)
         return false;
     int code = 0;
-    frames = std::max(GetFrameCount(code) - unused, 0);
+    frames = std::max(GetFileFrameCount(code) - unused, 0);
     seconds = Seconds(frames, GetPlaybackFrameRate(code));
     return true;
 }
@@ -933,6 +933,12 @@ int CMpegVideo::GetIndexableCount(int& code)
 
 int CMpegVideo::GetFrameCount(int& code)
 {
+    const int pictures = GetFileFrameCount(code);
+    return pictures < 0 ? pictures : std::max(pictures - GetUnusedCount(), 0);
+}
+
+int CMpegVideo::GetFileFrameCount(int& code)
+{
     return m_asset.EnsureInfo(code) ? m_asset.m_info.pictureCount : -1;
 }
 
@@ -956,7 +962,14 @@ int CMpegVideo::GetKeyFrames(std::vector<int>& list)
     CString vnf, anf, inf;
     if (!m_asset.GetIndexPaths(vnf, anf, inf))
         return MPEG_NO_INDEX_FILE;
-    const int pictures = m_asset.m_record != nullptr ? m_asset.m_record->pictureCount : 0;
+    const MpegStreamRecord* record = m_asset.m_record;
+    const int pictures = record != nullptr ? record->pictureCount : 0;
+    // Key pictures of the part not used (after a cut or a change of format) are no place to
+    // start a chapter or to go to: the list stops where the used part ends.
+    const int used = record != nullptr ? pictures - std::max(record->damagedPictures, record->changedPictures) : 0;
+    const auto usedOnly = [used](std::vector<int>& keys) {
+        keys.erase(std::remove_if(keys.begin(), keys.end(), [used](int key) { return key >= used; }), keys.end());
+    };
     struct stat st {};
     const bool known = ::stat(vnf.ToUtf8().c_str(), &st) == 0;
     CAssetMpeg::KeyFrames& kept = m_asset.m_keyFrames;
@@ -968,6 +981,7 @@ int CMpegVideo::GetKeyFrames(std::vector<int>& list)
     std::lock_guard<std::mutex> guard(m_asset.m_keyLock);
     if (same()) {
         list = kept.list;
+        usedOnly(list);
         return 0;
     }
     CFile file;
@@ -985,6 +999,7 @@ int CMpegVideo::GetKeyFrames(std::vector<int>& list)
         kept.pictures = pictures;
         kept.list = list;
     }
+    usedOnly(list);
     return code;
 }
 

@@ -43,7 +43,14 @@ public:
     /// True when the video meets the flags' requirements; code 0 or 301 to 305.
     virtual bool CheckCompatibility(DWORD flags, int& code);
     virtual int GetIndexableCount(int& code);
+    /// The video's length as the program uses it: the pictures of its used part (the file's
+    /// less GetUnusedCount, those after a cut inside a picture or a change of format). Every
+    /// reader of a video's length asks this (a track's length, its time line and preview,
+    /// chapter marks, the checks before a build, menus), so what the program says it uses is
+    /// what each of them shows; -1 with the code when the information cannot be had.
     virtual int GetFrameCount(int& code);
+    /// Every picture the file holds, those not used included; -1 with the code as above.
+    int GetFileFrameCount(int& code);
     /// Pictures at the end that do not decode whole (a file cut off inside a picture); 0
     /// when all do, or before that is known (a first look at a long file reads its start).
     virtual int GetDamagedCount();
@@ -65,8 +72,9 @@ public:
     CString DescribeUsedPart(LPCTSTR path, LPCTSTR owner = nullptr, bool menu = false);
     virtual double GetPlaybackFrameRate(int& code);
     virtual double GetBitRate(int& code);
-    /// Indexes of the key pictures from the ".vnf" side file; 311 without an index.
-    /// The list is kept and read again only when the side file changes.
+    /// Indexes of the key pictures of the used part (GetFrameCount) from the ".vnf" side
+    /// file; 311 without an index. The list is kept and read again only when the side file
+    /// changes.
     virtual int GetKeyFrames(std::vector<int>& list);
     /// Decodes picture `index` into a 32-bit bitmap of the video's size; 0, 308, 309, 310.
     virtual int DecodeFrame(int index, PLBmp& bitmap);

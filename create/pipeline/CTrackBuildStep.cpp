@@ -53,20 +53,11 @@ bool InsideMpeg(CAudioInfo* audio)
 
 } // namespace
 
-bool TakesFirstPartSound(CDvdTrack& track, const CAssetToken& token)
-{
-    CMpegVideo* video = track.GetVideoInfo();
-    CString changeAt;
-    CString changes;
-    return !token.IsEmpty() && token == track.GetVideo() && video != nullptr && video->IsMultiplexed() &&
-           video->GetFormatChange(changeAt, changes);
-}
-
 CString TrackAudioKey(CDvdTrack& track, const CAssetToken& token, const CString& path, int stream)
 {
     // Kept apart from the whole sound of the same file, which another track may use.
     CString key;
-    key.Format(u"%s%d%s", path.GetString(), stream, TakesFirstPartSound(track, token) ? u" (first part)" : u"");
+    key.Format(u"%s%d%s", path.GetString(), stream, track.TakesUsedPartSound(token) ? u" (first part)" : u"");
     return key;
 }
 
@@ -178,7 +169,7 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
         if (const int status = SourcePath(token, source))
             return status;
         const CString sourceId = MediaIdentity(token);
-        const bool firstPart = TakesFirstPartSound(track, token);
+        const bool firstPart = track.TakesUsedPartSound(token);
         const CString key = TrackAudioKey(track, token, source, stream);
         const CBuildAudioPlan& plan = plans[slot];
         CString target;

@@ -24,11 +24,6 @@
 class CAssetToken;
 class CDvdTrack;
 
-/// Whether the track's audio from `token` is the sound of its own video file
-/// cut where the video's used part ends: a file of two videos joined end to
-/// end gives the first one's pictures, and the sound goes with them.
-bool TakesFirstPartSound(CDvdTrack& track, const CAssetToken& token);
-
 /// The name the cache keeps the track's audio stream `stream` from the file
 /// `path` (of `token`) by.
 CString TrackAudioKey(CDvdTrack& track, const CAssetToken& token, const CString& path, int stream);

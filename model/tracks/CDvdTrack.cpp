@@ -13,6 +13,8 @@
 #include "model/tracks/CDvdTrackStory.h"
 #include "model/tracks/CDvdTrackSubpic.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
@@ -230,6 +232,31 @@ CAudioInfo* CDvdTrack::GetAudioInfo(int& sourceStream, int slot) const
     if (info)
         sourceStream = m_audioStream[slot];
     return info;
+}
+
+bool CDvdTrack::TakesUsedPartSound(const CAssetToken& token) const
+{
+    CMpegVideo* video = GetVideoInfo();
+    CString changeAt;
+    CString changes;
+    return !token.IsEmpty() && token == m_video && video != nullptr && video->IsMultiplexed() &&
+           video->GetFormatChange(changeAt, changes);
+}
+
+bool CDvdTrack::GetAudioSeconds(int slot, double& seconds) const
+{
+    int stream = -1;
+    CAudioInfo* info = GetAudioInfo(stream, slot);
+    if (!info)
+        return false;
+    const std::int64_t samples = info->GetSampleCount(stream);
+    const int sampleRate = info->GetSampleRate(stream);
+    if (sampleRate <= 0 || samples < 0)
+        return false;
+    seconds = static_cast<double>(samples) / sampleRate;
+    if (TakesUsedPartSound(m_audio[slot]))
+        seconds = std::min(seconds, GetVideoDuration());
+    return true;
 }
 
 void CDvdTrack::SetAudioLanguage(int slot, int language)

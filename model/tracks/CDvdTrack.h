@@ -79,7 +79,8 @@ public:
     CMpegVideo* GetVideoInfo() const;
     /// 0.0 without video.
     double GetVideoFrameRate() const;
-    /// Frames over the playback rate; 0.0 without video or rate.
+    /// The used part's frames (CMpegVideo::GetFrameCount) over the playback rate: the title's
+    /// length, which every check, count and view of the track goes by; 0.0 without video or rate.
     double GetVideoDuration() const;
     int IsVideoPAL() const;
     /// 1 PAL, 0 NTSC, -1 without a video that can be read (a missing file is
@@ -108,6 +109,12 @@ public:
     /// The slot's audio capability with its source stream; null (stream
     /// untouched) when there is none.
     CAudioInfo* GetAudioInfo(int& sourceStream, int slot) const;
+    /// True when `token` is the track's own video file, a program stream whose picture
+    /// changes part way: the disc carries its sound only up to that change.
+    bool TakesUsedPartSound(const CAssetToken& token) const;
+    /// Seconds of sound the slot gives the title: its stream's length, no longer than the
+    /// video's used part where TakesUsedPartSound. False without a stream, a rate or a length.
+    bool GetAudioSeconds(int slot, double& seconds) const;
     void SetAudioLanguage(int slot, int language);
     int GetAudioLanguage(int slot) const;
     int CountEmptyAudioSlots() const;

@@ -33,14 +33,7 @@ int CheckedLanguage(int language)
 bool SlotSeconds(const CDvdTrack& track, int slot, CAudioInfo*& info, int& stream, double& seconds)
 {
     info = track.GetAudioInfo(stream, slot);
-    if (!info)
-        return false;
-    const std::int64_t samples = info->GetSampleCount(stream);
-    const int sampleRate = info->GetSampleRate(stream);
-    if (sampleRate <= 0 || samples < 0)
-        return false;
-    seconds = static_cast<double>(samples) / sampleRate;
-    return true;
+    return info != nullptr && track.GetAudioSeconds(slot, seconds);
 }
 
 } // namespace

@@ -293,12 +293,10 @@ void CTimeLineAudio::Reload(BOOL repaint)
                                                                       : nullptr);
             video && !video->IsIndexRequested())
             video->SetIndexRequested(true);
-        const std::int64_t samples = info->GetSampleCount(source);
-        const int rate = info->GetSampleRate(source);
         // An unknown length or a rate of 0 or less gives no item (never a
-        // division by it).
-        if (samples >= 0 && rate > 0) {
-            const double seconds = double(samples) / rate;
+        // division by it). The sound of a video whose picture changes part
+        // way ends with its used part, as on the disc.
+        if (double seconds = 0.0; m_pTrack->GetAudioSeconds(m_stream, seconds)) {
             m_length = int(std::min(std::trunc(m_scale->GetFrameRate() * seconds + 0.5), double(INT_MAX)));
             const int type = info->GetType(source);
             COLORREF top = 0x08D2FF;

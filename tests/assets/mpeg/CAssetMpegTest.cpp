@@ -573,3 +573,58 @@ TEST_F(CAssetMpegTest, AVideoWhosePictureChangesIsJudgedByItsUsedPartEachWayItIs
         expectUsedPartJudged(*older);
     }
 }
+
+// A video of which only a part is used gives that part as its length to every
+// reader: two PAL videos joined with cat, 2 s at 4:3 then 1 s at 16:9, and
+// one cut with head -c inside a picture. The frame count, the key pictures
+// and the used part's own count agree; the file's count keeps the whole.
+TEST_F(CAssetMpegTest, AVideoOfWhichAPartIsUsedIsAsLongAsThatPart)
+{
+    const auto make = [&](const std::string& aspect, int frames, const std::string& file) {
+        return std::system(("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25 "
+                            "-frames:v " + std::to_string(frames) + " -aspect " + aspect +
+                            " -c:v mpeg2video -b:v 2M -g 12 -bf 2 -f vob '" + Media(file) + "'")
+                               .c_str()) == 0;
+    };
+    ASSERT_TRUE(make("4:3", 50, "first.mpg"));
+    ASSERT_TRUE(make("16:9", 25, "wide.mpg"));
+    ASSERT_TRUE(make("4:3", 75, "long.mpg"));
+    const std::string joined =
+        "cat '" + Media("first.mpg") + "' '" + Media("wide.mpg") + "' > '" + Media("joined.mpg") + "'";
+    ASSERT_EQ(std::system(joined.c_str()), 0);
+    const auto size = fs::file_size(Media("long.mpg"));
+    const std::string cut = "head -c " + std::to_string(size * 6 / 10 + 1000) + " '" + Media("long.mpg") + "' > '" +
+                            Media("cut.mpg") + "'";
+    ASSERT_EQ(std::system(cut.c_str()), 0);
+    struct Row {
+        const char* file;
+        int used; // -1: some, fewer than the file holds, as the cut leaves
+    } const rows[] = {
+        {"joined.mpg", 50},
+        {"cut.mpg", -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        CMpegVideo* video = Video(*manager, row.file);
+        ASSERT_NE(nullptr, video);
+        ASSERT_EQ(0, video->SetIndexRequested(true));
+        int code = 0;
+        int whole = 0;
+        CString seconds;
+        ASSERT_TRUE(video->GetWholePart(whole, seconds)) << "a part of the file is not used";
+        if (row.used >= 0) {
+            EXPECT_EQ(whole, row.used);
+        }
+        EXPECT_GT(whole, 0);
+        if (row.used >= 0) {
+            EXPECT_EQ(video->GetFileFrameCount(code), 75);
+        } else {
+            EXPECT_GT(video->GetFileFrameCount(code), whole);
+        }
+        EXPECT_EQ(video->GetFrameCount(code), whole) << "the length is the used part";
+        std::vector<int> keys;
+        ASSERT_EQ(0, video->GetKeyFrames(keys));
+        ASSERT_FALSE(keys.empty());
+        EXPECT_LT(keys.back(), whole) << "a key picture of the part not used";
+    }
+}

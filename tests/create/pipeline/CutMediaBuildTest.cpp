@@ -196,7 +196,7 @@ TEST_F(CutMediaBuildTest, ACutVideoGivesATitleOfThePicturesItsMessageNames)
         const int whole = WholePictures(*track);
         int code = 0;
         ASSERT_GT(whole, 0) << "the video should read as cut inside a picture";
-        ASSERT_LT(whole, track->GetVideoInfo()->GetFrameCount(code));
+        ASSERT_LT(whole, track->GetVideoInfo()->GetFileFrameCount(code));
 
         const std::string failure = BuildOneTrack();
         ASSERT_EQ(failure, "");

@@ -14,6 +14,7 @@
 #include "model/tracks/CDvdTrackMark.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -152,4 +153,37 @@ TEST_F(LeftOutBuildTest, AChapterMarkPastTheUsedPartOfACutVideoIsNamed)
     std::string error;
     ASSERT_TRUE(disccheck::ReadTitleCells(OutputFolder() / "VIDEO_TS", 1, cells, error)) << error;
     EXPECT_EQ(cells.size(), 2u);
+}
+
+// A program stream of two PAL videos joined with cat, 3 s at 4:3 then 2 s at
+// 16:9, of which the first 75 pictures are used, with SubRip cues at 1-2 s
+// and 4-4.5 s: the check before the build names the second cue as past the
+// video's end at 3.00 seconds, the title lasts 3 seconds (lsdvd) and holds the
+// first cue alone.
+TEST_F(LeftOutBuildTest, ASubtitlePastTheUsedPartOfAJoinedVideoIsNamed)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25 -frames:v 75 -c:v mpeg2video -b:v 2M -g 12 "
+                       "-aspect 4:3 -an -f vob " + Media("first.mpg")));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i smptebars=size=720x576:rate=25 -frames:v 50 -c:v mpeg2video -b:v 2M -g 12 "
+                       "-aspect 16:9 -an -f vob " + Media("wide.mpg")));
+    ASSERT_EQ(std::system(("cat '" + Media("first.mpg") + "' '" + Media("wide.mpg") + "' > '" + Media("joined.mpg") +
+                           "'").c_str()),
+              0);
+    std::ofstream(Media("cues.srt")) << "1\n00:00:01,000 --> 00:00:02,000\nShown\n\n"
+                                        "2\n00:00:04,000 --> 00:00:04,500\nAfter the used part\n\n";
+    CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(track->SetVideo(Token("joined.mpg"), TRUE), 0);
+    ASSERT_EQ(track->ImportSubtitles(Token("cues.srt"), 0, nullptr), 0);
+    ASSERT_EQ(track->GetSubpicList(0)->GetCount(), 2);
+
+    ASSERT_EQ(BuildOneTrack(), "");
+    const std::string said = Said();
+    EXPECT_NE(said.find("Track \"" + S(track->GetName()) + "\": subtitles of Subtitles 1 that start after its video "
+                        "ends at 3.00 seconds are left out (1, the first at 4.00 seconds)."),
+              std::string::npos)
+        << said;
+    const std::string lsdvd = Capture("lsdvd '" + OutputFolder().string() + "' 2>/dev/null");
+    EXPECT_NE(lsdvd.find("Title: 01, Length: 00:00:03.000"), std::string::npos) << lsdvd;
+    disccheck::ExpectSubtitleUnits(OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB", 0, {{1.0, 2.0}}, 1.0 / 25,
+                                   m_root / "units");
 }

@@ -506,3 +506,42 @@ TEST_F(BarTest, AWaveFileOfSamplesADvdDoesNotTakeIsRefusedNamingThem)
 }
 
 } // namespace
+
+// Two PAL videos joined with cat, 3 s at 4:3 then 2 s at 16:9, each with its
+// sound, chosen on the video row: the row says what of it is used, and the
+// video item, the track's length, the video's end on the scale and the sound
+// of the same file on an audio row all end where the used part ends.
+TEST_F(BarTest, AVideoOfWhichAPartIsUsedIsAsLongAsThatPart)
+{
+    const auto part = [&](const char* source, int seconds, const char* aspect, const char* name) {
+        const std::string s = std::to_string(seconds);
+        return fixtures::FfmpegCommand(std::string("-f lavfi -i ") + source + ":duration=" + s +
+                                           " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + s +
+                                           " -aspect " + aspect + " -c:v mpeg2video -g 12 -b:v 2M -maxrate 9.8M "
+                                           "-bufsize 1835k -c:a mp2 -b:a 128k -f vob",
+                                       Media(name));
+    };
+    ASSERT_TRUE(fixtures::RunCommandsTogether({part("testsrc=size=720x576:rate=25", 3, "4:3", "first.mpg"),
+                                               part("smptebars=size=720x576:rate=25", 2, "16:9", "wide.mpg")}));
+    ASSERT_TRUE(fixtures::RunCommand("cat '" + Media("first.mpg") + "' '" + Media("wide.mpg") + "' > '" +
+                                     Media("joined.mpg") + "'"));
+    CAssetToken joined;
+    ASSERT_EQ(CAssetManager::Instance().MakeToken(CString::FromUtf8(Media("joined.mpg")), joined), 0);
+
+    CTimeLineBars& video = Rows(CTimeLineVideo::Factory(), 1, false);
+    AnswerBox(IDOK);
+    video.GetBar(0)->AcceptFile(joined);
+    EXPECT_NE(LastBox().text.Find(u"Only its first 75 frames (3.00 seconds) are used."), -1) << LastBox().text.ToUtf8();
+    CDvdTrack* track = video.GetBar(0)->GetTrack();
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->SetAudio(joined, 0, 0), 0);
+    scale.SetTrack(track);
+    video.SetTrack(track, nullptr, TRUE);
+    EXPECT_EQ(Spans(*video.GetBar(0)), (std::vector<std::pair<int, int>>{{0, 75}}));
+    EXPECT_DOUBLE_EQ(track->GetVideoDuration(), 3.0);
+    EXPECT_NEAR(track->GetDuration(), 3.0, 1e-9) << "the track is as long as the used part, its sound too";
+    EXPECT_EQ(scale.GetVideoEndPixel(), scale.FramesToPixels(75));
+    CTimeLineBars& audio = Rows(CTimeLineAudio::Factory(), 1, false);
+    audio.SetTrack(track, nullptr, TRUE);
+    EXPECT_EQ(Spans(*audio.GetBar(0)), (std::vector<std::pair<int, int>>{{0, 75}}));
+}
