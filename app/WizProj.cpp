@@ -6,6 +6,7 @@
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
+#include "core/text/DvdErr.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuButtonTgt.h"
@@ -21,6 +22,8 @@
 #include "ui/controls/CMsgBoxHook.h"
 #include "ui/shell/FileCommands.h"
 #include "ui/shell/MessageHelpers.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -62,7 +65,10 @@ CString TrackName(const CString& path)
 }
 
 // One track per entry, while the project has room; false when a step fails.
-bool AddTracks(CDvdProject& project, WizProjSettings& settings, std::vector<CDvdTrack*>& made)
+// `usedParts` gets the sentence of each video of which only a part is used,
+// once a file.
+bool AddTracks(CDvdProject& project, WizProjSettings& settings, std::vector<CDvdTrack*>& made,
+               std::vector<CString>& usedParts)
 {
     if (project.GetTrackCount() + int(settings.tracks.size()) > kMaxTracks)
         AppMessageBoxId(WizProjText::TOO_MANY_TRACKS, kWarning);
@@ -74,8 +80,15 @@ bool AddTracks(CDvdProject& project, WizProjSettings& settings, std::vector<CDvd
         if (!track)
             return false;
         CAssetToken token;
-        if (!entry->videoPath.IsEmpty() && assets.MakeToken(entry->videoPath, token) == 0)
-            track->SetVideo(token, TRUE);
+        if (!entry->videoPath.IsEmpty() && assets.MakeToken(entry->videoPath, token) == 0 &&
+            track->SetVideo(token, TRUE) == 0) {
+            // Indexed now: what of the video is used is known for certain.
+            if (CMpegVideo* video = track->GetVideoInfo()) {
+                const CString line = video->DescribeUsedPart(entry->videoPath);
+                if (!line.IsEmpty() && std::find(usedParts.begin(), usedParts.end(), line) == usedParts.end())
+                    usedParts.push_back(line);
+            }
+        }
         if (!entry->audioPath.IsEmpty() && assets.MakeToken(entry->audioPath, token) == 0) {
             // A stream the disc cannot take is said, and the track goes on without it.
             if (const int status = track->SetAudio(token, 0, 0))
@@ -226,6 +239,12 @@ int AddWizardTracks(WizProjSettings& settings, const std::vector<CString>& paths
             if (!CDvdTrack::IsOverridableVideoError(compliance))
                 continue;
         }
+        // Nothing of it can be used (a file cut inside its first picture):
+        // it would give a track of no length, as the video row says.
+        if (video->IsWhollyDamaged()) {
+            ShowMediaLoadError(ASSET_INVALID, path);
+            continue;
+        }
         auto entry = std::make_unique<WizProjTrack>();
         entry->videoPath = path;
         // A video without audio streams still answers for audio: only streams count.
@@ -277,6 +296,7 @@ WizProjResult FinishWizardProject(CDvdProject& project, WizProjSettings& setting
     Rollback rollback(project);
     bool tracksDone = false;
     bool menusDone = false;
+    std::vector<CString> usedParts;
     {
         CWaitCursor wait;
         if (!settings.append) {
@@ -284,7 +304,7 @@ WizProjResult FinishWizardProject(CDvdProject& project, WizProjSettings& setting
             settings.linkTarget = nullptr;
         }
         std::vector<CDvdTrack*> made;
-        tracksDone = AddTracks(project, settings, made);
+        tracksDone = AddTracks(project, settings, made, usedParts);
         Announce();
         if (tracksDone)
             menusDone = BuildMenus(project, settings, made);
@@ -304,5 +324,8 @@ WizProjResult FinishWizardProject(CDvdProject& project, WizProjSettings& setting
     Announce();
     // The new material is a change of the document: modified, one undo step.
     CGlobal::Instance().SetModified(true, true);
+    // The tracks, their marks and the disc use only the part of such a
+    // video that the sentence names, as a track's video row says.
+    ShowVideoUsedParts(usedParts);
     return WizProjResult::Done;
 }

@@ -2,6 +2,7 @@
 
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAssetImage.h"
+#include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
 #include "model/menus/CVisualSource.h"
@@ -259,6 +260,15 @@ void CWndInspVisual::OnSourceChosen()
                 ShowMediaLoadError(code);
             } else {
                 m_visual->Assign(m_own);
+                // A video of which only a part is used says so, as on the
+                // track's video row: the menu plays that part alone. Indexed
+                // first, as the menu's length asks, so the answer is whole.
+                CAssetPinHolder pin;
+                CAsset* asset = CAssetManager::Instance().GetAsset(token, &pin);
+                if (auto* video = asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO))
+                                        : nullptr;
+                    video && (video->IsIndexRequested() || video->SetIndexRequested(true) == 0))
+                    ShowVideoDamage(*video, path);
             }
         }
     }

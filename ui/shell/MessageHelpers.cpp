@@ -150,6 +150,15 @@ bool ShowVideoDamage(CMpegVideo& video, LPCTSTR path)
     return true;
 }
 
+void ShowVideoUsedParts(const std::vector<CString>& sentences)
+{
+    CString text;
+    for (const CString& sentence : sentences)
+        text += (text.IsEmpty() ? CString() : kLineBreak + kLineBreak) + sentence;
+    if (!text.IsEmpty())
+        AppMessageBox(text, kWarning);
+}
+
 void ShowVideoCompatError(int code, LPCTSTR fileName, CMpegVideo* video)
 {
     if (code == MPEG_INDEX_FAIL) {

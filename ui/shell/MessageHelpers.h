@@ -48,6 +48,10 @@ void ShowMediaLoadErrors(const std::vector<std::pair<CString, int>>& files);
 /// file (and where and what changes) and how much of it is used; false
 /// (nothing said) when all of it is used.
 bool ShowVideoDamage(CMpegVideo& video, LPCTSTR path);
+/// The sentences of several videos of which only a part is used
+/// (CMpegVideo::DescribeUsedPart) in one box, a blank line apart; nothing
+/// when there are none.
+void ShowVideoUsedParts(const std::vector<CString>& sentences);
 /// Why a video does not suit a disc; `fileName` (or null) names it in the
 /// header. A video of another format than MPEG is named by its format when
 /// `video` is given.

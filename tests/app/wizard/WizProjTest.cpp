@@ -5,6 +5,7 @@
 #include "tests/ui/shell/DropTestSupport.h"
 
 #include "app/WizProj.h"
+#include "assets/mpeg/CAssetMpeg.h"
 #include "core/text/DvdErr.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuButtonTgt.h"
@@ -276,6 +277,70 @@ TEST_F(WizProjTest, MenusTakeTheVideoSystemOfTheVideosNotOfPreferences)
     ASSERT_EQ(FinishWizardProject(project, settings), WizProjResult::Done);
     EXPECT_EQ(systems(), (std::vector<bool>{false, false, false, false}));
     CGlobal::Instance().SetSetting(CGlobal::SETTING_ISPAL, setting);
+}
+
+// Videos of which only a part is used: two PAL videos joined with cat, 3 s
+// at 4:3 then 2 s at 16:9, and a 5 s video cut with head -c inside a picture.
+// Finish says once, in one box, what of each is used, as a track's video row
+// says it, and spreads each track's three marks over that part alone. A file
+// cut inside its first picture gives nothing and is left out, named, when
+// added.
+TEST_F(WizProjTest, AVideoOfWhichAPartIsUsedIsSaidOnceAndHoldsItsMarks)
+{
+    const auto video = [](const char* source, int frames, const char* aspect, const char* name) {
+        return fixtures::FfmpegCommand(std::string("-f lavfi -i ") + source + " -frames:v " + std::to_string(frames) +
+                                           " -aspect " + aspect + " -c:v mpeg2video -g 12 -b:v 2M -maxrate 9.8M "
+                                           "-bufsize 1835k -an -f vob",
+                                       SuiteMedia::Path(name));
+    };
+    ASSERT_TRUE(fixtures::RunCommandsTogether({
+        video("testsrc=size=720x576:rate=25", 75, "4:3", "first.mpg"),
+        video("smptebars=size=720x576:rate=25", 50, "16:9", "wide.mpg"),
+        video("testsrc=size=720x576:rate=25", 125, "4:3", "long.mpg"),
+    }));
+    const auto quoted = [](const char* name) { return "'" + SuiteMedia::Path(name) + "'"; };
+    ASSERT_TRUE(fixtures::RunCommand("cat " + quoted("first.mpg") + " " + quoted("wide.mpg") + " > " +
+                                     quoted("joined.mpg")));
+    const auto size = std::filesystem::file_size(SuiteMedia::Path("long.mpg"));
+    ASSERT_TRUE(fixtures::RunCommand("head -c " + std::to_string(size * 6 / 10 + 1000) + " " + quoted("long.mpg") +
+                                     " > " + quoted("cut.mpg")));
+
+    WizProjSettings settings;
+    settings.mainEnabled = FALSE;
+    settings.chapterEnabled = FALSE;
+    // No box is answered while they are added: one would fail the test.
+    ASSERT_EQ(AddWizardTracks(settings, Paths({"joined.mpg", "cut.mpg"})), 2);
+    for (const auto& entry : settings.tracks)
+        entry->chapterCount = 3;
+    ExpectBox();
+    ASSERT_EQ(FinishWizardProject(project, settings), WizProjResult::Done);
+    const std::string said = LastBoxText().ToUtf8();
+    ASSERT_EQ(project.GetTrackCount(), 2);
+    for (int t = 0; t < 2; ++t) {
+        CDvdTrack* track = project.GetTrackAt(t);
+        SCOPED_TRACE(CString(track->GetName()).ToUtf8());
+        CMpegVideo* video = track->GetVideoInfo();
+        const std::string path = SuiteMedia::Path(t == 0 ? "joined.mpg" : "cut.mpg");
+        EXPECT_NE(said.find(video->DescribeUsedPart(assettest::U(path)).ToUtf8()), std::string::npos) << said;
+        int used = 0;
+        CString seconds;
+        ASSERT_TRUE(video->GetWholePart(used, seconds));
+        EXPECT_NE(said.find("Only its first " + std::to_string(used) + " frames"), std::string::npos) << said;
+        std::vector<int> frames;
+        for (POSITION pos = track->GetFirstMarkPosition(); pos;)
+            frames.push_back(track->GetNextMark(pos)->GetFrame());
+        EXPECT_EQ(frames.size(), 3u);
+        for (const int frame : frames)
+            EXPECT_LT(frame, used) << "a mark past the used part of " << used << " frames";
+    }
+    EXPECT_NE(said.find("joined.mpg changes its picture"), std::string::npos) << said;
+
+    // Its first picture cut: left out when added, and said why.
+    ASSERT_TRUE(fixtures::RunCommand("head -c 20000 " + quoted("long.mpg") + " > " + quoted("stub.mpg")));
+    WizProjSettings none;
+    ExpectBox();
+    EXPECT_EQ(AddWizardTracks(none, Paths({"stub.mpg"})), 0);
+    EXPECT_NE(LastBoxText().Find(u"stub.mpg"), -1) << LastBoxText().ToUtf8();
 }
 
 // A saved project's document, as the application binds it.

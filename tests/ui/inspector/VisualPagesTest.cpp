@@ -14,6 +14,8 @@
 
 #include <QImage>
 
+#include <cstdlib>
+
 using namespace insptest;
 using namespace panestest;
 
@@ -213,6 +215,35 @@ TEST_F(VisualPageTest, NoSourceKeepsTheOldFileAsMiddleEntry)
     Choose(combo, 2);
     EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "the load failure was shown";
     EXPECT_EQ(AssetFileName(visual.GetToken()), CString(u"other.png"));
+}
+
+// Browse to two PAL videos joined with cat, 2 s at 4:3 then 1 s at 16:9: the
+// page takes it and says what of it is used, in the video row's words, and
+// the play range it shows ends where that part ends.
+TEST_F(VisualPageTest, BrowseToAVideoOfWhichAPartIsUsedSaysSo)
+{
+    const auto part = [](const char* source, const char* aspect, const std::string& path) {
+        return "ffmpeg -nostdin -loglevel error -y -f lavfi -i " + std::string(source) +
+               " -aspect " + aspect + " -c:v mpeg2video -g 12 -b:v 2M -f vob '" + path + "'";
+    };
+    const std::string first = Media::Get().Path("first.mpg");
+    const std::string wide = Media::Get().Path("wide.mpg");
+    const std::string joined = Media::Get().Path("joined.mpg");
+    ASSERT_EQ(std::system(part("testsrc=size=720x576:rate=25:duration=2", "4:3", first).c_str()), 0);
+    ASSERT_EQ(std::system(part("smptebars=size=720x576:rate=25:duration=1", "16:9", wide).c_str()), 0);
+    ASSERT_EQ(std::system(("cat '" + first + "' '" + wide + "' > '" + joined + "'").c_str()), 0);
+
+    Bind("still.png");
+    CCtrlComboBtn& combo = page.GetSourceCombo();
+    CModalResponder::Get().LoadPaths({CString(QString::fromStdString(joined).toStdU16String())});
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    Choose(combo, 2);
+    EXPECT_EQ(AssetFileName(visual.GetToken()), CString(u"joined.mpg"));
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "nothing was said";
+    const std::string said = CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.ToUtf8();
+    EXPECT_NE(said.find(joined + " changes its picture at 2.00 seconds"), std::string::npos) << said;
+    EXPECT_NE(said.find("Only its first 50 frames (2.00 seconds) are used."), std::string::npos) << said;
+    EXPECT_EQ(page.GetVideoControls().GetFrameCount(), 50);
 }
 
 TEST_F(VisualPageTest, MissingFileShowsItsName)
