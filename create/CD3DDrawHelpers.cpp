@@ -84,10 +84,6 @@ int UsedFrameCount(CMpegVideo& video)
 {
     if (!video.IsIndexRequested() && video.SetIndexRequested(true) != 0)
         return -1;
-    int whole = 0;
-    CString seconds;
-    if (video.GetWholePart(whole, seconds))
-        return whole;
     int code = 0;
     return video.GetFrameCount(code);
 }

@@ -37,8 +37,8 @@ int MakeImageSource(IDirect3DDevice8* device, CImageSource* image, SIZE dest, in
                     POINT offset, CD3DTextureSource*& out);
 int MakeLayerSource(IDirect3DDevice8* device, CLayeredImage* layered, LPCTSTR layerName, SIZE dest, int fitMode,
                     int mask, float zoom, POINT offset, CD3DTextureSource*& out);
-/// The pictures of a video that are shown: those before a cut inside a picture or a change
-/// of the picture's format (a second video joined on), else all of them. Asks for the video's
+/// The pictures of a video that are shown (its used part, CMpegVideo::GetFrameCount: those
+/// before a cut inside a picture or a change of the picture's format). Asks for the video's
 /// index first, since only a whole read of the file finds either; -1 when it cannot be had.
 int UsedFrameCount(CMpegVideo& video);
 /// end = start + 1: a still of that frame; else a video texture on clock.

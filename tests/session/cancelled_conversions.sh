@@ -31,16 +31,21 @@ output_x=300 output_y=229
 kind_x=396 kind_y=258
 convert_x=404 convert_y=398
 
-# The tool on its DVD audio page with the input $1, the kind chosen by its
-# place in the list ($2 Down keys from the first: 0 MPEG audio, 1 PCM 48 kHz)
-# and the output $3 typed into its field.
-set_up_conversion() {
+# The tool on its DVD audio page, the input $1 chosen through Browse.
+choose_input() {
   focus_main
   open_conversion_tool
   xdotool mousemove $((DX + tab_x)) $((DY + tab_y)) click 1
   sleep 0.5
   click_popup $((DX + browse_x)) $((DY + browse_y))
   file_dialog "^Open$" "$1"
+}
+
+# The tool on its DVD audio page with the input $1, the kind chosen by its
+# place in the list ($2 Down keys from the first: 0 MPEG audio, 1 PCM 48 kHz)
+# and the output $3 typed into its field.
+set_up_conversion() {
+  choose_input "$1"
   give_keyboard "$tool" 20 20
   click_popup $((DX + kind_x)) $((DY + kind_y))
   xdotool key Home
@@ -101,12 +106,7 @@ n=1
 step "$n" "8-bit input refused"
 ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 1 \
   -c:a pcm_u8 "$media/eight.wav" || fail "ffmpeg could not make the 8-bit input"
-focus_main
-open_conversion_tool
-xdotool mousemove $((DX + tab_x)) $((DY + tab_y)) click 1
-sleep 0.5
-click_popup $((DX + browse_x)) $((DY + browse_y))
-file_dialog "^Open$" "$media/eight.wav"
+choose_input "$media/eight.wav"
 box=$(wait_window "^Error$") || fail "the 8-bit WAVE file was taken without a word"
 expect_box "$box" "the 8-bit file's refusal" "holds 8-bit linear pcm at 48000 hz" "only of 16, 20 or 24 bits"
 give_keyboard "$tool" 20 20
