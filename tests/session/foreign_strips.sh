@@ -253,13 +253,14 @@ elif [ "$part" = refused ]; then
     ok "$2 left the project as it was"
   }
   # One message for the three files: each file and why. The reading may
-  # take a file's last letter for another.
+  # take a file's last letter for another, or for two ("damaged.mpag").
   expect_named() {
     expect_message "$1" "these files cannot be used"
     packed=$(echo "$said" | tr -d ' ')
-    for named in "missing.mp?:thefiledoesnotexist" "damaged.mp?:thefileisdamaged" "junk.pn?:thefileisdamaged"; do
+    for named in "missing.mp:thefiledoesnotexist" "damaged.mp:thefileisdamaged" "junk.pn:thefileisdamaged"; do
+      stem=${named%%:*} why=${named#*:}
       # shellcheck disable=SC2254
-      case "$packed" in *$named*) ;; *) fail "$1: no \"$named\" in \"$said\"" ;; esac
+      case "$packed" in *"$stem"?":$why"* | *"$stem"??":$why"*) ;; *) fail "$1: no \"$stem?:$why\" in \"$said\"" ;; esac
     done
   }
   cp "$project" "$projects/before.tqp"
