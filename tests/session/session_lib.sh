@@ -242,9 +242,9 @@ expect_pixel_not() {
 
 # The number of pixels that differ between two crops "WxH+X+Y" of two pictures.
 changed_pixels() {
-  convert "$1" -crop "$3" +repage "$TQ_WORK/a.png"
-  convert "$2" -crop "$3" +repage "$TQ_WORK/b.png"
-  n=$(compare -metric AE "$TQ_WORK/a.png" "$TQ_WORK/b.png" null: 2>&1 || true)
+  # Cropped as they are read, by one process: the waits for a still screen
+  # compare a pair every few tenths of a second, in every session at once.
+  n=$(compare -metric AE "$1[$3]" "$2[$3]" null: 2>&1 || true)
   echo "${n%% *}"
 }
 
