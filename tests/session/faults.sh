@@ -139,14 +139,19 @@ shown=$(shown_windows || true)
 echo "$shown" | grep -qx "$box" && fail "No left the question open"
 echo "$shown" | grep -qx "$main" || fail "No closed the main window"
 ok "No: the question closed, the program stays"
-# A close asks only while a build runs, and on a loaded machine the question
-# and its answer can outlast this short build (the close then ended the
-# program without a word, as it should): one that has ended starts again.
-snap
-if ! near "$(pixel $((MX + 448)) $((MY + 42)))" "212,212,212"; then
-  menu Build Down Down Down Return
-  expect_pixel $((MX + 448)) $((MY + 42)) "212,212,212" "the build runs again"
-fi
+# A close asks only while a build runs, and this short build may end at any
+# moment now: on a loaded machine it ended between a look at Build and the
+# close, which then ended the program without a word, as it should. The
+# second close comes at the start of a build of its own, once this one has
+# ended.
+for i in $(seq 600); do
+  snap
+  near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230" && break
+  sleep 0.3
+done
+expect_pixel $((MX + 448)) $((MY + 42)) "170,190,230" "the first build ended"
+menu Build Down Down Down Return
+expect_pixel $((MX + 448)) $((MY + 42)) "212,212,212" "the build runs again"
 keys alt+F4
 box=$(wait_message) || fail "no question on the second close"
 answer alt+y

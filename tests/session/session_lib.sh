@@ -171,25 +171,36 @@ wait_unchanged() {
   return 1
 }
 # Takes the screen until the crop "WxH+X+Y" of it has stayed the same for
-# about a second (up to about 30 s). A loaded machine or the sanitizer build
-# paints a change late or in parts: a picture taken halfway, kept to compare
-# with later, would differ from the finished one.
+# about a second (up to about 30 s, then goes on with the screen as it is).
+# A loaded machine or the sanitizer build paints a change late or in parts:
+# a picture taken halfway, kept to compare with later, would differ from the
+# finished one. A text field's blinking caret is still: a picture the same
+# as the one before the last is counted as unchanged, since rounds that come
+# about as often as the caret blinks would otherwise never see it rest.
 snap_steady() {
   snap
   cp "$shot" "$TQ_WORK/steady.png"
+  rm -f "$TQ_WORK/steady-before.png"
   same=0
   for try in $(seq 80); do
     sleep 0.3
     snap
     n=$(changed_pixels "$TQ_WORK/steady.png" "$shot" "$1")
-    if [ "$n" = 0 ]; then
+    if [ "$n" != 0 ] && [ -e "$TQ_WORK/steady-before.png" ] &&
+      [ "$(changed_pixels "$TQ_WORK/steady-before.png" "$shot" "$1")" = 0 ]; then
       same=$((same + 1))
-      [ "$same" -ge 3 ] && return 0
+      mv "$TQ_WORK/steady.png" "$TQ_WORK/steady-before.png"
+      cp "$shot" "$TQ_WORK/steady.png"
+    elif [ "$n" = 0 ]; then
+      same=$((same + 1))
     else
       same=0
+      mv "$TQ_WORK/steady.png" "$TQ_WORK/steady-before.png"
       cp "$shot" "$TQ_WORK/steady.png"
     fi
+    [ "$same" -ge 3 ] && return 0
   done
+  return 0
 }
 # The step's screenshot (an optional suffix tells several apart).
 shot() {
