@@ -27,6 +27,13 @@
 
 namespace {
 
+// The pictures at the file's end that are not used: those after a cut inside
+// a picture or after a change of the picture's format, whichever are more.
+int UnusedPictures(const MpegStreamInfo& info)
+{
+    return std::max(info.damagedPictures, info.changedPictures);
+}
+
 // A length of pictures at a rate, in seconds as the messages give it.
 CString Seconds(int pictures, double rate)
 {
@@ -678,9 +685,7 @@ int CMpegVideo::GetDamagedCount()
 int CMpegVideo::GetUnusedCount()
 {
     int code = 0;
-    if (!m_asset.EnsureInfo(code))
-        return 0;
-    return std::max(m_asset.m_info.damagedPictures, m_asset.m_info.changedPictures);
+    return m_asset.EnsureInfo(code) ? UnusedPictures(m_asset.m_info) : 0;
 }
 
 bool CMpegVideo::IsWhollyDamaged()
@@ -696,7 +701,7 @@ bool CMpegVideo::GetWholePart(int& frames, CString& seconds)
     if (unused <= 0)
         return false;
     int code = 0;
-    frames = std::max(GetFileFrameCount(code) - unused, 0);
+    frames = std::max(GetFrameCount(code), 0);
     seconds = Seconds(frames, GetPlaybackFrameRate(code));
     return true;
 }
@@ -964,12 +969,6 @@ int CMpegVideo::GetKeyFrames(std::vector<int>& list)
         return MPEG_NO_INDEX_FILE;
     const MpegStreamRecord* record = m_asset.m_record;
     const int pictures = record != nullptr ? record->pictureCount : 0;
-    // Key pictures of the part not used (after a cut or a change of format) are no place to
-    // start a chapter or to go to: the list stops where the used part ends.
-    const int used = record != nullptr ? pictures - std::max(record->damagedPictures, record->changedPictures) : 0;
-    const auto usedOnly = [used](std::vector<int>& keys) {
-        keys.erase(std::remove_if(keys.begin(), keys.end(), [used](int key) { return key >= used; }), keys.end());
-    };
     struct stat st {};
     const bool known = ::stat(vnf.ToUtf8().c_str(), &st) == 0;
     CAssetMpeg::KeyFrames& kept = m_asset.m_keyFrames;
@@ -979,27 +978,30 @@ int CMpegVideo::GetKeyFrames(std::vector<int>& list)
                && kept.nanoseconds == st.st_mtim.tv_nsec && kept.pictures == pictures;
     };
     std::lock_guard<std::mutex> guard(m_asset.m_keyLock);
+    int code = 0;
     if (same()) {
         list = kept.list;
-        usedOnly(list);
-        return 0;
+    } else {
+        CFile file;
+        if (!file.Open(vnf, CFile::modeRead | CFile::shareDenyWrite))
+            return MPEG_NO_INDEX_FILE;
+        code = ReadKeyPictures(file, pictures, list);
+        kept = CAssetMpeg::KeyFrames();
+        if (code == 0 && known) {
+            kept.path = vnf;
+            kept.device = st.st_dev;
+            kept.inode = st.st_ino;
+            kept.size = st.st_size;
+            kept.seconds = st.st_mtim.tv_sec;
+            kept.nanoseconds = st.st_mtim.tv_nsec;
+            kept.pictures = pictures;
+            kept.list = list;
+        }
     }
-    CFile file;
-    if (!file.Open(vnf, CFile::modeRead | CFile::shareDenyWrite))
-        return MPEG_NO_INDEX_FILE;
-    const int code = ReadKeyPictures(file, pictures, list);
-    kept = CAssetMpeg::KeyFrames();
-    if (code == 0 && known) {
-        kept.path = vnf;
-        kept.device = st.st_dev;
-        kept.inode = st.st_ino;
-        kept.size = st.st_size;
-        kept.seconds = st.st_mtim.tv_sec;
-        kept.nanoseconds = st.st_mtim.tv_nsec;
-        kept.pictures = pictures;
-        kept.list = list;
-    }
-    usedOnly(list);
+    // Key pictures of the part not used (after a cut or a change of format) are no place to
+    // start a chapter or to go to: the list stops where the used part ends.
+    const int used = record != nullptr ? pictures - UnusedPictures(*record) : 0;
+    list.erase(std::remove_if(list.begin(), list.end(), [used](int key) { return key >= used; }), list.end());
     return code;
 }
 

@@ -22,7 +22,6 @@ if mount -t tmpfs -o size=48m tmpfs "$output" 2>/dev/null; then
   full_disk=1
 fi
 
-ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 make_pal_video "$media/one.mpg" 4 || fail "ffmpeg could not make the media"
 ff -f lavfi -i testsrc=size=720x576:rate=25:duration=8 -f lavfi -i sine=frequency=660:sample_rate=48000:duration=8 \
   -c:v mpeg2video -g 12 -b:v 6M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/two.mpg" ||

@@ -15,7 +15,6 @@ source_program=$(readlink -f "$3")
 media=$HOME/media
 projects=$HOME/projects
 mkdir -p "$media" "$projects"
-ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 convert -size 320x240 xc:orange "PNG32:$media/orange.png"
 convert -size 320x240 xc:blue "PNG32:$media/blue.png"
 # What makes nothing, in a folder of its own: a picture of junk bytes.

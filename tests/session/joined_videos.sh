@@ -12,7 +12,6 @@ session_enter "$0" "$@"
 
 media=$TQ_WORK/m
 mkdir -p "$media"
-ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 make_pal_video "$media/one.mpg" 2 || fail "ffmpeg could not make the media"
 write_description "$media/disc.xml" one
 ff -f lavfi -i testsrc=size=720x576:rate=25 -frames:v 50 -aspect 4:3 -c:v mpeg2video -b:v 4M -maxrate 9M \

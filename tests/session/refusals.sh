@@ -17,7 +17,6 @@ source_program=$(readlink -f "$3")
 
 media=$HOME/media
 mkdir -p "$media"
-ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 make_pal_video "$media/one.mpg" 3 || fail "ffmpeg could not make the media"
 write_description "$media/disc.xml" one
 ff -f lavfi -i testsrc=size=720x576:rate=25:duration=2 -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M -bufsize 1835k \

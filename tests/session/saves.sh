@@ -17,7 +17,6 @@ real=$HOME/real
 mkdir -p "$media" "$projects" "$real"
 
 make_pal_video "$media/one.mpg" 2 || fail "ffmpeg could not make the media"
-ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 # A program stream holding only MPEG audio, and an older file of the name
 # the tool derives for its audio stream.
 ff -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 -c:a mp2 -b:a 192k -f vob "$media/song.mpg" ||

@@ -1006,6 +1006,9 @@ time_code_at() {
     END { exit !found }'
 }
 
+# The ffmpeg tool, quiet but for errors, overwriting: for a script's own media.
+ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
+
 # A PAL 4:3 MPEG program stream $1 of $2 seconds (25 frames a second) with a
 # tone, whose picture names its frame: eight upright stripes of 90 pixels,
 # each white where its bit of the frame number is set (the lowest bit at the

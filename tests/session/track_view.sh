@@ -12,7 +12,6 @@ session_enter "$0" "$@"
 
 media=$HOME/media
 mkdir -p "$media"
-ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 stripe_project "$media" 5 || fail "ffmpeg could not make the media"
 
 # A picture's eight stripes as grey levels 0-255, left to right.

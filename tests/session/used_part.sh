@@ -13,7 +13,6 @@ session_enter "$0" "$@"
 
 media=$HOME/media
 mkdir -p "$media"
-ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 make_pal_video "$media/one.mpg" 2 || fail "ffmpeg could not make the menu's video"
 make_pal_video "$media/first.mpg" 3 || fail "ffmpeg could not make the first video"
 ff -f lavfi -i color=c=0x28C8A0:size=720x576:rate=25:duration=3 -f lavfi -i sine=frequency=880:sample_rate=48000:duration=3 \

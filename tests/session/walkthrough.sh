@@ -18,7 +18,6 @@ mkdir -p "$media" "$projects"
 # AC-3, an elementary video stream with a 48 kHz WAVE file; a menu whose
 # moving background takes a few seconds to encode (long enough to stop).
 video="-c:v mpeg2video -g 12 -bf 2 -b:v 4M -maxrate 9M -bufsize 1835k"
-ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 ff -f lavfi -i testsrc=size=720x576:rate=25:duration=8 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=8 \
   $video -g 6 -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$media/one.mpg" &
 a=$!

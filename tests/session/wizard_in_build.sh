@@ -10,7 +10,6 @@ session_enter "$0" "$@"
 
 media=$HOME/media
 mkdir -p "$media"
-ff() { ffmpeg -nostdin -loglevel error -y "$@"; }
 video="-c:v mpeg2video -g 12 -bf 2 -b:v 8M -maxrate 9M -bufsize 1835k"
 # A short clip for the first project, and a large file (about 300 MB) whose
 # indexing lasts long enough to be seen: ten seconds repeated, time stamps
