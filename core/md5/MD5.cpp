@@ -1,13 +1,12 @@
 #include "core/md5/MD5.h"
 
 #include <bit>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -40,22 +39,6 @@ void StoreLE(std::uint8_t* p, std::uint32_t v)
     p[1] = std::uint8_t(v >> 8);
     p[2] = std::uint8_t(v >> 16);
     p[3] = std::uint8_t(v >> 24);
-}
-
-// The "C" locale's "%c": "Sat Dec 12 18:11:16 2026", the same in every user locale.
-std::string FormatCTime(std::time_t when)
-{
-    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm local{};
-    if (localtime_r(&when, &local) == nullptr)
-        return std::string();
-    char text[64];
-    std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", kDays[local.tm_wday % 7],
-                  kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
-                  local.tm_sec, local.tm_year + 1900);
-    return text;
 }
 
 } // namespace
@@ -209,29 +192,20 @@ bool GetFileDigest(LPCTSTR path, CString& digest, std::uint32_t seed, LPCTSTR ex
     const CString name(path);
     if (name.IsEmpty())
         return false;
-    const std::filesystem::path fsPath(CStringToAnsi(name));
-    std::error_code ec;
-    const auto status = std::filesystem::status(fsPath, ec);
-    if (ec || !std::filesystem::exists(status))
+    struct stat st {};
+    if (::stat(CStringToAnsi(name).c_str(), &st) != 0)
         return false;
-    const auto written = std::filesystem::last_write_time(fsPath, ec);
-    if (ec)
-        return false;
-    std::uintmax_t size = 0;
-    if (std::filesystem::is_regular_file(status)) {
-        size = std::filesystem::file_size(fsPath, ec);
-        if (ec)
-            return false;
-    }
-    const auto since = std::chrono::file_clock::to_sys(written);
-    const std::time_t when = std::chrono::system_clock::to_time_t(since);
+    // The whole time the file system keeps (a file rewritten within one second keeps its second)
+    // and the whole size. Seconds since the epoch rather than a local time: a clock set back an
+    // hour at the end of summer would otherwise repeat an hour of identities.
+    const std::uintmax_t size = S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : 0;
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%lld.%09ld %ju", static_cast<long long>(st.st_mtim.tv_sec),
+                  static_cast<long>(st.st_mtim.tv_nsec), size);
 
     MD5 md5(seed);
     md5.AddString(name);
-    md5.AddString(AnsiToCString(FormatCTime(when)));
-    char sizeText[16];
-    std::snprintf(sizeText, sizeof sizeText, "%u", static_cast<unsigned>(size & 0xFFFFFFFFu));
-    md5.AddString(AnsiToCString(sizeText));
+    md5.AddString(AnsiToCString(stamp));
     if (extra != nullptr)
         md5.AddString(CString(extra));
     digest = md5.GetHexDigest();

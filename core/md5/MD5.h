@@ -44,7 +44,7 @@ private:
     bool m_finalized = false;
 };
 
-// Digest of a file's identity: the path exactly as given, its modification time (local time,
-// formatted as the "C" locale's "%c"), the low 32 bits of its size as "%u" and the extra text
+// Digest of a file's identity: the path exactly as given, its modification time (seconds since
+// the epoch and nanoseconds, as the file system keeps them), its whole size and the extra text
 // when there is one. False when the file's status cannot be read; `digest` is then unchanged.
 bool GetFileDigest(LPCTSTR path, CString& digest, std::uint32_t seed, LPCTSTR extra = nullptr);

@@ -4,6 +4,7 @@
 #include "core/state/CGlobal.h"
 #include "core/md5/MD5.h"
 #include "create/pipeline/CEncodeCache.h"
+#include "create/pipeline/CTrackBuildStep.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuObj.h"
@@ -15,22 +16,23 @@
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackSubpic.h"
 
-CString MediaIdentity(const CAssetToken& token)
+CString MediaIdentity(const CAssetToken& token, IdentityOf of)
 {
     CString path;
     CString identity;
     if (token.IsEmpty() || CAssetManager::Instance().GetFilePath(token, path, CAssetManager::PATH_FILE) != 0)
         return identity;
+    (void)of;
     if (!CEncodeCache::GetIdentity(path, nullptr, identity))
         identity.Empty();
     return identity;
 }
 
-void AddMediaIdentity(MD5& digest, const CAssetToken& token)
+void AddMediaIdentity(MD5& digest, const CAssetToken& token, IdentityOf of)
 {
     if (token.IsEmpty())
         return;
-    CString identity = MediaIdentity(token);
+    CString identity = MediaIdentity(token, of);
     if (identity.IsEmpty())
         identity = token.GetPath();
     digest.AddString(identity);
@@ -67,7 +69,7 @@ bool HasTextSubtitles(const CDvdTrack& track)
 
 } // namespace
 
-CString TrackDigest(const CDvdTrack& track)
+CString TrackDigest(const CDvdTrack& track, IdentityOf of)
 {
     MD5 digest(0);
     track.AddToDigest(digest);
@@ -75,7 +77,9 @@ CString TrackDigest(const CDvdTrack& track)
     // size decides where they stand in the track's VOB.
     if (HasTextSubtitles(track))
         digest.AddInt(CGlobal::Instance().GetSettingInt(CGlobal::SETTING_TVSAFE));
-    ForEachTrackSource(track, [&](const CAssetToken& token) { AddMediaIdentity(digest, token); });
+    // Each stream the VOB is multiplexed from is kept under its source's
+    // identity: the sources' identities name the streams too.
+    ForEachTrackSource(track, [&](const CAssetToken& token) { AddMediaIdentity(digest, token, of); });
     return digest.GetHexDigest();
 }
 
@@ -103,12 +107,15 @@ void ForEachMenuPictureSource(const CDvdMenu& menu, const std::function<void(con
         VisitHostSources(menu.GetNextItem(pos), visit);
 }
 
-CString MenuDigest(const CDvdMenu& menu)
+CString MenuDigest(const CDvdMenu& menu, IdentityOf of)
 {
     MD5 digest(0);
     menu.AddToDigest(digest);
-    AddMediaIdentity(digest, menu.GetAudio());
-    const auto add = [&](const CAssetToken& token) { AddMediaIdentity(digest, token); };
+    // The VOB is multiplexed from this encoded video: a sound that sets the
+    // menu's length gives another video, and so another VOB.
+    digest.AddString(MenuVideoDigest(menu, of));
+    AddMediaIdentity(digest, menu.GetAudio(), of);
+    const auto add = [&](const CAssetToken& token) { AddMediaIdentity(digest, token, of); };
     add(const_cast<CDvdMenu&>(menu).GetWidget().GetToken());
     VisitHostSources(const_cast<CDvdMenuBackgnd*>(menu.GetBackground()), add);
     for (POSITION pos = menu.GetFirstItemPosition(); pos;) {
@@ -124,12 +131,28 @@ CString MenuDigest(const CDvdMenu& menu)
     return digest.GetHexDigest();
 }
 
-CString MenuVideoDigest(const CDvdMenu& menu)
+CString MenuVideoDigest(const CDvdMenu& menu, IdentityOf of)
 {
     MD5 digest(0);
     menu.AddVideoToDigest(digest);
-    ForEachMenuPictureSource(menu, [&](const CAssetToken& token) { AddMediaIdentity(digest, token); });
+    ForEachMenuPictureSource(menu, [&](const CAssetToken& token) { AddMediaIdentity(digest, token, of); });
     return digest.GetHexDigest();
+}
+
+std::set<CString> TrackStreamNames(CDvdTrack& track)
+{
+    CAssetManager& assets = CAssetManager::Instance();
+    std::set<CString> names;
+    CString path;
+    if (!track.GetVideo().IsEmpty() && assets.GetFilePath(track.GetVideo(), path, CAssetManager::PATH_EXTRACT) == 0)
+        names.insert(path);
+    for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
+        int stream = 0;
+        const CAssetToken token = track.GetAudio(stream, slot);
+        if (!token.IsEmpty() && assets.GetFilePath(token, path, CAssetManager::PATH_EXTRACT) == 0)
+            names.insert(TrackAudioKey(track, token, path, stream));
+    }
+    return names;
 }
 
 std::set<CString> ProjectFiles(CDvdProject& project)

@@ -3,7 +3,15 @@
 // the hex MD5 (seed 0) of everything the object feeds through AddToDigest,
 // followed by the identity (path, time, size) of each media file the object
 // uses, taken at the file itself (a zip's archive, not its extracted copy),
-// so a file replaced in place gives a new name.
+// so a file replaced in place gives a new name. A name made of other
+// products holds their names too (a menu VOB its encoded video's).
+//
+// The identity a name takes is the one the file's asset was read with where
+// the assets know it: a product made from an asset read before its file
+// changed is named for the old file. A step stores a product only when its
+// name, taken again from the files on disk once it is made, is the same, so
+// a product of a stale asset or of a file changed during the build is never
+// found again.
 
 #include "platform/mfc/CString.h"
 
@@ -16,12 +24,16 @@ class CDvdProject;
 class CDvdTrack;
 class MD5;
 
+/// Which identity of a media file a name takes: the one its asset was read
+/// with (the file's own where no asset has read it), or the file's own now.
+enum class IdentityOf { Read, Disk };
+
 /// Adds the identity of the token's file to digest (its path alone when the
 /// file cannot be read, nothing for an empty token).
-void AddMediaIdentity(MD5& digest, const CAssetToken& token);
+void AddMediaIdentity(MD5& digest, const CAssetToken& token, IdentityOf of = IdentityOf::Read);
 /// The identity of a media file at its own place (PATH_FILE); empty when
 /// the file cannot be read.
-CString MediaIdentity(const CAssetToken& token);
+CString MediaIdentity(const CAssetToken& token, IdentityOf of = IdentityOf::Read);
 /// Each media file the menu's pictures are drawn from, in this order: the
 /// menu's widget, the background's visual and widget, then each item's
 /// (empty tokens too).
@@ -31,14 +43,17 @@ void ForEachMenuPictureSource(const CDvdMenu& menu, const std::function<void(con
 /// the build reads it (a zip member's extracted copy): files that no product
 /// of a build and no clearing of the cache may replace or delete.
 std::set<CString> ProjectFiles(CDvdProject& project);
+/// The names the track step keeps the track's streams under: where the build
+/// reads its video, and each audio slot's TrackAudioKey.
+std::set<CString> TrackStreamNames(CDvdTrack& track);
 /// The track: video, audio slots, subtitles and their picture files, and
 /// the TV-safe area where it has text subtitles.
-CString TrackDigest(const CDvdTrack& track);
+CString TrackDigest(const CDvdTrack& track, IdentityOf of = IdentityOf::Read);
 /// The whole menu VOB: everything the menu feeds through AddToDigest, its
-/// audio, visual and widget sources and the buttons' highlight mode, width
-/// and shape.
-CString MenuDigest(const CDvdMenu& menu);
+/// encoded video's name (MenuVideoDigest), its audio, visual and widget
+/// sources and the buttons' highlight mode, width and shape.
+CString MenuDigest(const CDvdMenu& menu, IdentityOf of = IdentityOf::Read);
 /// The menu's encoded video alone: what its pictures are drawn from and how
 /// many there are (a sound sets a moving menu's length), so a change to the
 /// colours, the highlights or to a sound of the same length keeps the encoding.
-CString MenuVideoDigest(const CDvdMenu& menu);
+CString MenuVideoDigest(const CDvdMenu& menu, IdentityOf of = IdentityOf::Read);

@@ -186,27 +186,13 @@ void CBuildTask::Build(CDvdProject& copy)
 
 void CBuildTask::ForgetReplacedWork(CDvdProject& copy, CEncodeCache& cache)
 {
-    CAssetManager& assets = CAssetManager::Instance();
     std::set<CString> objects;
     std::set<CString> pictures;
     std::set<CString> streams; // the names the track step looks streams up by
-    // Where the build reads a token's file, which the track step looks its
-    // streams up by.
-    const auto source = [&](const CAssetToken& token, CString& path) {
-        return !token.IsEmpty() && assets.GetFilePath(token, path, CAssetManager::PATH_EXTRACT) == 0;
-    };
     for (POSITION pos = copy.GetFirstTrackPosition(); pos;) {
         auto* track = static_cast<CDvdTrack*>(copy.GetNext(CDvdProject::TYPE_TRACK, pos));
         objects.insert(TrackDigest(*track));
-        CString path;
-        if (source(track->GetVideo(), path))
-            streams.insert(path);
-        for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
-            int stream = 0;
-            const CAssetToken token = track->GetAudio(stream, slot);
-            if (source(token, path))
-                streams.insert(TrackAudioKey(*track, token, path, stream));
-        }
+        streams.merge(TrackStreamNames(*track));
     }
     for (POSITION pos = copy.GetFirstMenuPosition(); pos;) {
         const auto* menu = static_cast<CDvdMenu*>(copy.GetNext(CDvdProject::TYPE_MENU, pos));

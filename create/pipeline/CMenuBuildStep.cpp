@@ -59,7 +59,10 @@ int CMenuBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuild
             NameVideoWithoutPicture(*menu);
         if (status != 0)
             return Fail(status);
-        cache.Add(digest, 0, map.Get(menu), true);
+        // Made from a file that differs from what its asset read, or that
+        // changed while the menu was made: kept for this disc, never found again.
+        if (MenuDigest(*menu, IdentityOf::Disk) == digest)
+            cache.Add(digest, 0, map.Get(menu), true);
     }
     return status;
 }
@@ -118,7 +121,8 @@ int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int
             return status;
         LogText(1, kWroteText, video.GetString());
         EndRow();
-        cache.Add(digest, 2, video, true);
+        if (MenuVideoDigest(menu, IdentityOf::Disk) == digest)
+            cache.Add(digest, 2, video, true);
     }
 
     const int layers = menu.GetSubpicStreamCount();

@@ -91,7 +91,15 @@ int CTrackBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuil
             status = Multiplex(*track, n, cacheFolder, cache, map, subtitles);
         if (status != 0)
             return Fail(status);
-        cache.Add(digest, 0, map.Get(track), true);
+        // Made from a file that differs from what its asset read, or that
+        // changed while the track was made: kept for this disc, never found
+        // again, nor are its streams.
+        if (TrackDigest(*track, IdentityOf::Disk) == digest) {
+            cache.Add(digest, 0, map.Get(track), true);
+        } else {
+            for (const CString& name : TrackStreamNames(*track))
+                cache.Remove(name, 1);
+        }
     }
     return 0;
 }

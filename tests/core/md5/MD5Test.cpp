@@ -7,6 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 std::string Digest(const std::string& message, std::uint32_t seed = 0)
@@ -156,29 +159,42 @@ TEST(MD5Test, FileDigestFollowsIdentity)
     std::filesystem::remove_all(dir);
 }
 
-TEST(MD5Test, FileDigestUsesLow32BitsOfTheSize)
+TEST(MD5Test, FileDigestTellsAFileReplacedWithinOneSecondOrByOneOfAnotherSizeAbove4GiB)
 {
-    // A sparse file of 4294967296 + 5 bytes names the same size text as a 5-byte file.
+    // Each case puts a second file under the first one's name with the same second of
+    // modification time; only its nanoseconds or the bits of its size above 32 differ.
+    const struct {
+        const char* name;
+        std::uintmax_t size;
+        long nanoseconds;
+    } cases[] = {
+        {"same size, other nanoseconds", 5, 700000000},
+        {"size 4 GiB more, same time", (std::uintmax_t{1} << 32) + 5, 100000000},
+    };
     const auto dir = TempDir();
-    const auto big = dir / "big";
-    const auto small = dir / "small";
-    std::ofstream(small) << "12345";
-    {
-        std::ofstream out(big);
+    const auto file = dir / "clip.mpg";
+    const CString path = AnsiToCString(file.string());
+    const auto put = [&](std::uintmax_t size, long nanoseconds) {
+        std::filesystem::remove(file);
+        std::ofstream(file) << "12345";
+        std::error_code ec;
+        std::filesystem::resize_file(file, size, ec);
+        const timespec times[2] = {{1700000000, 0}, {1700000000, nanoseconds}};
+        return !ec && ::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CString before, after;
+        ASSERT_TRUE(put(5, 100000000));
+        ASSERT_TRUE(GetFileDigest(path, before, 0));
+        if (!put(c.size, c.nanoseconds))
+            continue; // no sparse files of that size here
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        if (st.st_mtim.tv_nsec != c.nanoseconds)
+            continue; // a file system that keeps whole seconds only
+        ASSERT_TRUE(GetFileDigest(path, after, 0));
+        EXPECT_NE(before, after);
     }
-    std::error_code ec;
-    std::filesystem::resize_file(big, (std::uintmax_t{1} << 32) + 5, ec);
-    if (ec)
-        GTEST_SKIP() << "no sparse files here";
-    const auto stamp = std::filesystem::last_write_time(small);
-    std::filesystem::last_write_time(big, stamp);
-    // Same path text is needed for equal digests, so swap the files under one name.
-    CString smallDigest, bigDigest;
-    const CString path = AnsiToCString(small.string());
-    ASSERT_TRUE(GetFileDigest(path, smallDigest, 0));
-    std::filesystem::rename(big, small);
-    std::filesystem::last_write_time(small, stamp);
-    ASSERT_TRUE(GetFileDigest(path, bigDigest, 0));
-    EXPECT_EQ(smallDigest, bigDigest);
     std::filesystem::remove_all(dir);
 }

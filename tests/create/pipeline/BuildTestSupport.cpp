@@ -134,4 +134,13 @@ std::string Capture(const std::string& command)
     return out;
 }
 
+std::map<std::string, std::string> Digests(const fs::path& folder)
+{
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        out[entry.path().filename().string()] = Capture("md5sum < '" + entry.path().string() + "'");
+    return out;
+}
+
 } // namespace buildtest

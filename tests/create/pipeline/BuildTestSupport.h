@@ -101,6 +101,8 @@ struct Stamp {
 std::map<std::string, Stamp> Stamps(const fs::path& folder);
 /// The standard output of a shell command.
 std::string Capture(const std::string& command);
+/// The md5 of every file of a folder, by name.
+std::map<std::string, std::string> Digests(const fs::path& folder);
 
 class BuildTest : public ::testing::Test {
 protected:

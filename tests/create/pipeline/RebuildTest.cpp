@@ -66,16 +66,6 @@ std::uint32_t BigEndian(const std::string& bytes, std::size_t at, int size)
     return value;
 }
 
-/// The md5 of every file of a folder, by name.
-std::map<std::string, std::string> Digests(const fs::path& folder)
-{
-    std::map<std::string, std::string> out;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        out[entry.path().filename().string()] = Capture("md5sum < '" + entry.path().string() + "'");
-    return out;
-}
-
 class RebuildTest : public BuildTest {
 protected:
     void SetUp() override
