@@ -16,23 +16,24 @@
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackSubpic.h"
 
-CString MediaIdentity(const CAssetToken& token, IdentityOf of)
+CString MediaIdentity(const CAssetToken& token, const CEncodeCache* taken)
 {
     CString path;
     CString identity;
     if (token.IsEmpty() || CAssetManager::Instance().GetFilePath(token, path, CAssetManager::PATH_FILE) != 0)
         return identity;
-    (void)of;
+    if (taken && taken->TakenIdentity(path, identity))
+        return identity;
     if (!CEncodeCache::GetIdentity(path, nullptr, identity))
         identity.Empty();
     return identity;
 }
 
-void AddMediaIdentity(MD5& digest, const CAssetToken& token, IdentityOf of)
+void AddMediaIdentity(MD5& digest, const CAssetToken& token, const CEncodeCache* taken)
 {
     if (token.IsEmpty())
         return;
-    CString identity = MediaIdentity(token, of);
+    CString identity = MediaIdentity(token, taken);
     if (identity.IsEmpty())
         identity = token.GetPath();
     digest.AddString(identity);
@@ -69,7 +70,7 @@ bool HasTextSubtitles(const CDvdTrack& track)
 
 } // namespace
 
-CString TrackDigest(const CDvdTrack& track, IdentityOf of)
+CString TrackDigest(const CDvdTrack& track, const CEncodeCache* taken)
 {
     MD5 digest(0);
     track.AddToDigest(digest);
@@ -79,7 +80,7 @@ CString TrackDigest(const CDvdTrack& track, IdentityOf of)
         digest.AddInt(CGlobal::Instance().GetSettingInt(CGlobal::SETTING_TVSAFE));
     // Each stream the VOB is multiplexed from is kept under its source's
     // identity: the sources' identities name the streams too.
-    ForEachTrackSource(track, [&](const CAssetToken& token) { AddMediaIdentity(digest, token, of); });
+    ForEachTrackSource(track, [&](const CAssetToken& token) { AddMediaIdentity(digest, token, taken); });
     return digest.GetHexDigest();
 }
 
@@ -107,15 +108,15 @@ void ForEachMenuPictureSource(const CDvdMenu& menu, const std::function<void(con
         VisitHostSources(menu.GetNextItem(pos), visit);
 }
 
-CString MenuDigest(const CDvdMenu& menu, IdentityOf of)
+CString MenuDigest(const CDvdMenu& menu, const CEncodeCache* taken)
 {
     MD5 digest(0);
     menu.AddToDigest(digest);
     // The VOB is multiplexed from this encoded video: a sound that sets the
     // menu's length gives another video, and so another VOB.
-    digest.AddString(MenuVideoDigest(menu, of));
-    AddMediaIdentity(digest, menu.GetAudio(), of);
-    const auto add = [&](const CAssetToken& token) { AddMediaIdentity(digest, token, of); };
+    digest.AddString(MenuVideoDigest(menu, taken));
+    AddMediaIdentity(digest, menu.GetAudio(), taken);
+    const auto add = [&](const CAssetToken& token) { AddMediaIdentity(digest, token, taken); };
     add(const_cast<CDvdMenu&>(menu).GetWidget().GetToken());
     VisitHostSources(const_cast<CDvdMenuBackgnd*>(menu.GetBackground()), add);
     for (POSITION pos = menu.GetFirstItemPosition(); pos;) {
@@ -131,11 +132,11 @@ CString MenuDigest(const CDvdMenu& menu, IdentityOf of)
     return digest.GetHexDigest();
 }
 
-CString MenuVideoDigest(const CDvdMenu& menu, IdentityOf of)
+CString MenuVideoDigest(const CDvdMenu& menu, const CEncodeCache* taken)
 {
     MD5 digest(0);
     menu.AddVideoToDigest(digest);
-    ForEachMenuPictureSource(menu, [&](const CAssetToken& token) { AddMediaIdentity(digest, token, of); });
+    ForEachMenuPictureSource(menu, [&](const CAssetToken& token) { AddMediaIdentity(digest, token, taken); });
     return digest.GetHexDigest();
 }
 

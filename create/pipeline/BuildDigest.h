@@ -6,11 +6,12 @@
 // so a file replaced in place gives a new name. A name made of other
 // products holds their names too (a menu VOB its encoded video's).
 //
-// The identity a name takes is the one the file's asset was read with where
-// the assets know it: a product made from an asset read before its file
-// changed is named for the old file. A step stores a product only when its
-// name, taken again from the files on disk once it is made, is the same, so
-// a product of a stale asset or of a file changed during the build is never
+// A build names its products by the identities its files had when it began
+// (CEncodeCache::TakeIdentities), when what the program had read of them was
+// read again where they had changed: a file that changes during the build
+// leaves its products named for what was read. A step stores a product only
+// when its name, taken again from the files as they are once it is made, is
+// the same, so a product made from a file that changed meanwhile is never
 // found again.
 
 #include "platform/mfc/CString.h"
@@ -22,18 +23,18 @@ class CAssetToken;
 class CDvdMenu;
 class CDvdProject;
 class CDvdTrack;
+class CEncodeCache;
 class MD5;
 
-/// Which identity of a media file a name takes: the one its asset was read
-/// with (the file's own where no asset has read it), or the file's own now.
-enum class IdentityOf { Read, Disk };
+// Each name below takes a file's identity from `taken` where it holds one
+// (CEncodeCache::TakenIdentity), else from the file as it is now.
 
 /// Adds the identity of the token's file to digest (its path alone when the
 /// file cannot be read, nothing for an empty token).
-void AddMediaIdentity(MD5& digest, const CAssetToken& token, IdentityOf of = IdentityOf::Read);
+void AddMediaIdentity(MD5& digest, const CAssetToken& token, const CEncodeCache* taken = nullptr);
 /// The identity of a media file at its own place (PATH_FILE); empty when
 /// the file cannot be read.
-CString MediaIdentity(const CAssetToken& token, IdentityOf of = IdentityOf::Read);
+CString MediaIdentity(const CAssetToken& token, const CEncodeCache* taken = nullptr);
 /// Each media file the menu's pictures are drawn from, in this order: the
 /// menu's widget, the background's visual and widget, then each item's
 /// (empty tokens too).
@@ -48,12 +49,12 @@ std::set<CString> ProjectFiles(CDvdProject& project);
 std::set<CString> TrackStreamNames(CDvdTrack& track);
 /// The track: video, audio slots, subtitles and their picture files, and
 /// the TV-safe area where it has text subtitles.
-CString TrackDigest(const CDvdTrack& track, IdentityOf of = IdentityOf::Read);
+CString TrackDigest(const CDvdTrack& track, const CEncodeCache* taken = nullptr);
 /// The whole menu VOB: everything the menu feeds through AddToDigest, its
 /// encoded video's name (MenuVideoDigest), its audio, visual and widget
 /// sources and the buttons' highlight mode, width and shape.
-CString MenuDigest(const CDvdMenu& menu, IdentityOf of = IdentityOf::Read);
+CString MenuDigest(const CDvdMenu& menu, const CEncodeCache* taken = nullptr);
 /// The menu's encoded video alone: what its pictures are drawn from and how
 /// many there are (a sound sets a moving menu's length), so a change to the
 /// colours, the highlights or to a sound of the same length keeps the encoding.
-CString MenuVideoDigest(const CDvdMenu& menu, IdentityOf of = IdentityOf::Read);
+CString MenuVideoDigest(const CDvdMenu& menu, const CEncodeCache* taken = nullptr);

@@ -158,7 +158,12 @@ void CBuildTask::Build(CDvdProject& copy)
     CEncodeCache cache(cacheFolder);
     // The project may keep its own media in the cache folder, even under a
     // product's name: those files are neither forgotten nor written over.
-    cache.Keep(ProjectFiles(copy));
+    const std::set<CString> files = ProjectFiles(copy);
+    cache.Keep(files);
+    // The products are named by the files as they are now, when what the
+    // program read of them is current: one that changes during the build
+    // leaves what is made from it unstored.
+    cache.TakeIdentities(files);
     ForgetReplacedWork(copy, cache);
     CBuildPathMap trackMap;
     CBuildPathMap menuMap;
@@ -191,13 +196,13 @@ void CBuildTask::ForgetReplacedWork(CDvdProject& copy, CEncodeCache& cache)
     std::set<CString> streams; // the names the track step looks streams up by
     for (POSITION pos = copy.GetFirstTrackPosition(); pos;) {
         auto* track = static_cast<CDvdTrack*>(copy.GetNext(CDvdProject::TYPE_TRACK, pos));
-        objects.insert(TrackDigest(*track));
+        objects.insert(TrackDigest(*track, &cache));
         streams.merge(TrackStreamNames(*track));
     }
     for (POSITION pos = copy.GetFirstMenuPosition(); pos;) {
         const auto* menu = static_cast<CDvdMenu*>(copy.GetNext(CDvdProject::TYPE_MENU, pos));
-        objects.insert(MenuDigest(*menu));
-        pictures.insert(MenuVideoDigest(*menu));
+        objects.insert(MenuDigest(*menu, &cache));
+        pictures.insert(MenuVideoDigest(*menu, &cache));
     }
     cache.Forget(0, objects);
     cache.Forget(1, streams);

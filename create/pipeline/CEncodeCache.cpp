@@ -198,6 +198,25 @@ void CEncodeCache::Keep(const std::set<CString>& files)
     m_claimed.insert(files.begin(), files.end());
 }
 
+void CEncodeCache::TakeIdentities(const std::set<CString>& files)
+{
+    m_taken.clear();
+    for (const CString& file : files) {
+        CString identity;
+        if (GetIdentity(file, nullptr, identity))
+            m_taken[file] = identity;
+    }
+}
+
+bool CEncodeCache::TakenIdentity(const CString& path, CString& identity) const
+{
+    const auto it = m_taken.find(path);
+    if (it == m_taken.end())
+        return false;
+    identity = it->second;
+    return true;
+}
+
 CString CEncodeCache::FreePath(const CString& path, std::set<CString> used, LPCTSTR separator) const
 {
     CString free = MakeUniqueFileName(path, used, separator);

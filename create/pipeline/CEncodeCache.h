@@ -23,6 +23,7 @@
 #include "platform/mfc/CString.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -80,6 +81,11 @@ public:
     /// any name: claimed, never deleted by Forget, and never the place of a
     /// product (FreePath), however their paths are spelt.
     void Keep(const std::set<CString>& files);
+    /// Takes the identity (GetIdentity, no extra) of each file as it is now,
+    /// as the build begins: the build names its products by these.
+    void TakeIdentities(const std::set<CString>& files);
+    /// The identity TakeIdentities took of path; false when it took none.
+    bool TakenIdentity(const CString& path, CString& identity) const;
     /// MakeUniqueFileName (path, used, separator), passing over names of
     /// kept files.
     CString FreePath(const CString& path, std::set<CString> used, LPCTSTR separator = u"") const;
@@ -108,6 +114,7 @@ private:
     CString m_mapPath;
     std::set<CString> m_claimed;
     CFileSet m_kept;
+    std::map<CString, CString> m_taken; // path -> identity when the build began
 };
 
 /// A path not in used: base.ext, then base<separator>1.ext,

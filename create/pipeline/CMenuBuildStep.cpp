@@ -43,7 +43,7 @@ int CMenuBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuild
         SetConcern(kMenuConcernText, menu->GetName());
         if (!BeginHeading(heading))
             return Fail(kUserInterrupted);
-        const CString digest = MenuDigest(*menu);
+        const CString digest = MenuDigest(*menu, &cache);
         CString file;
         if (CacheHit(cache, digest, 0, file)) {
             map.SetAt(menu, file);
@@ -61,7 +61,7 @@ int CMenuBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuild
             return Fail(status);
         // Made from a file that differs from what its asset read, or that
         // changed while the menu was made: kept for this disc, never found again.
-        if (MenuDigest(*menu, IdentityOf::Disk) == digest)
+        if (MenuDigest(*menu) == digest)
             cache.Add(digest, 0, map.Get(menu), true);
     }
     return status;
@@ -97,7 +97,7 @@ int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int
     // The picture's name covers only what is drawn into it and for how long:
     // changed colours, highlights, targets or a sound of the same length keep
     // the encoded video.
-    const CString digest = MenuVideoDigest(menu);
+    const CString digest = MenuVideoDigest(menu, &cache);
 
     CString video;
     if (CacheHit(cache, digest, 2, video)) {
@@ -121,7 +121,7 @@ int CMenuBuildStep::BuildMenuVob(const CString& cacheFolder, CDvdMenu& menu, int
             return status;
         LogText(1, kWroteText, video.GetString());
         EndRow();
-        if (MenuVideoDigest(menu, IdentityOf::Disk) == digest)
+        if (MenuVideoDigest(menu) == digest)
             cache.Add(digest, 2, video, true);
     }
 

@@ -72,7 +72,7 @@ int CTrackBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuil
         SetConcern(kTrackConcernText, track->GetName());
         if (!BeginHeading(heading))
             return Fail(kUserInterrupted);
-        const CString digest = TrackDigest(*track);
+        const CString digest = TrackDigest(*track, &cache);
         CString file;
         if (CacheHit(cache, digest, 0, file)) {
             map.SetAt(track, file);
@@ -94,7 +94,7 @@ int CTrackBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuil
         // Made from a file that differs from what its asset read, or that
         // changed while the track was made: kept for this disc, never found
         // again, nor are its streams.
-        if (TrackDigest(*track, IdentityOf::Disk) == digest) {
+        if (TrackDigest(*track) == digest) {
             cache.Add(digest, 0, map.Get(track), true);
         } else {
             for (const CString& name : TrackStreamNames(*track))
@@ -130,7 +130,7 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
         CString source;
         if (const int status = SourcePath(track.GetVideo(), source))
             return status;
-        const CString sourceId = MediaIdentity(track.GetVideo());
+        const CString sourceId = MediaIdentity(track.GetVideo(), &cache);
         CString target;
         // A video that breaks off inside a picture, or whose picture's format
         // changes part way, is written cut before that picture (as the pictures
@@ -176,7 +176,7 @@ int CTrackBuildStep::PrepareStreams(CDvdTrack& track, const CString& cacheFolder
         CString source;
         if (const int status = SourcePath(token, source))
             return status;
-        const CString sourceId = MediaIdentity(token);
+        const CString sourceId = MediaIdentity(token, &cache);
         const bool firstPart = track.TakesUsedPartSound(token);
         const CString key = TrackAudioKey(track, token, source, stream);
         const CBuildAudioPlan& plan = plans[slot];
@@ -358,7 +358,7 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
         return status;
     if (!source.IsEmpty()) {
         CString file;
-        if (!cache.Lookup(source, 1, file, true, MediaIdentity(track.GetVideo())))
+        if (!cache.Lookup(source, 1, file, true, MediaIdentity(track.GetVideo(), &cache)))
             return kElemFileMissing;
         job.SetVideo(file.ToUtf8().c_str(), false);
     }
@@ -379,7 +379,7 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
             return plan.status;
         const CString key = TrackAudioKey(track, token, path, stream);
         CString file;
-        if (!cache.Lookup(key, 1, file, true, MediaIdentity(token)))
+        if (!cache.Lookup(key, 1, file, true, MediaIdentity(token, &cache)))
             return kElemFileMissing;
         job.AddAudio(file.ToUtf8().c_str(), plan.muxType);
     }

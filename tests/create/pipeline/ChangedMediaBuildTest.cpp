@@ -50,3 +50,28 @@ TEST_F(ChangedMediaBuildTest, AfterARestartAMenuWhoseSoundGotLongerIsMadeAgain)
     ExpectCleanDiscAfter({{"snd-long.ac3", "movies/snd.ac3"}}, false, Then::Restart);
 }
 
+TEST_F(ChangedMediaBuildTest, PicturesReplacedDuringTheBuildAreNotStoredForTheNewFiles)
+{
+    // The pictures change while the track is multiplexed, before the menus
+    // are made from what was read of them: that build may show the old
+    // pictures, but a restart's build must not find them again.
+    bool replaced = false;
+    m_owner.onMessage = [&](const Row& row) {
+        if (!replaced && row.text.rfind("Multiplexing T", 0) == 0) {
+            replaced = true;
+            Replace("bg-new.bmp", "pictures/bg.bmp");
+            Replace("btn-new.bmp", "pictures/btn.bmp");
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    m_owner.onMessage = nullptr;
+    ASSERT_TRUE(replaced) << Said();
+    const auto during = DiscDigests();
+    ASSERT_NO_FATAL_FAILURE(StartAfresh());
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    const auto built = DiscDigests();
+    const std::string said = Said();
+    const auto clean = CleanBuild();
+    EXPECT_NE(during, clean) << "the build made the menu of the pictures it had read";
+    EXPECT_EQ(built, clean) << said;
+}
