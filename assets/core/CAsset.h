@@ -4,6 +4,7 @@
 // it works so the cache cannot unload the asset under it.
 
 #include "assets/core/CAssetToken.h"
+#include "platform/mfc/CFile.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/WinTypes.h"
 #include "platform/msg/CSync.h"
@@ -50,6 +51,11 @@ public:
     virtual int Load() = 0;
     /// Frees what Load built; the object loads again on demand.
     virtual void Unload() = 0;
+    /// Drops, after Unload, what a kind keeps from one load to the next (a
+    /// sound's facts, a video's stream information, an extracted copy), so the
+    /// next Load reads the file as it is now: the manager calls it when the
+    /// file changed on disk since it was read. The base keeps nothing.
+    virtual void Forget() {}
     /// The bytes of decoded data Load built and Unload frees, by which the
     /// cache bounds what it keeps; 0 for kinds whose data is small or bounded
     /// elsewhere (a video's decoder closes when idle).
@@ -59,6 +65,20 @@ public:
     const CAssetToken& GetToken() const { return m_token; }
     const CString& GetPath() const { return m_path; }
     CAssetManager& GetManager() const { return m_manager; }
+    /// The identity GetPath's file had when the asset last read it (taken
+    /// just before reading, so a change during the read is seen next time);
+    /// false before the first read and when the file's status could not be
+    /// read then. Under the load lock.
+    bool GetReadIdentity(CFileIdentity& identity) const
+    {
+        identity = m_readIdentity;
+        return m_readIdentityKnown;
+    }
+    void SetReadIdentity(const CFileIdentity& identity, bool known)
+    {
+        m_readIdentity = identity;
+        m_readIdentityKnown = known;
+    }
     /// Held while the asset loads or unloads; always taken after the
     /// manager's lock, never before it.
     CCriticalSection& GetLoadLock() { return m_loadLock; }
@@ -68,6 +88,8 @@ private:
     CString m_path;
     CAssetToken m_token;
     CCriticalSection m_loadLock;
+    CFileIdentity m_readIdentity; // guarded by m_loadLock
+    bool m_readIdentityKnown = false;
 };
 
 /// A pin holder: while it lives, the asset's cache entry cannot be evicted.

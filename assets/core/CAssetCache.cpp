@@ -149,6 +149,13 @@ bool CAssetCache::Contains(const CString& key) const
     return m_entries.count(key) != 0;
 }
 
+bool CAssetCache::IsPinned(const CString& key) const
+{
+    CSingleLock lock(&m_lock, TRUE);
+    const auto it = m_entries.find(key);
+    return it != m_entries.end() && it->second->pins > 0;
+}
+
 std::vector<CAsset*> CAssetCache::GetOrder() const
 {
     CSingleLock lock(&m_lock, TRUE);

@@ -70,6 +70,8 @@ public:
     /// The loaded bytes of the cached assets, as each had when it was inserted.
     std::size_t GetBytes() const;
     bool Contains(const CString& key) const;
+    /// True when the entry is cached and some pin holds it.
+    bool IsPinned(const CString& key) const;
     /// The cached assets from the most to the least recently used.
     std::vector<CAsset*> GetOrder() const;
 

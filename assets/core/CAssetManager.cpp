@@ -111,10 +111,67 @@ bool CAssetManager::LoadObject(CAsset* asset)
     int result;
     {
         CSingleLock assetLock(&asset->GetLoadLock(), TRUE);
+        CFileIdentity now;
+        const bool known = GetFileIdentity(asset->GetPath(), now);
+        // What a kind keeps from one load to the next described the file as
+        // it was: a file changed since is read afresh.
+        CFileIdentity read;
+        if (known && asset->GetReadIdentity(read) && read != now) {
+            asset->Unload();
+            asset->Forget();
+        }
         result = asset->Load();
+        asset->SetReadIdentity(now, known);
     }
     SetLastError(result);
     return result == 0;
+}
+
+int CAssetManager::ReadChangedAssets(std::vector<CAsset*>* readAgain)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    // Reading a video again may run its index job, whose progress window
+    // serves messages that ask for other assets: the objects are gathered
+    // first (the map may grow meanwhile), and a look from inside a look
+    // finds nothing to do.
+    if (m_readingChanged)
+        return 0;
+    m_readingChanged = true;
+    std::vector<std::pair<CString, CAsset*>> changed;
+    for (auto& [key, asset] : m_assets) {
+        CSingleLock assetLock(&asset->GetLoadLock(), TRUE);
+        CFileIdentity now;
+        CFileIdentity read;
+        // A file that is gone (or is no file now) keeps what was read:
+        // whoever uses it next meets it and says what is wrong.
+        if (GetFileIdentity(asset->GetPath(), now) && asset->GetReadIdentity(read) && read != now)
+            changed.emplace_back(key, asset);
+    }
+    int count = 0;
+    for (const auto& [key, asset] : changed) {
+        // An asset in use on another thread right now is left as it is until
+        // the next look rather than changed under its user.
+        if (IsPinned(key))
+            continue;
+        const bool cached = Contains(key);
+        if (cached)
+            Remove(key);
+        {
+            CSingleLock assetLock(&asset->GetLoadLock(), TRUE);
+            asset->Unload();
+            asset->Forget();
+            asset->SetReadIdentity(CFileIdentity(), false);
+        }
+        // One the cache held is in use: it is read now. Any other reads the
+        // file as it is when it is next asked for.
+        if (cached && LoadObject(asset))
+            Insert(key, asset, nullptr);
+        ++count;
+        if (readAgain)
+            readAgain->push_back(asset);
+    }
+    m_readingChanged = false;
+    return count;
 }
 
 CAsset* CAssetManager::LoadAsset(const CAssetToken& token)

@@ -4,7 +4,8 @@
 // (a token of another project's aliases may name another file: it gets an
 // object of its own), at most 20 of them and 8 MB of
 // their pictures loaded in its most-recently-used cache, and lets callers pin an asset while they use
-// it. Its lock (the cache's) guards the cache, the map of asset objects and
+// it. An object whose file changed on disk since it was read reads it again
+// in place (ReadChangedAssets, and any load after the cache let it go). Its lock (the cache's) guards the cache, the map of asset objects and
 // the resolver; GetAsset holds it across creation and loading, so loads are
 // serialised; it also guards the per-thread last errors. Lock order: the
 // manager's, then an asset's own.
@@ -53,6 +54,14 @@ public:
     /// Empties the cache (pinned entries stay, loaded), optionally deletes
     /// every asset object nobody pins, optionally resets the aliases.
     void Purge(bool resetAliases, bool deleteAssets) override;
+    /// Interface thread, before something shows or builds from the project:
+    /// every asset object whose file's identity (CFileIdentity) differs from
+    /// the one it was read with drops what it read, and is read again now when
+    /// the cache holds it, else when it is next asked for. The objects stay,
+    /// so the capability interfaces callers keep answer for the new file.
+    /// An asset pinned at the moment, or whose file is gone, is left as it
+    /// is. The number of assets, each appended to readAgain when given.
+    int ReadChangedAssets(std::vector<CAsset*>* readAgain = nullptr);
     /// The still-image interface of the shapes folder's "GenericBlack.bmp".
     CImageSource* GetDefaultImage();
 
@@ -111,6 +120,7 @@ private:
     // The last error belongs to the thread that asked: the build's worker and
     // the interface thread each read their own right after a failed GetAsset.
     std::unordered_map<std::thread::id, int> m_lastError;
+    bool m_readingChanged = false; // inside ReadChangedAssets; under the lock
 };
 
 /// 1 for MPEG video, 0xC0000 for Photoshop files, 0x40000 for other still

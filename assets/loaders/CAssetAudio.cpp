@@ -88,11 +88,30 @@ int CAssetAudio::Load()
     return FILE_WRONG_TYPE;
 }
 
+void CAssetAudio::Forget()
+{
+    m_loaded = 0;
+    m_type = 0;
+    m_samples = 0;
+    m_rate = 0;
+    m_kbps = 0.0;
+    m_channels = 0;
+    m_bits = 0;
+    m_surround = 0;
+}
+
 // ---- CAssetAudioZip ------------------------------------------------------------
 
 CAssetAudioZip::~CAssetAudioZip()
 {
     DeleteFileQuietly(m_extractPath);
+}
+
+void CAssetAudioZip::Forget()
+{
+    DeleteFileQuietly(m_extractPath);
+    m_extractPath.Empty();
+    CAssetAudio::Forget();
 }
 
 int CAssetAudioZip::Load()

@@ -2,7 +2,7 @@
 // Audio file assets (ac3, wav, mp2, mpa, m2a, also as zip members): the stream is identified
 // as AC-3, linear PCM in a RIFF WAVE file or MPEG-1 audio when loaded, and described through
 // CAudioInfo (capability 0x800). The sample count of AC-3 and MPEG audio is counted on first
-// request; the information stays valid for the object's life.
+// request; the information stays valid until the file changes on disk (Forget).
 
 #include "assets/core/AssetZipMember.h"
 #include "assets/core/CAsset.h"
@@ -45,6 +45,8 @@ public:
     int Load() override;
     /// The information stays valid: nothing to free.
     void Unload() override {}
+    /// Drops the information: the next Load identifies the file again.
+    void Forget() override;
     /// The file that is read: the asset's path (the extracted copy for a zip member).
     virtual CString GetReadPath() const;
 
@@ -70,6 +72,8 @@ public:
     using CAssetZipPacked::CAssetZipPacked;
     /// Deletes the extracted copy.
     ~CAssetAudioZip() override;
+    /// Deletes the extracted copy too: the next Load extracts the member again.
+    void Forget() override;
     /// Extracts the member once (its code, or 201 when the copy cannot be written), then
     /// loads from the copy.
     int Load() override;

@@ -626,6 +626,18 @@ void CAssetMpeg::Unload()
     m_target.reset();
 }
 
+void CAssetMpeg::Forget()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_infoLock);
+        m_hasInfo = false;
+        m_info = MpegStreamInfo();
+        m_audioList.clear();
+    }
+    std::lock_guard<std::mutex> guard(m_keyLock);
+    m_keyFrames = KeyFrames();
+}
+
 bool CAssetMpeg::EnsureInfo(int& code)
 {
     {
@@ -1198,6 +1210,13 @@ void CAudioInfoMpeg::GetStreamIds(int stream, int& id, int& subId)
 CAssetMpegZip::~CAssetMpegZip()
 {
     DeleteFileQuietly(m_extractPath);
+}
+
+void CAssetMpegZip::Forget()
+{
+    DeleteFileQuietly(m_extractPath);
+    m_extractPath.Empty();
+    CAssetMpeg::Forget();
 }
 
 int CAssetMpegZip::Load()

@@ -142,6 +142,10 @@ public:
     int Load() override;
     /// Closes and frees the record and the frame target; information and audio stay.
     void Unload() override;
+    /// Drops the information, the audio streams and the key-picture list (the
+    /// index request stays): the next Load reads the file, and its side files
+    /// named by its new identity, afresh.
+    void Forget() override;
     /// The file the input layer reads.
     virtual CString GetReadPath() const;
 
@@ -207,6 +211,8 @@ class CAssetMpegZip : public CAssetZipPacked<CAssetMpeg> {
 public:
     using CAssetZipPacked::CAssetZipPacked;
     ~CAssetMpegZip() override;
+    /// Deletes the extracted copy too: the next Load extracts the member again.
+    void Forget() override;
     int Load() override;
     CString GetReadPath() const override { return m_extractPath; }
 

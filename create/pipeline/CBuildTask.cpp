@@ -3,6 +3,7 @@
 #include "assets/core/CAssetManager.h"
 #include "core/files/CPathString.h"
 #include "core/state/CGlobal.h"
+#include "core/state/ChangeHints.h"
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
 #include "create/pipeline/BuildDigest.h"
@@ -17,8 +18,11 @@
 #include "platform/mfc/CFile.h"
 #include "platform/mfc/CObList.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -80,6 +84,19 @@ BOOL CBuildTask::Start(HWND owner)
     auto* project = dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject());
     if (!project)
         return FALSE;
+    // Media changed on disk since they were read are read again here, before
+    // the copy is taken and on the thread that owns the project, so the copy
+    // meets every file as it is now, as a fresh start would.
+    std::vector<CAsset*> readAgain;
+    CAssetManager::Instance().ReadChangedAssets(&readAgain);
+    std::vector<CString> readAgainFiles;
+    if (!readAgain.empty()) {
+        const std::set<CString> files = ProjectFiles(*project);
+        for (const CAsset* asset : readAgain)
+            if (files.count(asset->GetPath()) != 0)
+                readAgainFiles.push_back(asset->GetPath());
+        std::sort(readAgainFiles.begin(), readAgainFiles.end());
+    }
     // The snapshot is taken here, on the thread that owns the project, so the
     // worker never reads the project while the user edits it.
     auto snapshot = std::make_unique<CMemFile>(1024);
@@ -96,10 +113,15 @@ BOOL CBuildTask::Start(HWND owner)
     if (CGlobal::Instance().GetProjectFolder(1, folder))
         m_cacheFolder = folder;
     m_snapshot = std::move(snapshot);
+    m_readAgainFiles = std::move(readAgainFiles);
     if (!CProgressTask::Start(owner)) {
         m_snapshot.reset();
         return FALSE;
     }
+    // The windows show the project again: a picture, a length or a clip
+    // drawn from a file read again follows it.
+    if (!readAgain.empty())
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     return TRUE;
 }
 
@@ -213,6 +235,8 @@ int CBuildTask::VerifyProject(CDvdProject& copy)
 {
     if (!BeginStep(CResString(kVerifyHeadingText)) || !BeginNamedStep(CResString(kVerifyingText)))
         return CBuildStep::kUserInterrupted;
+    for (const CString& file : m_readAgainFiles)
+        LogNewRow(0, CResString(kReadAgainText), file.GetString());
     CStringList warnings;
     CStringList errors;
     int status = 0;

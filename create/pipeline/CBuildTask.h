@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CDvdProject;
 class CEncodeCache;
@@ -32,6 +33,8 @@ public:
     static constexpr UINT kVerifyingText = 403;
     static constexpr UINT kVerifiedText = 404;
     static constexpr UINT kVerifyFailedText = 407;
+    /// "<file> changed on disk and was read again", a line of the check.
+    static constexpr UINT kReadAgainText = 604;
     static constexpr int kAuthorVerifyFail = 704;
     /// Longest log line in UTF-16 units; longer ones are cut.
     static constexpr int kMaxLine = 4095;
@@ -42,8 +45,11 @@ public:
     CBuildTask();
     ~CBuildTask() override;
 
-    /// User-interface thread: snapshots the bound project (CGlobal::GetProject)
-    /// and takes the output and cache folders, then starts the worker. FALSE,
+    /// User-interface thread: reads again the media that changed on disk since
+    /// they were read (CAssetManager::ReadChangedAssets; the check names each
+    /// of the project's, text 604), snapshots the bound project
+    /// (CGlobal::GetProject) and takes the output and cache folders, then
+    /// starts the worker. FALSE,
     /// with nothing started, without a project, while a build runs, or when
     /// the project cannot be stored.
     BOOL Start(HWND owner) override;
@@ -105,6 +111,7 @@ private:
     static void ForgetReplacedWork(CDvdProject& copy, CEncodeCache& cache);
 
     std::unique_ptr<CMemFile> m_snapshot; // written by Start, read by the worker
+    std::vector<CString> m_readAgainFiles; // written by Start, read by the worker
     CString m_outputFolder;
     CString m_cacheFolder;
     mutable std::mutex m_messageLock; // guards m_messageText

@@ -232,6 +232,21 @@ void CFile::Rename(LPCTSTR oldName, LPCTSTR newName)
     }
 }
 
+bool GetFileIdentity(LPCTSTR path, CFileIdentity& identity)
+{
+    struct stat st {};
+    if (path == nullptr || *path == 0 || ::stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    identity.device = static_cast<unsigned long long>(st.st_dev);
+    identity.inode = static_cast<unsigned long long>(st.st_ino);
+    identity.size = static_cast<long long>(st.st_size);
+    identity.modifiedSeconds = static_cast<long long>(st.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+    identity.changedSeconds = static_cast<long long>(st.st_ctim.tv_sec);
+    identity.changedNanoseconds = static_cast<long long>(st.st_ctim.tv_nsec);
+    return true;
+}
+
 void CFile::Remove(LPCTSTR fileName)
 {
     if (::unlink(NativePath(fileName).c_str()) != 0) {

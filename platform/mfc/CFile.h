@@ -78,6 +78,26 @@ protected:
     CString m_strFileName;
 };
 
+/// What tells one state of a file on disk from another: where it lives
+/// (device and inode: a file renamed over another is another file), its whole
+/// size and its modification and status-change times to the nanosecond, so a
+/// file written again within one second, at the same size, still differs.
+struct CFileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = -1;
+    long long modifiedSeconds = 0;
+    long long modifiedNanoseconds = 0;
+    long long changedSeconds = 0;
+    long long changedNanoseconds = 0;
+    bool operator==(const CFileIdentity&) const = default;
+};
+
+/// The identity of the file at path (links followed); false, with identity
+/// left as it was, when its status cannot be read (missing, no permission)
+/// or it is no regular file (a folder, a device).
+bool GetFileIdentity(LPCTSTR path, CFileIdentity& identity);
+
 class CMemFile : public CFile {
     DECLARE_DYNAMIC(CMemFile)
 public:

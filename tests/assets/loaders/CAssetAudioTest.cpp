@@ -271,4 +271,89 @@ TEST_F(CAssetAudioTest, ZipMember)
     EXPECT_FALSE(fs::exists(copy.ToUtf8())) << "the extracted copy goes with its asset";
 }
 
+TEST_F(CAssetAudioTest, AFileWrittenOverIsReadAgainAsItIsNow)
+{
+    // The same object answers for the file as it is now, whether the look
+    // for changed files finds it or a load after the cache let it go does;
+    // a zip member is extracted again from the new archive.
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=r=48000:d=0.2 -ac 2 -c:a ac3 -f ac3 '" + Media("frames.ac3") + "'"));
+    const std::string stereo = Riff(FmtChunk(1, 2, 48000, 16) + DataChunk(std::string(19200, '\x01')));
+    const std::string mono = Riff(FmtChunk(1, 1, 44100, 16) + DataChunk(std::string(8820, '\x02')));
+    const std::string ac3 = ReadText(Media("frames.ac3"));
+    struct Row {
+        const char* name;
+        bool zip;
+        bool look; // ReadChangedAssets, else the cache emptied before the next use
+    } rows[] = {
+        {"found by the look", false, true},
+        {"loaded after the cache let it go", false, false},
+        {"a zip member found by the look", true, true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = Media("over" + std::to_string(n++) + (row.zip ? ".zip" : ".wav"));
+        const auto write = [&](const std::string& bytes) {
+            if (row.zip)
+                ASSERT_TRUE(WriteZip(file, {{"sound.wav", bytes}}));
+            else
+                WriteText(file, bytes);
+        };
+        ASSERT_NO_FATAL_FAILURE(write(stereo));
+        const CAssetToken token = TokenOf(file);
+        CAsset* asset = manager->GetAsset(token);
+        ASSERT_NE(nullptr, asset);
+        auto* info = dynamic_cast<CAudioInfo*>(asset->GetInterface(ASSET_CAP_AUDIO_INFO));
+        ASSERT_NE(nullptr, info);
+        EXPECT_EQ(2, info->GetChannels(0));
+        EXPECT_EQ(0, manager->ReadChangedAssets()) << "nothing changed yet";
+
+        ASSERT_NO_FATAL_FAILURE(write(mono));
+        if (row.look) {
+            std::vector<CAsset*> readAgain;
+            EXPECT_EQ(1, manager->ReadChangedAssets(&readAgain));
+            EXPECT_EQ(std::vector<CAsset*>{asset}, readAgain);
+        } else {
+            manager->Purge(false, false);
+        }
+        EXPECT_EQ(asset, manager->GetAsset(token)) << "the object stays";
+        EXPECT_EQ(1, info->GetChannels(0));
+        EXPECT_EQ(44100, info->GetSampleRate(0));
+        EXPECT_EQ(4410, info->GetSampleCount(0));
+
+        // Another kind under the same name.
+        ASSERT_NO_FATAL_FAILURE(write(ac3));
+        if (row.look)
+            EXPECT_EQ(1, manager->ReadChangedAssets());
+        else
+            manager->Purge(false, false);
+        EXPECT_EQ(AUDIO_AC3, info->GetType(0));
+        EXPECT_EQ(48000, info->GetSampleRate(0));
+        EXPECT_EQ(0, manager->ReadChangedAssets());
+    }
+}
+
+TEST_F(CAssetAudioTest, AChangedFileInUseOrGoneIsLeftAsItWas)
+{
+    const std::string stereo = Riff(FmtChunk(1, 2, 48000, 16) + DataChunk(std::string(19200, '\x01')));
+    const std::string mono = Riff(FmtChunk(1, 1, 48000, 16) + DataChunk(std::string(9600, '\x02')));
+    WriteText(Media("pinned.wav"), stereo);
+    WriteText(Media("gone.wav"), stereo);
+    CAssetPinHolder pin;
+    CAsset* pinned = manager->GetAsset(TokenOf(Media("pinned.wav")), &pin);
+    CAsset* gone = manager->GetAsset(TokenOf(Media("gone.wav")));
+    ASSERT_NE(nullptr, pinned);
+    ASSERT_NE(nullptr, gone);
+    WriteText(Media("pinned.wav"), mono);
+    fs::remove(Media("gone.wav"));
+    // In use on some thread: it keeps what it read until the next look. A
+    // file that is gone is never counted: its next user meets it missing.
+    EXPECT_EQ(0, manager->ReadChangedAssets());
+    auto* pinnedInfo = dynamic_cast<CAudioInfo*>(pinned->GetInterface(ASSET_CAP_AUDIO_INFO));
+    EXPECT_EQ(2, pinnedInfo->GetChannels(0));
+    pin.reset();
+    EXPECT_EQ(1, manager->ReadChangedAssets());
+    EXPECT_EQ(1, pinnedInfo->GetChannels(0));
+}
+
 } // namespace

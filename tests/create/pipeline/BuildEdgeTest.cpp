@@ -165,8 +165,13 @@ TEST_F(BuildEdgeTest, OutcomesMessagesAndRowsOfTheEdgeCases)
              EXPECT_TRUE(fs::exists(CacheFolder() / "Track1.vob"));
              EXPECT_FALSE(fs::exists(CacheFolder() / "Track2.vob"));
              EXPECT_FALSE(fs::exists(CacheFolder() / "Menu1.vob"));
+             // The sample's media are written anew for each case: the check
+             // may say the video was read again, but no work follows.
+             const std::string readAgain = S(CResString(CBuildTask::kReadAgainText));
+             const std::string readAgainTail = readAgain.substr(readAgain.find("%s") + 2);
              for (const std::string& line : m_owner.Lines(0))
-                 EXPECT_EQ(line.find("extra.mpg"), std::string::npos) << "work after the failed check: " << line;
+                 EXPECT_TRUE(line.find("extra.mpg") == std::string::npos || line.ends_with(readAgainTail))
+                     << "work after the failed check: " << line;
              CEncodeCache cache(U(CacheFolder().string()));
              int vobs = 0;
              POSITION pos = cache.GetMap().GetStartPosition();
