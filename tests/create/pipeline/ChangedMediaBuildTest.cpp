@@ -1,5 +1,5 @@
-// Media files replaced on disk while the project is open, then built: the
-// cache never gives back a product made from the old files. After a restart
+// Media files replaced on disk while the project is open, or while it is
+// built: the cache never gives back a product made from the old files. After a restart
 // (the project's objects made afresh, the same cache), and after Clear cache
 // and build in the same session, the disc is byte for byte a clean build's.
 
@@ -45,9 +45,25 @@ protected:
 
 } // namespace
 
+TEST_F(ChangedMediaBuildTest, AfterARestartPicturesReplacedWhileOpenAreEncodedAgain)
+{
+    ExpectCleanDiscAfter({{"bg-new.bmp", "pictures/bg.bmp"}, {"btn-new.bmp", "pictures/btn.bmp"}}, false,
+                         Then::Restart);
+}
+
+TEST_F(ChangedMediaBuildTest, APictureReplacedWithinOneSecondByOneOfTheSameSizeIsNoticed)
+{
+    ExpectCleanDiscAfter({{"bg-new.bmp", "pictures/bg.bmp"}}, true, Then::Restart);
+}
+
 TEST_F(ChangedMediaBuildTest, AfterARestartAMenuWhoseSoundGotLongerIsMadeAgain)
 {
     ExpectCleanDiscAfter({{"snd-long.ac3", "movies/snd.ac3"}}, false, Then::Restart);
+}
+
+TEST_F(ChangedMediaBuildTest, ClearCacheAndBuildInTheSameSessionGivesACleanDisc)
+{
+    ExpectCleanDiscAfter({{"snd-long.ac3", "movies/snd.ac3"}}, false, Then::ClearCache);
 }
 
 TEST_F(ChangedMediaBuildTest, PicturesReplacedDuringTheBuildAreNotStoredForTheNewFiles)
