@@ -8,6 +8,7 @@
 #include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/state/CGlobal.h"
+#include "core/state/ChangeHints.h"
 #include "create/pipeline/CBuildTask.h"
 #include "model/objects/ModelClasses.h"
 #include "platform/d3d8/D3D8.h"
@@ -177,6 +178,9 @@ namespace {
 // A decoder nobody used for this long is closed: its file is let go (a
 // removable disk can be taken out) and its threads and pictures freed.
 constexpr auto kDecoderIdle = std::chrono::seconds(5);
+// How often the idle pass looks for media changed on disk: a status read of
+// each file the program has read.
+constexpr auto kMediaLook = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -187,8 +191,23 @@ BOOL CVellocastApp::OnIdle(LONG count)
     if (count == 0) {
         CAssetMpeg::CloseIdleDecoders(kDecoderIdle, std::chrono::steady_clock::now());
         ArmDecoderTimer();
+        ReadChangedMedia();
     }
     return more;
+}
+
+void CVellocastApp::ReadChangedMedia()
+{
+    // A file another program wrote while this one was open is read again at
+    // the first pause after the user comes back, so an editor, a page or the
+    // preview shows it as it is now. A running build reads the files it
+    // took at its start; the look waits for its end.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_mediaLook < kMediaLook || CBuildTask::Instance().IsRunning())
+        return;
+    m_mediaLook = now;
+    if (CAssetManager::Instance().ReadChangedAssets() > 0)
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
 }
 
 void CVellocastApp::ArmDecoderTimer()

@@ -5,6 +5,7 @@
 
 #include "platform/win/CWinApp.h"
 
+#include <chrono>
 #include <vector>
 
 class CVellocastApp : public CWinApp {
@@ -24,7 +25,9 @@ public:
     BOOL OnShellCommand(const CString& command) override;
     /// The frame's idle update, then the decoders idle for five seconds
     /// close; while some stay open a timer wakes the program when the first
-    /// of them falls due.
+    /// of them falls due. At most once a second, while no build runs, media
+    /// changed on disk are read again (CAssetManager::ReadChangedAssets) and
+    /// every window shows the project again when any was.
     BOOL OnIdle(LONG count) override;
 
     /// Tests make the OLE step fail with this.
@@ -39,9 +42,11 @@ public:
 
 private:
     void ArmDecoderTimer();
+    void ReadChangedMedia();
 
     std::vector<CString> m_arguments;
     UINT_PTR m_decoderTimer = 0;  // the window-less timer of the next decoder close, 0: none
+    std::chrono::steady_clock::time_point m_mediaLook{}; // the last look for changed media
     bool m_ownArguments = false;
 
 protected:

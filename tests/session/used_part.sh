@@ -5,7 +5,8 @@
 # names the part used; the track editor's Play plays the track to its end and
 # the preview never shows the second video (one colour all over); the
 # menu's Background page, Browse..., the same file: a box says what of it is
-# used.
+# used; a whole video written over the file while the program is open shows
+# in the track editor's preview at the next pause.
 # Usage: used_part.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -90,6 +91,34 @@ file_dialog "^Open$" "$media/joined.mpg"
 expect_message "the background" "joined.mpg" "changes its picture at 3.00 seconds" "$used"
 focus_main
 wait_word $props joined.mpg || fail "the Background page does not name joined.mpg"
+shot
+
+step 4 "the video written over while the program is open"
+# Another program writes a whole video of another colour over joined.mpg, as
+# a re-export does: at the next pause the program reads it again and the
+# track editor's preview shows it (the old code kept showing the file it
+# read at the start until the program was started again).
+ff -f lavfi -i color=c=0xC828A0:size=720x576:rate=25:duration=6 -f lavfi -i sine=frequency=660:sample_rate=48000:duration=6 \
+  -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob \
+  "$TQ_WORK/other.mpg" || fail "ffmpeg could not make the other video"
+show_tab Track editor
+wait_time_display 50
+cat "$TQ_WORK/other.mpg" >"$media/joined.mpg"
+# The share of the preview in the new video's colour, in hundredths.
+new_shown() {
+  convert "$shot" -crop "$preview" +repage -fuzz 12% -fill black +opaque "#C828A0" -fill white -opaque "#C828A0" \
+    -format "%[fx:int(100 * mean)]" info:
+}
+shown=
+for try in $(seq 60); do
+  # Coming back to the program: the pointer moves over its window.
+  xdotool mousemove "$((PLAYX + try % 2))" "$PLAYY"
+  snap
+  [ "$(new_shown)" -ge 60 ] && { shown=1; break; }
+  sleep 0.25
+done
+[ -n "$shown" ] || { shot; fail "the preview does not show the video written over the track's file ($(new_shown) % of it)"; }
+ok "the preview shows the file as it is now"
 shot
 
 quit_saying_no
