@@ -261,6 +261,20 @@ int VarnelSubpicture::NearestColour(const std::uint8_t* pixel) const
     return best;
 }
 
+int VarnelSubpicture::ReplaceValue(int from, int to)
+{
+    int changed = 0;
+    if (m_pixels == nullptr || from == to || from < 0 || from > 3 || to < 0 || to > 3)
+        return 0;
+    const std::size_t count = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    for (std::size_t i = 0; i < count; ++i)
+        if (m_pixels[i] == from) {
+            m_pixels[i] = static_cast<std::uint8_t>(to);
+            ++changed;
+        }
+    return changed;
+}
+
 void VarnelSubpicture::SetColors(int c0, int c2, int c3, int c1)
 {
     m_colors[0] = static_cast<std::uint8_t>(c0), m_colors[2] = static_cast<std::uint8_t>(c2);

@@ -105,6 +105,9 @@ public:
     /// 0..3: the reference colour nearest to the pixel's first three bytes; the
     /// lowest index on ties.
     int NearestColour(const std::uint8_t* pixel) const;
+    /// Every pixel of value `from` takes value `to` (0..3): the same picture
+    /// in fewer colours, which codes in fewer runs. The number of pixels changed.
+    int ReplaceValue(int from, int to);
 
 private:
     VarnelSubpicture() = default;

@@ -342,7 +342,7 @@ int CBuildStep::RunMultiplex(CMuxSession& job, const CString& file, CBuildPathMa
         // log says why.
         for (const CMuxSession::EarlySubtitle& early : job.GetEarlySubtitles()) {
             const auto n = static_cast<std::size_t>(early.stream);
-            LogText(1, kEarlySubtitleText, m_concernName.GetString(),
+            LogTextLine(1, kEarlySubtitleText, m_concernName.GetString(),
                     n < subtitleStreams.size() ? subtitleStreams[n] : early.stream + 1, early.start);
         }
         LogText(1, kWroteText, file.GetString());

@@ -142,6 +142,19 @@ public:
     {
         Log(kind, CResString(textId), args...);
     }
+    /// A line of the current row that the row's later lines do not write
+    /// over: the next line goes below it. Whatever names a subtitle left out
+    /// or changed is written so, since the job list is where the user reads
+    /// it after the build.
+    template <typename... A>
+    void LogTextLine(int kind, UINT textId, const A&... args)
+    {
+        if (!m_job)
+            return;
+        CString line;
+        line.Format(CResString(textId), args...);
+        m_job->ReportLine(CBuildTask::CutLine(line), kind);
+    }
 
     /// The file opens for reading and is not empty.
     static bool FileHasData(LPCTSTR path);

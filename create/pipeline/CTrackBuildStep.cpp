@@ -14,11 +14,13 @@
 #include "model/objects/CDvdProject.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackSubpic.h"
+#include "model/tracks/SubtitleFit.h"
 #include "varnel/CMuxSession.h"
 #include "varnel/VarnelError.h"
 #include "varnel/VarnelMpeg.h"
 #include "varnel/VarnelSubpicture.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -51,7 +53,158 @@ bool InsideMpeg(CAudioInfo* audio)
     return asset && asset->GetInterface(ASSET_CAP_MPEG_VIDEO) != nullptr;
 }
 
+// A subtitle that codes larger than a unit or a row may: shown more simply
+// (the track, its stream from 1, its start in seconds, how: 823-825 joined),
+// or, when even that does not fit, left out (the same first three).
+constexpr UINT kSimplerText = 822;
+constexpr UINT kShadesMergedText = 823;
+constexpr UINT kShorterLinesText = 824;
+constexpr UINT kWithoutOutlineText = 825;
+constexpr UINT kTooDetailedText = 826;
+
+bool CodesTooLarge(int code)
+{
+    return code == VARNEL_SUBPIC_ROW_TOO_BIG || code == VARNEL_SUBPIC_TOO_BIG;
+}
+
+/// The widths, in parts of the TV-safe area's, a text that codes too large
+/// is laid out in again: fewer letters to a line are fewer runs to a row.
+constexpr std::pair<int, int> kShorterLines[] = {{3, 4}, {1, 2}, {1, 3}, {1, 4}};
+
 } // namespace
+
+/// The picture a track's subtitles are drawn into: the frame below the first
+/// lines a unit cannot show, rows bottom-up.
+struct CTrackBuildStep::SubtitleFrame {
+    bool pal = false;
+    int height = 0; // of the frame
+    int rows = 0;   // drawn: from y0 down
+    int y0 = 0;
+    int stride = 720 * 4;
+    double fps = 25.0;
+    int total = 0; // frames of the track
+    std::vector<std::uint8_t> bitmap;
+
+    std::uint8_t* Bottom() { return bitmap.data() + static_cast<std::size_t>(rows - 1) * stride; }
+};
+
+int CTrackBuildStep::DrawSubtitle(CD3DRenderToBuffer& renderer, int start, SubtitleFrame& frame)
+{
+    int r = renderer.Seek(start);
+    if (r == 0)
+        r = renderer.ReadFrame(frame.Bottom(), 720, frame.rows, -frame.stride, 0, frame.y0);
+    if (r == CD3DRenderToBuffer::kFrameFailed && renderer.GetLastFailure() != 0)
+        r = renderer.GetLastFailure();
+    return r;
+}
+
+std::unique_ptr<VarnelSubpicture> CTrackBuildStep::MakeUnit(const CDvdTrackSubpic& subpic, SubtitleFrame& frame,
+                                                            bool mergeShades)
+{
+    const CDvdColor& colour = subpic.GetColor();
+    const int start = subpic.GetStart();
+    const int length = std::min(subpic.GetLength(), frame.total - start);
+    // Colour 2 given as colour 1 is never chosen (ties go to the lower
+    // value): its pixels take the nearest of the other three.
+    std::unique_ptr<VarnelSubpicture> picture(VarnelSubpicture::Create(
+        frame.bitmap.data(), frame.pal, 720, frame.rows, colour.GetRGB(0), colour.GetRGB(1),
+        mergeShades ? colour.GetRGB(1) : colour.GetRGB(2), colour.GetRGB(3), 0, frame.y0, start / frame.fps));
+    if (!picture)
+        return nullptr;
+    picture->SetEndTime(length / frame.fps);
+    picture->SetForced(subpic.GetForced() != FALSE);
+    // The arguments stand for the pixel values 0, 2, 3 and 1.
+    picture->SetColors(colour.GetColorIndex(0), colour.GetColorIndex(2), colour.GetColorIndex(3),
+                       colour.GetColorIndex(1));
+    picture->SetContrast(colour.GetContrast(0), colour.GetContrast(2), colour.GetContrast(3), colour.GetContrast(1));
+    return picture;
+}
+
+int CTrackBuildStep::WriteSubtitleUnit(VarnelSupWriter& writer, CDvdTrack& track, int stream,
+                                       const CDvdTrackSubpic& subpic, SubtitleFrame& frame)
+{
+    std::unique_ptr<VarnelSubpicture> unit = MakeUnit(subpic, frame, false);
+    int p = unit ? writer.WriteSubpicture(unit.get()) : VARNEL_OUT_OF_MEMORY;
+    if (!CodesTooLarge(p))
+        return p;
+
+    // Coded again more simply, a step at a time, keeping every word while
+    // one way still does: the in-between shades go (a text is drawn in its
+    // letters' and its outline's colours, any third colour is the edges'),
+    // then a text is laid out in shorter lines, then drawn without outline.
+    std::vector<UINT> how;
+    const auto count = [](const VarnelSubpicture& picture, int value) {
+        const std::uint8_t* pixels = picture.GetPixels();
+        const std::size_t size = static_cast<std::size_t>(picture.GetWidth()) * picture.GetHeight();
+        return std::count(pixels, pixels + size, static_cast<std::uint8_t>(value));
+    };
+    const bool shades = count(*unit, 2) > 0;
+    unit = MakeUnit(subpic, frame, true);
+    if (!unit)
+        return VARNEL_OUT_OF_MEMORY;
+    if (shades) {
+        how.push_back(kShadesMergedText);
+        p = writer.WriteSubpicture(unit.get());
+    }
+    const bool text = subpic.GetMode() == CDvdTrackSubpic::MODE_TEXT;
+    if (CodesTooLarge(p) && text) {
+        const SIZE area = TrackSafeSize(&track);
+        const SubtitleFit whole = FitSubtitleText(subpic.GetText(), area);
+        CString shown = whole.text;
+        for (const auto& [part, of] : kShorterLines) {
+            // Only a layout that keeps all the words and every word whole.
+            const SubtitleFit fit = FitSubtitleText(subpic.GetText(), SIZE{area.cx * part / of, area.cy});
+            if ((fit.shortfall & ~whole.shortfall) != 0)
+                break;
+            if (fit.text == shown)
+                continue;
+            shown = fit.text;
+            std::unique_ptr<CDvdTrackSubpic> copy(subpic.Clone(&track));
+            copy->GetText().SetText(fit.text);
+            CPtrList alone;
+            alone.AddTail(copy.get());
+            CD3DRenderToBuffer renderer;
+            CD3DSubtitleScene scene;
+            scene.SetSource(&alone, 1);
+            int r = renderer.Open(SIZE{720, frame.height}, frame.fps, frame.total, 0xFFFFFFFF, SIZE{0, 0});
+            if (r == 0)
+                r = renderer.AddScene(&scene);
+            if (r == 0)
+                r = DrawSubtitle(renderer, subpic.GetStart(), frame);
+            if (r == VARNEL_USER_INTERRUPT)
+                return r;
+            if (r != 0)
+                break;
+            unit = MakeUnit(subpic, frame, true);
+            if (!unit)
+                return VARNEL_OUT_OF_MEMORY;
+            if (how.empty() || how.back() != kShorterLinesText)
+                how.push_back(kShorterLinesText);
+            p = writer.WriteSubpicture(unit.get());
+            if (!CodesTooLarge(p))
+                break;
+        }
+    }
+    if (CodesTooLarge(p) && text && subpic.GetText().GetOutlineWidth() > 0 && unit->ReplaceValue(1, 0) > 0) {
+        how.push_back(kWithoutOutlineText);
+        p = writer.WriteSubpicture(unit.get());
+    }
+
+    CString at;
+    at.Format(u"%.2f", subpic.GetStart() / frame.fps);
+    if (CodesTooLarge(p)) {
+        // Not even that fits: the disc goes on without it.
+        LogTextLine(1, kTooDetailedText, track.GetName(), stream + 1, at.GetString());
+        return 0;
+    }
+    if (p == 0) {
+        CString words;
+        for (const UINT id : how)
+            words += (words.IsEmpty() ? CString() : CString(u", ")) + CString(CResString(id));
+        LogTextLine(1, kSimplerText, track.GetName(), stream + 1, at.GetString(), words.GetString());
+    }
+    return p;
+}
 
 CString TrackAudioKey(CDvdTrack& track, const CAssetToken& token, const CString& path, int stream)
 {
@@ -248,12 +401,14 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
         for (POSITION pos = list->GetHeadPosition(); pos;)
             count += static_cast<const CDvdTrackSubpic*>(list->GetNext(pos))->GetStart() < total;
     }
-    const bool pal = track.IsVideoPAL() != 0;
-    const int height = pal ? 576 : 480;
-    const int y0 = pal ? 3 : 2;
-    const int rows = height - y0;
-    const int stride = 720 * 4;
-    std::vector<std::uint8_t> bitmap(static_cast<std::size_t>(stride) * rows);
+    SubtitleFrame frame;
+    frame.pal = track.IsVideoPAL() != 0;
+    frame.height = frame.pal ? 576 : 480;
+    frame.y0 = frame.pal ? 3 : 2;
+    frame.rows = frame.height - frame.y0;
+    frame.fps = fps;
+    frame.total = total;
+    frame.bitmap.resize(static_cast<std::size_t>(frame.stride) * frame.rows);
     int done = 0; // subtitles written or left out, for the row's position
     const auto advance = [&] { return !GetJob() || count <= 0 || SetPos(100 * ++done / count); };
     for (std::size_t i = 0; i < streams.size(); ++i) {
@@ -272,7 +427,7 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
             CD3DRenderToBuffer renderer;
             CD3DSubtitleScene scene;
             scene.SetSource(list, 1);
-            status = renderer.Open(SIZE{720, height}, fps, total, 0xFFFFFFFF, SIZE{0, 0});
+            status = renderer.Open(SIZE{720, frame.height}, fps, total, 0xFFFFFFFF, SIZE{0, 0});
             if (status == 0)
                 status = renderer.AddScene(&scene);
             for (POSITION pos = list->GetHeadPosition(); pos && status == 0;) {
@@ -280,11 +435,7 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
                 const int start = subpic->GetStart();
                 if (start >= total)
                     continue;
-                const int length = std::min(subpic->GetLength(), total - start);
-                int r = renderer.Seek(start);
-                if (r == 0)
-                    r = renderer.ReadFrame(bitmap.data() + static_cast<std::size_t>(rows - 1) * stride, 720, rows,
-                                           -stride, 0, y0);
+                const int r = DrawSubtitle(renderer, start, frame);
                 if (r == VARNEL_USER_INTERRUPT) {
                     status = kUserInterrupted;
                     break;
@@ -292,36 +443,24 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
                 if (r != 0) {
                     // One subtitle that cannot be drawn does not fail the
                     // disc: it is left out and named with the drawing's code.
-                    const int code = r == CD3DRenderToBuffer::kFrameFailed && renderer.GetLastFailure() != 0
-                                         ? renderer.GetLastFailure()
-                                         : r;
                     CString at;
                     at.Format(u"%.2f", start / fps);
-                    LogText(1, kSubtitleNotDrawnText, track.GetName(), streams[i] + 1, at.GetString(), code);
+                    LogTextLine(1, kSubtitleNotDrawnText, track.GetName(), streams[i] + 1, at.GetString(), r);
                     if (!advance()) {
                         status = kUserInterrupted;
                         break;
                     }
                     continue;
                 }
-                const CDvdColor& colour = subpic->GetColor();
-                std::unique_ptr<VarnelSubpicture> picture(VarnelSubpicture::Create(
-                    bitmap.data(), pal, 720, rows, colour.GetRGB(0), colour.GetRGB(1), colour.GetRGB(2),
-                    colour.GetRGB(3), 0, y0, start / fps));
-                int p = picture ? 0 : VARNEL_OUT_OF_MEMORY;
-                if (picture) {
-                    picture->SetEndTime(length / fps);
-                    picture->SetForced(subpic->GetForced() != FALSE);
-                    // The arguments stand for the pixel values 0, 2, 3 and 1.
-                    picture->SetColors(colour.GetColorIndex(0), colour.GetColorIndex(2), colour.GetColorIndex(3),
-                                       colour.GetColorIndex(1));
-                    picture->SetContrast(colour.GetContrast(0), colour.GetContrast(2), colour.GetContrast(3),
-                                         colour.GetContrast(1));
-                    p = writer.WriteSubpicture(picture.get());
-                }
-                if (p != 0) {
-                    SetVarnelText(p);
-                    status = p == VARNEL_USER_INTERRUPT ? kUserInterrupted : kVarnelError;
+                // Nor does one that codes too large: it is coded more simply
+                // or left out, and named either way.
+                if (const int p = WriteSubtitleUnit(writer, track, streams[i], *subpic, frame)) {
+                    if (p == VARNEL_USER_INTERRUPT) {
+                        status = kUserInterrupted;
+                    } else {
+                        SetVarnelText(p);
+                        status = kVarnelError;
+                    }
                     break;
                 }
                 if (!advance()) {

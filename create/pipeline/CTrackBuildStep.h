@@ -14,15 +14,24 @@
 // text names the track, and the file with what became of it (missing,
 // unreadable, the disk full) where a file failed. A subtitle that cannot be
 // drawn fails nothing: it is left out and its row names it (track, stream,
-// time and the drawing's code).
+// time and the drawing's code). Nor does one that codes larger than a unit or
+// a row of a subpicture may: it is coded again more simply (its in-between
+// shades in its other colours, a text in shorter lines, then without its
+// outline) until it fits, or else left out, and named either way. Each such
+// name keeps a line of its own in the job list.
 
 #include "create/pipeline/CBuildStep.h"
 
+#include <memory>
 #include <set>
 #include <vector>
 
 class CAssetToken;
+class CD3DRenderToBuffer;
 class CDvdTrack;
+class CDvdTrackSubpic;
+class VarnelSubpicture;
+class VarnelSupWriter;
 
 /// The name the cache keeps the track's audio stream `stream` from the file
 /// `path` (of `token`) by.
@@ -38,6 +47,19 @@ private:
     int PrepareStreams(CDvdTrack& track, const CString& cacheFolder, CEncodeCache& cache);
     int MakeSubtitles(CDvdTrack& track, int n, const CString& cacheFolder, CBuildPathMap& subtitles);
     int RenderSubtitles(CDvdTrack& track, const std::vector<int>& streams, const std::vector<CString>& files);
+    struct SubtitleFrame;
+    /// Draws the renderer's frame `start` into the frame's bitmap: 0 or the
+    /// drawing's code (a scene's own where it failed).
+    static int DrawSubtitle(CD3DRenderToBuffer& renderer, int start, SubtitleFrame& frame);
+    /// The subtitle drawn in the frame as a unit in its colours; with
+    /// mergeShades no pixel takes the value of colour 2. Null without memory.
+    static std::unique_ptr<VarnelSubpicture> MakeUnit(const CDvdTrackSubpic& subpic, SubtitleFrame& frame,
+                                                      bool mergeShades);
+    /// Writes the subtitle drawn in the frame (of the track's stream, from
+    /// 0) as a unit; one that codes too large is coded more simply or left
+    /// out, and named. 0, or the writer's failure.
+    int WriteSubtitleUnit(VarnelSupWriter& writer, CDvdTrack& track, int stream, const CDvdTrackSubpic& subpic,
+                          SubtitleFrame& frame);
     int Multiplex(CDvdTrack& track, int n, const CString& cacheFolder, CEncodeCache& cache, CBuildPathMap& map,
                   const CBuildPathMap& subtitles);
 

@@ -199,6 +199,22 @@ TEST(VarnelSubpicture, WriterFailures)
     Written(*Make(many), &rc);
     EXPECT_EQ(rc, VARNEL_SUBPIC_TOO_BIG);
 
+    // The same row with its value 2 taken as 1 and then 1 as 0 codes in
+    // fewer runs: the first still too large, the second within the limit.
+    std::vector<int> shaded(720);
+    for (int j = 0; j < 720; ++j)
+        shaded[static_cast<std::size_t>(j)] = j % 3;
+    const auto simpler = Make({shaded});
+    Written(*simpler, &rc);
+    EXPECT_EQ(rc, VARNEL_SUBPIC_ROW_TOO_BIG);
+    EXPECT_EQ(simpler->ReplaceValue(2, 1), 240);
+    Written(*simpler, &rc);
+    EXPECT_EQ(rc, VARNEL_SUBPIC_ROW_TOO_BIG);
+    EXPECT_EQ(simpler->ReplaceValue(1, 0), 480);
+    EXPECT_EQ(simpler->ReplaceValue(1, 0), 0);
+    EXPECT_FALSE(Written(*simpler, &rc).empty());
+    EXPECT_EQ(rc, VARNEL_OK);
+
     VarnelSupWriter writer;
     EXPECT_EQ(writer.WriteSubpicture(sub.get()), VARNEL_NULL_PTR);
     EXPECT_EQ(writer.Open("/nonexistent-folder/a.sup"), VARNEL_OPEN_FILE_FAILURE);

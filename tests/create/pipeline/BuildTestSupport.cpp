@@ -90,6 +90,12 @@ bool BuildTest::Ffmpeg(const std::string& arguments)
     return std::system(command.c_str()) == 0;
 }
 
+bool BuildTest::ColumnsPicture(const std::string& path)
+{
+    return Ffmpeg("-f lavfi -i 'nullsrc=s=760x300,format=rgb24,geq=r=255*gte(mod(X\\,3)\\,1):"
+                  "g=255*eq(mod(X\\,3)\\,2):b=255*eq(mod(X\\,3)\\,2)' -frames:v 1 " + path);
+}
+
 void BuildTest::LoadSample()
 {
     fixtures::SampleDescription sample;

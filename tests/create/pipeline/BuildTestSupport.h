@@ -47,10 +47,13 @@ struct Row {
 };
 
 /// The job list: records every message; onMessage runs inside the handler.
+/// With a shown list, every message goes on to it as well, so a test of the
+/// windows reads the rows the user reads.
 class RecorderWnd : public CWnd {
 public:
     std::vector<Row> rows;
     std::function<void(const Row&)> onMessage;
+    CWnd* shown = nullptr;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -69,6 +72,8 @@ public:
         rows.push_back(row);
         if (onMessage)
             onMessage(rows.back());
+        if (shown)
+            shown->SendMessage(message, wParam, lParam);
         return 1;
     }
 
@@ -130,6 +135,10 @@ protected:
 
     /// Runs the ffmpeg tool with these arguments (after -y), output last.
     static bool Ffmpeg(const std::string& arguments);
+    /// A 760 x 300 picture of columns black, red and white in turn (the
+    /// default key colours but blue), a run of one pixel at a time: a
+    /// subtitle no simpler coding brings under a row's limit.
+    static bool ColumnsPicture(const std::string& path);
     std::string Media(const std::string& name) const { return (m_root / "media" / name).string(); }
     CAssetToken Token(const std::string& name);
     fs::path CacheFolder() const;

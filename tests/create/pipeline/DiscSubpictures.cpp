@@ -300,6 +300,27 @@ int SpuPicture::At(int x, int y) const
     return pixels[static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(x - x0)];
 }
 
+std::string Ink::Text() const
+{
+    return std::to_string(count) + " pixels in " + std::to_string(x0) + ".." + std::to_string(x1) + " x " +
+           std::to_string(y0) + ".." + std::to_string(y1);
+}
+
+Ink InkOf(const SpuPicture& picture)
+{
+    Ink ink;
+    for (int y = picture.y0; y <= picture.y1; ++y)
+        for (int x = picture.x0; x <= picture.x1; ++x)
+            if (picture.At(x, y) != 0) {
+                ink.x0 = std::min(ink.x0, x);
+                ink.y0 = std::min(ink.y0, y);
+                ink.x1 = std::max(ink.x1, x);
+                ink.y1 = std::max(ink.y1, y);
+                ++ink.count;
+            }
+    return ink;
+}
+
 bool ReadSpuPictures(const fs::path& vob, int stream, std::vector<SpuPicture>& units, std::string& error)
 {
     return ForEachSpuUnit(vob, stream, error, [&](const std::vector<unsigned char>& unit) {

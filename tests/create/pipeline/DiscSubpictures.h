@@ -89,6 +89,18 @@ struct SpuPicture {
     int At(int x, int y) const;
 };
 
+/// Where a unit draws anything (its pixels other than background): how many
+/// and their extent on the screen.
+struct Ink {
+    int x0 = 1 << 20;
+    int y0 = 1 << 20;
+    int x1 = -1;
+    int y1 = -1;
+    int count = 0;
+    std::string Text() const;
+};
+Ink InkOf(const SpuPicture& picture);
+
 /// The pictures of every unit of subpicture stream `stream` in the VOB, in
 /// file order. False with `error` when the file cannot be read or a unit's
 /// data runs past its end.

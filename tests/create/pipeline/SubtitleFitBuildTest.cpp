@@ -18,6 +18,8 @@
 #include <regex>
 
 using namespace buildtest;
+using disccheck::Ink;
+using disccheck::InkOf;
 
 namespace {
 
@@ -59,35 +61,6 @@ std::vector<std::string> BreakByHand(const CDvdText& style, const std::string& l
     const RECT r = one.CalcRect(nullptr, FALSE);
     lines.resize(std::min<std::size_t>(lines.size(), static_cast<std::size_t>(kSafeHeight / (r.bottom - r.top))));
     return lines;
-}
-
-struct Ink {
-    int x0 = 1 << 20;
-    int y0 = 1 << 20;
-    int x1 = -1;
-    int y1 = -1;
-    int count = 0;
-    std::string Text() const
-    {
-        return std::to_string(count) + " pixels in " + std::to_string(x0) + ".." + std::to_string(x1) + " x " +
-               std::to_string(y0) + ".." + std::to_string(y1);
-    }
-};
-
-// Where a unit draws anything (its pixels other than background).
-Ink InkOf(const disccheck::SpuPicture& picture)
-{
-    Ink ink;
-    for (int y = picture.y0; y <= picture.y1; ++y)
-        for (int x = picture.x0; x <= picture.x1; ++x)
-            if (picture.At(x, y) != 0) {
-                ink.x0 = std::min(ink.x0, x);
-                ink.y0 = std::min(ink.y0, y);
-                ink.x1 = std::max(ink.x1, x);
-                ink.y1 = std::max(ink.y1, y);
-                ++ink.count;
-            }
-    return ink;
 }
 
 // The area and every pixel value of a unit, for comparing two units.
