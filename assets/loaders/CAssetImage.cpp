@@ -130,6 +130,20 @@ int CAssetImage::Load()
     });
 }
 
+int CAssetImage::CheckPicture(const CString& path)
+{
+    try {
+        PLDIBSection picture;
+        PLAnyPicDecoder decoder;
+        decoder.MakeBmpFromFile(path.ToUtf8().c_str(), &picture, 32);
+    } catch (const PLTextException&) {
+        return IMAGE_LIB_ERR;
+    } catch (const std::bad_alloc&) {
+        return OUT_OF_MEM;
+    }
+    return 0;
+}
+
 int CAssetImage::DecodeMemory(const std::uint8_t* data, std::size_t size)
 {
     return DecodeInto([&](PLAnyPicDecoder& decoder, PLDIBSection* picture) {

@@ -52,6 +52,11 @@ public:
     static int CopyPicture(PLBmp& src, PLBmp& dst, const PLFilter* filter);
     /// The bytes of a picture's pixels; 0 for null.
     static std::size_t PictureBytes(const PLBmp* picture);
+    /// Decodes the file as a load would, keeping nothing: 0 when it reads
+    /// as a picture, 104 IMAGE_LIB_ERR when the kit cannot read it (not a
+    /// picture, damaged, or of a format the kit does not read), 102 when
+    /// memory runs out.
+    static int CheckPicture(const CString& path);
 
 protected:
     /// Decodes from memory instead of the file (zip members).

@@ -39,7 +39,8 @@ struct CTextListSkip {
         NO_LENGTH = 0,    // its times give it no length: an end before its start, or at it
         FRAME_NUMBER = 1, // a time counts a frame number the list's frame rate does not reach
         NO_PICTURE = 2,   // the picture file it names cannot be found
-        NO_TEXT = 3,      // its text shows nothing: it holds only markup or control codes, or is empty
+        NO_TEXT = 3,      // its text shows nothing: it holds only markup, control codes or spaces, or is empty
+        BAD_PICTURE = 4,  // the picture file it names is there but cannot be read as a picture
     };
     int line = 0;
     int reason = NO_LENGTH;

@@ -13,6 +13,7 @@
 #include "model/menus/CDvdMenu.h"
 #include "model/objects/CDvdProject.h"
 #include "model/tracks/CDvdTrack.h"
+#include "model/tracks/SubtitleFit.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
@@ -164,6 +165,10 @@ void CBuildTask::Build(CDvdProject& copy)
             SetMessageText(CodeName(status));
         return;
     }
+    // What the check named as left out stays off the disc: no blank unit
+    // stands for a subtitle that shows nothing.
+    for (POSITION pos = copy.GetFirstTrackPosition(); pos;)
+        RemoveLeftOutSubtitles(*static_cast<CDvdTrack*>(copy.GetNext(CDvdProject::TYPE_TRACK, pos)));
     for (const CString* folder : {&m_outputFolder, &m_cacheFolder}) {
         if (folder->IsEmpty() || !CreateFolderPath(*folder)) {
             SetOutcome(OUTCOME_FAILED);

@@ -2,6 +2,7 @@
 
 #include "assets/core/CAssetKinds.h"
 #include "assets/core/CAssetManager.h"
+#include "assets/loaders/CAssetImage.h"
 #include "core/files/CTextFile.h"
 #include "core/text/CResString.h"
 #include "model/import/ImportSupport.h"
@@ -229,6 +230,12 @@ std::unique_ptr<CSubtitleEntry> CImageScriptReader::ReadNext()
             CAssetToken token;
             if (!path.FileExists() || GetAssetManager().MakeToken(path, token) != 0) {
                 NoteSkipped(line, CTextListSkip::NO_PICTURE);
+                continue;
+            }
+            // Nor would one the imaging kit cannot read (a file of another
+            // kind under a picture's name, or a damaged one).
+            if (CAssetImage::CheckPicture(path) != 0) {
+                NoteSkipped(line, CTextListSkip::BAD_PICTURE);
                 continue;
             }
             entry->SetImage(token);

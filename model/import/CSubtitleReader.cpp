@@ -7,6 +7,7 @@
 #include "model/import/CSubRipReader.h"
 #include "model/import/CSubViewerReader.h"
 #include "model/import/ImportSupport.h"
+#include "platform/gdi/GdiLetters.h"
 
 #include <algorithm>
 
@@ -45,10 +46,7 @@ CString CSubtitleReader::ReadTextLines(CTextFile& file, bool breakTags)
 
 bool CSubtitleReader::ShowsNothing(const CString& text)
 {
-    for (const char16_t c : text.View())
-        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n')
-            return false;
-    return true;
+    return ShowsNoLetter(text);
 }
 
 void CSubtitleReaderList::Add(CSubtitleReader* reader)

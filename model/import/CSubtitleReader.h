@@ -59,8 +59,9 @@ public:
     /// The entries of the file read so far that were left out, by their
     /// lines (counted from 1) and why: times that give no length (an end
     /// before the start, or at it), a frame number the file's rate does not
-    /// reach, a picture file that is missing, or a text that shows nothing
-    /// once its markup is out. Emptied when a file is opened.
+    /// reach, a picture file that is missing or cannot be read as a picture,
+    /// or a text that shows nothing once its markup is out. Emptied when a
+    /// file is opened.
     const std::vector<CTextListSkip>& GetSkipped() const { return m_skipped; }
 
     /// The asset manager that makes the tokens of image entries; without one
@@ -73,8 +74,9 @@ protected:
     /// trimmed at both ends, with "[br]" and "[BR]" made line breaks when
     /// asked, joined by CR LF.
     static CString ReadTextLines(CTextFile& file, bool breakTags);
-    /// Whether a subtitle's text, its markup taken out, holds nothing but
-    /// blanks and line ends: drawn, it would be a subtitle without a word.
+    /// Whether a subtitle's text, its markup taken out, holds nothing that
+    /// draws (blanks, line ends, any other space, format or control
+    /// character): drawn, it would be a subtitle without a word.
     static bool ShowsNothing(const CString& text);
     /// Notes an entry left out (GetSkipped).
     void NoteSkipped(int line, int reason = CTextListSkip::NO_LENGTH) { m_skipped.push_back({line, reason}); }

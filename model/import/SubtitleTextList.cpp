@@ -79,6 +79,7 @@ CString SkippedSubtitlesLine(const CAssetToken& token, const CString& shownPath)
     constexpr UINT kFrameNumberText = 714;
     constexpr UINT kNoPictureText = 799;
     constexpr UINT kNoTextText = 815;
+    constexpr UINT kBadPictureText = 821;
     // Enough lines to find the pattern of a file's mistakes; a long list of
     // them reads no better.
     constexpr std::size_t kShownLines = 30;
@@ -96,6 +97,7 @@ CString SkippedSubtitlesLine(const CAssetToken& token, const CString& shownPath)
         {CTextListSkip::NO_LENGTH, kNoLengthText},
         {CTextListSkip::FRAME_NUMBER, kFrameNumberText},
         {CTextListSkip::NO_PICTURE, kNoPictureText},
+        {CTextListSkip::BAD_PICTURE, kBadPictureText},
         {CTextListSkip::NO_TEXT, kNoTextText},
     };
     for (const auto& [reason, text] : kReasons) {

@@ -8,7 +8,9 @@
 #include "model/tracks/CDvdTrackSubpic.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CGdiObject.h"
+#include "platform/gdi/GdiLetters.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,9 +18,13 @@ namespace {
 constexpr UINT kWordBrokenText = 800;
 constexpr UINT kLinesCutText = 801;
 constexpr UINT kLeftOutText = 802;
+constexpr UINT kNoFontText = 820;
 // Enough times to find the subtitles in the track editor; a longer list
 // reads no better.
 constexpr int kShownTimes = 30;
+// Letters named by their code points (the list itself is drawn in a font
+// that lacks them too); a few tell which script is missing.
+constexpr int kShownLetters = 10;
 
 bool IsBlank(char16_t c)
 {
@@ -83,43 +89,74 @@ std::vector<CString> SplitLines(const CString& text)
     return lines;
 }
 
-/// Breaks one line so that every piece is at most width wide: at blanks
-/// (those at a break are dropped), and a word wider than width where it
-/// reaches width. False when not even one letter fits.
+/// Adds each letter of letters (UTF-16) not in all yet.
+void AddNewLetters(std::u32string& all, const CString& letters)
+{
+    const std::u16string_view units = letters.View();
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00);
+            ++i;
+        }
+        if (all.find(c) == std::u32string::npos)
+            all += c;
+    }
+}
+
+/// The letters as "U+4F60 U+597D", the first kShownLetters of them.
+CString CodePoints(const std::u32string& letters)
+{
+    CString said;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        if (i == kShownLetters) {
+            said += u" ...";
+            break;
+        }
+        CString one;
+        one.Format(i == 0 ? u"U+%04X" : u" U+%04X", static_cast<unsigned>(letters[i]));
+        said += one;
+    }
+    return said;
+}
+
+/// The line without the blanks that close it.
+CString WithoutClosingBlanks(const CString& line)
+{
+    int length = line.GetLength();
+    while (length > 0 && IsBlank(line[length - 1]))
+        --length;
+    return line.Left(length);
+}
+
+/// Breaks one line so that every piece is at most width wide, where Unicode
+/// line breaking allows: after the blanks that follow a word (blanks at a
+/// break are dropped) and between the letters of scripts written without
+/// blanks. A word wider than width is broken where it reaches width. False
+/// when not even one letter fits.
 bool BreakLine(const CString& line, int width, const LineMeasure& measure, std::vector<CString>& out, UINT& shortfall)
 {
     if (measure.Width(line) <= width) {
         out.push_back(line);
         return true;
     }
+    std::vector<int> breaks = LineBreakPositions(line);
+    breaks.push_back(line.GetLength());
     CString current;
-    const int length = line.GetLength();
-    int i = 0;
-    while (i < length) {
-        // A word with the blanks before it.
-        int start = i;
-        while (i < length && IsBlank(line[i]))
-            ++i;
-        const int wordStart = i;
-        while (i < length && !IsBlank(line[i]))
-            ++i;
-        if (wordStart == i) {
-            // Blanks that close the line: kept while they fit, as drawing does.
-            if (!current.IsEmpty() && measure.Width(current + line.Mid(start)) <= width)
-                current += line.Mid(start);
-            break;
-        }
-        const CString candidate = current + line.Mid(start, i - start);
-        if (measure.Width(candidate) <= width) {
-            current = candidate;
+    int from = 0;
+    for (const int to : breaks) {
+        // A word with the blanks after it, or one letter of Chinese.
+        const CString piece = line.Mid(from, to - from);
+        from = to;
+        if (measure.Width(WithoutClosingBlanks(current + piece)) <= width) {
+            current += piece;
             continue;
         }
-        if (!current.IsEmpty()) {
+        current = WithoutClosingBlanks(current);
+        if (!current.IsEmpty())
             out.push_back(current);
-            current.Empty();
-            start = wordStart; // the blanks at the break go
-        }
-        CString word = line.Mid(start, i - start);
+        CString word = WithoutClosingBlanks(piece);
+        const CString blanks = piece.Mid(word.GetLength());
         while (measure.Width(word) > width) {
             // The longest start of the word that fits; widths grow with length.
             int low = 0;
@@ -140,10 +177,20 @@ bool BreakLine(const CString& line, int width, const LineMeasure& measure, std::
             word = word.Mid(low);
             shortfall |= SubtitleFit::FIT_WORD_BROKEN;
         }
-        current = word;
+        current = word + blanks;
     }
-    out.push_back(current);
+    // Blanks that close the line are kept while they fit, as drawing does.
+    out.push_back(measure.Width(current) <= width ? current : WithoutClosingBlanks(current));
     return true;
+}
+
+/// The video's length in the track's frames, as the build counts it; -1
+/// without a video.
+long long VideoFrames(const CDvdTrack& track)
+{
+    const double fps = track.GetFrameRate();
+    const double duration = track.GetVideoDuration();
+    return duration > 0.0 && fps > 0.0 ? static_cast<long long>(duration * fps + 0.5) : -1;
 }
 
 } // namespace
@@ -209,16 +256,40 @@ SubtitleFit FitSubtitleText(const CDvdText& text, SIZE area)
     return fit;
 }
 
+bool IsSubtitleLeftOut(const CDvdTrackSubpic& subtitle)
+{
+    return subtitle.GetMode() == CDvdTrackSubpic::MODE_TEXT
+           && FitSubtitleText(subtitle.GetText(), TrackSafeSize(subtitle.GetTrack())).shortfall
+                  == SubtitleFit::FIT_LEFT_OUT;
+}
+
+void RemoveLeftOutSubtitles(CDvdTrack& track)
+{
+    const long long total = VideoFrames(track);
+    for (int stream = 0; stream < CDvdTrack::kSubpicStreams; ++stream) {
+        CPtrList* list = track.GetSubpicList(stream);
+        std::vector<CDvdTrackSubpic*> leftOut;
+        for (POSITION pos = list ? list->GetHeadPosition() : nullptr; pos;) {
+            auto* subtitle = static_cast<CDvdTrackSubpic*>(list->GetNext(pos));
+            if ((total >= 0 && subtitle->GetStart() >= total) || IsSubtitleLeftOut(*subtitle))
+                leftOut.push_back(subtitle);
+        }
+        for (CDvdTrackSubpic* subtitle : leftOut)
+            subtitle->RemoveAndDelete();
+    }
+}
+
 void SayUnfitSubtitles(const CDvdTrack& track, int stream, const std::function<void(const CString&)>& say)
 {
     const CPtrList* list = track.GetSubpicList(stream);
     if (!list || list->IsEmpty())
         return;
     const double fps = track.GetFrameRate();
-    const double duration = track.GetVideoDuration();
     // Subtitles after the video's end are left out and named already.
-    const long long total = duration > 0.0 && fps > 0.0 ? static_cast<long long>(duration * fps + 0.5) : -1;
+    const long long total = VideoFrames(track);
     const SIZE area = TrackSafeSize(&track);
+    // Letters no font holds: a flag of its own beside the fit's.
+    constexpr UINT kNoFont = 0x100;
     struct Kind {
         UINT flag;
         UINT format;
@@ -227,12 +298,21 @@ void SayUnfitSubtitles(const CDvdTrack& track, int stream, const std::function<v
     };
     Kind kinds[] = {{SubtitleFit::FIT_LEFT_OUT, kLeftOutText, 0, CString()},
                     {SubtitleFit::FIT_WORD_BROKEN, kWordBrokenText, 0, CString()},
-                    {SubtitleFit::FIT_LINES_CUT, kLinesCutText, 0, CString()}};
+                    {SubtitleFit::FIT_LINES_CUT, kLinesCutText, 0, CString()},
+                    {kNoFont, kNoFontText, 0, CString()}};
+    std::u32string missing; // the letters without a font, each once
     for (POSITION pos = list->GetHeadPosition(); pos;) {
         const auto* subtitle = static_cast<const CDvdTrackSubpic*>(list->GetNext(pos));
         if (subtitle->GetMode() != CDvdTrackSubpic::MODE_TEXT || (total >= 0 && subtitle->GetStart() >= total))
             continue;
-        const UINT shortfall = FitSubtitleText(subtitle->GetText(), area).shortfall;
+        const SubtitleFit fit = FitSubtitleText(subtitle->GetText(), area);
+        UINT shortfall = fit.shortfall;
+        // Only what is drawn counts: the lines cut off are named already.
+        const CString letters = LettersWithoutFont(fit.text);
+        if (!letters.IsEmpty()) {
+            shortfall |= kNoFont;
+            AddNewLetters(missing, letters);
+        }
         for (Kind& kind : kinds) {
             if (!(shortfall & kind.flag))
                 continue;
@@ -250,7 +330,11 @@ void SayUnfitSubtitles(const CDvdTrack& track, int stream, const std::function<v
         if (kind.count == 0)
             continue;
         CString line;
-        line.Format(CResString(kind.format), track.GetName(), stream + 1, kind.count, kind.times.GetString());
+        if (kind.flag == kNoFont)
+            line.Format(CResString(kind.format), track.GetName(), stream + 1, CodePoints(missing).GetString(),
+                        kind.count, kind.times.GetString());
+        else
+            line.Format(CResString(kind.format), track.GetName(), stream + 1, kind.count, kind.times.GetString());
         say(line);
     }
 }

@@ -1,7 +1,8 @@
 // What the user gave reaches the disc or is named: the cues of an image
 // script for a PAL track whose time codes count frames of 25 or more (read as
-// hundredths by whoever wrote them), and a chapter mark past the used part of
-// a video that breaks off inside a picture. The discs are read back as a
+// hundredths by whoever wrote them), cues that draw nothing or whose picture
+// cannot be read, and a chapter mark past the used part of a video that
+// breaks off inside a picture. The discs are read back as a
 // player reads them: the subpicture units through the extractor, the cells
 // through libdvdread.
 
@@ -186,4 +187,37 @@ TEST_F(LeftOutBuildTest, ASubtitlePastTheUsedPartOfAJoinedVideoIsNamed)
     EXPECT_NE(lsdvd.find("Title: 01, Length: 00:00:03.000"), std::string::npos) << lsdvd;
     disccheck::ExpectSubtitleUnits(OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB", 0, {{1.0, 2.0}}, 1.0 / 25,
                                    m_root / "units");
+}
+
+// Cues of spaces that are no blanks (no-break, zero-width, ideographic) draw
+// nothing, and an image-script cue whose picture file is there but is no
+// picture cannot be drawn: each is named with its line when its file is
+// taken, and none reaches the disc, where the others do at their times.
+TEST_F(LeftOutBuildTest, CuesThatDrawNothingOrCannotBeReadAreNamedAndLeftOut)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=4 -c:v mpeg2video -b:v 4M -g 12 "
+                       "-aspect 4:3 -an -f vob " + Media("film.mpg")));
+    std::ofstream(Media("spaces.srt"), std::ios::binary)
+        << "1\n00:00:00,400 --> 00:00:00,900\n\u00A0\n\n2\n00:00:01,000 --> 00:00:01,500\nWords\n\n"
+           "3\n00:00:01,600 --> 00:00:02,000\n\u200B\n\n4\n00:00:02,200 --> 00:00:02,800\n\u3000\n";
+    for (const char* name : {"cue1.png", "cue3.png"})
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i color=c=white:s=160x40 -frames:v 1 " + Media(name)));
+    std::ofstream(Media("cue2.png")) << "a note, not a picture\n";
+    std::ofstream(Media("cues.sst")) << "st_format 2\ntv_type PAL\nSP_NUMBER START END FILE_NAME\n"
+                                        "1 00:00:00:10 00:00:01:00 cue1.png\n2 00:00:01:10 00:00:02:00 cue2.png\n"
+                                        "3 00:00:02:10 00:00:03:00 cue3.png\n";
+    CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(track->SetVideo(Token("film.mpg"), TRUE), 0);
+    ASSERT_EQ(track->ImportSubtitles(Token("spaces.srt"), 0, nullptr), 0);
+    ASSERT_EQ(track->ImportSubtitles(Token("cues.sst"), 1, nullptr), 0);
+    EXPECT_EQ(SkippedSubtitlesLine(Token("spaces.srt"), u"spaces.srt").ToUtf8(),
+              "spaces.srt: subtitles that hold no text, only markup, spaces or nothing at all, are left out (3, on "
+              "lines 2, 10, 14).");
+    EXPECT_EQ(SkippedSubtitlesLine(Token("cues.sst"), u"cues.sst").ToUtf8(),
+              "cues.sst: subtitles whose picture files cannot be read as pictures are left out (1, on lines 5).");
+
+    ASSERT_EQ(BuildOneTrack(), "") << Said();
+    const fs::path vob = OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB";
+    disccheck::ExpectSubtitleUnits(vob, 0, {{1.0, 1.5}}, 1.0 / 25, m_root / "units0");
+    disccheck::ExpectSubtitleUnits(vob, 1, {{0.4, 1.0}, {2.4, 3.0}}, 1.0 / 25, m_root / "units1");
 }

@@ -178,3 +178,47 @@ TEST_F(SubtitleFitBuildTest, ACueThatCannotBeDrawnIsLeftOutAndNamed)
     disccheck::ExpectSubtitleUnits(OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB", 0, {{0.4, 1.0}, {2.4, 3.0}}, 1.0 / 25,
                                    m_root / "units");
 }
+
+// With the TV-safe area at 0 per cent (the settings file allows it), not one
+// letter of a text subtitle fits: the check before the build names the four
+// as left out, and none of them reaches the disc as a blank unit. Nor does a
+// stream whose one subtitle starts after the video cost the disc.
+TEST_F(SubtitleFitBuildTest, SubtitlesTheCheckLeavesOutNeverReachTheDisc)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=5 -c:v mpeg2video -b:v 4M -g 12 "
+                       "-aspect 4:3 -an -f vob " + Media("film.mpg")));
+    std::ofstream(Media("cues.srt")) << "1\n00:00:00,400 --> 00:00:01,000\nOne\n\n2\n00:00:01,400 --> 00:00:02,000\nTwo\n\n"
+                                        "3\n00:00:02,400 --> 00:00:03,000\nThree\n\n"
+                                        "4\n00:00:03,400 --> 00:00:04,000\nFour\n";
+    CDvdTrack* track = m_project.AddTrack(-1, nullptr);
+    ASSERT_EQ(track->SetVideo(Token("film.mpg"), TRUE), 0);
+    ASSERT_EQ(track->ImportSubtitles(Token("cues.srt"), 0, nullptr), 0);
+    std::ofstream(Media("late.srt")) << "1\n00:00:06,000 --> 00:00:07,000\nAfter the film\n";
+    ASSERT_EQ(track->ImportSubtitles(Token("late.srt"), 1, nullptr), 0);
+    CGlobal& global = CGlobal::Instance();
+    struct Restore {
+        int percent;
+        ~Restore() { CGlobal::Instance().SetSettingInt(CGlobal::SETTING_TVSAFE, percent); }
+    } restore{global.GetSettingInt(CGlobal::SETTING_TVSAFE)};
+    global.SetSettingInt(CGlobal::SETTING_TVSAFE, 0);
+    ASSERT_EQ(global.GetSettingInt(CGlobal::SETTING_TVSAFE), 0);
+
+    ASSERT_EQ(BuildOneTrack(), "") << Said();
+    const std::string said = Said();
+    EXPECT_NE(said.find("Track \"" + S(track->GetName()) +
+                        "\": subtitles of Subtitles 1 whose letters are larger than the TV-safe area are left out "
+                        "(4, at 0.40, 1.40, 2.40, 3.40 seconds)."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Track \"" + S(track->GetName()) + "\": subtitles of Subtitles 2 that start after its video "
+                        "ends at 5.00 seconds are left out (1, the first at 6.00 seconds)."),
+              std::string::npos)
+        << said;
+    for (int stream : {0, 1}) {
+        std::vector<disccheck::SpuPicture> units;
+        std::string error;
+        ASSERT_TRUE(disccheck::ReadSpuPictures(OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB", stream, units, error))
+            << error;
+        EXPECT_EQ(units.size(), 0u) << "stream " << stream;
+    }
+}

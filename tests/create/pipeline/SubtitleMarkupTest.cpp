@@ -73,7 +73,7 @@ TEST_F(SubtitleMarkupTest, MarkupIsNeverDrawnAsText)
     ASSERT_EQ(film->ImportSubtitles(Token("plain.srt"), 2, nullptr), 0);
     ASSERT_EQ(film->ImportSubtitles(Token("coded.sub"), 3, nullptr), 0);
     // What the program says when each file is taken.
-    const std::string named = ": subtitles that hold no text, only markup or nothing at all, are left out (3, on lines ";
+    const std::string named = ": subtitles that hold no text, only markup, spaces or nothing at all, are left out (3, on lines ";
     EXPECT_EQ(SkippedSubtitlesLine(Token("marked.srt"), u"marked.srt").ToUtf8(), "marked.srt" + named + "2, 11, 20).");
     EXPECT_EQ(SkippedSubtitlesLine(Token("coded.sub"), u"coded.sub").ToUtf8(), "coded.sub" + named + "2, 4, 6).");
     ASSERT_TRUE(Build());

@@ -372,11 +372,7 @@ TEST_F(CSubtitleReaderTest, ImageScriptEntries)
 {
     SettingGuard guard(CGlobal::SETTING_ISPAL);
     CGlobal::Instance().SetSettingInt(CGlobal::SETTING_ISPAL, 0);
-    // A tiny BMP for the image entry.
-    const std::string bmp("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0"
-                          "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xFF\0\0\0",
-                          58);
-    Write("pic1.bmp", bmp);
+    Write("pic1.bmp", TinyBmp());
     const ReadResult r = Read("film.sst", "# 3 : RGB(255, 0, 0)\n# a plain comment\nst_format 2\n"
                                           "Display_Start forced\ncontrast (15 14 0 7)\n"
                                           "display_area (0 2 719 575)\nbg 1 2 3\n"
@@ -477,7 +473,7 @@ TEST_F(CSubtitleReaderTest, ImageScriptDirectory)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::filesystem::create_directories(std::filesystem::path(row.expected).parent_path());
-        std::ofstream(row.expected) << "BM";
+        std::ofstream(row.expected, std::ios::binary) << TinyBmp();
         const ReadResult r = Read("scripts/s.sst", Script(row.directory, "1 00:00:01:00 00:00:02:00 p.bmp\n"));
         ASSERT_NE(r.reader, nullptr);
         ASSERT_EQ(r.entries.size(), 1u);

@@ -11,6 +11,14 @@
 #include <fstream>
 #include <string>
 
+/// A BMP of one pixel, for image entries: a picture file the imaging kit reads.
+inline std::string TinyBmp()
+{
+    return std::string("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0"
+                       "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\xFF\0\0\0",
+                       58);
+}
+
 class ImportTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -86,12 +86,15 @@ TEST_F(SubtitleTextListTest, SubtitlesLeftOutForTheirTimesAreNamedByTheirLines)
          1, {5},
          ": subtitles whose times count 30 frames or more in a second, beyond the frame rate, are left out (1, on "
          "lines 5)."},
-        // A picture that is not there would show nothing where the script
-        // puts a subtitle.
-        {"image script naming a missing picture", "pictures.sst",
+        // A picture that is not there, or that cannot be read as one, would
+        // show nothing where the script puts a subtitle.
+        {"image script naming a missing or unreadable picture", "pictures.sst",
          "st_format 2\ntv_type PAL\nSP_NUMBER START END FILE_NAME\n1 00:00:01:00 00:00:02:00 there.bmp\n"
-         "2 00:00:03:00 00:00:04:00 gone.bmp\n3 00:00:05:00 00:00:06:00 Words\n",
-         2, {5}, ": subtitles whose picture files cannot be found are left out (1, on lines 5)."},
+         "2 00:00:03:00 00:00:04:00 gone.bmp\n3 00:00:05:00 00:00:06:00 Words\n"
+         "4 00:00:07:00 00:00:08:00 broken.bmp\n5 00:00:09:00 00:00:10:00 notes.png\n",
+         2, {5, 7, 8},
+         ": subtitles whose picture files cannot be found are left out (1, on lines 5).\r\ncues: subtitles whose "
+         "picture files cannot be read as pictures are left out (2, on lines 7, 8)."},
         // Markup alone would draw a subtitle without a word; so would an
         // entry without a text line. Named by their time lines.
         {"SubRip of markup alone", "markup.srt",
@@ -100,16 +103,35 @@ TEST_F(SubtitleTextListTest, SubtitlesLeftOutForTheirTimesAreNamedByTheirLines)
          "<b></b><i></i><u></u>{\\an1}\n\n5\n00:00:09,000 --> 00:00:10,000\n\n"
          "6\n00:00:11,000 --> 00:00:12,000\n<i>More</i>\n",
          2, {2, 10, 14, 18},
-         ": subtitles that hold no text, only markup or nothing at all, are left out (4, on lines 2, 10, 14, 18)."},
+         ": subtitles that hold no text, only markup, spaces or nothing at all, are left out (4, on lines 2, 10, 14, 18)."},
         {"frame-numbered of control codes alone", "codes.sub",
          "{1}{1}25\n{10}{20}{y:i}\n{30}{40}Words\n{50}{60}{c:$0000FF}{Y:b}|{y:u}\n{70}{80}\n{90}{99}|\n",
          1, {2, 4, 5, 6},
-         ": subtitles that hold no text, only markup or nothing at all, are left out (4, on lines 2, 4, 5, 6)."},
+         ": subtitles that hold no text, only markup, spaces or nothing at all, are left out (4, on lines 2, 4, 5, 6)."},
         {"SubViewer of line breaks alone", "viewer.sub",
          "[INFORMATION]\n[END INFORMATION]\n00:00:01.00,00:00:02.00\n[br]\n\n00:00:03.00,00:00:04.00\nWords\n",
-         1, {3}, ": subtitles that hold no text, only markup or nothing at all, are left out (1, on lines 3)."},
+         1, {3}, ": subtitles that hold no text, only markup, spaces or nothing at all, are left out (1, on lines 3)."},
+        // Spaces that are no blanks (no-break, zero-width, ideographic, the
+        // narrow no-break space, the word joiner, the byte-order mark) draw
+        // nothing either; a no-break space between words stays.
+        {"SubRip of other spaces alone", "spaces.srt",
+         "1\n00:00:01,000 --> 00:00:02,000\n\u00A0\n\n2\n00:00:03,000 --> 00:00:04,000\n\u200B\n\n"
+         "3\n00:00:05,000 --> 00:00:06,000\n\u3000\n\n4\n00:00:07,000 --> 00:00:08,000\nA\u00A0B\n\n"
+         "5\n00:00:09,000 --> 00:00:10,000\n<i>\u202F\u2060</i>\n\uFEFF\n\n"
+         "6\n00:00:11,000 --> 00:00:12,000\n\u3000\u3000\u00A0\n",
+         1, {2, 6, 10, 18, 23},
+         ": subtitles that hold no text, only markup, spaces or nothing at all, are left out (5, on lines 2, 6, 10, "
+         "18, 23)."},
+        {"frame-numbered of other spaces alone", "spaces.sub", "{1}{1}25\n{10}{20}\u3000|\u200B\n{30}{40}Words\n", 1,
+         {2}, ": subtitles that hold no text, only markup, spaces or nothing at all, are left out (1, on lines 2)."},
+        {"SubViewer of other spaces alone", "viewerspaces.sub",
+         "[INFORMATION]\n[END INFORMATION]\n00:00:01.00,00:00:02.00\n\u00A0[br]\u200B\n\n00:00:03.00,00:00:04.00\nWords\n",
+         1, {3}, ": subtitles that hold no text, only markup, spaces or nothing at all, are left out (1, on lines 3)."},
     };
-    Write("there.bmp", "BM");
+    Write("there.bmp", TinyBmp());
+    // A picture's name on a file of another kind, and a picture cut short.
+    Write("notes.png", "not a picture\n");
+    Write("broken.bmp", TinyBmp().substr(0, 20));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const CString path = Write(row.file, row.text);

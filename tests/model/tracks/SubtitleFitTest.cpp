@@ -1,7 +1,9 @@
 // A text subtitle laid out inside the TV-safe area: long lines broken at
-// blanks, line breaks kept, a word wider than the area broken at its edge,
-// lines below the area left out, and the check before the build naming each
-// subtitle that does not show whole with its track, stream and time.
+// blanks, and between the letters of scripts written without blanks, line
+// breaks kept, a word wider than the area broken at its edge, lines below the
+// area left out, and the check before the build naming each subtitle that does
+// not show whole, or holds letters no installed font has, with its track,
+// stream and time.
 
 #include "core/text/CResString.h"
 #include "model/menus/CDvdText.h"
@@ -9,6 +11,7 @@
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackSubpic.h"
 #include "model/tracks/SubtitleFit.h"
+#include "platform/gdi/GdiLetters.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,29 @@ int WidthOf(const CDvdText& style, const std::string& line)
     text.SetText(CString::FromUtf8(line));
     const RECT r = text.CalcRect(nullptr, FALSE);
     return line.empty() ? 0 : r.right - r.left;
+}
+
+/// Adds a text subtitle to the track's stream (0-based) at seconds.
+void AddTextCue(CDvdTrack& track, int stream, double seconds, const CString& words, UINT size)
+{
+    auto* subtitle = new CDvdTrackSubpic(&track);
+    subtitle->SetMode(CDvdTrackSubpic::MODE_TEXT);
+    subtitle->GetText().SetText(words);
+    subtitle->GetText().SetSize(size);
+    subtitle->SetTimeSpan(static_cast<int>(seconds * track.GetFrameRate() + 0.5), 10);
+    ASSERT_EQ(subtitle->AppendToStream(stream, nullptr, nullptr), 1);
+}
+
+/// The warnings of the check before the build.
+std::vector<std::string> CheckWarnings(CDvdProject& project)
+{
+    CStringList warnings;
+    CStringList errors;
+    project.Validate(warnings, errors);
+    std::vector<std::string> said;
+    for (POSITION pos = warnings.GetHeadPosition(); pos;)
+        said.push_back(warnings.GetNext(pos).ToUtf8());
+    return said;
 }
 
 } // namespace
@@ -141,8 +167,7 @@ TEST(SubtitleFitTest, TheCheckNamesEverySubtitleThatDoesNotShowWhole)
 {
     CDvdProject project;
     CDvdTrack* track = project.AddTrack(-1, nullptr);
-    const double fps = track->GetFrameRate();
-    ASSERT_GT(fps, 0.0);
+    ASSERT_GT(track->GetFrameRate(), 0.0);
     struct Cue {
         double seconds;
         CString text;
@@ -156,20 +181,9 @@ TEST(SubtitleFitTest, TheCheckNamesEverySubtitleThatDoesNotShowWhole)
         {5.0, u"Huge", 2000},
         {6.0, u"Short", 28},
     };
-    for (const Cue& cue : cues) {
-        auto* subtitle = new CDvdTrackSubpic(track);
-        subtitle->SetMode(CDvdTrackSubpic::MODE_TEXT);
-        subtitle->GetText().SetText(cue.text);
-        subtitle->GetText().SetSize(cue.size);
-        subtitle->SetTimeSpan(static_cast<int>(cue.seconds * fps + 0.5), 10);
-        ASSERT_EQ(subtitle->AppendToStream(1, nullptr, nullptr), 1);
-    }
-    CStringList warnings;
-    CStringList errors;
-    project.Validate(warnings, errors);
-    std::vector<std::string> said;
-    for (POSITION pos = warnings.GetHeadPosition(); pos;)
-        said.push_back(warnings.GetNext(pos).ToUtf8());
+    for (const Cue& cue : cues)
+        ASSERT_NO_FATAL_FAILURE(AddTextCue(*track, 1, cue.seconds, cue.text, cue.size));
+    const std::vector<std::string> said = CheckWarnings(project);
     const std::string name = CString(track->GetName()).ToUtf8();
     const std::string warning = CString(CResString(397)).ToUtf8() + ": ";
     const std::vector<std::string> expected = {
@@ -184,4 +198,78 @@ TEST(SubtitleFitTest, TheCheckNamesEverySubtitleThatDoesNotShowWhole)
         EXPECT_NE(std::find(said.begin(), said.end(), line), said.end()) << line;
     for (const std::string& line : said)
         EXPECT_EQ(line.find("1.00 seconds"), std::string::npos) << "a line broken at blanks is whole: " << line;
+}
+
+// Chinese and Japanese are written without blanks: a long line breaks between
+// letters, as full as each line holds, never before a closing mark ("。",
+// "、") and with no word said to be wider than the area.
+TEST(SubtitleFitTest, ScriptsWithoutBlanksBreakBetweenLetters)
+{
+    const CString chinese = Repeat(u"我们今天去北京，明天回上海。", 6, u"");
+    const CString japanese = Repeat(u"日本語の字幕は、空白なしで書かれます。", 4, u"");
+    const CString mixed = u"Hello " + Repeat(u"你好世界。", 12, u"");
+    for (const CString& line : {chinese, japanese, mixed}) {
+        SCOPED_TRACE(line.ToUtf8());
+        CDvdText text;
+        text.SetFaceName(u"Arial");
+        text.SetSize(28);
+        text.SetText(line);
+        ASSERT_GT(WidthOf(text, line.ToUtf8()), 2 * kPalSafe.cx) << "the line should need three lines or more";
+        const SubtitleFit fit = FitSubtitleText(text, kPalSafe);
+        EXPECT_EQ(fit.shortfall, SubtitleFit::FIT_WHOLE);
+        EXPECT_EQ(Letters(fit.text), Letters(line));
+        std::vector<CString> lines;
+        for (int from = 0;;) {
+            const int at = fit.text.Find(u"\r\n", from);
+            lines.push_back(fit.text.Mid(from, at < 0 ? fit.text.GetLength() - from : at - from));
+            if (at < 0)
+                break;
+            from = at + 2;
+        }
+        ASSERT_GE(lines.size(), 3u) << fit.text.ToUtf8();
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            EXPECT_LE(WidthOf(text, lines[n].ToUtf8()), kPalSafe.cx) << lines[n].ToUtf8();
+            const char16_t first = lines[n][0];
+            EXPECT_TRUE(first != u'。' && first != u'、' && first != u'，') << "line " << n << " opens with a closing mark";
+            // Full: the next line's first letter, with the closing marks that
+            // cling to it, would not have fitted.
+            if (n + 1 < lines.size()) {
+                const CString& next = lines[n + 1];
+                int take = 1;
+                while (take < next.GetLength() && CString(u"。、，").Find(next[take]) >= 0)
+                    ++take;
+                EXPECT_GT(WidthOf(text, (lines[n] + next.Left(take)).ToUtf8()), kPalSafe.cx) << lines[n].ToUtf8();
+            }
+        }
+    }
+}
+
+// Letters that no installed font holds (Chinese on a machine without a
+// Chinese font) reach the picture as empty boxes: the check names each
+// subtitle that holds them, short or long, with the letters' code points.
+// Letters some font holds, Greek and accented Latin, are not named.
+TEST(SubtitleFitTest, TheCheckNamesLettersNoInstalledFontHolds)
+{
+    if (LettersWithoutFont(u"你好世界").GetLength() != 4)
+        GTEST_SKIP() << "a font here holds Chinese letters";
+    CDvdProject project;
+    CDvdTrack* track = project.AddTrack(-1, nullptr);
+    ASSERT_GT(track->GetFrameRate(), 0.0);
+    const std::pair<double, CString> cues[] = {
+        {1.0, u"你好"},
+        {2.0, u"Ελληνικά, déjà vu"},
+        {3.0, Repeat(u"你好世界", 30, u"")},
+        {4.0, u"Words \u200B\u00A0 only"},
+    };
+    for (const auto& [seconds, words] : cues)
+        ASSERT_NO_FATAL_FAILURE(AddTextCue(*track, 0, seconds, words, 28));
+    const std::vector<std::string> said = CheckWarnings(project);
+    const std::string expected = CString(CResString(397)).ToUtf8() + ": Track \"" +
+                                 CString(track->GetName()).ToUtf8() +
+                                 "\": subtitles of Subtitles 1 hold letters that no installed font can draw (U+4F60 "
+                                 "U+597D U+4E16 U+754C); they show as empty boxes or not at all (2, at 1.00, 3.00 "
+                                 "seconds).";
+    EXPECT_NE(std::find(said.begin(), said.end(), expected), said.end()) << expected;
+    for (const std::string& line : said)
+        EXPECT_EQ(line.find("wider than"), std::string::npos) << line;
 }
