@@ -1,5 +1,7 @@
 #include "platform/gdi/GdiLetters.h"
 
+#include "platform/gdi/CDCPrivate.h"
+
 #include <QChar>
 #include <QFont>
 #include <QFontDatabase>
@@ -131,6 +133,9 @@ CString LettersWithoutFont(const CString& text)
     static std::mutex lock;
     static std::unordered_map<char32_t, bool> known;
     std::u32string missing;
+    // Without a font database nothing can be asked, nor drawn.
+    if (!gdi_detail::FontsAvailable())
+        return CString();
     {
         std::lock_guard<std::mutex> guard(lock);
         ForEachCodePoint(text, [&](char32_t c) {

@@ -27,5 +27,6 @@ std::vector<int> LineBreakPositions(const CString& line);
 
 /// The distinct letters of the text, in the order they first appear, that
 /// no installed font holds, so that drawing shows them as empty boxes or not
-/// at all. Characters that draw nothing are never counted.
+/// at all. Characters that draw nothing are never counted. Empty without a
+/// QGuiApplication, where no text is drawn either.
 CString LettersWithoutFont(const CString& text);
