@@ -12,12 +12,16 @@
 #include "core/files/CPathString.h"
 #include "core/files/WorkingFile.h"
 #include "core/text/DvdErr.h"
+#include "core/text/MediaReasons.h"
 #include "platform/fileio/RawFile.h"
 #include "platform/mfc/CFile.h"
 #include "platform/win/CFileDialog.h"
 #include "ui/controls/CMsgBoxHook.h"
 #include "ui/shell/CDlgSaveAs.h"
 #include "ui/shell/MessageHelpers.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -257,10 +261,41 @@ int CConvertPage::Finish(int code)
         SetOutcome(OUTCOME_CANCELLED);
     } else {
         SetOutcome(OUTCOME_FAILED);
-        CString name;
-        SetEndText(DvdErrGetName(code, name));
+        SetEndText(ConversionFailureText(m_jobInput, code));
     }
     return code;
+}
+
+CString ConversionFailureText(LPCTSTR input, int code)
+{
+    struct CodeText {
+        int code;
+        UINT text;
+    };
+    // The codes the jobs end with: the scanner's, the audio source's and
+    // converter's, and the checks of the pages' own Run.
+    constexpr CodeText kTexts[] = {
+        {READ_FILE_ERR, 862},          {WRITE_FILE_ERR, 863},    {MKDIR_ERR, 863},
+        {READ_OR_WRITE_FILE_ERR, 864}, {FILE_WRONG_TYPE, 865},   {END_OF_STREAM, 864},
+        {MPEG_INVALID_DATA, 866},      {UNIMPLEMENTED, 867},     {BAD_PARAM, 868},
+        {OUT_OF_MEM, 869},             {ASSET_CANNOT_LOAD, 870}, {ASSET_NO_AUDIO, 870},
+    };
+    constexpr UINT kHeaderText = 861, kOtherText = 871;
+    CString text;
+    text.Format(CResString(kHeaderText), input ? input : u"");
+    text += u"\r\n";
+    const auto row =
+        std::find_if(std::begin(kTexts), std::end(kTexts), [code](const CodeText& r) { return r.code == code; });
+    if (row != std::end(kTexts)) {
+        text += CResString(row->text);
+    } else if (IsMediaLoadCode(code)) {
+        text += CResString(MediaLoadTextId(code), RESSTR_PERIOD);
+    } else {
+        CString other;
+        other.Format(CResString(kOtherText), code);
+        text += other;
+    }
+    return text;
 }
 
 // ---- Video-CD page ---------------------------------------------------------
@@ -502,6 +537,15 @@ void CConvertPageAudio::ChooseInput(const CString& path)
     }
     if (type == AUDIO_MPEG_L3) {
         ShowError(458);
+        return;
+    }
+    // A disc takes up to eight channels of linear PCM, the converter one or
+    // two: the job would only fail, so the file is refused here, in words.
+    if (const int channels = audio->GetChannels(0); channels > 2) {
+        constexpr UINT kChannelsText = 860;
+        CString reason;
+        reason.Format(CResString(kChannelsText), audio->GetBitsPerSample(0), channels, audio->GetSampleRate(0));
+        ShowError(reason);
         return;
     }
     if (audio->CheckDvdAudio(0) == 0

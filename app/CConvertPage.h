@@ -4,7 +4,7 @@
 // output creatable), has it copy its fields for the worker (TakeFields, on
 // the user-interface thread), then starts it. The job reports its position
 // and its end to the dialog (CProgressTask's messages); the end text of a
-// failure is the code's symbolic name.
+// failure says in words what could not be done (ConversionFailureText).
 //
 //   CConvertPageDat     the MPEG data of a video-CD "CDXA" file
 //   CConvertPageDemux   one elementary stream of an MPEG program stream
@@ -98,6 +98,11 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+/// The end text of a conversion that failed with `code`: "<input> could not
+/// be converted:", then why on a line of its own; a code without a text of
+/// its own is named by its number in a sentence, never by its symbol.
+CString ConversionFailureText(LPCTSTR input, int code);
 
 class CConvertPageDat : public CConvertPage {
 public:

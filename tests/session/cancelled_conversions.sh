@@ -6,8 +6,8 @@
 # replacing the user confirmed stays byte for byte as it was, and a new name
 # gets no file at all; no working file is left beside either. A whole
 # conversion still gives its file, as long as its input. First, an 8-bit
-# WAVE file chosen as the input is refused with what it holds and what the
-# page takes.
+# and a 6-channel WAVE file chosen as the input are refused with what each
+# holds and what the page takes.
 # Usage: cancelled_conversions.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -103,12 +103,20 @@ start
 close_tip
 
 n=1
-step "$n" "8-bit input refused"
+step "$n" "8-bit and 6-channel inputs refused"
 ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 1 \
   -c:a pcm_u8 "$media/eight.wav" || fail "ffmpeg could not make the 8-bit input"
 choose_input "$media/eight.wav"
 box=$(wait_window "^Error$") || fail "the 8-bit WAVE file was taken without a word"
 expect_box "$box" "the 8-bit file's refusal" "holds 8-bit linear pcm at 48000 hz" "only of 16, 20 or 24 bits"
+# Six channels: a disc takes them as they are, the converter only one or two.
+ff -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 6 -c:a pcm_s16le "$media/six.wav" ||
+  fail "ffmpeg could not make the 6-channel input"
+click_popup $((DX + browse_x)) $((DY + browse_y))
+file_dialog "^Open$" "$media/six.wav"
+box=$(wait_window "^Error$") || fail "the 6-channel WAVE file was taken without a word"
+expect_box "$box" "the 6-channel file's refusal" "holds 16-bit linear pcm of 6 channels at 48000 hz" \
+  "only of one or two channels"
 give_keyboard "$tool" 20 20
 xdotool key Escape
 wait_gone "^Stream conversion$" || fail "Escape left the tool open"

@@ -272,9 +272,9 @@ TEST_F(ConvertTest, AudioBecomesDvdAudioAndAnInputThatNoLongerLoadsFails)
         CString caption;
         dialog.GetProgress().GetWindowText(caption);
         EXPECT_EQ(caption, CString(CResString(398)));
-        CString name;
-        EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text,
-                  DvdErrGetName(ASSET_CANNOT_LOAD, name));
+        EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.ToUtf8(),
+                  Path("gone.wav").toStdString() + " could not be converted:\r\nThe input file no longer holds "
+                                                   "audio that can be read.");
         Press(dialog, IDCANCEL);
     });
     EXPECT_EQ(FfprobeInt(Path("cd_DVD.wav"), "stream=sample_rate"), 48000);
@@ -308,6 +308,10 @@ TEST_F(ConvertTest, SoundThePageDoesNotTakeIsNamed)
          "This file holds MPEG-2 audio at 24000 Hz; this page converts MPEG audio only as MPEG-1 of layers I and II, "
          "and linear PCM of 16, 20 or 24 bits."},
         {"no sound", "words.wav", "", "This file holds no MPEG audio or PCM that can be converted."},
+        // A disc takes it as it is, but the converter takes one or two channels.
+        {"six channels", "six.wav", "-ac 6 -c:a pcm_s16le",
+         "This file holds 16-bit linear PCM of 6 channels at 48000 Hz; this page converts sound only of one or two "
+         "channels."},
     };
     for (const Row& row : rows) {
         if (*row.ffmpeg)
@@ -328,6 +332,47 @@ TEST_F(ConvertTest, SoundThePageDoesNotTakeIsNamed)
         }
         Press(dialog, IDCANCEL);
     });
+}
+
+// A job that fails says in words what could not be done, never a code's
+// name: the input, taken as stereo, has six channels by the time the job
+// runs, which the converter cannot take. And every code a job can end with
+// reads as words, with or without a text of its own.
+TEST_F(ConvertTest, AFailedConversionSaysWhyInWords)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -ac 2 -c:a pcm_s16le",
+                       "two.wav"));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -ac 6 -c:a pcm_s16le",
+                       "many.wav"));
+    RunTool(2, [&](CDlgConvert& dialog) {
+        CConvertPageAudio& page = dialog.GetAudioPage();
+        page.GetCombo().SetCurSel(0);
+        WriteAll(Path("changing.wav"), ReadAll(Path("two.wav")));
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDYES);
+        page.ChooseInput(Text(Path("changing.wav")));
+        ASSERT_EQ(page.GetInput().GetText(), Text(Path("changing.wav")));
+        WriteAll(Path("changing.wav"), ReadAll(Path("many.wav")));
+        CAssetManager::Instance().Purge(false, true);
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+        page.GetOutput().SetText(Text(Path("changing.mpa")));
+        Press(dialog, IDOK);
+        page.WaitUntilIdle();
+        EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.ToUtf8(),
+                  Path("changing.wav").toStdString() +
+                      " could not be converted:\r\nThis sound cannot be converted: the converter takes sound of one "
+                      "or two channels, as linear PCM of 16, 20 or 24 bits or as MPEG audio, at a known sample rate.");
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_FALSE(QFile::exists(Path("changing.mpa")));
+
+    for (int code = 1; code < 1000; ++code) {
+        CString name;
+        DvdErrGetName(code, name);
+        const CString said = ConversionFailureText(u"in.wav", code);
+        EXPECT_EQ(said.Find(name), -1) << code;
+        EXPECT_EQ(said.Find(u"_"), -1) << code << ": " << said.ToUtf8();
+        EXPECT_EQ(said.Find(u"in.wav could not be converted:\r\n"), 0) << code;
+    }
 }
 
 TEST_F(ConvertTest, AFileWithoutStreamsIsRefused)

@@ -117,8 +117,8 @@ const std::map<UINT, std::string>& NamedTexts()
         {585, ""},     {586, ""},     {587, ""},
         // shell services
         {560, "s"},    {130, "s"},
-        // stream conversion tool: an output that is the input; sound its DVD audio page does not take
-        {429, "s"},    {816, "dd"},   {817, "dd"},   {818, "d"},
+        // stream conversion tool: an output that is the input; sound its DVD audio page does not take; a failed job
+        {429, "s"},    {816, "dd"},   {817, "dd"},   {818, "d"},    {860, "ddd"},  {861, "s"},    {871, "d"},
         // refused values and the question before chapter marks are replaced
         {650, "d"},    {651, ""},     {652, "ss"},   {653, "ss"},   {654, "s"},    {655, ""},
         // a project file that cannot be opened
