@@ -980,9 +980,13 @@ void CWndMenuCanvas::SetHostFromFile(bool widget)
         }
         host->SetWidget(&shape);
     } else {
+        // A video of which nothing can be used is refused as the video row does.
         CMenuVisual visual;
-        if (const int code = visual.SetSourceAndNotify(token)) {
-            ShowMediaLoadError(code);
+        int code = UnusableVideoCode(token);
+        if (code == 0)
+            code = visual.SetSourceAndNotify(token);
+        if (code != 0) {
+            ShowMediaLoadError(code, path);
             return;
         }
         host->SetVisual(&visual);

@@ -426,9 +426,13 @@ void CWndMenuEditor::SetBackgroundFromFile()
         return;
     // A visual that fails to load keeps a token without a source, so the
     // file is loaded into a copy and the background changes only on success.
+    // A video of which nothing can be used is refused as the video row does.
     CMenuVisual loaded(*menu->GetBackground()->GetVisual());
-    if (const int code = loaded.SetSourceAndNotify(token)) {
-        ShowMediaLoadError(code);
+    int code = UnusableVideoCode(token);
+    if (code == 0)
+        code = loaded.SetSourceAndNotify(token);
+    if (code != 0) {
+        ShowMediaLoadError(code, path);
         return;
     }
     menu->GetBackground()->SetVisual(&loaded);

@@ -253,11 +253,15 @@ void CWndInspVisual::OnSourceChosen()
         if (BrowseVideoOrImageFile(path)) {
             CAssetToken token;
             int code = CAssetManager::Instance().MakeToken(path, token);
+            // A video cut inside its first picture would show that picture
+            // smeared, as a menu of no length: refused as the video row does.
+            if (code == 0)
+                code = UnusableVideoCode(token);
             if (code == 0)
                 code = m_own.SetSourceAndNotify(token);
             if (code != 0) {
                 m_own.SetSourceAndNotify(CAssetToken());
-                ShowMediaLoadError(code);
+                ShowMediaLoadError(code, path);
             } else {
                 m_visual->Assign(m_own);
                 // A video of which only a part is used says so, as on the

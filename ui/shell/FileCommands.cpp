@@ -1,10 +1,12 @@
 #include "ui/shell/FileCommands.h"
 
+#include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/files/CPathString.h"
 #include "core/files/CTextFile.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
+#include "core/text/DvdErr.h"
 #include "model/import/CTextImporter.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/objects/CDvdProject.h"
@@ -177,9 +179,14 @@ int FillChapterMarks(CDvdTrack* track, int count, double interval)
         return 1;
     const double rate = track->GetFrameRate();
     const std::vector<int> keyFrames = TrackKeyFrames(track);
+    // A time inside the used part may round to the picture after it (a part
+    // of one picture has its second place at half a picture): a mark there
+    // would lie past what plays, so the marks end with the part.
+    int code = 0;
+    const int used = track->GetVideoInfo()->GetFrameCount(code);
     for (double t = 0.0; t < duration; t += interval) {
         const int frame = FrameOfSeconds(rate, t);
-        if (frame < 0 || !AddMarkAtKeyFrame(track, keyFrames, frame, CString()))
+        if (frame < 0 || frame >= used || !AddMarkAtKeyFrame(track, keyFrames, frame, CString()))
             break;
         if (--count == 0)
             break;
@@ -377,6 +384,14 @@ bool BrowseVideoOrImageFile(CString& path)
     const LPCTSTR lists[] = {kVideoExtensions, kImageExtensions};
     const LPCTSTR descriptions[] = {video, image};
     return BrowseFilesSingle(path, 2, lists, descriptions);
+}
+
+int UnusableVideoCode(const CAssetToken& token)
+{
+    CAssetPinHolder pin;
+    CAsset* asset = CAssetManager::Instance().GetAsset(token, &pin);
+    auto* video = asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) : nullptr;
+    return video && video->IsWhollyDamaged() ? ASSET_INVALID : 0;
 }
 
 bool BrowseFileOfType(CString& path, LPCTSTR list, LPCTSTR description)

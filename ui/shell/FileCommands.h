@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class CAssetToken;
 class CDvdMenu;
 class CDvdProjObj;
 class CDvdTgtProjObj;
@@ -47,8 +48,9 @@ int MarkFrameFor(const std::vector<int>& keyFrames, int frame);
 /// Replaces the track's marks by at most `count` marks `interval` seconds
 /// apart from frame 0 (interval 0: the video's length over count), each at
 /// its nearest key frame; a mark that would land on an earlier one's frame
-/// is left out. 0 when the track has no video length, leaving the marks;
-/// else 1.
+/// is left out, and none is made past the video's used part (a part of
+/// fewer places than `count` gets fewer marks). 0 when the track has no
+/// video length, leaving the marks; else 1.
 int FillChapterMarks(CDvdTrack* track, int count, double interval);
 /// How many jumps (of buttons, menus, play lists or marks that stay) lead
 /// to the track's marks that replacing them takes away: every mark, or
@@ -75,6 +77,11 @@ bool BrowseFilesSingle(CString& path, int count, const LPCTSTR* lists, const LPC
 /// Several files: the list is emptied, then holds every chosen path; their number.
 int BrowseFilesMulti(int count, const LPCTSTR* lists, const LPCTSTR* descriptions, CStringList& paths);
 bool BrowseVideoOrImageFile(CString& path);
+/// ASSET_INVALID when the token's file is a video of which nothing can be
+/// used (cut off inside its first picture), as the video row, drops and the
+/// wizard refuse it; 0 for any other file. A picture chosen through
+/// BrowseVideoOrImageFile is checked so before it is taken.
+int UnusableVideoCode(const CAssetToken& token);
 bool BrowseFileOfType(CString& path, LPCTSTR list, LPCTSTR description);
 int BrowseFilesOfType(LPCTSTR list, LPCTSTR description, CStringList& paths);
 bool BrowseShapeFile(CString& path);

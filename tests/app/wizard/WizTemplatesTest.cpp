@@ -5,6 +5,7 @@
 // pair's first pages are drawn into build/tests/wizard_templates to be
 // looked at.
 
+#include "tests/create/pipeline/BuildTestSupport.h"
 #include "tests/create/pipeline/DiscSubpictures.h"
 #include "tests/ui/shell/DropTestSupport.h"
 
@@ -232,4 +233,77 @@ TEST_F(WizTemplatesTest, LongVideoNamesStayInsideTheirButtons)
         ASSERT_NO_FATAL_FAILURE(Shot(*project.GetMenuAt(0), std::string(look) + "-long"));
         ASSERT_NO_FATAL_FAILURE(Shot(*project.GetMenuAt(1), std::string(look) + "-long-chapters"));
     }
+}
+
+// Four marks asked for on each video, one of which is used for a single
+// picture (a picture at 4:3 joined with cat to a second at 16:9): that video
+// holds one place for a mark, so it gets one mark, at its first picture, and
+// no chapter menu; the other gets its four. The build says nothing of a mark
+// past the used part or of a jump that could not be made.
+TEST_F(WizTemplatesTest, MarksStayInsideAVideoOfOnePictureUsed)
+{
+    const auto video = [](const char* source, const char* aspect, const char* name) {
+        return fixtures::FfmpegCommand(std::string("-f lavfi -i ") + source + " -aspect " + aspect +
+                                           " -c:v mpeg2video -g 12 -b:v 2M -maxrate 9.8M -bufsize 1835k -an -f vob",
+                                       SuiteMedia::Path(name));
+    };
+    ASSERT_TRUE(fixtures::RunCommandsTogether({
+        video("testsrc=size=720x576:rate=25 -frames:v 1", "4:3", "picture.mpg"),
+        video("smptebars=size=720x576:rate=25 -frames:v 25", "16:9", "wide.mpg"),
+    }));
+    const auto quoted = [](const char* name) { return "'" + SuiteMedia::Path(name) + "'"; };
+    ASSERT_TRUE(fixtures::RunCommand("cat " + quoted("picture.mpg") + " " + quoted("wide.mpg") + " > " +
+                                     quoted("one.mpg")));
+
+    WizProjSettings settings;
+    ASSERT_EQ(settings.mainStyle.Load(CAssetToken(u"\\templates\\gallery_main.dmn")), 0);
+    ASSERT_EQ(settings.chapterStyle.Load(CAssetToken(u"\\templates\\gallery_chapters.dms")), 0);
+    settings.tracks.push_back(Entry("one.mpg"));
+    settings.tracks.back()->audioPath.Empty();  // it has no sound
+    settings.tracks.push_back(Entry("first.mpg"));
+    for (const auto& entry : settings.tracks)
+        entry->chapterCount = 4;
+    ExpectBox();  // what of one.mpg is used
+    ASSERT_EQ(FinishWizardProject(project, settings), WizProjResult::Done);
+    ASSERT_EQ(project.GetTrackCount(), 2);
+    CDvdTrack* one = project.GetTrackAt(0);
+    int used = 0;
+    CString seconds;
+    ASSERT_TRUE(one->GetVideoInfo()->GetWholePart(used, seconds));
+    ASSERT_EQ(used, 1);
+    const auto frames = [](CDvdTrack* track) {
+        std::vector<int> at;
+        for (POSITION pos = track->GetFirstMarkPosition(); pos;)
+            at.push_back(track->GetNextMark(pos)->GetFrame());
+        return at;
+    };
+    EXPECT_EQ(frames(one), std::vector<int>{0});
+    EXPECT_EQ(frames(project.GetTrackAt(1)).size(), 4u);
+    // The main menu, and one chapter menu: first.mpg's.
+    EXPECT_EQ(project.GetMenuCount(), 2);
+    CStringList warnings, errors;
+    project.Validate(warnings, errors);
+    for (POSITION pos = warnings.GetHeadPosition(); pos;) {
+        const CString warning = warnings.GetNext(pos);
+        EXPECT_EQ(warning.Find(u"past the part"), -1) << warning.ToUtf8();
+        EXPECT_EQ(warning.Find(u"no jump target"), -1) << warning.ToUtf8();
+    }
+
+    buildtest::RecorderWnd list;
+    ASSERT_TRUE(list.CreateMessageWindow(u"job list"));
+    CBuildTask& task = CBuildTask::Instance();
+    ASSERT_TRUE(task.Start(list.GetSafeHwnd()));
+    ASSERT_TRUE(PumpMessagesUntil([&task] { return !task.IsRunning(); }, 600000));
+    list.DestroyWindow();
+    std::string said;
+    for (int kind = 0; kind <= 2; ++kind)
+        for (const std::string& line : list.Lines(kind))
+            said += line + "\n";
+    ASSERT_NE(list.End(), nullptr);
+    EXPECT_EQ(list.End()->value, CProgressTask::OUTCOME_DONE) << said;
+    EXPECT_EQ(said.find("could not be made"), std::string::npos) << said;
+    EXPECT_EQ(said.find("past the part"), std::string::npos) << said;
+    CString output;
+    CGlobal::Instance().GetProjectFolder(0, output);
+    fs::remove_all(output.ToUtf8());
 }

@@ -246,6 +246,29 @@ TEST_F(VisualPageTest, BrowseToAVideoOfWhichAPartIsUsedSaysSo)
     EXPECT_EQ(page.GetVideoControls().GetFrameCount(), 50);
 }
 
+// Browse to a video cut inside its first picture (its first 20000 bytes):
+// nothing of it can be used, so the page refuses it with the video row's
+// message and the visual keeps its picture.
+TEST_F(VisualPageTest, BrowseRefusesAVideoCutInsideItsFirstPicture)
+{
+    const std::string whole = Media::Get().Path("whole.mpg");
+    const std::string stub = Media::Get().Path("stub.mpg");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x576:rate=25:duration=1 "
+                           "-c:v mpeg2video -g 12 -b:v 2M -f vob '" + whole + "' && head -c 20000 '" + whole +
+                           "' > '" + stub + "'")
+                              .c_str()),
+              0);
+
+    Bind("still.png");
+    CModalResponder::Get().LoadPaths({CString(QString::fromStdString(stub).toStdU16String())});
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    Choose(page.GetSourceCombo(), 2);
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "nothing was said";
+    EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.ToUtf8(),
+              "The file " + stub + " cannot be used:\r\nThe file is damaged.");
+    EXPECT_EQ(AssetFileName(visual.GetToken()), CString(u"still.png"));
+}
+
 TEST_F(VisualPageTest, MissingFileShowsItsName)
 {
     visual.SetSource(CAssetToken(u"/nowhere/at/all/gone.png"));
