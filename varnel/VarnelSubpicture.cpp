@@ -320,6 +320,7 @@ VarnelSupWriter::~VarnelSupWriter()
 int VarnelSupWriter::Open(const char* path)
 {
     Close();
+    m_units = 0;
     m_file = path != nullptr ? std::fopen(path, "wb") : nullptr;
     return m_file != nullptr ? VARNEL_OK : VARNEL_OPEN_FILE_FAILURE;
 }
@@ -412,6 +413,8 @@ int VarnelSupWriter::WriteSubpicture(const VarnelSubpicture* sub)
         const auto length = static_cast<std::size_t>(w - scratch.get());
         if (std::fwrite(scratch.get(), 1, length, m_file) != length)
             rc = VARNEL_WRITE_FILE_FAILURE;
+        else
+            ++m_units;
     }
     if (first->GetNext() != nullptr)
         VarnelNode::DeleteChain(first->DetachNext());

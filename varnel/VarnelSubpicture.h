@@ -147,7 +147,10 @@ public:
     int WriteSubpicture(const VarnelSubpicture* subpicture);
     /// Closes the file; VARNEL_WRITE_FILE_FAILURE when that fails.
     int Close();
+    /// The units written since Open.
+    int GetUnitCount() const { return m_units; }
 
 private:
     std::FILE* m_file = nullptr;
+    int m_units = 0;
 };

@@ -120,6 +120,18 @@ std::unique_ptr<VarnelSubpicture> CTrackBuildStep::MakeUnit(const CDvdTrackSubpi
     return picture;
 }
 
+int CTrackBuildStep::WriteInvisibleUnit(VarnelSupWriter& writer, const SubtitleFrame& frame, int start)
+{
+    const std::uint8_t blank[2 * 2 * 4] = {};
+    std::unique_ptr<VarnelSubpicture> unit(
+        VarnelSubpicture::Create(blank, frame.pal, 2, 2, 0, 0, 0, 0, 0, frame.y0, start / frame.fps));
+    if (!unit)
+        return VARNEL_OUT_OF_MEMORY;
+    unit->SetEndTime(1.0 / frame.fps);
+    unit->SetContrast(0, 0, 0, 0);
+    return writer.WriteSubpicture(unit.get());
+}
+
 int CTrackBuildStep::WriteSubtitleUnit(VarnelSupWriter& writer, CDvdTrack& track, int stream,
                                        const CDvdTrackSubpic& subpic, SubtitleFrame& frame)
 {
@@ -423,6 +435,7 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
             return kWriteFileErr;
         }
         int status = 0;
+        int firstStart = -1; // the first subtitle drawn or left out, in frames
         {
             CD3DRenderToBuffer renderer;
             CD3DSubtitleScene scene;
@@ -435,6 +448,8 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
                 const int start = subpic->GetStart();
                 if (start >= total)
                     continue;
+                if (firstStart < 0)
+                    firstStart = start;
                 const int r = DrawSubtitle(renderer, start, frame);
                 if (r == VARNEL_USER_INTERRUPT) {
                     status = kUserInterrupted;
@@ -467,6 +482,16 @@ int CTrackBuildStep::RenderSubtitles(CDvdTrack& track, const std::vector<int>& s
                     status = kUserInterrupted;
                     break;
                 }
+            }
+        }
+        // A stream whose every subtitle was left out keeps one unit, fully
+        // transparent, at the first one's time: the disc still holds the
+        // stream its tables and buttons count, and a stream of no units would
+        // fail the multiplex, so one subtitle would cost the disc.
+        if (status == 0 && firstStart >= 0 && writer.GetUnitCount() == 0) {
+            if (const int p = WriteInvisibleUnit(writer, frame, firstStart)) {
+                SetVarnelText(p);
+                status = kVarnelError;
             }
         }
         const int closed = writer.Close();

@@ -60,6 +60,9 @@ private:
     /// out, and named. 0, or the writer's failure.
     int WriteSubtitleUnit(VarnelSupWriter& writer, CDvdTrack& track, int stream, const CDvdTrackSubpic& subpic,
                           SubtitleFrame& frame);
+    /// Writes a unit of no visible pixel at frame `start` (the writer's code):
+    /// what a stream holds when all of its subtitles were left out.
+    static int WriteInvisibleUnit(VarnelSupWriter& writer, const SubtitleFrame& frame, int start);
     int Multiplex(CDvdTrack& track, int n, const CString& cacheFolder, CEncodeCache& cache, CBuildPathMap& map,
                   const CBuildPathMap& subtitles);
 

@@ -108,6 +108,12 @@ TEST_F(DenseSubtitleBuildTest, ASubtitleThatCannotFitIsLeftOutAndNamed)
     ASSERT_EQ(track->SetVideo(Token("film.mpg"), TRUE), 0);
     ASSERT_EQ(track->ImportSubtitles(Token("cues.sst"), 0, nullptr), 0);
     ASSERT_EQ(track->GetSubpicList(0)->GetCount(), 3);
+    // A second stream whose only subtitle is the one left out: it carries
+    // nothing, and the disc is built all the same.
+    std::ofstream(Media("solo.sst")) << "st_format 2\ntv_type PAL\nSP_NUMBER START END FILE_NAME\n"
+                                        "1 00:00:01:10 00:00:02:00 cue2.png\n";
+    ASSERT_EQ(track->ImportSubtitles(Token("solo.sst"), 1, nullptr), 0);
+    ASSERT_EQ(track->GetSubpicList(1)->GetCount(), 1);
 
     ASSERT_EQ(BuildOneTrack(), "") << Said();
     const std::string said = Said();
@@ -117,4 +123,18 @@ TEST_F(DenseSubtitleBuildTest, ASubtitleThatCannotFitIsLeftOutAndNamed)
         << said;
     disccheck::ExpectSubtitleUnits(OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB", 0, {{0.4, 1.0}, {2.4, 3.0}}, 1.0 / 25,
                                    m_root / "units");
+    EXPECT_NE(said.find("Subtitles 2 at 1.40 seconds holds more detail"), std::string::npos) << said;
+    // What the second stream holds shows nothing: no ink, and every pixel
+    // value of no contrast.
+    std::vector<disccheck::SpuPicture> pictures;
+    std::vector<disccheck::SpuColours> colours;
+    std::string error;
+    const auto vob = OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB";
+    ASSERT_TRUE(disccheck::ReadSpuPictures(vob, 1, pictures, error)) << error;
+    ASSERT_TRUE(disccheck::ReadSpuColours(vob, 1, colours, error)) << error;
+    EXPECT_EQ(pictures.size(), 1u);
+    for (const auto& picture : pictures)
+        EXPECT_EQ(disccheck::InkOf(picture).count, 0) << disccheck::InkOf(picture).Text();
+    for (const auto& unit : colours)
+        EXPECT_EQ(unit.contrast[0] + unit.contrast[1] + unit.contrast[2] + unit.contrast[3], 0);
 }
