@@ -60,6 +60,9 @@ constexpr int kComboDropHeight = 150;
 constexpr UINT kReplaceText = 130;       // "%s already exists. Replace it?"
 constexpr UINT kOutputIsInputText = 429; // the output names the input file
 constexpr DWORD OFN_CONVERT = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+// WriteOutput's own reason: the input changed while the job ran. Not a
+// code of the engine's (it ends the thread as READ_FILE_ERR).
+constexpr int kInputChanged = -1;
 
 CString BrowseCaption()
 {
@@ -195,6 +198,8 @@ BOOL CConvertPage::Prepare()
         return FALSE;
     }
     in.Close();
+    if (!CheckInput(input))
+        return FALSE;
     // The finished output takes the output's name: when that is the input
     // under another name (a link, the same path) the input would be lost.
     fileio::FileStamp inStamp;
@@ -236,16 +241,31 @@ BOOL CConvertPage::Prepare()
     return TRUE;
 }
 
+BOOL CConvertPage::CheckInput(const CString& input)
+{
+    (void)input;
+    return TRUE;
+}
+
 void CConvertPage::TakeFields()
 {
     m_jobInput = m_input.GetText();
     m_jobOutput = m_output.GetText();
+    m_jobIdentityKnown = GetFileIdentity(m_jobInput, m_jobIdentity);
 }
 
 int CConvertPage::WriteOutput(const std::function<int(const CString&)>& write)
 {
     const CString working = WorkingFileName(m_jobOutput);
     int code = write(working);
+    // Written over or cut short while the job read it: what the job wrote
+    // holds parts of two files, or less than the input holds now. Whatever
+    // else went wrong, that is the reason to give.
+    CFileIdentity now;
+    const bool changed = code != USER_INTERRUPTED && m_jobIdentityKnown &&
+                         (!GetFileIdentity(m_jobInput, now) || now != m_jobIdentity);
+    if (changed)
+        code = kInputChanged;
     if (code == 0 && !PublishWorkingFile(working, m_jobOutput))
         code = WRITE_FILE_ERR;
     if (code != 0)
@@ -263,7 +283,7 @@ int CConvertPage::Finish(int code)
         SetOutcome(OUTCOME_FAILED);
         SetEndText(ConversionFailureText(m_jobInput, code));
     }
-    return code;
+    return code == kInputChanged ? READ_FILE_ERR : code;
 }
 
 CString ConversionFailureText(LPCTSTR input, int code)
@@ -280,10 +300,12 @@ CString ConversionFailureText(LPCTSTR input, int code)
         {MPEG_INVALID_DATA, 866},      {UNIMPLEMENTED, 867},     {BAD_PARAM, 868},
         {OUT_OF_MEM, 869},             {ASSET_CANNOT_LOAD, 870}, {ASSET_NO_AUDIO, 870},
     };
-    constexpr UINT kHeaderText = 861, kOtherText = 871;
+    constexpr UINT kHeaderText = 861, kOtherText = 871, kChangedText = 872;
     CString text;
     text.Format(CResString(kHeaderText), input ? input : u"");
     text += u"\r\n";
+    if (code == kInputChanged)
+        return text + CResString(kChangedText);
     const auto row =
         std::find_if(std::begin(kTexts), std::end(kTexts), [code](const CodeText& r) { return r.code == code; });
     if (row != std::end(kTexts)) {
@@ -521,8 +543,31 @@ void CConvertPageAudio::OnInputBrowse()
 
 void CConvertPageAudio::ChooseInput(const CString& path)
 {
+    if (!AcceptInput(path))
+        return;
+    m_input.SetText(path);
+    m_output.SetText(u"");
+    DeriveOutputName();
+}
+
+BOOL CConvertPageAudio::CheckInput(const CString& input)
+{
+    CFileIdentity now;
+    if (m_acceptedIdentityKnown && GetFileIdentity(input, now) && now == m_acceptedIdentity)
+        return TRUE;
+    return AcceptInput(input);
+}
+
+bool CConvertPageAudio::AcceptInput(const CString& path)
+{
+    // What the program read of the file before (this page's last choice, a
+    // track's sound) may describe another file by now.
+    CAssetManager& assets = CAssetManager::Instance();
+    const CAssetToken token = assets.TokenFromPath(path);
+    assets.ReadChangedAsset(token);
     CAssetPinHolder pin;
-    CAudioInfo* audio = AudioOf(CAssetManager::Instance().TokenFromPath(path), pin);
+    CAsset* asset = nullptr;
+    CAudioInfo* audio = AudioOf(token, pin, &asset);
     const int type = audio && audio->GetStreamCount() > 0 ? audio->GetType(0) : 0;
     if (!IsFormat(type, AUDIO_MPEG) && !IsFormat(type, AUDIO_LPCM)) {
         // WAVE sound of 8 or 32 bits or floating point, and MPEG-2 audio, load
@@ -533,11 +578,11 @@ void CConvertPageAudio::ChooseInput(const CString& path)
         if (reason.IsEmpty())
             reason = OtherMpegAudioReason(path, kMpeg2Text);
         ShowError(reason.IsEmpty() ? CString(CResString(kNoAudioText)) : reason);
-        return;
+        return false;
     }
     if (type == AUDIO_MPEG_L3) {
         ShowError(458);
-        return;
+        return false;
     }
     // A disc takes up to eight channels of linear PCM, the converter one or
     // two: the job would only fail, so the file is refused here, in words.
@@ -546,14 +591,14 @@ void CConvertPageAudio::ChooseInput(const CString& path)
         CString reason;
         reason.Format(CResString(kChannelsText), audio->GetBitsPerSample(0), channels, audio->GetSampleRate(0));
         ShowError(reason);
-        return;
+        return false;
     }
     if (audio->CheckDvdAudio(0) == 0
         && AppMessageBoxEx(GetTopLevelParent(), CResString(460), CResString(459), MB_YESNO | MB_ICONWARNING) != IDYES)
-        return;
-    m_input.SetText(path);
-    m_output.SetText(u"");
-    DeriveOutputName();
+        return false;
+    CSingleLock lock(&asset->GetLoadLock(), TRUE);
+    m_acceptedIdentityKnown = asset->GetReadIdentity(m_acceptedIdentity);
+    return true;
 }
 
 void CConvertPageAudio::DeriveOutputName()
@@ -580,6 +625,10 @@ void CConvertPageAudio::OnOutputBrowse()
 void CConvertPageAudio::TakeFields()
 {
     CConvertPage::TakeFields();
+    // The job ends checking the input against the file its facts were read
+    // from, which CheckInput has just made the file as it is.
+    m_jobIdentity = m_acceptedIdentity;
+    m_jobIdentityKnown = m_acceptedIdentityKnown;
     const int selected = m_combo.GetCurSel();
     m_jobKind = selected < 0 ? 0 : int(m_combo.GetItemData(selected));
 }

@@ -4,7 +4,9 @@
 // output creatable), has it copy its fields for the worker (TakeFields, on
 // the user-interface thread), then starts it. The job reports its position
 // and its end to the dialog (CProgressTask's messages); the end text of a
-// failure says in words what could not be done (ConversionFailureText).
+// failure says in words what could not be done (ConversionFailureText). An
+// input that another program changes while the job runs fails the job: its
+// output would mix two files, or stop short of what the input holds.
 //
 //   CConvertPageDat     the MPEG data of a video-CD "CDXA" file
 //   CConvertPageDemux   one elementary stream of an MPEG program stream
@@ -13,6 +15,7 @@
 
 #include "core/tasks/CProgressTask.h"
 #include "platform/kit/CExtControls.h"
+#include "platform/mfc/CFile.h"
 #include "ui/controls/CCtrlEdit.h"
 #include "ui/shell/CCtrlLabelFormat.h"
 #include "ui/shell/CDlgPropTab.h"
@@ -52,8 +55,10 @@ public:
     /// one the job can write (nothing is emptied here). Non-zero: the job
     /// may start.
     virtual BOOL Prepare();
-    /// Copies what the job needs from the fields; the user-interface thread
-    /// calls it right before Start, so the worker never reads a window.
+    /// Copies what the job needs from the fields, with the input's identity
+    /// (the job's input must still have it when the job ends); the
+    /// user-interface thread calls it right before Start, so the worker never
+    /// reads a window.
     virtual void TakeFields();
 
     CCtrlEdit& GetInput() { return m_input; }
@@ -64,6 +69,9 @@ protected:
     int OnCreate(LPCREATESTRUCT create) override;
     LRESULT OnLayoutRequest(int id, LayoutRequest* request) override;
     void RecalcLayout(UINT type, int cx, int cy) override;
+    /// Prepare's look at the input, which opens for reading: non-zero when the
+    /// page takes it as it is now (a page that refuses it says why).
+    virtual BOOL CheckInput(const CString& input);
     /// Ends the job with a status code: 0 done, 105 cancelled, any other failed.
     int Finish(int code);
     /// Runs `write` on the output's working name, gives the file the output's
@@ -92,9 +100,12 @@ protected:
     // existing output is replaced.
     UINT m_outputTitleId = 430;
     int m_labelWidth = -1;
-    // The job's copies of the fields (TakeFields).
+    // The job's copies of the fields (TakeFields), and the identity of the
+    // input the job converts (known: it could be taken).
     CString m_jobInput;
     CString m_jobOutput;
+    CFileIdentity m_jobIdentity;
+    bool m_jobIdentityKnown = false;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -161,6 +172,8 @@ public:
     CConvertPageAudio();
     ~CConvertPageAudio() override;
 
+    /// The input chosen in the file dialog: taken, with the output's name
+    /// derived from it, when AcceptInput accepts it.
     void ChooseInput(const CString& path);
     void TakeFields() override;
     /// The name the output takes for the input and the selected kind.
@@ -168,6 +181,12 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT create) override;
+    /// A file changed since it was chosen is taken again as if chosen now.
+    BOOL CheckInput(const CString& input) override;
+    /// Reads the file as it is now and checks it as a choice: refused in
+    /// words, or after No to the question for audio a disc takes as it is.
+    /// On acceptance the identity the page read it with is kept.
+    bool AcceptInput(const CString& path);
     int Run() override;
     void OnInputBrowse();
     void OnOutputBrowse();
@@ -177,4 +196,7 @@ protected:
 
 private:
     int m_jobKind = 0;
+    // The identity of the input when it was accepted: what its facts describe.
+    CFileIdentity m_acceptedIdentity;
+    bool m_acceptedIdentityKnown = false;
 };

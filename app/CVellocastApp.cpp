@@ -10,12 +10,15 @@
 #include "core/state/CGlobal.h"
 #include "core/state/ChangeHints.h"
 #include "create/pipeline/CBuildTask.h"
+#include "create/pipeline/CMediaFilesReadAgain.h"
 #include "model/objects/ModelClasses.h"
 #include "platform/d3d8/D3D8.h"
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CStringQt.h"
 #include "platform/msg/MsgCore.h"
 #include "platform/win/CDialog.h"
+#include "platform/win/WinKeys.h"
+#include "platform/win/WinUser.h"
 #include "ui/controls/CMsgBoxHook.h"
 #include "ui/shell/CDlgProgress.h"
 #include "ui/shell/DropHandlers.h"
@@ -201,13 +204,20 @@ void CVellocastApp::ReadChangedMedia()
     // A file another program wrote while this one was open is read again at
     // the first pause after the user comes back, so an editor, a page or the
     // preview shows it as it is now. A running build reads the files it
-    // took at its start; the look waits for its end.
+    // took at its start; the look waits for its end. A drag (a button held)
+    // goes on with what it began with; the look waits for its end too.
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_mediaLook < kMediaLook || CBuildTask::Instance().IsRunning())
+    if (now - m_mediaLook < kMediaLook || CBuildTask::Instance().IsRunning() || ::GetCapture() != nullptr ||
+        ::GetKeyState(VK_LBUTTON) < 0 || ::GetKeyState(VK_RBUTTON) < 0)
         return;
     m_mediaLook = now;
-    if (CAssetManager::Instance().ReadChangedAssets() > 0)
-        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    std::vector<CAsset*> readAgain;
+    if (CAssetManager::Instance().ReadChangedAssets(&readAgain) == 0)
+        return;
+    // Only what is made from those files is shown anew; the project, the
+    // selection and typing not yet committed stay as they are.
+    const CMediaFilesReadAgain files(readAgain);
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::MEDIA_READ_AGAIN, files.AsParameter());
 }
 
 void CVellocastApp::ArmDecoderTimer()

@@ -25,9 +25,11 @@ public:
     BOOL OnShellCommand(const CString& command) override;
     /// The frame's idle update, then the decoders idle for five seconds
     /// close; while some stay open a timer wakes the program when the first
-    /// of them falls due. At most once a second, while no build runs, media
-    /// changed on disk are read again (CAssetManager::ReadChangedAssets) and
-    /// every window shows the project again when any was.
+    /// of them falls due. At most once a second, while no build runs and no
+    /// mouse button is held, media changed on disk are read again
+    /// (CAssetManager::ReadChangedAssets) and the windows hear which
+    /// (ChangeHint::MEDIA_READ_AGAIN): each shows anew only what it draws
+    /// from them.
     BOOL OnIdle(LONG count) override;
 
     /// Tests make the OLE step fail with this.

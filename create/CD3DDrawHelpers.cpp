@@ -13,6 +13,14 @@ namespace d3ddraw {
 
 HRESULT DrawFan(IDirect3DDevice8* device, const RECT& rect, DWORD diffuse, const StageCoords* coords, int pairs)
 {
+    const float edges[4] = {static_cast<float>(rect.left), static_cast<float>(rect.top),
+                            static_cast<float>(rect.right), static_cast<float>(rect.bottom)};
+    return DrawFan(device, edges, diffuse, coords, pairs);
+}
+
+HRESULT DrawFan(IDirect3DDevice8* device, const float (&edges)[4], DWORD diffuse, const StageCoords* coords,
+                int pairs)
+{
     // Position (3 floats), diffuse, then the coordinate pairs.
     constexpr int kMaxPairs = 3;
     struct Vertex {
@@ -20,8 +28,7 @@ HRESULT DrawFan(IDirect3DDevice8* device, const RECT& rect, DWORD diffuse, const
         DWORD diffuse;
         float uv[kMaxPairs][2];
     };
-    const float l = static_cast<float>(rect.left), t = static_cast<float>(rect.top);
-    const float r = static_cast<float>(rect.right), b = static_cast<float>(rect.bottom);
+    const float l = edges[0], t = edges[1], r = edges[2], b = edges[3];
     const float xs[4] = {l, r, r, l};
     const float ys[4] = {t, t, b, b};
     Vertex fan[4] = {};

@@ -26,6 +26,9 @@ struct StageCoords {
 /// lower-right, lower-left at z = 1.0) with pairs coordinate sets; the
 /// format is 0x42 + pairs x 0x100.
 HRESULT DrawFan(IDirect3DDevice8* device, const RECT& rect, DWORD diffuse, const StageCoords* coords, int pairs);
+/// The same over a rectangle of fractional edges (left, top, right, bottom).
+HRESULT DrawFan(IDirect3DDevice8* device, const float (&edges)[4], DWORD diffuse, const StageCoords* coords,
+                int pairs);
 /// COLOROP and ALPHAOP DISABLE on stage.
 void DisableStage(IDirect3DDevice8* device, DWORD stage);
 

@@ -4,6 +4,9 @@
 #include "create/CD3DTextTexture.h"
 #include "model/menus/CDvdText.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace d3ddraw;
 
 // ---- Quad --------------------------------------------------------------------
@@ -124,8 +127,15 @@ void CD3DTextQuad::SetClock(CD3DClock* clock)
 
 void CD3DTextQuad::SetRect(const RECT& rect)
 {
+    const float edges[4] = {static_cast<float>(rect.left), static_cast<float>(rect.top),
+                            static_cast<float>(rect.right), static_cast<float>(rect.bottom)};
+    SetRect(edges);
+}
+
+void CD3DTextQuad::SetRect(const float (&edges)[4])
+{
     CSingleLock lock(&m_lock, TRUE);
-    m_rect = rect;
+    std::copy(std::begin(edges), std::end(edges), m_edges);
 }
 
 int CD3DTextQuad::SetText(const CDvdText* text, int bodyAlpha, int outlineAlpha, BOOL antialiased)
@@ -152,6 +162,6 @@ int CD3DTextQuad::Draw()
     StageCoords coords;
     m_pTexture->SetupStage(0, coords.uMin, coords.vMax, coords.uMax, coords.vMin);
     DisableStage(m_pDevice, 1);
-    DrawFan(m_pDevice, m_rect, 0, &coords, 1);
+    DrawFan(m_pDevice, m_edges, 0, &coords, 1);
     return 0;
 }

@@ -56,6 +56,10 @@ public:
     /// Drops the texture; a non-empty text gets a new one.
     virtual int SetText(const CDvdText* text, int bodyAlpha, int outlineAlpha, BOOL antialiased);
     void SetRect(const RECT& rect);
+    /// A rectangle of fractional edges (left, top, right, bottom): a text
+    /// drawn at the render target's own scale is placed on whole pixels of
+    /// it, each column of the text on one column of the target.
+    void SetRect(const float (&edges)[4]);
 
     CD3DTextTexture* GetTexture() const { return m_pTexture; }
 
@@ -63,5 +67,5 @@ private:
     CD3DClock* m_pClock = nullptr;
     CCriticalSection m_lock;  // guards the texture and the rectangle
     CD3DTextTexture* m_pTexture = nullptr;
-    RECT m_rect{};
+    float m_edges[4] = {};    // left, top, right, bottom
 };

@@ -16,6 +16,8 @@
 #include "model/tracks/SubtitleFit.h"
 #include "platform/mfc/CObList.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -115,6 +117,15 @@ void CD3DSubtitleDrawable::Select(int t)
     m_current = startOf(i) <= t && t < endOf(i) ? i : -1;
 }
 
+double CD3DSubtitleDrawable::TargetColumnsPerUnit() const
+{
+    D3DVIEWPORT8 viewport{};
+    const LONG frameWidth = m_frame.right - m_frame.left;
+    if (!m_pDevice || frameWidth <= 0 || FAILED(m_pDevice->GetViewport(&viewport)) || viewport.Width == 0)
+        return 1.0;
+    return static_cast<double>(viewport.Width) / frameWidth;
+}
+
 int CD3DSubtitleDrawable::Draw()
 {
     CSingleLock lock(&m_lock, TRUE);
@@ -122,7 +133,10 @@ int CD3DSubtitleDrawable::Draw()
     const double position = frame * m_rate + 0.5;
     const int t = position >= 2147483647.0 ? 2147483647 : static_cast<int>(position);
     Select(t);
-    if (m_current != m_shown) {
+    // A text drawn for the target's columns is drawn again when they change
+    // (a preview window resized).
+    const bool resized = m_pActive == &m_textQuad && TargetColumnsPerUnit() != m_shownAcross;
+    if (m_current != m_shown || resized) {
         m_pActive = nullptr;
         m_shown = m_current;
         if (CDvdTrackSubpic* subtitle = GetCurrent()) {
@@ -161,9 +175,16 @@ int CD3DSubtitleDrawable::ShowText(CDvdTrackSubpic* subtitle)
     // the build names every subtitle that does not show whole.
     CDvdText text(subtitle->GetText());
     text.SetText(FitSubtitleText(text, SIZE{m_safe.right - m_safe.left, m_safe.top - m_safe.bottom}).text);
+    // A render target of fewer columns than the frame is wide (a 16:9 or PAL
+    // frame on the 720 columns of a disc's picture) would drop whole columns
+    // of the letters, strokes of small ones among them: the text is drawn
+    // narrowed to the target's columns instead, one texel to a column.
+    const double across = TargetColumnsPerUnit();
+    m_shownAcross = across;
+    if (across < 1.0)
+        text.SetWidthPercent(std::max(1, static_cast<int>(across * 100.0 + 0.5)));
     RECT r = text.CalcRect(nullptr, FALSE);
     const LONG w = r.right - r.left, h = r.bottom - r.top;
-    const LONG left = (m_safe.left + m_safe.right) / 2 - w / 2;
     LONG top = 0;  // y up
     switch (text.GetStyle() & CDvdText::STYLE_VMASK) {
     case CDvdText::STYLE_TOP:
@@ -176,7 +197,17 @@ int CD3DSubtitleDrawable::ShowText(CDvdTrackSubpic* subtitle)
         top = m_safe.bottom + h;
         break;
     }
-    m_textQuad.SetRect(RECT{left, top, left + w, top - h});
+    if (across < 1.0) {
+        // Centred on the safe area, its left edge on a whole column.
+        const double centre = ((m_safe.left + m_safe.right) / 2.0 - m_frame.left) * across;
+        const double left = std::floor(centre - w / 2.0 + 0.5);
+        const float edges[4] = {static_cast<float>(m_frame.left + left / across), static_cast<float>(top),
+                                static_cast<float>(m_frame.left + (left + w) / across), static_cast<float>(top - h)};
+        m_textQuad.SetRect(edges);
+    } else {
+        const LONG left = (m_safe.left + m_safe.right) / 2 - w / 2;
+        m_textQuad.SetRect(RECT{left, top, left + w, top - h});
+    }
     COLORREF body = 0, outline = 0;
     int bodyAlpha = 255, outlineAlpha = 255;
     EntryColour(subtitle, 3, body, bodyAlpha);

@@ -67,6 +67,8 @@ private:
     /// Colour of entry (palette colour or, with direct colours, the key
     /// colour) as a COLORREF, and its alpha.
     void EntryColour(CDvdTrackSubpic* subtitle, int entry, COLORREF& colour, int& alpha) const;
+    /// The render target's columns to a unit of the frame (1 without a device).
+    double TargetColumnsPerUnit() const;
 
     CD3DClock* m_pClock = nullptr;
     CCriticalSection m_lock;  // covers selection, rebuilding and drawing
@@ -79,6 +81,7 @@ private:
     int m_current = -1;  // index into m_list, -1: none
     int m_shown = -1;    // the subtitle the active drawable was built for
     int m_lastWalk = 0;
+    double m_shownAcross = 1.0;  // TargetColumnsPerUnit when the text shown was drawn
     CD3DDrawable* m_pActive = nullptr;
     CD3DHighlightQuad m_imageQuad;
     CD3DTextQuad m_textQuad;

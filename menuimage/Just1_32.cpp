@@ -68,7 +68,14 @@ void TJustOne32::Receive(QLocalSocket* socket) {
   socket->setProperty("done", true);
   socket->write("1", 1);  // acknowledge, so the other copy may end
   socket->flush();
-  if (m_handler) m_handler(path);
+  // The handler loads the document, whose boxes run event loops of their own: the other copy
+  // ends meanwhile and its socket is deleted there, under the socket's own signal that called
+  // this. So the handler runs once that signal has returned, from the event loop.
+  QMetaObject::invokeMethod(
+      this, [this, path] {
+        if (m_handler) m_handler(path);
+      },
+      Qt::QueuedConnection);
 }
 
 bool TJustOne32::HandOver(const QString& path, int timeout_ms) {

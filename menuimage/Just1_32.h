@@ -27,7 +27,8 @@ class TJustOne32 : public QObject {
   using THandler = std::function<void(const QString& path)>;
 
   TJustOne32() = default;
-  /// Starts listening; the handler runs on the UI thread for each hand-over.
+  /// Starts listening; the handler runs on the UI thread for each hand-over, from the event loop
+  /// once the hand-over's socket is answered (never inside the socket's signals).
   bool Listen(THandler handler);
   /// Sends a hand-over to the running copy; false when none answered in time.
   static bool HandOver(const QString& path, int timeout_ms = 5000);

@@ -22,6 +22,8 @@ QString Bool(bool value) { return value ? QStringLiteral("1") : QStringLiteral("
 
 QString TMenuSettings::KeyPath() { return QStringLiteral("Software\\Wendholt\\Tamber Lin Solo"); }
 
+QString TMenuSettings::StoreFile() { return vcl::TRegistry::StorePath(KeyPath().section(u'\\', 1, 1)); }
+
 TMenuSettings TMenuSettings::Load() {
   TMenuSettings s;
   vcl::TRegistry reg;
@@ -38,7 +40,7 @@ TMenuSettings TMenuSettings::Load() {
   return s;
 }
 
-bool TMenuSettings::Save() const {
+bool TMenuSettings::Save(QString* reason) const {
   vcl::TRegistry reg;
   if (!reg.OpenKey(KeyPath(), true)) return false;
   reg.WriteString(QStringLiteral("MainWidth"), QString::number(mainWidth));
@@ -49,5 +51,5 @@ bool TMenuSettings::Save() const {
   reg.WriteString(QStringLiteral("LastFileDir"), lastFileDir);
   reg.WriteString(QStringLiteral("NTSC"), Bool(ntsc));
   reg.WriteString(QStringLiteral("CustomColors"), customColors.join(QStringLiteral("\r\n")));
-  return reg.CloseKey();
+  return reg.CloseKey(reason);
 }

@@ -17,6 +17,8 @@ struct TMenuSettings {
   static QString KeyPath();
   /// Reads the stored values; missing or unreadable ones keep their defaults.
   static TMenuSettings Load();
-  /// False when the store could not be written.
-  bool Save() const;
+  /// False when the store could not be written, with why in *reason; the store's file
+  /// (StoreFile) then keeps what it held.
+  bool Save(QString* reason) const;
+  static QString StoreFile();
 };

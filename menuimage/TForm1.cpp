@@ -5,6 +5,7 @@
 #include "menuimage/TClipForm.h"
 #include "menuimage/vcl/TPaintBox.h"
 #include "menuimage/vcl/VclDialogs.h"
+#include "menuimage/vcl/WholeFile.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
@@ -42,6 +42,11 @@ constexpr qint64 kMaxDocumentBytes = 1 << 20;
 const QString& DocumentFilter() {
   static const QString filter = QStringLiteral("Tamber Lin files (*.tmbrn)|*.tmbrn|All files (*.*)|*.*");
   return filter;
+}
+
+// The run time's message for a file that could not be written, with the system's reason.
+QString CannotCreate(const QString& path, const QString& reason) {
+  return QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason);
 }
 
 QLabel* MakeColorPanel(const QString& caption, QWidget* parent) {
@@ -245,6 +250,11 @@ bool TForm1::SelectFont(const QString& face) {
   return index >= 0;
 }
 
+void TForm1::KeepAbsentFace(const QString& face) {
+  m_absentFace = face;
+  TextFontCB->setPlaceholderText(face.isEmpty() ? QString() : face + QStringLiteral(" (not installed)"));
+}
+
 void TForm1::SetColor(bool background, TColor color) {
   QLabel* panel = background ? BGColorPanel : TextColorPanel;
   (background ? m_bgColor : m_textColor) = color;
@@ -294,7 +304,7 @@ TMenuLook TForm1::Look() const {
 TMenuDocument TForm1::Document() const {
   TMenuDocument doc;
   doc.look = Look();
-  doc.look.face = TextFontCB->currentIndex() >= 0 ? TextFontCB->currentText() : QString();
+  doc.look.face = TextFontCB->currentIndex() >= 0 ? TextFontCB->currentText() : m_absentFace;
   const TMenuItems& items = MenuItems();
   for (int k = 1; k <= kMenuItemCount; ++k) {
     doc.caption[k] = items[k].caption;
@@ -325,14 +335,32 @@ void TForm1::HandOver(const QString& path) {
     modal->raise();
     modal->activateWindow();
   }
+  if (path.isEmpty()) return;
   // A load under way takes the path as the next document to load.
   if (m_loading) {
-    if (!path.isEmpty()) LoadDocument(path);
+    LoadDocument(path);
     return;
   }
-  // While a dialog is open the document stays as it is: loading would run the picker inside it.
-  if (modal) return;
-  if (!path.isEmpty()) LoadDocument(path);
+  m_handedPath = path;
+  LoadHandedOver();
+}
+
+void TForm1::LoadHandedOver() {
+  if (m_handedPath.isEmpty()) return;
+  // While a dialog is open the document waits for it to close: loading would run the picker
+  // inside it, and the dialog's own code goes on with the window once it closes. A dialog opened
+  // from that one is waited for in turn.
+  if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    if (m_handedWaitsFor != dialog) {
+      m_handedWaitsFor = dialog;
+      connect(dialog, &QDialog::finished, this, [this] {
+        m_handedWaitsFor = nullptr;
+        LoadHandedOver();
+      }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
+    return;
+  }
+  LoadDocument(std::exchange(m_handedPath, QString()));
 }
 
 void TForm1::New1Click() {
@@ -351,6 +379,7 @@ void TForm1::New1Click() {
   SetColor(false, clWhite);
   SelectFont(QStringLiteral("Arial"));
   m_canvasFace = QStringLiteral("Arial");
+  KeepAbsentFace({});
   TitleEdit->setText(QStringLiteral("Title"));
   SubtitleEdit->setText(QStringLiteral("Subtitle"));
   FootnoteEdit->setText(QStringLiteral("Footnote"));
@@ -396,10 +425,10 @@ bool TForm1::SaveDocument(const QString& path) {
     vcl::MessageDlg(error, vcl::TMsgDlgType::Error);
     return false;
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    vcl::MessageDlg(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()),
-                    vcl::TMsgDlgType::Error);
+  // The file there stays whole until the new one is: a full disk costs no document.
+  QString reason;
+  if (!vcl::WriteWholeFile(path, bytes, &reason)) {
+    vcl::MessageDlg(CannotCreate(path, reason), vcl::TMsgDlgType::Error);
     return false;
   }
   return true;
@@ -410,8 +439,9 @@ void TForm1::ApplyDocument(const TMenuDocument& doc) {
   ShowThumbs->setChecked(doc.look.thumbs);
   SetColor(true, doc.look.background);
   SetColor(false, doc.look.text);
-  // A face the list lacks leaves no selection; the drawing keeps the face it had.
-  SelectFont(doc.look.face);
+  // A face the list lacks leaves no selection, and the drawing keeps the face it had; the
+  // document keeps the face's name, shown in the empty box.
+  KeepAbsentFace(SelectFont(doc.look.face) ? QString() : doc.look.face);
   TitleEdit->setText(doc.look.title);
   SubtitleEdit->setText(doc.look.subtitle);
   FootnoteEdit->setText(doc.look.footnote);
@@ -469,6 +499,11 @@ void TForm1::LoadOneDocument(const QString& path) {
       return;
     }
     ApplyDocument(doc);
+    if (!m_absentFace.isEmpty())
+      vcl::MessageDlg(QStringLiteral("The font \"%1\" is not installed. The menu is drawn in %2; the document "
+                                     "keeps the font's name.")
+                          .arg(m_absentFace, m_canvasFace),
+                      vcl::TMsgDlgType::Warning);
     TMenuItems& items = MenuItems();
     for (int k = 1; k <= kMenuItemCount; ++k) {
       menurec& item = items[k];
@@ -476,7 +511,11 @@ void TForm1::LoadOneDocument(const QString& path) {
       if (!QFileInfo::exists(item.clip)) {
         vcl::MessageDlg(QStringLiteral("Error locating thumbnail source: ") + item.clip, vcl::TMsgDlgType::Error);
       } else if (item.frame == -1) {
-        LoadImageFile(item.clip, &item.thumb);
+        // The item keeps its source, so a save writes the document as it was.
+        QString why;
+        if (!LoadImageFile(item.clip, &item.thumb, &why))
+          vcl::MessageDlg(QStringLiteral("Error loading thumbnail source: %1\n%2").arg(item.clip, why),
+                          vcl::TMsgDlgType::Error);
       } else if (m_clipForm) {
         m_clipForm->CurrentItem = k;
         m_clipForm->show();
@@ -510,11 +549,12 @@ QImage TForm1::RenderImage() const {
 }
 
 bool TForm1::ExportImage(const QString& path) {
-  if (SaveJpeg(path, RenderImage())) {
+  QString reason;
+  if (SaveJpeg(path, RenderImage(), &reason)) {
     vcl::MessageDlg(path + QStringLiteral(" saved"), vcl::TMsgDlgType::Information);
     return true;
   }
-  vcl::MessageDlg(QStringLiteral("Error saving ") + path, vcl::TMsgDlgType::Error);
+  vcl::MessageDlg(QStringLiteral("Error saving %1. %2").arg(path, reason), vcl::TMsgDlgType::Error);
   return false;
 }
 
@@ -569,7 +609,10 @@ void TForm1::About1Click() {
 void TForm1::closeEvent(QCloseEvent* event) {
   // The help opens in the desktop's own viewer, which stays the user's to close.
   m_settings.mainMaximized = isMaximized();
-  m_settings.Save();
+  // The settings file keeps what it held; the window still closes.
+  QString reason;
+  if (!m_settings.Save(&reason))
+    vcl::MessageDlg(CannotCreate(TMenuSettings::StoreFile(), reason), vcl::TMsgDlgType::Error);
   event->accept();
 }
 

@@ -4,7 +4,9 @@
 #include "menuimage/MenuDraw.h"
 #include "menuimage/MenuSettings.h"
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -34,8 +36,8 @@ class TForm1 : public QMainWindow {
   void SetForms(TClipForm* clipForm, TAboutForm* aboutForm);
   /// Called once the window is first shown: one argument opens that document.
   void FormShow(const QStringList& arguments);
-  /// Another start handed over: restore or raise the window, then open the path if one came
-  /// (not while a dialog is open: that dialog is raised instead).
+  /// Another start handed over: restore or raise the window, then open the path if one came.
+  /// While a dialog is open, that dialog is raised and the path is opened once it closes.
   void HandOver(const QString& path);
 
   void New1Click();
@@ -107,12 +109,15 @@ class TForm1 : public QMainWindow {
   QWidget* BuildItemsPage();
   void FillFontList();
   bool SelectFont(const QString& face);
+  /// Keeps a document's face that is not installed (empty: none), named in the empty font box.
+  void KeepAbsentFace(const QString& face);
   void SetColor(bool background, TColor color);
   void SetImageSize(bool ntsc);
   void FitPreview();
   void Redraw();
   void SetCaptionFor(const QString& path);
   void LoadOneDocument(const QString& path);
+  void LoadHandedOver();
   void ApplyDocument(const TMenuDocument& doc);
 
   TClipForm* m_clipForm = nullptr;
@@ -122,6 +127,7 @@ class TForm1 : public QMainWindow {
   QString m_startCaption;
   QString m_docPath;
   QString m_canvasFace = QStringLiteral("Arial");  // kept when the font list has no selection
+  QString m_absentFace;  // the document's face the list lacks, saved while nothing is chosen
   TColor m_bgColor = clTeal;
   TColor m_textColor = clWhite;
   int m_imageWidth = 704;
@@ -129,4 +135,6 @@ class TForm1 : public QMainWindow {
   bool m_drawing = false;
   bool m_loading = false;   // a document is being loaded
   QString m_pendingPath;    // the document asked for while loading, loaded next
+  QString m_handedPath;     // handed over while a dialog is open, loaded when it closes
+  QPointer<QDialog> m_handedWaitsFor;  // the dialog m_handedPath waits for
 };

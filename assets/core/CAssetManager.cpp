@@ -127,7 +127,7 @@ bool CAssetManager::LoadObject(CAsset* asset)
     return result == 0;
 }
 
-int CAssetManager::ReadChangedAssets(std::vector<CAsset*>* readAgain)
+int CAssetManager::ReadChangedAssets(std::vector<CAsset*>* readAgain, std::vector<CAsset*>* gone)
 {
     CSingleLock lock(&GetLock(), TRUE);
     // Reading a video again may run its index job, whose progress window
@@ -142,36 +142,103 @@ int CAssetManager::ReadChangedAssets(std::vector<CAsset*>* readAgain)
         CSingleLock assetLock(&asset->GetLoadLock(), TRUE);
         CFileIdentity now;
         CFileIdentity read;
-        // A file that is gone (or is no file now) keeps what was read:
-        // whoever uses it next meets it and says what is wrong.
+        // A file that is gone (or is no file now) is ForgetGoneFiles's.
         if (GetFileIdentity(asset->GetPath(), now) && asset->GetReadIdentity(read) && read != now)
             changed.emplace_back(key, asset);
     }
     int count = 0;
     for (const auto& [key, asset] : changed) {
-        // An asset in use on another thread right now is left as it is until
-        // the next look rather than changed under its user.
-        if (IsPinned(key))
-            continue;
-        const bool cached = Contains(key);
-        if (cached)
-            Remove(key);
-        {
-            CSingleLock assetLock(&asset->GetLoadLock(), TRUE);
-            asset->Unload();
-            asset->Forget();
-            asset->SetReadIdentity(CFileIdentity(), false);
+        if (ReadAgain(key, asset)) {
+            ++count;
+            if (readAgain)
+                readAgain->push_back(asset);
         }
-        // One the cache held is in use: it is read now. Any other reads the
-        // file as it is when it is next asked for.
-        if (cached && LoadObject(asset))
-            Insert(key, asset, nullptr);
-        ++count;
-        if (readAgain)
-            readAgain->push_back(asset);
     }
+    count += ForgetGoneFiles(gone);
     m_readingChanged = false;
     return count;
+}
+
+bool CAssetManager::ReadChangedAsset(const CAssetToken& token)
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    if (m_readingChanged)
+        return false;
+    const CString key = AssetKey(token, false, nullptr);
+    const auto it = key.IsEmpty() ? m_assets.end() : m_assets.find(key);
+    if (it == m_assets.end())
+        return false;
+    CAsset* asset = it->second;
+    CFileIdentity now;
+    CFileIdentity read;
+    bool known = false;
+    bool same = false;
+    {
+        CSingleLock assetLock(&asset->GetLoadLock(), TRUE);
+        known = GetFileIdentity(asset->GetPath(), now);
+        same = known && asset->GetReadIdentity(read) && read == now;
+    }
+    if (same)
+        return false;
+    m_readingChanged = true;
+    const bool done = known ? ReadAgain(key, asset) : ForgetGoneFile(asset->GetPath(), nullptr) > 0;
+    m_readingChanged = false;
+    return done;
+}
+
+bool CAssetManager::ForgetRead(const CString& key, CAsset* asset)
+{
+    const bool cached = Contains(key);
+    if (cached)
+        Remove(key);
+    CSingleLock assetLock(&asset->GetLoadLock(), TRUE);
+    asset->Unload();
+    asset->Forget();
+    asset->SetReadIdentity(CFileIdentity(), false);
+    return cached;
+}
+
+bool CAssetManager::ReadAgain(const CString& key, CAsset* asset)
+{
+    // An asset in use on another thread right now is left as it is until
+    // the next look rather than changed under its user.
+    if (IsPinned(key))
+        return false;
+    // One the cache held is in use: it is read now. Any other reads the
+    // file as it is when it is next asked for.
+    if (ForgetRead(key, asset) && LoadObject(asset))
+        Insert(key, asset, nullptr);
+    return true;
+}
+
+int CAssetManager::ForgetGoneFiles(std::vector<CAsset*>* gone)
+{
+    int count = 0;
+    for (const CString& file : m_resolver.GetMappedFiles()) {
+        if (!CPathString(file).FileExists())
+            count += ForgetGoneFile(file, gone);
+    }
+    return count;
+}
+
+int CAssetManager::ForgetGoneFile(const CString& file, std::vector<CAsset*>* gone)
+{
+    std::vector<std::pair<CString, CAsset*>> readers;
+    for (auto& [key, asset] : m_assets) {
+        if (asset->GetPath() != file)
+            continue;
+        // In use on another thread right now: left for the next look.
+        if (IsPinned(key))
+            return 0;
+        readers.emplace_back(key, asset);
+    }
+    for (const auto& [key, asset] : readers) {
+        ForgetRead(key, asset);
+        if (gone)
+            gone->push_back(asset);
+    }
+    m_resolver.ForgetMappedFile(file);
+    return static_cast<int>(readers.size());
 }
 
 CAsset* CAssetManager::LoadAsset(const CAssetToken& token)

@@ -59,9 +59,19 @@ public:
     /// the one it was read with drops what it read, and is read again now when
     /// the cache holds it, else when it is next asked for. The objects stay,
     /// so the capability interfaces callers keep answer for the new file.
-    /// An asset pinned at the moment, or whose file is gone, is left as it
-    /// is. The number of assets, each appended to readAgain when given.
-    int ReadChangedAssets(std::vector<CAsset*>* readAgain = nullptr);
+    /// A file that is gone, or is no file now, is looked for afresh, as a
+    /// fresh start looks for it: every token that led to it loses its place
+    /// (the next use searches again and, finding nothing, meets NO_SUCH_FILE,
+    /// so the check before a build names it), and what its assets read of it
+    /// is dropped, so nothing is shown or built from what only memory holds.
+    /// An asset pinned at the moment is left as it is until the next look.
+    /// The number of assets read again (each appended to readAgain when
+    /// given) and let go with their gone file (each appended to gone).
+    int ReadChangedAssets(std::vector<CAsset*>* readAgain = nullptr, std::vector<CAsset*>* gone = nullptr);
+    /// As ReadChangedAssets for the asset of the token's file alone (a dialog
+    /// about to use a file it was given some time ago): true when its object
+    /// dropped what it read, so the next GetAsset reads the file as it is.
+    bool ReadChangedAsset(const CAssetToken& token);
     /// The still-image interface of the shapes folder's "GenericBlack.bmp".
     CImageSource* GetDefaultImage();
 
@@ -113,6 +123,17 @@ private:
     /// (and zip member) it resolves to; empty, with the resolver's code in
     /// *code, when it resolves to nothing. Called under the lock.
     CString AssetKey(const CAssetToken& token, bool search, int* code);
+    /// Takes the asset out of the cache and makes it drop what it read; true
+    /// when the cache held it. Under the lock.
+    bool ForgetRead(const CString& key, CAsset* asset);
+    /// ForgetRead, then loads an asset the cache held again; false, with
+    /// nothing done, for a pinned one. Under the lock.
+    bool ReadAgain(const CString& key, CAsset* asset);
+    /// ForgetGoneFile for every file of the token map that is gone. Under the lock.
+    int ForgetGoneFiles(std::vector<CAsset*>* gone);
+    /// The assets of a gone file drop what they read and the token map forgets
+    /// the file; nothing when one of them is pinned. The number of assets.
+    int ForgetGoneFile(const CString& file, std::vector<CAsset*>* gone);
 
     CAssetResolver m_resolver;
     std::unordered_map<CString, CAsset*> m_assets; // AssetKey -> object; owned

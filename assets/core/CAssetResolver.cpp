@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace {
@@ -311,6 +312,19 @@ void CAssetResolver::ForgetAlias(LPCTSTR folder)
         else
             ++it;
     }
+}
+
+std::vector<CString> CAssetResolver::GetMappedFiles() const
+{
+    std::set<CString> files;
+    for (const auto& [token, place] : m_tokenMap)
+        files.insert(place.first);
+    return {files.begin(), files.end()};
+}
+
+void CAssetResolver::ForgetMappedFile(const CString& file)
+{
+    std::erase_if(m_tokenMap, [&file](const auto& entry) { return entry.second.first == file; });
 }
 
 int CAssetResolver::Resolve(const CAssetToken& token, CString& file, CString& member, bool search)

@@ -93,6 +93,11 @@ public:
     /// hold ended on an alias not kept takes it back (ForgetAlias). Holds
     /// from before a reset or a load are ignored.
     void ReleaseDragFolder(int hold, bool keep);
+    /// The files (archives for zip members) the token map leads to, each once.
+    std::vector<CString> GetMappedFiles() const;
+    /// Drops every token's mapping to the file, so the next resolve of those
+    /// tokens searches for them again, as after a restart.
+    void ForgetMappedFile(const CString& file);
     /// 0, 101 EMPTY_PATH, 213 NO_FILE_MAPPING, or the search's code.
     int Resolve(const CAssetToken& token, CString& file, CString& member, bool search);
     /// 0, 101, 214 NO_SUCH_FILE, or a registration code.

@@ -364,11 +364,18 @@ bool CAssetMpeg::GetIndexPaths(CString& vnf, CString& anf, CString& inf) const
     vnf.Empty();
     anf.Empty();
     inf.Empty();
-    const CString path = GetReadPath();
+    // A zip member's copy is extracted afresh by each run, so its change time
+    // is new each time: its side files are named by the archive's identity
+    // and the copy's name, which the archive's identity and the member make.
+    const CString path = GetPath();
+    const CString read = GetReadPath();
+    if (read.IsEmpty())
+        return false;
+    const LPCTSTR member = read == path ? nullptr : read.GetString();
     CString name;
     for (UINT seed = 0; seed < kIndexSeeds && name.IsEmpty(); ++seed) {
         CString digest;
-        if (!GetFileDigest(path, digest, seed))
+        if (!GetFileDigest(path, digest, seed, member))
             return false;
         if (!IsIndexNameRetired(digest))
             name = digest;
@@ -1235,8 +1242,8 @@ int CAssetMpegZip::ExtractMember()
         return code;
     if (const int code = WriteExtractedCopy(GetManager(), GetToken(), buffer, m_extractPath); code != 0)
         return code;
-    // The copy takes the archive's time, so its digest (and its side files) stay the same
-    // from one run to the next.
+    // The copy takes the archive's time, as a file unpacked from it does (its side files are
+    // named by the archive: GetIndexPaths).
     std::error_code error;
     const auto time = std::filesystem::last_write_time(GetPath().ToUtf8(), error);
     if (!error)

@@ -195,13 +195,15 @@ bool GetFileDigest(LPCTSTR path, CString& digest, std::uint32_t seed, LPCTSTR ex
     struct stat st {};
     if (::stat(CStringToAnsi(name).c_str(), &st) != 0)
         return false;
-    // The whole time the file system keeps (a file rewritten within one second keeps its second)
+    // The whole times the file system keeps (a file rewritten within one second keeps its second)
     // and the whole size. Seconds since the epoch rather than a local time: a clock set back an
-    // hour at the end of summer would otherwise repeat an hour of identities.
+    // hour at the end of summer would otherwise repeat an hour of identities. The device and the
+    // inode stay out: some file systems number their files afresh at each mount.
     const std::uintmax_t size = S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : 0;
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%lld.%09ld %ju", static_cast<long long>(st.st_mtim.tv_sec),
-                  static_cast<long>(st.st_mtim.tv_nsec), size);
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "%lld.%09ld %ju %lld.%09ld", static_cast<long long>(st.st_mtim.tv_sec),
+                  static_cast<long>(st.st_mtim.tv_nsec), size, static_cast<long long>(st.st_ctim.tv_sec),
+                  static_cast<long>(st.st_ctim.tv_nsec));
 
     MD5 md5(seed);
     md5.AddString(name);

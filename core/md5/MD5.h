@@ -44,7 +44,10 @@ private:
     bool m_finalized = false;
 };
 
-// Digest of a file's identity: the path exactly as given, its modification time (seconds since
-// the epoch and nanoseconds, as the file system keeps them), its whole size and the extra text
-// when there is one. False when the file's status cannot be read; `digest` is then unchanged.
+// Digest of a file's identity: the path exactly as given, its modification and change times
+// (seconds since the epoch and nanoseconds, as the file system keeps them), its whole size and the
+// extra text when there is one. False when the file's status cannot be read; `digest` is then
+// unchanged. The change time is the one no program can set back: a file replaced by another of
+// the same size whose modification time was restored (a copy keeping times, an archive unpacked)
+// has a new identity, while an untouched file keeps its identity from one run to the next.
 bool GetFileDigest(LPCTSTR path, CString& digest, std::uint32_t seed, LPCTSTR extra = nullptr);

@@ -176,7 +176,8 @@ void CGlobal::NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter
     // written with the project all the same when the project is saved).
     const bool selects = hint == ChangeHint::TRACK_SELECTED || hint == ChangeHint::MENU_SELECTED ||
                          hint == ChangeHint::PLAYLIST_SELECTED;
-    const bool modifies = hint != ChangeHint::REFRESH && !selects;
+    // Nor is a file read again from disk: the project is as it was.
+    const bool modifies = hint != ChangeHint::REFRESH && hint != ChangeHint::MEDIA_READ_AGAIN && !selects;
     const bool snapshot = modifies && m_changeDepth == 0;
     // A recorded change is the typing taken, or follows its commit; after a
     // refresh the fields show the project again.

@@ -159,12 +159,12 @@ public:
     CProjectListener* GetListener(int slot) const;
 
     /// The one road of every change: every listener but the sender hears it
-    /// (hints and parameters: ChangeHints.h); every hint but REFRESH and the
-    /// three selections (TRACK_SELECTED, MENU_SELECTED, PLAYLIST_SELECTED)
-    /// marks the document modified, and the outermost call takes an undo
-    /// snapshot for it; the main window gets WM_PROJECT_CHANGED (wParam 1
-    /// when modified). stepName names that undo step in the Undo and Redo
-    /// items (CUndoHistory::Snapshot).
+    /// (hints and parameters: ChangeHints.h); every hint but REFRESH,
+    /// MEDIA_READ_AGAIN and the three selections (TRACK_SELECTED,
+    /// MENU_SELECTED, PLAYLIST_SELECTED) marks the document modified, and
+    /// the outermost call takes an undo snapshot for it; the main window
+    /// gets WM_PROJECT_CHANGED (wParam 1 when modified). stepName names that
+    /// undo step in the Undo and Redo items (CUndoHistory::Snapshot).
     void NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter, const CString& stepName = CString());
     /// With modified, marks the document modified and, with snapshot too,
     /// takes an undo snapshot; always posts WM_PROJECT_CHANGED with wParam

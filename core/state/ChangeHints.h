@@ -12,11 +12,13 @@
 // said otherwise the parameter of a kind's hint is the object's index in
 // its list: the new object's, the removed one's (as it was), the renamed
 // one's, the one to select, or, after a renumbering, the one to select.
-// CGlobal treats REFRESH and the three selections specially (see
-// NotifyChange); every other hint marks the document modified and takes an
-// undo step.
+// CGlobal treats REFRESH, MEDIA_READ_AGAIN and the three selections
+// specially (see NotifyChange); every other hint marks the document modified
+// and takes an undo step.
 
 #include "platform/mfc/WinTypes.h"
+
+class CObject;
 
 struct ChangeHint {
     /// Everything may have changed (open, new, undo, redo, the wizard):
@@ -56,6 +58,13 @@ struct ChangeHint {
     /// changed: the project's first-play target, or a remote-control key's
     /// (the disc's keys or a track's). The map redraws its links. Parameter 0.
     static constexpr UINT PROJECT_TARGETS = 0x100000;
+    /// Files the project is made from changed on disk and were read again
+    /// (another program wrote them). The project is as it was: a window
+    /// shows anew only what it draws from those files, keeps what the user
+    /// is doing (typing not yet committed, a selection), and the change
+    /// neither marks the document modified, nor takes an undo step, nor
+    /// ends an edit in progress. Parameter: a `const CMediaReadAgain*`.
+    static constexpr UINT MEDIA_READ_AGAIN = 0x200000;
 
     /// Every hint of a kind but its selection: the edits of that kind.
     static constexpr UINT TRACK_EDITS = TRACK_ADDED | TRACK_REMOVED | TRACK_RENAMED | TRACK_CHANGED | TRACKS_RENUMBERED;
@@ -104,4 +113,29 @@ struct MenuChange {
     static constexpr LPARAM TEXT_IN_PROGRESS = 0x800000;
     static constexpr LPARAM BUTTON_IN_PROGRESS = 0x1000000;
     static constexpr LPARAM DROP_ZONE_IN_PROGRESS = 0x2000000;
+};
+
+/// The parameter of ChangeHint::MEDIA_READ_AGAIN: tells a window whether
+/// what it shows of a project object is made from a file read again.
+class CMediaReadAgain {
+public:
+    CMediaReadAgain() = default;
+    CMediaReadAgain(const CMediaReadAgain&) = delete;
+    CMediaReadAgain& operator=(const CMediaReadAgain&) = delete;
+    CMediaReadAgain(CMediaReadAgain&&) = delete;
+    CMediaReadAgain& operator=(CMediaReadAgain&&) = delete;
+    virtual ~CMediaReadAgain() = default;
+    /// True when object (a menu, a menu item, a track, a chapter mark, a
+    /// subtitle, a play list; anything else answers false) is drawn or timed
+    /// from one of the files: a menu from its pictures and sound, an item
+    /// from its picture, a track and its parts from the track's video, sound
+    /// and subtitle files, a play list from its tracks.
+    virtual bool MadeFromOne(const CObject* object) const = 0;
+
+    /// The change's parameter as it travels with the hint, and back.
+    LPARAM AsParameter() const { return reinterpret_cast<LPARAM>(this); }
+    static const CMediaReadAgain* FromParameter(LPARAM parameter)
+    {
+        return reinterpret_cast<const CMediaReadAgain*>(parameter);
+    }
 };

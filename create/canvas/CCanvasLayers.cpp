@@ -134,6 +134,13 @@ int CCanvasItemDrawable::SetItemText(const CDvdText& text, POINT position)
     return 0;
 }
 
+void CCanvasItemDrawable::ForgetSources()
+{
+    m_visualToken = CAssetToken();
+    m_pValue.reset();
+    m_widgetToken = CAssetToken();
+}
+
 int CCanvasButtonDrawable::Update()
 {
     auto* button = static_cast<CDvdMenuButton*>(m_pObject);
@@ -288,6 +295,16 @@ int CCanvasMediaScene::UpdateItem(CDvdMenuObj* object)
     if (found == m_items.end())
         return D3D_CANNOT_MODIFY_MEDIA_OBJ;
     return static_cast<CCanvasItemDrawable*>(found->second)->Update();
+}
+
+int CCanvasMediaScene::ReloadItem(CDvdMenuObj* object)
+{
+    const auto found = m_items.find(object);
+    if (found == m_items.end())
+        return D3D_CANNOT_MODIFY_MEDIA_OBJ;
+    auto* drawable = static_cast<CCanvasItemDrawable*>(found->second);
+    drawable->ForgetSources();
+    return drawable->Update();
 }
 
 int CCanvasMediaScene::InsertItem(CDvdMenuObj* object)

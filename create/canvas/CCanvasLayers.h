@@ -42,6 +42,10 @@ public:
     int SetVisual(CMenuVisual* visual);
     int SetWidget(CWidget* widget);
     int SetItemText(const CDvdText& text, POINT position);
+    /// Forgets what the picture and the widget were set from, so that the
+    /// next Update takes them again from their files (read again from disk
+    /// under the same tokens).
+    void ForgetSources();
 
     CDvdMenuObj* GetObject() const { return m_pObject; }
 
@@ -129,6 +133,8 @@ public:
     int AddItem(CDvdMenuObj* object, CD3DDrawList& list) override;
     /// The object's drawable re-reads it; 816 without one.
     virtual int UpdateItem(CDvdMenuObj* object);
+    /// As UpdateItem, the picture and widget taken again from their files.
+    int ReloadItem(CDvdMenuObj* object);
     /// Adds a drawable at the top (an object that has one is updated instead); 815
     /// when the layer is in no view.
     virtual int InsertItem(CDvdMenuObj* object);

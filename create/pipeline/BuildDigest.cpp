@@ -84,9 +84,6 @@ CString TrackDigest(const CDvdTrack& track, const CEncodeCache* taken)
     return digest.GetHexDigest();
 }
 
-namespace {
-
-// The media files an item's picture is made of.
 void VisitHostSources(CDvdMenuObj* item, const std::function<void(const CAssetToken&)>& visit)
 {
     CMenuItemVisualHost* host = item ? item->GetVisualHost() : nullptr;
@@ -97,8 +94,6 @@ void VisitHostSources(CDvdMenuObj* item, const std::function<void(const CAssetTo
     if (CWidget* widget = host->GetWidget())
         visit(widget->GetToken());
 }
-
-} // namespace
 
 void ForEachMenuPictureSource(const CDvdMenu& menu, const std::function<void(const CAssetToken&)>& visit)
 {
@@ -169,18 +164,24 @@ std::set<CString> ProjectFiles(CDvdProject& project)
                 files.insert(path);
         }
     };
-    for (POSITION pos = project.GetFirstTrackPosition(); pos;) {
-        const auto* track = static_cast<CDvdTrack*>(project.GetNext(CDvdProject::TYPE_TRACK, pos));
-        ForEachTrackSource(*track, add);
-        // The subtitle files its text subtitles came from: the project reads
-        // them again when it is a description opened anew.
-        for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s)
-            add(track->GetSubtitleSource(s));
-    }
-    for (POSITION pos = project.GetFirstMenuPosition(); pos;) {
-        const auto* menu = static_cast<CDvdMenu*>(project.GetNext(CDvdProject::TYPE_MENU, pos));
-        add(menu->GetAudio());
-        ForEachMenuPictureSource(*menu, add);
-    }
+    for (POSITION pos = project.GetFirstTrackPosition(); pos;)
+        ForEachTrackFile(*static_cast<CDvdTrack*>(project.GetNext(CDvdProject::TYPE_TRACK, pos)), add);
+    for (POSITION pos = project.GetFirstMenuPosition(); pos;)
+        ForEachMenuFile(*static_cast<CDvdMenu*>(project.GetNext(CDvdProject::TYPE_MENU, pos)), add);
     return files;
+}
+
+void ForEachTrackFile(const CDvdTrack& track, const std::function<void(const CAssetToken&)>& visit)
+{
+    ForEachTrackSource(track, visit);
+    // The subtitle files its text subtitles came from: the project reads
+    // them again when it is a description opened anew.
+    for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s)
+        visit(track.GetSubtitleSource(s));
+}
+
+void ForEachMenuFile(const CDvdMenu& menu, const std::function<void(const CAssetToken&)>& visit)
+{
+    visit(menu.GetAudio());
+    ForEachMenuPictureSource(menu, visit);
 }

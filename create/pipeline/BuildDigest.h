@@ -1,7 +1,7 @@
 #pragma once
 // The names under which the encode cache keeps a track's or a menu's work:
 // the hex MD5 (seed 0) of everything the object feeds through AddToDigest,
-// followed by the identity (path, time, size) of each media file the object
+// followed by the identity (path, times, size) of each media file the object
 // uses, taken at the file itself (a zip's archive, not its extracted copy),
 // so a file replaced in place gives a new name. A name made of other
 // products holds their names too (a menu VOB its encoded video's).
@@ -21,6 +21,7 @@
 
 class CAssetToken;
 class CDvdMenu;
+class CDvdMenuObj;
 class CDvdProject;
 class CDvdTrack;
 class CEncodeCache;
@@ -39,6 +40,16 @@ CString MediaIdentity(const CAssetToken& token, const CEncodeCache* taken = null
 /// menu's widget, the background's visual and widget, then each item's
 /// (empty tokens too).
 void ForEachMenuPictureSource(const CDvdMenu& menu, const std::function<void(const CAssetToken&)>& visit);
+/// Each media file an item's picture is made from: its visual's, then its
+/// widget's (none for an item without a picture).
+void VisitHostSources(CDvdMenuObj* item, const std::function<void(const CAssetToken&)>& visit);
+/// Each media file a track is made from: its video, audio slots and picture
+/// subtitles, then the subtitle files its text subtitles came from (empty
+/// tokens too).
+void ForEachTrackFile(const CDvdTrack& track, const std::function<void(const CAssetToken&)>& visit);
+/// Each media file a menu is made from: its sound, then its pictures'
+/// (ForEachMenuPictureSource).
+void ForEachMenuFile(const CDvdMenu& menu, const std::function<void(const CAssetToken&)>& visit);
 /// Every file the project's tracks and menus are made from (video, sound,
 /// subtitle files and picture subtitles, menu pictures and sound), each where it lies and where
 /// the build reads it (a zip member's extracted copy): files that no product

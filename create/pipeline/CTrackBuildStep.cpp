@@ -61,6 +61,9 @@ constexpr UINT kShadesMergedText = 823;
 constexpr UINT kShorterLinesText = 824;
 constexpr UINT kWithoutOutlineText = 825;
 constexpr UINT kTooDetailedText = 826;
+// In shorter lines that show fewer words than the TV-safe area's full width:
+// the words shown, the subtitle's words, those the full width shows.
+constexpr UINT kFewerWordsText = 827;
 
 bool CodesTooLarge(int code)
 {
@@ -70,6 +73,31 @@ bool CodesTooLarge(int code)
 /// The widths, in parts of the TV-safe area's, a text that codes too large
 /// is laid out in again: fewer letters to a line are fewer runs to a row.
 constexpr std::pair<int, int> kShorterLines[] = {{3, 4}, {1, 2}, {1, 3}, {1, 4}};
+
+bool IsLayoutBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+/// The letters a layout shows: what is not a blank or a line end. A layout
+/// shows the text's start, so fewer letters are words lost.
+int LettersOf(const CString& layout)
+{
+    const std::u16string_view units = layout.View();
+    return static_cast<int>(std::count_if(units.begin(), units.end(), [](char16_t c) { return !IsLayoutBlank(c); }));
+}
+
+/// The words of a text or layout: runs of letters between blanks and line ends.
+int WordsOf(const CString& text)
+{
+    int words = 0;
+    bool inWord = false;
+    for (const char16_t c : text.View()) {
+        words += !inWord && !IsLayoutBlank(c);
+        inWord = !IsLayoutBlank(c);
+    }
+    return words;
+}
 
 } // namespace
 
@@ -132,6 +160,60 @@ int CTrackBuildStep::WriteInvisibleUnit(VarnelSupWriter& writer, const SubtitleF
     return writer.WriteSubpicture(unit.get());
 }
 
+int CTrackBuildStep::DrawTextCoding(CDvdTrack& track, const CDvdTrackSubpic& subpic, const TextCoding& coding,
+                                    SubtitleFrame& frame)
+{
+    std::unique_ptr<CDvdTrackSubpic> copy(subpic.Clone(&track));
+    copy->GetText().SetText(coding.layout);
+    if (!coding.outline)
+        copy->GetText().SetOutlineWidth(0);
+    CPtrList alone;
+    alone.AddTail(copy.get());
+    CD3DRenderToBuffer renderer;
+    CD3DSubtitleScene scene;
+    scene.SetSource(&alone, 1);
+    int r = renderer.Open(SIZE{720, frame.height}, frame.fps, frame.total, 0xFFFFFFFF, SIZE{0, 0});
+    if (r == 0)
+        r = renderer.AddScene(&scene);
+    if (r == 0)
+        r = DrawSubtitle(renderer, subpic.GetStart(), frame);
+    return r;
+}
+
+std::vector<CTrackBuildStep::TextCoding> CTrackBuildStep::TextCodings(const CDvdTrackSubpic& subpic, SIZE area)
+{
+    const CDvdText& original = subpic.GetText();
+    const UINT wholeShortfall = FitSubtitleText(original, area).shortfall;
+    std::vector<TextCoding> codings;
+    for (const bool outline : {true, false}) {
+        if (!outline && original.GetOutlineWidth() <= 0)
+            break;
+        // Laid out as it is drawn: without its outline a line may hold more.
+        CDvdText text(original);
+        if (!outline)
+            text.SetOutlineWidth(0);
+        const SubtitleFit whole = FitSubtitleText(text, area);
+        codings.push_back({whole.text, outline, false, LettersOf(whole.text)});
+        for (const auto& [part, of] : kShorterLines) {
+            // A layout that breaks a word or leaves the text out where the
+            // full width does not is no simpler way of showing it.
+            const SubtitleFit fit = FitSubtitleText(text, SIZE{area.cx * part / of, area.cy});
+            if ((fit.shortfall & ~wholeShortfall) != 0)
+                break;
+            if (fit.text != codings.back().layout)
+                codings.push_back({fit.text, outline, true, LettersOf(fit.text)});
+        }
+    }
+    // The full width with its outline is how it was drawn at first.
+    codings.erase(codings.begin());
+    // Those that show every letter the full width does come first; shorter
+    // lines that leave more lines below the area's foot only after them.
+    const int shown = LettersOf(FitSubtitleText(original, area).text);
+    std::stable_partition(codings.begin(), codings.end(),
+                          [shown](const TextCoding& coding) { return coding.letters >= shown; });
+    return codings;
+}
+
 int CTrackBuildStep::WriteSubtitleUnit(VarnelSupWriter& writer, CDvdTrack& track, int stream,
                                        const CDvdTrackSubpic& subpic, SubtitleFrame& frame)
 {
@@ -140,49 +222,29 @@ int CTrackBuildStep::WriteSubtitleUnit(VarnelSupWriter& writer, CDvdTrack& track
     if (!CodesTooLarge(p))
         return p;
 
-    // Coded again more simply, a step at a time, keeping every word while
-    // one way still does: the in-between shades go (a text is drawn in its
-    // letters' and its outline's colours, any third colour is the edges'),
-    // then a text is laid out in shorter lines, then drawn without outline.
-    std::vector<UINT> how;
+    // Coded again more simply, keeping every word while one way still does:
+    // the in-between shades go (a text is drawn in its letters' and its
+    // outline's colours, any third colour is the edges'); then a text is laid
+    // out in shorter lines, drawn again without its outline (so that its
+    // letters show in their own colour where the outline covered them), and
+    // only then in shorter lines that show fewer words, which are named.
+    std::vector<CString> how;
     const auto count = [](const VarnelSubpicture& picture, int value) {
         const std::uint8_t* pixels = picture.GetPixels();
         const std::size_t size = static_cast<std::size_t>(picture.GetWidth()) * picture.GetHeight();
         return std::count(pixels, pixels + size, static_cast<std::uint8_t>(value));
     };
-    const bool shades = count(*unit, 2) > 0;
-    unit = MakeUnit(subpic, frame, true);
-    if (!unit)
-        return VARNEL_OUT_OF_MEMORY;
-    if (shades) {
-        how.push_back(kShadesMergedText);
+    if (count(*unit, 2) > 0) {
+        unit = MakeUnit(subpic, frame, true);
+        if (!unit)
+            return VARNEL_OUT_OF_MEMORY;
+        how.push_back(CString(CResString(kShadesMergedText)));
         p = writer.WriteSubpicture(unit.get());
     }
-    const bool text = subpic.GetMode() == CDvdTrackSubpic::MODE_TEXT;
-    if (CodesTooLarge(p) && text) {
+    if (CodesTooLarge(p) && subpic.GetMode() == CDvdTrackSubpic::MODE_TEXT) {
         const SIZE area = TrackSafeSize(&track);
-        const SubtitleFit whole = FitSubtitleText(subpic.GetText(), area);
-        CString shown = whole.text;
-        for (const auto& [part, of] : kShorterLines) {
-            // Only a layout that keeps all the words and every word whole.
-            const SubtitleFit fit = FitSubtitleText(subpic.GetText(), SIZE{area.cx * part / of, area.cy});
-            if ((fit.shortfall & ~whole.shortfall) != 0)
-                break;
-            if (fit.text == shown)
-                continue;
-            shown = fit.text;
-            std::unique_ptr<CDvdTrackSubpic> copy(subpic.Clone(&track));
-            copy->GetText().SetText(fit.text);
-            CPtrList alone;
-            alone.AddTail(copy.get());
-            CD3DRenderToBuffer renderer;
-            CD3DSubtitleScene scene;
-            scene.SetSource(&alone, 1);
-            int r = renderer.Open(SIZE{720, frame.height}, frame.fps, frame.total, 0xFFFFFFFF, SIZE{0, 0});
-            if (r == 0)
-                r = renderer.AddScene(&scene);
-            if (r == 0)
-                r = DrawSubtitle(renderer, subpic.GetStart(), frame);
+        for (const TextCoding& coding : TextCodings(subpic, area)) {
+            const int r = DrawTextCoding(track, subpic, coding, frame);
             if (r == VARNEL_USER_INTERRUPT)
                 return r;
             if (r != 0)
@@ -190,16 +252,24 @@ int CTrackBuildStep::WriteSubtitleUnit(VarnelSupWriter& writer, CDvdTrack& track
             unit = MakeUnit(subpic, frame, true);
             if (!unit)
                 return VARNEL_OUT_OF_MEMORY;
-            if (how.empty() || how.back() != kShorterLinesText)
-                how.push_back(kShorterLinesText);
             p = writer.WriteSubpicture(unit.get());
-            if (!CodesTooLarge(p))
-                break;
+            if (CodesTooLarge(p))
+                continue;
+            const CString whole = FitSubtitleText(subpic.GetText(), area).text;
+            if (coding.narrower && coding.letters < LettersOf(whole)) {
+                // As the check names lines below the area's foot: what the
+                // user loses beyond them.
+                CString fewer;
+                fewer.Format(CResString(kFewerWordsText), WordsOf(coding.layout), WordsOf(subpic.GetText().GetText()),
+                             WordsOf(whole));
+                how.push_back(fewer);
+            } else if (coding.narrower) {
+                how.push_back(CString(CResString(kShorterLinesText)));
+            }
+            if (!coding.outline)
+                how.push_back(CString(CResString(kWithoutOutlineText)));
+            break;
         }
-    }
-    if (CodesTooLarge(p) && text && subpic.GetText().GetOutlineWidth() > 0 && unit->ReplaceValue(1, 0) > 0) {
-        how.push_back(kWithoutOutlineText);
-        p = writer.WriteSubpicture(unit.get());
     }
 
     CString at;
@@ -211,8 +281,8 @@ int CTrackBuildStep::WriteSubtitleUnit(VarnelSupWriter& writer, CDvdTrack& track
     }
     if (p == 0) {
         CString words;
-        for (const UINT id : how)
-            words += (words.IsEmpty() ? CString() : CString(u", ")) + CString(CResString(id));
+        for (const CString& way : how)
+            words += (words.IsEmpty() ? CString() : CString(u", ")) + way;
         LogTextLine(1, kSimplerText, track.GetName(), stream + 1, at.GetString(), words.GetString());
     }
     return p;

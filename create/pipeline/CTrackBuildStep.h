@@ -16,9 +16,12 @@
 // drawn fails nothing: it is left out and its row names it (track, stream,
 // time and the drawing's code). Nor does one that codes larger than a unit or
 // a row of a subpicture may: it is coded again more simply (its in-between
-// shades in its other colours, a text in shorter lines, then without its
-// outline) until it fits, or else left out, and named either way. Each such
-// name keeps a line of its own in the job list.
+// shades in its other colours, a text in shorter lines, then drawn without
+// its outline, its letters in their own colour) until it fits, or else left
+// out, and named either way. Shorter lines that show fewer words than the
+// TV-safe area's full width are the last way, and their job-list line says
+// how many words are shown. Each such name keeps a line of its own in the
+// job list.
 
 #include "create/pipeline/CBuildStep.h"
 
@@ -60,6 +63,24 @@ private:
     /// out, and named. 0, or the writer's failure.
     int WriteSubtitleUnit(VarnelSupWriter& writer, CDvdTrack& track, int stream, const CDvdTrackSubpic& subpic,
                           SubtitleFrame& frame);
+    /// A text subtitle drawn again more simply: its text laid out as
+    /// `layout`, with or without its outline; narrower when the lines are
+    /// shorter than the TV-safe area's width; letters counts what it shows.
+    struct TextCoding {
+        CString layout;
+        bool outline = true;
+        bool narrower = false;
+        int letters = 0;
+    };
+    /// The ways a text subtitle that codes too large is drawn again, in the
+    /// order they are tried: those that show every letter the full width
+    /// shows first (shorter lines, then without outline at the full width
+    /// and in shorter lines), then the shorter lines that show fewer.
+    static std::vector<TextCoding> TextCodings(const CDvdTrackSubpic& subpic, SIZE area);
+    /// Draws the subtitle alone, as the coding says, into the frame: 0 or
+    /// the drawing's code.
+    static int DrawTextCoding(CDvdTrack& track, const CDvdTrackSubpic& subpic, const TextCoding& coding,
+                              SubtitleFrame& frame);
     /// Writes a unit of no visible pixel at frame `start` (the writer's code):
     /// what a stream holds when all of its subtitles were left out.
     static int WriteInvisibleUnit(VarnelSupWriter& writer, const SubtitleFrame& frame, int start);

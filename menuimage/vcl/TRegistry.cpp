@@ -1,9 +1,10 @@
 #include "menuimage/vcl/TRegistry.h"
 
+#include "menuimage/vcl/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vcl {
 namespace {
@@ -102,24 +103,18 @@ bool TRegistry::Load() {
   return true;
 }
 
-bool TRegistry::CloseKey() {
+bool TRegistry::CloseKey(QString* reason) {
   bool ok = true;
   if (m_dirty && !m_maker.isEmpty()) {
     const QString path = StorePath(m_maker);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-      QByteArray out;
-      for (auto key = m_keys.cbegin(); key != m_keys.cend(); ++key) {
-        out += '[' + key->path.toUtf8() + "]\n";
-        for (const TValue& value : key->values)
-          out += EscapeName(value.name).toUtf8() + '=' + Escape(value.text).toUtf8() + '\n';
-      }
-      file.write(out);
-      ok = file.commit();
-    } else {
-      ok = false;
+    QByteArray out;
+    for (auto key = m_keys.cbegin(); key != m_keys.cend(); ++key) {
+      out += '[' + key->path.toUtf8() + "]\n";
+      for (const TValue& value : key->values)
+        out += EscapeName(value.name).toUtf8() + '=' + Escape(value.text).toUtf8() + '\n';
     }
+    ok = WriteWholeFile(path, out, reason);
   }
   m_dirty = false;
   m_key.clear();

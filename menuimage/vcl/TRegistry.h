@@ -8,7 +8,7 @@ namespace vcl {
 /// A small file-backed stand-in for the current user's registry hive. Keys keep their
 /// backslash paths ("Software\Wendholt\Tamber Lin Solo"); values are text. Each maker key
 /// ("Software\<maker>") lives in one file, "<maker in lower case>.reg" under $XDG_CONFIG_HOME
-/// (default ~/.config), rewritten atomically by CloseKey.
+/// (default ~/.config), rewritten whole by CloseKey: a failure keeps the file as it was.
 class TRegistry {
  public:
   TRegistry() = default;
@@ -19,8 +19,9 @@ class TRegistry {
   /// Opens a key below "Software\<maker>"; false when the path names no maker or, without
   /// create, when the key does not exist.
   bool OpenKey(const QString& key, bool create);
-  /// Writes pending changes; false when the file could not be written.
-  bool CloseKey();
+  /// Writes pending changes; false when the file could not be written, with the system's
+  /// reason in *reason when given.
+  bool CloseKey(QString* reason = nullptr);
 
   bool ValueExists(const QString& name) const;
   QString ReadString(const QString& name) const;  // empty when missing

@@ -40,6 +40,7 @@ CImageScriptReader::CImageScriptReader(LPCTSTR extension, UINT descriptionId, in
       m_paletteLine(u"(\\d+)\\b*:\\b*RGB\\(\\b*(\\d+)\\b*,\\b*(\\d+)\\b*,\\b*(\\d+)\\b*\\)"),
       m_keyLine(u"(\\w+)\\b*(\\p*)"), m_columnLine(u"SP_NUMBER\\b+START\\b+END\\b+\\FILE_NAME"),
       m_entryLine(u"\\d+\\b*(\\d+):(\\d+):(\\d+):(\\d+)\\b+(\\p+)\\b+(\\p*)"),
+      m_entryWithoutFile(u"^\\d+\\b*\\d+:\\d+:\\d+:\\d+\\b+\\p+$"),
       m_endTime(u"(\\d+):(\\d+):(\\d+):(\\d+)"), m_threeNumbers(u"(\\d+)\\b*(\\d+)\\b*(\\d+)"),
       m_fourNumbers(u"\\(\\b*(\\d+)\\b+(\\d+)\\b+(\\d+)\\b+(\\d+)\\)"), m_dFrameRate(GetDefaultTrackFrameRate())
 {
@@ -190,6 +191,12 @@ std::unique_ptr<CSubtitleEntry> CImageScriptReader::ReadNext()
     CString line;
     while (ReadScriptLine(line)) {
         if (!MatchLine(m_entryLine, line)) {
+            // An entry whose file column is missing names neither a picture
+            // nor a text: it would be a subtitle that shows nothing.
+            if (MatchLine(m_entryWithoutFile, line)) {
+                NoteSkipped(m_pFile->GetLineNumber(), CTextListSkip::NO_TEXT);
+                continue;
+            }
             if (MatchLine(m_keyLine, line)) {
                 CString key = m_keyLine.GetMatch(1);
                 key.MakeLower();
@@ -213,6 +220,14 @@ std::unique_ptr<CSubtitleEntry> CImageScriptReader::ReadNext()
         }
         if (ended && !(end > start)) {
             NoteSkipped(line);
+            continue;
+        }
+
+        // A text of spaces that are no blanks (no-break, zero-width,
+        // ideographic), format or control characters alone draws nothing,
+        // as in the text formats.
+        if (ShowsNothing(fileColumn)) {
+            NoteSkipped(line, CTextListSkip::NO_TEXT);
             continue;
         }
 

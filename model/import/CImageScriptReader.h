@@ -60,6 +60,7 @@ private:
     CRegExp m_keyLine;
     CRegExp m_columnLine;
     CRegExp m_entryLine;
+    CRegExp m_entryWithoutFile; // number, start and end column, and nothing after them
     CRegExp m_endTime;
     CRegExp m_threeNumbers;
     CRegExp m_fourNumbers;

@@ -9,6 +9,7 @@
 #include "model/objects/ProjArchive.h"
 #include "platform/mfc/CArchive.h"
 
+#include <algorithm>
 #include <cmath>
 
 IMPLEMENT_SERIAL(CDvdMenuButton, CDvdMenuObj, 0)
@@ -166,9 +167,20 @@ void CDvdMenuButton::AddToDigest(MD5& digest) const
 
 // ---- Geometry -----------------------------------------------------------------
 
+RECT CDvdMenuButton::TextExtent() const
+{
+    // The menu's picture draws the caption smoothed, its highlight plain,
+    // each centred on the same point: the caption's place holds both, so
+    // that the button's highlight rectangle holds every pixel of either.
+    const RECT smooth = m_text.CalcRect(nullptr, TRUE);
+    const RECT plain = m_text.CalcRect(nullptr, FALSE);
+    return RECT{0, 0, std::max(MenuRect::Width(smooth), MenuRect::Width(plain)),
+                std::max(MenuRect::Height(smooth), MenuRect::Height(plain))};
+}
+
 POINT CDvdMenuButton::GetTextPosition() const
 {
-    const RECT text = m_text.CalcRect(nullptr, TRUE);
+    const RECT text = TextExtent();
     const LONG wB = MenuRect::Width(m_buttonRect);
     const LONG hB = MenuRect::Height(m_buttonRect);
     const LONG wT = MenuRect::Width(text);
@@ -190,7 +202,7 @@ RECT CDvdMenuButton::GetTextRect() const
 {
     const POINT centre = MenuRect::Centre(m_buttonRect);
     const POINT v = GetTextPosition();
-    return MenuRect::CentredOn(m_text.CalcRect(nullptr, TRUE), {centre.x + v.x, centre.y + v.y});
+    return MenuRect::CentredOn(TextExtent(), {centre.x + v.x, centre.y + v.y});
 }
 
 void CDvdMenuButton::RecomputeBounds()

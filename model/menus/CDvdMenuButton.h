@@ -108,7 +108,8 @@ public:
     BOOL IsTextVisible() const { return m_bShowText; }
     /// From the button rectangle's centre to the caption's centre.
     POINT GetTextPosition() const;
-    /// The caption's rectangle where it is drawn.
+    /// The caption's rectangle where it is drawn: where the menu's picture
+    /// draws it smoothed and where the highlight draws it plain.
     RECT GetTextRect() const;
     CDvdText& GetText() { return m_text; }
     const CDvdText& GetText() const { return m_text; }
@@ -130,6 +131,8 @@ public:
     void OnLinkTargetDeleted(CLinkTarget* target);
 
 private:
+    /// The caption's size: the larger of its smoothed and its plain drawing.
+    RECT TextExtent() const;
     void RecomputeBounds();
     void MakeShape(int width);
 

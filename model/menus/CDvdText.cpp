@@ -46,6 +46,7 @@ CDvdText::CDvdText(const CDvdText& other) : CObject(), CPart()
 {
     m_strText = other.m_strText;
     CopyStyle(other);
+    m_nWidthPercent = other.m_nWidthPercent;
 }
 
 CDvdText::~CDvdText() = default;
@@ -221,6 +222,7 @@ bool CDvdText::GetLogFont(LOGFONT& log, UINT size, BOOL smooth) const
     log.lfItalic = (m_nStyle & STYLE_ITALIC) ? 1 : 0;
     log.lfUnderline = (m_nStyle & STYLE_UNDERLINE) ? 1 : 0;
     log.lfQuality = smooth ? ANTIALIASED_QUALITY : NONANTIALIASED_QUALITY;
+    log.lfStretch = m_nWidthPercent == 100 ? 0 : m_nWidthPercent;
     const int length = std::min(m_strFace.GetLength(), kMaxFaceLength);
     for (int i = 0; i < length; ++i)
         log.lfFaceName[i] = m_strFace[i];
@@ -235,6 +237,35 @@ HGDIOBJ CDvdText::SelectFont(CDC& dc, CFont& font, UINT size, BOOL smooth) const
     return dc.SelectObject(own ? font.GetSafeHandle() : GetStockObject(ANSI_VAR_FONT));
 }
 
+RECT CDvdText::GetInkReach(CDC& dc, const CString& text) const
+{
+    RECT reach{0, 0, 0, 0};
+    if (m_nOutlineWidth <= 0 || text.IsEmpty())
+        return reach;
+    const UINT format = GetDrawFormat();
+    RECT box{0, 0, 0, 0};
+    dc.DrawText(text, &box, format | DT_CALCRECT);
+    // The letters' outlines laid out as drawing lays them out, stroked with
+    // the outline's pen: what reaches past the box reaches past the bitmap.
+    CPen pen(PS_SOLID, m_nOutlineWidth, m_outlineColor);
+    CPen* oldPen = dc.SelectObject(&pen);
+    RECT layout = box;
+    dc.BeginPath();
+    dc.DrawText(text, &layout, format);
+    dc.EndPath();
+    RECT ink{};
+    const BOOL measured = dc.GetPathInkRect(&ink);
+    dc.AbortPath();
+    dc.SelectObject(oldPen);
+    if (measured) {
+        reach.left = std::max<LONG>(0, box.left - ink.left);
+        reach.top = std::max<LONG>(0, box.top - ink.top);
+        reach.right = std::max<LONG>(0, ink.right - box.right);
+        reach.bottom = std::max<LONG>(0, ink.bottom - box.bottom);
+    }
+    return reach;
+}
+
 void CDvdText::Render(CDC& dc, RECT& rect, UINT size, BOOL smooth, bool draw) const
 {
     CFont font;
@@ -242,24 +273,33 @@ void CDvdText::Render(CDC& dc, RECT& rect, UINT size, BOOL smooth, bool draw) co
     const COLORREF oldColor = dc.SetTextColor(m_color);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
 
+    // An outlined text is as large as its drawing: the letters' box grown by
+    // what the letters and the outline reach past it on each side, and the
+    // letters are laid out inside that margin.
+    const RECT reach = GetInkReach(dc, m_strText);
     UINT format = GetDrawFormat();
-    if (!draw)
-        format |= DT_CALCRECT;
-    if (draw && m_nOutlineWidth > 0) {
-        // Outlined letters: the glyphs become a path that is filled with the
-        // text colour and stroked with the outline pen in one step.
-        const int saved = dc.SaveDC();
-        CBrush brush(m_color);
-        CPen pen(PS_SOLID, m_nOutlineWidth, m_outlineColor);
-        dc.BeginPath();
-        dc.DrawText(m_strText, &rect, format);
-        dc.EndPath();
-        dc.SelectObject(&brush);
-        dc.SelectObject(&pen);
-        dc.StrokeAndFillPath();
-        dc.RestoreDC(saved);
+    if (!draw) {
+        dc.DrawText(m_strText, &rect, format | DT_CALCRECT);
+        rect.right += reach.left + reach.right;
+        rect.bottom += reach.top + reach.bottom;
     } else {
-        dc.DrawText(m_strText, &rect, format);
+        RECT inner{rect.left + reach.left, rect.top + reach.top, rect.right - reach.right, rect.bottom - reach.bottom};
+        if (m_nOutlineWidth > 0) {
+            // Outlined letters: the glyphs become a path that is filled with the
+            // text colour and stroked with the outline pen in one step.
+            const int saved = dc.SaveDC();
+            CBrush brush(m_color);
+            CPen pen(PS_SOLID, m_nOutlineWidth, m_outlineColor);
+            dc.BeginPath();
+            dc.DrawText(m_strText, &inner, format);
+            dc.EndPath();
+            dc.SelectObject(&brush);
+            dc.SelectObject(&pen);
+            dc.StrokeAndFillPath();
+            dc.RestoreDC(saved);
+        } else {
+            dc.DrawText(m_strText, &inner, format);
+        }
     }
 
     dc.SetTextColor(oldColor);

@@ -77,6 +77,14 @@ public:
     int GetOutlineWidth() const { return m_nOutlineWidth; }
     COLORREF GetOutlineColor() const { return m_outlineColor; }
 
+    /// Draws (and measures) the letters narrowed across to percent of their
+    /// width (100: as designed), hinted at that width: a text drawn for a
+    /// picture of fewer columns than it is shown across keeps every stroke.
+    /// Drawing only: not part of the style, never saved or compared; a copy
+    /// keeps it.
+    void SetWidthPercent(int percent) { m_nWidthPercent = percent; }
+    int GetWidthPercent() const { return m_nWidthPercent; }
+
     /// Reads face, size, style, colour, outline width and outline colour from
     /// a setting of six comma-terminated fields ("Arial,12,544,0,0,0xFFFFFF,";
     /// numbers in decimal, "0x" hexadecimal or leading-0 octal). False, with
@@ -86,11 +94,12 @@ public:
     void SaveStyle(int settingId) const;
 
     /// The rectangle the text needs at size (0: its own size), from (0, 0),
-    /// never smaller than 1 x 1; written to rect when given. The outline
-    /// does not count.
+    /// never smaller than 1 x 1; written to rect when given. An outlined
+    /// text's rectangle holds every pixel of its letters and outline.
     RECT CalcRect(RECT* rect, BOOL smooth, UINT size = 0) const;
     /// Draws the text into rect (aligned by the style's horizontal flag);
-    /// nothing for an empty text.
+    /// an outlined text inside the margin CalcRect gives it, so drawn into
+    /// its CalcRect it reaches no pixel outside. Nothing for an empty text.
     void Draw(CDC* dc, const RECT* rect, BOOL smooth) const;
     /// Finds the size at which the text just fits width x height (0: no bound
     /// in that direction) and takes it, notifying the owner once. False, with
@@ -108,6 +117,11 @@ public:
     /// dc (the stock ANSI_VAR_FONT for an empty face); returns the font it
     /// replaced, for the caller to select back before font goes.
     HGDIOBJ SelectFont(CDC& dc, CFont& font, UINT size, BOOL smooth) const;
+    /// How far the drawing of text, in this style and laid out from (0, 0),
+    /// reaches past the box DrawText measures for it on each side, in
+    /// pixels: its letters' outlines stroked with the outline's pen. All 0
+    /// without an outline. dc has the text's font selected (SelectFont).
+    RECT GetInkReach(CDC& dc, const CString& text) const;
 
 private:
     // Measures (draw false) or draws one rectangle; the rectangle is updated
@@ -122,4 +136,5 @@ private:
     COLORREF m_color = 0;
     int m_nOutlineWidth = 0; // pixels; no outline at 0 or less
     COLORREF m_outlineColor = 0x00FFFFFF;
+    int m_nWidthPercent = 100; // drawing only
 };

@@ -37,16 +37,19 @@ bool IsLowSurrogate(char16_t c)
 }
 
 /// Measures single lines in the text's font on one device context, as
-/// CalcRect measures them.
+/// CalcRect measures them: an outlined line with what its letters and outline
+/// reach past its box.
 class LineMeasure {
 public:
-    explicit LineMeasure(const CDvdText& text)
+    explicit LineMeasure(const CDvdText& text) : m_text(text)
     {
         m_dc.CreateCompatibleDC(nullptr);
         m_oldFont = text.SelectFont(m_dc, m_font, 0, FALSE);
         SIZE size{};
         m_dc.GetTextExtentPoint32(u"X", 1, &size);
         m_height = size.cy;
+        const RECT reach = text.GetInkReach(m_dc, text.GetText());
+        m_reachDown = reach.top + reach.bottom;
     }
     ~LineMeasure() { m_dc.SelectObject(m_oldFont); }
     LineMeasure(const LineMeasure&) = delete;
@@ -55,15 +58,24 @@ public:
     int Width(const CString& line) const
     {
         SIZE size{};
-        return m_dc.GetTextExtentPoint32(line.GetString(), line.GetLength(), &size) ? size.cx : 0;
+        if (!m_dc.GetTextExtentPoint32(line.GetString(), line.GetLength(), &size))
+            return 0;
+        if (m_text.GetOutlineWidth() <= 0)
+            return size.cx;
+        const RECT reach = m_text.GetInkReach(m_dc, line);
+        return size.cx + reach.left + reach.right;
     }
     int Height() const { return m_height; }
+    /// What an outlined text reaches above its first line and below its last.
+    int ReachDown() const { return m_reachDown; }
 
 private:
-    CDC m_dc;
+    const CDvdText& m_text;
+    mutable CDC m_dc; // measuring an outline selects its pen for a moment
     CFont m_font;
     HGDIOBJ m_oldFont = nullptr;
     int m_height = 0;
+    int m_reachDown = 0;
 };
 
 /// The text's lines as drawing splits them: at CR LF, a lone CR or a lone
@@ -237,7 +249,7 @@ SubtitleFit FitSubtitleText(const CDvdText& text, SIZE area)
         }
         changed = changed || lines.size() != before + 1 || lines.back() != line;
     }
-    const long long held = measure.Height() > 0 ? area.cy / measure.Height() : 0;
+    const long long held = measure.Height() > 0 ? (area.cy - measure.ReachDown()) / measure.Height() : 0;
     if (held < 1) {
         fit.text.Empty();
         fit.shortfall = SubtitleFit::FIT_LEFT_OUT;

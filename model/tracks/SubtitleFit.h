@@ -46,8 +46,9 @@ struct SubtitleFit {
 };
 
 /// Lays text out inside an area of area.cx x area.cy pixels, measured as
-/// CDvdText::CalcRect measures it without smoothing (the outline does not
-/// count); CalcRect of the result fits the area unless it is left out.
+/// CDvdText::CalcRect measures it without smoothing (an outlined line with
+/// every pixel of its letters and outline); CalcRect of the result fits the
+/// area unless it is left out.
 SubtitleFit FitSubtitleText(const CDvdText& text, SIZE area);
 
 /// Whether a subtitle is a text of which nothing fits its track's TV-safe

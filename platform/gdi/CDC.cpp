@@ -1503,6 +1503,23 @@ BOOL CDC::StrokeAndFillPath()
     return FinishPath(this, *m_impl, true, true);
 }
 
+BOOL CDC::GetPathInkRect(RECT* rect) const
+{
+    const DcImpl& d = *m_impl;
+    if (!m_hDC || !rect || !d.pathReady)
+        return FALSE;
+    // Round caps and joins reach half the pen's width past the path, no
+    // further; a pixel any part of which is covered counts.
+    const QRectF shape = d.path.boundingRect();
+    const qreal reach = d.PenIsNull() ? 0.0 : std::max(1, d.PenWidth()) / 2.0;
+    const QPoint origin = d.Offset();
+    rect->left = static_cast<LONG>(std::floor(shape.left() - reach)) - origin.x();
+    rect->top = static_cast<LONG>(std::floor(shape.top() - reach)) - origin.y();
+    rect->right = static_cast<LONG>(std::ceil(shape.right() + reach)) - origin.x();
+    rect->bottom = static_cast<LONG>(std::ceil(shape.bottom() + reach)) - origin.y();
+    return TRUE;
+}
+
 int GetDeviceCaps(HDC dc, int index)
 {
     if (dc)

@@ -172,6 +172,12 @@ public:
     BOOL StrokePath();
     BOOL FillPath();
     BOOL StrokeAndFillPath();
+    /// Ours, not GDI's: the logical rectangle (right and bottom exclusive) of
+    /// every pixel StrokeAndFillPath would touch, smoothed or not, with the
+    /// selected pen; the closed path is kept. FALSE without a closed path.
+    /// An outlined text is sized by it: letters may reach past their advance,
+    /// and the outline reaches half the pen's width past the letters.
+    BOOL GetPathInkRect(RECT* rect) const;
 
     // Text with the current font, text colour and background.
     /// Draws or (DT_CALCRECT) measures text; count -1 means up to the NUL.

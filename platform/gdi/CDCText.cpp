@@ -5,7 +5,10 @@
 #include "platform/gdi/CDCPrivate.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTransform>
 
 #include <algorithm>
@@ -52,6 +55,7 @@ std::u16string FontKey(const LOGFONT& log)
     put(log.lfUnderline);
     put(log.lfStrikeOut);
     put(log.lfQuality);
+    put(log.lfStretch);
     for (int i = 0; i < LF_FACESIZE && log.lfFaceName[i]; ++i)
         key.push_back(char16_t(log.lfFaceName[i]));
     key.push_back(u'\0');
@@ -246,6 +250,45 @@ std::vector<TextLine> LayOut(const QString& text, UINT format, int boxWidth, con
     return lines;
 }
 
+// The outlines of a line's glyphs with the baseline's left end at baseline,
+// each glyph where drawing the line puts it: hinted whole-pixel advances, so
+// the path is as wide as the line measures. (Laying a path out on the font's
+// design advances, as a painter path's own text does, makes a long line of
+// small letters several pixels wider than its measure.) Underline and
+// strike-out lines go in as rectangles, as drawing adds them.
+QPainterPath LinePath(const QFont& font, const QString& text, QPointF baseline)
+{
+    QPainterPath path;
+    if (text.isEmpty())
+        return path;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine row = layout.createLine();
+    layout.endLayout();
+    if (!row.isValid())
+        return path;
+    // Glyph positions are given from the layout's top: the row's baseline is at its ascent.
+    const QPointF shift(baseline.x(), baseline.y() - row.ascent());
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            path.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i] + shift));
+    }
+    const QFontMetricsF metrics(font);
+    const qreal width = row.naturalTextWidth();
+    const qreal thickness = std::max<qreal>(1.0, metrics.lineWidth());
+    if (font.underline())
+        path.addRect(QRectF(baseline.x(), baseline.y() + metrics.underlinePos(), width, thickness));
+    if (font.strikeOut())
+        path.addRect(QRectF(baseline.x(), baseline.y() - metrics.strikeOutPos(), width, thickness));
+    return path;
+}
+
 } // namespace
 
 namespace gdi_detail {
@@ -267,9 +310,7 @@ void DrawTextLine(DcImpl& d, const TextLine& line, QPoint origin, const QRect* c
     }
     const QPointF baseline(origin.x(), origin.y() + metrics.ascent());
     if (d.inPath) {
-        QPainterPath glyphs;
-        glyphs.addText(baseline, font, line.text);
-        d.path.addPath(turn.map(glyphs));
+        d.path.addPath(turn.map(LinePath(font, line.text, baseline)));
         d.pathSmooth = d.pathSmooth || IsAntialiased(log);
         return;
     }

@@ -131,6 +131,8 @@ QFont BuildQFont(const LOGFONT& log)
         em = std::llround(cell * EmPerCell(font));
     }
     font.setPixelSize(int(std::clamp<long long>(em, 1, kMaxPixelSize)));
+    if (log.lfStretch > 0 && log.lfStretch != 100)
+        font.setStretch(int(std::clamp<LONG>(log.lfStretch, 1, 4000)));
     return font;
 }
 
@@ -138,7 +140,8 @@ QFont BuildQFont(const LOGFONT& log)
 bool SameFont(const LOGFONT& a, const LOGFONT& b)
 {
     if (a.lfHeight != b.lfHeight || a.lfWeight != b.lfWeight || a.lfItalic != b.lfItalic
-        || a.lfUnderline != b.lfUnderline || a.lfStrikeOut != b.lfStrikeOut || a.lfQuality != b.lfQuality)
+        || a.lfUnderline != b.lfUnderline || a.lfStrikeOut != b.lfStrikeOut || a.lfQuality != b.lfQuality
+        || a.lfStretch != b.lfStretch)
         return false;
     for (int i = 0; i < LF_FACESIZE; ++i) {
         if (a.lfFaceName[i] != b.lfFaceName[i])

@@ -38,6 +38,12 @@ struct LOGFONT {
     BYTE lfQuality = 0;
     BYTE lfPitchAndFamily = 0;
     TCHAR lfFaceName[LF_FACESIZE] = {};
+    /// Ours, not GDI's: the letters narrowed (below 100) or widened across,
+    /// in per cent of their own width, and hinted at that width, so a
+    /// narrowed stroke keeps a whole pixel (0: as designed). Text drawn for a
+    /// picture of fewer columns than it is shown across is drawn so; lfWidth
+    /// narrows by whole pixels of average width, too coarse for small text.
+    LONG lfStretch = 0;
 };
 using LPLOGFONT = LOGFONT*;
 

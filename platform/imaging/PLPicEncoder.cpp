@@ -1,11 +1,13 @@
 #include "platform/imaging/PLPicEncoder.h"
 
+#include "platform/fileio/WholeFile.h"
 #include "platform/imaging/PLBmp.h"
 #include "platform/imaging/PLTextException.h"
 
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -54,15 +56,16 @@ void PLPicEncoder::MakeFileFromBmp(const char* path, PLBmp* bmp)
 {
     CheckBitmap(bmp);
     const std::vector<PLBYTE> bytes = MakeMemoryFromBmp(*bmp);
-    std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
-    if (f == nullptr)
-        throw PLTextException(PL_ERRACCESS_DENIED, std::string("Cannot create ") + (path ? path : ""));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        std::remove(path);
-        throw PLTextException(PL_ERRWRITE_FAILED, std::string("Cannot write ") + path);
-    }
+    if (path == nullptr)
+        throw PLTextException(PL_ERRACCESS_DENIED, "Cannot create a file without a name");
+    // Replaced in one step: a failed write keeps the file that was there.
+    const int error = fileio::WriteWholeFile(path, bytes.data(), bytes.size());
+    if (error == 0)
+        return;
+    // The disk refused the bytes, or the file could not be made at all.
+    const bool writing = error == ENOSPC || error == EFBIG || error == EDQUOT || error == EIO;
+    throw PLTextException(writing ? PL_ERRWRITE_FAILED : PL_ERRACCESS_DENIED,
+                          std::string(writing ? "Cannot write " : "Cannot create ") + path + ": " + std::strerror(error));
 }
 
 std::vector<PLBYTE> PLBmpEncoder::Encode(const PLBmp& bmp)

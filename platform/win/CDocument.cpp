@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -291,21 +292,33 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
                != IDYES)
         return FALSE;
     RemoveLeftoverSaves(target);
+    // The system's reason for the first failure (errno), said with the message.
+    int reason = 0;
     // Beside the file it replaces: a rename does not cross file systems.
     OwnTemporary own;
     bool ok = own.Make(target);
+    if (!ok)
+        reason = errno;
     const QString temporary = own.Name();
     if (ok) {
         CFile file;
         CFileException error;
         if (!file.Open(FromQString(temporary), CFile::modeCreate | CFile::modeWrite, &error)) {
             ok = false;
+            reason = error.m_lOsError;
         } else {
             try {
                 CArchive archive(&file, CArchive::store);
                 Serialize(archive);
                 archive.Close();
+                // On the disk before it replaces the old file, so the rename
+                // never puts a file the disk has not taken in its place.
+                file.Flush();
                 file.Close();
+            } catch (CFileException& e) {
+                reason = e.m_lOsError;
+                e.Delete();
+                ok = false;
             } catch (CException& e) {
                 e.Delete();
                 ok = false;
@@ -313,22 +326,30 @@ BOOL CDocument::OnSaveDocument(LPCTSTR path)
         }
     }
     // The file replaced keeps who may read and write it.
+    const auto failed = [&] {
+        reason = errno;
+        ok = false;
+    };
     struct stat old {};
-    if (ok && ::stat(QFile::encodeName(target).constData(), &old) == 0)
-        ok = ::chmod(QFile::encodeName(temporary).constData(), old.st_mode & 07777) == 0;
+    if (ok && ::stat(QFile::encodeName(target).constData(), &old) == 0
+        && ::chmod(QFile::encodeName(temporary).constData(), old.st_mode & 07777) != 0)
+        failed();
     // The stamp the file will have: a rename keeps it.
     fileio::FileStamp written;
-    if (ok)
-        ok = fileio::StampOf(QFile::encodeName(temporary).toStdString(), &written);
+    if (ok && !fileio::StampOf(QFile::encodeName(temporary).toStdString(), &written))
+        failed();
     // One rename over the old file: until it is done the old file is whole,
     // and a failed rename leaves it as it was.
-    if (ok)
-        ok = ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) == 0;
+    if (ok && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
+        failed();
     if (ok)
         own.Release();
     if (!ok) {
         own.Remove();
-        AfxMessageBox(Prompt(AFX_IDP_FAILED_TO_SAVE_DOC, u"Cannot save %s.", path), MB_OK | MB_ICONERROR);
+        CString text = Prompt(AFX_IDP_FAILED_TO_SAVE_DOC, u"Cannot save %s.", path);
+        if (reason > 0)
+            text += u"\n" + FromQString(QString::fromLocal8Bit(std::strerror(reason))) + u".";
+        AfxMessageBox(text, MB_OK | MB_ICONERROR);
         return FALSE;
     }
     m_rememberedFile = FromQString(QFileInfo(target).absoluteFilePath());

@@ -2,6 +2,7 @@
 
 #include "platform/msg/MsgActivity.h"
 
+#include "platform/fileio/WholeFile.h"
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CStringQt.h"
 #include "platform/process/ProcessStart.h"
@@ -18,10 +19,10 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -597,7 +598,9 @@ static QString DesktopExecProgram(const QString& program)
 
 namespace {
 
-// Writes the bytes unless the file holds them already; true when written.
+// Writes the bytes unless the file holds them already; true when written. A file that
+// cannot be written keeps what it held, and the reason goes to the program's output: the
+// program works without it, so no box stops each start on a full disk.
 bool WriteIfChanged(const QString& path, const QByteArray& bytes)
 {
     QFile current(path);
@@ -605,11 +608,12 @@ bool WriteIfChanged(const QString& path, const QByteArray& bytes)
         return false;
     current.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (const int error = fileio::WriteWholeFile(QFile::encodeName(path).toStdString(), bytes.constData(),
+                                                 static_cast<std::size_t>(bytes.size()))) {
+        qWarning("Cannot write %s: %s", qPrintable(path), std::strerror(error));
         return false;
-    file.write(bytes);
-    return file.commit();
+    }
+    return true;
 }
 
 // A desktop entry's string value: new lines and backslashes escaped.

@@ -233,12 +233,15 @@ TEST(ImageFilesTest, SaveJpegWritesQualityHundredOrFails) {
   const QString dir = TempDir();
   QImage picture(704, 480, QImage::Format_RGB888);
   picture.fill(QColor(0, 128, 128));
-  ASSERT_TRUE(SaveJpeg(dir + QStringLiteral("/out.jpg"), picture));
+  ASSERT_TRUE(SaveJpeg(dir + QStringLiteral("/out.jpg"), picture, nullptr));
   QImage back;
   ASSERT_TRUE(LoadImageFile(dir + QStringLiteral("/out.jpg"), &back));
   EXPECT_EQ(back.size(), picture.size());
   EXPECT_LT(MeanDifference(back, picture), 1.0);
-  EXPECT_FALSE(SaveJpeg(dir + QStringLiteral("/no/such/folder/out.jpg"), picture));
-  EXPECT_FALSE(SaveJpeg(dir + QStringLiteral("/null.jpg"), QImage()));
+  QString reason;
+  EXPECT_FALSE(SaveJpeg(dir + QStringLiteral("/no/such/folder/out.jpg"), picture, &reason));
+  EXPECT_EQ(reason, QStringLiteral("No such file or directory"));
+  EXPECT_FALSE(SaveJpeg(dir + QStringLiteral("/null.jpg"), QImage(), &reason));
+  EXPECT_EQ(reason, QStringLiteral("The picture could not be encoded."));
   EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/null.jpg")));
 }

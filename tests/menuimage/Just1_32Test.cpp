@@ -43,6 +43,13 @@ int RunSecondCopy(const QStringList& arguments) {
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
 }
 
+// The hand-over reaches the window from the event loop once the second copy is answered.
+bool WaitFor(const int& count, int wanted) {
+  QDeadlineTimer deadline(10000);
+  while (count < wanted && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return count == wanted;
+}
+
 }  // namespace
 
 TEST(Just1_32Test, ASecondStartHandsOverAndEnds) {
@@ -75,13 +82,13 @@ TEST(Just1_32Test, ASecondStartHandsOverAndEnds) {
   file.close();
 
   EXPECT_EQ(RunSecondCopy({}), 0);
-  EXPECT_EQ(handOvers, 1);
+  EXPECT_TRUE(WaitFor(handOvers, 1));
   EXPECT_FALSE(form.isMinimized());
   EXPECT_TRUE(form.DocumentPath().isEmpty());
   EXPECT_EQ(form.windowTitle(), QStringLiteral("first copy")) << "the title is never taken";
 
   EXPECT_EQ(RunSecondCopy({doc}), 0);
-  EXPECT_EQ(handOvers, 2);
+  EXPECT_TRUE(WaitFor(handOvers, 2));
   EXPECT_EQ(form.DocumentPath(), doc);
   EXPECT_EQ(form.TitleEdit->text(), QStringLiteral("Handed over"));
   EXPECT_EQ(form.TotalItems->value(), 4);

@@ -5,6 +5,7 @@
 #include "menuimage/TClipForm.h"
 #include "menuimage/vcl/TPaintBox.h"
 #include "menuimage/vcl/TRegistry.h"
+#include "tests/fixtures/FullDisk.h"
 #include "tests/menuimage/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include <functional>
+
+#include <zlib.h>
 
 namespace {
 
@@ -36,6 +42,71 @@ int Luma(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1
 
 bool NearTeal(QRgb c) {
   return qRed(c) < 24 && std::abs(qGreen(c) - 128) < 24 && std::abs(qBlue(c) - 128) < 24;
+}
+
+void Put32(QByteArray* out, quint32 v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->append(char(v >> shift));
+}
+
+// A PNG of width x height one-bit grey pixels: a few kilobytes however many pixels it holds.
+QByteArray OneBitPng(int width, int height) {
+  auto chunk = [](QByteArray* out, const char* type, const QByteArray& data) {
+    Put32(out, static_cast<quint32>(data.size()));
+    const QByteArray body = QByteArray(type, 4) + data;
+    out->append(body);
+    Put32(out, static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), body.size())));
+  };
+  QByteArray header;
+  Put32(&header, width);
+  Put32(&header, height);
+  header.append("\x01\x00\x00\x00\x00", 5);  // depth 1, grey, deflate, filter 0, not interlaced
+  // Every row: filter byte 0 and its pixels, all 0.
+  const QByteArray row(1 + (width + 7) / 8, '\0');
+  QByteArray compressed;
+  z_stream z{};
+  deflateInit(&z, Z_BEST_SPEED);
+  char buffer[1 << 16];
+  for (int y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    int rc = Z_OK;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      compressed.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
+    } while (z.avail_out == 0 || (last && rc != Z_STREAM_END));
+  }
+  deflateEnd(&z);
+  QByteArray png("\x89PNG\r\n\x1a\n", 8);
+  chunk(&png, "IHDR", header);
+  chunk(&png, "IDAT", compressed);
+  chunk(&png, "IEND", {});
+  return png;
+}
+
+// A document of the window's defaults with the face and, per item from 1, a source and frame.
+QByteArray DocumentText(const QString& face, const std::vector<std::pair<QString, int>>& sources) {
+  QByteArray text = "id=Tamber Lin\r\nversion=100\r\nmenucount=9\r\nthumbs=true\r\nbgcolor=808000\r\n"
+                    "textcolor=FFFFFF\r\ntextfont=" + face.toUtf8() + "\r\ntitle=Title\r\nsubtitle=Subtitle\r\n"
+                    "footnote=Footnote\r\n";
+  for (int k = 1; k <= 9; ++k) {
+    const bool named = k <= static_cast<int>(sources.size());
+    text += QStringLiteral("menucaption%1=\r\nmenuclip%1=%2\r\nmenuframe%1=%3\r\n")
+                .arg(k)
+                .arg(named ? sources[k - 1].first : QString())
+                .arg(named ? sources[k - 1].second : 0)
+                .toUtf8();
+  }
+  return text;
+}
+
+// The document as the window would save it.
+QByteArray DocumentBytes(const TForm1& form) {
+  QByteArray bytes;
+  WriteDocument(form.Document(), &bytes, nullptr);
+  return bytes;
 }
 
 // A main window with its picker and about box, starting from no stored settings.
@@ -101,7 +172,8 @@ TEST_F(TForm1Test, ExportOfANewNtscDocumentDrawsTheNineEmptyCells) {
   m_responder.Path(m_dir + QStringLiteral("/missing/menu.jpg"));
   m_responder.Ok();
   w.form.ImageSave->trigger();
-  EXPECT_EQ(m_responder.Messages().back(), QStringLiteral("Error saving ") + m_dir + QStringLiteral("/missing/menu.jpg"));
+  EXPECT_EQ(m_responder.Messages().back(),
+            QStringLiteral("Error saving ") + m_dir + QStringLiteral("/missing/menu.jpg. No such file or directory"));
 }
 
 TEST_F(TForm1Test, SavedDocumentReadsBackWithTheMovieFrame) {
@@ -166,9 +238,7 @@ TEST_F(TForm1Test, SavedDocumentReadsBackWithTheMovieFrame) {
   EXPECT_EQ(MenuItems()[5].clip, movie);
   EXPECT_LT(MeanDifference(MenuItems()[5].thumb, ToolFrame(movie, 100, 320, 240)), 2.0);
   EXPECT_FALSE(w.clip.isVisible());
-  QByteArray again;
-  WriteDocument(w.form.Document(), &again, nullptr);
-  EXPECT_EQ(again, expected);
+  EXPECT_EQ(DocumentBytes(w.form), expected);
 }
 
 TEST_F(TForm1Test, AFailedLoadKeepsTheWindowAsItWas) {
@@ -179,9 +249,11 @@ TEST_F(TForm1Test, AFailedLoadKeepsTheWindowAsItWas) {
   for (int k = 1; k <= 9; ++k) text += QStringLiteral("menucaption%1=c%1\r\nmenuclip%1=\r\nmenuframe%1=0\r\n").arg(k).toUtf8();
   text.replace("menuclip7=", "menuclip7=" + (m_dir + QStringLiteral("/gone.mpg")).toUtf8());
   WriteAll(good, text);
+  m_responder.Ok();  // the font not installed
   m_responder.Ok();  // "Error locating thumbnail source: ..."
   w.form.LoadDocument(good);
-  EXPECT_EQ(m_responder.Messages(), QStringList{QStringLiteral("Error locating thumbnail source: ") + m_dir + QStringLiteral("/gone.mpg")});
+  ASSERT_EQ(m_responder.Messages().size(), 2);
+  EXPECT_EQ(m_responder.Messages()[1], QStringLiteral("Error locating thumbnail source: ") + m_dir + QStringLiteral("/gone.mpg"));
   EXPECT_EQ(w.form.DocumentPath(), good);
   EXPECT_EQ(w.form.TotalItems->value(), 0);
   EXPECT_EQ(w.form.Edit[9]->text(), QStringLiteral("c9"));
@@ -257,6 +329,80 @@ TEST_F(TForm1Test, ALineBreakIsRefusedBeforeTheFileIsTouched) {
   EXPECT_EQ(m_responder.Messages().back(), QStringLiteral("The caption of item 3 contains a line break and cannot be saved."));
   EXPECT_EQ(ReadAll(doc), QByteArray("previous contents"));
   EXPECT_TRUE(w.form.DocumentPath().isEmpty());
+}
+
+// On a full disk every file the program writes whole keeps the bytes it had, and the
+// failure names the file and the reason; a failed Save as leaves the caption and the
+// document's path alone. A small file showed it: the write was taken into a buffer and the
+// failed flush went unreported, so the file was replaced by an empty one.
+TEST_F(TForm1Test, AFullDiskKeepsEveryFileAndSaysWhy) {
+  fixtures::FullDisk disk((m_dir + QStringLiteral("/full")).toStdString());
+  if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here (it needs root)";
+  const QString full = QString::fromStdString(disk.Folder());
+  // The settings file lives on the full disk too, for this test only.
+  struct ConfigHome {
+    QByteArray was = qgetenv("XDG_CONFIG_HOME");
+    ~ConfigHome() { qputenv("XDG_CONFIG_HOME", was); }
+  } configHome;
+  qputenv("XDG_CONFIG_HOME", full.toUtf8());
+  const QString settings = vcl::TRegistry::StorePath(QStringLiteral("Wendholt"));
+  ASSERT_TRUE(settings.startsWith(full + u'/'));
+
+  struct Row {
+    const char* name;
+    QString file;
+    std::function<void(Window&)> act;
+    QString message;
+  };
+  const QString doc = full + QStringLiteral("/menu.tmbrn");
+  const QString jpg = full + QStringLiteral("/keep.jpg");
+  const QString noSpace = QStringLiteral("No space left on device");
+  const Row rows[] = {
+      {"Save as over a document", doc,
+       [&](Window& w) {
+         m_responder.Path(doc);
+         m_responder.Push({vcl::mrYes, {}, {}, {}});  // replace it
+         m_responder.Ok();
+         w.form.Save1->trigger();
+       },
+       QStringLiteral("Cannot create file \"%1\". %2").arg(doc, noSpace)},
+      {"a small export over a picture", jpg,
+       [&](Window& w) {
+         // No items: the picture is flat and its JPEG a few KiB.
+         w.form.TotalItems->setValue(0);
+         m_responder.Path(jpg);
+         m_responder.Push({vcl::mrYes, {}, {}, {}});
+         m_responder.Ok();
+         w.form.SaveImageBtn->click();
+       },
+       QStringLiteral("Error saving %1. %2").arg(jpg, noSpace)},
+      {"the settings as the window closes", settings,
+       [&](Window& w) {
+         m_responder.Ok();
+         w.form.close();
+       },
+       QStringLiteral("Cannot create file \"%1\". %2").arg(settings, noSpace)},
+  };
+  const QByteArray old = "the bytes that were there\r\n";
+  for (const Row& row : rows) WriteAll(row.file, old);
+  ASSERT_TRUE(disk.Fill());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w;
+    w.form.show();
+    row.act(w);
+    EXPECT_EQ(m_responder.Messages().back(), row.message);
+    EXPECT_EQ(ReadAll(row.file), old);
+    EXPECT_EQ(w.form.windowTitle(), w.form.StartupCaption());
+    EXPECT_TRUE(w.form.DocumentPath().isEmpty());
+  }
+  int errors = 0;
+  for (const vcl::TModalRequest& request : m_responder.requests) errors += request.type == vcl::TMsgDlgType::Error;
+  EXPECT_EQ(errors, 3) << "one error each, and nothing said to be saved";
+  EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{QStringLiteral(".filler"), QStringLiteral("keep.jpg"), QStringLiteral("menu.tmbrn"),
+                         QStringLiteral("wendholt.reg")}))
+      << "no new file is left behind";
 }
 
 TEST_F(TForm1Test, NewResetsEverythingButTheImageSize) {
@@ -347,4 +493,84 @@ TEST_F(TForm1Test, HelpAndAboutUseTheDesktopHandler) {
   w.form.About1->trigger();
   EXPECT_EQ(m_responder.requests.back().kind, vcl::TModalKind::ShellOpen);
   EXPECT_EQ(m_responder.requests.back().text, TAboutForm::MakerAddress());
+}
+
+TEST_F(TForm1Test, ThumbnailSourcesThatCannotBeReadAreSaidAtOpen) {
+  Window w;
+  const QString good = m_dir + QStringLiteral("/good.png");
+  QImage picture(40, 30, QImage::Format_RGB888);
+  picture.fill(QColor(200, 10, 10));
+  ASSERT_TRUE(picture.save(good));
+  // A bitmap's file header and the start of its info header, then nothing.
+  const QString whole = m_dir + QStringLiteral("/whole.bmp");
+  ASSERT_TRUE(picture.save(whole, "BMP"));
+  const QByteArray damagedBmp = ReadAll(whole).left(40);
+  struct Row {
+    const char* name;
+    QString file;
+    QByteArray bytes;  // written unless the row is a folder
+    bool folder;
+    QString why;
+  } rows[] = {
+      {"a picture of 0 bytes", QStringLiteral("empty.png"), {}, false, QStringLiteral("The file is empty.")},
+      {"a folder", QStringLiteral("folder.png"), {}, true, QStringLiteral("It is a folder, not a picture.")},
+      {"a damaged bitmap", QStringLiteral("damaged.bmp"), damagedBmp, false,
+       QStringLiteral("The file is damaged or is not a BMP picture.")},
+      {"a picture too large", QStringLiteral("huge.png"), OneBitPng(16000, 16000), false,
+       QStringLiteral("The picture is 16000 x 16000 pixels, more than a thumbnail source may have (67108864).")},
+      {"not a picture", QStringLiteral("notes.txt"), "text", false,
+       QStringLiteral("Thumbnails are read from bmp, gif, jpg and png files only.")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString source = m_dir + u'/' + row.file;
+    if (row.folder)
+      ASSERT_TRUE(QDir().mkpath(source));
+    else
+      WriteAll(source, row.bytes);
+    const QString doc = m_dir + QStringLiteral("/menu.tmbrn");
+    // The unreadable source between two that load.
+    const QByteArray text = DocumentText(QStringLiteral("Arial"), {{good, -1}, {source, -1}, {good, -1}});
+    WriteAll(doc, text);
+    const qsizetype before = m_responder.Messages().size();
+    m_responder.Ok();
+    w.form.LoadDocument(doc);
+    const QStringList said = m_responder.Messages().mid(before);
+    EXPECT_EQ(said, QStringList{QStringLiteral("Error loading thumbnail source: ") + source + u'\n' + row.why});
+    EXPECT_EQ(w.form.DocumentPath(), doc);
+    EXPECT_EQ(MenuItems()[1].thumb.size(), QSize(40, 30));
+    EXPECT_TRUE(MenuItems()[2].thumb.isNull());
+    EXPECT_EQ(MenuItems()[3].thumb.size(), QSize(40, 30));
+    // The item keeps its source: saved, the document is as it was.
+    EXPECT_EQ(DocumentBytes(w.form), text);
+  }
+}
+
+TEST_F(TForm1Test, AFontNotInstalledIsKeptByName) {
+  Window w;
+  const QString doc = m_dir + QStringLiteral("/menu.tmbrn");
+  const QByteArray text = DocumentText(QStringLiteral("No Such Face"), {});
+  WriteAll(doc, text);
+  m_responder.Ok();
+  w.form.LoadDocument(doc);
+  EXPECT_EQ(m_responder.Messages(),
+            QStringList{QStringLiteral("The font \"No Such Face\" is not installed. The menu is drawn in Arial; "
+                                       "the document keeps the font's name.")});
+  EXPECT_EQ(w.form.TextFontCB->currentIndex(), -1);
+  EXPECT_EQ(w.form.TextFontCB->placeholderText(), QStringLiteral("No Such Face (not installed)"));
+  EXPECT_EQ(w.form.Look().face, QStringLiteral("Arial")) << "the drawing keeps its face";
+  // Saved back, the document names the font as it did.
+  const QString saved = m_dir + QStringLiteral("/saved.tmbrn");
+  m_responder.Path(saved);
+  w.form.Save1->trigger();
+  EXPECT_EQ(ReadAll(saved), text);
+
+  // A face chosen from the list replaces it; New forgets it.
+  w.form.TextFontCB->setCurrentIndex(w.form.TextFontCB->findText(QStringLiteral("Arial")));
+  EXPECT_EQ(w.form.Document().look.face, QStringLiteral("Arial"));
+  m_responder.Ok();
+  w.form.LoadDocument(doc);
+  w.form.New1->trigger();
+  EXPECT_EQ(w.form.Document().look.face, QStringLiteral("Arial"));
+  EXPECT_TRUE(w.form.TextFontCB->placeholderText().isEmpty());
 }

@@ -11,6 +11,9 @@
 
 #include <QImage>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 class CountingOwner : public CPartOwner {
@@ -128,9 +131,30 @@ TEST(DvdTextTest, Measuring)
     EXPECT_GT(Height(text.CalcRect(nullptr, TRUE)), Height(one) * 3 / 2);
     EXPECT_EQ(Width(text.CalcRect(nullptr, TRUE)), Width(one));
 
-    // The outline never counts in a measurement.
+    // An outline counts: a pen of 6 reaches 3 pixels past the letters on
+    // every side, and the letters themselves may reach past their advance.
+    const RECT plain = text.CalcRect(nullptr, TRUE);
     text.SetOutlineWidth(6);
-    EXPECT_EQ(Width(text.CalcRect(nullptr, TRUE)), Width(one));
+    const RECT outlined = text.CalcRect(nullptr, TRUE);
+    EXPECT_GT(Width(outlined), Width(plain) + 3);
+    EXPECT_LE(Width(outlined), Width(plain) + 10);
+    // Drawn into its rectangle, with room around it, it touches no pixel
+    // outside (the room keeps a colour no drawing here uses).
+    constexpr int kRoom = 20;
+    constexpr std::uint32_t kUnused = 0x00123456;
+    const int w = Width(outlined) + 2 * kRoom, h = Height(outlined) + 2 * kRoom;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, kUnused);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateOnBits(reinterpret_cast<BYTE*>(pixels.data()), w, h, w * 4));
+    const RECT at{kRoom, kRoom, kRoom + Width(outlined), kRoom + Height(outlined)};
+    text.Draw(&dc, &at, TRUE);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (pixels[static_cast<std::size_t>(y) * w + x] != kUnused)
+                ++(x >= at.left && x < at.right && y >= at.top && y < at.bottom ? inside : outside);
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST(DvdTextTest, EmptyFaceUsesTheStockFont)

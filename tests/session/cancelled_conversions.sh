@@ -7,7 +7,8 @@
 # gets no file at all; no working file is left beside either. A whole
 # conversion still gives its file, as long as its input. First, an 8-bit
 # and a 6-channel WAVE file chosen as the input are refused with what each
-# holds and what the page takes.
+# holds and what the page takes, and so is a stereo input written over with
+# six channels after it was chosen, when Convert is pressed.
 # Usage: cancelled_conversions.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -117,6 +118,25 @@ file_dialog "^Open$" "$media/six.wav"
 box=$(wait_window "^Error$") || fail "the 6-channel WAVE file was taken without a word"
 expect_box "$box" "the 6-channel file's refusal" "holds 16-bit linear pcm of 6 channels at 48000 hz" \
   "only of one or two channels"
+give_keyboard "$tool" 20 20
+xdotool key Escape
+wait_gone "^Stream conversion$" || fail "Escape left the tool open"
+
+n=$((n + 1))
+step "$n" "an input written over after it was chosen"
+# Stereo at 44.1 kHz, taken without a question; then the 6-channel file is
+# copied over it with the tool open. Convert reads the file as it is now:
+# refused with the page's reason, and no job runs.
+ff -f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -ac 2 -c:a pcm_s16le "$media/over.wav" ||
+  fail "ffmpeg could not make the stereo input"
+set_up_conversion "$media/over.wav" 0 "$outputs/over.mpa"
+cp "$media/six.wav" "$media/over.wav"
+press_convert
+box=$(wait_window "^Error$") || fail "Convert took the file written over with 6 channels without a word"
+expect_box "$box" "the written-over file's refusal at Convert" "holds 16-bit linear pcm of 6 channels at 48000 hz" \
+  "only of one or two channels"
+shot
+[ -e "$outputs/over.mpa" ] && fail "a job ran on the file written over ($(stat -c %s "$outputs/over.mpa") bytes)"
 give_keyboard "$tool" 20 20
 xdotool key Escape
 wait_gone "^Stream conversion$" || fail "Escape left the tool open"

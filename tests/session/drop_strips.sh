@@ -1,9 +1,14 @@
 #!/bin/sh
 # The strips of choices the program pops up beside the pointer: the DVD
 # map's connect popup lists a menu's buttons one line each (its entries have
-# no second text); a drop strip goes with a drag cancelled with Escape over
-# it, also when it showed under the resting pointer.
-# Usage: drop_strips.sh <thornquaile> <output folder>
+# no second text); the entry clicked after the pointer jumped onto it in one
+# move is chosen; Escape and a click beside the popup leave it with the
+# project as it was and the window usable (its File menu opens); Down, Up
+# and Return choose as in any menu; each checked in the saved project. A drop
+# strip goes with a drag cancelled with Escape over it, also when it showed
+# under the resting pointer.
+# Usage: drop_strips.sh <thornquaile> <output folder>. TQ_FACTS_READER names
+# the project reader.
 set -eu
 . "$(dirname "$0")/session_lib.sh"
 session_enter "$0" "$@"
@@ -74,10 +79,55 @@ column_runs() {
     END { if (run) print start, run }'
 }
 
+# The targets of the menu "Three"'s buttons in the saved project, after a
+# save: "A=- B=First C=-".
+project=$HOME/projects/map.tqp
+mkdir -p "$HOME/projects"
+links() {
+  save_with_keys "$project"
+  project_facts | awk '$1 == "button" && $2 == 1 { printf "%s%s=%s", sep, substr("ABC", $3 + 1, 1), $9; sep = " " }'
+}
+expect_links() {
+  got=$(links)
+  [ "$got" = "$1" ] || fail "$2: the saved links are \"$got\", not \"$1\""
+  ok "$2: $got"
+}
+
+# A link dragged from the menu "Three" onto the track node at $1 $2 with the
+# map's link tool; the connect popup that asks which button into popup, and
+# its place and size into PX PY WIDTH HEIGHT.
+connect_popup() {
+  before=$(shown_windows | sort)
+  drag "$three_x" "$three_y" "$1" "$2"
+  popup=$(new_popup "$before") || fail "no connect popup after the link onto the track"
+  geometry "$popup"
+  PX=$X
+  PY=$Y
+  snap_steady "${WIDTH}x$HEIGHT+$X+$Y"
+}
+
+# The window answers again once the popup is gone: the File menu opens from
+# its title on the menu bar and closes with Escape.
+expect_usable() {
+  wait_closed "$popup" || fail "$1: the popup stays"
+  shot "$(echo "$1" | tr ' ' '-')"
+  before=$(shown_windows | sort)
+  xdotool mousemove $((MX + $(menu_x File))) $((MY + 13)) click 1
+  opened=$(new_popup "$before") || fail "$1: the File menu does not open"
+  xdotool key Escape
+  wait_closed "$opened" || fail "$1: the File menu stays after Escape"
+  ok "$1: the popup went and the File menu opens"
+}
+
 step 1 "connect popup"
 start "$media/map.xml"
 close_tip
 focus_main
+# Saved as a project first: the description it was read from is never
+# written.
+menu File Down Down Down Down Return
+file_dialog "^Save" "$project"
+wait_window "^map.tqp - Thornquaile$" >/dev/null || fail "not saved as $project"
 click_words "$MX" "$MY" "$MW" 120 DVD map
 # The menu "Three" (the second menu node) and the track "First" (the first
 # track node) found by their colours, once nothing is chosen on the map.
@@ -89,6 +139,9 @@ for try in $(seq 50); do
   sleep 0.3
 done
 [ -n "$three" ] && [ -n "$first" ] || fail "no menu and track nodes on the map"
+second=$(node_of FFD95D last)
+three_x=${three% *}
+three_y=${three#* }
 # Link mode: the map tool bar's button with the link's yellow end, the last
 # such before the red cross of Delete, in the row of the kind filter.
 wait_word "$MX" "$MY" "$MW" 160 Everything || fail "no kind filter over the map"
@@ -130,13 +183,51 @@ ink=$(convert "$shot" -crop "$((WIDTH - 20))x$high+$((PX + 10))+$top" +repage tx
 ok "the connect entries are one line high ($high pixels for a title of $ink)"
 # The middle entry links button B.
 set -- $(echo "$entries" | sed -n 2p)
-xdotool mousemove $((PX + WIDTH / 2)) $(($1 + $2 / 2))
+chosen_x=$((WIDTH / 2))
+chosen_y=$(($1 + $2 / 2 - PY))
+xdotool mousemove $((PX + chosen_x)) $((PY + chosen_y))
 sleep 0.3
 xdotool click 1
 wait_closed "$popup" || fail "the popup stays after its entry was chosen"
-quit_answering_no
+expect_links "A=- B=First C=-" "the middle entry clicked"
 
-step 2 "a drag cancelled over the strip"
+step 2 "one jump onto an entry"
+# The pointer jumps onto the middle entry of the next popup, at the same
+# place in it as the last choice, and clicks at once (the popup is wider:
+# its entries name the other track).
+# shellcheck disable=SC2086
+connect_popup $second
+xdotool mousemove $((PX + chosen_x)) $((PY + chosen_y)) click 1
+wait_closed "$popup" || fail "the popup stays after its entry was clicked"
+expect_links "A=- B=Second C=-" "the entry clicked after one jump"
+
+step 3 "escape"
+# shellcheck disable=SC2086
+connect_popup $first
+shot popup
+xdotool key Escape
+expect_usable "escape"
+expect_links "A=- B=Second C=-" "the popup left by Escape"
+
+step 4 "a click beside the popup"
+# shellcheck disable=SC2086
+connect_popup $first
+# An empty place of the map: below the popup in the menu's column, where
+# no node stands.
+xdotool mousemove "$three_x" $((PY + HEIGHT + 80)) click 1
+expect_usable "a click beside"
+expect_links "A=- B=Second C=-" "the popup left by a click beside it"
+
+step 5 "keys"
+# shellcheck disable=SC2086
+connect_popup $first
+# Down to the first entry and on, Up back, then down to the third.
+xdotool key --delay 150 Down Down Up Down Down Return
+wait_closed "$popup" || fail "the popup stays after Return"
+expect_links "A=- B=Second C=First" "the third entry chosen by keys"
+quit
+
+step 6 "a drag cancelled over the strip"
 start "$media/map.xml"
 close_tip
 focus_main

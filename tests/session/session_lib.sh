@@ -350,6 +350,41 @@ heads_end() {
     run && px > last { print last + 1; exit }'
 }
 
+# The tool bars' drop-down arrows in the area x y w h of the screenshot, one
+# "x y" a line (the middle of the arrow's top), left to right: small
+# triangles of dark grey, each row two pixels narrower than the one above
+# it. Only the dark pixels of no colour are listed for the search (coloured
+# ones turned white first), which keeps it quick.
+drop_arrows() {
+  convert "$shot" -crop "${3}x${4}+$1+$2" +repage \( +clone -colorspace HSL -channel G -separate +channel \
+    -threshold 1% \) -compose lighten -composite -colorspace Gray -threshold 50% -transparent white sparse-color:- |
+    tr ' ' '\n' | awk -F, -v x0="$1" -v y0="$2" '
+    NF >= 2 { dark[$1, $2] = 1 }
+    function run(x, y,   n) {
+      if ((x - 1, y) in dark)
+        return 0
+      for (n = 0; (x + n, y) in dark; n++)
+        ;
+      return n
+    }
+    END {
+      for (at in dark) {
+        split(at, p, SUBSEP)
+        x = p[1] + 0
+        y = p[2] + 0
+        n = run(x, y)
+        if (n < 6 || n > 10 || n % 2 || run(x + 1, y + 1) != n - 2 || run(x + 2, y + 2) != n - 4)
+          continue
+        clear = 1
+        for (k = 0; k < n; k++)
+          if ((x + k, y - 1) in dark)
+            clear = 0
+        if (clear)
+          print x0 + x + n / 2, y0 + y + 1
+      }
+    }' | sort -n
+}
+
 # The program's visible windows (menus and popups included).
 shown_windows() { xsearch --onlyvisible --pid "$pid"; }
 
@@ -928,9 +963,14 @@ film_description() {
 XML
 }
 
-# A PAL 4:3 MPEG-2 program stream of $2 seconds with a sine sound, in $1.
+# A PAL 4:3 MPEG-2 program stream of $2 seconds with a sine sound, in $1:
+# the test pattern, or the picture of the lavfi source $3 ("color=c=blue").
 make_pal_video() {
-  ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc=size=720x576:rate=25:duration=$2" \
+  case ${3:-testsrc} in
+    *=*) video_source="$3:" ;;
+    *) video_source="${3:-testsrc}=" ;;
+  esac
+  ffmpeg -nostdin -loglevel error -y -f lavfi -i "${video_source}size=720x576:rate=25:duration=$2" \
     -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$2" -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M \
     -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob "$1"
 }
@@ -1240,7 +1280,14 @@ message_text() {
 expect_message() {
   what=$1
   shift
-  box=$(wait_message) || fail "$what: no message"
+  # A window that went while it was read (the last moment of a dialog that
+  # was closing, on a busy machine) was not the message: look again.
+  for try in 1 2 3; do
+    box=$(wait_message) || fail "$what: no message"
+    message_text "$box" 2>/dev/null
+    shown_windows | grep -qx "$box" && break
+  done
+  read_box=$box
   expect_box "$box" "$what" "$@"
 }
 
@@ -1250,7 +1297,8 @@ expect_box() {
   box=$1
   what=$2
   shift 2
-  message_text "$box"
+  [ "${read_box:-}" = "$box" ] || message_text "$box"
+  read_box=
   # Compared without spaces: the reading puts spaces into paths ("first. mpg", "tmp. p6x").
   packed=$(echo "$said" | tr -d ' ')
   for text in "$@"; do
@@ -1463,6 +1511,57 @@ wait_time_display() {
     sleep 0.3
   done
   fail "no time display"
+}
+
+# The track editor's preview once wait_time_display has found its time
+# display (at): preview, the largest black area above the display as
+# "WxH+X+Y" (waited for up to about 15 s: the picture shown must be mostly
+# black), and TX TY TW TH, the display's area with a margin.
+track_preview() {
+  above=$(echo "$at" | awk -v top="$MY" '{ print $2 - 4 - top }')
+  preview=
+  for try in $(seq 50); do
+    # Near-black pixels count as black: the scaled picture rounds some of them.
+    preview=$(convert "$shot" -crop "${MW}x$above+$MX+$MY" +repage -fuzz 8% -fill white +opaque black -fill black -opaque black \
+      -define connected-components:verbose=true -define connected-components:area-threshold=10000 \
+      -connected-components 8 null: | awk -v x="$MX" -v y="$MY" '
+        $NF == "srgb(0,0,0)" && $4 > best { best = $4; split($2, g, "[x+]"); at = g[1] "x" g[2] "+" (x + g[3]) "+" (y + g[4]) }
+        END { if (at) print at }')
+    [ -n "$preview" ] && break
+    sleep 0.3
+    snap
+  done
+  [ -n "$preview" ] || fail "no preview showing a dark picture"
+  # shellcheck disable=SC2086
+  set -- $at
+  TX=$(($1 - 8))
+  TY=$(($2 - 4))
+  TW=$(($3 + 16))
+  TH=$(($4 + 8))
+}
+
+# Starts the program on the project $1 and shows the track editor's preview
+# (track_preview). The time display, the reading like a time code below the
+# preview, is waited for first: a slow machine paints the editor's parts one
+# after another, and the rows not yet painted below the preview would read as
+# its black.
+show_track_preview() {
+  start "$1"
+  close_tip
+  focus_main
+  show_tab Track editor
+  wait_time_display 50
+  track_preview
+}
+
+# Types the time $1 (its eight digits) into the time display (track_preview),
+# then Enter.
+type_time() {
+  xdotool mousemove $((TX + TW / 2)) $((TY + TH / 2)) click 1
+  sleep 0.3
+  xdotool key Home
+  xdotool type --delay 60 "$1"
+  xdotool key Return
 }
 
 # The track editor's rows once its time display shows in the main window

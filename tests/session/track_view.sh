@@ -83,14 +83,6 @@ wait_at_rest() {
   done
   fail "$1: the time display never came to rest: \"$now\""
 }
-# Types the time $1 (its eight digits) into the time display, then Enter.
-type_time() {
-  xdotool mousemove $((TX + TW / 2)) $((TY + TH / 2)) click 1
-  sleep 0.3
-  xdotool key Home
-  xdotool type --delay 60 "$1"
-  xdotool key Return
-}
 # Play: the green triangle of the editor's tool bar, the lowest and rightmost
 # green above the preview (the main tool bar's green lies higher); PLAYX
 # PLAYY its middle.
@@ -129,36 +121,7 @@ find_pause() {
 }
 
 step 1 "track editor"
-start "$media/disc.xml"
-close_tip
-focus_main
-show_tab Track editor
-# The time display: the reading like a time code below the preview. Waited
-# for first: a slow machine paints the editor's parts one after another, and
-# the rows not yet painted below the preview would read as its black.
-wait_time_display 50
-# The preview: the largest black area above the time display while it shows
-# frame 0.
-above=$(echo "$at" | awk -v top="$MY" '{ print $2 - 4 - top }')
-preview=
-for try in $(seq 50); do
-  # Near-black pixels count as black: the scaled picture rounds some of them.
-  preview=$(convert "$shot" -crop "${MW}x$above+$MX+$MY" +repage -fuzz 8% -fill white +opaque black -fill black -opaque black \
-    -define connected-components:verbose=true -define connected-components:area-threshold=10000 \
-    -connected-components 8 null: | awk -v x="$MX" -v y="$MY" '
-      $NF == "srgb(0,0,0)" && $4 > best { best = $4; split($2, g, "[x+]"); at = g[1] "x" g[2] "+" (x + g[3]) "+" (y + g[4]) }
-      END { if (at) print at }')
-  [ -n "$preview" ] && break
-  sleep 0.3
-  snap
-done
-[ -n "$preview" ] || fail "no preview showing the first frame"
-# shellcheck disable=SC2086
-set -- $at
-TX=$(($1 - 8))
-TY=$(($2 - 4))
-TW=$(($3 + 16))
-TH=$(($4 + 8))
+show_track_preview "$media/disc.xml"
 # The editor below the preview, where the scale and the rows are.
 below=$(echo "$preview" | awk -F'[x+]' '{ print $4 + $2 }')
 echo "preview at $preview, time display at ${TW}x$TH+$TX+$TY"

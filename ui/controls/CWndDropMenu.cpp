@@ -6,9 +6,14 @@
 #include "platform/win/CMenu.h"
 #include "platform/win/CWinApp.h"
 #include "platform/win/WinHost.h"
+#include "platform/win/WinKeys.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/COffscreenDC.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -37,6 +42,77 @@ bool WantsTransparency()
 
 }  // namespace
 
+// While a click menu shows, the rest of the main window is disabled under it
+// and answers nothing, so the menu takes the program's input as a desktop
+// menu does: every key goes to it as WM_KEYDOWN (a shortcut would act on the
+// window behind), and a press anywhere but on the menu closes it without a
+// choice. That press and its release are eaten, so the window under the
+// pointer does not act on half a click; this object stays until the release
+// has come, then deletes itself.
+class ClickMenuInput final : public QObject {
+public:
+    ClickMenuInput(CWndDropMenu* menu, QWidget* strip)
+        : QObject(QCoreApplication::instance()), m_menu(menu), m_strip(strip)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    /// The menu closed or went: input goes where it belongs again.
+    void Detach()
+    {
+        m_menu = nullptr;
+        if (!m_eatRelease)
+            deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            if (!m_menu)
+                return false;
+            event->accept();
+            return true;
+        case QEvent::KeyPress:
+            if (!m_menu)
+                return false;
+            if (const UINT vk = VirtualKeyFromQt(static_cast<QKeyEvent*>(event)->key()))
+                ::SendMessage(m_menu->m_hWnd, WM_KEYDOWN, vk, 1);
+            return true;
+        case QEvent::KeyRelease:
+            return m_menu != nullptr;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (!m_menu || OnStrip(static_cast<QMouseEvent*>(event)))
+                return false;
+            m_eatRelease = true;
+            m_menu->Dismiss();
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (!m_eatRelease)
+                return false;
+            m_eatRelease = false;
+            if (!m_menu)
+                deleteLater();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool OnStrip(const QMouseEvent* mouse) const
+    {
+        return m_strip && m_strip->isVisible()
+            && m_strip->rect().contains(m_strip->mapFromGlobal(mouse->globalPosition().toPoint()));
+    }
+
+    CWndDropMenu* m_menu;
+    QPointer<QWidget> m_strip;
+    bool m_eatRelease = false;
+};
+
 void SetWindowTransparency(HWND hwnd, int percent)
 {
     CWnd* wnd = CWnd::FromHandle(hwnd);
@@ -59,11 +135,16 @@ BEGIN_MESSAGE_MAP(CWndDropMenu, CWndDrop)
     ON_WM_PAINT()
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
+    ON_WM_KEYDOWN()
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CWndDropMenu::~CWndDropMenu()
 {
+    if (m_input) {
+        EnableMainChildren(TRUE);
+        StopTakingInput();
+    }
     DeleteItems();
 }
 
@@ -300,6 +381,44 @@ void CWndDropMenu::ShowAt(BOOL show, int x, int y)
     EnableMainChildren(!show);
     SetWindowPos(nullptr, x - 10, y - 10, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(show ? SW_SHOWNORMAL : SW_HIDE);
+    if (!show) {
+        StopTakingInput();
+        GiveFocusBack();
+        return;
+    }
+    if (m_useDropTarget)
+        return;
+    // A new menu: the pointer's first move over it, wherever it lands,
+    // highlights what is under it, and no entry is chosen by a key until
+    // one is highlighted.
+    ForgetLastDragPoint();
+    SetHover(nullptr);
+    SetFocus();
+    if (!m_input) {
+        WinHost* host = WinHost::FromWnd(this);
+        m_input = new ClickMenuInput(this, host ? host->Widget() : nullptr);
+    }
+}
+
+void CWndDropMenu::Dismiss()
+{
+    m_hover = nullptr;
+    ShowAt(FALSE, 0, 0);
+}
+
+void CWndDropMenu::StopTakingInput()
+{
+    if (m_input)
+        m_input->Detach();
+    m_input = nullptr;
+}
+
+void CWndDropMenu::GiveFocusBack()
+{
+    if (GetFocus() != this)
+        return;
+    if (CWnd* owner = Receiver(); owner && owner->m_hWnd)
+        owner->SetFocus();
 }
 
 void CWndDropMenu::AwaitDrag()
@@ -423,25 +542,68 @@ void CWndDropMenu::OnMouseMove(UINT, CPoint point)
     SetFocus();
 }
 
-void CWndDropMenu::OnLButtonDown(UINT, CPoint)
+void CWndDropMenu::OnLButtonDown(UINT, CPoint point)
 {
     if (m_useDropTarget) {
         Default();
         return;
     }
+    // The entry under the pointer at the click, whatever moves reached the
+    // menu before it.
+    SetHover(HitPosition(point.x, point.y));
+    Choose(m_hover);
+}
+
+void CWndDropMenu::Choose(POSITION item)
+{
     Flash();
-    ShowWindow(SW_HIDE);
-    EnableMainChildren(TRUE);
+    ShowAt(FALSE, 0, 0);
     CWnd* owner = Receiver();
-    if (owner && m_hover) {
-        const auto* item = static_cast<const CWndDropMenuItem*>(m_items.GetAt(m_hover));
-        owner->PostMessage(m_message, 0, LPARAM(item->m_command));
+    if (owner && item) {
+        const auto* entry = static_cast<const CWndDropMenuItem*>(m_items.GetAt(item));
+        owner->PostMessage(m_message, 0, LPARAM(entry->m_command));
+    }
+    m_hover = nullptr;
+}
+
+void CWndDropMenu::StepHover(int step)
+{
+    const int count = GetItemCount();
+    if (count == 0)
+        return;
+    const int at = GetHoverIndex();
+    const int next = at < 0 ? (step > 0 ? 0 : count - 1) : (at + step + count) % count;
+    SetHover(m_items.FindIndex(next));
+}
+
+void CWndDropMenu::OnKeyDown(UINT key, UINT, UINT)
+{
+    if (m_useDropTarget || !IsWindowVisible())
+        return;
+    switch (key) {
+    case VK_ESCAPE:
+        Dismiss();
+        break;
+    case VK_UP:
+        StepHover(-1);
+        break;
+    case VK_DOWN:
+        StepHover(1);
+        break;
+    case VK_RETURN:
+        if (m_hover)
+            Choose(m_hover);
+        break;
+    default:
+        break;
     }
 }
 
 BOOL CWndDropMenu::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
+    // A drop strip leaves Escape to the drag, which it cancels; a click
+    // menu closes on it.
+    if (m_useDropTarget && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE)
         return TRUE;
     return CWndDrop::PreTranslateMessage(msg);
 }

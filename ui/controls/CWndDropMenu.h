@@ -5,6 +5,11 @@
 // choice. CWndDropMenu is the strip (also usable as a click menu);
 // CWndDropWithMenu the base of the windows that offer one.
 //
+// A click menu is modal as a desktop menu is: while it shows, the rest of
+// the main window is disabled and the menu takes every key and press of the
+// program. Up, Down and Return choose; Escape or a press beside it closes it
+// without a choice and gives the window back.
+//
 // SetWindowTransparency makes a window layered at percent opacity.
 
 #include "ui/controls/CWndDrop.h"
@@ -13,6 +18,7 @@
 
 class CFont;
 class CMenu;
+class ClickMenuInput;
 
 /// Makes the window layered with opacity percent * 255 / 100.
 void SetWindowTransparency(HWND hwnd, int percent);
@@ -42,8 +48,12 @@ public:
     int LoadMenuItems(CMenu* menu);
     /// Shows the strip top-most with its corner at (x - 10, y - 10) without
     /// activation (or hides it); the main window's children are disabled
-    /// while it shows.
+    /// while it shows. A click menu shown takes the focus and the program's
+    /// keys and presses, with no entry highlighted.
     void ShowAt(BOOL show, int x, int y);
+    /// Closes a click menu without a choice: hidden, the main window's
+    /// children enabled again and the focus back with the owner.
+    void Dismiss();
     /// Posts the default command with a handler for the data to the owner.
     void PostDefaultDrop(COleDataObject* data, CPoint point);
     /// Posts the default command with the handler (taken over) to the owner,
@@ -77,6 +87,7 @@ protected:
     void OnPaint();
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
     void OnTimer(UINT_PTR id);
 
     void DeleteItems();
@@ -86,6 +97,12 @@ protected:
     void Flash();
     void SetHover(POSITION hover);
     void EnableMainChildren(BOOL enable);
+    /// A click menu's choice: flashed, closed, its command posted to the owner.
+    void Choose(POSITION item);
+    /// Moves the highlight by one entry (-1 up), round the ends.
+    void StepHover(int step);
+    void StopTakingInput();
+    void GiveFocusBack();
     CWnd* Receiver() const;
     POSITION HitPosition(int x, int y) const;
     /// The index of an item's position, -1 for none.
@@ -103,6 +120,7 @@ protected:
     int m_itemHeight = 0;  // of an entry with a prompt
     int m_lineHeight = 0;
     bool m_dragSeen = false;  // a drag came onto the strip since AwaitDrag
+    ClickMenuInput* m_input = nullptr;  // while a click menu shows; deletes itself
 
     DECLARE_MESSAGE_MAP()
 };

@@ -367,6 +367,27 @@ void CWndDvdMapCanvas::RefreshNode(int kind, int index, BOOL newThumbnail)
         Invalidate(FALSE);
 }
 
+void CWndDvdMapCanvas::RefreshThumbnails(const CMediaReadAgain& files)
+{
+    bool refreshed = false;
+    for (const bool lists : {false, true}) {
+        for (const auto& [object, node] : m_nodes) {
+            // Each node once: under its own object (its buttons' and marks'
+            // entries lead to it too).
+            if (object != node->GetObject() || (dynamic_cast<CDvdPlayList*>(node->GetObject()) != nullptr) != lists ||
+                !files.MadeFromOne(node->GetObject()))
+                continue;
+            node->RefreshThumbnail();
+            refreshed = true;
+        }
+    }
+    if (!refreshed)
+        return;
+    CCanvasMapObj::FreeDecodedFrame();
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
 void CWndDvdMapCanvas::RenumberNodes(int kind)
 {
     CDvdProject* project = Project();

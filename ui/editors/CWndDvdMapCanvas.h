@@ -23,6 +23,7 @@
 
 class CDC;
 class CDvdMenu;
+class CMediaReadAgain;
 class CDvdProject;
 class CDvdTgtProjObj;
 class CWndDvdMapCanvas;
@@ -95,6 +96,9 @@ public:
     void AddNodeAt(int kind, int index);
     void RemoveNodeAt(int kind, int index);
     void RefreshNode(int kind, int index, BOOL newThumbnail);
+    /// Makes the thumbnails of the nodes made from a file read again anew
+    /// (a play list's after its tracks': it shows a copy of one of theirs).
+    void RefreshThumbnails(const CMediaReadAgain& files);
     void RenumberNodes(int kind);
     /// The node registered for the object (a menu button's proxy and a
     /// chapter mark lead to their menu's or track's node); null for none.

@@ -684,6 +684,7 @@ bool CWndDvdMapEditor::FollowsChange(UINT hint, LPARAM parameter)
     case ChangeHint::PLAYLISTS_RENUMBERED:
     case ChangeHint::PROJECT_RENAMED:
     case ChangeHint::PROJECT_TARGETS:
+    case ChangeHint::MEDIA_READ_AGAIN:
         return true;
     default:
         return false;
@@ -719,6 +720,10 @@ void CWndDvdMapEditor::OnProjectChange(CProjectListener* sender, UINT hint, LPAR
         // Rebuild forgets a pending connect too: its menu may be gone.
         m_canvas.Rebuild();
         RebuildLinkList();
+        break;
+    case ChangeHint::MEDIA_READ_AGAIN:
+        if (const CMediaReadAgain* files = CMediaReadAgain::FromParameter(parameter))
+            m_canvas.RefreshThumbnails(*files);
         break;
     case ChangeHint::TRACK_ADDED:
         m_canvas.AddNodeAt(1, index);

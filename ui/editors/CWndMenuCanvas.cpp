@@ -344,6 +344,18 @@ void CWndMenuCanvas::RefreshItems(LPARAM)
     Repaint();
 }
 
+void CWndMenuCanvas::RefreshMedia()
+{
+    if (!m_pMenu)
+        return;
+    // The drawables keep their textures while their tokens stay: each takes
+    // its files again. The selection and the tool are left alone.
+    m_media.ReloadItem(m_pMenu->GetBackground());
+    for (POSITION pos = m_pMenu->GetFirstItemPosition(); pos;)
+        m_media.ReloadItem(m_pMenu->GetNextItem(pos));
+    RefreshMenu();
+}
+
 void CWndMenuCanvas::RefreshMenu()
 {
     if (m_pMenu) {

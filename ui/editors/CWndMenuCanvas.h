@@ -110,6 +110,9 @@ public:
     /// Refreshes the selected items (the whole menu when none is selected).
     void RefreshItems(LPARAM parameter);
     void RefreshMenu();
+    /// Draws the background and every item again from their files (read
+    /// again from disk); the selection and the tool's state stay.
+    void RefreshMedia();
     /// Lines the other selected items up with the reference (none: the first
     /// selected); kinds 0 same height, 1 same width, 2 same size, 3..6 left,
     /// right, top, bottom edges. The last resize's result (1 when none ran).

@@ -283,6 +283,12 @@ void CWndMenuEditor::OnProjectChange(UINT hint, int currentIndex, LPARAM paramet
     }
 }
 
+void CWndMenuEditor::OnMediaReadAgain(const CMediaReadAgain& files)
+{
+    if (CDvdMenu* shown = m_canvas.GetMenu(); shown && files.MadeFromOne(shown))
+        m_canvas.RefreshMedia();
+}
+
 void CWndMenuEditor::OnObjectGone(const CObject* object)
 {
     if (object && object != m_canvas.GetMenu())

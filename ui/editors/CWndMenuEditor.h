@@ -72,6 +72,9 @@ public:
     /// The menu shown going: its preview stops and the editor shows the
     /// project's current menu.
     void OnObjectGone(const CObject* object) override;
+    /// The menu shown, when made from a file read again, draws its pictures
+    /// and takes its sound anew; its selection and a drag stay.
+    void OnMediaReadAgain(const CMediaReadAgain& files) override;
     void OnEditorMessage(UINT message, LPARAM lParam, int index) override;
     UINT MessageToHint(UINT message) override { return KindMessageToHint(0, message); }
     LPARAM MessageToParam(UINT message, WPARAM wParam) override { return KindMessageToParam(0, message, wParam); }

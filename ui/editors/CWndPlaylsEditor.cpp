@@ -483,6 +483,20 @@ void CWndPlaylsEditor::OnProjectChange(UINT hint, int currentIndex, LPARAM)
     }
 }
 
+void CWndPlaylsEditor::OnMediaReadAgain(const CMediaReadAgain& files)
+{
+    CDvdProject* project = ProjectOf();
+    for (POSITION pos = project ? project->GetFirstTrackPosition() : nullptr; pos;) {
+        if (files.MadeFromOne(project->GetNext(CDvdProject::TYPE_TRACK, pos))) {
+            RefillTrackList();
+            RefillEntryList();
+            if (m_hWnd)
+                Invalidate(TRUE);
+            return;
+        }
+    }
+}
+
 void CWndPlaylsEditor::OnEditorMessage(UINT message, LPARAM, int index)
 {
     if (message == WM_OBJ_SELECTED || message == WM_OBJ_ADDED || message == WM_OBJ_REMOVED) {

@@ -87,6 +87,9 @@ public:
 
     // ---- Editor virtuals ------------------------------------------------------
     void OnProjectChange(UINT hint, int currentIndex, LPARAM parameter) override;
+    /// The lists show each track's length, which its video gives: they are
+    /// filled again when a track is made from a file read again.
+    void OnMediaReadAgain(const CMediaReadAgain& files) override;
     void OnEditorMessage(UINT message, LPARAM lParam, int index) override;
     UINT MessageToHint(UINT message) override { return KindMessageToHint(2, message); }
     BOOL IsOwnHint(UINT hint) override { return KindIsOwnHint(2, hint); }

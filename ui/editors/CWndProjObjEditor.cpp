@@ -193,9 +193,18 @@ LRESULT CWndProjObjEditor::NotifyChange(WPARAM wParam, LPARAM lParam, UINT messa
     return 0;
 }
 
+void CWndProjObjEditor::OnMediaReadAgain(const CMediaReadAgain&) {}
+
 void CWndProjObjEditor::OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter)
 {
-    if (sender == static_cast<CProjectListener*>(this) || !IsOwnHint(hint))
+    if (sender == static_cast<CProjectListener*>(this))
+        return;
+    if (hint == ChangeHint::MEDIA_READ_AGAIN) {
+        if (const CMediaReadAgain* files = CMediaReadAgain::FromParameter(parameter))
+            OnMediaReadAgain(*files);
+        return;
+    }
+    if (!IsOwnHint(hint))
         return;
     switch (RoleOfHint(hint)) {
     case ROLE_REFRESH:

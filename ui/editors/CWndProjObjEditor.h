@@ -18,6 +18,7 @@
 // KindMessageToParam and KindIsOwnHint, which the editors' own virtuals call.
 
 #include "core/state/CGlobalBinding.h"
+#include "core/state/ChangeHints.h"
 #include "platform/msg/CWnd.h"
 #include "ui/editors/CProjObjHeaderBar.h"
 
@@ -60,6 +61,11 @@ public:
     virtual UINT MessageToHint(UINT message) = 0;
     virtual LPARAM MessageToParam(UINT message, WPARAM wParam);
     virtual BOOL IsOwnHint(UINT hint) = 0;
+    /// Files the project is made from were read again from disk: the
+    /// editor shows anew what it draws from them, and only that, keeping
+    /// its selection (ChangeHint::MEDIA_READ_AGAIN). The base shows nothing
+    /// made from files.
+    virtual void OnMediaReadAgain(const CMediaReadAgain& files);
     /// 0 menu, 1 track, 2 play list.
     virtual int GetObjectKind() = 0;
     /// The project refused a new object (its limit).

@@ -17,9 +17,13 @@ struct RouteRange {
 };
 
 // Slot 4 the menu editor, 3 the play-list editor, 5 the track editor.
+// The menu editor's view switches (guides, outlines, highlight state, snap,
+// names, TV-safe area) come this way from the drop-down beside its eye
+// button, which the frame tracks: their states and checks are the editor's.
 constexpr RouteRange kRoutes[] = {
     {32772, 32772, 4}, {32790, 32790, 4}, {34000, 34002, 4}, {34145, 34153, 4}, {34157, 34157, 4}, {34158, 34158, 4},
     {32777, 32778, 4}, {34036, 34036, 4}, {34038, 34041, 4}, {34185, 34186, 4},
+    {34012, 34014, 4}, {34022, 34023, 4}, {34043, 34043, 4},
     {32773, 32773, 3}, {32791, 32791, 3}, {34107, 34108, 3}, {34160, 34160, 3},
     {32774, 32774, 5}, {32792, 32792, 5}, {32920, 32924, 5}, {34099, 34102, 5}, {34105, 34106, 5},
     {34159, 34159, 5},

@@ -622,6 +622,13 @@ void CWndTrackEditor::OnProjectChange(UINT hint, int index, LPARAM parameter)
         ShowTrack(TrackAt(index), hint != ChangeHint::REFRESH || TakesPropertiesOnRefresh());
 }
 
+void CWndTrackEditor::OnMediaReadAgain(const CMediaReadAgain& files)
+{
+    // The properties stay on what the user chose.
+    if (CDvdTrack* shown = m_scale.GetTrack(); shown && files.MadeFromOne(shown))
+        ShowTrack(shown, false);
+}
+
 void CWndTrackEditor::OnObjectGone(const CObject* object)
 {
     const CObject* shown = m_scale.GetTrack();

@@ -67,6 +67,9 @@ public:
     /// The track shown going: playback stops (ticks already queued find the
     /// timer gone) and the editor shows the project's current track.
     void OnObjectGone(const CObject* object) override;
+    /// The track shown, when made from a file read again, is shown anew
+    /// (its rows' pictures and lengths, the preview), as itself.
+    void OnMediaReadAgain(const CMediaReadAgain& files) override;
     using CWndProjObjEditor::OnProjectChange;
 
     void OnTimerTick();

@@ -1,5 +1,6 @@
 #include "ui/inspector/CWndProperties.h"
 
+#include "core/state/CDvdKindTag.h"
 #include "core/state/CGlobal.h"
 #include "ui/controls/CExtLayoutWnd.h"
 #include "ui/inspector/CWndInspButton.h"
@@ -124,6 +125,10 @@ void CWndProperties::OnProjectChange(CProjectListener* sender, UINT hint, LPARAM
 {
     if (sender == this)
         return;
+    if (hint == ChangeHint::MEDIA_READ_AGAIN) {
+        ShowMediaReadAgain(CMediaReadAgain::FromParameter(parameter));
+        return;
+    }
     CWndInspector* found = FindInspectorForObject(CGlobal::Instance().GetCurrentObject());
     // A pane this host did not make (or whose window is gone) is not shown.
     if (found && (found->m_hWnd == nullptr || found->GetParent() != this))
@@ -149,8 +154,11 @@ void CWndProperties::OnProjectChange(CProjectListener* sender, UINT hint, LPARAM
     } else {
         update = hint == ChangeHint::REFRESH || (hint & UINT(found->GetUpdateMask())) != 0;
     }
-    if (update)
+    if (update) {
         found->Update(hint, parameter);
+        // It shows the files as they are now.
+        m_mediaOwed = false;
+    }
     // The update may have changed the current object (next or previous
     // commands): show only what is still the shown pane.
     if (m_shown == found && found->m_hWnd)
@@ -170,4 +178,25 @@ void CWndProperties::ForwardChange(UINT hint, LPARAM parameter, BOOL alsoSelf)
     CGlobal::Instance().NotifyChange(this, hint, parameter);
     if (alsoSelf)
         OnProjectChange(nullptr, hint, parameter);
+    // The edit that held back files read again may have ended with this
+    // change (its commit).
+    if (m_mediaOwed)
+        ShowMediaReadAgain(nullptr);
+}
+
+void CWndProperties::ShowMediaReadAgain(const CMediaReadAgain* files)
+{
+    CDvdKindTag* current = CGlobal::Instance().GetCurrentObject();
+    if (!m_shown || !m_shown->m_hWnd || !current)
+        return;
+    if (!m_mediaOwed && !(files && files->MadeFromOne(current->GetOwner())))
+        return;
+    // Typing not yet committed stays in its field: a refresh would put the
+    // object's text back over it.
+    if (CGlobal::Instance().HasEditInProgress()) {
+        m_mediaOwed = true;
+        return;
+    }
+    m_mediaOwed = false;
+    m_shown->Update(ChangeHint::REFRESH, 0);
 }

@@ -9,6 +9,7 @@
 // each host makes their windows in its WM_CREATE, and they die with it.
 
 #include "core/state/CGlobalBinding.h"
+#include "core/state/ChangeHints.h"
 #include "platform/win/WinMsgMap.h"
 
 #include <vector>
@@ -25,7 +26,11 @@ public:
     BOOL Create(CWnd* parent, const RECT& rect, DWORD style);
 
     /// The listener's operation: shows the pane of the current object and
-    /// refreshes it when the hint concerns it.
+    /// refreshes it when the hint concerns it. Files read again from disk
+    /// (ChangeHint::MEDIA_READ_AGAIN) refresh the shown pane only when its
+    /// object is made from one of them, and not while typing in a field is
+    /// an edit in progress: the field keeps it, and the pane shows the files
+    /// once the edit ends (the next change the host hears or forwards).
     void OnProjectChange(CProjectListener* sender, UINT hint, LPARAM parameter) override;
     /// The current object is being destroyed: the shown pane lets go of it
     /// (CWndInspector::Unbind) at once, and the pane of the new current
@@ -49,8 +54,14 @@ protected:
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
     BOOL OnEraseBkgnd(CDC* dc);
+    /// Refreshes the shown pane for files read again (null: for those an
+    /// edit in progress held back), unless typing is still in progress.
+    void ShowMediaReadAgain(const CMediaReadAgain* files);
 
     CWndInspector* m_shown = nullptr;
+    // Files the shown pane's object is made from were read again while an
+    // edit was in progress: the pane shows them once the edit ends.
+    bool m_mediaOwed = false;
     // A refresh for a current object that went is posted and not yet handled.
     bool m_goneRefreshPosted = false;
 

@@ -3,7 +3,6 @@
 #include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
 #include "core/files/CPathString.h"
-#include "core/files/CTextFile.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
@@ -14,6 +13,7 @@
 #include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
+#include "platform/fileio/WholeFile.h"
 #include "platform/imaging/PLDIBSection.h"
 #include "platform/imaging/PLPicEncoder.h"
 #include "platform/imaging/PLTextException.h"
@@ -279,21 +279,21 @@ int ExportChapterMarks(CDvdTrack* track, CWnd* parent)
     if (dialog.DoModal() != IDOK)
         return 0;
     const CString path = dialog.GetPathName();
-    CTextFileWriter file(path, 0);
-    bool ok = file.IsOpen();
+    // The list is made whole first and replaces the file in one step: a failed write keeps
+    // the file that was there.
+    std::string text;
     const double rate = track->GetFrameRate();
-    for (POSITION pos = track->GetFirstMarkPosition(); ok && pos;) {
+    for (POSITION pos = track->GetFirstMarkPosition(); pos;) {
         const CDvdTrackMark* mark = track->GetNextMark(pos);
         int hours = 0, minutes = 0, seconds = 0, frames = 0;
         FramesToTimeCode(rate, mark->GetFrame(), hours, minutes, seconds, frames);
         const int hundredths = rate > 0.0 ? int(frames * 100 / rate + 0.5) : 0;
         CString line;
         line.Format(u"%02d:%02d:%02d.%02d\t%s", hours, minutes, seconds, hundredths, mark->GetName());
-        ok = file.WriteString(line) && file.WriteNewLine();
+        text += CStringToAnsi(line) + "\r\n";
     }
-    ok = file.Close() && ok;
-    if (!ok) {
-        ShowFileCreateErrorMsg(path);
+    if (const int error = fileio::WriteWholeFile(CStringToAnsi(path), text.data(), text.size())) {
+        ShowFileCreateErrorMsg(path, error);
         return 0;
     }
     return 1;
@@ -316,17 +316,19 @@ int ExportStillImage(CDvdTrackMark* mark, CWnd* parent)
         StillFailure(parent);
         return 0;
     }
+    std::vector<PLBYTE> bytes;
     try {
-        const std::string file = path.ToUtf8();
-        if (path.GetExtension() == CString(u"bmp")) {
-            PLBmpEncoder encoder;
-            encoder.MakeFileFromBmp(file.c_str(), &bitmap);
-        } else {
-            PLJPEGEncoder encoder;
-            encoder.MakeFileFromBmp(file.c_str(), &bitmap);
-        }
+        if (path.GetExtension() == CString(u"bmp"))
+            bytes = PLBmpEncoder().MakeMemoryFromBmp(bitmap);
+        else
+            bytes = PLJPEGEncoder().MakeMemoryFromBmp(bitmap);
     } catch (const PLTextException&) {
         StillFailure(parent);
+        return 0;
+    }
+    // The picture replaces the file in one step: a failed write keeps the file that was there.
+    if (const int error = fileio::WriteWholeFile(path.ToUtf8(), bytes.data(), bytes.size())) {
+        ShowFileCreateErrorMsg(path, error);
         return 0;
     }
     return 1;

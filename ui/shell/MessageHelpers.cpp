@@ -11,6 +11,7 @@
 #include "ui/controls/CMsgBoxHook.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -18,11 +19,13 @@ constexpr UINT kWarning = MB_OK | MB_ICONEXCLAMATION;
 
 const CString kLineBreak(u"\r\n");
 
-void ShowPathMsg(UINT textId, LPCTSTR path)
+void ShowPathMsg(UINT textId, LPCTSTR path, int osError = 0)
 {
     CString text = CResString(textId, RESSTR_COLON);
     text += kLineBreak;
     text += path ? path : u"";
+    if (osError > 0)
+        text += kLineBreak + CString::FromUtf8(std::strerror(osError)) + u".";
     AppMessageBox(text, kWarning);
 }
 
@@ -44,7 +47,7 @@ void ShowErrorCode(int code)
 }
 
 void ShowFileOpenErrorMsg(LPCTSTR path) { ShowPathMsg(431, path); }
-void ShowFileCreateErrorMsg(LPCTSTR path) { ShowPathMsg(432, path); }
+void ShowFileCreateErrorMsg(LPCTSTR path, int osError) { ShowPathMsg(432, path, osError); }
 
 void ShowMediaLoadError(int code)
 {

@@ -21,9 +21,10 @@ void ShowSideFileErrorMsg();
 
 /// Text 398, a colon and the code's symbolic name.
 void ShowErrorCode(int code);
-/// Text 431 (reading) or 432 (creating) with a colon, a line break and the path.
+/// Text 431 (reading) or 432 (creating) with a colon, a line break and the path; a
+/// creation that the system refused (`osError`, an errno value) says why on a line of its own.
 void ShowFileOpenErrorMsg(LPCTSTR path);
-void ShowFileCreateErrorMsg(LPCTSTR path);
+void ShowFileCreateErrorMsg(LPCTSTR path, int osError = 0);
 /// Why a file could not become a medium of the project.
 void ShowMediaLoadError(int code);
 /// The same naming the file; a code without a text of its own (the file

@@ -246,7 +246,7 @@ TEST_F(ConvertTest, StreamsComeOutAsTheyWentIn)
     EXPECT_EQ(FfprobeInt(Path("out.mpv"), "stream=nb_read_frames", {"-count_frames"}), 50);
 }
 
-TEST_F(ConvertTest, AudioBecomesDvdAudioAndAnInputThatNoLongerLoadsFails)
+TEST_F(ConvertTest, AudioBecomesDvdAudioAndAnInputThatNoLongerHoldsAudioIsRefused)
 {
     ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 -c:a pcm_s16le", "cd.wav"));
     RunTool(2, [&](CDlgConvert& dialog) {
@@ -260,21 +260,25 @@ TEST_F(ConvertTest, AudioBecomesDvdAudioAndAnInputThatNoLongerLoadsFails)
         page.GetCombo().SetCurSel(0);
         RunJob(dialog, page, Path("cd.mpa"));
 
-        // The file turns into something that is no audio before the job runs.
-        WriteAll(Path("gone.wav"), ReadAll(Path("cd.wav")));
-        page.ChooseInput(Text(Path("gone.wav")));
-        WriteAll(Path("gone.wav"), QByteArray("no longer a wave file"));
-        CAssetManager::Instance().Purge(false, true);
-        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
-        page.GetOutput().SetText(Text(Path("gone.mpa")));
-        Press(dialog, IDOK);
-        page.WaitUntilIdle();
-        CString caption;
-        dialog.GetProgress().GetWindowText(caption);
-        EXPECT_EQ(caption, CString(CResString(398)));
-        EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.ToUtf8(),
-                  Path("gone.wav").toStdString() + " could not be converted:\r\nThe input file no longer holds "
-                                                   "audio that can be read.");
+        // The file turns into something that is no audio before Convert: it
+        // is taken again and refused as a choice of it would be, and no job
+        // runs. Whether the program's cache still held the old file or not.
+        for (const bool purged : {false, true}) {
+            SCOPED_TRACE(purged ? "read again after the cache let it go" : "still held in the cache");
+            WriteAll(Path("gone.wav"), ReadAll(Path("cd.wav")));
+            page.ChooseInput(Text(Path("gone.wav")));
+            ASSERT_EQ(page.GetInput().GetText(), Text(Path("gone.wav")));
+            WriteAll(Path("gone.wav"), QByteArray("no longer a wave file"));
+            if (purged)
+                CAssetManager::Instance().Purge(false, true);
+            CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+            page.GetOutput().SetText(Text(Path("gone.mpa")));
+            Press(dialog, IDOK);
+            EXPECT_FALSE(page.IsRunning());
+            EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.ToUtf8(),
+                      "This file holds no MPEG audio or PCM that can be converted.");
+            EXPECT_FALSE(QFile::exists(Path("gone.mpa")));
+        }
         Press(dialog, IDCANCEL);
     });
     EXPECT_EQ(FfprobeInt(Path("cd_DVD.wav"), "stream=sample_rate"), 48000);
@@ -334,16 +338,18 @@ TEST_F(ConvertTest, SoundThePageDoesNotTakeIsNamed)
     });
 }
 
-// A job that fails says in words what could not be done, never a code's
-// name: the input, taken as stereo, has six channels by the time the job
-// runs, which the converter cannot take. And every code a job can end with
-// reads as words, with or without a text of its own.
-TEST_F(ConvertTest, AFailedConversionSaysWhyInWords)
+// An input changed after it was chosen is read again when Convert is
+// pressed, while the program still holds what it read of the old file: a
+// stereo file written over by one of six channels is refused with the page's
+// reason, no job runs, and choosing it again is refused too.
+TEST_F(ConvertTest, AnInputChangedSinceItWasChosenIsTakenAgain)
 {
     ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -ac 2 -c:a pcm_s16le",
                        "two.wav"));
     ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -ac 6 -c:a pcm_s16le",
                        "many.wav"));
+    const std::string refused = "This file holds 16-bit linear PCM of 6 channels at 48000 Hz; this page converts "
+                                "sound only of one or two channels.";
     RunTool(2, [&](CDlgConvert& dialog) {
         CConvertPageAudio& page = dialog.GetAudioPage();
         page.GetCombo().SetCurSel(0);
@@ -352,18 +358,51 @@ TEST_F(ConvertTest, AFailedConversionSaysWhyInWords)
         page.ChooseInput(Text(Path("changing.wav")));
         ASSERT_EQ(page.GetInput().GetText(), Text(Path("changing.wav")));
         WriteAll(Path("changing.wav"), ReadAll(Path("many.wav")));
-        CAssetManager::Instance().Purge(false, true);
         CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
         page.GetOutput().SetText(Text(Path("changing.mpa")));
         Press(dialog, IDOK);
+        EXPECT_FALSE(page.IsRunning());
         page.WaitUntilIdle();
-        EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.ToUtf8(),
-                  Path("changing.wav").toStdString() +
-                      " could not be converted:\r\nThis sound cannot be converted: the converter takes sound of one "
-                      "or two channels, as linear PCM of 16, 20 or 24 bits or as MPEG audio, at a known sample rate.");
+        EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.ToUtf8(), refused);
+
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+        page.ChooseInput(Text(Path("changing.wav")));
+        EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.ToUtf8(), refused);
         Press(dialog, IDCANCEL);
     });
     EXPECT_FALSE(QFile::exists(Path("changing.mpa")));
+}
+
+// A job that fails says in words what could not be done, never a code's
+// name: the input is cut short while the job reads it (the job cannot end
+// before the dialog hears its first report, which waits for this thread),
+// which leaves no output. And every code a job can end with reads as words,
+// with or without a text of its own.
+TEST_F(ConvertTest, AFailedConversionSaysWhyInWords)
+{
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -ac 2 -c:a pcm_s16le",
+                       "cut.wav"));
+    RunTool(2, [&](CDlgConvert& dialog) {
+        CConvertPageAudio& page = dialog.GetAudioPage();
+        page.GetCombo().SetCurSel(0);
+        page.ChooseInput(Text(Path("cut.wav")));
+        ASSERT_EQ(page.GetInput().GetText(), Text(Path("cut.wav")));
+        CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+        page.GetOutput().SetText(Text(Path("cut.mpa")));
+        Press(dialog, IDOK);
+        ASSERT_TRUE(page.IsRunning());
+        ASSERT_TRUE(QFile::resize(Path("cut.wav"), 1000));
+        page.WaitUntilIdle();
+        CString caption;
+        dialog.GetProgress().GetWindowText(caption);
+        EXPECT_EQ(caption, CString(CResString(398)));
+        EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text.ToUtf8(),
+                  Path("cut.wav").toStdString() +
+                      " could not be converted:\r\nThe input file was changed or replaced while it was being "
+                      "converted: convert it again.");
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_FALSE(QFile::exists(Path("cut.mpa")));
 
     for (int code = 1; code < 1000; ++code) {
         CString name;

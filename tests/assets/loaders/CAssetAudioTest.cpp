@@ -333,27 +333,48 @@ TEST_F(CAssetAudioTest, AFileWrittenOverIsReadAgainAsItIsNow)
     }
 }
 
-TEST_F(CAssetAudioTest, AChangedFileInUseOrGoneIsLeftAsItWas)
+TEST_F(CAssetAudioTest, AChangedFileInUseWaitsAndAGoneFileIsLookedForAfresh)
 {
     const std::string stereo = Riff(FmtChunk(1, 2, 48000, 16) + DataChunk(std::string(19200, '\x01')));
     const std::string mono = Riff(FmtChunk(1, 1, 48000, 16) + DataChunk(std::string(9600, '\x02')));
     WriteText(Media("pinned.wav"), stereo);
     WriteText(Media("gone.wav"), stereo);
     CAssetPinHolder pin;
+    const CAssetToken goneToken = TokenOf(Media("gone.wav"));
     CAsset* pinned = manager->GetAsset(TokenOf(Media("pinned.wav")), &pin);
-    CAsset* gone = manager->GetAsset(TokenOf(Media("gone.wav")));
+    CAsset* gone = manager->GetAsset(goneToken);
     ASSERT_NE(nullptr, pinned);
     ASSERT_NE(nullptr, gone);
     WriteText(Media("pinned.wav"), mono);
-    fs::remove(Media("gone.wav"));
-    // In use on some thread: it keeps what it read until the next look. A
-    // file that is gone is never counted: its next user meets it missing.
-    EXPECT_EQ(0, manager->ReadChangedAssets());
+    fs::rename(Media("gone.wav"), Media("away.wav"));
+    // In use on some thread: it keeps what it read until the next look. The
+    // file that is gone is let go once, as a fresh start would never have
+    // read it: its token no longer leads anywhere, and nothing read of it
+    // remains to show or build from.
+    std::vector<CAsset*> readAgain;
+    std::vector<CAsset*> goneAssets;
+    EXPECT_EQ(1, manager->ReadChangedAssets(&readAgain, &goneAssets));
+    EXPECT_TRUE(readAgain.empty());
+    EXPECT_EQ(std::vector<CAsset*>{gone}, goneAssets);
     auto* pinnedInfo = dynamic_cast<CAudioInfo*>(pinned->GetInterface(ASSET_CAP_AUDIO_INFO));
     EXPECT_EQ(2, pinnedInfo->GetChannels(0));
+    EXPECT_EQ(nullptr, manager->GetAsset(goneToken));
+    EXPECT_EQ(NO_SUCH_FILE, manager->GetLastError());
+    CString path;
+    EXPECT_EQ(NO_SUCH_FILE, manager->GetFilePath(goneToken, path, CAssetManager::PATH_FILE));
     pin.reset();
     EXPECT_EQ(1, manager->ReadChangedAssets());
     EXPECT_EQ(1, pinnedInfo->GetChannels(0));
+    EXPECT_EQ(0, manager->ReadChangedAssets());
+
+    // Back in its place, another sound: found again, the same object, read
+    // as it is now.
+    WriteText(Media("away.wav"), mono);
+    fs::rename(Media("away.wav"), Media("gone.wav"));
+    EXPECT_EQ(gone, manager->GetAsset(goneToken));
+    auto* goneInfo = dynamic_cast<CAudioInfo*>(gone->GetInterface(ASSET_CAP_AUDIO_INFO));
+    ASSERT_NE(nullptr, goneInfo);
+    EXPECT_EQ(1, goneInfo->GetChannels(0));
 }
 
 } // namespace

@@ -465,7 +465,7 @@ TEST_F(CAssetMpegTest, ZippedVideoKeepsItsSideFilesAndRetiredNamesAreSkipped)
         ASSERT_TRUE(static_cast<CAssetMpeg*>(asset)->GetIndexPaths(vnf, anf, inf));
         if (round == 0)
             firstVnf = vnf;
-        EXPECT_EQ(firstVnf, vnf) << "the copy keeps the archive's time, so its digest stays";
+        EXPECT_EQ(firstVnf, vnf) << "named by the archive, whose identity stays, not by the copy extracted again";
         EXPECT_TRUE(video->IsIndexRequested());
     }
     EXPECT_EQ(1, runner.runs);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -162,7 +163,8 @@ TEST(MD5Test, FileDigestFollowsIdentity)
 TEST(MD5Test, FileDigestTellsAFileReplacedWithinOneSecondOrByOneOfAnotherSizeAbove4GiB)
 {
     // Each case puts a second file under the first one's name with the same second of
-    // modification time; only its nanoseconds or the bits of its size above 32 differ.
+    // modification time; only its nanoseconds, the bits of its size above 32 or nothing but
+    // its change time differ (a copy that keeps the times: cp -p, touch -r, an unpacked archive).
     const struct {
         const char* name;
         std::uintmax_t size;
@@ -170,6 +172,7 @@ TEST(MD5Test, FileDigestTellsAFileReplacedWithinOneSecondOrByOneOfAnotherSizeAbo
     } cases[] = {
         {"same size, other nanoseconds", 5, 700000000},
         {"size 4 GiB more, same time", (std::uintmax_t{1} << 32) + 5, 100000000},
+        {"same size, the same time to the nanosecond", 5, 100000000},
     };
     const auto dir = TempDir();
     const auto file = dir / "clip.mpg";
@@ -187,10 +190,22 @@ TEST(MD5Test, FileDigestTellsAFileReplacedWithinOneSecondOrByOneOfAnotherSizeAbo
         CString before, after;
         ASSERT_TRUE(put(5, 100000000));
         ASSERT_TRUE(GetFileDigest(path, before, 0));
-        if (!put(c.size, c.nanoseconds))
-            continue; // no sparse files of that size here
         struct stat st {};
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        const timespec changed = st.st_ctim;
+        // The change time comes from a clock of a few milliseconds' steps: the second file is
+        // written again until it has moved on, as it has for any file replaced by hand.
+        bool written = put(c.size, c.nanoseconds);
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        for (int turn = 0; written && turn < 200 && st.st_ctim.tv_sec == changed.tv_sec &&
+                           st.st_ctim.tv_nsec == changed.tv_nsec;
+             ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            written = put(c.size, c.nanoseconds);
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        }
+        if (!written)
+            continue; // no sparse files of that size here
         if (st.st_mtim.tv_nsec != c.nanoseconds)
             continue; // a file system that keeps whole seconds only
         ASSERT_TRUE(GetFileDigest(path, after, 0));

@@ -96,6 +96,13 @@ bool BuildTest::ColumnsPicture(const std::string& path)
                   "g=255*eq(mod(X\\,3)\\,2):b=255*eq(mod(X\\,3)\\,2)' -frames:v 1 " + path);
 }
 
+void BuildTest::InstallShapePicture() const
+{
+    fs::create_directories(m_root / "program" / "shapes");
+    fs::copy_file(fs::path(TQ_TEST_SOURCE_DIR) / "resources" / "shapes" / "GenericBlack.bmp",
+                  m_root / "program" / "shapes" / "GenericBlack.bmp", fs::copy_options::overwrite_existing);
+}
+
 void BuildTest::LoadSample()
 {
     fixtures::SampleDescription sample;

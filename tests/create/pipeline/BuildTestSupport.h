@@ -109,6 +109,23 @@ std::string Capture(const std::string& command);
 /// The md5 of every file of a folder, by name.
 std::map<std::string, std::string> Digests(const fs::path& folder);
 
+/// Keeps Preferences' subtitle text style ("SubpTxtStyle") at style for the
+/// life of the object: subtitles read from files meanwhile take it.
+class SubtitleStyle {
+public:
+    explicit SubtitleStyle(const char16_t* style)
+    {
+        m_saved = CGlobal::Instance().GetSetting(CGlobal::SETTING_SUBPTXTSTYLE);
+        CGlobal::Instance().SetSetting(CGlobal::SETTING_SUBPTXTSTYLE, style);
+    }
+    ~SubtitleStyle() { CGlobal::Instance().SetSetting(CGlobal::SETTING_SUBPTXTSTYLE, m_saved); }
+    SubtitleStyle(const SubtitleStyle&) = delete;
+    SubtitleStyle& operator=(const SubtitleStyle&) = delete;
+
+private:
+    CString m_saved;
+};
+
 class BuildTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -133,6 +150,9 @@ protected:
         return said;
     }
 
+    /// Puts the program's shape picture (shapes/GenericBlack.bmp) into the
+    /// test's program folder: outline and box highlights are drawn with it.
+    void InstallShapePicture() const;
     /// Runs the ffmpeg tool with these arguments (after -y), output last.
     static bool Ffmpeg(const std::string& arguments);
     /// A 760 x 300 picture of columns black, red and white in turn (the

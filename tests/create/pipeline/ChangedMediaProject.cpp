@@ -80,6 +80,8 @@ void ChangedMediaTest::SetUp()
                                 in("movies/clip.m2v")),
         fixtures::FfmpegCommand("-f lavfi -i sine=frequency=500:sample_rate=48000:duration=2 -ac 2 -c:a pcm_s16le",
                                 in("movies/tone.wav")),
+        fixtures::FfmpegCommand("-f lavfi -i sine=frequency=900:sample_rate=48000:duration=2 -ac 2 -c:a pcm_s16le",
+                                in("spare/tone-new.wav")),
     }));
     ASSERT_TRUE(fixtures::WriteTextFile(Description(), kDescription));
     ASSERT_NO_FATAL_FAILURE(StartAfresh());
@@ -116,24 +118,28 @@ std::map<std::string, std::string> ChangedMediaTest::CleanBuild()
     return Digests(VideoTs());
 }
 
-void ChangedMediaTest::Replace(const std::string& spare, const std::string& target, bool sameSecond)
+void ChangedMediaTest::Replace(const std::string& spare, const std::string& target, Times times)
 {
     const fs::path from = m_root / "media" / "spare" / spare;
     const fs::path to = m_root / "media" / target;
     struct stat old {};
     ASSERT_EQ(::stat(to.c_str(), &old), 0) << to;
-    if (sameSecond) {
+    if (times != Times::New) {
         ASSERT_EQ(fs::file_size(from), static_cast<std::uintmax_t>(old.st_size)) << spare;
     }
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    if (!sameSecond)
+    if (times == Times::New)
         return;
-    const timespec times[2] = {old.st_atim, {old.st_mtim.tv_sec, (old.st_mtim.tv_nsec + 500000000) % 1000000000}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, to.c_str(), times, 0), 0);
+    const long nanoseconds =
+        times == Times::Restored ? old.st_mtim.tv_nsec : (old.st_mtim.tv_nsec + 500000000) % 1000000000;
+    const timespec stamps[2] = {old.st_atim, {old.st_mtim.tv_sec, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, to.c_str(), stamps, 0), 0);
     struct stat now {};
     ASSERT_EQ(::stat(to.c_str(), &now), 0);
-    if (now.st_mtim.tv_nsec == old.st_mtim.tv_nsec)
+    if (times == Times::SameSecond && now.st_mtim.tv_nsec == old.st_mtim.tv_nsec)
         GTEST_SKIP() << "this file system keeps whole seconds only";
+    ASSERT_EQ(now.st_size, old.st_size);
+    ASSERT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
 }
 
 } // namespace buildtest

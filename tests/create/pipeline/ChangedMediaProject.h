@@ -12,7 +12,8 @@
 //   track 1 "T" movies/clip.m2v (2 s) with movies/tone.wav (2 s, 48 kHz).
 // Replacements in media/spare/, each for the file of the same name without
 // its suffix: bg-new.bmp and btn-new.bmp (other colours, the same sizes,
-// byte for byte the same length), snd-long.ac3 (1.024 s).
+// byte for byte the same length), snd-long.ac3 (1.024 s), tone-new.wav
+// (another pitch, byte for byte the same length).
 
 #include "tests/create/pipeline/BuildTestSupport.h"
 
@@ -35,10 +36,15 @@ protected:
     /// A clean build of the files as they are now: StartAfresh with the cache
     /// folder deleted, then a build; its disc's digests.
     std::map<std::string, std::string> CleanBuild();
-    /// Copies media/spare/<spare> over media/<target> in place. sameSecond:
-    /// the new file's modification time keeps the old one's second with other
-    /// nanoseconds (a replacement within one second; the sizes must be equal).
-    void Replace(const std::string& spare, const std::string& target, bool sameSecond = false);
+    /// What a replacement keeps of the old file's modification time.
+    enum class Times {
+        New,        // the copy's own
+        SameSecond, // the old second with other nanoseconds (a replacement within one second)
+        Restored,   // the old time to the nanosecond (cp -p, touch -r, an unpacked archive)
+    };
+    /// Copies media/spare/<spare> over media/<target> in place; with times
+    /// other than New the sizes must be equal.
+    void Replace(const std::string& spare, const std::string& target, Times times = Times::New);
 
     fs::path VideoTs() const { return OutputFolder() / "VIDEO_TS"; }
     std::string Description() const { return Media("disc.xml"); }

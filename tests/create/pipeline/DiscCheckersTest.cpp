@@ -46,19 +46,11 @@ void DrawHighlightsInEveryColour(CDvdMenu* menu)
             }
 }
 
-// The outline and box highlights are drawn with the program's shape picture.
-void CopyShapePicture(const fs::path& root)
-{
-    fs::create_directories(root / "program" / "shapes");
-    fs::copy_file(fs::path(TQ_TEST_SOURCE_DIR) / "resources" / "shapes" / "GenericBlack.bmp",
-                  root / "program" / "shapes" / "GenericBlack.bmp");
-}
-
 } // namespace
 
 TEST_F(DiscCheckersTest, EveryKindOfLinkReadsBackThroughTheDecompilerAndTheExtractor)
 {
-    CopyShapePicture(m_root);
+    InstallShapePicture();
     LoadSample();
     CDvdTrack* t1 = m_project.GetTrackAt(0);
     CDvdTrack* t2 = m_project.GetTrackAt(1);
@@ -149,7 +141,7 @@ TEST_F(DiscCheckersTest, ExtensibleWaveFilesReachTheDisc)
 // from the video in the cache, and the disc reads back right.
 TEST_F(DiscCheckersTest, AMenuKeepsItsEncodedVideoUnlessItsPicturesChange)
 {
-    CopyShapePicture(m_root);
+    InstallShapePicture();
     LoadSample();
     ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=300:sample_rate=48000:duration=2 -c:a ac3 -b:a 192k " +
                        Media("other.ac3")));
@@ -394,7 +386,7 @@ TEST_F(DiscCheckersTest, AMenuEnteredWithoutANamedButtonKeepsTheViewersOrLightsO
 // the selected state shows, and nothing outside the buttons.
 TEST_F(DiscCheckersTest, EveryKindOfHighlightDrawsItsButtonOnEveryLayer)
 {
-    CopyShapePicture(m_root);
+    InstallShapePicture();
     for (const char* file : {"roundbox.dsh", "roundbox_icon.png", "roundbox_highlight.png", "roundbox_mask.png",
                              "roundbox_shape.png"})
         fs::copy_file(fs::path(TQ_TEST_SOURCE_DIR) / "resources" / "shapes" / file,

@@ -272,9 +272,7 @@ void EndToEndTest::BuildEndToEndDisc()
     SetColours(d.motion);
     // Outline highlights, drawn with the program's shape picture, so that each
     // button's subpicture holds pixels of its own beside the background.
-    fs::create_directories(m_root / "program" / "shapes");
-    fs::copy_file(fs::path(TQ_TEST_SOURCE_DIR) / "resources" / "shapes" / "GenericBlack.bmp",
-                  m_root / "program" / "shapes" / "GenericBlack.bmp", fs::copy_options::overwrite_existing);
+    InstallShapePicture();
     for (CDvdMenu* menu : {d.still, d.motion})
         for (int b = 0; b < menu->GetButtonCount(); ++b)
             menu->GetButtonAt(b)->SetHiliteMode(CDvdMenuButton::HILITE_OUTLINE);

@@ -190,9 +190,11 @@ TEST_F(LeftOutBuildTest, ASubtitlePastTheUsedPartOfAJoinedVideoIsNamed)
 }
 
 // Cues of spaces that are no blanks (no-break, zero-width, ideographic) draw
-// nothing, and an image-script cue whose picture file is there but is no
-// picture cannot be drawn: each is named with its line when its file is
-// taken, and none reaches the disc, where the others do at their times.
+// nothing, in a SubRip file and as an image script's text lines, nor does an
+// image-script line without a file column; an image-script cue whose picture
+// file is there but is no picture cannot be drawn: each is named with its
+// line when its file is taken, and none reaches the disc, where the others do
+// at their times.
 TEST_F(LeftOutBuildTest, CuesThatDrawNothingOrCannotBeReadAreNamedAndLeftOut)
 {
     ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=720x576:rate=25:duration=4 -c:v mpeg2video -b:v 4M -g 12 "
@@ -205,7 +207,9 @@ TEST_F(LeftOutBuildTest, CuesThatDrawNothingOrCannotBeReadAreNamedAndLeftOut)
     std::ofstream(Media("cue2.png")) << "a note, not a picture\n";
     std::ofstream(Media("cues.sst")) << "st_format 2\ntv_type PAL\nSP_NUMBER START END FILE_NAME\n"
                                         "1 00:00:00:10 00:00:01:00 cue1.png\n2 00:00:01:10 00:00:02:00 cue2.png\n"
-                                        "3 00:00:02:10 00:00:03:00 cue3.png\n";
+                                        "3 00:00:02:10 00:00:03:00 cue3.png\n4 00:00:03:02 00:00:03:08 \u00A0\n"
+                                        "5 00:00:03:10 00:00:03:14 \u200B\n6 00:00:03:16 00:00:03:20 \u3000\n"
+                                        "7 00:00:03:21 00:00:03:24\n";
     CDvdTrack* track = m_project.AddTrack(-1, nullptr);
     ASSERT_EQ(track->SetVideo(Token("film.mpg"), TRUE), 0);
     ASSERT_EQ(track->ImportSubtitles(Token("spaces.srt"), 0, nullptr), 0);
@@ -214,7 +218,9 @@ TEST_F(LeftOutBuildTest, CuesThatDrawNothingOrCannotBeReadAreNamedAndLeftOut)
               "spaces.srt: subtitles that hold no text, only markup, spaces or nothing at all, are left out (3, on "
               "lines 2, 10, 14).");
     EXPECT_EQ(SkippedSubtitlesLine(Token("cues.sst"), u"cues.sst").ToUtf8(),
-              "cues.sst: subtitles whose picture files cannot be read as pictures are left out (1, on lines 5).");
+              "cues.sst: subtitles whose picture files cannot be read as pictures are left out (1, on lines 5).\r\n"
+              "cues.sst: subtitles that hold no text, only markup, spaces or nothing at all, are left out (4, on "
+              "lines 7, 8, 9, 10).");
 
     ASSERT_EQ(BuildOneTrack(), "") << Said();
     const fs::path vob = OutputFolder() / "VIDEO_TS" / "VTS_01_1.VOB";

@@ -397,7 +397,9 @@ TEST_F(RebuildTest, AFailedMultiplexNamesItsTrack)
 TEST_F(RebuildTest, AFailedStreamNamesItsTrackOrMenuTheFileAndWhatHappened)
 {
     // Each case breaks one file after the project was made; the message
-    // reads 'Track "Film": <what became of which file> (<code>)'. A full
+    // reads 'Track "Film": <what became of which file> (<code>)'. A media
+    // file goes once the check before the build has passed it (one gone
+    // before that is the check's to name, as at a fresh start). A full
     // disk is a product's part file that leads to /dev/full; on the disc, a
     // file of the folder the disc is written into (VIDEO_TS.part, made anew
     // by each build) that leads there, put in place once that folder is
@@ -417,6 +419,14 @@ TEST_F(RebuildTest, AFailedStreamNamesItsTrackOrMenuTheFileAndWhatHappened)
             }
         };
     };
+    const auto afterTheCheck = [&](std::function<void()> change) {
+        m_owner.onMessage = [change, done = false](const Row& row) mutable {
+            if (!done && row.message == CProgressTask::WM_TASK_ENDSTEP) {
+                done = true;
+                change();
+            }
+        };
+    };
     const auto mainMenu = [&] { AddMenu(0.2)->SetName(u"Main"); };
     struct Case {
         const char* name;
@@ -428,18 +438,20 @@ TEST_F(RebuildTest, AFailedStreamNamesItsTrackOrMenuTheFileAndWhatHappened)
          "Track \"Film\": the disk is full: " + cache + "clip.mpv could not be written (WRITE_FILE_ERR)"},
         {"the audio extracted onto a full disk", [&] { full("clip.mpa"); },
          "Track \"Film\": the disk is full: " + cache + "clip.mpa could not be written (WRITE_FILE_ERR)"},
-        {"the video deleted after it was added", [&] { fs::remove(Media("clip.mpg")); },
+        {"the video deleted after it was added", [&] { afterTheCheck([&] { fs::remove(Media("clip.mpg")); }); },
          "Track \"Film\": the file " + Media("clip.mpg") + " is missing (READ_FILE_ERR)"},
         {"an elementary video deleted after it was added",
          [&] {
              m_project.GetTrackAt(0)->SetVideo(Token("a.m2v"), TRUE);
-             fs::remove(Media("a.m2v"));
+             afterTheCheck([&] { fs::remove(Media("a.m2v")); });
          },
          "Track \"Film\": the file " + Media("a.m2v") + " is missing (READ_FILE_ERR)"},
         {"the video replaced by a folder",
          [&] {
-             fs::remove(Media("clip.mpg"));
-             fs::create_directories(Media("clip.mpg"));
+             afterTheCheck([&] {
+                 fs::remove(Media("clip.mpg"));
+                 fs::create_directories(Media("clip.mpg"));
+             });
          },
          "Track \"Film\": the file " + Media("clip.mpg") + " cannot be read (READ_FILE_ERR)"},
         {"the menu's audio extracted onto a full disk",

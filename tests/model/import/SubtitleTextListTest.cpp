@@ -124,6 +124,16 @@ TEST_F(SubtitleTextListTest, SubtitlesLeftOutForTheirTimesAreNamedByTheirLines)
          "18, 23)."},
         {"frame-numbered of other spaces alone", "spaces.sub", "{1}{1}25\n{10}{20}\u3000|\u200B\n{30}{40}Words\n", 1,
          {2}, ": subtitles that hold no text, only markup, spaces or nothing at all, are left out (1, on lines 2)."},
+        // An image script's text column of such spaces alone, and an entry
+        // line with no file column at all, name nothing to show either.
+        {"image script of other spaces alone", "spaces.sst",
+         "st_format 2\ntv_type PAL\nSP_NUMBER START END FILE_NAME\n1 00:00:01:00 00:00:02:00 \u00A0\n"
+         "2 00:00:03:00 00:00:04:00 \u200B\n3 00:00:05:00 00:00:06:00 \u3000\u00A0\n"
+         "4 00:00:07:00 00:00:08:00 A\u00A0B\n5 00:00:09:00 00:00:10:00   \n6 00:00:11:00 - \uFEFF\t\n"
+         "7 00:00:13:00 00:00:14:00 Words\n",
+         2, {4, 5, 6, 8, 9},
+         ": subtitles that hold no text, only markup, spaces or nothing at all, are left out (5, on lines 4, 5, 6, "
+         "8, 9)."},
         {"SubViewer of other spaces alone", "viewerspaces.sub",
          "[INFORMATION]\n[END INFORMATION]\n00:00:01.00,00:00:02.00\n\u00A0[br]\u200B\n\n00:00:03.00,00:00:04.00\nWords\n",
          1, {3}, ": subtitles that hold no text, only markup, spaces or nothing at all, are left out (1, on lines 3)."},

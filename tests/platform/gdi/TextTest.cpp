@@ -4,6 +4,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -348,6 +350,48 @@ TEST(GdiText, OutlinedTextHasOutlinePixelsAroundFillPixels)
     EXPECT_EQ(canvas.Blended(), canvas.Count(kBlue)); // blue counts as "other" here
 }
 
+// A line of small letters recorded into a path takes the places drawing
+// gives its letters: the path is as wide as the line measures (laid out on
+// the font's design advances it came out several pixels wider), and its ink
+// rectangle holds every pixel its fill and stroke touch, at the sizes an
+// outlined subtitle is drawn at.
+TEST(GdiText, APathOfTextIsAsWideAsItsLineMeasuresAndItsInkRectHoldsIt)
+{
+    const char16_t* line = u"not after everything that happened last winter.";
+    for (const LONG height : {12, 16, 21, 37, 53}) {
+        SCOPED_TRACE("cell height " + std::to_string(height));
+        TextCanvas canvas(1200, 90, Log(u"Arial", height));
+        const int width = canvas.Width(line);
+        ASSERT_LT(width, 1100);
+        canvas.dc.BeginPath();
+        RECT rect{20, 10, 20 + width, 80};
+        canvas.dc.DrawText(line, -1, &rect, DT_LEFT | DT_NOPREFIX | DT_NOCLIP);
+        canvas.dc.EndPath();
+        CBrush fill(kRed);
+        CPen outline(PS_SOLID, 2, kBlue);
+        canvas.dc.SelectObject(&fill);
+        canvas.dc.SelectObject(&outline);
+        RECT ink{};
+        ASSERT_TRUE(canvas.dc.GetPathInkRect(&ink));
+        ASSERT_TRUE(canvas.dc.StrokeAndFillPath());
+        // Small letters may be all outline: the fill counts where it shows.
+        RECT drawn = canvas.BoxOf(kBlue);
+        ASSERT_GT(drawn.right, drawn.left);
+        if (const RECT letters = canvas.BoxOf(kRed); letters.right > letters.left)
+            drawn = RECT{std::min(drawn.left, letters.left), std::min(drawn.top, letters.top),
+                         std::max(drawn.right, letters.right), std::max(drawn.bottom, letters.bottom)};
+        // The outline reaches a pixel past the letters, which end within a
+        // pixel of the line's measure.
+        EXPECT_LE(drawn.right, 20 + width + 3);
+        EXPECT_GE(drawn.right, 20 + width - 3);
+        EXPECT_TRUE(drawn.left >= ink.left && drawn.top >= ink.top && drawn.right <= ink.right &&
+                    drawn.bottom <= ink.bottom)
+            << "drawn " << drawn.left << "," << drawn.top << "-" << drawn.right << "," << drawn.bottom << "; ink "
+            << ink.left << "," << ink.top << "-" << ink.right << "," << ink.bottom;
+        EXPECT_FALSE(canvas.dc.GetPathInkRect(&ink)); // the path is used up
+    }
+}
+
 TEST(GdiText, TwoThreadsDrawTextAtOnceWithTheSameResult)
 {
     auto render = [] {
@@ -389,6 +433,7 @@ TEST(GdiText, KeptFontsAnswerEveryFieldThatMakesTheFont)
         with([](LOGFONT& l) { l.lfUnderline = 1; }),
         with([](LOGFONT& l) { l.lfStrikeOut = 1; }),
         with([](LOGFONT& l) { l.lfQuality = NONANTIALIASED_QUALITY; }),
+        with([](LOGFONT& l) { l.lfStretch = 70; }),
         Log(u"Arial Black", 20, ANTIALIASED_QUALITY),
         Log(u"Ari", 20, ANTIALIASED_QUALITY),
         Log(u"Courier New", 20, ANTIALIASED_QUALITY),
@@ -408,6 +453,6 @@ TEST(GdiText, KeptFontsAnswerEveryFieldThatMakesTheFont)
             EXPECT_EQ(font, fresh[i]) << "font " << i << ", round " << round;
             EXPECT_EQ(font.pixelSize(), fresh[i].pixelSize()) << "font " << i;
         }
-    for (std::size_t i = 1; i < 11; ++i)
+    for (std::size_t i = 1; i < 12; ++i)
         EXPECT_NE(fresh[i], fresh[0]) << "font " << i;
 }

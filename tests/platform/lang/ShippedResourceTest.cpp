@@ -148,7 +148,7 @@ const std::map<UINT, std::string>& NamedTexts()
         // a file of a track or menu that failed: what became of it
         {729, "s"},    {732, "s"},    {734, "s"},    {735, "s"},    {736, "s"},    {737, "s"},    {738, "ss"},
         // a subtitle too detailed for a subpicture: shown more simply (how), or left out
-        {822, "sdss"}, {823, ""},     {824, ""},     {825, ""},     {826, "sds"},
+        {822, "sdss"}, {823, ""},     {824, ""},     {825, ""},     {826, "sds"},  {827, "ddd"},
         // one video system on a disc: the menu or tracks that differ, the question before the build
         {881, "ssss"}, {882, "sss"},  {883, "sss"},  {884, "s"},
         // project tree, and the Edit menu's Undo and Redo of a named step

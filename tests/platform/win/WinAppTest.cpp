@@ -8,6 +8,7 @@
 #include "platform/win/CWinApp.h"
 #include "platform/win/WinControls.h"
 #include "platform/win/WinHost.h"
+#include "tests/fixtures/FullDisk.h"
 #include "tests/platform/win/WinTestWindow.h"
 
 #include <QCoreApplication>
@@ -544,6 +545,71 @@ TEST_F(AppFixture, FileTypeLandsUnderTheDataFolder)
     QFile desktop(data + QStringLiteral("/applications/") + base + QStringLiteral(".desktop"));
     ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
     EXPECT_TRUE(desktop.readAll().contains("MimeType=application/x-tester-project;"));
+}
+
+// On a full disk every file this layer writes whole keeps the bytes it had, and the failure
+// names the file and the reason: the project saved over in a box, the file type's MIME
+// package and desktop entry (written at each start) in the program's output. A small file
+// showed it: the write was taken into a buffer and the failed flush went unreported, so the
+// file was replaced by an empty one.
+TEST_F(AppFixture, AFullDiskKeepsEveryFileAndSaysWhy)
+{
+    fixtures::FullDisk disk((dir.path() + QStringLiteral("/full")).toStdString());
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here (it needs root)";
+    const QString full = QString::fromStdString(disk.Folder());
+    struct DataHome {
+        QByteArray was = qgetenv("XDG_DATA_HOME");
+        ~DataHome() { qputenv("XDG_DATA_HOME", was); }
+    } dataHome;
+    qputenv("XDG_DATA_HOME", full.toUtf8());
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
+    const QString project = full + QStringLiteral("/kept.tqp");
+    const QString files[] = {project, full + QStringLiteral("/mime/packages/") + base + QStringLiteral(".xml"),
+                             full + QStringLiteral("/applications/") + base + QStringLiteral(".desktop")};
+    const QByteArray old = "the bytes that were there";
+    for (const QString& path : files) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    // The desktop's caches are there, so no update of them starts.
+    for (const char* cache : {"/mime/mime.cache", "/applications/mimeinfo.cache"})
+        ASSERT_TRUE(QFile(full + QLatin1String(cache)).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(disk.Fill());
+
+    Doc()->text = u"menus and tracks";
+    Doc()->SetModifiedFlag();
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    EXPECT_FALSE(Doc()->DoSave(FromQString(project)));
+    EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text,
+              FromQString(QStringLiteral("Cannot save %1.\nNo space left on device.").arg(project)));
+    EXPECT_TRUE(Doc()->GetPathName().IsEmpty());
+    EXPECT_TRUE(Doc()->IsModified());
+
+    static QStringList* said = nullptr;
+    QStringList warnings;
+    said = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        said->append(text);
+    });
+    app->RegisterShellFileTypes();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("Cannot write %1: No space left on device").arg(files[1]),
+                                     QStringLiteral("Cannot write %1: No space left on device").arg(files[2])}));
+
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), old);
+        const QFileInfo info(path);
+        EXPECT_EQ(QDir(info.path()).entryList({info.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+                  QStringList())
+            << "no new file is left behind";
+    }
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST(ShellOpenCommandTest, OnlyOneQuotedPathIsTaken)

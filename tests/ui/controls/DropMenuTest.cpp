@@ -290,7 +290,7 @@ TEST_F(DropMenuFixture, PostedHandlerCarriesTheScreenDropPoint)
     EXPECT_EQ(owner.y, screen.y);
 }
 
-TEST_F(DropMenuFixture, ClickMenuDisablesTheMainChildrenWhileShown)
+TEST_F(DropMenuFixture, ClickMenuHoldsTheMainChildrenUntilChosenByKeyOrClickOrLeft)
 {
     CWnd child;
     ASSERT_TRUE(child.CreateEx(0, nullptr, u"child", WS_CHILD | WS_VISIBLE, RECT{0, 0, 20, 20}, &frame, 4));
@@ -301,24 +301,73 @@ TEST_F(DropMenuFixture, ClickMenuDisablesTheMainChildrenWhileShown)
     EXPECT_FALSE(popup.IsDropTargetRegistered());
     popup.SetOwner(&owner);
     CMenu menu;
-    Fill(menu, {300, 301});
+    Fill(menu, {300, 301, 302});
     popup.LoadMenuItems(&menu);
+    const auto centre = [&](int i) {
+        const RECT r = popup.ItemRect(i);
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
     popup.ShowAt(TRUE, 60, 60);
     EXPECT_FALSE(child.IsWindowEnabled());
     CRect rect;
     popup.GetWindowRect(&rect);
     EXPECT_EQ(rect.left, 50);
     EXPECT_EQ(rect.top, 50);
-    const RECT first = popup.ItemRect(0);
-    popup.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(first.left + 2, first.top + 2));
+    popup.SendMessage(WM_MOUSEMOVE, 0, centre(0));
     EXPECT_EQ(popup.GetHoverIndex(), 0);
-    popup.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.left + 2, first.top + 2));
+    popup.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, centre(0));
     EXPECT_FALSE(popup.IsWindowVisible());
     EXPECT_TRUE(child.IsWindowEnabled());
     QApplication::processEvents();
     ASSERT_EQ(owner.got.count, 1);
     EXPECT_EQ(owner.got.handler, 0u);
     EXPECT_EQ(owner.got.command, 300);
+
+    struct Row {
+        const char* name;
+        std::vector<UINT> keys;
+        int command;  // 0: left without a choice
+    };
+    const Row rows[] = {
+        {"Down highlights the first entry", {VK_DOWN, VK_RETURN}, 300},
+        {"Up highlights the last entry", {VK_UP, VK_RETURN}, 302},
+        {"Down past the last comes round to the first", {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 300},
+        {"Up and Down step back and on", {VK_DOWN, VK_DOWN, VK_UP, VK_DOWN, VK_DOWN, VK_RETURN}, 302},
+        {"Escape leaves a highlighted entry unchosen", {VK_DOWN, VK_ESCAPE}, 0},
+        {"Return with nothing highlighted waits", {VK_RETURN, VK_ESCAPE}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        owner.got = {};
+        popup.ShowAt(TRUE, 60, 60);
+        ASSERT_FALSE(child.IsWindowEnabled());
+        for (UINT key : row.keys)
+            popup.SendMessage(WM_KEYDOWN, key, 1);
+        EXPECT_FALSE(popup.IsWindowVisible());
+        EXPECT_TRUE(child.IsWindowEnabled());
+        QApplication::processEvents();
+        EXPECT_EQ(owner.got.count, row.command ? 1 : 0);
+        EXPECT_EQ(owner.got.command, row.command);
+    }
+
+    // The second entry chosen by a move and a click; the next menu, loaded
+    // afresh as its owner does, gets its one move (the pointer jumped onto
+    // it) at the same place and then the click.
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        owner.got = {};
+        popup.LoadMenuItems(&menu);
+        popup.ShowAt(TRUE, 60, 60);
+        popup.SendMessage(WM_MOUSEMOVE, 0, centre(1));
+        EXPECT_EQ(popup.GetHoverIndex(), 1);
+        popup.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, centre(1));
+        QApplication::processEvents();
+        EXPECT_EQ(owner.got.command, 301);
+    }
+    // The next menu shows with nothing highlighted.
+    popup.ShowAt(TRUE, 60, 60);
+    EXPECT_EQ(popup.GetHoverIndex(), -1);
+    popup.ShowAt(FALSE, 0, 0);
 }
 
 class MenuWnd : public CWndDropWithMenu {

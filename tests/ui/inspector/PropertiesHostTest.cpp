@@ -16,6 +16,9 @@
 #include "ui/inspector/CWndInspPlayls.h"
 #include "ui/inspector/CWndInspTrack.h"
 #include "ui/inspector/CWndInspTxt.h"
+#include "platform/win/WinHost.h"
+
+#include <QTest>
 
 using namespace insptest;
 
@@ -189,6 +192,47 @@ TEST_F(PropertiesHostTest, ShowingAPaneTakesNoUndoStep)
     Pump();
     EXPECT_EQ(UndoCount(), before);
     EXPECT_EQ(document.modified, 0);
+}
+
+// Files read again from disk that made the one object given, or nothing.
+struct FilesMaking : CMediaReadAgain {
+    explicit FilesMaking(const CObject* made) : made(made) {}
+    bool MadeFromOne(const CObject* object) const override { return object && object == made; }
+    const CObject* made;
+};
+
+TEST_F(PropertiesHostTest, FilesReadAgainRefreshOnlyAPaneMadeFromThemAndNeverOverTyping)
+{
+    MakeCurrent(list->GetKindTag());
+    const int undo = UndoCount();
+    const auto readAgain = [](const CObject* made) {
+        const FilesMaking files(made);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::MEDIA_READ_AGAIN, files.AsParameter());
+    };
+    list->SetName(u"Behind");
+    readAgain(nullptr);
+    EXPECT_EQ(NameShown(listPane), CString(u"Feature")) << "nothing the pane shows was read again";
+    readAgain(list);
+    EXPECT_EQ(NameShown(listPane), CString(u"Behind"));
+    EXPECT_EQ(document.modified, 0);
+    EXPECT_EQ(UndoCount(), undo);
+
+    // Typing in the name field stays through a file read again, an edit in
+    // progress with the caret where it was.
+    QWidget* field = WinHost::FromWnd(&listPane->GetNameEdit())->Widget();
+    listPane->GetNameEdit().SetFocus();
+    listPane->GetNameEdit().SetSel(-1, -1);
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    ASSERT_TRUE(CGlobal::Instance().HasEditInProgress());
+    readAgain(list);
+    QTest::keyClicks(field, QStringLiteral("d"));
+    EXPECT_EQ(NameShown(listPane), CString(u"Behindabcd"));
+    EXPECT_TRUE(CGlobal::Instance().HasEditInProgress());
+    EXPECT_EQ(UndoCount(), undo);
+    // Enter takes it as one step.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(list->GetName(), CString(u"Behindabcd"));
+    EXPECT_EQ(UndoCount(), undo + 1);
 }
 
 }  // namespace

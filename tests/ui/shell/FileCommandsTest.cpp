@@ -3,6 +3,8 @@
 
 #include "tests/ui/shell/ShellTestSupport.h"
 
+#include "tests/fixtures/FullDisk.h"
+
 #include "ui/shell/FileCommands.h"
 
 #include "core/text/CResString.h"
@@ -14,6 +16,7 @@
 #include "model/tracks/CDvdTrackMark.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace shelltest;
@@ -216,7 +219,46 @@ TEST_F(FileCommandsTest, ExportWritesTheListBytes)
     AnswerFile(bad, 1);
     AnswerBox(IDOK);
     EXPECT_EQ(ExportChapterMarks(track, nullptr), 0);
-    EXPECT_EQ(LastBox().text, CResString(432, RESSTR_COLON) + u"\r\n" + CString::FromUtf8(bad));
+    EXPECT_EQ(LastBox().text,
+              CResString(432, RESSTR_COLON) + u"\r\n" + CString::FromUtf8(bad) + u"\r\nNo such file or directory.");
+}
+
+// On a full disk an export over a file says which file and why, and the file keeps its bytes
+// (the list was written in place and the picture's file was emptied, then removed).
+TEST_F(FileCommandsTest, AFullDiskKeepsTheExportedFileAndSaysWhy)
+{
+    fixtures::FullDisk disk(Media("full"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no small file system can be mounted here (it needs root)";
+    BoundShellProject bound;
+    CDvdTrack* track = TrackWithVideo(bound.project);
+    // A list longer than a page of the disk: emptying the old file frees less than it needs.
+    CDvdTrackMark* mark = track->AddMark(0, 50, CString(u'm', 6000));
+    ASSERT_NE(mark, nullptr);
+    struct Row {
+        const char* name;
+        std::string file;
+        DWORD filter;
+        std::function<int()> exportIt;
+    };
+    const Row rows[] = {
+        {"the chapter list", disk.Folder() + "/list.txt", 1, [&] { return ExportChapterMarks(track, nullptr); }},
+        {"a still picture", disk.Folder() + "/still.jpg", 1, [&] { return ExportStillImage(mark, nullptr); }},
+    };
+    const std::string old = "the bytes that were there";
+    for (const Row& row : rows)
+        assettest::WriteText(row.file, old);
+    ASSERT_TRUE(disk.Fill());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AnswerFile(row.file, row.filter);
+        AnswerBox(IDYES);  // replace it
+        AnswerBox(IDOK);
+        EXPECT_EQ(row.exportIt(), 0);
+        EXPECT_EQ(LastBox().text, CResString(432, RESSTR_COLON) + u"\r\n" + CString::FromUtf8(row.file)
+                                      + u"\r\nNo space left on device.");
+        EXPECT_EQ(FileBytes(row.file), old);
+    }
 }
 
 TEST_F(FileCommandsTest, StillFormatFollowsTheExactExtension)

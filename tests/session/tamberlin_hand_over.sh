@@ -1,0 +1,155 @@
+#!/bin/sh
+# Documents handed to the running tamberlin the way a second start hands
+# them over (a double-click on a menu document in the file manager while the
+# program runs):
+# 1. the other copy waits half a second before it sends and ends as soon as
+#    it is answered, while the program shows the boxes of the document's
+#    movies: the program goes on with the document and ends normally, its
+#    settings written;
+# 2. a second copy started while the Thumbnail dialog is open ends at once;
+#    the document loads when the dialog closes, and what it names but cannot
+#    be read back is said: a picture of 0 bytes and a font not installed,
+#    whose name the font box keeps.
+# Usage: tamberlin_hand_over.sh <tamberlin> <output folder>
+set -eu
+. "$(dirname "$0")/session_lib.sh"
+session_enter "$0" "$@"
+
+media=$HOME/media
+mkdir -p "$media"
+ff -f lavfi -i testsrc=size=160x120:rate=25 -frames:v 10 -c:v mpeg2video "$media/clip.mpg" ||
+  fail "ffmpeg could not make the movie"
+: >"$media/empty.png"
+
+# A menu document: $1 its file, $2 its font, then "clip frame" for items 1...
+document() {
+  file=$1
+  face=$2
+  shift 2
+  {
+    printf 'id=Tamber Lin\r\nversion=100\r\nmenucount=3\r\nthumbs=true\r\nbgcolor=808000\r\n'
+    printf 'textcolor=FFFFFF\r\ntextfont=%s\r\ntitle=%s\r\nsubtitle=\r\nfootnote=\r\n' "$face" "$(basename "$file")"
+    for k in 1 2 3 4 5 6 7 8 9; do
+      clip=
+      frame=0
+      if [ $# -ge 2 ]; then
+        clip=$1
+        frame=$2
+        shift 2
+      fi
+      printf 'menucaption%s=Item %s\r\nmenuclip%s=%s\r\nmenuframe%s=%s\r\n' "$k" "$k" "$k" "$clip" "$k" "$frame"
+    done
+  } >"$file"
+}
+document "$media/movies.tmbrn" Arial "$media/clip.mpg" 5 "$media/clip.mpg" 7
+document "$media/later.tmbrn" "No Such Face" "$media/empty.png" -1
+
+# A start with a document while the program runs, done as the second copy
+# does it, over the program's socket: the document's path ($1) is sent $2
+# seconds after the connection is made; once answered, the connection is
+# held until the file "$1.shown" exists (a minute at most).
+hand_over() {
+  python3 - "$1" "$2" <<'PY'
+import glob, os, socket, struct, sys, time
+path, delay = sys.argv[1], float(sys.argv[2])
+names = glob.glob(os.path.join(os.environ["XDG_RUNTIME_DIR"], "tamberlin-*.socket"))
+peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+peer.connect(names[0])
+time.sleep(delay)
+body = path.encode()
+peer.sendall(struct.pack(">I", len(body)) + body)
+peer.settimeout(30)
+if peer.recv(1) != b"1":
+    sys.exit(1)
+deadline = time.monotonic() + 60
+while not os.path.exists(path + ".shown") and time.monotonic() < deadline:
+    time.sleep(0.05)
+peer.close()
+PY
+}
+
+# Fails unless the program still runs (a copy that died and was not yet
+# waited for is still there as a zombie).
+alive() {
+  state=$(sed -n 's/^[0-9]* (.*) \(.\).*/\1/p' "/proc/$pid/stat" 2>/dev/null || true)
+  [ -n "$state" ] && [ "$state" != Z ] && return 0
+  code=0
+  wait "$pid" || code=$?
+  pid=
+  fail "the program ended ($code) $1"
+}
+
+# Waits (up to 30 s) for the main window titled $1 while the program runs.
+wait_title() {
+  for i in $(seq 300); do
+    alive "before \"$1\" showed"
+    [ -n "$(named "$1")" ] && return 0
+    sleep 0.1
+  done
+  fail "no window \"$1\""
+}
+
+# Waits for the program's box, reads it for each of the texts $2... and
+# closes it with Enter (what is checked: $1).
+box_says() {
+  box=$(wait_window "^Tamber Lin Solo$") || fail "$1: no box"
+  expect_box "$box" "$@"
+}
+
+step 1 "a document of movies handed over"
+"$program" >>"$TQ_WORK/program.log" 2>&1 &
+pid=$!
+main=$(wait_window "^Tamber Lin Solo 1.00$") || fail "no main window"
+focus_main
+hand_over "$media/movies.tmbrn" 0.5 &
+peer=$!
+box=$(wait_window "^Tamber Lin Solo$") || fail "the first movie: no box"
+# The other copy ends while the load shows its box.
+touch "$media/movies.tmbrn.shown"
+wait "$peer" || fail "the program did not answer the hand-over"
+expect_box "$box" "the first movie" "movieclip" "loaded"
+alive "after the first movie's box"
+box_says "the second movie" "movieclip" "loaded"
+wait_title "^Tamber Lin Solo 1.00 - movies.tmbrn$"
+sleep 1
+alive "once the boxes were closed"
+shot
+ok "movies.tmbrn loaded; the program runs on"
+
+step 2 "a second copy while the Thumbnail dialog is open"
+focus_main
+click_words "$MX" "$MY" "$MW" 80 Items
+wait_word "$MX" "$MY" 300 "$MH" Captions || fail "no Items page"
+# The caption field of item 1 below its heading; Tab goes on to its
+# thumbnail button.
+xdotool mousemove "$WX" $((WY + 24)) click 1
+sleep 0.3
+xdotool key Tab space
+dialog=$(wait_window "^Thumbnail Image 1$") || fail "no Thumbnail dialog"
+shot dialog
+code=0
+"$program" "$media/later.tmbrn" >>"$TQ_WORK/program.log" 2>&1 || code=$?
+[ "$code" = 0 ] || fail "the second copy ended with $code"
+sleep 1
+[ -n "$(named "^Tamber Lin Solo 1.00 - movies.tmbrn$")" ] ||
+  fail "the document was loaded under the open dialog"
+give_keyboard "$dialog" 20 20
+xdotool key Escape
+wait_gone "^Thumbnail Image" || fail "the Thumbnail dialog stays"
+box=$(wait_window "^Tamber Lin Solo$") ||
+  fail "the document handed over while the dialog was open was neither loaded nor said"
+expect_box "$box" "the font not installed" "nosuchface" "notinstalled"
+box_says "the picture of 0 bytes" "empty.png" "empty"
+wait_title "^Tamber Lin Solo 1.00 - later.tmbrn$"
+focus_main
+click_words "$MX" "$MY" "$MW" 80 Main
+wait_word "$MX" "$MY" 300 "$MH" Such Face || fail "the font box does not name the font"
+shot
+ok "later.tmbrn loaded once the dialog closed, its font kept by name"
+
+step 3 "the program ends"
+keys alt+f x
+program_ends 30 "File > Exit"
+[ -s "$XDG_CONFIG_HOME/wendholt.reg" ] || fail "the settings were not written"
+ok "ended with 0, settings written"
+echo "tamberlin hand-over passed"
