@@ -241,9 +241,8 @@ BOOL CConvertPage::Prepare()
     return TRUE;
 }
 
-BOOL CConvertPage::CheckInput(const CString& input)
+BOOL CConvertPage::CheckInput(const CString&)
 {
-    (void)input;
     return TRUE;
 }
 
