@@ -232,14 +232,20 @@ start "$media/map.xml"
 close_tip
 focus_main
 # The palette's Assets tab, its caption read upright in a turned copy of the
-# palette's side.
+# palette's side, looked for until the palette has painted it (a slow start).
 side_w=240
 side_h=$((MH / 2))
 side_x=$((MX + MW - side_w))
-snap
-cp "$shot" "$TQ_WORK/upright.png"
-convert "$TQ_WORK/upright.png" -crop "${side_w}x$side_h+$side_x+$MY" +repage -rotate 90 "$TQ_WORK/turned.png"
-at=$(shot="$TQ_WORK/turned.png"; word_at 0 0 "$side_h" "$side_w" Assets) || fail "no Assets tab on the palette"
+at=
+for i in $(seq 20); do
+  snap
+  cp "$shot" "$TQ_WORK/upright.png"
+  convert "$TQ_WORK/upright.png" -crop "${side_w}x$side_h+$side_x+$MY" +repage -rotate 90 "$TQ_WORK/turned.png"
+  at=$(shot="$TQ_WORK/turned.png"; word_at 0 0 "$side_h" "$side_w" Assets) && break
+  at=
+  sleep 0.5
+done
+[ -n "$at" ] || fail "no Assets tab on the palette"
 xdotool mousemove $((side_x + ${at#* })) $((MY + side_h - 1 - ${at% *})) click 1
 # The explorer starts at Home: its folder media opened from the list.
 wait_word "$side_x" "$MY" "$side_w" "$MH" media || fail "no folder media in the palette's list"
