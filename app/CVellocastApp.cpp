@@ -17,6 +17,7 @@
 #include "platform/mfc/CStringQt.h"
 #include "platform/msg/MsgCore.h"
 #include "platform/win/CDialog.h"
+#include "platform/win/WinControls.h"
 #include "platform/win/WinKeys.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/CMsgBoxHook.h"
@@ -85,6 +86,8 @@ void PrepareApplicationServices()
     CGlobal::Instance().SetThemeColors(kThemeBackground, kThemeBeside);
     CBuildTask::Instance();
     RegisterAppRoles();
+    // Typing in any field tells the windows above it, from its first key.
+    SetEditTypingHook(&CGlobal::NoteTyping);
 }
 
 BOOL CVellocastApp::InitInstance()

@@ -180,8 +180,11 @@ void CGlobal::NotifyChange(CProjectListener* sender, UINT hint, LPARAM parameter
     const bool modifies = hint != ChangeHint::REFRESH && hint != ChangeHint::MEDIA_READ_AGAIN && !selects;
     const bool snapshot = modifies && m_changeDepth == 0;
     // A recorded change is the typing taken, or follows its commit; after a
-    // refresh the fields show the project again.
-    if (snapshot || hint == ChangeHint::REFRESH)
+    // refresh the fields show the project again. A change reported while the
+    // history is held (a field that hands each key to the model as it is
+    // typed) owes its step to the edit's end, and the edit goes on.
+    const bool held = m_project && m_project->GetUndoHistory().GetSuspendCount() > 0;
+    if ((snapshot && !held) || hint == ChangeHint::REFRESH)
         m_editInProgress = false;
     if (modifies) {
         if (m_document)

@@ -25,6 +25,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -117,6 +118,19 @@ protected:
     HWND Target() const override { return m_host ? m_host->Hwnd() : nullptr; }
 };
 
+std::atomic<EditTypingHook>& TypingHook()
+{
+    static std::atomic<EditTypingHook> hook{nullptr};
+    return hook;
+}
+
+// The user changed the text of the field hwnd.
+void NoteUserTyping(HWND hwnd)
+{
+    if (const EditTypingHook hook = TypingHook().load(); hook && hwnd)
+        hook(hwnd);
+}
+
 // The clipboard message a cut, copy or paste key stands for; 0 for other keys.
 UINT ClipboardMessageOfKey(const QKeyEvent& key)
 {
@@ -202,6 +216,7 @@ public:
             m_control->setText(QString::fromUtf16(cs.lpszName));
         m_ctlColor = (style & ES_READONLY) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
         QObject::connect(m_control, &QLineEdit::textChanged, m_control, [this] { NotifyParent(EN_CHANGE); });
+        QObject::connect(m_control, &QLineEdit::textEdited, m_control, [this] { NoteUserTyping(Hwnd()); });
     }
 
 protected:
@@ -210,7 +225,10 @@ protected:
     {
         switch (message) {
         case WM_SETTEXT:
-            m_control->setText(TextOf(lParam));
+            // The text it already holds leaves the caret and the selection
+            // where they are: a field shown again mid-typing stays usable.
+            if (const QString text = TextOf(lParam); text != m_control->text())
+                m_control->setText(text);
             return false;  // the core keeps its copy too
         case WM_GETTEXT:
             *result = CopyOut(m_control->text(), wParam, lParam);
@@ -305,7 +323,13 @@ public:
         if (cs.lpszName)
             m_control->setPlainText(FromWindowText(QString::fromUtf16(cs.lpszName)));
         m_ctlColor = (style & ES_READONLY) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
-        QObject::connect(m_control, &QPlainTextEdit::textChanged, m_control, [this] { NotifyParent(EN_CHANGE); });
+        QObject::connect(m_control, &QPlainTextEdit::textChanged, m_control, [this] {
+            NotifyParent(EN_CHANGE);
+            // Only the program sets the text through WM_SETTEXT; every other
+            // change is the user's.
+            if (!m_settingText)
+                NoteUserTyping(Hwnd());
+        });
     }
 
 protected:
@@ -331,7 +355,12 @@ protected:
     {
         switch (message) {
         case WM_SETTEXT:
-            m_control->setPlainText(FromWindowText(TextOf(lParam)));
+            // As the single-line edit: the same text keeps the caret.
+            if (const QString text = FromWindowText(TextOf(lParam)); text != m_control->toPlainText()) {
+                m_settingText = true;
+                m_control->setPlainText(text);
+                m_settingText = false;
+            }
             return false;
         case WM_GETTEXT:
             *result = CopyOut(WindowText(), wParam, lParam);
@@ -409,6 +438,9 @@ protected:
             return false;
         }
     }
+
+private:
+    bool m_settingText = false;  // inside WM_SETTEXT: the change is the program's
 };
 
 class StaticHost : public ControlHost<QLabel> {
@@ -548,8 +580,10 @@ public:
             NotifyParent(CBN_SELENDOK);
         });
         if (m_control->isEditable()) {
-            QObject::connect(m_control->lineEdit(), &QLineEdit::textEdited, m_control,
-                             [this] { NotifyParent(CBN_EDITCHANGE); });
+            QObject::connect(m_control->lineEdit(), &QLineEdit::textEdited, m_control, [this] {
+                NotifyParent(CBN_EDITCHANGE);
+                NoteUserTyping(Hwnd());
+            });
         }
         // A drop-down combo is one line high; the height it was made with is
         // how far its list drops. The window is not yet its host's here, so
@@ -745,8 +779,8 @@ protected:
             *result = TRUE;
             return true;
         case WM_SETTEXT:
-            if (m_control->isEditable())
-                m_control->setEditText(TextOf(lParam));
+            if (const QString text = TextOf(lParam); m_control->isEditable() && text != m_control->currentText())
+                m_control->setEditText(text);
             return false;
         case WM_GETTEXT:
             *result = CopyOut(m_control->currentText(), wParam, lParam);
@@ -818,6 +852,11 @@ void RegisterControl(LPCTSTR name, WinHostMaker maker, LPCTSTR cursor)
 }
 
 }  // namespace
+
+void SetEditTypingHook(EditTypingHook hook)
+{
+    TypingHook().store(hook);
+}
 
 void RegisterStandardControls()
 {

@@ -88,6 +88,13 @@ constexpr int CB_ERR = -1;
 /// Registers "Edit", "Static", "Button" and "ComboBox"; idempotent.
 void RegisterStandardControls();
 
+/// Called with the field's window each time the user changes the text of an
+/// edit or of a combo box's field (a key, a paste, a cut, an undo), never
+/// when the program sets it: the window the field belongs to learns that it
+/// holds typing not yet taken. One hook for the program; null removes it.
+using EditTypingHook = void (*)(HWND field);
+void SetEditTypingHook(EditTypingHook hook);
+
 class CEdit : public CWnd {
 public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);

@@ -2,6 +2,7 @@
 // the session scripts check, one fact a line:
 //   track <index> name <name> end <end target's name, - for none>
 //   track <index> still <seconds> marks <frame>/<still> ...
+//   mark <track index> <index> name <name, when the mark has one>
 //   subtitle <track index> <stream> <index> <start frame> <length> text <text>
 //   menu <index> name <name> contrast <group 0 states 0..2 of entry 3> scale <background scale>
 //   menu <index> duration <seconds> still <seconds> guides <x ...> | <y ...>
@@ -76,6 +77,12 @@ void PrintTrack(int index, CDvdTrack* track)
         std::printf(" %d/%ld", mark->GetFrame(), long(mark->GetStillTime()));
     }
     std::printf("\n");
+    int markIndex = 0;
+    for (POSITION pos = track->GetFirstMarkPosition(); pos; ++markIndex) {
+        const CDvdTrackMark* mark = track->GetNextMark(pos);
+        if (*mark->GetName())
+            std::printf("mark %d %d name %s\n", index, markIndex, qPrintable(Utf8(mark->GetName())));
+    }
     for (int stream = 0; stream < CDvdTrack::kSubpicStreams; ++stream) {
         int at = 0;
         for (POSITION pos = track->GetSubpicList(stream)->GetHeadPosition(); pos; ++at) {

@@ -1,41 +1,99 @@
 #!/bin/sh
 # A file of the project written again by another program while the user
-# types, in the real program: the menu's background picture is copied over
-# every 0.3 s while a name is typed into the properties pane's Name field,
-# the pointer moving between the letters. Every letter stays in the field
-# (the idle look for changed files showed the project's name there again),
-# Enter takes the name, the saved project holds it, and the menu editor
-# shows the picture written last.
-# Usage: typing_kept.sh <thornquaile> <output folder>
+# types, in the real program: one letter every 0.4 s, the pointer moving
+# between the letters (the program looks for changed files in a pause after
+# input, at most once a second), each part into one field while a file the
+# object is made from is copied over every 0.15 s:
+#   name      a menu's Name field, the menu's background picture written
+#             again (every 0.3 s); the menu editor then shows the picture
+#             written last;
+#   subtitle  a subtitle's text in the properties' text editor, the track's
+#             WAV written again;
+#   caption   a button's caption on its Text tab, the button's picture
+#             written again;
+#   mark      a chapter mark's Name box, the track's WAV written again;
+#   time      the track editor's time display, the track's WAV written again.
+# Every letter stays in the field in the order typed (read back through the
+# clipboard, or off the screen for the mark's name and the time display), the edit is taken, and
+# the saved project holds it; the time display keeps the typed time, and the
+# cursor stays there through later reads.
+# Usage: typing_kept.sh <thornquaile> <output folder> <part>
 # The model-only reader comes from the environment: TQ_FACTS_READER.
 set -eu
 . "$(dirname "$0")/session_lib.sh"
 session_enter "$0" "$@"
+part=$3
 
 media=$HOME/media
 mkdir -p "$media"
-make_pal_video "$media/one.mpg" 2 || fail "ffmpeg could not make the media"
+make_pal_video "$media/one.mpg" 3 || fail "ffmpeg could not make the media"
 convert -size 720x576 xc:'#c03020' "$media/red.png"
 convert -size 720x576 xc:'#2040c0' "$media/blue.png"
 cp "$media/red.png" "$media/bgs.png"
+for tone in 440 660; do
+  ff -f lavfi -i "sine=frequency=$tone:sample_rate=48000:duration=3" -ac 2 -c:a pcm_s16le "$media/tone$tone.wav" ||
+    fail "ffmpeg could not make the sound"
+done
+cp "$media/tone440.wav" "$media/ta.wav"
+convert -size 160x90 xc:orange "$media/thumb-a.png"
+convert -size 160x90 xc:'#30a040' "$media/thumb-b.png"
+cp "$media/thumb-a.png" "$media/thumb.png"
+printf '1\r\n00:00:00,000 --> 00:00:02,000\r\nFirst cue\r\n\r\n' >"$media/cue.srt"
 cat >"$media/disc.xml" <<'XML'
 <?xml version="1.0" encoding="ISO-8859-1"?>
 <dvd type="pal" wide="false">
   <menus><menu><name>Main</name><bkgnd size="720,576">bgs.png</bkgnd><buttons>
-    <button><name>Play</name><pos>80,80,240,170</pos><target type="3" index0="0"/></button>
+    <button><name>Play</name><pos>80,80,240,170</pos><visual>thumb.png</visual><target type="3" index0="0"/></button>
   </buttons></menu></menus>
-  <tracks><track><name>One</name><video>one.mpg</video><audio>one.mpg</audio><end type="1" index0="0"/></track></tracks>
+  <tracks><track><name>One</name><video>one.mpg</video><audio>ta.wav</audio><subpic>cue.srt</subpic><end type="1" index0="0"/></track></tracks>
   <first type="1" index0="0"/>
 </dvd>
 XML
 project=$HOME/typing.tqp
-typed=Kestrelwing
 
-# The mean red and blue (0-255) of the menu canvas's middle, into R and B.
-canvas_colour() {
-  snap
-  eval "$(convert "$shot" -crop "200x160+$((MX + 300))+$((MY + 220))" +repage -scale 1x1\! \
-    -format 'R=%[fx:round(255*r)] B=%[fx:round(255*b)]' info:)"
+# Copies $2 and $3 over the file $1 in turn, every 0.15 s ($4 seconds, when
+# given, between them), until stop_writing; the writer's process is writer.
+keep_writing() {
+  rm -f "$TQ_WORK/stop-writing"
+  (
+    while [ ! -e "$TQ_WORK/stop-writing" ] && kill -0 "$pid" 2>/dev/null; do
+      cp "$2" "$1" 2>/dev/null || true
+      sleep "${4:-0.15}"
+      cp "$3" "$1" 2>/dev/null || true
+      sleep "${4:-0.15}"
+    done
+  ) &
+  writer=$!
+}
+stop_writing() {
+  touch "$TQ_WORK/stop-writing"
+  wait "$writer"
+}
+
+# Types $1 one letter at a time, the pointer moved between them, then lets
+# two more looks for changed files pass with the typing in the field.
+type_slowly() {
+  for letter in $(echo "$1" | sed 's/./& /g'); do
+    xdotool type "$letter"
+    xdotool mousemove_relative 1 0
+    sleep 0.4
+  done
+  sleep 2.5
+}
+
+# The whole text of the field with the keyboard focus, chosen from its end
+# to its start and copied.
+field_text() {
+  xdotool key ctrl+End ctrl+shift+Home ctrl+c
+  sleep 0.5
+  xclip -o -selection clipboard 2>/dev/null || true
+}
+
+# Fails unless the field with the focus holds $1 (what was typed, $2).
+expect_field() {
+  got=$(field_text)
+  [ "$got" = "$1" ] || fail "the field shows \"$got\" after \"$2\" was typed: it should show \"$1\""
+  ok "the field shows \"$got\""
 }
 
 start "$media/disc.xml"
@@ -43,55 +101,196 @@ close_tip
 menu File Down Down Down Down Return
 file_dialog "^Save" "$project"
 wait_window "^typing.tqp - Thornquaile$" >/dev/null || fail "not saved as typing.tqp"
+pane_areas
 
-step 1 "typed while the background is written again"
-# At start the properties show the menu the menu editor shows.
-# shellcheck disable=SC2046
-wait_word $MX $((MY + 60)) 230 $((MH - 60)) Name: || fail "no name field"
-xdotool mousemove $((WX + 50)) "$WY" click 1
-sleep 0.3
-xdotool key End
-(
-  while [ ! -e "$TQ_WORK/stop-writing" ]; do
-    cp "$media/blue.png" "$media/bgs.png"
-    sleep 0.15
-    cp "$media/red.png" "$media/bgs.png"
-    sleep 0.15
-  done
-  cp "$media/blue.png" "$media/bgs.png"
-) &
-writer=$!
-# One letter at a time, the pointer moved between them: the program pauses
-# after each, and looks for changed files at least once a second.
-for letter in $(echo "$typed" | sed 's/./& /g'); do
-  xdotool type "$letter"
-  xdotool mousemove_relative 1 0
-  sleep 0.4
-done
-# Two more looks with the typing still in the field.
-sleep 2.5
-shot typed
-touch "$TQ_WORK/stop-writing"
-wait "$writer"
+# The track editor shown, its rows found: subtitles the subtitle row's
+# middle, left where the bars begin.
+show_track_editor() {
+  click_words $middle Track editor
+  track_rows
+  subtitles=$(echo "$rows" | sed -n 3p)
+  [ -n "$subtitles" ] || fail "the track editor shows fewer than three rows: $(echo $rows)"
+  left=$(heads_end "$TX" "$subtitles")
+  [ -n "$left" ] || fail "no end of the rows' heads at y $subtitles"
+}
 
-step 2 "the typing taken and the picture shown"
-xdotool key Return
-sleep 0.5
-save_with_keys "$project"
-got=$(project_facts | sed -n 's/^menu 0 name \([^ ]*\) .*/\1/p')
-[ "$got" = "Main$typed" ] || fail "the saved menu is named \"$got\", typed \"Main$typed\""
-ok "every letter typed was kept ($got)"
-# The pointer moves meanwhile: the program looks for changed files in a
-# pause after input.
-for try in $(seq 30); do
-  canvas_colour
-  [ "$B" -gt 150 ] && [ "$R" -lt 100 ] && break
-  xdotool mousemove_relative -- $((try % 2 * 2 - 1)) 0
+name_part() {
+  typed=Kestrelwing
+  # The mean red and blue (0-255) of the menu canvas below the button, into
+  # R and B.
+  canvas_colour() {
+    snap
+    eval "$(convert "$shot" -crop "200x160+$((MX + 300))+$((MY + 420))" +repage -scale 1x1\! \
+      -format 'R=%[fx:round(255*r)] B=%[fx:round(255*b)]' info:)"
+  }
+
+  step 1 "typed while the background is written again"
+  # At start the properties show the menu the menu editor shows.
+  # shellcheck disable=SC2046
+  wait_word $MX $((MY + 60)) 230 $((MH - 60)) Name: || fail "no name field"
+  xdotool mousemove $((WX + 50)) "$WY" click 1
   sleep 0.3
-done
-shot canvas
-[ "$B" -gt 150 ] && [ "$R" -lt 100 ] || fail "the menu editor does not show the picture written last (red $R, blue $B)"
-ok "the menu editor shows the picture written last (red $R, blue $B)"
+  xdotool key End
+  keep_writing "$media/bgs.png" "$media/blue.png" "$media/red.png" 0.3
+  type_slowly "$typed"
+  shot typed
+  stop_writing
+  cp "$media/blue.png" "$media/bgs.png"
+
+  step 2 "the typing taken and the picture shown"
+  xdotool key Return
+  sleep 0.5
+  save_with_keys "$project"
+  got=$(project_facts | sed -n 's/^menu 0 name \([^ ]*\) .*/\1/p')
+  [ "$got" = "Main$typed" ] || fail "the saved menu is named \"$got\", typed \"Main$typed\""
+  ok "every letter typed was kept ($got)"
+  # The pointer moves meanwhile: the program looks for changed files in a
+  # pause after input.
+  for try in $(seq 30); do
+    canvas_colour
+    [ "$B" -gt 150 ] && [ "$R" -lt 100 ] && break
+    xdotool mousemove_relative -- $((try % 2 * 2 - 1)) 0
+    sleep 0.3
+  done
+  shot canvas
+  [ "$B" -gt 150 ] && [ "$R" -lt 100 ] || fail "the menu editor does not show the picture written last (red $R, blue $B)"
+  ok "the menu editor shows the picture written last (red $R, blue $B)"
+}
+
+subtitle_part() {
+  typed=abcdefghijklm
+  step 1 "the subtitle's text typed while the track's sound is written again"
+  show_track_editor
+  # The subtitle: the first run of another colour than the row's grey right
+  # of the heads.
+  first=$(convert "$shot" -crop "$((MX + MW - left))x1+$left+$subtitles" +repage txt:- | awk -v x0="$left" '
+    NR > 1 { split($1, at, "[,:]"); c = substr($3, 1, 7) }
+    NR > 1 && at[1] > 2 && c != "#AAAAAA" && c != "#000000" { print x0 + at[1] + 20; exit }')
+  [ -n "$first" ] || fail "no subtitle on the row at y $subtitles"
+  xdotool mousemove "$first" "$subtitles" click 1
+  wait_word $props First cue || fail "the subtitle's text does not show"
+  xdotool mousemove "$WX" "$WY" click 1
+  sleep 0.3
+  xdotool key ctrl+End
+  keep_writing "$media/ta.wav" "$media/tone660.wav" "$media/tone440.wav"
+  type_slowly "$typed"
+  shot typed
+  expect_field "First cue$typed" "$typed"
+  stop_writing
+
+  step 2 "saved"
+  save_with_keys "$project"
+  project_facts | grep -qx "subtitle 0 0 0 [0-9]* [0-9]* text First cue$typed" ||
+    fail "the saved subtitle is not \"First cue$typed\": $(project_facts | grep '^subtitle')"
+  ok "the saved subtitle holds every letter typed"
+}
+
+caption_part() {
+  typed=Caption
+  step 1 "the button's caption typed while its picture is written again"
+  # The button: its orange picture on the menu.
+  click_orange "$middle"
+  sleep 1
+  click_words $props Text
+  # The text field lies above the Placement row.
+  wait_word $props Placement || fail "no Placement on the button's Text page"
+  xdotool mousemove $((MX + 100)) $((WY - 50)) click 1
+  sleep 0.3
+  keep_writing "$media/thumb.png" "$media/thumb-b.png" "$media/thumb-a.png"
+  type_slowly "$typed"
+  shot typed
+  expect_field "$typed" "$typed"
+  stop_writing
+
+  step 2 "saved"
+  save_with_keys "$project"
+  project_facts | grep -qx "caption 0 0 $typed" ||
+    fail "the saved caption is not \"$typed\": $(project_facts | grep '^caption' || echo none)"
+  ok "the saved caption holds every letter typed"
+}
+
+mark_part() {
+  typed=Kestrel
+  step 1 "a chapter mark's name typed while the track's sound is written again"
+  show_track_editor
+  upper=$(timeline_scale $((TX + 4)) "$top" $((MY + MH - 20))) || fail "the track editor shows no scale"
+  # The track's first mark, chosen by its flag at the start of the scale.
+  flag=$(mark_flag "$left" "$upper" 60)
+  [ -n "$flag" ] || fail "no flag of the first chapter mark"
+  xdotool mousemove "$flag" "$upper" click 1
+  expect_words "$props" "the chapter's pane" Chapter
+  # The Name box right of its label.
+  wait_word $props Name: || fail "no Name box in the chapter's pane"
+  xdotool mousemove $((WX + 50)) "$WY" click 1
+  sleep 0.3
+  # What the box shows is chosen: the first letter typed replaces it.
+  xdotool key End shift+Home
+  keep_writing "$media/ta.wav" "$media/tone660.wav" "$media/tone440.wav"
+  type_slowly "$typed"
+  shot typed
+  # The box read off the screen right of its label (its text is not copied
+  # to the clipboard); the caret after the last letter may read as a bar.
+  got=$(screen_words $((WX + 25)) $((WY - 11)) 130 22 |
+    awk '{ t = $6; sub(/[^A-Za-z0-9]+$/, "", t); if (t != "") { print t; exit } }')
+  [ "$got" = "$typed" ] || fail "the name box shows \"$got\" after \"$typed\" was typed"
+  ok "the name box shows \"$got\""
+  stop_writing
+
+  step 2 "taken and saved"
+  xdotool key Return
+  sleep 0.5
+  save_with_keys "$project"
+  project_facts | grep -qx "mark 0 0 name $typed" ||
+    fail "the first mark is not named \"$typed\" in the saved project: $(project_facts | grep '^mark' || echo none)"
+  ok "the saved mark is named \"$typed\""
+}
+
+# The time display's reading (over the display's area, the letter O taken
+# for a nought) into shown.
+time_shown() {
+  snap
+  # The caret beside the last digit may read as a bar.
+  shown=$(screen_words $((TX - 20)) $((TY - 4)) $((TW + 40)) $((TH + 8)) | awk '
+    { t = $6; gsub(/[oO]/, "0", t); gsub(/[^0-9:]/, "", t) }
+    t ~ /^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/ { print substr(t, 1, 11); exit }')
+}
+
+time_part() {
+  typed=00001200
+  step 1 "a time typed into the display while the track's sound is written again"
+  show_track_editor
+  wait_time_display 30
+  # shellcheck disable=SC2086
+  set -- $at
+  TX=$1 TY=$2 TW=$3 TH=$4
+  xdotool mousemove $((TX + TW / 2)) $((TY + TH / 2)) click 1
+  sleep 0.3
+  xdotool key Home
+  keep_writing "$media/ta.wav" "$media/tone660.wav" "$media/tone440.wav"
+  type_slowly "$typed"
+  shot typed
+  time_shown
+  [ "$shown" = 00:00:12:00 ] || fail "the time display shows \"$shown\" after $typed was typed"
+  ok "the display shows the typed time $shown"
+
+  step 2 "taken, and kept through more reads"
+  xdotool key Return
+  sleep 3
+  shot taken
+  time_shown
+  stop_writing
+  [ "$shown" = 00:00:12:00 ] || fail "the time display shows \"$shown\" after the typed time was taken and the sound read again"
+  ok "the cursor stays at the typed time $shown"
+}
+
+case $part in
+  name) name_part ;;
+  subtitle) subtitle_part ;;
+  caption) caption_part ;;
+  mark) mark_part ;;
+  time) time_part ;;
+  *) fail "no part $part" ;;
+esac
 quit
 expect_no_crash_report
-echo "typing kept passed"
+echo "typing kept $part passed"

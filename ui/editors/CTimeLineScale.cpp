@@ -375,6 +375,27 @@ void CTimeLineScale::SetTrack(CDvdTrack* track)
     SetCursorTimecodeAndNotify(h, m, s, f);
 }
 
+bool CTimeLineScale::ReloadTrack()
+{
+    if (!m_pTrack)
+        return false;
+    // A refit resets the time display; a length that stayed needs none.
+    const double duration = m_pTrack->GetDuration();
+    const bool refit = duration != m_duration;
+    if (refit) {
+        m_duration = duration;
+        Fit();
+    }
+    RebuildMarkers();
+    if (m_cursor.GetFrame() > m_totalFrames) {
+        m_cursor.SetFrame(m_totalFrames, FALSE);
+        if (CWnd* owner = GetOwner())
+            owner->PostMessage(m_cursorMoved, reinterpret_cast<WPARAM>(&m_cursor), 0);
+    }
+    Repaint();
+    return refit;
+}
+
 void CTimeLineScale::SetFramesPerTick(int framesPerTick)
 {
     m_framesPerTick = std::max(framesPerTick, 1);

@@ -115,6 +115,11 @@ public:
     int GetVideoEndPixel() const;
     void GetTimecode(int frame, int& hours, int& minutes, int& seconds, int& frames) const;
     void SetTrack(CDvdTrack* track);
+    /// The shown track's files were read again: its length and marks as they
+    /// are now, the cursor left where it stands (moved, and announced, only
+    /// when the shorter content ends before it). True when the content was
+    /// refitted (its refit message posted).
+    bool ReloadTrack();
     CDvdTrack* GetTrack() const { return m_pTrack; }
     void SetFramesPerTick(int framesPerTick);
     int GetFramesPerTick() const { return m_framesPerTick; }

@@ -20,6 +20,12 @@ const UINT& EditEnter()
     return message;
 }
 
+const UINT& EditTyped()
+{
+    static const UINT message = CGlobal::WM_EDIT_TYPED();
+    return message;
+}
+
 // The control-colour kinds of the edit's messages.
 constexpr UINT kColorMessageBox = 0;
 constexpr UINT kColorEdit = 1;
@@ -33,6 +39,7 @@ BEGIN_MESSAGE_MAP(CTimeLineTime, CWnd)
     ON_WM_PAINT()
     ON_WM_CTLCOLOR()
     ON_REGISTERED_MESSAGE(EditEnter(), OnEditEnter)
+    ON_REGISTERED_MESSAGE(EditTyped(), OnEditTyped)
     ON_NOTIFY(TCN_SELCHANGING, CTimeLineTime::kTabsId, OnTabChanging)
 END_MESSAGE_MAP()
 
@@ -123,18 +130,28 @@ HBRUSH CTimeLineTime::OnCtlColor(CDC* dc, CWnd*, UINT type)
 
 void CTimeLineTime::SetTime(int hours, int minutes, int seconds, int frames)
 {
-    m_edit.SetTime(hours, minutes, seconds, frames);
+    if (!m_typing)
+        m_edit.SetTime(hours, minutes, seconds, frames);
 }
 
 void CTimeLineTime::ResetRate()
 {
     const double rate = m_scale ? m_scale->GetFrameRate() : 25.0;
     m_edit.SetFrameRate(int(rate + 0.5));
-    m_edit.SetTime(0, 0, 0, 0);
+    SetTime(0, 0, 0, 0);
+}
+
+LRESULT CTimeLineTime::OnEditTyped(WPARAM, LPARAM)
+{
+    m_typing = true;
+    return 1;
 }
 
 LRESULT CTimeLineTime::OnEditEnter(WPARAM, LPARAM)
 {
+    // Enter or a focus loss takes the typed time; what the edit shows from
+    // here on is the cursor's.
+    m_typing = false;
     if (!m_scale)
         return 0;
     int h = m_edit.GetHour();

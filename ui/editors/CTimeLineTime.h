@@ -27,11 +27,17 @@ public:
     ~CTimeLineTime() override;
 
     BOOL Create(CTimeLineScale* scale, DWORD style, const RECT& rect, CWnd* parent, UINT message, UINT id);
+    /// Shows the time, unless the edit holds typing not yet taken: the
+    /// typed time stays until Enter or a focus loss takes it.
     void SetTime(int hours, int minutes, int seconds, int frames);
+    /// The edit holds what the user typed (CGlobal::WM_EDIT_TYPED from it),
+    /// not yet taken.
+    bool HoldsTyping() const { return m_typing; }
     /// Asks the owner first; the tab changes only when it allows.
     void SelectTab(int index);
     int GetTab() const { return m_tab; }
-    /// The edit counts frames at the scale's rate (rounded) and shows 00:00:00:00.
+    /// The edit counts frames at the scale's rate (rounded) and shows
+    /// 00:00:00:00 (as SetTime, never over typing).
     void ResetRate();
     CCtrlEditTime& GetEdit() { return m_edit; }
     CExtTabWnd& GetTabs() { return m_tabs; }
@@ -49,6 +55,7 @@ protected:
     void OnPaint();
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT type);
     LRESULT OnEditEnter(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEditTyped(WPARAM wParam, LPARAM lParam);
     void OnTabChanging(NMHDR* header, LRESULT* result);
     BOOL AskOwner(int to);
 
@@ -57,6 +64,7 @@ protected:
     CCtrlEditTime m_edit;
     CTabs m_tabs;
     int m_tab = 0;
+    bool m_typing = false;  // typed since the edit's time was last taken or shown
 
     DECLARE_MESSAGE_MAP()
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CWndTrackEditor, CWndProjObjEditor)
 
@@ -365,6 +366,11 @@ LRESULT CWndTrackEditor::OnRefit(WPARAM wParam, LPARAM)
     info.nPos = std::max(0, std::min(int(wParam), content - width));
     m_hscroll.SetScrollInfo(&info, TRUE);
     m_time.ResetRate();
+    if (std::exchange(m_refitKeepsTime, false)) {
+        int h = 0, m = 0, s = 0, f = 0;
+        m_scale.GetTimecode(m_scale.GetCursor()->GetFrame(), h, m, s, f);
+        m_time.SetTime(h, m, s, f);
+    }
     OnHScroll(SB_THUMBPOSITION, UINT(info.nPos), &m_hscroll);
     return 0;
 }
@@ -624,9 +630,17 @@ void CWndTrackEditor::OnProjectChange(UINT hint, int index, LPARAM parameter)
 
 void CWndTrackEditor::OnMediaReadAgain(const CMediaReadAgain& files)
 {
-    // The properties stay on what the user chose.
-    if (CDvdTrack* shown = m_scale.GetTrack(); shown && files.MadeFromOne(shown))
-        ShowTrack(shown, false);
+    CDvdTrack* shown = m_scale.GetTrack();
+    if (!shown || !files.MadeFromOne(shown))
+        return;
+    // The same track from its files as they are now. What the user chose
+    // stays: the properties, the cursor (within the new length), the time
+    // display, the chosen row.
+    ShowInPreview(shown);
+    m_refitKeepsTime = m_scale.ReloadTrack();
+    for (CTimeLineBars* rows : {&m_videoRows, &m_audioRows, &m_subpicRows})
+        rows->SetTrack(shown, nullptr, FALSE);
+    UpdateTime(m_scale.GetCursor()->GetFrame(), FALSE, TRUE);
 }
 
 void CWndTrackEditor::OnObjectGone(const CObject* object)

@@ -68,7 +68,8 @@ public:
     /// timer gone) and the editor shows the project's current track.
     void OnObjectGone(const CObject* object) override;
     /// The track shown, when made from a file read again, is shown anew
-    /// (its rows' pictures and lengths, the preview), as itself.
+    /// (its rows' pictures and lengths, the preview), as itself: the cursor,
+    /// the time display (and typing in it) and the chosen row stay.
     void OnMediaReadAgain(const CMediaReadAgain& files) override;
     using CWndProjObjEditor::OnProjectChange;
 
@@ -146,6 +147,9 @@ protected:
     int m_expanded = 0;
     HWND m_dragging = nullptr;
     BOOL m_tracking = FALSE;
+    // Files read again refitted the scale: the refit shows the cursor's
+    // time, not 00:00:00:00, since the cursor stayed.
+    bool m_refitKeepsTime = false;
     std::map<UINT, int> m_sizes;
     UINT m_resolution = 0;
     UINT m_timerId = 0;

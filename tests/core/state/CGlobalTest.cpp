@@ -235,14 +235,17 @@ TEST_F(CGlobalTest, CommittingAnEditInProgressAsksTheFocusChainAndTakesTheOwedSt
     EXPECT_TRUE(document.modified);
 
     // Typing reported while it goes on (history suspended) owes its step,
-    // which the commit takes once.
+    // which the commit takes once; the edit stays in progress until then.
     pane.commit = nullptr;
+    global.NoteEditInProgress();
     project.history.Suspend();
     project.values.push_back(6);
     global.NotifyChange(nullptr, ChangeHint::TRACK_REMOVED, 0);
     project.history.Resume();
     EXPECT_EQ(project.history.GetUndoCount(), 2);
+    EXPECT_TRUE(global.HasEditInProgress());
     global.CommitPendingEdit();
+    EXPECT_FALSE(global.HasEditInProgress());
     EXPECT_EQ(project.history.GetUndoCount(), 3);
     global.CommitPendingEdit();
     EXPECT_EQ(project.history.GetUndoCount(), 3);

@@ -153,6 +153,47 @@ TEST_F(ControlsFixture, ComboAnswersListMessagesAndNotifiesSelectionInOrder)
     EXPECT_EQ(combo.GetCount(), 0);
 }
 
+std::vector<HWND>& TypedFields()
+{
+    static std::vector<HWND> fields;
+    return fields;
+}
+
+// The typing hook hears each field the user types into (a line, a text of
+// several lines, a combo box's field) and never the program setting a
+// text; setting the text a field already holds keeps its caret.
+TEST_F(ControlsFixture, TypingIsTheUsersAndTheSameTextKeepsTheCaret)
+{
+    CEdit line;
+    CEdit lines;
+    CComboBox combo;
+    ASSERT_TRUE(line.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 20}, &parent, 50));
+    ASSERT_TRUE(lines.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, RECT{0, 30, 100, 80}, &parent, 51));
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{0, 90, 100, 200}, &parent, 52));
+    TypedFields().clear();
+    SetEditTypingHook([](HWND field) { TypedFields().push_back(field); });
+    for (CWnd* field : {static_cast<CWnd*>(&line), static_cast<CWnd*>(&lines), static_cast<CWnd*>(&combo)}) {
+        SCOPED_TRACE(field->GetDlgCtrlID());
+        TypedFields().clear();
+        field->SetWindowText(u"First");
+        EXPECT_TRUE(TypedFields().empty()) << "the program's text is no typing";
+        QWidget* widget = WidgetOf(*field);
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            widget = box->lineEdit();
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_Home);
+        QTest::keyClicks(widget, QStringLiteral("ab"));
+        EXPECT_EQ(TypedFields(), (std::vector<HWND>{field->m_hWnd, field->m_hWnd}));
+        // Shown again with the text it holds: the next key goes on at the caret.
+        field->SetWindowText(u"abFirst");
+        QTest::keyClicks(widget, QStringLiteral("c"));
+        CString text;
+        field->GetWindowText(text);
+        EXPECT_EQ(text, CString(u"abcFirst"));
+    }
+    SetEditTypingHook(nullptr);
+}
+
 // A WM_SETTEXT whose text pointer is null (a caller's mistake) empties the
 // text of every kind of window and crashes none.
 TEST_F(ControlsFixture, NullTextEmptiesEveryKindOfWindow)

@@ -8,7 +8,9 @@
 #include "tests/ui/editors/TimeLineTestSupport.h"
 #include "tests/fixtures/TestMedia.h"
 
+#include "core/state/CGlobal.h"
 #include "core/state/CUndoHistory.h"
+#include "core/state/ChangeHints.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
 #include "model/tracks/CDvdTrackSubpic.h"
@@ -16,12 +18,14 @@
 #include "platform/d3d8/D3D8Testing.h"
 #include "platform/dshow/DShowClock.h"
 #include "platform/win/CModalResponder.h"
+#include "platform/win/WinHost.h"
 #include "platform/win/WinUser.h"
 #include "ui/editors/CTimeLineStreams.h"
 #include "ui/editors/CWndTrackEditor.h"
 #include "ui/editors/CWndTrackPreviewD3D.h"
 #include "ui/shell/DropHandlers.h"
 
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -282,6 +286,56 @@ TEST_F(EditorTest, ZoomKeepsTheLeftFrameAndResetsTheDisplay)
     EXPECT_NEAR(scale.PixelsToFrames(editor->GetScrollPosition()), 300, 4);
     EXPECT_EQ(scale.GetCursor()->GetFrame(), 320);
     EXPECT_EQ(editor->GetTime().GetEdit().GetText(), editor->GetTime().GetEdit().FormatTime(0, 0, 0, 0));
+}
+
+// Files read again that made the one object given.
+struct FilesMaking : CMediaReadAgain {
+    explicit FilesMaking(const CObject* made) : made(made) {}
+    bool MadeFromOne(const CObject* object) const override { return object && object == made; }
+    const CObject* made;
+};
+
+// The shown track's files read again: the rows show them anew, while the
+// cursor, the time display, the chosen row and a time typed but not yet
+// taken stay where the user left them; Enter then takes the typed time.
+TEST_F(EditorTest, FilesReadAgainKeepTheCursorTheChosenRowAndTheTypedTime)
+{
+    track = TrackWith("gop");
+    ASSERT_EQ(track->SetAudio(MediaCopy("ac3", "tone.ac3"), 0, 2), 0);
+    Show(track);
+    CTimeLineBars& audio = editor->GetAudioRows();
+    ASSERT_NE(audio.GetHead(2), nullptr);
+    audio.GetHead(0)->Select(FALSE);
+    audio.GetHead(2)->Select(TRUE);
+    editor->UpdateTime(30, TRUE, FALSE);
+    Pump();
+    CCtrlEditTime& edit = editor->GetTime().GetEdit();
+    const CString shown = edit.GetText();
+    const auto readAgain = [this] {
+        const FilesMaking files(track);
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::MEDIA_READ_AGAIN, files.AsParameter());
+        Pump();
+    };
+    readAgain();
+    EXPECT_EQ(editor->GetScale().GetCursor()->GetFrame(), 30);
+    EXPECT_EQ(edit.GetText(), shown);
+    EXPECT_TRUE(audio.GetHead(2)->IsSelected());
+    EXPECT_FALSE(audio.GetHead(0)->IsSelected());
+
+    QWidget* field = WinHost::FromWnd(&edit)->Widget();
+    edit.SetFocus();
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClicks(field, QStringLiteral("000012"));
+    const CString typed = edit.GetText();
+    ASSERT_NE(typed, shown);
+    ASSERT_TRUE(editor->GetTime().HoldsTyping());
+    readAgain();
+    EXPECT_EQ(edit.GetText(), typed);
+    QTest::keyClicks(field, QStringLiteral("05"));
+    QTest::keyClick(field, Qt::Key_Return);
+    Pump();
+    EXPECT_FALSE(editor->GetTime().HoldsTyping());
+    EXPECT_EQ(editor->GetScale().GetCursor()->GetFrame(), 12 * 25 + 5);
 }
 
 TEST_F(EditorTest, PlaybackPagesTheViewUnlessTheThumbIsDragged)
