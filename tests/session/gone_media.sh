@@ -57,8 +57,10 @@ close_tip
 menu File Down Down Down Down Return
 file_dialog "^Save" "$project"
 wait_window "^gone.tqp - Thornquaile$" >/dev/null || fail "not saved as gone.tqp"
-# Maximised, the canvas shows the whole menu.
+# Maximised, the canvas shows the whole menu. The panes are measured once
+# the maximised window has settled (a loaded machine paints it in parts).
 maximise
+snap_steady "${MW}x$MH+$MX+$MY"
 pane_areas
 
 step 1 "the video gone while the play list shows"
@@ -98,7 +100,7 @@ shot
 ok "the canvas no longer draws the gone picture"
 
 step 3 "closed with nothing to save"
-menu File Up Return
+keys alt+F4
 for i in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   if box=$(named '^Thornquaile$' | head -n 1) && [ -n "$box" ]; then
@@ -107,7 +109,7 @@ for i in $(seq 300); do
   fi
   sleep 0.1
 done
-program_ends 1 "File > Exit"
+program_ends 1 "Alt+F4"
 ok "closed without a question"
 
 step 4 "a fresh start"
@@ -115,6 +117,7 @@ start "$project"
 expect_message "the files away" "cannot be found" "thumb.png" "film.mpg"
 close_tip
 maximise
+snap_steady "${MW}x$MH+$MX+$MY"
 show_tab Menu editor
 sleep 1
 menu_picture
