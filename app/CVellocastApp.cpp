@@ -215,11 +215,15 @@ void CVellocastApp::ReadChangedMedia()
         return;
     m_mediaLook = now;
     std::vector<CAsset*> readAgain;
-    if (CAssetManager::Instance().ReadChangedAssets(&readAgain) == 0)
+    std::vector<CAsset*> gone;
+    if (CAssetManager::Instance().ReadChangedAssets(&readAgain, &gone) == 0)
         return;
-    // Only what is made from those files is shown anew; the project, the
-    // selection and typing not yet committed stay as they are.
-    const CMediaFilesReadAgain files(readAgain);
+    // Only what is made from those files is shown anew (a gone one as a
+    // fresh start shows it); the project, the selection and typing not yet
+    // committed stay as they are.
+    const CMediaFilesReadAgain files(readAgain, gone);
+    if (auto* project = dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject()))
+        files.ForgetGoneSources(*project);
     CGlobal::Instance().NotifyChange(nullptr, ChangeHint::MEDIA_READ_AGAIN, files.AsParameter());
 }
 

@@ -195,11 +195,12 @@ int CD3DMenuScene::SetItemMedia(CD3DItemDrawable* item, int layer, CVisualSource
 
 int CD3DMenuScene::SetItemVisual(CD3DItemDrawable* item, CMenuVisual* visual)
 {
-    if (!visual || visual->IsEmpty())
-        return item->SetImage(CD3DItemBase::LAYER_PICTURE, nullptr, 1.0f, kNoOffset);
-    CVisualSource* value = visual->GetSource();
+    // A visual whose file could not be had (gone, or moved away before the
+    // project was read) shows no picture, as an empty one: a picture set
+    // before its file went is taken down.
+    CVisualSource* value = visual ? visual->GetSource() : nullptr;
     if (!value)
-        return 0;
+        return item->SetImage(CD3DItemBase::LAYER_PICTURE, nullptr, 1.0f, kNoOffset);
     // The visual's vertical offset points down; the scene's y points up.
     return SetItemMedia(item, CD3DItemBase::LAYER_PICTURE, value, visual->GetScale(),
                         POINT{visual->GetOffsetX(), -visual->GetOffsetY()});

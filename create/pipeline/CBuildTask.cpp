@@ -8,6 +8,7 @@
 #include "core/text/DvdErr.h"
 #include "create/pipeline/BuildDigest.h"
 #include "create/pipeline/CEncodeCache.h"
+#include "create/pipeline/CMediaFilesReadAgain.h"
 #include "create/pipeline/CMenuBuildStep.h"
 #include "create/pipeline/CTrackBuildStep.h"
 #include "model/menus/CDvdMenu.h"
@@ -89,7 +90,15 @@ BOOL CBuildTask::Start(HWND owner)
     // the copy is taken and on the thread that owns the project, so the copy
     // meets every file as it is now, as a fresh start would.
     std::vector<CAsset*> readAgain;
-    CAssetManager::Instance().ReadChangedAssets(&readAgain);
+    std::vector<CAsset*> gone;
+    CAssetManager::Instance().ReadChangedAssets(&readAgain, &gone);
+    const CMediaFilesReadAgain changed(readAgain, gone);
+    changed.ForgetGoneSources(*project);
+    // As after the idle look: only the views drawn from the files read
+    // again or gone show them anew; the project, the selection and typing
+    // not yet committed stay as they are.
+    if (!readAgain.empty() || !gone.empty())
+        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::MEDIA_READ_AGAIN, changed.AsParameter());
     std::vector<CString> readAgainFiles;
     if (!readAgain.empty()) {
         const std::set<CString> files = ProjectFiles(*project);
@@ -119,10 +128,6 @@ BOOL CBuildTask::Start(HWND owner)
         m_snapshot.reset();
         return FALSE;
     }
-    // The windows show the project again: a picture, a length or a clip
-    // drawn from a file read again follows it.
-    if (!readAgain.empty())
-        CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
     return TRUE;
 }
 

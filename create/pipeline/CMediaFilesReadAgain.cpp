@@ -4,6 +4,9 @@
 #include "create/pipeline/BuildDigest.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/menus/CDvdMenuObj.h"
+#include "model/menus/CMenuItemVisualHost.h"
+#include "model/menus/CMenuVisual.h"
+#include "model/objects/CDvdProject.h"
 #include "model/tracks/CDvdPlayList.h"
 #include "model/tracks/CDvdTrack.h"
 #include "model/tracks/CDvdTrackMark.h"
@@ -11,11 +14,33 @@
 
 #include <algorithm>
 
-CMediaFilesReadAgain::CMediaFilesReadAgain(const std::vector<CAsset*>& readAgain)
+CMediaFilesReadAgain::CMediaFilesReadAgain(const std::vector<CAsset*>& readAgain, const std::vector<CAsset*>& gone)
 {
+    for (const CAsset* asset : gone)
+        if (asset)
+            m_gone.push_back(asset->GetToken());
     for (const CAsset* asset : readAgain)
         if (asset)
             m_tokens.push_back(asset->GetToken());
+    m_tokens.insert(m_tokens.end(), m_gone.begin(), m_gone.end());
+}
+
+void CMediaFilesReadAgain::ForgetGoneSources(CDvdProject& project) const
+{
+    if (m_gone.empty())
+        return;
+    const auto forget = [this](CDvdMenuObj* item) {
+        CMenuItemVisualHost* host = item ? item->GetVisualHost() : nullptr;
+        CMenuVisual* visual = host ? host->GetVisual() : nullptr;
+        if (visual && std::find(m_gone.begin(), m_gone.end(), visual->GetToken()) != m_gone.end())
+            visual->ForgetGoneSource();
+    };
+    for (POSITION pos = project.GetFirstMenuPosition(); pos;) {
+        auto* menu = static_cast<CDvdMenu*>(project.GetNext(CDvdProject::TYPE_MENU, pos));
+        forget(menu->GetBackground());
+        for (POSITION at = menu->GetFirstItemPosition(); at;)
+            forget(menu->GetNextItem(at));
+    }
 }
 
 bool CMediaFilesReadAgain::Holds(const CAssetToken& token) const

@@ -90,6 +90,16 @@ int CMenuVisual::SetSourceAndNotify(const CAssetToken& token)
     return status;
 }
 
+bool CMenuVisual::ForgetGoneSource()
+{
+    if (!m_source)
+        return false;
+    m_unloaded = std::move(m_source);
+    m_unloaded->DropInterface();
+    NotifyOwner();
+    return true;
+}
+
 void CMenuVisual::SetScale(float scale)
 {
     if (scale >= kMinScale && scale <= kMaxScale)

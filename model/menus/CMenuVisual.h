@@ -49,6 +49,11 @@ public:
     int SetSource(const CAssetToken& token);
     /// SetSource, then notifies the owner.
     int SetSourceAndNotify(const CAssetToken& token);
+    /// The file behind the token is gone (the asset manager let it go): the
+    /// source is let go as reading the project leaves it for a file that
+    /// cannot be loaded, its kind and values kept to be written back, and
+    /// the owner is told. False, with nothing done, without a source.
+    bool ForgetGoneSource();
 
     void GetToken(CAssetToken& token) const { token = m_token; }
     const CAssetToken& GetToken() const { return m_token; }

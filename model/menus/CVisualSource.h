@@ -30,6 +30,9 @@ public:
     /// A copy sharing the interface.
     virtual CVisualSource* Clone() const = 0;
     virtual CAssetInterface* GetInterface() const { return m_pInterface; }
+    /// Lets go of the interface, keeping the kind and values (a source kept
+    /// only to be written back once its file is gone).
+    void DropInterface() { m_pInterface = nullptr; }
     /// Same kind and interface; derived classes compare their own fields.
     virtual bool IsEqual(const CVisualSource& other) const;
 
