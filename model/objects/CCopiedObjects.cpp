@@ -8,6 +8,7 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
+#include "platform/mfc/CObList.h"
 
 #include <cstdio>
 #include <map>
@@ -27,23 +28,6 @@ std::vector<CObject*> ObjectsOf(CDvdProject* project)
     ar.Abort();
     return objects;
 }
-
-/// A copy's list for the record: a CObList of the copies.
-class CopyList {
-public:
-    explicit CopyList(const std::vector<std::unique_ptr<CDvdProjObj>>& copies) : m_copies(copies) {}
-    INT_PTR GetCount() const { return INT_PTR(m_copies.size()); }
-    POSITION GetHeadPosition() const { return m_copies.empty() ? nullptr : POSITION(1); }
-    CDvdProjObj* GetNext(POSITION& pos) const
-    {
-        const std::size_t at = std::size_t(pos) - 1;
-        pos = at + 1 < m_copies.size() ? POSITION(at + 2) : nullptr;
-        return m_copies[at].get();
-    }
-
-private:
-    const std::vector<std::unique_ptr<CDvdProjObj>>& m_copies;
-};
 
 void Report(const char* what, CException& e)
 {
@@ -70,7 +54,10 @@ CCopiedObjects::CCopiedObjects(CDvdProject* project, std::vector<std::unique_ptr
                 ar.MapObject(projObj);
                 m_outside.push_back({projObj->GetRuntimeClass(), projObj->GetIdentity()});
             }
-            ProjArchive::WriteList<CDvdProjObj>(ar, CopyList(m_copies));
+            CPtrList list;
+            for (const auto& copy : m_copies)
+                list.AddTail(copy.get());
+            ProjArchive::WriteList<CDvdProjObj>(ar, list);
             ar.Close();
         }
         m_record.resize(std::size_t(file.GetLength()));
@@ -90,14 +77,14 @@ CCopiedObjects::Taken CCopiedObjects::Take(CDvdProject* project) const
     Taken taken;
     if (m_record.empty())
         return taken;
-    std::unordered_map<std::uint64_t, CDvdProjObj*> present;
-    for (CObject* object : ObjectsOf(project))
-        if (auto* projObj = dynamic_cast<CDvdProjObj*>(object))
-            present.emplace(projObj->GetIdentity(), projObj);
     // An object gone stands as one of its class made for the read; its death
     // afterwards clears every link a copy holds to it (all are registered).
     std::map<const CRuntimeClass*, std::unique_ptr<CObject>> standIns;
     try {
+        std::unordered_map<std::uint64_t, CDvdProjObj*> present;
+        for (CObject* object : ObjectsOf(project))
+            if (auto* projObj = dynamic_cast<CDvdProjObj*>(object))
+                present.emplace(projObj->GetIdentity(), projObj);
         std::vector<BYTE> bytes(m_record);
         CMemFile file(bytes.data(), UINT(bytes.size()));
         CArchive ar(&file, CArchive::load, CUndoHistory::kArchiveBuffer);
@@ -111,6 +98,8 @@ CCopiedObjects::Taken CCopiedObjects::Take(CDvdProject* project) const
                 if (!standIn)
                     standIn.reset(outside.rc->CreateObject());
                 object = standIn.get();
+                if (!object)
+                    return Taken(); // the record's references could not line up
             }
             ar.MapObject(object);
         }

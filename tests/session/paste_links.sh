@@ -16,28 +16,9 @@ media=$HOME/media
 mkdir -p "$media"
 make_pal_video "$media/alpha.mpg" 2 || fail "ffmpeg could not make the media"
 cp "$media/alpha.mpg" "$media/bravo.mpg"
-cat >"$media/disc.xml" <<'XML'
-<?xml version="1.0" encoding="ISO-8859-1"?>
-<dvd type="pal" wide="false">
-  <menus>
-    <menu><name>Castle</name><bkgnd size="720,576">alpha.mpg</bkgnd><buttons>
-      <button><name>Play</name><pos>80,80,300,200</pos><target type="3" index0="0"/></button>
-    </buttons></menu>
-  </menus>
-  <tracks>
-    <track><name>Alpha</name><video>alpha.mpg</video><audio>alpha.mpg</audio><end type="1" index0="0"/></track>
-    <track><name>Bravo</name><video>bravo.mpg</video><audio>bravo.mpg</audio><end type="1" index0="0"/></track>
-  </tracks>
-  <first type="1" index0="0"/>
-</dvd>
-XML
+# The menu Main with a button that plays Alpha; the tracks Alpha and Bravo.
+write_description "$media/disc.xml" alpha bravo
 
-# The key $1 to the window that has the keyboard; the program then rests.
-settled() {
-  xdotool key "$1"
-  snap_steady "${MW}x$MH+$MX+$MY"
-  expect_running "$1"
-}
 # The words right of the properties' "Jump to:" label, in lower case on one
 # line, once the label reads (within about 10 s).
 jump_words() {
@@ -72,7 +53,7 @@ show_tab Menu editor
 find_picture
 pane_areas
 # The button's middle (it shows as a frame: it has no picture).
-button=$(on_menu 190 140)
+button=$(on_menu 160 125)
 # shellcheck disable=SC2086
 xdotool mousemove $button click 1
 expect_jump alpha "a click on the button"
