@@ -28,6 +28,8 @@
 
 #include <QString>
 
+#include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -244,7 +246,21 @@ TEST_F(MenuPasteDiscTest, PastedArrowsLeadWhereThePropertiesSayOnTheBuiltDisc)
 
 #ifdef TQ_NAV_REPLAY
     // Two is the first play; its buttons are numbered in its order from 1.
+    // Every arrow of every button names a button of Two, never 0.
     const std::string replay = std::string(TQ_NAV_REPLAY) + " '" + OutputFolder().string() + "' ";
+    std::map<int, std::vector<int>> written;
+    std::istringstream arrows(Capture(replay + "arrows 2>/dev/null"));
+    for (std::string line; std::getline(arrows, line);) {
+        int number = 0;
+        std::vector<int> to(CDvdMenuButton::DIR_COUNT);
+        if (std::sscanf(line.c_str(), "arrows %d up %d down %d left %d right %d", &number, &to[0], &to[1], &to[2],
+                        &to[3]) == 5)
+            written[number] = to;
+    }
+    ASSERT_EQ(written.size(), std::size_t(two->GetButtonCount()));
+    for (const auto& [number, to] : written)
+        for (int named : to)
+            EXPECT_TRUE(named >= 1 && named <= two->GetButtonCount()) << "button " << number << " names " << named;
     for (std::size_t r = 0; r < std::size(rows); ++r) {
         const Row& row = rows[r];
         SCOPED_TRACE(row.name);
@@ -258,10 +274,10 @@ TEST_F(MenuPasteDiscTest, PastedArrowsLeadWhereThePropertiesSayOnTheBuiltDisc)
                 if (!shown[r][std::size_t(d)].empty() &&
                     buildtest::S(CString(two->GetButtonAt(k)->GetName())) == shown[r][std::size_t(d)])
                     expected = k + 1;
+            EXPECT_EQ(written[number][std::size_t(d)], expected);
             const std::string said =
                 Capture(replay + "select " + std::to_string(number) + " " + kDirections[d] + " 2>/dev/null");
             EXPECT_NE(said.find("highlight " + std::to_string(expected) + "\n"), std::string::npos) << said;
-            EXPECT_EQ(said.find("highlight 0\n"), std::string::npos) << said;
         }
     }
 #else
