@@ -38,8 +38,10 @@ void Report(const char* what, CException& e)
 } // namespace
 
 CCopiedObjects::CCopiedObjects(CDvdProject* project, std::vector<std::unique_ptr<CDvdProjObj>> copies)
-    : m_copies(std::move(copies))
 {
+    if (copies.empty() || !copies.front())
+        return;
+    m_firstClass = copies.front()->GetRuntimeClass();
     try {
         CMemFile file(CUndoHistory::kGrowth);
         {
@@ -55,8 +57,9 @@ CCopiedObjects::CCopiedObjects(CDvdProject* project, std::vector<std::unique_ptr
                 m_outside.push_back({projObj->GetRuntimeClass(), projObj->GetIdentity()});
             }
             CPtrList list;
-            for (const auto& copy : m_copies)
-                list.AddTail(copy.get());
+            for (const auto& copy : copies)
+                if (copy)
+                    list.AddTail(copy.get());
             ProjArchive::WriteList<CDvdProjObj>(ar, list);
             ar.Close();
         }
@@ -71,6 +74,11 @@ CCopiedObjects::CCopiedObjects(CDvdProject* project, std::vector<std::unique_ptr
 }
 
 CCopiedObjects::~CCopiedObjects() = default;
+
+bool CCopiedObjects::Holds(const CRuntimeClass* base) const
+{
+    return m_firstClass && !m_record.empty() && m_firstClass->IsDerivedFrom(base);
+}
 
 CCopiedObjects::Taken CCopiedObjects::Take(CDvdProject* project) const
 {

@@ -24,19 +24,18 @@ class CDvdProjObj;
 
 class CCopiedObjects : public CObject {
 public:
-    /// Keeps the copies (the objects' Clones, links among them already
-    /// mapped), recording them with the project's objects they point at
+    /// Records the copies (the objects' Clones, links among them already
+    /// mapped) with the project's objects they point at, and lets them go
     /// (with no project, links outside the copies are none when taken).
     CCopiedObjects(CDvdProject* project, std::vector<std::unique_ptr<CDvdProjObj>> copies);
     ~CCopiedObjects() override;
     CCopiedObjects(const CCopiedObjects&) = delete;
     CCopiedObjects& operator=(const CCopiedObjects&) = delete;
 
-    /// The copies as taken: what kinds of objects wait, their sizes. Their
-    /// links may be gone by now; paste what Take gives.
-    const std::vector<std::unique_ptr<CDvdProjObj>>& GetCopies() const { return m_copies; }
-    /// The first copy, or null.
-    CDvdProjObj* GetFirst() const { return m_copies.empty() ? nullptr : m_copies.front().get(); }
+    /// True when the first copy is of the class or one derived from it:
+    /// what kind of object waits. The copies themselves live only in the
+    /// record, so no object counts as jumped to for a copy waiting.
+    bool Holds(const CRuntimeClass* base) const;
 
     struct Taken {
         std::vector<std::unique_ptr<CDvdProjObj>> objects; // in the order copied
@@ -52,7 +51,7 @@ private:
         std::uint64_t identity;
     };
 
-    std::vector<std::unique_ptr<CDvdProjObj>> m_copies;
+    const CRuntimeClass* m_firstClass = nullptr;
     std::vector<Outside> m_outside; // the project's objects, as the record maps them
     std::vector<BYTE> m_record;
 };

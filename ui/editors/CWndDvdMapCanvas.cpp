@@ -910,5 +910,5 @@ void CWndDvdMapCanvas::OnUpdateEditCopy(CCmdUI* ui)
 
 void CWndDvdMapCanvas::OnUpdateEditPaste(CCmdUI* ui)
 {
-    ui->Enable(CopiedProjObj() != nullptr);
+    ui->Enable(CanPasteProjObj());
 }

@@ -1126,7 +1126,7 @@ BOOL CWndMenuCanvas::OnUpdateId(UINT id, CCmdUI* state)
         return TRUE;
     case ID_PASTE: {
         const auto* copied = dynamic_cast<const CCopiedObjects*>(CGlobal::Instance().GetSelectedItem());
-        state->Enable(copied && dynamic_cast<CDvdMenuObj*>(copied->GetFirst()) != nullptr);
+        state->Enable(copied && copied->Holds(RUNTIME_CLASS(CDvdMenuObj)));
         return TRUE;
     }
     case ID_SELECT_ALL:

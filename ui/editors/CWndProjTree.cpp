@@ -486,7 +486,7 @@ void CWndProjTree::OnUpdateEditCopy(CCmdUI* state)
 
 void CWndProjTree::OnUpdateEditPaste(CCmdUI* state)
 {
-    state->Enable(CopiedProjObj() != nullptr);
+    state->Enable(CanPasteProjObj());
 }
 
 void CWndProjTree::OnRightClick(NMHDR*, LRESULT* result)

@@ -458,17 +458,17 @@ void CopyProjObj(const CDvdProjObj* object)
         CGlobal::Instance().SetSelection(new CCopiedObjects(OpenProject(), std::move(copies)));
 }
 
-CDvdProjObj* CopiedProjObj()
+bool CanPasteProjObj()
 {
     const auto* copied = dynamic_cast<const CCopiedObjects*>(CGlobal::Instance().GetSelectedItem());
-    CDvdProjObj* object = copied ? copied->GetFirst() : nullptr;
-    return CDvdProject::GetObjectType(object) >= 0 ? object : nullptr;
+    return copied && (copied->Holds(RUNTIME_CLASS(CDvdMenu)) || copied->Holds(RUNTIME_CLASS(CDvdTrack)) ||
+                      copied->Holds(RUNTIME_CLASS(CDvdPlayList)));
 }
 
 void PasteProjObj()
 {
     const auto* copied = dynamic_cast<const CCopiedObjects*>(CGlobal::Instance().GetSelectedItem());
-    if (!copied || !CopiedProjObj())
+    if (!copied || !CanPasteProjObj())
         return;
     CCopiedObjects::Taken taken = copied->Take(OpenProject());
     if (taken.objects.empty())

@@ -93,8 +93,8 @@ void DuplicateProjObj(CDvdProjObj* object);
 /// Copy of the project tree and the DVD map: a copy of the menu, track or
 /// play list waits for Paste (CCopiedObjects), its links kept through undo.
 void CopyProjObj(const CDvdProjObj* object);
-/// The menu, track or play list waiting for Paste, or null.
-CDvdProjObj* CopiedProjObj();
+/// True when a menu, track or play list waits for Paste.
+bool CanPasteProjObj();
 /// Paste: the waiting copy added as Duplicate adds it, its links naming the
 /// open project's objects; a jump target deleted since the copy is said.
 void PasteProjObj();

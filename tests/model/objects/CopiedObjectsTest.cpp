@@ -51,6 +51,7 @@ TEST(CopiedObjectsTest, TakenCopiesNameTheObjectsUndoAndRedoGaveBack)
         originals.push_back(project.GetMenuAt(1)->GetButtonAt(b));
     originals.push_back(project.GetTrackAt(2));
     originals.push_back(project.GetPlayListAt(0));
+    const int reached = project.GetPlayListAt(0)->GetLinkTarget()->GetReferenceCount();
     std::vector<std::unique_ptr<CDvdProjObj>> copies;
     std::vector<std::vector<std::uint64_t>> expected;
     for (const CDvdProjObj* original : originals) {
@@ -62,6 +63,8 @@ TEST(CopiedObjectsTest, TakenCopiesNameTheObjectsUndoAndRedoGaveBack)
     CUndoHistory& history = project.GetUndoHistory();
     history.Snapshot();
     const CCopiedObjects copied(&project, std::move(copies));
+    // A copy waiting is no jump: the play list is reached as often as before.
+    EXPECT_EQ(project.GetPlayListAt(0)->GetLinkTarget()->GetReferenceCount(), reached);
     project.AddTrack(-1, nullptr);
     history.Snapshot();
     ASSERT_TRUE(history.Undo());
