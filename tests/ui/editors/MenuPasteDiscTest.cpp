@@ -104,21 +104,15 @@ protected:
     }
     void TearDown() override
     {
-        CGlobal::Instance().SetListener(nullptr, 2);
-        CGlobal::Instance().SetListener(nullptr, 4);
         m_editor.ShowMenu(nullptr);
         CGlobal::Instance().SetCurrentObject(nullptr);
-        if (m_host.m_hWnd)
-            m_host.DestroyWindow();
-        if (m_editor.m_hWnd)
-            m_editor.DestroyWindow();
+        editorstest::ReleaseGlobal();
         if (m_app)
             m_app->m_pMainWnd = nullptr;
-        if (m_frame.m_hWnd)
-            m_frame.DestroyWindow();
+        for (CWnd* window : {static_cast<CWnd*>(&m_host), static_cast<CWnd*>(&m_editor), &m_frame})
+            if (window->m_hWnd)
+                window->DestroyWindow();
         m_app.reset();
-        CGlobal::Instance().ClearSelection();
-        EXPECT_EQ(CModalResponder::Get().Clear(), 0u);
         BuildTest::TearDown();
     }
 
