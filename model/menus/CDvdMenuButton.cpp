@@ -384,9 +384,25 @@ void CDvdMenuButton::SetNeighbour(int direction, CDvdMenuButton* button)
 
 CDvdMenuButton* CDvdMenuButton::GetNeighbour(int direction, bool stored) const
 {
-    if (stored)
-        return direction >= 0 && direction < DIR_COUNT ? m_neighbours[direction] : nullptr;
+    if (stored) {
+        if (direction < 0 || direction >= DIR_COUNT)
+            return nullptr;
+        // The disc numbers a menu's buttons alone: another menu's button has
+        // no number here.
+        CDvdMenuButton* neighbour = m_neighbours[direction];
+        return neighbour && m_pMenu && neighbour->m_pMenu != m_pMenu ? nullptr : neighbour;
+    }
     return m_pMenu ? m_pMenu->FindNeighbourButton(this, direction) : nullptr;
+}
+
+void CDvdMenuButton::MapNeighbours(const std::map<const CDvdMenuButton*, CDvdMenuButton*>& copies)
+{
+    for (const auto& [from, to] : copies) {
+        for (int d = 0; d < DIR_COUNT; ++d) {
+            const auto it = copies.find(from->m_neighbours[d]);
+            to->SetNeighbour(d, it != copies.end() ? it->second : nullptr);
+        }
+    }
 }
 
 void CDvdMenuButton::OnLinkTargetDeleted(CLinkTarget* target)

@@ -15,6 +15,7 @@
 #include "model/objects/CLinkSource.h"
 #include "model/objects/CLinkTarget.h"
 
+#include <map>
 #include <memory>
 
 class CDvdTgtProjObj;
@@ -75,9 +76,14 @@ public:
     /// Ignored for this button itself, a direction outside 0..3 and an
     /// unchanged value.
     void SetNeighbour(int direction, CDvdMenuButton* button);
-    /// stored: the stored neighbour; else the menu's geometric choice (null
-    /// on no menu).
+    /// stored: the stored neighbour (none when it is a button of another
+    /// menu than this one's); else the menu's geometric choice (null on no
+    /// menu).
     CDvdMenuButton* GetNeighbour(int direction, bool stored) const;
+    /// For buttons copied together (copies maps each source to its copy):
+    /// each copy's stored neighbours become the copies of its source's, and
+    /// a neighbour not copied with it becomes none.
+    static void MapNeighbours(const std::map<const CDvdMenuButton*, CDvdMenuButton*>& copies);
     void SetAutoNavigation(BOOL on) { m_bAutoNavigation = on; }
     BOOL GetAutoNavigation() const { return m_bAutoNavigation; }
     void SetAudioStream(int stream) { m_nAudioStream = stream; }

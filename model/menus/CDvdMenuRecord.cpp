@@ -80,13 +80,7 @@ void CDvdMenu::CopyFrom(const CDvdMenu& source)
             SetLinkSlotTarget(slot, it->second);
     }
     // Stored neighbours name the copy's own buttons, not the source's.
-    for (const auto& [from, to] : buttons) {
-        for (int d = 0; d < CDvdMenuButton::DIR_COUNT; ++d) {
-            const auto it = buttons.find(from->GetNeighbour(d, true));
-            if (it != buttons.end())
-                to->SetNeighbour(d, it->second);
-        }
-    }
+    CDvdMenuButton::MapNeighbours(buttons);
 }
 
 void CDvdMenu::AddFrameToDigest(MD5& digest, bool withAudio) const
@@ -171,6 +165,17 @@ void CDvdMenu::Serialize(CArchive& ar)
             m_items.AddTail(item);
         },
         [this](CDvdMenuObj* item) { Unlist(item); }); // the item is half destroyed: addresses only
+    // Neighbours are buttons of the same menu: one of another (a paste
+    // before they were mapped left such files) is none.
+    for (POSITION pos = m_items.GetHeadPosition(); pos;) {
+        CDvdMenuObj* item = GetNextItem(pos);
+        if (!IsButton(item))
+            continue;
+        auto* button = static_cast<CDvdMenuButton*>(item);
+        for (int d = 0; d < CDvdMenuButton::DIR_COUNT; ++d)
+            if (!button->GetNeighbour(d, true))
+                button->SetNeighbour(d, nullptr);
+    }
     // The proxy list: only proxies that a button of this menu claims, each
     // once, in file order; a claimed proxy the list forgot joins at the end.
     const ULONGLONG count = ar.ReadCount();

@@ -213,12 +213,15 @@ void CDvdProject::SwapContents(CDvdProject& other)
 void CDvdProject::History::SaveOwner(CArchive& ar)
 {
     m_owner.Serialize(ar);
-    // After the graph, each list's identities in list order: a restore tells
-    // by them which object read back is which of the ones the user had.
-    for (int type = 0; type < kListTypes; ++type) {
-        ar << static_cast<int>(m_owner.ListOf(type)->GetCount());
-        for (POSITION pos = m_owner.GetFirstPosition(type); pos;)
-            ar << m_owner.GetNext(type, pos)->GetIdentity();
+    // After the graph, the identity of every object in it, in the order the
+    // archive met them (reading meets them in the same order): a restore
+    // tells by them which object read back is which of the ones the user had,
+    // and what a copy waiting to be pasted points at is found again.
+    const std::vector<CObject*> objects = ar.GetObjectsInOrder();
+    ar.WriteCount(objects.size());
+    for (const CObject* object : objects) {
+        const auto* projObj = dynamic_cast<const CDvdProjObj*>(object);
+        ar << (projObj ? projObj->GetIdentity() : std::uint64_t(0));
     }
 }
 
@@ -250,16 +253,14 @@ void CDvdProject::History::LoadOwnerFresh(CArchive& ar)
     // the properties and the tree still point at them.
     m_owner.m_replaced.push_back(m_owner.LoadFresh([&ar](CDvdProject& fresh) {
         fresh.Serialize(ar);
-        for (int type = 0; type < kListTypes; ++type) {
-            int count = 0;
-            ar >> count;
-            POSITION pos = fresh.GetFirstPosition(type);
-            for (int i = 0; i < count; ++i) {
-                std::uint64_t identity = 0;
-                ar >> identity;
-                if (pos)
-                    fresh.GetNext(type, pos)->SetIdentity(identity);
-            }
+        const std::vector<CObject*> objects = ar.GetObjectsInOrder();
+        const ULONGLONG count = ar.ReadCount();
+        for (ULONGLONG i = 0; i < count; ++i) {
+            std::uint64_t identity = 0;
+            ar >> identity;
+            auto* object = i < objects.size() ? dynamic_cast<CDvdProjObj*>(objects[i]) : nullptr;
+            if (object && identity != 0)
+                object->SetIdentity(identity);
         }
     }));
     int broughtBack = -1;  // the first type of which the step brought an object back

@@ -413,6 +413,7 @@ void CArchive::WriteObject(const CObject* object)
     try {
         WriteClass(object->GetRuntimeClass());
         index = NextIndex();
+        m_storeOrder.push_back(object);
     } catch (...) {
         m_storeMap.erase(object);
         throw;
@@ -425,12 +426,29 @@ void CArchive::MapObject(const CObject* object)
     if (!object)
         return;
     if (IsStoring()) {
-        if (!m_storeMap.contains(object))
+        if (!m_storeMap.contains(object)) {
             m_storeMap.emplace(object, NextIndex());
+            m_storeOrder.push_back(object);
+        }
     } else {
         NextIndex();
         m_loadArray.push_back({const_cast<CObject*>(object), nullptr, 0});
     }
+}
+
+std::vector<CObject*> CArchive::GetObjectsInOrder() const
+{
+    std::vector<CObject*> objects;
+    if (IsStoring()) {
+        for (const CObject* object : m_storeOrder)
+            objects.push_back(const_cast<CObject*>(object));
+        return objects;
+    }
+    // Entry 0 stands for no object; class entries carry their class.
+    for (std::size_t i = 1; i < m_loadArray.size(); ++i)
+        if (!m_loadArray[i].rc)
+            objects.push_back(m_loadArray[i].object);
+    return objects;
 }
 
 const CRuntimeClass* CArchive::LoadClassRecord(UINT& schema)

@@ -95,6 +95,10 @@ public:
     // Gives an object an index as if it had been written or read here, so
     // later references to it become back-references.
     void MapObject(const CObject* object);
+    // Every object written, read or mapped so far, in the order of their
+    // indices: the same list on the storing and on the loading side of one
+    // stream. An object whose reading failed stands as null.
+    std::vector<CObject*> GetObjectsInOrder() const;
 
     // The schema stored for the object being read, once; then (UINT)-1.
     UINT GetObjectSchema();
@@ -227,6 +231,7 @@ private:
     // One running index from 1 shared by objects and classes.
     DWORD m_nMapCount = 1;
     std::unordered_map<const void*, DWORD> m_storeMap;
+    std::vector<const CObject*> m_storeOrder; // the objects of m_storeMap by index
     struct LoadEntry {
         CObject* object = nullptr;
         const CRuntimeClass* rc = nullptr;

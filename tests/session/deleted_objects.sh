@@ -24,14 +24,6 @@ session_enter "$0" "$@"
 media=$HOME/media
 mkdir -p "$media"
 
-# The keyboard's key $1 to the window that has it, then the program's next
-# idle rounds (the tool bars' and the pages' buttons are updated there): the
-# window stays as it is for a second. The program must still run.
-settled() {
-  xdotool key "$1"
-  snap_steady "${MW}x$MH+$MX+$MY"
-  expect_running "$1"
-}
 # Fails unless the properties read the word $1 within about 10 s: the pane
 # of what became current after $2 (a button's names its jump, "Jump to:"; a
 # menu's has the tab Background).

@@ -1421,6 +1421,15 @@ expect_words() {
   fail "$what: not read whole:$missing (read: $(awk '{ printf "%s ", $6 }' "$TQ_WORK/words.txt"))"
 }
 
+# The keyboard's key $1 to the window that has it, then the program's next
+# idle rounds (the tool bars' and the pages' buttons are updated there): the
+# main window stays as it is for a second. The program must still run.
+settled() {
+  xdotool key "$1"
+  snap_steady "${MW}x$MH+$MX+$MY"
+  expect_running "$1"
+}
+
 # Shows the view's tab captioned $1... (read in the main window's top 120 px).
 show_tab() {
   snap

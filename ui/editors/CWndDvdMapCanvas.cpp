@@ -877,8 +877,7 @@ void CWndDvdMapCanvas::OnEditCopy()
     auto* node = selection.empty() ? nullptr : static_cast<CCanvasMapObj*>(selection.front());
     if (!node || node->GetKind() == CCanvasMapObj::kKindDisc || !node->GetObject())
         return;
-    if (CDvdProjObj* copy = node->GetObject()->Clone())
-        CGlobal::Instance().SetSelection(copy);
+    CopyProjObj(node->GetObject());
 }
 
 void CWndDvdMapCanvas::OnEditCut()
@@ -894,8 +893,7 @@ void CWndDvdMapCanvas::OnEditCut()
 
 void CWndDvdMapCanvas::OnEditPaste()
 {
-    if (auto* object = dynamic_cast<CDvdProjObj*>(CGlobal::Instance().GetSelectedItem()))
-        DuplicateProjObj(object);
+    PasteProjObj();
 }
 
 void CWndDvdMapCanvas::OnEditSelectAll()
@@ -912,6 +910,5 @@ void CWndDvdMapCanvas::OnUpdateEditCopy(CCmdUI* ui)
 
 void CWndDvdMapCanvas::OnUpdateEditPaste(CCmdUI* ui)
 {
-    auto* object = dynamic_cast<CDvdProjObj*>(CGlobal::Instance().GetSelectedItem());
-    ui->Enable(object && CDvdProject::GetObjectType(object) >= 0);
+    ui->Enable(CanPasteProjObj());
 }

@@ -9,6 +9,7 @@
 #include "model/menus/CMenuItemVisualHost.h"
 #include "model/menus/CMenuVisual.h"
 #include "model/menus/CWidget.h"
+#include "model/objects/CCopiedObjects.h"
 #include "model/objects/CDvdTgtProjObj.h"
 #include "model/objects/CDvdProject.h"
 #include "platform/d3d8/D3D8.h"
@@ -27,6 +28,8 @@
 #include "ui/editors/UndoStep.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 IMPLEMENT_DYNAMIC(CWndMenuCanvas, CWndDropWithMenu)
 
@@ -901,15 +904,24 @@ void CWndMenuCanvas::OnKeyDown(UINT key, UINT repeat, UINT flags)
 
 void CWndMenuCanvas::Copy()
 {
-    std::vector<CObject*> copies;
+    std::vector<std::unique_ptr<CDvdProjObj>> copies;
+    std::map<const CDvdMenuButton*, CDvdMenuButton*> buttons;
     for (CCanvasObj* object : m_model.GetSelection()) {
         auto* menuObject = dynamic_cast<CCanvasMenuObj*>(object);
-        if (menuObject && menuObject->GetItem())
-            if (CDvdProjObj* copy = menuObject->GetItem()->Clone())
-                copies.push_back(copy);
+        CDvdMenuObj* item = menuObject ? menuObject->GetItem() : nullptr;
+        std::unique_ptr<CDvdProjObj> copy(item ? item->Clone() : nullptr);
+        if (!copy)
+            continue;
+        if (item->GetKind() == CDvdMenuObj::KIND_BUTTON)
+            buttons[static_cast<CDvdMenuButton*>(item)] = static_cast<CDvdMenuButton*>(copy.get());
+        copies.push_back(std::move(copy));
     }
-    if (!copies.empty())
-        CGlobal::Instance().SetSelectionList(copies);
+    if (copies.empty())
+        return;
+    // Arrows between items copied together lead between the copies; an arrow
+    // to a button left behind is none, as no other menu holds that button.
+    CDvdMenuButton::MapNeighbours(buttons);
+    CGlobal::Instance().SetSelection(new CCopiedObjects(Project(), std::move(copies)));
 }
 
 void CWndMenuCanvas::DeleteSelected()
@@ -919,22 +931,28 @@ void CWndMenuCanvas::DeleteSelected()
 
 void CWndMenuCanvas::Paste()
 {
-    if (!m_pMenu)
+    const auto* copied = dynamic_cast<const CCopiedObjects*>(CGlobal::Instance().GetSelectedItem());
+    if (!m_pMenu || !copied)
         return;
-    // A copy of the list: inserting may not change it, but the clipboard is
-    // CGlobal's and outlives nothing here.
-    const std::vector<CObject*> sources = CGlobal::Instance().GetSelection();
-    for (CObject* source : sources) {
-        auto* item = dynamic_cast<CDvdMenuObj*>(source);
+    // Copies made again for this paste: their links name the objects of the
+    // project now, whatever undo and redo did since the copy.
+    const CCopiedObjects::Taken taken = copied->Take(Project());
+    if (taken.goneTargets > 0)
+        ShowCopiedTargetGoneMsg();
+    std::map<const CDvdMenuButton*, CDvdMenuButton*> pasted;
+    for (const auto& source : taken.objects) {
+        auto* item = dynamic_cast<CDvdMenuObj*>(source.get());
         if (!item)
             continue;
         if (item->GetKind() == CDvdMenuObj::KIND_BUTTON && m_pMenu->GetButtonCount() >= m_pMenu->GetMaxButtons()) {
             ShowButtonLimitMsg();
-            return;
+            break;
         }
         CCanvasMenuObj* object = m_model.AddMenuObject(item);
         if (!object)
             continue;
+        if (item->GetKind() == CDvdMenuObj::KIND_BUTTON)
+            pasted[static_cast<CDvdMenuButton*>(item)] = static_cast<CDvdMenuButton*>(object->GetItem());
         const CRect bounds(item->GetBounds());
         const CRect place(m_pMenu->PlaceNewItem(bounds.Width(), bounds.Height()));
         const CRect now(object->GetItem()->GetBounds());
@@ -943,6 +961,9 @@ void CWndMenuCanvas::Paste()
         object->SyncRect();
         m_model.UpdateObject(object);
     }
+    // The pasted buttons' arrows lead among themselves, as they did among
+    // the copied ones.
+    CDvdMenuButton::MapNeighbours(pasted);
 }
 
 void CWndMenuCanvas::Duplicate()
@@ -1103,9 +1124,11 @@ BOOL CWndMenuCanvas::OnUpdateId(UINT id, CCmdUI* state)
     case ID_CUT:
         state->Enable(!m_model.GetSelection().empty());
         return TRUE;
-    case ID_PASTE:
-        state->Enable(dynamic_cast<CDvdMenuObj*>(CGlobal::Instance().GetSelectedItem()) != nullptr);
+    case ID_PASTE: {
+        const auto* copied = dynamic_cast<const CCopiedObjects*>(CGlobal::Instance().GetSelectedItem());
+        state->Enable(copied && copied->Holds(RUNTIME_CLASS(CDvdMenuObj)));
         return TRUE;
+    }
     case ID_SELECT_ALL:
         state->Enable(TRUE);
         return TRUE;

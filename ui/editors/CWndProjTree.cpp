@@ -462,11 +462,7 @@ void CWndProjTree::OnKeyDown(NMHDR* notify, LRESULT* result)
 
 void CWndProjTree::OnEditCopy()
 {
-    CDvdProjObj* object = ObjectOf(GetSelectedItem());
-    if (CDvdProject::GetObjectType(object) < 0)
-        return;
-    if (CDvdProjObj* copy = object->Clone())
-        CGlobal::Instance().SetSelection(copy);
+    CopyProjObj(ObjectOf(GetSelectedItem()));
 }
 
 void CWndProjTree::OnEditCut()
@@ -480,9 +476,7 @@ void CWndProjTree::OnEditCut()
 
 void CWndProjTree::OnEditPaste()
 {
-    auto* object = dynamic_cast<CDvdProjObj*>(CGlobal::Instance().GetSelectedItem());
-    if (CDvdProject::GetObjectType(object) >= 0)
-        DuplicateProjObj(object);
+    PasteProjObj();
 }
 
 void CWndProjTree::OnUpdateEditCopy(CCmdUI* state)
@@ -492,8 +486,7 @@ void CWndProjTree::OnUpdateEditCopy(CCmdUI* state)
 
 void CWndProjTree::OnUpdateEditPaste(CCmdUI* state)
 {
-    auto* object = dynamic_cast<CDvdProjObj*>(CGlobal::Instance().GetSelectedItem());
-    state->Enable(CDvdProject::GetObjectType(object) >= 0);
+    state->Enable(CanPasteProjObj());
 }
 
 void CWndProjTree::OnRightClick(NMHDR*, LRESULT* result)

@@ -8,6 +8,7 @@
 #include "core/text/DvdErr.h"
 #include "model/import/CTextImporter.h"
 #include "model/menus/CDvdMenu.h"
+#include "model/objects/CCopiedObjects.h"
 #include "model/objects/CDvdProject.h"
 #include "model/styles/CStyleMenu.h"
 #include "model/tracks/CDvdPlayList.h"
@@ -445,6 +446,36 @@ void DuplicateProjObj(CDvdProjObj* object)
         ShowTrackLimitMsg();
     else if (type == 0 && project->GetMenuCount() >= CDvdProject::kMaxMenus)
         ShowObjectLimitMsg();
+}
+
+void CopyProjObj(const CDvdProjObj* object)
+{
+    if (CDvdProject::GetObjectType(object) < 0)
+        return;
+    std::vector<std::unique_ptr<CDvdProjObj>> copies;
+    copies.emplace_back(object->Clone());
+    if (copies.front())
+        CGlobal::Instance().SetSelection(new CCopiedObjects(OpenProject(), std::move(copies)));
+}
+
+bool CanPasteProjObj()
+{
+    const auto* copied = dynamic_cast<const CCopiedObjects*>(CGlobal::Instance().GetSelectedItem());
+    return copied && (copied->Holds(RUNTIME_CLASS(CDvdMenu)) || copied->Holds(RUNTIME_CLASS(CDvdTrack)) ||
+                      copied->Holds(RUNTIME_CLASS(CDvdPlayList)));
+}
+
+void PasteProjObj()
+{
+    const auto* copied = dynamic_cast<const CCopiedObjects*>(CGlobal::Instance().GetSelectedItem());
+    if (!copied || !CanPasteProjObj())
+        return;
+    CCopiedObjects::Taken taken = copied->Take(OpenProject());
+    if (taken.objects.empty())
+        return;
+    if (taken.goneTargets > 0)
+        ShowCopiedTargetGoneMsg();
+    DuplicateProjObj(taken.objects.front().get());
 }
 
 int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjObj*>& targets,

@@ -90,6 +90,14 @@ bool BrowseAudioFile(CString& path);
 /// Appends a copy of a menu, track or play list to the open project and
 /// announces it; shows the limit box when the copy cannot be made.
 void DuplicateProjObj(CDvdProjObj* object);
+/// Copy of the project tree and the DVD map: a copy of the menu, track or
+/// play list waits for Paste (CCopiedObjects), its links kept through undo.
+void CopyProjObj(const CDvdProjObj* object);
+/// True when a menu, track or play list waits for Paste.
+bool CanPasteProjObj();
+/// Paste: the waiting copy added as Duplicate adds it, its links naming the
+/// open project's objects; a jump target deleted since the copy is said.
+void PasteProjObj();
 
 /// Builds linked menus from a style for the targets in the open project
 /// (MakeMenusFromStyle) and shows what went wrong: the box that the style's

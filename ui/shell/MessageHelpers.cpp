@@ -34,6 +34,7 @@ void ShowPathMsg(UINT textId, LPCTSTR path, int osError = 0)
 void ShowButtonLimitMsg() { AppMessageBoxId(324, MB_OK); }
 void ShowObjectLimitMsg() { AppMessageBoxId(325, MB_OK); }
 void ShowTrackLimitMsg() { AppMessageBoxId(326, MB_OK); }
+void ShowCopiedTargetGoneMsg() { AppMessageBoxId(931, kWarning); }
 void ShowStyleAudioMsg() { AppMessageBoxId(548, kWarning); }
 void ShowWindowCreateErrorMsg() { AppMessageBoxId(554, kWarning); }
 void ShowMpegIndexFailMsg() { AppMessageBoxId(358, kWarning); }

@@ -14,6 +14,8 @@ class CMpegVideo;
 void ShowButtonLimitMsg();
 void ShowObjectLimitMsg();
 void ShowTrackLimitMsg();
+/// A copy being pasted jumped to something deleted since it was copied.
+void ShowCopiedTargetGoneMsg();
 void ShowStyleAudioMsg();
 void ShowWindowCreateErrorMsg();
 void ShowMpegIndexFailMsg();

@@ -8,7 +8,9 @@
 // "until N" makes the next action's playback stop on arriving in title N
 // (so that a key can be pressed while the title plays), "up", "down", "left"
 // and "right" move the highlight as the arrow keys do and print
-// "highlight N" with the button lit afterwards; "subtitles" prints, from then
+// "highlight N" with the button lit afterwards; "arrows" prints, for each
+// button of the menu shown, "arrows N up U down D left L right R": the
+// buttons its navigation pack names for the arrow keys; "subtitles" prints, from then
 // on, "subtitle S at T" for each packet of subpicture stream S that begins a
 // unit in a title, T its start in seconds from the VOB's first picture.
 // Playback runs block by block, skipping waits and the stills of titles; a
@@ -164,6 +166,16 @@ public:
             m_subtitles = true;
             return true;
         }
+        if (verb == "arrows") {
+            if (!pci)
+                return false;
+            for (int b = 0; b < pci->hli.hl_gi.btn_ns && b < 36; ++b) {
+                const btni_t& button = pci->hli.btnit[b];
+                std::printf("arrows %d up %d down %d left %d right %d\n", b + 1, button.up, button.down,
+                            button.left, button.right);
+            }
+            return true;
+        }
         return verb == "end";
     }
 
@@ -217,7 +229,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: dvd_nav_replay <folder> [select N|activate|menu root|menu title|end|wait|until N|up|down|left|right|subtitles]...\n");
+                     "usage: dvd_nav_replay <folder> [select N|activate|menu root|menu title|end|wait|until N|up|down|left|right|arrows|subtitles]...\n");
         return 1;
     }
     dvdnav_t* nav = nullptr;
@@ -249,7 +261,7 @@ int main(int argc, char** argv)
             int32_t button = 0;
             dvdnav_get_current_highlight(nav, &button);
             std::printf("highlight %d\n", button);
-        } else if (verb != "until" && verb != "subtitles") {
+        } else if (verb != "until" && verb != "subtitles" && verb != "arrows") {
             playing = replay.Run();
         }
     }

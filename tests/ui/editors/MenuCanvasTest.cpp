@@ -18,6 +18,7 @@
 #include "model/menus/CDvdMenuButton.h"
 #include "model/menus/CDvdMenuDropZone.h"
 #include "model/menus/CMenuVisual.h"
+#include "model/objects/CCopiedObjects.h"
 #include "model/objects/CDvdProject.h"
 #include "model/tracks/CDvdTrack.h"
 #include "ui/shell/CMenuDropCanvas.h"
@@ -180,13 +181,13 @@ TEST_F(CanvasFixture, PasteStopsAtTheButtonLimitWithItsMessage)
     const int limit = menu->GetMaxButtons();
     for (int i = 0; i < limit - 1; ++i)
         AddButton({10 + (i % 6) * 100, 10 + (i / 6) * 80, 60 + (i % 6) * 100, 50 + (i / 6) * 80});
-    std::vector<CObject*> copies;
+    std::vector<std::unique_ptr<CDvdProjObj>> copies;
     for (int i = 0; i < 3; ++i) {
-        auto* copy = new CDvdMenuButton;
+        auto copy = std::make_unique<CDvdMenuButton>();
         copy->SetButtonRect({0, 0, 40, 30});
-        copies.push_back(copy);
+        copies.push_back(std::move(copy));
     }
-    CGlobal::Instance().SetSelectionList(copies);
+    CGlobal::Instance().SetSelection(new CCopiedObjects(&project, std::move(copies)));
     CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
     canvas.SendMessage(WM_COMMAND, CWndMenuCanvas::ID_PASTE, 0);
     EXPECT_EQ(menu->GetButtonCount(), limit);
@@ -748,6 +749,64 @@ INSTANTIATE_TEST_SUITE_P(MenuEdits, EditUndoTest, ::testing::ValuesIn(kEdits),
 // A hidden tab holds no device (its back buffer, the items' textures and
 // decoders), also when menus are shown meanwhile; once the tab shows, it
 // draws what it would have drawn shown all along (a selection kept).
+// Copy, then a change undone and redone, then paste: the pasted buttons are
+// the copied ones, with their jump targets (a menu; another button) and
+// stream choices, though undo and redo replaced every object they named. A
+// target deleted between copy and paste is said, and the copy jumps nowhere.
+TEST_F(MenuMediaFixture, CopyUndoPasteKeepsTheCopiedButtonsLinks)
+{
+    CDvdMenuButton* a = AddButton({100, 100, 200, 180});
+    CDvdMenuButton* b = AddButton({300, 100, 400, 180});
+    a->SetTarget(other);
+    a->SetAudioStream(2);
+    a->SetSubpicStream(1, TRUE);
+    b->SetTarget(a->GetTargetProxy());
+    const std::uint64_t otherId = other->GetIdentity();
+    CUndoHistory& history = project.GetUndoHistory();
+    history.Clear();
+    CGlobal::Instance().SetModified(true, true);
+    SelectAll();
+    Command(Canvas(), CWndMenuCanvas::ID_COPY);
+    Drag({150, 140}, {250, 300});
+    Pump();
+    ASSERT_TRUE(history.Undo());
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    ASSERT_TRUE(history.Redo());
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    Pump();
+    ASSERT_EQ(Shown()->GetButtonCount(), 2);
+    Command(Canvas(), CWndMenuCanvas::ID_PASTE);
+    Pump();
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u);
+    ASSERT_EQ(Shown()->GetButtonCount(), 4);
+    CDvdMenuButton* pastedA = Shown()->GetButtonAt(2);
+    CDvdMenuButton* pastedB = Shown()->GetButtonAt(3);
+    ASSERT_NE(project.FindObject(CDvdProject::TYPE_MENU, otherId), nullptr);
+    EXPECT_EQ(pastedA->GetTarget(), project.FindObject(CDvdProject::TYPE_MENU, otherId));
+    EXPECT_EQ(pastedA->GetAudioStream(), 2);
+    BOOL shown = FALSE;
+    EXPECT_EQ(pastedA->GetSubpicStream(&shown), 1);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(pastedB->GetTarget(), Shown()->GetButtonAt(0)->PeekTargetProxy());
+    EXPECT_NE(pastedB->GetTarget(), nullptr);
+
+    // The pasted button copied, its target menu deleted (no undo), pasted.
+    Canvas().GetModel().Select(nullptr, FALSE, TRUE);
+    Canvas().GetModel().Select(Canvas().GetModel().Lookup(pastedA), TRUE, TRUE);
+    Command(Canvas(), CWndMenuCanvas::ID_COPY);
+    project.DeleteObject(CDvdProject::TYPE_MENU, project.FindObject(CDvdProject::TYPE_MENU, otherId));
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::MENU_REMOVED, 1);
+    Pump();
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    Command(Canvas(), CWndMenuCanvas::ID_PASTE);
+    Pump();
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u) << "no message that the target is gone";
+    EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text, CResString(931));
+    ASSERT_EQ(Shown()->GetButtonCount(), 5);
+    EXPECT_EQ(Shown()->GetButtonAt(4)->GetTarget(), nullptr);
+    EXPECT_EQ(Shown()->GetButtonAt(4)->GetAudioStream(), 2);
+}
+
 TEST_F(MenuMediaFixture, AHiddenTabHoldsNoDeviceAndDrawsItsMenuWhenItShows)
 {
     menu->GetBackground()->GetVisual()->SetSource(Token("picture.png"));

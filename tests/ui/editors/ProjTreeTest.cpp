@@ -12,6 +12,8 @@
 #include "core/state/CUndoHistory.h"
 #include "model/menus/CDvdMenu.h"
 #include "model/objects/CDvdProject.h"
+#include "model/tracks/CDvdPlayList.h"
+#include "model/tracks/CDvdTrack.h"
 #include "platform/kit/CExtPopupMenuWnd.h"
 #include "platform/win/CMenu.h"
 #include "ui/editors/CWndMenuEditor.h"
@@ -379,6 +381,36 @@ TEST_F(ProjTreeFixture, DeleteCutCopyAndPaste)
     HTREEITEM pasted = Child(tree.GetGroupItem(1), 1);
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(tree.ObjectOf(pasted), project.GetObjectAt(1, 1));
+}
+
+// A play list copied in the tree, a change undone, pasted: the pasted play
+// list plays the tracks the copied one played, though the undo replaced them.
+TEST_F(ProjTreeFixture, CopyUndoPasteKeepsThePlayListsTracks)
+{
+    CDvdPlayList* list = static_cast<CDvdPlayList*>(project.GetObjectAt(2, 0));
+    for (int t = 0; t < project.GetTrackCount(); ++t)
+        list->InsertAt(project.GetTrackAt(t), list->GetCount());
+    ASSERT_GT(list->GetCount(), 0);
+    CUndoHistory& history = project.GetUndoHistory();
+    history.Clear();
+    history.Snapshot();
+    tree.SelectItem(Child0(*this, 2, 0));
+    tree.SendMessage(WM_COMMAND, CWndProjTree::ID_EDIT_COPY, 0);
+    project.GetObjectAt(1, 0)->SetName(u"Changed");
+    history.Snapshot();
+    ASSERT_TRUE(history.Undo());
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    const int lists = project.GetPlayListCount();
+    tree.SendMessage(WM_COMMAND, CWndProjTree::ID_EDIT_PASTE, 0);
+    ASSERT_EQ(project.GetPlayListCount(), lists + 1);
+    auto* pasted = static_cast<CDvdPlayList*>(project.GetObjectAt(2, lists));
+    std::vector<CDvdTgtProjObj*> entries;
+    for (POSITION pos = pasted->GetHeadPosition(); pos;)
+        entries.push_back(pasted->GetNext(pos));
+    std::vector<CDvdTgtProjObj*> tracks;
+    for (int t = 0; t < project.GetTrackCount(); ++t)
+        tracks.push_back(project.GetTrackAt(t));
+    EXPECT_EQ(entries, tracks);
 }
 
 // Undo and redo replace every menu, track and play list. The chosen item
