@@ -543,9 +543,11 @@ BOOL CMainFrame::OnDdeExecute(const CString& command)
     if (!IsShellCommandAccepted(command))
         return FALSE;
     // Acknowledged at once; the open follows, so a save question never
-    // keeps the later start waiting. A modal window has the frame disabled:
-    // the project is not replaced under it.
-    if (IsWindowEnabled())
+    // keeps the later start waiting. While a modal window is open (file
+    // dialogs leave the frame enabled) the command is ignored: the project
+    // is not replaced under the command that opened the window.
+    CWinApp* app = AfxGetApp();
+    if (app && app->MayOpenHandedDocument())
         PostMessage(WM_SHELL_OPEN, 0, reinterpret_cast<LPARAM>(new CString(command)));
     return TRUE;
 }
@@ -553,8 +555,10 @@ BOOL CMainFrame::OnDdeExecute(const CString& command)
 LRESULT CMainFrame::OnShellOpen(WPARAM, LPARAM lParam)
 {
     std::unique_ptr<CString> command(reinterpret_cast<CString*>(lParam));
-    if (!command || !IsWindowEnabled())
+    if (!command)
         return 0;
+    // Posted before a modal window opened, the open may come inside its
+    // loop: OnDDECommand then ignores it as it would a command sent there.
     if (CWinApp* app = AfxGetApp()) {
         std::u16string text(static_cast<LPCTSTR>(*command));
         app->OnDDECommand(text.data());

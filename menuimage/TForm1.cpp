@@ -336,17 +336,29 @@ void TForm1::HandOver(const QString& path) {
     modal->activateWindow();
   }
   if (path.isEmpty()) return;
-  // A load under way takes the path as the next document to load.
-  if (m_loading) {
-    LoadDocument(path);
-    return;
-  }
   m_handedPath = path;
   LoadHandedOver();
 }
 
+TForm1::TUserCommand::TUserCommand(TForm1* form) : m_form(form) { ++m_form->m_commands; }
+
+TForm1::TUserCommand::~TUserCommand() {
+  // Queued: the handler that made the command returns first, and whatever it still does with
+  // the window is done with the user's document.
+  if (--m_form->m_commands == 0 && !m_form->m_handedPath.isEmpty())
+    QMetaObject::invokeMethod(m_form, [form = m_form] { form->LoadHandedOver(); }, Qt::QueuedConnection);
+}
+
 void TForm1::LoadHandedOver() {
   if (m_handedPath.isEmpty()) return;
+  // The user's command goes on with the user's document: the file its dialog named is written
+  // with it, not with the handed one; the handed one loads once the command has ended.
+  if (m_commands > 0) return;
+  // A load under way takes the path as the next document to load.
+  if (m_loading) {
+    LoadDocument(std::exchange(m_handedPath, QString()));
+    return;
+  }
   // While a dialog is open the document waits for it to close: loading would run the picker
   // inside it, and the dialog's own code goes on with the window once it closes. A dialog opened
   // from that one is waited for in turn.
@@ -395,6 +407,7 @@ void TForm1::SetCaptionFor(const QString& path) {
 }
 
 void TForm1::Open1Click() {
+  const TUserCommand command(this);
   vcl::TOpenDialog dialog;
   dialog.Title = QStringLiteral("Open");
   dialog.Filter = DocumentFilter();
@@ -406,6 +419,7 @@ void TForm1::Open1Click() {
 }
 
 void TForm1::Save1Click() {
+  const TUserCommand command(this);
   vcl::TSaveDialog dialog;
   dialog.Title = QStringLiteral("Save As");
   dialog.Filter = DocumentFilter();
@@ -559,6 +573,7 @@ bool TForm1::ExportImage(const QString& path) {
 }
 
 void TForm1::ImageSaveClick() {
+  const TUserCommand command(this);
   vcl::TSaveDialog dialog;
   dialog.Title = QStringLiteral("Save Image File");
   dialog.Filter = QStringLiteral("JPG image (*.jpg)|*.jpg");
@@ -572,6 +587,7 @@ void TForm1::ImageSaveClick() {
 }
 
 void TForm1::BGColorBtnClick() {
+  const TUserCommand command(this);
   vcl::TColorDialog dialog;
   dialog.Color = ToQColor(m_bgColor);
   dialog.CustomColors = m_settings.customColors;
@@ -581,6 +597,7 @@ void TForm1::BGColorBtnClick() {
 }
 
 void TForm1::TextColorBtnClick() {
+  const TUserCommand command(this);
   vcl::TColorDialog dialog;
   dialog.Color = ToQColor(m_textColor);
   dialog.CustomColors = m_settings.customColors;
@@ -590,12 +607,14 @@ void TForm1::TextColorBtnClick() {
 }
 
 void TForm1::ThumbBtnClick(int item) {
+  const TUserCommand command(this);
   if (!m_clipForm) return;
   m_clipForm->CurrentItem = item;
   if (vcl::ShowModal(m_clipForm) == vcl::mrOk) Redraw();
 }
 
 void TForm1::Contents1Click() {
+  const TUserCommand command(this);
   if (QFileInfo::exists(m_helpFile))
     vcl::ShellOpen(QUrl::fromLocalFile(m_helpFile));
   else
@@ -603,6 +622,7 @@ void TForm1::Contents1Click() {
 }
 
 void TForm1::About1Click() {
+  const TUserCommand command(this);
   if (m_aboutForm) vcl::ShowModal(m_aboutForm);
 }
 

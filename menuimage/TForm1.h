@@ -37,7 +37,9 @@ class TForm1 : public QMainWindow {
   /// Called once the window is first shown: one argument opens that document.
   void FormShow(const QStringList& arguments);
   /// Another start handed over: restore or raise the window, then open the path if one came.
-  /// While a dialog is open, that dialog is raised and the path is opened once it closes.
+  /// While a dialog is open, that dialog is raised and the path is opened once it closes; while
+  /// a command of the user's runs (a dialog and the save, export or load it serves), once the
+  /// command has ended.
   void HandOver(const QString& path);
 
   void New1Click();
@@ -104,6 +106,20 @@ class TForm1 : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  /// Marks a command of the user's that may turn the event loop (a dialog, then the work it
+  /// serves on the user's document) for as long as it runs. A document handed over meanwhile
+  /// waits for the outermost command to end, then loads.
+  class TUserCommand {
+   public:
+    explicit TUserCommand(TForm1* form);
+    ~TUserCommand();
+    TUserCommand(const TUserCommand&) = delete;
+    TUserCommand& operator=(const TUserCommand&) = delete;
+
+   private:
+    TForm1* m_form;
+  };
+
   void BuildMenu();
   QWidget* BuildMainPage();
   QWidget* BuildItemsPage();
@@ -135,6 +151,7 @@ class TForm1 : public QMainWindow {
   bool m_drawing = false;
   bool m_loading = false;   // a document is being loaded
   QString m_pendingPath;    // the document asked for while loading, loaded next
-  QString m_handedPath;     // handed over while a dialog is open, loaded when it closes
+  QString m_handedPath;     // handed over while a dialog or a command runs, loaded after it
+  int m_commands = 0;       // user's commands under way (TUserCommand)
   QPointer<QDialog> m_handedWaitsFor;  // the dialog m_handedPath waits for
 };

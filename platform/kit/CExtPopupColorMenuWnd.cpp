@@ -4,6 +4,7 @@
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/CDialog.h"
 #include "platform/win/CModalResponder.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/WinDC.h"
 #include "platform/win/WinHost.h"
 
@@ -238,6 +239,7 @@ BOOL CExtPopupColorMenuWnd::TrackColorPickerMenu(HWND receiver, POINT screen)
         if (ExtColorTable()[std::size_t(i)].color == m_clrInitial)
             m_hot = i;
     }
+    const CModalLoop loop;
     CModalResponder& responder = CModalResponder::Get();
     if (responder.IsTestMode()) {
         auto answer = responder.Take(CModalResponder::Kind::Color, "colour picker");

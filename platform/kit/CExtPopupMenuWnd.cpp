@@ -3,6 +3,7 @@
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/CModalResponder.h"
+#include "platform/win/ModalLoop.h"
 
 #include <QAction>
 #include <QIcon>
@@ -115,6 +116,7 @@ UINT CExtPopupMenuWnd::TrackPopupMenu(UINT flags, int x, int y, bool returnOnly)
     responder.Record(CModalResponder::Kind::PopupMenu, seen);
     UINT command = 0;
     if (responder.IsTestMode()) {
+        const CModalLoop loop;
         if (auto answer = responder.Take(CModalResponder::Kind::PopupMenu, "kit popup menu"))
             command = answer->command;
         if (command && !FindCommand(command))
@@ -128,6 +130,7 @@ UINT CExtPopupMenuWnd::TrackPopupMenu(UINT flags, int x, int y, bool returnOnly)
             at.rx() -= size.width();
         if (flags & TPMX_BOTTOMALIGN)
             at.ry() -= size.height();
+        const CModalLoop loop;
         if (QAction* chosen = menu.exec(at))
             command = chosen->data().toUInt();
     }

@@ -3,6 +3,7 @@
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/CWinApp.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/WinControls.h"
 #include "platform/win/WinDC.h"
 #include "platform/win/WinHost.h"
@@ -198,6 +199,7 @@ CWnd* CDialog::OwnerFor(CWnd* parent)
 
 INT_PTR CDialog::DoModal()
 {
+    const CModalLoop loop;
     // A dialog belongs to the window that is active when it opens (the
     // innermost open dialog, else its parent or the main window): the window
     // manager keeps it above that window, which takes no input while it is

@@ -2,6 +2,7 @@
 
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/CDialog.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/WinHost.h"
 
 #include <QFileDialog>
@@ -73,6 +74,8 @@ CString CFileDialog::WithDefaultExtension(const CString& path) const
 
 INT_PTR CFileDialog::DoModal()
 {
+    // The name's checks (OnFileNameOK and the boxes it shows) belong to the loop too.
+    const CModalLoop loop;
     CModalResponder& responder = CModalResponder::Get();
     // A name that OnFileNameOK refuses keeps the dialog open with the name it
     // left; in test mode that is the next loaded answer.
@@ -165,6 +168,7 @@ void SetBrowseSelection(const CString& folder)
 
 CString SHBrowseForFolder(BROWSEINFO* info)
 {
+    const CModalLoop loop;
     CModalResponder& responder = CModalResponder::Get();
     t_browseStart.Empty();
     if (info && info->lpfn)
@@ -190,6 +194,7 @@ CString SHBrowseForFolder(BROWSEINFO* info)
 
 INT_PTR CPageSetupDialog::DoModal()
 {
+    const CModalLoop loop;
     CModalResponder& responder = CModalResponder::Get();
     if (responder.IsTestMode()) {
         auto answer = responder.Take(CModalResponder::Kind::PageSetup, "page setup");

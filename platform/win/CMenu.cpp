@@ -3,6 +3,7 @@
 #include "platform/lang/CLangModule.h"
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/CModalResponder.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/WinUser.h"
 
 #include <QAction>
@@ -391,6 +392,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*)
     responder.Record(CModalResponder::Kind::PopupMenu, seen);
     UINT command = 0;
     if (responder.IsTestMode()) {
+        const CModalLoop loop;
         if (auto answer = responder.Take(CModalResponder::Kind::PopupMenu, "popup menu"))
             command = answer->command;
         // A greyed item cannot be chosen.
@@ -402,6 +404,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*)
     } else {
         QMenu menu;
         FillQMenu(&menu, m_hMenu);
+        const CModalLoop loop;
         if (QAction* chosen = menu.exec(QPoint(x, y)))
             command = chosen->data().toUInt();
     }

@@ -8,6 +8,7 @@
 #include "platform/process/ProcessStart.h"
 #include "platform/registry/CRegStore.h"
 #include "platform/win/CFileDialog.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/WinHost.h"
 
 #include <QApplication>
@@ -491,11 +492,20 @@ BOOL CWinApp::OnShellCommand(const CString& command)
     return OnDDECommand(text.data());
 }
 
+bool CWinApp::MayOpenHandedDocument() const
+{
+    if (CModalLoop::Depth() > 0)
+        return false;
+    return !m_pMainWnd || !::IsWindow(m_pMainWnd->m_hWnd) || m_pMainWnd->IsWindowEnabled();
+}
+
 BOOL CWinApp::OnDDECommand(LPTSTR command)
 {
     CString path;
     if (!command || !ParseShellOpenCommand(command, &path))
         return FALSE;
+    if (!MayOpenHandedDocument())
+        return TRUE;
     if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd))
         m_pMainWnd->ShowWindow(SW_SHOW);
     return OpenDocumentFile(path) != nullptr;

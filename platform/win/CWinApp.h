@@ -103,7 +103,15 @@ public:
     /// Listens on the local socket for paths from later starts.
     void EnableShellOpen();
     /// A command from a later start, "[open("path")]"; TRUE when handled.
+    /// While no document may be handed over (MayOpenHandedDocument) a
+    /// well-formed command is acknowledged and ignored.
     virtual BOOL OnDDECommand(LPTSTR command);
+    /// Whether a document handed over by a later start may replace the open
+    /// one now: not while a modal loop runs (CModalLoop: a dialog, a message
+    /// box, a file dialog, a popup menu, a drag; the command that opened it
+    /// goes on with the document once it ends, whether the loop left the
+    /// main window enabled or not) nor while the main window is disabled.
+    bool MayOpenHandedDocument() const;
     /// What the local socket does with a command from a later start: TRUE
     /// acknowledges it. By default the command runs first (OnDDECommand);
     /// an application may acknowledge at once and run it later.

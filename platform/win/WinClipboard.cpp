@@ -2,6 +2,7 @@
 
 #include "platform/mfc/CStringQt.h"
 #include "platform/win/CModalResponder.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/WinHost.h"
 #include "platform/win/WinKeys.h"
 
@@ -383,6 +384,7 @@ void COleDataSource::SetClipboard()
 
 DWORD COleDataSource::DoDragDrop(DWORD effects, const RECT*)
 {
+    const CModalLoop loop;
     CModalResponder& responder = CModalResponder::Get();
     if (responder.IsTestMode()) {
         auto answer = responder.Take(CModalResponder::Kind::DragLoop, "drag loop");

@@ -1,6 +1,7 @@
 #include "platform/win/WinControls.h"
 
 #include "platform/mfc/CStringQt.h"
+#include "platform/win/ModalLoop.h"
 #include "platform/win/WinHost.h"
 #include "platform/win/WinControlHost.h"
 #include "platform/win/WinWidget.h"
@@ -89,6 +90,7 @@ protected:
                     ::SendMessage(hwnd, message, 0, 0);
             });
         }
+        const CModalLoop loop;
         menu->exec(event->globalPos());
     }
     void mouseReleaseEvent(QMouseEvent* event) override

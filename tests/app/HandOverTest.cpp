@@ -1,6 +1,8 @@
 #include "AppTestSupport.h"
 
 #include "platform/mfc/CStringQt.h"
+#include "platform/msg/MsgCore.h"
+#include "platform/win/ModalLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +74,34 @@ TEST_F(HandOverFixture, WithAModalWindowOpenTheCommandIsAcknowledgedAndIgnored)
     EXPECT_EQ(HandOver(MakeShellOpenCommand(ToPath(path))), 1);
     Frame()->EnableWindow(TRUE);
     EXPECT_TRUE(Doc()->GetPathName().IsEmpty());
+}
+
+// A file dialog leaves the frame enabled; its loop still keeps the project:
+// a command that comes inside it, or whose open was posted before it began,
+// is acknowledged and ignored. Once the loop is over a command opens again.
+TEST_F(HandOverFixture, InsideAModalLoopWithTheFrameEnabledTheCommandIsAcknowledgedAndIgnored)
+{
+    ASSERT_TRUE(Start());
+    const QString path = SaveProject("y.tqp");
+    const CString command = MakeShellOpenCommand(ToPath(path));
+    m_app->OnFileNew();
+    {
+        const CModalLoop loop;
+        ASSERT_TRUE(Frame()->IsWindowEnabled());
+        EXPECT_EQ(HandOver(command), 1);
+    }
+    PumpPendingMessages();
+    EXPECT_TRUE(Doc()->GetPathName().IsEmpty()) << "opened for a command that came inside the loop";
+    // Taken before the loop began: its open is queued and comes inside it.
+    ASSERT_TRUE(Frame()->OnDdeExecute(command));
+    {
+        const CModalLoop loop;
+        PumpPendingMessages();
+    }
+    PumpPendingMessages();
+    EXPECT_TRUE(Doc()->GetPathName().IsEmpty()) << "a posted open ran inside the loop";
+    EXPECT_EQ(HandOver(command), 1);
+    EXPECT_EQ(Doc()->GetPathName(), ToPath(path));
 }
 
 TEST_F(HandOverFixture, ACommandOf520UnitsIsRefusedAndOneOf519Taken)

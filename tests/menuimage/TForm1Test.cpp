@@ -317,6 +317,50 @@ TEST_F(TForm1Test, ADocumentAskedForDuringALoadIsLoadedAfterIt) {
   EXPECT_TRUE(MenuItems()[1].clip.isEmpty());
 }
 
+// Another start hands a document over while the user's Save as... or Export JPG image... dialog
+// is open: the file the dialog names is written from the user's document, and the handed one
+// loads once the command is over.
+TEST_F(TForm1Test, ADocumentHandedOverDuringASaveOrAnExportLoadsAfterIt) {
+  Window w;
+  const QString handed = m_dir + QStringLiteral("/handed.tmbrn");
+  // Red where the user's is teal, titled "Handed".
+  WriteAll(handed, DocumentText(QStringLiteral("Arial"), {})
+                       .replace("bgcolor=808000", "bgcolor=0000FF")
+                       .replace("title=Title", "title=Handed"));
+  const struct {
+    const char* command;
+    QAction* TForm1::*action;
+    QString file;
+  } rows[] = {{"Save as...", &TForm1::Save1, m_dir + QStringLiteral("/mine.tmbrn")},
+              {"Export JPG image...", &TForm1::ImageSave, m_dir + QStringLiteral("/mine.jpg")}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    w.form.New1Click();
+    w.form.TitleEdit->setText(QStringLiteral("Mine"));
+    const QByteArray mine = DocumentBytes(w.form);
+    vcl::TResponder::Install([&](const vcl::TModalRequest& request) {
+      if (request.kind == vcl::TModalKind::SaveFile) {
+        w.form.HandOver(handed);
+        QCoreApplication::processEvents();
+        return vcl::TModalAnswer{vcl::mrOk, row.file, {}, {}};
+      }
+      return vcl::TModalAnswer{vcl::mrOk, {}, {}, {}};  // "... saved"
+    });
+    (w.form.*row.action)->trigger();
+    EXPECT_EQ(w.form.TitleEdit->text(), QStringLiteral("Mine")) << "loaded inside the command";
+    if (row.action == &TForm1::Save1) {
+      EXPECT_EQ(ReadAll(row.file), mine);
+    } else {
+      QImage image;
+      ASSERT_TRUE(LoadImageFile(row.file, &image));
+      EXPECT_TRUE(NearTeal(image.pixel(10, 10))) << "the user's teal, not the handed red";
+    }
+    for (int i = 0; i < 20 && w.form.DocumentPath() != handed; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(w.form.DocumentPath(), handed);
+    EXPECT_EQ(w.form.TitleEdit->text(), QStringLiteral("Handed"));
+  }
+}
+
 TEST_F(TForm1Test, ALineBreakIsRefusedBeforeTheFileIsTouched) {
   Window w;
   const QString doc = m_dir + QStringLiteral("/keep.tmbrn");

@@ -159,11 +159,7 @@ if [ "$part" = track ]; then
   # The track editor shows the track: a click on its scale's upper half
   # adds a mark there (at the nearest key frame), which the properties show.
   show_tab Track editor
-  track_rows
-  first=$(echo "$rows" | sed -n 1p)
-  left=$(heads_end "$TX" "$first")
-  [ -n "$left" ] || fail "no end of the rows' heads at y $first"
-  upper=$(timeline_scale $((TX + 4)) "$top" $((MY + MH - 20))) || fail "the track editor shows no scale"
+  track_scale
   xdotool mousemove $((left + 200)) "$upper" click 1
   expect_pane Position "a click on the scale"
   # The mark's flag (light blue) is the first right of the first chapter's

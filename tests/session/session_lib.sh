@@ -559,6 +559,19 @@ open_conversion_tool() {
   DH=$HEIGHT
 }
 
+# A second start of the program with the document $1, as the file manager
+# makes it while the window $2 of the running copy (a file dialog with a
+# name typed) is open: it hands the path over and must end at once with 0,
+# the window still open. Its screenshot before is kept as "typed".
+second_copy() {
+  shot typed
+  code=0
+  timeout 120 "$program" "$1" >>"$TQ_WORK/program.log" 2>&1 || code=$?
+  [ "$code" = 0 ] || fail "the second copy ended with $code"
+  shown_windows | grep -qx "$2" || fail "the dialog closed when the second copy handed $(basename "$1") over"
+  ok "the second copy handed $(basename "$1") over and ended"
+}
+
 # File > Exit; the program must end with status 0.
 quit() {
   menu File Up Return
@@ -1583,6 +1596,17 @@ track_rows() {
   at=${at#* }
   top=$((${at%% *} - 10))
   rows=$(timeline_rows $((TX + 4)) "$top" $((MY + MH - 20))) || fail "the track editor shows no rows"
+}
+
+# The track editor's rows (track_rows), then the screen x where their bars
+# begin right of the heads along the first row (left) and the screen row of
+# the time scale's upper half (upper), where chapter marks' flags show.
+track_scale() {
+  track_rows
+  first=$(echo "$rows" | sed -n 1p)
+  left=$(heads_end "$TX" "$first")
+  [ -n "$left" ] || fail "no end of the rows' heads at y $first"
+  upper=$(timeline_scale $((TX + 4)) "$top" $((MY + MH - 20))) || fail "the track editor shows no scale"
 }
 
 # The editor's header row (after pane_areas), as the screen shows it once the

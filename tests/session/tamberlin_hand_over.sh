@@ -9,7 +9,11 @@
 # 2. a second copy started while the Thumbnail dialog is open ends at once;
 #    the document loads when the dialog closes, and what it names but cannot
 #    be read back is said: a picture of 0 bytes and a font not installed,
-#    whose name the font box keeps.
+#    whose name the font box keeps;
+# 3. a second copy started while Save as... has a name typed: Enter writes
+#    the user's document under that name, then the handed document loads;
+# 4. the same with Export JPG image...: the picture written is the user's
+#    (teal), not the handed document's (red); then the handed one loads.
 # Usage: tamberlin_hand_over.sh <tamberlin> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -43,6 +47,9 @@ document() {
 }
 document "$media/movies.tmbrn" Arial "$media/clip.mpg" 5 "$media/clip.mpg" 7
 document "$media/later.tmbrn" "No Such Face" "$media/empty.png" -1
+document "$media/third.tmbrn" Arial
+document "$media/fourth.tmbrn" Arial
+sed -i 's/^bgcolor=808000/bgcolor=0000FF/' "$media/fourth.tmbrn"
 
 # A start with a document while the program runs, done as the second copy
 # does it, over the program's socket: the document's path ($1) is sent $2
@@ -147,7 +154,51 @@ wait_word "$MX" "$MY" 300 "$MH" Such Face || fail "the font box does not name th
 shot
 ok "later.tmbrn loaded once the dialog closed, its font kept by name"
 
-step 3 "the program ends"
+# A second start with the document $2 while the file dialog $1 has a name
+# typed (second_copy), the window's document still the user's ($3); then
+# Enter in the dialog.
+hand_over_to_dialog() {
+  second_copy "$2" "$1"
+  [ -n "$(named "^Tamber Lin Solo 1.00 - $3$")" ] || { shot; fail "the document was loaded under the open dialog"; }
+  give_keyboard "$1" 40 40
+  xdotool key Return
+}
+
+step 3 "a second copy while Save as... is open"
+keys alt+f s
+dialog=$(wait_window "^Save As$") || fail "no Save As dialog"
+give_keyboard "$dialog" 40 40
+xdotool key ctrl+a
+xdotool type --delay 20 "$media/mine.tmbrn"
+hand_over_to_dialog "$dialog" "$media/third.tmbrn" later.tmbrn
+wait_gone "^Save As$" || fail "the Save As dialog stays"
+wait_file "$media/mine.tmbrn" || fail "Save as wrote no file"
+grep -q '^title=later.tmbrn' "$media/mine.tmbrn" && grep -q '^textfont=No Such Face' "$media/mine.tmbrn" ||
+  fail "mine.tmbrn is not the user's document: $(grep '^title=\|^textfont=' "$media/mine.tmbrn" | tr -d '\r' | tr '\n' ' ')"
+ok "mine.tmbrn holds the user's document"
+wait_title "^Tamber Lin Solo 1.00 - third.tmbrn$"
+shot
+ok "third.tmbrn loaded once the save was done"
+
+step 4 "a second copy while Export JPG image... is open"
+keys alt+f e
+dialog=$(wait_window "^Save Image File$") || fail "no Save Image File dialog"
+give_keyboard "$dialog" 40 40
+xdotool key ctrl+a
+xdotool type --delay 20 "$media/mine.jpg"
+hand_over_to_dialog "$dialog" "$media/fourth.tmbrn" third.tmbrn
+box=$(wait_window "^Tamber Lin Solo$") || fail "the export said nothing"
+[ -s "$media/mine.jpg" ] || fail "the export wrote no picture"
+colour=$(convert "$media/mine.jpg" -crop 8x8+4+4 -resize 1x1\! -format '%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]' info:)
+set -- $colour
+[ "$1" -lt 60 ] && [ "$2" -gt 90 ] && [ "$3" -gt 90 ] || fail "the picture is not the user's teal menu: $colour"
+ok "mine.jpg is the user's menu ($colour)"
+expect_box "$box" "the export" "mine.jpg" "saved"
+wait_title "^Tamber Lin Solo 1.00 - fourth.tmbrn$"
+shot
+ok "fourth.tmbrn loaded once the export was done"
+
+step 5 "the program ends"
 keys alt+f x
 program_ends 30 "File > Exit"
 [ -s "$XDG_CONFIG_HOME/wendholt.reg" ] || fail "the settings were not written"

@@ -66,11 +66,7 @@ step 4 "a mark's flag clicked"
 # The flag right of the start mark's is the mark at frame 19's.
 show_track
 pane_areas
-track_rows
-first=$(echo "$rows" | sed -n 1p)
-left=$(heads_end "$TX" "$first")
-[ -n "$left" ] || fail "no end of the rows' heads at y $first"
-upper=$(timeline_scale $((TX + 4)) "$top" $((MY + MH - 20))) || fail "the track editor shows no scale"
+track_scale
 flag=$(mark_flag $((left + 10)) "$upper" $((MW / 2)))
 [ -n "$flag" ] || fail "no mark's flag on the scale"
 stamp=$(file_stamp "$project")

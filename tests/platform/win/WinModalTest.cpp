@@ -6,6 +6,10 @@
 
 #include "platform/d3d8/D3DX8.h"
 #include "platform/win/CDialog.h"
+#include "platform/win/CFileDialog.h"
+#include "platform/win/CMenu.h"
+#include "platform/win/ModalLoop.h"
+#include "platform/win/WinClipboard.h"
 #include "platform/win/WinControls.h"
 #include "platform/win/WinHost.h"
 
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -259,6 +264,51 @@ TEST_F(ModalFixture, TraceBoxShowsAMessageBoxOnTheInterfaceThread)
     const auto seen = CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox);
     EXPECT_NE(seen.text.Find(u"Present failed"), -1);
     EXPECT_TRUE(failures.empty());
+}
+
+// Each kind of modal call runs as a modal loop, the nested box of a driven
+// dialog as a second one; in test mode the failure of an unanswered call is
+// seen inside it.
+TEST_F(ModalFixture, EveryModalCallIsAModalLoopWhileItRuns)
+{
+    std::vector<int> depths;
+    CModalResponder::Get().SetFailureHook([&](const std::string&) { depths.push_back(CModalLoop::Depth()); });
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP, RECT{0, 0, 5, 5}, nullptr, 0));
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"message box", [] { AfxMessageBox(u"Go on?", MB_OKCANCEL); }},
+        {"dialog", [] { CDialog(11).DoModal(); }},
+        {"save dialog", [] { CFileDialog(FALSE).DoModal(); }},
+        {"folder dialog",
+         [] {
+             BROWSEINFO info{};
+             SHBrowseForFolder(&info);
+         }},
+        {"page setup", [] { CPageSetupDialog().DoModal(); }},
+        {"popup menu",
+         [&owner] {
+             CMenu menu;
+             menu.CreatePopupMenu();
+             menu.AppendMenu(MF_STRING, 100, u"Item");
+             menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, &owner);
+         }},
+        {"drag loop", [] { COleDataSource().DoDragDrop(); }},
+    };
+    for (const auto& [name, call] : calls) {
+        depths.clear();
+        call();
+        EXPECT_EQ(depths, std::vector<int>{1}) << name;
+        EXPECT_EQ(CModalLoop::Depth(), 0) << name << " ended";
+    }
+    depths.clear();
+    CModalResponder::Get().LoadDriver(CModalResponder::Kind::Dialog, [&](CWnd* shown) {
+        depths.push_back(CModalLoop::Depth());
+        AfxMessageBox(u"Inside", MB_OKCANCEL);
+        shown->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    CDialog(11).DoModal();
+    EXPECT_EQ(depths, (std::vector<int>{1, 2}));
+    EXPECT_EQ(CModalLoop::Depth(), 0);
 }
 
 }  // namespace
