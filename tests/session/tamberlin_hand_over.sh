@@ -193,7 +193,9 @@ colour=$(convert "$media/mine.jpg" -crop 8x8+4+4 -resize 1x1\! -format '%[fx:rou
 set -- $colour
 [ "$1" -lt 60 ] && [ "$2" -gt 90 ] && [ "$3" -gt 90 ] || fail "the picture is not the user's teal menu: $colour"
 ok "mine.jpg is the user's menu ($colour)"
-expect_box "$box" "the export" "mine.jpg" "saved"
+# The box names the whole path; the reading of a temporary folder's mixed
+# letters and digits (tmp.II0lXjag) can swallow the dot of ".jpg" with them.
+expect_box "$box" "the export" "mine" "saved"
 wait_title "^Tamber Lin Solo 1.00 - fourth.tmbrn$"
 shot
 ok "fourth.tmbrn loaded once the export was done"
