@@ -474,19 +474,34 @@ click_at() {
   sleep "$3"
 }
 
-# How many windows the program shows (menus and popups included).
-windows() { shown_windows | wc -l; }
+# True when a window of the program shows that is not one of the ids $1
+# (one per line).
+# shellcheck disable=SC2046
+new_shown() { any_new "$1" $(shown_windows || true); }
+# True when one of the ids $2... is not one of the ids $1 (one per line).
+any_new() {
+  known=$1
+  shift
+  for id in "$@"; do
+    echo "$known" | grep -qx "$id" || return 0
+  done
+  return 1
+}
 
 # Clicks at x y and waits until a new window of the program shows.
 # A click that opened nothing within 10 s is made again (twice at most): a
 # window that has just closed a modal dialog takes input again only once the
 # dialog's loop has ended, which a loaded machine or the sanitizer build can
 # leave until after the dialog is gone from the screen.
+# The windows shown before are compared by id, not counted: a tool tip shown
+# where the pointer rested (a tab's, a button's) hides as the click moves the
+# pointer, and a count then missed the popup that took its place; the click
+# made again closed it.
 click_popup() {
-  before=$(windows)
+  before=$(shown_windows || true)
   xdotool mousemove "$1" "$2" click "${3:-1}"
   for i in $(seq 300); do
-    [ "$(windows)" -gt "$before" ] && { sleep 0.2; return 0; }
+    new_shown "$before" && { sleep 0.2; return 0; }
     [ "$i" = 100 ] || [ "$i" = 200 ] && xdotool click "${3:-1}"
     sleep 0.1
   done
@@ -1125,7 +1140,9 @@ quit_saying_no() {
 # screen (less 20 pixels for the frame); restored, narrower. The key goes
 # only to a menu on the screen (seen as more visible windows); a menu that
 # opened too late for its key, or a key the menu missed, is tried again.
-wm_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+# The windows are compared by id: the key hides a tool tip the pointer had
+# raised, and a count missed the menu that showed as the tip went.
+wm_windows() { xdotool search --onlyvisible --name '' 2>/dev/null || true; }
 screen_width() { xwininfo -root | sed -n 's/^ *Width: *\([0-9]*\)/\1/p'; }
 wm_size() {
   wide=$(($(screen_width) - 20))
@@ -1136,7 +1153,8 @@ wm_size() {
     xdotool key alt+space
     shown=
     for i in $(seq 50); do
-      [ "$(wm_windows)" -gt "$before" ] && { shown=1; break; }
+      # shellcheck disable=SC2046
+      any_new "$before" $(wm_windows) && { shown=1; break; }
       sleep 0.1
     done
     if [ -n "$shown" ]; then
