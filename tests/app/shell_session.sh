@@ -89,15 +89,15 @@ expect_texts "$MX" $((MY + 30)) 580 24 7 "tool-bar captions" wizard menu track "
 # Nothing builds: Stop is greyed (its light caption is beyond the text reader).
 expect_pixel $((MX + 526)) $((MY + 42)) "151,151,151" "Stop's icon greyed while nothing builds"
 expect_texts $((MX + MW - 320)) $((MY + MH - 26)) 140 24 7 "disc type in the status bar" "single layer"
-before=$(windows)
+before=$(shown_windows || true)
 click_popup $((MX + 509)) $((MY + 42))
-drop=$(shown_windows | grep -vx "$main" | tail -n 1)
+drop=$(shown_windows | grep -vxF "$before" | tail -n 1)
 eval "$(xdotool getwindowgeometry --shell "$drop")"
 snap
 expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 6 "Build's drop-down" "build" "clear cache and build" "clear cache"
 xdotool key Escape
-for i in $(seq 100); do [ "$(windows)" -le "$before" ] && break; sleep 0.1; done
-[ "$(windows)" -le "$before" ] || fail "Build's drop-down stays open"
+for i in $(seq 100); do shown_windows | grep -qx "$drop" || break; sleep 0.1; done
+shown_windows | grep -qx "$drop" && fail "Build's drop-down stays open"
 
 # About: the picture at the window's top left, the window 55 pixels taller.
 picture=$(dirname "$program")/app_about.png
