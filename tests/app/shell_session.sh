@@ -91,7 +91,7 @@ expect_pixel $((MX + 526)) $((MY + 42)) "151,151,151" "Stop's icon greyed while 
 expect_texts $((MX + MW - 320)) $((MY + MH - 26)) 140 24 7 "disc type in the status bar" "single layer"
 before=$(shown_windows || true)
 click_popup $((MX + 509)) $((MY + 42))
-drop=$(shown_windows | grep -vxF "$before" | tail -n 1)
+drop=$(new_window "$before") || fail "Build's drop-down did not open"
 eval "$(xdotool getwindowgeometry --shell "$drop")"
 snap
 expect_texts "$X" "$Y" "$WIDTH" "$HEIGHT" 6 "Build's drop-down" "build" "clear cache and build" "clear cache"

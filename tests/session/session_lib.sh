@@ -1138,7 +1138,7 @@ quit_saying_no() {
 # The window manager's menu (Alt+Space): Maximize (x) or Restore (e); waits
 # until the main window has the new size: maximised, it is as wide as the
 # screen (less 20 pixels for the frame); restored, narrower. The key goes
-# only to a menu on the screen (seen as more visible windows); a menu that
+# only to a menu on the screen (seen as a window not shown before); a menu that
 # opened too late for its key, or a key the menu missed, is tried again.
 # The windows are compared by id: the key hides a tool tip the pointer had
 # raised, and a count missed the menu that showed as the tip went.
