@@ -19,6 +19,14 @@ protected:
     {
         return manager->WithResolver([&](CAssetResolver& r) { return r.Resolve(token, file, member, search); });
     }
+    /// The two tables of a stored alias section, read as the class library's maps.
+    static void ReadTables(CMemFile& file, CMapStringToString& folderToAlias, CMapStringToString& aliasToFolder)
+    {
+        file.SeekToBegin();
+        CArchive ar(&file, CArchive::load);
+        folderToAlias.Serialize(ar);
+        aliasToFolder.Serialize(ar);
+    }
 };
 
 TEST_F(CAssetResolverTest, ProgramAliasesAndProjectNumbers)
@@ -53,12 +61,9 @@ TEST_F(CAssetResolverTest, StoredTablesFollowTheMapOrder)
         manager->Serialize(ar);
         ar.Close();
     }
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
     CMapStringToString folderToAlias;
     CMapStringToString aliasToFolder;
-    folderToAlias.Serialize(ar);
-    aliasToFolder.Serialize(ar);
+    ReadTables(file, folderToAlias, aliasToFolder);
     // Four program folders and the media folder, in each table.
     ASSERT_EQ(folderToAlias.GetCount(), 5);
     ASSERT_EQ(aliasToFolder.GetCount(), 5);
@@ -280,12 +285,9 @@ TEST_F(CAssetResolverTest, ProgramAliasesStayThisInstallations)
         const std::vector<BYTE> bytes = aliasSection(of);
         CMemFile file;
         file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        file.SeekToBegin();
-        CArchive ar(&file, CArchive::load);
         CMapStringToString folderToAlias;
         CMapStringToString aliasToFolder;
-        folderToAlias.Serialize(ar);
-        aliasToFolder.Serialize(ar);
+        ReadTables(file, folderToAlias, aliasToFolder);
         CString stored;
         aliasToFolder.Lookup(u"\\templates\\", stored);
         CString alias;
