@@ -363,8 +363,9 @@ CString CAssetResolver::ExpectedPath(const CAssetToken& token) const
     const CString& path = token.GetPath();
     // The longest alias the path begins with, as Search tries them.
     for (int cut = path.ReverseFind(u'\\'); cut > 0; cut = path.Left(cut).ReverseFind(u'\\')) {
+        const CString alias = path.Left(cut + 1);
         CString folder;
-        if (m_aliasToFolder.Lookup(path.Left(cut + 1), folder) || LookupSavedProgramFolder(path.Left(cut + 1), folder))
+        if (m_aliasToFolder.Lookup(alias, folder) || LookupSavedProgramFolder(alias, folder))
             return WithTrailingSlash(ToNative(folder)) + ToNative(path.Mid(cut + 1));
     }
     return ToNative(path);

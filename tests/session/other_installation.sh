@@ -8,6 +8,7 @@
 # palette's templates and the wizard's template list are the ones first
 # seen, and the disc built from it has the menu picture of the first disc.
 # A wizard project made after it holds this copy's folders, not the other's.
+# A template picture this copy lacks is named in this copy's folder.
 # Usage: other_installation.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -234,6 +235,18 @@ echo "$folders" | grep -q "$HOME/second/templates/" || fail "the new project doe
 echo "$folders" | grep -q "$HOME/first/" && fail "the new project names the gone copy's folders: $folders"
 ok "the new project names this copy's folders"
 shot
+quit
+
+step 7 "a template picture this copy lacks"
+# Named as this copy's file, with the menus that use it.
+rm "$HOME/second/templates/gallery_chapters_bkgnd.png"
+"$program" "$projects/made.tqp" >>"$TQ_WORK/program.log" 2>&1 &
+pid=$!
+expect_message "a missing template picture" "cannot be found" "second/templates/gallery_chapters_bkgnd.png" \
+  "menu one-chapters 1"
+close_tip
+main=$(wait_window "^made.tqp - Thornquaile$") || fail "made.tqp did not open"
+focus_main
 quit
 expect_no_crash_report
 echo "other installation passed"
