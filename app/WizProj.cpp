@@ -301,6 +301,9 @@ WizProjResult FinishWizardProject(CDvdProject& project, WizProjSettings& setting
         CWaitCursor wait;
         if (!settings.append) {
             project.Reset();
+            // A new project is this installation's: the program folders an
+            // opened file named for another copy go with that project.
+            CAssetManager::Instance().ForgetSavedProgramFolders();
             settings.linkTarget = nullptr;
         }
         std::vector<CDvdTrack*> made;

@@ -420,6 +420,12 @@ int CAssetManager::RebaseToken(const CAssetToken& token, CAssetToken& rebased)
     return m_resolver.RebaseToken(token, rebased);
 }
 
+void CAssetManager::ForgetSavedProgramFolders()
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    m_resolver.ForgetSavedProgramFolders();
+}
+
 void CAssetManager::Serialize(CArchive& ar)
 {
     CSingleLock lock(&GetLock(), TRUE);

@@ -102,6 +102,9 @@ public:
     CAssetToken TokenFromPath(LPCTSTR file);
     int RegisterFile(LPCTSTR file, LPCTSTR aliasPath, std::vector<CAssetToken>& tokens);
     int RebaseToken(const CAssetToken& token, CAssetToken& rebased);
+    /// Lets go of the program folders another installation's project file
+    /// named (CAssetResolver::Serialize), for a project that is new here.
+    void ForgetSavedProgramFolders();
     /// The project file's alias section. Loading purges the cache with the
     /// aliases reset (asset objects kept) before reading.
     void Serialize(CArchive& ar);

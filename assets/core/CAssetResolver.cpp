@@ -33,6 +33,12 @@ constexpr ProgramAlias kProgramAliases[] = {
     {u"\\buttons\\", CGlobal::FOLDER_BUTTONS},
 };
 
+bool IsProgramAlias(const CString& alias)
+{
+    return std::any_of(std::begin(kProgramAliases), std::end(kProgramAliases),
+                       [&alias](const ProgramAlias& program) { return alias == program.alias; });
+}
+
 // Stored forms use '\'; the file system wants '/'.
 CString ToNative(const CString& text)
 {
@@ -160,15 +166,26 @@ std::vector<std::pair<CString, CString>> CAliasTable::GetPairs() const
     return pairs;
 }
 
+void CAliasTable::Store(CArchive& ar) const
+{
+    const auto pairs = GetPairs();
+    ar.WriteCount(pairs.size());
+    for (const auto& [key, value] : pairs)
+        ar << key << value;
+}
+
 void CAliasTable::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        const auto pairs = GetPairs();
-        ar.WriteCount(pairs.size());
-        for (const auto& [key, value] : pairs)
-            ar << key << value;
+        Store(ar);
         return;
     }
+    for (const auto& [key, value] : ReadPairs(ar))
+        SetAt(key, value);
+}
+
+std::vector<std::pair<CString, CString>> CAliasTable::ReadPairs(CArchive& ar)
+{
     const ULONGLONG count = ar.ReadCount();
     // Each pair holds two strings of at least one byte each.
     ar.CheckCount(count, 2);
@@ -177,8 +194,8 @@ void CAliasTable::Serialize(CArchive& ar)
         ar >> key >> value;
     // Pairs are stored newest first within a bucket: adding them oldest first keeps that
     // order, so a table read and written again gives the same bytes.
-    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair)
-        SetAt(pair->first, pair->second);
+    std::reverse(pairs.begin(), pairs.end());
+    return pairs;
 }
 
 // ---- CAssetResolver ----------------------------------------------------------
@@ -207,6 +224,7 @@ void CAssetResolver::ResetAliases()
     m_aliasToFolder.RemoveAll();
     m_tokenMap.clear();
     m_firstFreeProject = 0;
+    ForgetSavedProgramFolders();
     for (const ProgramAlias& program : kProgramAliases) {
         CString folder;
         // A folder the installation cannot name gets no alias; its tokens
@@ -345,8 +363,9 @@ CString CAssetResolver::ExpectedPath(const CAssetToken& token) const
     const CString& path = token.GetPath();
     // The longest alias the path begins with, as Search tries them.
     for (int cut = path.ReverseFind(u'\\'); cut > 0; cut = path.Left(cut).ReverseFind(u'\\')) {
+        const CString alias = path.Left(cut + 1);
         CString folder;
-        if (m_aliasToFolder.Lookup(path.Left(cut + 1), folder))
+        if (m_aliasToFolder.Lookup(alias, folder) || LookupSavedProgramFolder(alias, folder))
             return WithTrailingSlash(ToNative(folder)) + ToNative(path.Mid(cut + 1));
     }
     return ToNative(path);
@@ -369,43 +388,16 @@ int CAssetResolver::Search(const CAssetToken& token, CString& file, CString& mem
     while (!found) {
         if (prefix.GetAt(prefix.GetLength() - 1) != u'\\')
             prefix += u'\\';
+        // This installation's folder first; for a program alias, then the
+        // folder the project file names for it, where that is another.
         CString folder;
-        // A folder that is not an absolute path here (one saved on another
-        // system) cannot be searched: resolving it would depend on the
-        // current directory.
-        if (m_aliasToFolder.Lookup(prefix, folder) && IsAbsolutePath(ToNative(folder))) {
-            const CString nativeFolder = ToNative(folder);
-            CPathString candidate(nativeFolder);
-            candidate.Append(ToNative(name));
-            if (candidate.FileExists()) {
-                registered = RegisterFile(candidate, ownPrefix, nullptr);
-                found = true;
-                break;
-            }
-            const CString memberName = name;
-            for (const CString& archive : ZipArchivesIn(nativeFolder)) {
-                if (m_zip.Open(archive) != 0)
-                    continue; // an unreadable archive is skipped, not reported
-                std::vector<CString> entries;
-                bool match = false;
-                if (m_zip.GetFileList(entries) >= 0) {
-                    for (const CString& entry : entries) {
-                        if (ToTokenForm(entry) == memberName) {
-                            match = true;
-                            break;
-                        }
-                    }
-                }
-                m_zip.Close();
-                if (match) {
-                    registered = RegisterFile(archive, prefix, nullptr);
-                    found = true;
-                    break;
-                }
-            }
-            if (found)
-                break;
-        }
+        if (m_aliasToFolder.Lookup(prefix, folder))
+            found = FindInFolder(folder, name, ownPrefix, prefix, &registered);
+        CString saved;
+        if (!found && LookupSavedProgramFolder(prefix, saved))
+            found = FindInFolder(saved, name, ownPrefix, prefix, &registered);
+        if (found)
+            break;
         // One level up: the last folder of the prefix joins the name.
         prefix.Truncate(prefix.GetLength() - 1);
         const int up = prefix.ReverseFind(u'\\');
@@ -417,6 +409,43 @@ int CAssetResolver::Search(const CAssetToken& token, CString& file, CString& mem
     if (registered != 0)
         return registered;
     return Resolve(token, file, member, false);
+}
+
+bool CAssetResolver::FindInFolder(const CString& folder, const CString& name, const CString& ownPrefix,
+                                  const CString& prefix, int* registered)
+{
+    // A folder that is not an absolute path here (one saved on another
+    // system) cannot be searched: resolving it would depend on the current
+    // directory.
+    const CString nativeFolder = ToNative(folder);
+    if (!IsAbsolutePath(nativeFolder))
+        return false;
+    CPathString candidate(nativeFolder);
+    candidate.Append(ToNative(name));
+    if (candidate.FileExists()) {
+        *registered = RegisterFile(candidate, ownPrefix, nullptr);
+        return true;
+    }
+    for (const CString& archive : ZipArchivesIn(nativeFolder)) {
+        if (m_zip.Open(archive) != 0)
+            continue; // an unreadable archive is skipped, not reported
+        std::vector<CString> entries;
+        bool match = false;
+        if (m_zip.GetFileList(entries) >= 0) {
+            for (const CString& entry : entries) {
+                if (ToTokenForm(entry) == name) {
+                    match = true;
+                    break;
+                }
+            }
+        }
+        m_zip.Close();
+        if (match) {
+            *registered = RegisterFile(archive, prefix, nullptr);
+            return true;
+        }
+    }
+    return false;
 }
 
 int CAssetResolver::RegisterFile(LPCTSTR file, LPCTSTR alias, std::vector<CAssetToken>* tokens)
@@ -489,29 +518,86 @@ int CAssetResolver::RebaseToken(const CAssetToken& token, CAssetToken& rebased)
     return 0;
 }
 
-void CAssetResolver::Serialize(CArchive& ar)
+bool CAssetResolver::LookupSavedProgramFolder(const CString& alias, CString& folder) const
 {
-    if (ar.IsStoring() && !m_dragFolders.empty()) {
-        // A drag's folder is the project's only once a drop used it.
-        CAliasTable folderToAlias = m_folderToAlias;
-        CAliasTable aliasToFolder = m_aliasToFolder;
-        for (const auto& [key, holds] : m_dragFolders) {
-            CString alias;
-            if (folderToAlias.Lookup(key, alias))
-                aliasToFolder.RemoveKey(alias);
-            folderToAlias.RemoveKey(key);
-        }
-        folderToAlias.Serialize(ar);
-        aliasToFolder.Serialize(ar);
+    auto it = m_savedProgramFolders.find(alias);
+    if (it == m_savedProgramFolders.end())
+        return false;
+    folder = it->second;
+    return true;
+}
+
+void CAssetResolver::ForgetSavedProgramFolders()
+{
+    m_savedProgramFolders.clear();
+    m_unsavedProgramKeys.clear();
+}
+
+void CAssetResolver::StoreTables(CArchive& ar) const
+{
+    if (m_dragFolders.empty() && m_savedProgramFolders.empty()) {
+        m_folderToAlias.Store(ar);
+        m_aliasToFolder.Store(ar);
         return;
     }
-    m_folderToAlias.Serialize(ar);
-    m_aliasToFolder.Serialize(ar);
-    if (ar.IsLoading()) {
-        ForgetDragFolders();
-        m_tokenMap.clear();
-        m_firstFreeProject = 0;
+    CAliasTable folderToAlias = m_folderToAlias;
+    CAliasTable aliasToFolder = m_aliasToFolder;
+    // A drag's folder is the project's only once a drop used it.
+    for (const auto& [key, holds] : m_dragFolders) {
+        CString alias;
+        if (folderToAlias.Lookup(key, alias))
+            aliasToFolder.RemoveKey(alias);
+        folderToAlias.RemoveKey(key);
     }
+    // The program folders as the file named them.
+    for (const auto& [alias, folder] : m_savedProgramFolders)
+        aliasToFolder.SetAt(alias, folder);
+    for (const CString& key : m_unsavedProgramKeys) {
+        CString alias;
+        if (folderToAlias.Lookup(key, alias) && IsProgramAlias(alias))
+            folderToAlias.RemoveKey(key);
+    }
+    folderToAlias.Store(ar);
+    aliasToFolder.Store(ar);
+}
+
+void CAssetResolver::LoadTables(CArchive& ar)
+{
+    const auto folderPairs = CAliasTable::ReadPairs(ar);
+    const auto aliasPairs = CAliasTable::ReadPairs(ar);
+    ForgetSavedProgramFolders();
+    for (const auto& [key, alias] : folderPairs)
+        m_folderToAlias.SetAt(key, alias);
+    for (const auto& [alias, folder] : aliasPairs) {
+        if (!IsProgramAlias(alias)) {
+            m_aliasToFolder.SetAt(alias, folder);
+            continue;
+        }
+        // The program's own folders are where this copy is installed,
+        // whoever saved the file; another copy's is only kept.
+        CString own;
+        const bool haveOwn = m_aliasToFolder.Lookup(alias, own);
+        if (haveOwn && own == folder)
+            continue;
+        m_savedProgramFolders[alias] = folder;
+        const CString ownKey = Lower(own);
+        const bool fileHasKey = std::any_of(folderPairs.begin(), folderPairs.end(),
+                                            [&ownKey](const auto& pair) { return pair.first == ownKey; });
+        if (haveOwn && !fileHasKey)
+            m_unsavedProgramKeys.push_back(ownKey);
+    }
+}
+
+void CAssetResolver::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        StoreTables(ar);
+        return;
+    }
+    LoadTables(ar);
+    ForgetDragFolders();
+    m_tokenMap.clear();
+    m_firstFreeProject = 0;
 }
 
 CAsset* CAssetResolver::CreateAsset(const CAssetToken& token, int* error)

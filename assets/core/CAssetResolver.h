@@ -43,6 +43,10 @@ public:
     /// Storing writes the pairs; loading sets each pair read over what is held, keeping
     /// the stored order for pairs it adds.
     void Serialize(CArchive& ar);
+    void Store(CArchive& ar) const;
+    /// The pairs of a stored table in the order that, set one by one, gives
+    /// the stored order back.
+    static std::vector<std::pair<CString, CString>> ReadPairs(CArchive& ar);
 
 private:
     struct Item {
@@ -116,8 +120,17 @@ public:
     int RebaseToken(const CAssetToken& token, CAssetToken& rebased);
     /// The project file's alias section: folder-to-alias, then alias-to-folder,
     /// without the aliases only drags use. Loading sets the pairs read over the
-    /// current tables and empties the token map and the drags' folders.
+    /// current tables and empties the token map and the drags' folders; but
+    /// the four program aliases stay this installation's folders. A folder
+    /// the file names for one of them (another installation's) is kept: a
+    /// file this installation's folder lacks is looked for there, and storing
+    /// writes it back as read, so the file means to every copy what it meant.
     void Serialize(CArchive& ar);
+    /// The folder the loaded file names for a program alias when it is not
+    /// this installation's; false when there is none.
+    bool LookupSavedProgramFolder(const CString& alias, CString& folder) const;
+    /// Drops those folders: the project is written with this installation's.
+    void ForgetSavedProgramFolders();
 
     bool LookupAlias(const CString& alias, CString& folder) const { return m_aliasToFolder.Lookup(alias, folder); }
     const CAliasTable& GetFolderToAlias() const { return m_folderToAlias; }
@@ -132,12 +145,25 @@ private:
     void SetAlias(const CString& folder, const CString& alias);
     void ForgetDragFolders();
 
+    /// Whether a file of the name is in the folder itself or a zip archive of it;
+    /// registers it under `prefix` (0 or the registration's code in *registered).
+    bool FindInFolder(const CString& folder, const CString& name, const CString& ownPrefix, const CString& prefix,
+                      int* registered);
+    void LoadTables(CArchive& ar);
+    void StoreTables(CArchive& ar) const;
+
     CAssetManager& m_manager;
     CZipArchive m_zip; // lists archives while registering and searching; closed after each use
     std::unordered_map<CString, std::pair<CString, CString>> m_tokenMap; // token path -> (file, member)
     CAliasTable m_aliasToFolder;
     CAliasTable m_folderToAlias;
     int m_firstFreeProject = 0; // every project alias below it is taken
+    // Program alias -> the folder the loaded file names for it, where that is
+    // not this installation's; written back in its place.
+    std::unordered_map<CString, CString> m_savedProgramFolders;
+    // Lower-cased keys of this installation's program folders that the loaded
+    // file's folder table lacks: left out when it is written back.
+    std::vector<CString> m_unsavedProgramKeys;
     // Folders (lower-cased keys) whose aliases only drags use, and the holds
     // on them by number.
     std::unordered_map<CString, int> m_dragFolders; // key -> holds

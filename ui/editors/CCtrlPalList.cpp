@@ -8,7 +8,9 @@
 #include "platform/imaging/PLBmp.h"
 #include "platform/mfc/CStringQt.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -85,19 +87,6 @@ TemplateCache& Cache()
     return cache;
 }
 
-// The shape and button lists fill once per program, whichever list of the
-// kind is shown first.
-bool& ShapesFilled()
-{
-    static bool filled = false;
-    return filled;
-}
-
-bool& ButtonsFilled()
-{
-    static bool filled = false;
-    return filled;
-}
 
 bool LessName(const CString& a, const CString& b)
 {
@@ -236,11 +225,11 @@ LRESULT CCtrlPalList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam && m_fillWhenPainted)
             m_fillAfterPaint = true;
         else if (wParam)
-            FillOnFirstShow();
+            FillWhenChanged();
         break;
     default:
         if (message == FillMessage()) {
-            FillOnFirstShow();
+            FillWhenChanged();
             return 0;
         }
         break;
@@ -248,11 +237,36 @@ LRESULT CCtrlPalList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CCtrlReportList::WindowProc(message, wParam, lParam);
 }
 
-void CCtrlPalList::FillOnFirstShow()
+CString CCtrlPalList::FolderStamp(const CString& folder) const
+{
+    // The folder and every listed file's name, size and time: a file added,
+    // taken away or written again changes it.
+    CString stamp = folder;
+    QStringList masks;
+    for (const CString& mask : m_masks)
+        masks << ToQString(mask);
+    const QFileInfoList files = QDir(ToQString(folder)).entryInfoList(masks, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& file : files) {
+        stamp += u'\n' + FromQString(file.fileName());
+        CString facts;
+        facts.Format(u"|%lld|%lld", static_cast<long long>(file.size()),
+                     static_cast<long long>(file.lastModified().toMSecsSinceEpoch()));
+        stamp += facts;
+    }
+    return stamp;
+}
+
+void CCtrlPalList::FillWhenChanged()
 {
     CString folder;
-    if (TakeFirstShow() && CGlobal::Instance().GetFolder(FillFolderKind(), folder))
-        Fill(folder, CString(), false);
+    if (!CGlobal::Instance().GetFolder(FillFolderKind(), folder))
+        return;
+    const CString stamp = FolderStamp(folder);
+    if (m_filled && stamp == m_filledStamp)
+        return;
+    Fill(folder, CString(), false);
+    m_filled = true;
+    m_filledStamp = stamp;
 }
 
 BOOL CCtrlPalList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -311,11 +325,6 @@ int CCtrlPalShapeList::FillFolderKind() const
     return CGlobal::FOLDER_SHAPES;
 }
 
-bool CCtrlPalShapeList::TakeFirstShow()
-{
-    return !std::exchange(ShapesFilled(), true);
-}
-
 // ---- buttons ------------------------------------------------------------
 
 CCtrlPalButtonList::CCtrlPalButtonList() : CCtrlPalList(u"\\buttons\\", Masks({u"zip", u"dbu"})) {}
@@ -353,11 +362,6 @@ void CCtrlPalButtonList::ReleaseItem(int row)
 int CCtrlPalButtonList::FillFolderKind() const
 {
     return CGlobal::FOLDER_BUTTONS;
-}
-
-bool CCtrlPalButtonList::TakeFirstShow()
-{
-    return !std::exchange(ButtonsFilled(), true);
 }
 
 // ---- templates ----------------------------------------------------------
@@ -425,11 +429,6 @@ void CCtrlPalTemplateList::ReleaseItem(int row)
 int CCtrlPalTemplateList::FillFolderKind() const
 {
     return CGlobal::FOLDER_TEMPLATES;
-}
-
-bool CCtrlPalTemplateList::TakeFirstShow()
-{
-    return std::exchange(m_fillPending, 0) != 0;
 }
 
 int CCtrlPalTemplateList::SharedStyleCount()

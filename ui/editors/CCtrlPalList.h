@@ -13,10 +13,11 @@
 // thumbnail cache (styles and images by asset token), which lives from the
 // first template list to the last.
 //
-// A list fills itself the first time it is shown: the shape and button lists
-// once per program, each template list once. A list told FillWhenPainted waits
-// for its first paint on the screen and loads its rows right after it, so that
-// loading the definitions never holds up the window that shows it.
+// A list fills itself when it is shown, the first time and whenever the
+// program folder it lists has changed since (a definition added, taken away
+// or written again). A list told FillWhenPainted waits for its paint on the
+// screen and loads its rows right after it, so that loading the definitions
+// never holds up the window that shows it.
 
 #include "assets/core/CAssetToken.h"
 #include "platform/win/WinResources.h"
@@ -62,17 +63,15 @@ public:
     /// down when larger), transparent around it.
     QImage ThumbnailImage(const PLBmp& picture) const;
 
-    /// Fills on the first show only once that show has painted (before Create).
+    /// Fills on a show only once that show has painted (before Create).
     void FillWhenPainted() { m_fillWhenPainted = true; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 protected:
-    /// The CGlobal folder kind the list fills itself from on its first show.
+    /// The CGlobal folder kind the list fills itself from when shown.
     virtual int FillFolderKind() const = 0;
-    /// True the first time the list (or its kind) is shown.
-    virtual bool TakeFirstShow() = 0;
     /// The extra list styles of the kind (LVS_SHAREIMAGELISTS for shared images).
     virtual DWORD ExtraStyle() const { return 0; }
 
@@ -81,10 +80,15 @@ protected:
     CImageList m_images;
     int m_thumbWidth = 96;
     int m_thumbHeight = 96;
-    int m_fillPending = 1;
 
 private:
-    void FillOnFirstShow();
+    /// What the list's files in the folder are now, to compare with the last fill's.
+    CString FolderStamp(const CString& folder) const;
+    /// Fills from the list's folder unless it was filled from it as it is now.
+    void FillWhenChanged();
+
+    bool m_filled = false;
+    CString m_filledStamp;
 
     bool m_fillWhenPainted = false;
     // Shown, to be filled once it has painted.
@@ -100,7 +104,6 @@ public:
 
 protected:
     int FillFolderKind() const override;
-    bool TakeFirstShow() override;
 };
 
 class CCtrlPalButtonList : public CCtrlPalList {
@@ -112,7 +115,6 @@ public:
 
 protected:
     int FillFolderKind() const override;
-    bool TakeFirstShow() override;
 };
 
 class CCtrlPalTemplateList : public CCtrlPalList {
@@ -134,6 +136,5 @@ public:
 
 protected:
     int FillFolderKind() const override;
-    bool TakeFirstShow() override;
     DWORD ExtraStyle() const override;
 };

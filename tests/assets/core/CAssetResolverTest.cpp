@@ -19,6 +19,14 @@ protected:
     {
         return manager->WithResolver([&](CAssetResolver& r) { return r.Resolve(token, file, member, search); });
     }
+    /// The two tables of a stored alias section, read as the class library's maps.
+    static void ReadTables(CMemFile& file, CMapStringToString& folderToAlias, CMapStringToString& aliasToFolder)
+    {
+        file.SeekToBegin();
+        CArchive ar(&file, CArchive::load);
+        folderToAlias.Serialize(ar);
+        aliasToFolder.Serialize(ar);
+    }
 };
 
 TEST_F(CAssetResolverTest, ProgramAliasesAndProjectNumbers)
@@ -53,12 +61,9 @@ TEST_F(CAssetResolverTest, StoredTablesFollowTheMapOrder)
         manager->Serialize(ar);
         ar.Close();
     }
-    file.SeekToBegin();
-    CArchive ar(&file, CArchive::load);
     CMapStringToString folderToAlias;
     CMapStringToString aliasToFolder;
-    folderToAlias.Serialize(ar);
-    aliasToFolder.Serialize(ar);
+    ReadTables(file, folderToAlias, aliasToFolder);
     // Four program folders and the media folder, in each table.
     ASSERT_EQ(folderToAlias.GetCount(), 5);
     ASSERT_EQ(aliasToFolder.GetCount(), 5);
@@ -194,34 +199,107 @@ TEST_F(CAssetResolverTest, SearchRules)
     EXPECT_EQ(Resolve(CAssetToken(u"\\proj\\0\\elsewhere.png"), file, member, false), NO_FILE_MAPPING);
 }
 
-TEST_F(CAssetResolverTest, SavedFoldersWinOverTheProgramAliases)
+// A project file saved by a copy of the program installed elsewhere: the
+// program aliases stay this installation's folders, the file's are a second
+// place to look and are written back as read; project aliases are the file's.
+TEST_F(CAssetResolverTest, ProgramAliasesStayThisInstallations)
 {
-    // A project saved elsewhere: "\\shapes\\" names that machine's folder.
-    CMemFile file;
-    {
+    const std::string first = root + "/first";
+    const std::string second = root + "/second";
+    const auto aliasSection = [](CAssetManager& from) {
+        CMemFile file;
         CArchive ar(&file, CArchive::store);
-        ar.WriteCount(1);
-        ar << U(root + "/theirs/shapes/") << CString(u"\\shapes\\");
-        ar.WriteCount(1);
-        ar << CString(u"\\shapes\\") << U(root + "/theirs/shapes/");
+        from.Serialize(ar);
         ar.Close();
-    }
-    file.SeekToBegin();
-    {
+        file.SeekToBegin();
+        std::vector<BYTE> bytes(static_cast<std::size_t>(file.GetLength()));
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        return bytes;
+    };
+    const auto load = [](CAssetManager& into, const std::vector<BYTE>& bytes) {
+        CMemFile file;
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        file.SeekToBegin();
         CArchive ar(&file, CArchive::load);
-        manager->Serialize(ar);
+        into.Serialize(ar);
+    };
+    const auto folderOf = [](CAssetManager& of, LPCTSTR alias) {
+        CString folder;
+        of.WithResolver([&](CAssetResolver& r) { return r.LookupAlias(alias, folder); });
+        return folder;
+    };
+
+    // Saved by the copy in first/, with a media folder of the project's own.
+    CGlobal::Instance().SetProgramFolder(U(first));
+    manager->Purge(true, true);
+    ASSERT_TRUE(MakePicture("-size 2x2 xc:red", "PNG:" + Media("clip.png")));
+    TokenOf(Media("clip.png"));
+    const std::vector<BYTE> saved = aliasSection(*manager);
+
+    // Opened by the copy in second/.
+    CGlobal::Instance().SetProgramFolder(U(second));
+    auto opened = std::make_unique<CAssetManager>();
+    opened->Purge(true, true);
+    load(*opened, saved);
+    for (const char* sub : {"shapes", "templates", "dropzones", "buttons"}) {
+        SCOPED_TRACE(sub);
+        EXPECT_EQ(folderOf(*opened, U("\\" + std::string(sub) + "\\")), U(second + "/" + sub + "/"));
     }
-    ASSERT_TRUE(MakePicture("-size 2x2 xc:red", "PNG:" + program + "/shapes/star.png"));
-    CString path;
-    const CAssetToken token(u"\\shapes\\star.png");
-    EXPECT_EQ(manager->GetFilePath(token, path, 0), NO_SUCH_FILE);
-    ASSERT_TRUE(MakePicture("-size 2x2 xc:red", "PNG:" + root + "/theirs/shapes/star.png"));
-    EXPECT_EQ(manager->GetFilePath(token, path, 0), 0);
-    EXPECT_EQ(path, U(root + "/theirs/shapes/star.png"));
-    // The other program aliases stay this installation's.
-    CString folder;
-    ASSERT_TRUE(manager->WithResolver([&](CAssetResolver& r) { return r.LookupAlias(u"\\buttons\\", folder); }));
-    EXPECT_EQ(folder, U(program + "/buttons/"));
+    EXPECT_EQ(folderOf(*opened, u"\\proj\\0\\"), U(media + "/"));
+
+    ASSERT_TRUE(MakePicture("-size 2x2 xc:red", "PNG:" + first + "/templates/both.png"));
+    ASSERT_TRUE(MakePicture("-size 2x2 xc:red", "PNG:" + second + "/templates/both.png"));
+    ASSERT_TRUE(MakePicture("-size 2x2 xc:red", "PNG:" + first + "/templates/theirs.png"));
+    struct Row {
+        const char* name;
+        LPCTSTR token;
+        int code;
+        std::string file;
+        std::string expected; // where a missing file is said to be looked for
+    };
+    const Row rows[] = {
+        {"in both copies: this one's", u"\\templates\\both.png", 0, second + "/templates/both.png",
+         second + "/templates/both.png"},
+        {"only in the other copy's folder: found there", u"\\templates\\theirs.png", 0,
+         first + "/templates/theirs.png", second + "/templates/theirs.png"},
+        {"in neither: named in this copy's folder", u"\\templates\\none.png", NO_SUCH_FILE, "",
+         second + "/templates/none.png"},
+        {"the project's own folder", u"\\proj\\0\\clip.png", 0, Media("clip.png"), Media("clip.png")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CString path;
+        EXPECT_EQ(opened->GetFilePath(CAssetToken(row.token), path, 0), row.code);
+        if (row.code == 0) {
+            EXPECT_EQ(path, U(row.file));
+        }
+        EXPECT_EQ(opened->ExpectedPath(CAssetToken(row.token)), U(row.expected));
+    }
+
+    // Written back, the section is the one read, for other copies to read.
+    EXPECT_EQ(aliasSection(*opened), saved);
+
+    // A project new here (the wizard's) is written with this copy's folders;
+    // so is one after New, which sets the aliases afresh.
+    const auto writesFolder = [&](CAssetManager& of, const std::string& folder) {
+        const std::vector<BYTE> bytes = aliasSection(of);
+        CMemFile file;
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        CMapStringToString folderToAlias;
+        CMapStringToString aliasToFolder;
+        ReadTables(file, folderToAlias, aliasToFolder);
+        CString stored;
+        aliasToFolder.Lookup(u"\\templates\\", stored);
+        CString alias;
+        const bool keyed = folderToAlias.Lookup(U(folder + "/templates/").MakeLower(), alias);
+        return stored == U(folder + "/templates/") && keyed && alias == CString(u"\\templates\\");
+    };
+    opened->ForgetSavedProgramFolders();
+    EXPECT_TRUE(writesFolder(*opened, second));
+    load(*opened, saved);
+    EXPECT_TRUE(writesFolder(*opened, first));
+    opened->Purge(true, false);
+    EXPECT_TRUE(writesFolder(*opened, second));
 }
 
 TEST_F(CAssetResolverTest, AliasesRunOut)

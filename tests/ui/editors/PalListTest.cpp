@@ -258,6 +258,63 @@ TEST_F(PalListFixture, EveryShippedDefinitionGivesARow)
     EXPECT_EQ(rows[0].list->GetItemText(0, 0), widget->GetName());
 }
 
+// A list fills from this installation's folder whatever folders an opened
+// project names for it, and fills again when shown after its folder's
+// definitions changed.
+TEST_F(PalListFixture, ListsFillFromThisInstallationAndAgainWhenTheFolderChanges)
+{
+    ProgramFolder program(dir.path());
+    WriteFile(dir.path() + "/buttons/one.dbu", ButtonDef("One", "one.png"));
+    WriteFile(dir.path() + "/buttons/one.png", PngBytes(Qt::red));
+    WriteFile(dir.path() + "/templates/one.dmn", MenuDef("One", "one.png"));
+    WriteFile(dir.path() + "/templates/one.png", PngBytes(Qt::blue));
+    // The folder aliases of a project saved by a copy installed elsewhere.
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar.WriteCount(2);
+        ar << CString(u"/elsewhere/buttons/") << CString(u"\\buttons\\");
+        ar << CString(u"/elsewhere/templates/") << CString(u"\\templates\\");
+        ar.WriteCount(2);
+        ar << CString(u"\\buttons\\") << CString(u"/elsewhere/buttons/");
+        ar << CString(u"\\templates\\") << CString(u"/elsewhere/templates/");
+        ar.Close();
+    }
+    file.SeekToBegin();
+    {
+        CArchive ar(&file, CArchive::load);
+        CAssetManager::Instance().Serialize(ar);
+    }
+    struct Row {
+        const char* folder;
+        const char* added;
+        std::string definition;
+        std::unique_ptr<CCtrlPalList> list;
+    };
+    Row rows[] = {
+        {"buttons", "two.dbu", ButtonDef("Two", "one.png"), std::make_unique<CCtrlPalButtonList>()},
+        {"templates", "two.dmn", MenuDef("Two", "one.png"),
+         std::make_unique<CCtrlPalTemplateList>(CCtrlPalTemplateList::FLAG_MENUS)},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.folder);
+        CCtrlPalList& list = *row.list;
+        ASSERT_TRUE(list.Create(u"", &parent, RECT{0, 0, 300, 200}, WS_CHILD, 1));
+        list.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(PumpUntil([&] { return list.GetItemCount() == 1; }));
+        ASSERT_EQ(list.GetItemCount(), 1);
+        EXPECT_TRUE(HasPicture(list, 0));
+        list.ShowWindow(SW_HIDE);
+        list.ShowWindow(SW_SHOW);
+        EXPECT_EQ(list.GetItemCount(), 1);
+        list.ShowWindow(SW_HIDE);
+        WriteFile(dir.path() + "/" + row.folder + "/" + row.added, row.definition);
+        list.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(PumpUntil([&] { return list.GetItemCount() == 2; }));
+        EXPECT_TRUE(HasPicture(list, 1));
+    }
+}
+
 // Making the palette loads nothing: each list fills once it has painted on
 // the screen, a page not chosen when its page is first chosen.
 TEST_F(PalListFixture, PaletteFillsItsPagesWhenShown)
