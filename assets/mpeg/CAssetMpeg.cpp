@@ -618,7 +618,12 @@ int CAssetMpeg::LoadFile()
                 job.RunHere();
             }
             if (job.result != 0) {
-                m_indexRequested = false;
+                // A request just made fails, and may be made again. A file
+                // read again may be caught half written by the program that
+                // writes it: it keeps its request, so its next read (once it
+                // settles) indexes it again, still with no box.
+                if (m_indexAsked)
+                    m_indexRequested = false;
                 FreeRecord(record);
                 return MPEG_INDEX_FAIL;
             }

@@ -352,3 +352,31 @@ TEST_F(IndexRequestsTest, AClipEndWaitingForTheDecoderDuringAReRead)
     EXPECT_EQ(kThreeFacts, Facts(*one));
     EXPECT_EQ(kThreeFacts, FactsFromSideFiles("one.mpg"));
 }
+
+// Another program exporting the video again leaves it empty, then part
+// written, for a while: a re-read that cannot index it keeps the video's
+// request, so no view asks again (which would show the box the user did not
+// ask for), and the read after the file settles indexes it with no box.
+TEST_F(IndexRequestsTest, AVideoCaughtHalfWrittenKeepsItsRequest)
+{
+    CMpegVideo* one = Video(*manager, "one.mpg");
+    ASSERT_NE(nullptr, one);
+    ASSERT_EQ(0, one->SetIndexRequested(true));
+    ASSERT_EQ(1, box.boxes);
+    const std::string whole = ReadText(Videos().two);
+    for (const std::size_t written : {std::size_t(0), std::size_t(2000)}) {
+        SCOPED_TRACE(written);
+        WriteText(Media("one.mpg"), whole.substr(0, written));
+        manager->ReadChangedAssets();
+        CAssetToken token;
+        ASSERT_EQ(0, manager->MakeToken(U(Media("one.mpg")), token));
+        manager->GetAsset(token); // a view asking for it meanwhile
+        EXPECT_TRUE(one->IsIndexRequested());
+    }
+    WriteText(Media("one.mpg"), whole);
+    manager->ReadChangedAssets();
+    EXPECT_EQ(one, Video(*manager, "one.mpg"));
+    EXPECT_EQ(kTwoFacts, Facts(*one));
+    EXPECT_EQ(1, box.boxes) << "indexed again with no box";
+    EXPECT_EQ(kTwoFacts, FactsFromSideFiles("one.mpg"));
+}
