@@ -600,13 +600,14 @@ int CAssetMpeg::LoadFile()
             job.path = path;
             job.record = videoKnown ? nullptr : record;
             job.list = audioKnown ? nullptr : &list;
-            // Only an index the user asked for just now shows its box. A file
+            // Only an index the user asked for just now, on the interface
+            // thread, shows its box; a worker indexes on its own thread. A file
             // read again after it changed on disk, or after the cache let it
             // go, is indexed where it is asked for, with no box to take the
             // keyboard from a field being typed into and no modal loop to
             // serve other requests under the locks its caller holds; the keys
             // typed meanwhile wait in the queue.
-            if (m_indexAsked && t_indexBoxes == 0) {
+            if (m_indexAsked && t_indexBoxes == 0 && HasMpegIndexDisplay()) {
                 CString name;
                 GetFileName(name);
                 CString caption;

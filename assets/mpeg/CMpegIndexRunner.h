@@ -31,6 +31,9 @@ public:
 /// runner is used on the thread that registered it only; other threads run the job
 /// headless, so a worker never opens a dialog.
 CMpegIndexRunner& GetMpegIndexRunner();
+/// True on the thread whose registered runner shows a display. Elsewhere an
+/// index runs on the asking thread itself: nothing waits for another thread.
+bool HasMpegIndexDisplay();
 void SetMpegIndexRunner(CMpegIndexRunner* runner);
 /// The side-file message sink in use; null restores the default, which counts.
 CSideFileErrorSink& GetSideFileErrorSink();
