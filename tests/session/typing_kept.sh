@@ -305,9 +305,9 @@ playlist_name_field() {
   xdotool key End
 }
 
-# Fails unless the saved project names the play list "Play list 1$1" (the
-# field's text is not copied to the clipboard: Ctrl+C copies the tree's
-# object).
+# Fails unless the saved project names the play list "Play list 1$1" (read
+# from the saved file, as for the menu's name: field_text reads nothing back
+# from this one-line field).
 expect_saved_name() {
   save_with_keys "$project"
   got=$(project_facts | sed -n 's/^playlist 0 name //p')
