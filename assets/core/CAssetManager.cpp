@@ -139,7 +139,12 @@ int CAssetManager::ReadChangedAssets(std::vector<CAsset*>* readAgain, std::vecto
     m_readingChanged = true;
     std::vector<std::pair<CString, CAsset*>> changed;
     for (auto& [key, asset] : m_assets) {
-        CSingleLock assetLock(&asset->GetLoadLock(), TRUE);
+        // One loading on another thread right now (an index with its box,
+        // whose modal loop may ask for assets) is looked at next time:
+        // waiting for it here, under the manager's lock, could wait for good.
+        CSingleLock assetLock(&asset->GetLoadLock());
+        if (!assetLock.Lock(0))
+            continue;
         CFileIdentity now;
         CFileIdentity read;
         // A file that is gone (or is no file now) is ForgetGoneFiles's.
@@ -174,7 +179,9 @@ bool CAssetManager::ReadChangedAsset(const CAssetToken& token)
     bool known = false;
     bool same = false;
     {
-        CSingleLock assetLock(&asset->GetLoadLock(), TRUE);
+        CSingleLock assetLock(&asset->GetLoadLock());
+        if (!assetLock.Lock(0))
+            return false; // loading on another thread: as in ReadChangedAssets
         known = GetFileIdentity(asset->GetPath(), now);
         same = known && asset->GetReadIdentity(read) && read == now;
     }

@@ -97,6 +97,23 @@ void LoadNames(IndexNames& n)
 
 // ---- the indexing job -------------------------------------------------------------
 
+class CMpegIndexTask;
+
+// The job whose work runs on this thread. The input layer's progress callback
+// carries no context of its own, and a scan reports to the job that runs it
+// and to no other: a quick open on any other thread meanwhile (the interface
+// thread serving the progress box, a texture or build worker) reports
+// nowhere and is never stopped by that job's stop flag.
+thread_local CMpegIndexTask* t_runningJob = nullptr;
+
+// Progress boxes of index jobs open on this thread. A request made from inside
+// one (a message its modal loop serves) indexes without a box of its own, so
+// boxes never nest.
+thread_local int t_indexBoxes = 0;
+
+// One index request: the file, what is to be found, and the result. Each
+// request has its own job, so two at once (two threads, or one served inside
+// another's box) never share a path, a record or an audio list.
 class CMpegIndexTask : public CProgressTask {
 public:
     CString path;
@@ -106,33 +123,39 @@ public:
 
     ~CMpegIndexTask() override { WaitUntilIdle(); }
 
+    /// The work on the calling thread, with no box and no worker: nothing is
+    /// reported and nothing is waited for.
+    void RunHere() { Work(nullptr); }
+
 protected:
     int Run() override
     {
-        // The audio scan reads the bytes the index reads where it can (see MpegIndexPass).
-        if (record != nullptr)
-            result = IndexWithAudioScan(record, path, list, this, nullptr, nullptr);
-        else if (list != nullptr)
-            ScanAudioStreams(path, 0, *list, this);
+        t_runningJob = this;
+        Work(this);
+        t_runningJob = nullptr;
         SetOutcome(OUTCOME_DONE);
         return 0;
     }
+
+private:
+    void Work(CProgressTask* progress)
+    {
+        // The audio scan reads the bytes the index reads where it can (see MpegIndexPass).
+        if (record != nullptr)
+            result = IndexWithAudioScan(record, path, list, progress, nullptr, nullptr);
+        else if (list != nullptr)
+            ScanAudioStreams(path, 0, *list, progress);
+    }
 };
 
-std::mutex& ProgressLock() // guards RunningJob
-{
-    static std::mutex lock;
-    return lock;
-}
-
-CMpegIndexTask*& RunningJob()
-{
-    static CMpegIndexTask* job = nullptr;
-    return job;
-}
-
+// Reports to the job running on this thread, if any. No lock is held while
+// the report goes to the job's window on the interface thread: that thread
+// may itself be asking for a video meanwhile.
 void IndexProgressCallback(const char* text, int* stop)
 {
+    CMpegIndexTask* job = t_runningJob;
+    if (job == nullptr)
+        return;
     CString shown = CResString(360);
     unsigned frames = 0;
     if (text != nullptr && std::sscanf(text, "%u frames found", &frames) == 1) {
@@ -140,10 +163,6 @@ void IndexProgressCallback(const char* text, int* stop)
         count.Format(CResString(361), frames);
         shown.Format(u"%s (%s)", static_cast<LPCTSTR>(CResString(360)), static_cast<LPCTSTR>(count));
     }
-    std::lock_guard<std::mutex> guard(ProgressLock());
-    CMpegIndexTask* job = RunningJob();
-    if (job == nullptr)
-        return;
     job->ReportText(shown, 0);
     if (!job->StepProgress() && stop != nullptr)
         *stop = 1;
@@ -504,6 +523,20 @@ bool CAssetMpeg::WriteSideFiles(const CString& vnf, const CString& anf, const CS
 
 int CAssetMpeg::Load()
 {
+    // Under the load lock, so only this thread can be inside already: a
+    // request served by the modal loop of this video's own index box. It
+    // never starts a second index of the same object; the first one installs
+    // its record when it is done.
+    if (m_loading)
+        return ASSET_IS_LOCKED;
+    m_loading = true;
+    const int result = LoadFile();
+    m_loading = false;
+    return result;
+}
+
+int CAssetMpeg::LoadFile()
+{
     const CString path = GetReadPath();
     CString vnf, anf, inf;
     GetIndexPaths(vnf, anf, inf);
@@ -563,26 +596,35 @@ int CAssetMpeg::Load()
 
     if (!videoKnown || !audioKnown) {
         if (m_indexRequested) {
-            static CMpegIndexTask job;
+            CMpegIndexTask job;
             job.path = path;
             job.record = videoKnown ? nullptr : record;
             job.list = audioKnown ? nullptr : &list;
-            job.result = 0;
-            {
-                std::lock_guard<std::mutex> guard(ProgressLock());
-                RunningJob() = &job;
-            }
-            CString name;
-            GetFileName(name);
-            CString caption;
-            caption.Format(CResString(267), static_cast<LPCTSTR>(name));
-            GetMpegIndexRunner().RunJob(job, caption, false);
-            {
-                std::lock_guard<std::mutex> guard(ProgressLock());
-                RunningJob() = nullptr;
+            // Only an index the user asked for just now, on the interface
+            // thread, shows its box; a worker indexes on its own thread. A file
+            // read again after it changed on disk, or after the cache let it
+            // go, is indexed where it is asked for, with no box to take the
+            // keyboard from a field being typed into and no modal loop to
+            // serve other requests under the locks its caller holds; the keys
+            // typed meanwhile wait in the queue.
+            if (m_indexAsked && t_indexBoxes == 0 && HasMpegIndexDisplay()) {
+                CString name;
+                GetFileName(name);
+                CString caption;
+                caption.Format(CResString(267), static_cast<LPCTSTR>(name));
+                ++t_indexBoxes;
+                GetMpegIndexRunner().RunJob(job, caption, false);
+                --t_indexBoxes;
+            } else {
+                job.RunHere();
             }
             if (job.result != 0) {
-                m_indexRequested = false;
+                // A request just made fails, and may be made again. A file
+                // read again may be caught half written by the program that
+                // writes it: it keeps its request, so its next read (once it
+                // settles) indexes it again, still with no box.
+                if (m_indexAsked)
+                    m_indexRequested = false;
                 FreeRecord(record);
                 return MPEG_INDEX_FAIL;
             }
@@ -601,22 +643,26 @@ int CAssetMpeg::Load()
         }
     }
 
-    // Install the new record.
+    // Install the new record; a decode on another thread uses the old one
+    // and its frame target until then.
     {
-        std::lock_guard<std::mutex> guard(m_infoLock);
-        FreeRecord(m_record);
-        m_record = record;
-        m_audioList = std::move(list);
-        m_info = *record;
-        m_hasInfo = true;
+        std::lock_guard<std::mutex> decode(m_decodeLock);
+        {
+            std::lock_guard<std::mutex> guard(m_infoLock);
+            FreeRecord(m_record);
+            m_record = record;
+            m_audioList = std::move(list);
+            m_info = *record;
+            m_hasInfo = true;
+        }
+        if (!m_target)
+            m_target = std::make_unique<MpegFrameTarget>();
+        m_target->width = m_record->width;
+        m_target->height = m_record->height;
+        m_target->format = m_record->targetFormat;
+        m_target->stride = -4 * m_record->width;
+        m_record->frameTarget = m_target.get();
     }
-    if (!m_target)
-        m_target = std::make_unique<MpegFrameTarget>();
-    m_target->width = m_record->width;
-    m_target->height = m_record->height;
-    m_target->format = m_record->targetFormat;
-    m_target->stride = -4 * m_record->width;
-    m_record->frameTarget = m_target.get();
 
     if (m_indexRequested && !vnf.IsEmpty() && !anf.IsEmpty()) {
         if (!WriteSideFiles(vnf, anf, inf, videoKnown, audioKnown))
@@ -627,6 +673,8 @@ int CAssetMpeg::Load()
 
 void CAssetMpeg::Unload()
 {
+    if (m_loading)
+        return; // the load under way replaces the record and the target
     std::lock_guard<std::mutex> decode(m_decodeLock);
     ForgetDecoder();
     FreeRecord(m_record);
@@ -677,11 +725,17 @@ int CMpegVideo::SetIndexRequested(bool requested)
     CAssetLock lock(&m_asset);
     if (!lock.IsLocked())
         return lock.GetStatus();
+    // The flag is looked at under the load lock: a request made while
+    // another thread indexes the video waits for that index and finds it
+    // done, rather than going on with the first look's information.
+    CSingleLock load(&m_asset.GetLoadLock(), TRUE);
     if (m_asset.m_indexRequested == requested)
         return 0;
     m_asset.m_indexRequested = requested;
-    CSingleLock load(&m_asset.GetLoadLock(), TRUE);
-    return m_asset.Load();
+    m_asset.m_indexAsked = true;
+    const int result = m_asset.Load();
+    m_asset.m_indexAsked = false;
+    return result;
 }
 
 bool CMpegVideo::IsIndexRequested() const

@@ -14,6 +14,7 @@
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "platform/mpeg/input/MpegInput.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -173,6 +174,8 @@ private:
 
     // The information copy, made by loading when there is none; false with the code.
     bool EnsureInfo(int& code);
+    // Load's work, once it is known not to run inside itself.
+    int LoadFile();
     MpegStreamRecord* NewRecord(bool quickOpen) const;
     void FreeRecord(MpegStreamRecord*& record);
     bool LoadIndexFiles(const CString& vnf, MpegStreamRecord* record, CMpgAudioInfoList* list, const CString& anf,
@@ -185,7 +188,9 @@ private:
     CMpegImageSource m_image;
     std::mutex m_decodeLock; // serialises decodes through the shared frame target
     std::chrono::steady_clock::time_point m_lastDecode; // guarded by the open decoders' list lock
-    bool m_indexRequested = false;
+    std::atomic<bool> m_indexRequested{false}; // written under the load lock, read anywhere
+    bool m_indexAsked = false; // inside SetIndexRequested's load: the index may show its box; under the load lock
+    bool m_loading = false;    // inside Load; under the load lock
     MpegStreamRecord* m_record = nullptr;
     bool m_hasInfo = false;
     MpegStreamInfo m_info; // the information copy; valid once m_hasInfo

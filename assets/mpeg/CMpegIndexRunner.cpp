@@ -48,6 +48,11 @@ CMpegIndexRunner& GetMpegIndexRunner()
     return *runner;
 }
 
+bool HasMpegIndexDisplay()
+{
+    return g_runner.load() != nullptr && g_runnerThread.load() == GetCurrentThreadId();
+}
+
 void SetMpegIndexRunner(CMpegIndexRunner* runner)
 {
     g_runnerThread = GetCurrentThreadId();

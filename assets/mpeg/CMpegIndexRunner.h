@@ -11,14 +11,19 @@ class CProgressTask;
 class CMpegIndexRunner {
 public:
     virtual ~CMpegIndexRunner() = default;
-    /// Runs the job to its end; `caption` titles the progress display.
+    /// Runs the job to its end; `caption` titles the progress display. Asked
+    /// only for an index the user asked for (CMpegVideo::SetIndexRequested),
+    /// never from inside another job's display on the same thread: every other
+    /// index (a file read again after it changed) runs where it is asked for.
     virtual void RunJob(CProgressTask& job, const CString& caption, bool cancellable) = 0;
 };
 
 class CSideFileErrorSink {
 public:
     virtual ~CSideFileErrorSink() = default;
-    /// Writing a video's index side files failed.
+    /// Writing a video's index side files failed. Told on the thread that
+    /// indexed, under the asset manager's and the video's locks: a sink that
+    /// shows something does it later, on the interface thread, with no lock held.
     virtual void ShowSideFileErrorMsg() = 0;
 };
 
@@ -26,6 +31,9 @@ public:
 /// runner is used on the thread that registered it only; other threads run the job
 /// headless, so a worker never opens a dialog.
 CMpegIndexRunner& GetMpegIndexRunner();
+/// True on the thread whose registered runner shows a display. Elsewhere an
+/// index runs on the asking thread itself: nothing waits for another thread.
+bool HasMpegIndexDisplay();
 void SetMpegIndexRunner(CMpegIndexRunner* runner);
 /// The side-file message sink in use; null restores the default, which counts.
 CSideFileErrorSink& GetSideFileErrorSink();

@@ -26,7 +26,7 @@ void CProgressTask::WaitUntilIdle()
     while (m_running.load())
         ::WaitAndServeSends(m_ended.get(), INFINITE);
     // A finished worker is joined now rather than at the next start: a task that lives
-    // for the whole program (the index job is a function's static) would otherwise keep
+    // for the whole program (the build task is a function's static) would otherwise keep
     // a finished thread unjoined, which a child forked meanwhile inherits as a leak.
     ReapThread();
 }

@@ -151,10 +151,15 @@ void CEvent::AcquireLocked(std::uint64_t ticket)
         --m_pulseLeft;
 }
 
-BOOL CCriticalSection::Lock(DWORD)
+BOOL CCriticalSection::Lock(DWORD timeout_ms)
 {
-    m_mutex.lock();
-    return TRUE;
+    if (timeout_ms == INFINITE) {
+        m_mutex.lock();
+        return TRUE;
+    }
+    if (timeout_ms == 0)
+        return m_mutex.try_lock() ? TRUE : FALSE;
+    return m_mutex.try_lock_for(std::chrono::milliseconds(timeout_ms)) ? TRUE : FALSE;
 }
 
 BOOL CCriticalSection::Unlock()

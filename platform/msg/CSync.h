@@ -87,11 +87,13 @@ private:
 class CCriticalSection : public CSyncObject {
 public:
     CCriticalSection() = default;
+    /// Recursive; with a time-out (0 tries once) FALSE when another thread
+    /// still holds it then.
     BOOL Lock(DWORD timeout_ms = INFINITE) override;
     BOOL Unlock() override;
 
 private:
-    std::recursive_mutex m_mutex;
+    std::recursive_timed_mutex m_mutex;
 };
 
 // Holds a lock for a scope; the destructor unlocks what it still holds.

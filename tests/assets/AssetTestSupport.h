@@ -67,6 +67,18 @@ inline bool WriteZip(const std::string& path, const std::vector<std::pair<std::s
     return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
+/// The capability `cap` of the asset of the file `path` through `manager`,
+/// expecting the file to load; null when it does not.
+template <class Capability>
+Capability* CapabilityOf(CAssetManager& manager, const std::string& path, DWORD cap)
+{
+    CAssetToken token;
+    EXPECT_EQ(0, manager.MakeToken(U(path), token)) << path;
+    CAsset* asset = manager.GetAsset(token);
+    EXPECT_NE(nullptr, asset) << path << " code " << manager.GetLastError();
+    return asset ? dynamic_cast<Capability*>(asset->GetInterface(cap)) : nullptr;
+}
+
 /// Points HOME at a fresh folder, gives CGlobal a program folder there and
 /// builds a manager with the program aliases set.
 class AssetTest : public ::testing::Test {

@@ -12,7 +12,13 @@
 #   caption   a button's caption on its Text tab, the button's picture
 #             written again;
 #   mark      a chapter mark's Name box, the track's WAV written again;
-#   time      the track editor's time display, the track's WAV written again.
+#   time      the track editor's time display, the track's WAV written again;
+#   playlist  a play list's Name (the play list made by dragging the track
+#             into its entry list), two videos copied over the track's video
+#             in turn for some 10 s: each is indexed again without a box;
+#   export    the same Name, a letter every 2 s, while ffmpeg writes the
+#             track's video again in real time for 20 s; the play list then
+#             gives the video's final length.
 # Every letter stays in the field in the order typed (read back through the
 # clipboard, or off the screen for the mark's name and the time display), the edit is taken, and
 # the saved project holds it; the time display keeps the typed time, and the
@@ -283,8 +289,82 @@ time_part() {
   ok "the cursor stays at the typed time $shown"
 }
 
+# The track dragged from the track list into the empty entry list of the
+# Play lists tab, which makes Play list 1; its Name field clicked, the caret
+# at its end.
+playlist_name_field() {
+  click_words $middle Play lists
+  # The track list stands right of the entry list; its row gives the
+  # track's length, its name further left.
+  wait_word $middle 00:00:03 || fail "the track list does not give One's length"
+  drag $((WX - 180)) "$WY" $((right + 120)) $((WY + 60))
+  wait_word $tree Play list 1 || fail "dragging One into the entry list made no play list"
+  wait_word $props Name: || fail "no Name field for the play list"
+  xdotool mousemove $((WX + 50)) "$WY" click 1
+  sleep 0.3
+  xdotool key End
+}
+
+# Fails unless the saved project names the play list "Play list 1$1" (read
+# from the saved file, as for the menu's name: field_text reads nothing back
+# from this one-line field).
+expect_saved_name() {
+  save_with_keys "$project"
+  got=$(project_facts | sed -n 's/^playlist 0 name //p')
+  [ "$got" = "Play list 1$1" ] || fail "the saved play list is named \"$got\", typed \"Play list 1$1\""
+  ok "every letter typed was kept ($got)"
+}
+
+playlist_part() {
+  typed=Finchsparrowkestrelwing
+  step 1 "a play list's name typed while the track's video is copied over"
+  make_pal_video "$media/v1.mpg" 4 || fail "ffmpeg could not make the media"
+  make_pal_video "$media/v2.mpg" 4 smptebars || fail "ffmpeg could not make the media"
+  playlist_name_field
+  keep_writing "$media/one.mpg" "$media/v1.mpg" "$media/v2.mpg"
+  type_slowly "$typed"
+  shot typed
+  stop_writing
+
+  step 2 "saved with Ctrl+S"
+  expect_saved_name "$typed"
+}
+
+export_part() {
+  typed=Finchlarks
+  step 1 "a play list's name typed, a letter every 2 s, while the track's video is exported again"
+  playlist_name_field
+  ff -re -f lavfi -i "testsrc=size=720x576:rate=25:duration=20" -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=20" \
+    -c:v mpeg2video -g 12 -b:v 4M -maxrate 9M -bufsize 1835k -aspect 4:3 -ac 2 -c:a mp2 -b:a 192k -f vob \
+    "$media/one.mpg" &
+  exporter=$!
+  for letter in $(echo "$typed" | sed 's/./& /g'); do
+    xdotool type "$letter"
+    xdotool mousemove_relative 1 0
+    sleep 1
+    xdotool mousemove_relative -- -1 0
+    sleep 1
+  done
+  wait "$exporter" || fail "ffmpeg could not export the video"
+  shot typed
+
+  step 2 "the video's final length shown, and saved with Ctrl+S"
+  # The pointer moves: the program looks for changed files in a pause after input.
+  for try in $(seq 30); do
+    snap
+    word_at $middle 00:00:20 >/dev/null && break
+    xdotool mousemove_relative -- $((try % 2 * 2 - 1)) 0
+    sleep 0.5
+  done
+  wait_word $middle 00:00:20 || { shot; fail "the play list does not give the exported video's final length"; }
+  ok "the play list gives the final length 00:00:20"
+  expect_saved_name "$typed"
+}
+
 case $part in
   name) name_part ;;
+  playlist) playlist_part ;;
+  export) export_part ;;
   subtitle) subtitle_part ;;
   caption) caption_part ;;
   mark) mark_part ;;

@@ -254,15 +254,36 @@ void CProgressIndexRunner::RunJob(CProgressTask& job, const CString& caption, bo
     job.WaitUntilIdle();
 }
 
+BOOL CSideFileErrorBox::Create()
+{
+    return m_poster.m_hWnd != nullptr || m_poster.CreateMessageWindow(u"side file errors");
+}
+
 void CSideFileErrorBox::ShowSideFileErrorMsg()
 {
+    if (m_pending.exchange(true))
+        return;
+    if (m_poster.m_hWnd == nullptr || !::PostMessage(m_poster.m_hWnd, WM_SHOW_SIDE_FILE_ERROR))
+        m_pending = false;
+}
+
+LRESULT CSideFileErrorBox::CPoster::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_SHOW_SIDE_FILE_ERROR)
+        return CWnd::WindowProc(message, wParam, lParam);
+    // Failures told while the box shows give a box of their own afterwards.
+    m_box.m_pending = false;
     ::ShowSideFileErrorMsg();
+    return 0;
 }
 
 void RegisterShellJobRunners()
 {
     static CProgressIndexRunner runner;
-    static CSideFileErrorBox sink;
+    // Kept to the end of the process: its window must not be destroyed after
+    // the message core that holds it has gone.
+    static auto* const sink = new CSideFileErrorBox;
+    sink->Create();
     SetMpegIndexRunner(&runner);
-    SetSideFileErrorSink(&sink);
+    SetSideFileErrorSink(sink);
 }

@@ -15,6 +15,7 @@
 #include "platform/win/CDialog.h"
 #include "ui/controls/CCtrlProgress.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -86,10 +87,28 @@ public:
     void RunJob(CProgressTask& job, const CString& caption, bool cancellable) override;
 };
 
-/// Shows the side-file message box.
+/// Shows the side-file message box. It is told from whatever thread indexed
+/// the video, under the asset manager's and the video's locks: the box is
+/// posted to the interface thread and shows from its message loop, with no
+/// lock held and never from a worker; failures told before it shows give one box.
 class CSideFileErrorBox : public CSideFileErrorSink {
 public:
+    static constexpr UINT WM_SHOW_SIDE_FILE_ERROR = WM_USER + 307;
+    /// Makes the window the box is posted to; on the interface thread.
+    BOOL Create();
     void ShowSideFileErrorMsg() override;
+
+private:
+    class CPoster : public CWnd {
+    public:
+        explicit CPoster(CSideFileErrorBox& box) : m_box(box) {}
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    private:
+        CSideFileErrorBox& m_box;
+    };
+    CPoster m_poster{*this};
+    std::atomic<bool> m_pending{false};
 };
 
 /// Registers the two above with the asset layer; call on the UI thread.

@@ -92,11 +92,7 @@ protected:
 
     CMpegVideo* Video(CAssetManager& from, const std::string& file)
     {
-        CAssetToken token;
-        EXPECT_EQ(0, from.MakeToken(U(Media(file)), token));
-        CAsset* asset = from.GetAsset(token);
-        EXPECT_NE(nullptr, asset) << file << " code " << from.GetLastError();
-        return asset ? dynamic_cast<CMpegVideo*>(asset->GetInterface(ASSET_CAP_MPEG_VIDEO)) : nullptr;
+        return CapabilityOf<CMpegVideo>(from, Media(file), ASSET_CAP_MPEG_VIDEO);
     }
 
     int CacheFiles(const char* extension)

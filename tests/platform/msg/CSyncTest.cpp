@@ -120,4 +120,30 @@ TEST_F(CSyncTest, CriticalSectionIsRecursiveAndExclusive)
     EXPECT_TRUE(lock.Lock());
     EXPECT_TRUE(lock.Unlock());
     EXPECT_FALSE(lock.IsLocked());
+
+    // With a time-out: the holder's own thread takes it again at once;
+    // another thread gives up (0 tries once) while it is held, and takes it
+    // once it is let go.
+    EXPECT_TRUE(lock.Lock());
+    EXPECT_TRUE(section.Lock(0));
+    EXPECT_TRUE(section.Unlock());
+    for (const DWORD timeout_ms : {DWORD(0), DWORD(20)}) {
+        BOOL taken = TRUE;
+        std::thread other([&] {
+            taken = section.Lock(timeout_ms);
+            if (taken)
+                section.Unlock();
+        });
+        other.join();
+        EXPECT_FALSE(taken) << timeout_ms;
+    }
+    EXPECT_TRUE(lock.Unlock());
+    BOOL taken = FALSE;
+    std::thread other([&] {
+        taken = section.Lock(0);
+        if (taken)
+            section.Unlock();
+    });
+    other.join();
+    EXPECT_TRUE(taken);
 }

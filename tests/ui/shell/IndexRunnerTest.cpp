@@ -10,6 +10,7 @@
 #include "model/tracks/CDvdTrack.h"
 
 #include <filesystem>
+#include <thread>
 
 using namespace shelltest;
 
@@ -75,6 +76,12 @@ TEST_F(IndexRunnerTest, ACacheFolderThatTakesNoFilesGivesOneWarning)
     CGlobal::Instance().SetFolderPath(CGlobal::FOLDER_CACHE, cache);
     ASSERT_EQ(loaded, 0);  // the video still loads
     EXPECT_DOUBLE_EQ(track->GetVideoDuration(), 60.0);
+    // The box is told under the asset manager's and the video's locks, from
+    // whichever thread indexed: it shows later, from the message loop.
+    EXPECT_EQ(responder.Pending(), 1u) << "no box shows inside the load";
+    std::thread worker([] { GetSideFileErrorSink().ShowSideFileErrorMsg(); });
+    worker.join();
+    PumpPendingMessages();
     EXPECT_EQ(responder.Pending(), 0u);
     const CModalResponder::Seen seen = responder.LastSeen(CModalResponder::Kind::MessageBox);
     EXPECT_EQ(seen.text.ToUtf8(), CResString(377).ToUtf8());
