@@ -448,14 +448,14 @@ void DuplicateProjObj(CDvdProjObj* object)
         ShowObjectLimitMsg();
 }
 
-void CopyProjObj(const CDvdProjObj* object)
+void CopyProjObj(const CDvdProjObj* object, bool cut)
 {
     if (CDvdProject::GetObjectType(object) < 0)
         return;
     std::vector<std::unique_ptr<CDvdProjObj>> copies;
     copies.emplace_back(object->Clone());
     if (copies.front())
-        CGlobal::Instance().SetSelection(new CCopiedObjects(OpenProject(), std::move(copies)));
+        CGlobal::Instance().SetSelection(new CCopiedObjects(OpenProject(), std::move(copies), {}, cut));
 }
 
 bool CanPasteProjObj()
@@ -473,8 +473,7 @@ void PasteProjObj()
     CCopiedObjects::Taken taken = copied->Take(OpenProject());
     if (taken.objects.empty())
         return;
-    if (taken.goneTargets > 0)
-        ShowCopiedTargetGoneMsg();
+    ShowPastedJumpsLost(taken, 0);
     DuplicateProjObj(taken.objects.front().get());
 }
 

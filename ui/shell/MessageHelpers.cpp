@@ -34,7 +34,23 @@ void ShowPathMsg(UINT textId, LPCTSTR path, int osError = 0)
 void ShowButtonLimitMsg() { AppMessageBoxId(324, MB_OK); }
 void ShowObjectLimitMsg() { AppMessageBoxId(325, MB_OK); }
 void ShowTrackLimitMsg() { AppMessageBoxId(326, MB_OK); }
-void ShowCopiedTargetGoneMsg() { AppMessageBoxId(931, kWarning); }
+void ShowPastedJumpsLost(const CCopiedObjects::Taken& taken, int leftOut)
+{
+    constexpr UINT kDeletedText = 931, kOtherProjectText = 961, kCutLeftOutText = 960;
+    // A jump whose original went and whose copy this paste left out: gone
+    // with the cut, or deleted since a copy.
+    const int deleted = taken.goneTargets - taken.otherProject + (taken.cut ? 0 : leftOut);
+    CString text;
+    const auto say = [&text](int count, UINT id) {
+        if (count > 0)
+            text += (text.IsEmpty() ? CString() : kLineBreak) + CString(CResString(id));
+    };
+    say(deleted, kDeletedText);
+    say(taken.cut ? leftOut : 0, kCutLeftOutText);
+    say(taken.otherProject, kOtherProjectText);
+    if (!text.IsEmpty())
+        AppMessageBox(text, kWarning);
+}
 void ShowStyleAudioMsg() { AppMessageBoxId(548, kWarning); }
 void ShowWindowCreateErrorMsg() { AppMessageBoxId(554, kWarning); }
 void ShowMpegIndexFailMsg() { AppMessageBoxId(358, kWarning); }

@@ -3,6 +3,7 @@
 // these conditions through these functions only, so one condition always
 // reads the same. Each shows the application's message box with no owner.
 
+#include "model/objects/CCopiedObjects.h"
 #include "platform/mfc/CString.h"
 
 #include <utility>
@@ -14,8 +15,12 @@ class CMpegVideo;
 void ShowButtonLimitMsg();
 void ShowObjectLimitMsg();
 void ShowTrackLimitMsg();
-/// A copy being pasted jumped to something deleted since it was copied.
-void ShowCopiedTargetGoneMsg();
+/// A paste whose copies lost jumps: what they jumped to was deleted since
+/// the copy, is in the project open at the copy (another one is open now), or
+/// was cut with them and left out of this paste (leftOut: jumps the paster
+/// could not lead to a pasted copy). One sentence a reason; nothing when no
+/// jump was lost.
+void ShowPastedJumpsLost(const CCopiedObjects::Taken& taken, int leftOut);
 void ShowStyleAudioMsg();
 void ShowWindowCreateErrorMsg();
 void ShowMpegIndexFailMsg();
