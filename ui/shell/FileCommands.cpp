@@ -488,7 +488,13 @@ int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjOb
         return 0;
     // The audio box comes while the project is still untouched: its loop may
     // repaint windows that have not heard of menus added but not announced.
-    MenusFromStyleResult result = MakeMenusFromStyle(*project, style, targets, options, ShowStyleAudioMsg);
+    // No style chosen (an empty list of styles): said, rather than the
+    // code applying a style without a design gives.
+    if (style.GetDesignWidth() < 1 || style.GetDesignHeight() < 1) {
+        ShowNoMenuStyleMsg();
+        return 0;
+    }
+    MenusFromStyleResult result = MakeMenusFromStyle(*project, style, targets, options, ShowStyleAudioLeftOut);
     made = std::move(result.menus);
     switch (result.status) {
     case MenusFromStyleStatus::Made:

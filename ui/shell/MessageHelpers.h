@@ -21,13 +21,19 @@ void ShowTrackLimitMsg();
 /// could not lead to a pasted copy). One sentence a reason; nothing when no
 /// jump was lost.
 void ShowPastedJumpsLost(const CCopiedObjects::Taken& taken, int leftOut);
-void ShowStyleAudioMsg();
+/// The style's sound, refused with `code`, is left out of the menus made:
+/// why in words, then that the menus are made without it.
+void ShowStyleAudioLeftOut(int code, const CAssetToken& audio);
 void ShowWindowCreateErrorMsg();
 void ShowMpegIndexFailMsg();
 void ShowSideFileErrorMsg();
 
-/// Text 398, a colon and the code's symbolic name.
+/// A failure's code in words: the reason a file is refused for it (media,
+/// video or audio), else a sentence that no text says more; the code's
+/// symbolic name follows in brackets.
 void ShowErrorCode(int code);
+/// No menus were made from a menu style because none was chosen.
+void ShowNoMenuStyleMsg();
 /// Text 431 (reading) or 432 (creating) with a colon, a line break and the path; a
 /// creation that the system refused (`osError`, an errno value) says why on a line of its own.
 void ShowFileOpenErrorMsg(LPCTSTR path);
@@ -70,6 +76,8 @@ void ShowVideoCompatErrorFor(int code, const CAssetToken& token);
 void ShowAudioCompatError(int code, LPCTSTR path);
 /// The same for the file of a token.
 void ShowAudioCompatErrorFor(int code, const CAssetToken& token);
+/// What ShowAudioCompatErrorFor says.
+CString AudioRefusalText(int code, const CAssetToken& token);
 /// A file chosen or dropped for a track's sound that holds none, named with
 /// why: a picture, a subtitle file, a file without a sound stream, MPEG-2
 /// audio at a rate a disc does not take, or why it cannot be read at all.
