@@ -110,14 +110,14 @@ shot cut
 show_menu Other
 xdotool key ctrl+v
 expect_no_box "Ctrl+X and Ctrl+V"
-# The pasted buttons are named anew in Other: Top "Button 1", Side
-# "Button 2", Low "Button 3", chosen.
-expect_label up "button 1" "the paste"
-expect_label right "button 2" "the paste"
+# The menus' buttons are named by number: Home is "Button 1" and the pasted
+# Top "Button 2", Side "Button 3", Low "Button 4" (chosen).
+expect_label up "button 2" "the paste"
+expect_label right "button 3" "the paste"
 shot pasted
 save_with_keys "$project"
 facts=$(project_facts)
-echo "$facts" | grep -q '^button 1 1 .* target CDvdMenuButtonTgt .*Button 2$' ||
+echo "$facts" | grep -q '^button 1 1 .* target CDvdMenuButtonTgt .*Button 3$' ||
   fail "the pasted Top does not jump to the pasted Side: $(echo "$facts" | grep '^button 1 ')"
 ok "saved, the pasted Top jumps to the pasted Side"
 

@@ -986,9 +986,10 @@ void CWndMenuCanvas::Paste()
     for (CDvdMenuObj* made : added)
         if (made)
             m_model.AddObjectOf(made);
-    ShowPastedJumpsLost(taken, leftOut);
+    // The paste cut short first, then what it cost the jumps.
     if (full)
         ShowButtonLimitMsg();
+    ShowPastedJumpsLost(taken, leftOut);
 }
 
 void CWndMenuCanvas::Duplicate()

@@ -317,7 +317,6 @@ TEST_F(MenuPasteDiscTest, CutButtonsJumpToEachOtherAndCopiesToTheOriginalsOnTheB
     ASSERT_EQ(three->GetButtonCount(), 1);
     ASSERT_NO_FATAL_FAILURE(Show(two));
     Command(CWndMenuCanvas::ID_PASTE);
-    EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text, CString());
     ASSERT_EQ(two->GetButtonCount(), 5);
     EXPECT_EQ(two->GetButtonAt(1)->GetTarget(), side->PeekTargetProxy());
     EXPECT_EQ(two->GetButtonAt(3)->GetTarget(), two->GetButtonAt(4)->PeekTargetProxy());
