@@ -65,18 +65,6 @@ expect_label() {
   shot
   fail "after $3 the pane's $1 reads \"$said\", not \"$2\""
 }
-# Fails when a box of the program shows (about 3 s); $1 says after what.
-expect_no_box() {
-  for try in $(seq 15); do
-    if box=$(named '^Thornquaile$' | head -n 1) && [ -n "$box" ]; then
-      message_text "$box"
-      shot box
-      fail "$1 showed a box: \"$said\""
-    fi
-    sleep 0.2
-  done
-  ok "no box after $1"
-}
 # Shows the menu $1: its name clicked in the project tree, the canvas given
 # the keyboard with a click on its empty corner.
 show_menu() {

@@ -35,6 +35,17 @@ expect_refusal() {
   box=$(wait_window "^Thornquaile$") || fail "$1: no message"
   expect_box "$box" "$@"
 }
+# The sound $1 chosen is refused by a box that names it and holds the
+# texts $3... ($2 says which sound), and the page keeps no sound of that name.
+expect_refused() {
+  name=$1
+  what=$2
+  shift 2
+  choose_sound "$name"
+  expect_refusal "$what" "$name" "$@"
+  field=$(audio_field)
+  case "$field" in *"${name%.wav}"*wav*) fail "the page kept the refused $name: \"$field\"" ;; esac
+}
 # The words of the Audio row right of its label, in lower case.
 audio_field() {
   snap
@@ -67,17 +78,11 @@ browse=${TQ_BROWSE_OFFSET:-62}
 shot
 
 step 2 "a 44.1 kHz sound"
-choose_sound cd.wav
-expect_refusal "the 44.1 kHz sound" "cd.wav" "cannot go on a dvd" "sample rate is not 48 khz"
-field=$(audio_field)
-case "$field" in *cd*wav*) fail "the page kept the refused sound: \"$field\"" ;; esac
+expect_refused cd.wav "the 44.1 kHz sound" "cannot go on a dvd" "sample rate is not 48 khz"
 shot
 
 step 3 "a 22.05 kHz 8-bit sound"
-choose_sound old.wav
-expect_refusal "the 8-bit sound" "old.wav" "8-bit" "22050"
-field=$(audio_field)
-case "$field" in *old*wav*) fail "the page kept the refused sound: \"$field\"" ;; esac
+expect_refused old.wav "the 8-bit sound" "8-bit" "22050"
 shot
 
 step 4 "a sound menus take, and Finish"
@@ -91,14 +96,7 @@ case "$field" in *ood.wav*) ok "the page took good.wav" ;; *) shot; fail "the pa
 wizard_page 4
 wizard_next
 wait_gone "^Project wizard$" || fail "Finish left the wizard open"
-for try in $(seq 15); do
-  if box=$(named '^Thornquaile$' | head -n 1) && [ -n "$box" ]; then
-    message_text "$box"
-    shot box
-    fail "Finish showed a box: \"$said\""
-  fi
-  sleep 0.2
-done
+expect_no_box "Finish"
 focus_main
 menu File Down Down Down Down Return
 file_dialog "^Save" "$HOME/sounds.tqp"
