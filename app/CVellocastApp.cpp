@@ -7,6 +7,7 @@
 #include "app/CVellocastView.h"
 #include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CAssetMpeg.h"
+#include "core/files/CPathString.h"
 #include "core/state/CGlobal.h"
 #include "core/state/ChangeHints.h"
 #include "create/pipeline/CBuildTask.h"
@@ -214,16 +215,45 @@ void CVellocastApp::ReadChangedMedia()
         ::GetKeyState(VK_LBUTTON) < 0 || ::GetKeyState(VK_RBUTTON) < 0)
         return;
     m_mediaLook = now;
+    CAssetManager& assets = CAssetManager::Instance();
     std::vector<CAsset*> readAgain;
     std::vector<CAsset*> gone;
-    if (CAssetManager::Instance().ReadChangedAssets(&readAgain, &gone) == 0)
+    const int changed = assets.ReadChangedAssets(&readAgain, &gone);
+    // A file that comes back is drawn and measured again, as a fresh start
+    // would: the files gone (and the menu pictures missing since the project
+    // was read) are remembered, and one that is there again at a later look
+    // is shown anew. A file that is there but does not load is not tried
+    // again until it has gone and come back.
+    auto* project = dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject());
+    const auto remember = [this](const CAssetToken& token) {
+        if (!token.IsEmpty() && std::find(m_absentMedia.begin(), m_absentMedia.end(), token) == m_absentMedia.end())
+            m_absentMedia.push_back(token);
+    };
+    std::vector<CAssetToken> returned;
+    for (auto it = m_absentMedia.begin(); it != m_absentMedia.end();) {
+        if (CPathString(assets.ExpectedPath(*it)).FileExists()) {
+            returned.push_back(*it);
+            it = m_absentMedia.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const CAsset* asset : gone)
+        remember(asset->GetToken());
+    if (project)
+        for (const CAssetToken& token : CMediaFilesReadAgain::GoneSourceFiles(*project))
+            if (!CPathString(assets.ExpectedPath(token)).FileExists())
+                remember(token);
+    if (changed == 0 && returned.empty())
         return;
     // Only what is made from those files is shown anew (a gone one as a
     // fresh start shows it); the project, the selection and typing not yet
     // committed stay as they are.
-    const CMediaFilesReadAgain files(readAgain, gone);
-    if (auto* project = dynamic_cast<CDvdProject*>(CGlobal::Instance().GetProject()))
+    const CMediaFilesReadAgain files(readAgain, gone, returned);
+    if (project) {
         files.ForgetGoneSources(*project);
+        files.ReviveReturnedSources(*project);
+    }
     CGlobal::Instance().NotifyChange(nullptr, ChangeHint::MEDIA_READ_AGAIN, files.AsParameter());
 }
 

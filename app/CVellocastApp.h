@@ -3,6 +3,7 @@
 // settings, the display check, the document template, the desktop file
 // type, the command line, the main window) and the About command.
 
+#include "assets/core/CAssetToken.h"
 #include "platform/win/CWinApp.h"
 
 #include <chrono>
@@ -49,6 +50,7 @@ private:
     std::vector<CString> m_arguments;
     UINT_PTR m_decoderTimer = 0;  // the window-less timer of the next decoder close, 0: none
     std::chrono::steady_clock::time_point m_mediaLook{}; // the last look for changed media
+    std::vector<CAssetToken> m_absentMedia; // files gone or missing at the last looks, each once
     bool m_ownArguments = false;
 
 protected:

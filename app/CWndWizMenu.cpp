@@ -9,6 +9,7 @@
 #include "platform/win/WinClass.h"
 #include "ui/controls/TargetMenus.h"
 #include "ui/shell/FileCommands.h"
+#include "ui/shell/MessageHelpers.h"
 
 #include <algorithm>
 
@@ -309,8 +310,21 @@ void CWndWizMenu::OnBrowseBackground()
 void CWndWizMenu::OnBrowseAudio()
 {
     CString path;
-    if (BrowseAudioFile(path) && !path.IsEmpty())
-        SetAudioFile(path);
+    if (!BrowseAudioFile(path) || path.IsEmpty())
+        return;
+    // A sound no menu can use is refused now, in words, as the menu
+    // editor's audio refuses it: not at Finish, after the user's work.
+    CAssetToken token;
+    int code = CAssetManager::Instance().MakeToken(path, token);
+    if (code != 0) {
+        ShowMediaLoadError(code, path);
+        return;
+    }
+    if ((code = CDvdMenu::CheckAudio(token)) != 0) {
+        ShowAudioCompatErrorFor(code, token);
+        return;
+    }
+    SetAudioFile(path);
 }
 
 void CWndWizMenu::OnClearBackground()

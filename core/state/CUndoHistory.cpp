@@ -3,6 +3,7 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 
+#include <atomic>
 #include <exception>
 #include <new>
 
@@ -51,11 +52,24 @@ void CUndoHistory::TakeOwedStep()
     }
 }
 
+namespace {
+
+std::uint64_t NextEpoch()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
+CUndoHistory::CUndoHistory() : m_epoch(NextEpoch()) {}
+
 void CUndoHistory::Clear()
 {
     m_undo.clear();
     m_redo.clear();
     m_owed = false;
+    m_epoch = NextEpoch();
 }
 
 bool CUndoHistory::Restore(CMemFile& snapshot)

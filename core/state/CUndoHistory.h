@@ -10,6 +10,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/WinTypes.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -24,7 +25,7 @@ public:
     /// Buffer size of the archives that write and read snapshots.
     static constexpr int kArchiveBuffer = 4096;
 
-    CUndoHistory() = default;
+    CUndoHistory();
     virtual ~CUndoHistory();
     CUndoHistory(const CUndoHistory&) = delete;
     CUndoHistory& operator=(const CUndoHistory&) = delete;
@@ -50,8 +51,12 @@ public:
     /// Takes the owed step now, when one is owed and the history is not
     /// suspended: an edit in progress becomes one undo step of its own.
     void TakeOwedStep();
-    /// Deletes every snapshot of both lists.
+    /// Deletes every snapshot of both lists. The history starts afresh: a new
+    /// or opened project's, with an epoch of its own.
     void Clear();
+    /// Unique in the process to this history since its last Clear: tells the
+    /// project as opened (undo and redo keep it) from one opened after it.
+    std::uint64_t GetEpoch() const { return m_epoch; }
     /// Makes the owner the state stored in snapshot. The snapshot is read
     /// into a fresh project first (LoadOwnerFresh), so a snapshot that cannot
     /// be read leaves the owner untouched; the result is false then.
@@ -104,4 +109,5 @@ private:
     std::deque<Snap> m_redo;  // newest first
     int m_suspend = 0;
     bool m_owed = false;
+    std::uint64_t m_epoch = 0;
 };

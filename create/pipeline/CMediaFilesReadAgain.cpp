@@ -14,7 +14,9 @@
 
 #include <algorithm>
 
-CMediaFilesReadAgain::CMediaFilesReadAgain(const std::vector<CAsset*>& readAgain, const std::vector<CAsset*>& gone)
+CMediaFilesReadAgain::CMediaFilesReadAgain(const std::vector<CAsset*>& readAgain, const std::vector<CAsset*>& gone,
+                                           const std::vector<CAssetToken>& returned)
+    : m_returned(returned)
 {
     for (const CAsset* asset : gone)
         if (asset)
@@ -23,24 +25,63 @@ CMediaFilesReadAgain::CMediaFilesReadAgain(const std::vector<CAsset*>& readAgain
         if (asset)
             m_tokens.push_back(asset->GetToken());
     m_tokens.insert(m_tokens.end(), m_gone.begin(), m_gone.end());
+    m_tokens.insert(m_tokens.end(), m_returned.begin(), m_returned.end());
 }
+
+namespace {
+
+// Every menu picture of the project: the backgrounds and the items'.
+template <class Visit>
+void ForEachMenuVisual(CDvdProject& project, Visit visit)
+{
+    const auto of = [&visit](CDvdMenuObj* item) {
+        CMenuItemVisualHost* host = item ? item->GetVisualHost() : nullptr;
+        if (CMenuVisual* visual = host ? host->GetVisual() : nullptr)
+            visit(*visual);
+    };
+    for (POSITION pos = project.GetFirstMenuPosition(); pos;) {
+        auto* menu = static_cast<CDvdMenu*>(project.GetNext(CDvdProject::TYPE_MENU, pos));
+        of(menu->GetBackground());
+        for (POSITION at = menu->GetFirstItemPosition(); at;)
+            of(menu->GetNextItem(at));
+    }
+}
+
+bool Among(const std::vector<CAssetToken>& tokens, const CAssetToken& token)
+{
+    return std::find(tokens.begin(), tokens.end(), token) != tokens.end();
+}
+
+}  // namespace
 
 void CMediaFilesReadAgain::ForgetGoneSources(CDvdProject& project) const
 {
     if (m_gone.empty())
         return;
-    const auto forget = [this](CDvdMenuObj* item) {
-        CMenuItemVisualHost* host = item ? item->GetVisualHost() : nullptr;
-        CMenuVisual* visual = host ? host->GetVisual() : nullptr;
-        if (visual && std::find(m_gone.begin(), m_gone.end(), visual->GetToken()) != m_gone.end())
-            visual->ForgetGoneSource();
-    };
-    for (POSITION pos = project.GetFirstMenuPosition(); pos;) {
-        auto* menu = static_cast<CDvdMenu*>(project.GetNext(CDvdProject::TYPE_MENU, pos));
-        forget(menu->GetBackground());
-        for (POSITION at = menu->GetFirstItemPosition(); at;)
-            forget(menu->GetNextItem(at));
-    }
+    ForEachMenuVisual(project, [this](CMenuVisual& visual) {
+        if (Among(m_gone, visual.GetToken()))
+            visual.ForgetGoneSource();
+    });
+}
+
+std::vector<CAssetToken> CMediaFilesReadAgain::GoneSourceFiles(CDvdProject& project)
+{
+    std::vector<CAssetToken> files;
+    ForEachMenuVisual(project, [&files](CMenuVisual& visual) {
+        if (visual.IsSourceGone() && !visual.GetToken().IsEmpty() && !Among(files, visual.GetToken()))
+            files.push_back(visual.GetToken());
+    });
+    return files;
+}
+
+void CMediaFilesReadAgain::ReviveReturnedSources(CDvdProject& project) const
+{
+    if (m_returned.empty())
+        return;
+    ForEachMenuVisual(project, [this](CMenuVisual& visual) {
+        if (Among(m_returned, visual.GetToken()))
+            visual.ReviveSource();
+    });
 }
 
 bool CMediaFilesReadAgain::Holds(const CAssetToken& token) const

@@ -466,12 +466,10 @@ void CDvdMenu::SetGuides(bool x, const CDWordArray& guides)
 
 // ---- Audio and time -----------------------------------------------------------------
 
-int CDvdMenu::SetAudio(const CAssetToken& token)
+int CDvdMenu::CheckAudio(const CAssetToken& token)
 {
-    if (token.IsEmpty()) {
-        m_audio.Empty();
+    if (token.IsEmpty())
         return 0;
-    }
     CAsset* asset = CAssetManager::Instance().GetAsset(token);
     if (!asset)
         return ASSET_CANNOT_LOAD;
@@ -484,13 +482,27 @@ int CDvdMenu::SetAudio(const CAssetToken& token)
         if (const int status = info->CheckDvdAudio(0))
             return status;
     }
+    if (info->GetSampleRate(0) == -1 || info->GetBitRate(0) < 0)
+        return ASSET_CANNOT_LOAD;
+    return 0;
+}
+
+int CDvdMenu::SetAudio(const CAssetToken& token)
+{
+    if (token.IsEmpty()) {
+        m_audio.Empty();
+        return 0;
+    }
+    if (const int status = CheckAudio(token))
+        return status;
+    CAudioInfo* info = AudioOf(token);
+    if (!info)
+        return ASSET_CANNOT_LOAD;
     const int type = info->GetType(0);
     const int rate = info->GetSampleRate(0);
     const int channels = info->GetChannels(0);
     const double bitRate = info->GetBitRate(0);
     const int bits = info->GetBitsPerSample(0);
-    if (rate == -1 || bitRate < 0)
-        return ASSET_CANNOT_LOAD;
     if (auto* project = dynamic_cast<CDvdMenuProject*>(CGlobal::Instance().GetProject())) {
         for (int i = 0; i < project->GetMenuCount(); ++i) {
             const CDvdMenu* other = project->GetMenuAt(i);

@@ -135,6 +135,10 @@ public:
     /// 0 and stored; 407, 402, 410, a DVD check's code, or 411..415 when
     /// another menu's audio differs; the audio stays on failure.
     int SetAudio(const CAssetToken& token);
+    /// SetAudio's checks of the sound alone (none against other menus): 0
+    /// when a menu can use it, else the code SetAudio gives. An empty token
+    /// passes. What a page that only chooses a menu's sound asks.
+    static int CheckAudio(const CAssetToken& token);
     /// The audio's length when it has one, else the stored duration.
     double GetDuration() const;
     /// The pictures the menu's video is encoded with: a still menu is one

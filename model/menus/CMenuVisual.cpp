@@ -25,6 +25,17 @@ CString PickLayer(const CStringArray& names)
     return names.GetSize() ? names[names.GetSize() - 1] : CString();
 }
 
+// The values a video's use stores, taken over by a source made afresh.
+void TakeMotionValues(CVisualMotion& to, const CVisualMotion& from)
+{
+    to.m_bMotion = from.m_bMotion;
+    to.m_nPosterFrame = from.m_nPosterFrame;
+    to.m_nStartFrame = from.m_nStartFrame;
+    to.m_nEndFrame = from.m_nEndFrame;
+    to.m_nOffset = from.m_nOffset;
+    to.m_dDuration = from.m_dDuration;
+}
+
 } // namespace
 
 CMenuVisual::CMenuVisual(const CMenuVisual& other)
@@ -88,6 +99,29 @@ int CMenuVisual::SetSourceAndNotify(const CAssetToken& token)
     const int status = SetSource(token);
     NotifyOwner();
     return status;
+}
+
+bool CMenuVisual::ReviveSource()
+{
+    if (!IsSourceGone() || m_token.IsEmpty())
+        return false;
+    std::unique_ptr<CVisualSource> kept = std::move(m_unloaded);
+    if (SetSource(m_token) != 0 || !m_source) {
+        m_source.reset();
+        m_unloaded = std::move(kept);
+        return false;
+    }
+    // Values kept for one kind never reach a source the file has turned
+    // into another.
+    if (auto* video = dynamic_cast<CVisualMotion*>(m_source.get())) {
+        if (const auto* was = dynamic_cast<const CVisualMotion*>(kept.get()))
+            TakeMotionValues(*video, *was);
+    } else if (auto* layers = dynamic_cast<CVisualLayers*>(m_source.get())) {
+        if (const auto* was = dynamic_cast<const CVisualLayers*>(kept.get()); was && !was->m_layerNames.empty())
+            layers->m_layerNames = was->m_layerNames;
+    }
+    NotifyOwner();
+    return true;
 }
 
 bool CMenuVisual::ForgetGoneSource()
@@ -243,12 +277,7 @@ void CMenuVisual::Serialize(CArchive& ar)
         // Values stored for a video never reach a source that the file behind
         // the token has turned into something else.
         if (auto* video = dynamic_cast<CVisualMotion*>(m_source.get())) {
-            video->m_bMotion = stored->m_bMotion;
-            video->m_nPosterFrame = stored->m_nPosterFrame;
-            video->m_nStartFrame = stored->m_nStartFrame;
-            video->m_nEndFrame = stored->m_nEndFrame;
-            video->m_nOffset = stored->m_nOffset;
-            video->m_dDuration = stored->m_dDuration;
+            TakeMotionValues(*video, *stored);
         } else if (unloaded) {
             m_unloaded = std::move(stored);
         }

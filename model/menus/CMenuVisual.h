@@ -54,6 +54,14 @@ public:
     /// cannot be loaded, its kind and values kept to be written back, and
     /// the owner is told. False, with nothing done, without a source.
     bool ForgetGoneSource();
+    /// True while the source is let go for a file that cannot be loaded (a
+    /// file gone, or missing when the project was read).
+    bool IsSourceGone() const { return !m_source && m_unloaded; }
+    /// The file is back: the source is made again from the token, as
+    /// reading the project makes it, with the kind's values kept meanwhile,
+    /// and the owner is told. False, with the kept source still waiting,
+    /// when none waits or the file does not load.
+    bool ReviveSource();
 
     void GetToken(CAssetToken& token) const { token = m_token; }
     const CAssetToken& GetToken() const { return m_token; }

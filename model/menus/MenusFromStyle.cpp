@@ -147,7 +147,7 @@ namespace {
 // with the return target. 0, or the status of the style's last attempt.
 int MakePrototype(const CDvdProject& project, CStyleMenu& style, CDvdMenu& prototype,
                   const std::vector<CDvdTgtProjObj*>& targets, CDvdTgtProjObj* returnTarget,
-                  const std::function<void()>& audioLeftOut)
+                  const AudioLeftOut& audioLeftOut)
 {
     // A project's first menus take the shape their template was drawn for;
     // once it has menus, AddMenu gives new ones the shape of the first.
@@ -162,13 +162,20 @@ int MakePrototype(const CDvdProject& project, CStyleMenu& style, CDvdMenu& proto
             prototype.SetPAL(system == 1 ? TRUE : FALSE);
     }
     int code = style.ApplyTo(&prototype);
-    const bool audioMisfit = code == ASSET_INCOMPAT_TYPE ||
-                             (code >= ASSET_TYPE_INCOMPATIBLE_OTHER_MENU && code <= ASSET_BITS_INCOMPATIBLE_OTHER_MENU);
-    if (audioMisfit) {
-        if (audioLeftOut)
-            audioLeftOut();
-        style.SetAudio(CAssetToken());
-        code = style.ApplyTo(&prototype);
+    // A sound the menus cannot use (not with the other menus, or not at all:
+    // a file changed since it was chosen) costs the menus their sound, never
+    // the menus themselves.
+    if (code != 0 && !style.GetAudio().IsEmpty()) {
+        const CAssetToken audio = style.GetAudio();
+        int audioCode = code == ASSET_INCOMPAT_TYPE ? code : CDvdMenu::CheckAudio(audio);
+        if (audioCode == 0 && code >= ASSET_TYPE_INCOMPATIBLE_OTHER_MENU && code <= ASSET_BITS_INCOMPATIBLE_OTHER_MENU)
+            audioCode = code;
+        if (audioCode != 0) {
+            if (audioLeftOut)
+                audioLeftOut(audioCode, audio);
+            style.SetAudio(CAssetToken());
+            code = style.ApplyTo(&prototype);
+        }
     }
     if (code != 0)
         return code;
@@ -295,7 +302,7 @@ private:
 MenusFromStyleResult MakeMenusFromStyle(CDvdProject& project, const CStyleMenu& style,
                                         const std::vector<CDvdTgtProjObj*>& targets,
                                         const MenusFromStyleOptions& options,
-                                        const std::function<void()>& audioLeftOut)
+                                        const AudioLeftOut& audioLeftOut)
 {
     MenusFromStyleResult result;
     auto styleFailed = [&result](int code) {

@@ -5,6 +5,7 @@
 // changes; nothing is shown or announced: the caller tells the user about a
 // failure and announces the new menus.
 
+#include "assets/core/CAssetToken.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/WinTypes.h"
 
@@ -53,13 +54,16 @@ struct MenusFromStyleResult {
     std::vector<CDvdMenu*> menus;
 };
 
+/// Told the code that refuses the style's audio, and the audio.
+using AudioLeftOut = std::function<void(int code, const CAssetToken& audio)>;
+
 /// Makes the menus in the project. When the style's audio does not fit the
-/// project's other menus, the menus are made without it and
-/// `audioLeftOut` is called first, before any menu is added.
+/// project's other menus, or no menu can use it, the menus are made without
+/// it and `audioLeftOut` is called first, before any menu is added.
 MenusFromStyleResult MakeMenusFromStyle(CDvdProject& project, const CStyleMenu& style,
                                         const std::vector<CDvdTgtProjObj*>& targets,
                                         const MenusFromStyleOptions& options,
-                                        const std::function<void()>& audioLeftOut = {});
+                                        const AudioLeftOut& audioLeftOut = {});
 
 /// Gives a button's or drop zone's visual the video and frame of a jump
 /// target (track, play list, chapter mark); other targets change nothing.

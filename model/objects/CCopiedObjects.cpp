@@ -1,6 +1,7 @@
 #include "model/objects/CCopiedObjects.h"
 
 #include "core/state/CUndoHistory.h"
+#include "model/menus/CDvdMenuButton.h"
 #include "model/objects/CDvdProject.h"
 #include "model/objects/CDvdTgtProjObj.h"
 #include "model/objects/CProjLoadScope.h"
@@ -37,11 +38,15 @@ void Report(const char* what, CException& e)
 
 } // namespace
 
-CCopiedObjects::CCopiedObjects(CDvdProject* project, std::vector<std::unique_ptr<CDvdProjObj>> copies)
+CCopiedObjects::CCopiedObjects(CDvdProject* project, std::vector<std::unique_ptr<CDvdProjObj>> copies,
+                               const std::map<const CDvdProjObj*, std::size_t>& copiedWith, bool cut)
+    : m_cut(cut)
 {
     if (copies.empty() || !copies.front())
         return;
     m_firstClass = copies.front()->GetRuntimeClass();
+    if (project)
+        m_epoch = project->GetUndoHistory().GetEpoch();
     try {
         CMemFile file(CUndoHistory::kGrowth);
         {
@@ -54,7 +59,9 @@ CCopiedObjects::CCopiedObjects(CDvdProject* project, std::vector<std::unique_ptr
                 if (!projObj)
                     continue;
                 ar.MapObject(projObj);
-                m_outside.push_back({projObj->GetRuntimeClass(), projObj->GetIdentity()});
+                const auto with = copiedWith.find(projObj);
+                m_outside.push_back({projObj->GetRuntimeClass(), projObj->GetIdentity(),
+                                     with != copiedWith.end() ? std::ptrdiff_t(with->second) : -1});
             }
             CPtrList list;
             for (const auto& copy : copies)
@@ -83,11 +90,15 @@ bool CCopiedObjects::Holds(const CRuntimeClass* base) const
 CCopiedObjects::Taken CCopiedObjects::Take(CDvdProject* project) const
 {
     Taken taken;
+    taken.cut = m_cut;
     if (m_record.empty())
         return taken;
     // An object gone stands as one of its class made for the read; its death
     // afterwards clears every link a copy holds to it (all are registered).
+    // One that a copy stands for has a stand-in of its own, so the links to
+    // it are told apart and handed to the paster.
     std::map<const CRuntimeClass*, std::unique_ptr<CObject>> standIns;
+    std::vector<std::pair<std::unique_ptr<CObject>, std::size_t>> innerStandIns;
     try {
         std::unordered_map<std::uint64_t, CDvdProjObj*> present;
         for (CObject* object : ObjectsOf(project))
@@ -101,7 +112,12 @@ CCopiedObjects::Taken CCopiedObjects::Take(CDvdProject* project) const
             CObject* object = found != present.end() && found->second->GetRuntimeClass() == outside.rc
                                   ? found->second
                                   : nullptr;
-            if (!object) {
+            if (!object && outside.copy >= 0) {
+                innerStandIns.emplace_back(outside.rc->CreateObject(), std::size_t(outside.copy));
+                object = innerStandIns.back().first.get();
+                if (!object)
+                    return Taken();
+            } else if (!object) {
                 std::unique_ptr<CObject>& standIn = standIns[outside.rc];
                 if (!standIn)
                     standIn.reset(outside.rc->CreateObject());
@@ -124,10 +140,24 @@ CCopiedObjects::Taken CCopiedObjects::Take(CDvdProject* project) const
         taken.objects.clear();
         Report("copy not read back", e);
     }
+    for (const auto& [standIn, copy] : innerStandIns) {
+        for (std::size_t from = 0; from < taken.objects.size(); ++from) {
+            const auto* button = dynamic_cast<const CDvdMenuButton*>(taken.objects[from].get());
+            if (button && button->GetTarget() && button->GetTarget() == standIn.get() && copy < taken.objects.size())
+                taken.innerJumps.push_back({from, copy});
+        }
+    }
+    // A project opened over the copied one holds none of its objects: its
+    // targets are not gone from this one, they were never in it.
+    const bool otherProject = project && m_epoch != 0 && project->GetUndoHistory().GetEpoch() != m_epoch;
     for (const auto& [rc, standIn] : standIns) {
         const auto* target = dynamic_cast<const CDvdTgtProjObj*>(standIn.get());
-        if (target)
-            taken.goneTargets += target->GetLinkTarget()->GetReferenceCount();
+        if (!target)
+            continue;
+        const int links = target->GetLinkTarget()->GetReferenceCount();
+        taken.goneTargets += links;
+        if (otherProject)
+            taken.otherProject += links;
     }
     return taken;
 }

@@ -4,7 +4,10 @@
 # picture while the menu editor shows it. Each view draws the gone file as a
 # fresh start of the same project draws it: the play list gives the track no
 # length, and the canvas shows the button's frame without its picture, pixel
-# for pixel as after the start. Closing asks nothing (nothing was changed).
+# for pixel as after the start. Both moved back while the project stays
+# open, the canvas draws the picture and the play list gives the length
+# again, as a fresh start with the files in place does. Closing asks nothing
+# (nothing was changed).
 # Usage: gone_media.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -52,6 +55,22 @@ wiggle_until_changed() {
   return 1
 }
 
+# Moves the pointer a little until the button's middle (bx, by) shows the
+# picture's orange ($1 = shown) or not ($1 = gone); fails after about 20 s.
+wiggle_until_picture() {
+  for try in $(seq 40); do
+    xdotool mousemove_relative -- $((try % 2 * 2 - 1)) 0
+    sleep 0.5
+    snap
+    if near "$(pixel "$bx" "$by")" "255,165,0"; then
+      [ "$1" = shown ] && return 0
+    else
+      [ "$1" = gone ] && return 0
+    fi
+  done
+  return 1
+}
+
 start "$media/disc.xml"
 close_tip
 menu File Down Down Down Down Return
@@ -85,21 +104,31 @@ bx=$1
 by=$2
 mv "$media/thumb.png" "$away/"
 rest_pointer
-gone=
-for try in $(seq 30); do
-  xdotool mousemove_relative -- $((try % 2 * 2 - 1)) 0
-  sleep 0.5
-  snap
-  near "$(pixel "$bx" "$by")" "255,165,0" || { gone=1; break; }
-done
-[ -n "$gone" ] || { shot; fail "the canvas keeps drawing the gone picture"; }
+wiggle_until_picture gone || { shot; fail "the canvas keeps drawing the gone picture"; }
 rest_pointer
 snap_steady "$picture"
 convert "$shot" -crop "$picture" +repage "$TQ_WORK/open.png"
 shot
 ok "the canvas no longer draws the gone picture"
 
-step 3 "closed with nothing to save"
+step 3 "both files back"
+mv "$away/thumb.png" "$away/film.mpg" "$media/"
+wiggle_until_picture shown || { shot; fail "the canvas does not draw the picture that came back"; }
+rest_pointer
+shot canvas
+ok "the canvas draws the picture that came back"
+click_words $middle Play lists
+wait_word $middle 00:00:06 || { shot; fail "the play list does not give the length of the video that came back"; }
+shot playlist
+ok "the play list gives the length of the video that came back"
+# Away again, for the fresh start below; the canvas lets the picture go.
+show_tab Menu editor
+sleep 1
+mv "$media/thumb.png" "$media/film.mpg" "$away/"
+wiggle_until_picture gone || { shot; fail "the canvas keeps drawing the picture gone again"; }
+rest_pointer
+
+step 4 "closed with nothing to save"
 keys alt+F4
 for i in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
@@ -112,7 +141,7 @@ done
 program_ends 1 "Alt+F4"
 ok "closed without a question"
 
-step 4 "a fresh start"
+step 5 "a fresh start"
 start "$project"
 expect_message "the files away" "cannot be found" "thumb.png" "film.mpg"
 close_tip

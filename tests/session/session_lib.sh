@@ -1687,3 +1687,17 @@ wakeups_per_second() {
   awk -v s="$from" -v e="$to" 'FNR == NR { before[$1] = $2; next } { total += $2 - before[$1] }
     END { printf "%.2f\n", total / ((e - s) / 1e9) }' "$TQ_WORK/switches-before" "$TQ_WORK/switches-after"
 }
+
+# Fails when a box of the program (captioned as the program) shows within
+# about 3 s; $1 says after what.
+expect_no_box() {
+  for try in $(seq 15); do
+    if box=$(named '^Thornquaile$' | head -n 1) && [ -n "$box" ]; then
+      message_text "$box"
+      shot box
+      fail "$1 showed a box: \"$said\""
+    fi
+    sleep 0.2
+  done
+  ok "no box after $1"
+}

@@ -32,8 +32,12 @@ CCanvasMenuObj* CCanvasMenuModel::AddMenuObject(const CDvdMenuObj* prototype)
 {
     if (!m_pMenu || !prototype)
         return nullptr;
-    CDvdMenuObj* item = m_pMenu->AddItem(prototype, -1);
-    if (!item)
+    return AddObjectOf(m_pMenu->AddItem(prototype, -1));
+}
+
+CCanvasMenuObj* CCanvasMenuModel::AddObjectOf(CDvdMenuObj* item)
+{
+    if (!m_pMenu || !item)
         return nullptr;
     auto* object = new CCanvasMenuObj(this, item);
     m_items[item] = object;

@@ -35,6 +35,10 @@ public:
     /// (guides, listener, selection); null when the menu refuses it (a button
     /// beyond the limit) or none is bound.
     CCanvasMenuObj* AddMenuObject(const CDvdMenuObj* prototype);
+    /// Adds the object of an item the menu already holds, as AddMenuObject
+    /// does once the item is made: whatever the selection shows reads the
+    /// item as it stands.
+    CCanvasMenuObj* AddObjectOf(CDvdMenuObj* item);
     /// The item's object re-reads its bounds and is updated; with none, every
     /// object re-reads its bounds without further calls.
     void Refresh(CDvdMenuObj* item);

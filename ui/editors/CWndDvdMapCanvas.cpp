@@ -886,7 +886,7 @@ void CWndDvdMapCanvas::OnEditCut()
     if (!node)
         return;
     CGlobal::Instance().CommitPendingEdit();  // the copy and the undo step hold what was typed
-    OnEditCopy();
+    CopyProjObj(node->GetObject(), true);
     RemoveNode(node, TRUE);
     Invalidate(FALSE);
 }

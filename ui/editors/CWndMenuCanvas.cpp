@@ -902,18 +902,25 @@ void CWndMenuCanvas::OnKeyDown(UINT key, UINT repeat, UINT flags)
 
 // ---- Commands ------------------------------------------------------------------------------------------------------
 
-void CWndMenuCanvas::Copy()
+void CWndMenuCanvas::Copy(bool cut)
 {
     std::vector<std::unique_ptr<CDvdProjObj>> copies;
     std::map<const CDvdMenuButton*, CDvdMenuButton*> buttons;
+    // A copied button's proxy, by its copy: a jump to it among the copied
+    // items can lead to that copy once pasted.
+    std::map<const CDvdProjObj*, std::size_t> copiedWith;
     for (CCanvasObj* object : m_model.GetSelection()) {
         auto* menuObject = dynamic_cast<CCanvasMenuObj*>(object);
         CDvdMenuObj* item = menuObject ? menuObject->GetItem() : nullptr;
         std::unique_ptr<CDvdProjObj> copy(item ? item->Clone() : nullptr);
         if (!copy)
             continue;
-        if (item->GetKind() == CDvdMenuObj::KIND_BUTTON)
-            buttons[static_cast<CDvdMenuButton*>(item)] = static_cast<CDvdMenuButton*>(copy.get());
+        if (item->GetKind() == CDvdMenuObj::KIND_BUTTON) {
+            auto* button = static_cast<CDvdMenuButton*>(item);
+            buttons[button] = static_cast<CDvdMenuButton*>(copy.get());
+            if (const CDvdMenuButtonTgt* proxy = button->PeekTargetProxy())
+                copiedWith[proxy] = copies.size();
+        }
         copies.push_back(std::move(copy));
     }
     if (copies.empty())
@@ -921,7 +928,7 @@ void CWndMenuCanvas::Copy()
     // Arrows between items copied together lead between the copies; an arrow
     // to a button left behind is none, as no other menu holds that button.
     CDvdMenuButton::MapNeighbours(buttons);
-    CGlobal::Instance().SetSelection(new CCopiedObjects(Project(), std::move(copies)));
+    CGlobal::Instance().SetSelection(new CCopiedObjects(Project(), std::move(copies), copiedWith, cut));
 }
 
 void CWndMenuCanvas::DeleteSelected()
@@ -937,33 +944,52 @@ void CWndMenuCanvas::Paste()
     // Copies made again for this paste: their links name the objects of the
     // project now, whatever undo and redo did since the copy.
     const CCopiedObjects::Taken taken = copied->Take(Project());
-    if (taken.goneTargets > 0)
-        ShowCopiedTargetGoneMsg();
+    // The items go into the menu whole (placed, arrows and jumps among them
+    // set) before the canvas shows them: choosing a pasted item fills the
+    // properties, which read it as the project holds it.
+    std::vector<CDvdMenuObj*> added(taken.objects.size(), nullptr);
     std::map<const CDvdMenuButton*, CDvdMenuButton*> pasted;
-    for (const auto& source : taken.objects) {
-        auto* item = dynamic_cast<CDvdMenuObj*>(source.get());
+    bool full = false;
+    for (std::size_t i = 0; i < taken.objects.size(); ++i) {
+        auto* item = dynamic_cast<CDvdMenuObj*>(taken.objects[i].get());
         if (!item)
             continue;
-        if (item->GetKind() == CDvdMenuObj::KIND_BUTTON && m_pMenu->GetButtonCount() >= m_pMenu->GetMaxButtons()) {
-            ShowButtonLimitMsg();
+        const bool button = item->GetKind() == CDvdMenuObj::KIND_BUTTON;
+        if (button && m_pMenu->GetButtonCount() >= m_pMenu->GetMaxButtons()) {
+            full = true;
             break;
         }
-        CCanvasMenuObj* object = m_model.AddMenuObject(item);
-        if (!object)
+        CDvdMenuObj* made = m_pMenu->AddItem(item, -1);
+        if (!made)
             continue;
-        if (item->GetKind() == CDvdMenuObj::KIND_BUTTON)
-            pasted[static_cast<CDvdMenuButton*>(item)] = static_cast<CDvdMenuButton*>(object->GetItem());
         const CRect bounds(item->GetBounds());
         const CRect place(m_pMenu->PlaceNewItem(bounds.Width(), bounds.Height()));
-        const CRect now(object->GetItem()->GetBounds());
-        object->GetItem()->Offset(place.left - now.left, place.top - now.top);
-        object->SetRect(place);
-        object->SyncRect();
-        m_model.UpdateObject(object);
+        const CRect now(made->GetBounds());
+        made->Offset(place.left - now.left, place.top - now.top);
+        added[i] = made;
+        if (button)
+            pasted[static_cast<CDvdMenuButton*>(item)] = static_cast<CDvdMenuButton*>(made);
     }
     // The pasted buttons' arrows lead among themselves, as they did among
-    // the copied ones.
+    // the copied ones, and so do their jumps to items whose originals are
+    // gone (cut): to the pasted copies.
     CDvdMenuButton::MapNeighbours(pasted);
+    int leftOut = 0;
+    for (const CCopiedObjects::InnerJump& jump : taken.innerJumps) {
+        auto* from = dynamic_cast<CDvdMenuButton*>(added[jump.from]);
+        auto* to = dynamic_cast<CDvdMenuButton*>(added[jump.to]);
+        if (from && to)
+            from->SetTarget(to->GetTargetProxy());
+        else if (from)
+            ++leftOut;
+    }
+    for (CDvdMenuObj* made : added)
+        if (made)
+            m_model.AddObjectOf(made);
+    // The paste cut short first, then what it cost the jumps.
+    if (full)
+        ShowButtonLimitMsg();
+    ShowPastedJumpsLost(taken, leftOut);
 }
 
 void CWndMenuCanvas::Duplicate()
@@ -1065,7 +1091,7 @@ BOOL CWndMenuCanvas::OnCommandId(UINT id)
         // comes back as last seen.
         CGlobal::Instance().CommitPendingEdit();
         OneUndoStep([this] {
-            Copy();
+            Copy(true);
             DeleteSelected();
         });
         return TRUE;

@@ -201,7 +201,8 @@ protected:
     // Commands.
     BOOL OnCommandId(UINT id);
     BOOL OnUpdateId(UINT id, CCmdUI* state);
-    void Copy();
+    /// cut: the chosen items go after the copy (the caller deletes them).
+    void Copy(bool cut = false);
     void Paste();
     void Duplicate();
     void DeleteSelected();

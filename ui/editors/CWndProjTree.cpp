@@ -470,7 +470,7 @@ void CWndProjTree::OnEditCut()
     if (CDvdProject::GetObjectType(ObjectOf(GetSelectedItem())) < 0)
         return;
     CGlobal::Instance().CommitPendingEdit();  // the copy holds what was typed
-    OnEditCopy();
+    CopyProjObj(ObjectOf(GetSelectedItem()), true);
     DeleteSelected();
 }
 

@@ -448,14 +448,14 @@ void DuplicateProjObj(CDvdProjObj* object)
         ShowObjectLimitMsg();
 }
 
-void CopyProjObj(const CDvdProjObj* object)
+void CopyProjObj(const CDvdProjObj* object, bool cut)
 {
     if (CDvdProject::GetObjectType(object) < 0)
         return;
     std::vector<std::unique_ptr<CDvdProjObj>> copies;
     copies.emplace_back(object->Clone());
     if (copies.front())
-        CGlobal::Instance().SetSelection(new CCopiedObjects(OpenProject(), std::move(copies)));
+        CGlobal::Instance().SetSelection(new CCopiedObjects(OpenProject(), std::move(copies), {}, cut));
 }
 
 bool CanPasteProjObj()
@@ -473,8 +473,7 @@ void PasteProjObj()
     CCopiedObjects::Taken taken = copied->Take(OpenProject());
     if (taken.objects.empty())
         return;
-    if (taken.goneTargets > 0)
-        ShowCopiedTargetGoneMsg();
+    ShowPastedJumpsLost(taken, 0);
     DuplicateProjObj(taken.objects.front().get());
 }
 
@@ -489,7 +488,13 @@ int BuildMenusFromStyle(const CStyleMenu& style, const std::vector<CDvdTgtProjOb
         return 0;
     // The audio box comes while the project is still untouched: its loop may
     // repaint windows that have not heard of menus added but not announced.
-    MenusFromStyleResult result = MakeMenusFromStyle(*project, style, targets, options, ShowStyleAudioMsg);
+    // No style chosen (an empty list of styles): said, rather than the
+    // code applying a style without a design gives.
+    if (style.GetDesignWidth() < 1 || style.GetDesignHeight() < 1) {
+        ShowNoMenuStyleMsg();
+        return 0;
+    }
+    MenusFromStyleResult result = MakeMenusFromStyle(*project, style, targets, options, ShowStyleAudioLeftOut);
     made = std::move(result.menus);
     switch (result.status) {
     case MenusFromStyleStatus::Made:

@@ -91,12 +91,14 @@ bool BrowseAudioFile(CString& path);
 /// announces it; shows the limit box when the copy cannot be made.
 void DuplicateProjObj(CDvdProjObj* object);
 /// Copy of the project tree and the DVD map: a copy of the menu, track or
-/// play list waits for Paste (CCopiedObjects), its links kept through undo.
-void CopyProjObj(const CDvdProjObj* object);
+/// play list waits for Paste (CCopiedObjects), its links kept through undo;
+/// cut when the object is deleted after the copy.
+void CopyProjObj(const CDvdProjObj* object, bool cut = false);
 /// True when a menu, track or play list waits for Paste.
 bool CanPasteProjObj();
 /// Paste: the waiting copy added as Duplicate adds it, its links naming the
-/// open project's objects; a jump target deleted since the copy is said.
+/// open project's objects; a jump target lost (deleted since the copy, in
+/// the project open at the copy) is said.
 void PasteProjObj();
 
 /// Builds linked menus from a style for the targets in the open project

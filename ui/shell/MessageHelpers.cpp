@@ -34,17 +34,42 @@ void ShowPathMsg(UINT textId, LPCTSTR path, int osError = 0)
 void ShowButtonLimitMsg() { AppMessageBoxId(324, MB_OK); }
 void ShowObjectLimitMsg() { AppMessageBoxId(325, MB_OK); }
 void ShowTrackLimitMsg() { AppMessageBoxId(326, MB_OK); }
-void ShowCopiedTargetGoneMsg() { AppMessageBoxId(931, kWarning); }
-void ShowStyleAudioMsg() { AppMessageBoxId(548, kWarning); }
+void ShowPastedJumpsLost(const CCopiedObjects::Taken& taken, int leftOut)
+{
+    constexpr UINT kDeletedText = 931, kOtherProjectText = 961, kCutLeftOutText = 960;
+    // A jump whose original went and whose copy this paste left out: gone
+    // with the cut, or deleted since a copy.
+    const int deleted = taken.goneTargets - taken.otherProject + (taken.cut ? 0 : leftOut);
+    CString text;
+    const auto say = [&text](int count, UINT id) {
+        if (count > 0)
+            text += (text.IsEmpty() ? CString() : kLineBreak) + CString(CResString(id));
+    };
+    say(deleted, kDeletedText);
+    say(taken.cut ? leftOut : 0, kCutLeftOutText);
+    say(taken.otherProject, kOtherProjectText);
+    if (!text.IsEmpty())
+        AppMessageBox(text, kWarning);
+}
+void ShowNoMenuStyleMsg() { AppMessageBoxId(963, kWarning); }
 void ShowWindowCreateErrorMsg() { AppMessageBoxId(554, kWarning); }
 void ShowMpegIndexFailMsg() { AppMessageBoxId(358, kWarning); }
 void ShowSideFileErrorMsg() { AppMessageBoxId(377, kWarning); }
 
 void ShowErrorCode(int code)
 {
+    constexpr UINT kNoTextOfItsOwn = 964, kStyleWithoutTargetsText = 965;
+    CString text = MediaRefusalReason(code);
+    if (code == ASSET_TMPL_BAD)
+        text = CResString(kStyleWithoutTargetsText);
+    if (text.IsEmpty())
+        text = CResString(kNoTextOfItsOwn, RESSTR_PERIOD);
     CString name;
-    DvdErrGetName(code, name);
-    AppMessageBox(CResString(398, RESSTR_COLON) + name, kWarning);
+    if (LPCTSTR known = DvdErrFindName(code))
+        name = known;
+    else
+        name.Format(u"%d", code);
+    AppMessageBox(text + u" (" + name + u")", kWarning);
 }
 
 void ShowFileOpenErrorMsg(LPCTSTR path) { ShowPathMsg(431, path); }
@@ -78,35 +103,76 @@ CString MediaLoadReason(int code, LPCTSTR path)
 }
 
 // "<path> cannot go on a DVD:", then why on a line of its own.
-void ShowNotForDvd(LPCTSTR path, const CString& reason)
+CString NotForDvdText(LPCTSTR path, const CString& reason)
 {
     constexpr UINT kNamedNotForDvd = 560;
     CString text;
     text.Format(CResString(kNamedNotForDvd), path ? path : u"");
-    AppMessageBox(text + kLineBreak + reason, kWarning);
+    return text + kLineBreak + reason;
+}
+
+CString FileRefusalText(LPCTSTR path, const CString& reason)
+{
+    constexpr UINT kNamedHeader = 667;
+    CString text;
+    text.Format(CResString(kNamedHeader), path ? path : u"");
+    text += u":" + kLineBreak + reason;
+    return text;
+}
+
+CString MediaLoadErrorText(int code, LPCTSTR path)
+{
+    // A WAVE file the program reads but whose samples a DVD does not take is
+    // refused as a file of a sample rate the disc does not take is.
+    if (code == FILE_WRONG_TYPE)
+        if (const CString wave = OtherWaveReason(path); !wave.IsEmpty())
+            return NotForDvdText(path, wave);
+    return FileRefusalText(path, MediaLoadReason(code, path));
+}
+
+CString AudioCompatErrorText(int code, LPCTSTR path)
+{
+    if (code == MPEG_INDEX_FAIL)
+        return CResString(358);
+    // The file first, as a header that says what is wrong with it, then why.
+    constexpr UINT kNotForDvd = 362, kNotWithMenus = 498;
+    constexpr UINT kNamedNotWithMenus = 727;
+    UINT header = 0;
+    UINT detail = 0;
+    if (!AudioCompatTextIds(code, header, detail))
+        return FileRefusalText(path, CResString(362, RESSTR_PERIOD));
+    if (header != kNotForDvd && header != kNotWithMenus)
+        return FileRefusalText(path, CResString(detail));
+    if (header == kNotForDvd)
+        return NotForDvdText(path, CResString(detail));
+    CString text;
+    text.Format(CResString(kNamedNotWithMenus), path ? path : u"");
+    return text + kLineBreak + CResString(detail);
+}
+
+CString NoSoundText(const CAssetToken& token)
+{
+    CAssetManager& assets = CAssetManager::Instance();
+    const CString path = assets.ExpectedPath(token);
+    CAssetPinHolder pin;
+    CAsset* asset = token.IsEmpty() ? nullptr : assets.GetAsset(token, &pin);
+    if (!asset) {
+        const int code = assets.GetLastError();
+        return MediaLoadErrorText(code == 0 ? ASSET_INVALID : code, path);
+    }
+    return FileRefusalText(path, NoSoundReason(*asset));
 }
 
 }  // namespace
 
 void ShowMediaLoadError(int code, LPCTSTR path)
 {
-    // A WAVE file the program reads but whose samples a DVD does not take is
-    // refused as a file of a sample rate the disc does not take is.
-    if (code == FILE_WRONG_TYPE)
-        if (const CString wave = OtherWaveReason(path); !wave.IsEmpty()) {
-            ShowNotForDvd(path, wave);
-            return;
-        }
-    ShowFileRefusal(path, MediaLoadReason(code, path));
+    AppMessageBox(MediaLoadErrorText(code, path), kWarning);
 }
 
 void ShowFileRefusal(LPCTSTR path, const CString& reason)
 {
-    constexpr UINT kNamedHeader = 667;
-    CString text;
-    text.Format(CResString(kNamedHeader), path ? path : u"");
-    text += u":" + kLineBreak + reason;
-    AppMessageBox(text, kWarning);
+    AppMessageBox(FileRefusalText(path, reason), kWarning);
 }
 
 void ShowNoSubtitlesError(LPCTSTR path, const CAssetToken* token)
@@ -202,54 +268,36 @@ void ShowVideoCompatErrorFor(int code, const CAssetToken& token)
 
 void ShowAudioCompatError(int code, LPCTSTR path)
 {
-    if (code == MPEG_INDEX_FAIL) {
-        AppMessageBoxId(358, kWarning);
-        return;
-    }
-    // The file first, as a header that says what is wrong with it, then why.
-    constexpr UINT kNotForDvd = 362, kNotWithMenus = 498;
-    constexpr UINT kNamedNotWithMenus = 727;
-    UINT header = 0;
-    UINT detail = 0;
-    if (!AudioCompatTextIds(code, header, detail)) {
-        ShowFileRefusal(path, CResString(362, RESSTR_PERIOD));
-        return;
-    }
-    if (header != kNotForDvd && header != kNotWithMenus) {
-        ShowFileRefusal(path, CResString(detail));
-        return;
-    }
-    if (header == kNotForDvd) {
-        ShowNotForDvd(path, CResString(detail));
-        return;
-    }
-    CString text;
-    text.Format(CResString(kNamedNotWithMenus), path ? path : u"");
-    text += kLineBreak + CResString(detail);
-    AppMessageBox(text, kWarning);
+    AppMessageBox(AudioCompatErrorText(code, path), kWarning);
+}
+
+CString AudioRefusalText(int code, const CAssetToken& token)
+{
+    // A file that is no sound at all, or cannot be read, says which.
+    if (code == ASSET_NO_AUDIO || code == ASSET_INVALID ||
+        (code == ASSET_CANNOT_LOAD && !CAssetManager::Instance().GetAsset(token)))
+        return NoSoundText(token);
+    return AudioCompatErrorText(code, CAssetManager::Instance().ExpectedPath(token));
 }
 
 void ShowAudioCompatErrorFor(int code, const CAssetToken& token)
 {
-    // A file that is no sound at all, or cannot be read, says which.
-    if (code == ASSET_NO_AUDIO || code == ASSET_INVALID ||
-        (code == ASSET_CANNOT_LOAD && !CAssetManager::Instance().GetAsset(token))) {
-        ShowNoSoundError(token);
-        return;
-    }
-    ShowAudioCompatError(code, CAssetManager::Instance().ExpectedPath(token));
+    AppMessageBox(AudioRefusalText(code, token), kWarning);
 }
 
 void ShowNoSoundError(const CAssetToken& token)
 {
-    CAssetManager& assets = CAssetManager::Instance();
-    const CString path = assets.ExpectedPath(token);
-    CAssetPinHolder pin;
-    CAsset* asset = token.IsEmpty() ? nullptr : assets.GetAsset(token, &pin);
-    if (!asset) {
-        const int code = assets.GetLastError();
-        ShowMediaLoadError(code == 0 ? ASSET_INVALID : code, path);
+    AppMessageBox(NoSoundText(token), kWarning);
+}
+
+void ShowStyleAudioLeftOut(int code, const CAssetToken& audio)
+{
+    constexpr UINT kOtherMenusText = 548, kMadeWithoutText = 962;
+    // Not with the other menus: the sentence that says both.
+    if (code == ASSET_INCOMPAT_TYPE ||
+        (code >= ASSET_TYPE_INCOMPATIBLE_OTHER_MENU && code <= ASSET_BITS_INCOMPATIBLE_OTHER_MENU)) {
+        AppMessageBoxId(kOtherMenusText, kWarning);
         return;
     }
-    ShowFileRefusal(path, NoSoundReason(*asset));
+    AppMessageBox(AudioRefusalText(code, audio) + kLineBreak + CString(CResString(kMadeWithoutText)), kWarning);
 }

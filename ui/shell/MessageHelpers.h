@@ -3,6 +3,7 @@
 // these conditions through these functions only, so one condition always
 // reads the same. Each shows the application's message box with no owner.
 
+#include "model/objects/CCopiedObjects.h"
 #include "platform/mfc/CString.h"
 
 #include <utility>
@@ -14,15 +15,25 @@ class CMpegVideo;
 void ShowButtonLimitMsg();
 void ShowObjectLimitMsg();
 void ShowTrackLimitMsg();
-/// A copy being pasted jumped to something deleted since it was copied.
-void ShowCopiedTargetGoneMsg();
-void ShowStyleAudioMsg();
+/// A paste whose copies lost jumps: what they jumped to was deleted since
+/// the copy, is in the project open at the copy (another one is open now), or
+/// was cut with them and left out of this paste (leftOut: jumps the paster
+/// could not lead to a pasted copy). One sentence a reason; nothing when no
+/// jump was lost.
+void ShowPastedJumpsLost(const CCopiedObjects::Taken& taken, int leftOut);
+/// The style's sound, refused with `code`, is left out of the menus made:
+/// why in words, then that the menus are made without it.
+void ShowStyleAudioLeftOut(int code, const CAssetToken& audio);
 void ShowWindowCreateErrorMsg();
 void ShowMpegIndexFailMsg();
 void ShowSideFileErrorMsg();
 
-/// Text 398, a colon and the code's symbolic name.
+/// A failure's code in words: the reason a file is refused for it (media,
+/// video or audio), else a sentence that no text says more; the code's
+/// symbolic name follows in brackets.
 void ShowErrorCode(int code);
+/// No menus were made from a menu style because none was chosen.
+void ShowNoMenuStyleMsg();
 /// Text 431 (reading) or 432 (creating) with a colon, a line break and the path; a
 /// creation that the system refused (`osError`, an errno value) says why on a line of its own.
 void ShowFileOpenErrorMsg(LPCTSTR path);
@@ -65,6 +76,8 @@ void ShowVideoCompatErrorFor(int code, const CAssetToken& token);
 void ShowAudioCompatError(int code, LPCTSTR path);
 /// The same for the file of a token.
 void ShowAudioCompatErrorFor(int code, const CAssetToken& token);
+/// What ShowAudioCompatErrorFor says.
+CString AudioRefusalText(int code, const CAssetToken& token);
 /// A file chosen or dropped for a track's sound that holds none, named with
 /// why: a picture, a subtitle file, a file without a sound stream, MPEG-2
 /// audio at a rate a disc does not take, or why it cannot be read at all.

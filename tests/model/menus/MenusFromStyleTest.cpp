@@ -103,7 +103,7 @@ TEST_F(MakeMenusFromStyleTest, AudioLeftOutIsToldBeforeAnyMenuIsMade)
 
     std::vector<int> menusWhenTold;
     const MenusFromStyleResult result = MakeMenusFromStyle(
-        project, style, marks, {}, [&] { menusWhenTold.push_back(project.GetMenuCount()); });
+        project, style, marks, {}, [&](int, const CAssetToken&) { menusWhenTold.push_back(project.GetMenuCount()); });
     EXPECT_EQ(menusWhenTold, std::vector<int>{1});
     EXPECT_EQ(result.status, MenusFromStyleStatus::Made);
     ASSERT_EQ(result.menus.size(), 2u);

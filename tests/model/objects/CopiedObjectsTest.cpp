@@ -95,6 +95,51 @@ TEST(CopiedObjectsTest, TakenCopiesNameTheObjectsUndoAndRedoGaveBack)
     EXPECT_EQ(Links(taken.objects[0].get()), expected[0]);
 }
 
+// Two buttons copied together, the first jumping to the second's proxy and
+// the third to a track: while the originals are there the jumps lead to
+// them; once the second is gone (a cut) its jump comes out as one to lead
+// among the copies, not as a target gone; taken in another project (a new
+// history), the track's jump counts as of the project open at the copy.
+TEST(CopiedObjectsTest, JumpsAmongTheCopiesAndToAnotherProject)
+{
+    CDvdProject project;
+    projectfixture::Shape shape;
+    shape.buttons = 4; // 0: a track, 3: button 0's proxy
+    projectfixture::Build(project, CAssetToken(), CAssetToken(), shape);
+    CDvdMenu* menu = project.GetMenuAt(1);
+    CDvdMenuButton* toTrack = menu->GetButtonAt(0);
+    CDvdMenuButton* toButton = menu->GetButtonAt(3);
+    ASSERT_EQ(toButton->GetTarget(), toTrack->PeekTargetProxy());
+    std::vector<std::unique_ptr<CDvdProjObj>> copies;
+    copies.emplace_back(toButton->Clone());
+    copies.emplace_back(toTrack->Clone());
+    const CCopiedObjects copied(&project, std::move(copies), {{toTrack->PeekTargetProxy(), 1}}, true);
+
+    CCopiedObjects::Taken taken = copied.Take(&project);
+    EXPECT_TRUE(taken.cut);
+    EXPECT_TRUE(taken.innerJumps.empty());
+    EXPECT_EQ(static_cast<CDvdMenuButton*>(taken.objects[0].get())->GetTarget(), toTrack->PeekTargetProxy());
+
+    menu->RemoveItem(toTrack);
+    taken = copied.Take(&project);
+    ASSERT_EQ(taken.innerJumps.size(), 1u);
+    EXPECT_EQ(taken.innerJumps[0].from, 0u);
+    EXPECT_EQ(taken.innerJumps[0].to, 1u);
+    EXPECT_EQ(taken.goneTargets, 0);
+    EXPECT_EQ(static_cast<CDvdMenuButton*>(taken.objects[0].get())->GetTarget(), nullptr);
+
+    CDvdProject other;
+    projectfixture::Build(other, CAssetToken(), CAssetToken(), shape);
+    other.GetUndoHistory().Clear();
+    taken = copied.Take(&other);
+    EXPECT_EQ(taken.innerJumps.size(), 1u);
+    EXPECT_EQ(taken.goneTargets, 1);
+    EXPECT_EQ(taken.otherProject, 1);
+    // Taken again in the copied project, the track is there.
+    taken = copied.Take(&project);
+    EXPECT_EQ(taken.otherProject, 0);
+}
+
 TEST(CopiedObjectsTest, AnArrowToAnotherMenusButtonIsNoneOnceRead)
 {
     CDvdProject project;

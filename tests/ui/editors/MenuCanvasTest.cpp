@@ -195,6 +195,37 @@ TEST_F(CanvasFixture, PasteStopsAtTheButtonLimitWithItsMessage)
     EXPECT_EQ(CModalResponder::Get().Pending(), 0u);
 }
 
+// Two buttons cut together, the first jumping to the second, pasted where
+// only one fits: the pasted one loses its jump, and a box after the limit's
+// says that its target was cut with it and left out, not deleted. Pasted
+// where both fit, the jump leads to the pasted second button, silently.
+TEST_F(CanvasFixture, CutButtonsLeftOutOfThePasteAreSaid)
+{
+    ASSERT_EQ(canvas.SetMenu(menu), 0);
+    CDvdMenuButton* x = AddButton({10, 10, 60, 50});
+    CDvdMenuButton* y = AddButton({110, 10, 160, 50});
+    x->SetTarget(y->GetTargetProxy());
+    canvas.GetModel().SelectAll();
+    canvas.SendMessage(WM_COMMAND, CWndMenuCanvas::ID_CUT, 0);
+    ASSERT_EQ(menu->GetButtonCount(), 0);
+
+    canvas.SendMessage(WM_COMMAND, CWndMenuCanvas::ID_PASTE, 0);
+    ASSERT_EQ(menu->GetButtonCount(), 2);
+    EXPECT_EQ(menu->GetButtonAt(0)->GetTarget(), menu->GetButtonAt(1)->PeekTargetProxy());
+    EXPECT_NE(menu->GetButtonAt(0)->GetTarget(), nullptr);
+
+    for (int i = menu->GetButtonCount(); i < menu->GetMaxButtons() - 1; ++i)
+        AddButton({10 + (i % 6) * 100, 100 + (i / 6) * 70, 60 + (i % 6) * 100, 140 + (i / 6) * 70});
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    canvas.SendMessage(WM_COMMAND, CWndMenuCanvas::ID_PASTE, 0);
+    EXPECT_EQ(CModalResponder::Get().Pending(), 0u);
+    ASSERT_EQ(menu->GetButtonCount(), menu->GetMaxButtons());
+    EXPECT_EQ(menu->GetButtonAt(menu->GetMaxButtons() - 1)->GetTarget(), nullptr);
+    // The limit's box, then this one.
+    EXPECT_EQ(CModalResponder::Get().LastSeen(CModalResponder::Kind::MessageBox).text, CResString(960));
+}
+
 TEST_F(CanvasFixture, HintCaptionShowsOnlyOnAnEmptyMenu)
 {
     ASSERT_EQ(canvas.SetMenu(menu), 0);

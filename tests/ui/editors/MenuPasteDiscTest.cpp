@@ -5,6 +5,9 @@
 // arrow the properties show as none keeps it on the button. A project whose
 // file holds an arrow to another menu's button (as pastes once left them)
 // opens with that arrow none and writes no such arrow either.
+// Buttons that jump to each other, copied and cut together and pasted into
+// another menu: on the disc the copy's jump leads to the original, the cut
+// one's to the button pasted with it.
 
 #include "tests/create/pipeline/BuildTestSupport.h"
 
@@ -62,6 +65,15 @@ const char* const kDescription = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
         <button><name>Home</name><pos>90,430,270,490</pos><target type="3" index0="0"/></button>
       </buttons>
     </menu>
+    <menu>
+      <name>Three</name>
+      <bkgnd size="720,576">back.png</bkgnd>
+      <buttons>
+        <button><name>Xb</name><pos>90,80,270,140</pos><target type="3" index0="0"/></button>
+        <button><name>Yb</name><pos>400,80,580,140</pos><target type="3" index0="0"/></button>
+        <button><name>Stay</name><pos>90,430,270,490</pos><target type="3" index0="0"/></button>
+      </buttons>
+    </menu>
   </menus>
   <tracks>
     <track><name>T1</name><video>t1.m2v</video></track>
@@ -88,7 +100,7 @@ protected:
         }));
         ASSERT_TRUE(fixtures::WriteTextFile(in("disc.xml"), kDescription));
         ASSERT_TRUE(LoadProjectDescription(m_project, U(in("disc.xml"))));
-        ASSERT_EQ(m_project.GetMenuCount(), 2);
+        ASSERT_EQ(m_project.GetMenuCount(), 3);
 
         CGlobal::Instance().SetDocument(&m_project, &m_document);
         m_app = std::make_unique<CWinApp>();
@@ -273,6 +285,75 @@ TEST_F(MenuPasteDiscTest, PastedArrowsLeadWhereThePropertiesSayOnTheBuiltDisc)
                 Capture(replay + "select " + std::to_string(number) + " " + kDirections[d] + " 2>/dev/null");
             EXPECT_NE(said.find("highlight " + std::to_string(expected) + "\n"), std::string::npos) << said;
         }
+    }
+#else
+    GTEST_FAIL() << "the navigation replay program was not built (libdvdnav-dev missing)";
+#endif
+}
+
+TEST_F(MenuPasteDiscTest, CutButtonsJumpToEachOtherAndCopiesToTheOriginalsOnTheBuiltDisc)
+{
+    CDvdMenu* one = m_project.GetMenuAt(0);
+    CDvdMenu* two = m_project.GetMenuAt(1);
+    CDvdMenu* three = m_project.GetMenuAt(2);
+    CDvdMenuButton* top = one->GetButtonAt(0);
+    CDvdMenuButton* side = one->GetButtonAt(1);
+    CDvdMenuButton* xb = three->GetButtonAt(0);
+    CDvdMenuButton* yb = three->GetButtonAt(1);
+    top->SetTarget(side->GetTargetProxy());
+    xb->SetTarget(yb->GetTargetProxy());
+    m_project.SetFirstPlay(two);
+
+    // Top and Side copied into Two; Xb and Yb cut from Three into Two. No
+    // box: nothing was lost.
+    ASSERT_NO_FATAL_FAILURE(Show(one));
+    Choose({top, side});
+    Command(CWndMenuCanvas::ID_COPY);
+    ASSERT_NO_FATAL_FAILURE(Show(two));
+    Command(CWndMenuCanvas::ID_PASTE);
+    ASSERT_NO_FATAL_FAILURE(Show(three));
+    Choose({xb, yb});
+    Command(CWndMenuCanvas::ID_CUT);
+    ASSERT_EQ(three->GetButtonCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(Show(two));
+    Command(CWndMenuCanvas::ID_PASTE);
+    ASSERT_EQ(two->GetButtonCount(), 5);
+    EXPECT_EQ(two->GetButtonAt(1)->GetTarget(), side->PeekTargetProxy());
+    EXPECT_EQ(two->GetButtonAt(3)->GetTarget(), two->GetButtonAt(4)->PeekTargetProxy());
+    EXPECT_NE(two->GetButtonAt(3)->GetTarget(), nullptr);
+
+    const QString file = QString::fromStdString((m_root / "cut.dvd").string());
+    ASSERT_TRUE(session::SaveProject(m_project, file));
+    CGlobal::Instance().SetCurrentObject(nullptr);
+    ASSERT_TRUE(session::ReadProject(m_project, file));
+    CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    editorstest::Pump();
+    ASSERT_TRUE(Build());
+    const buildtest::Row* end = m_owner.End();
+    ASSERT_NE(end, nullptr);
+    ASSERT_EQ(end->value, CProgressTask::OUTCOME_DONE) << end->text;
+
+#ifdef TQ_NAV_REPLAY
+    // The menus are the video manager's PGCs in project order; Two, the
+    // first play, is PGC 2 and its buttons are numbered in its order from 1.
+    const std::string replay = std::string(TQ_NAV_REPLAY) + " '" + OutputFolder().string() + "' ";
+    const struct {
+        const char* name;
+        const char* script;
+        const char* arrival; // the last line played
+    } rows[] = {
+        {"copied Top", "select 2 activate", "VMGM title 0 chapter 0 pgc 1 button 2 "},
+        {"cut Xb", "select 4 activate", "VMGM title 0 chapter 0 pgc 2 button 5 "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string said = Capture(replay + row.script + " 2>/dev/null");
+        std::string last;
+        std::istringstream lines(said);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                last = line;
+        EXPECT_EQ(last.rfind(row.arrival, 0), 0u) << said;
     }
 #else
     GTEST_FAIL() << "the navigation replay program was not built (libdvdnav-dev missing)";

@@ -202,8 +202,13 @@ TEST_F(MenusFromStyleTest, FailuresAreReported)
     AnswerBox(IDOK);
     std::vector<CDvdMenu*> menus;
     EXPECT_EQ(BuildMenusFromStyle(pagesOnly, Marks(bound.project, 2), {}, &menus), 0);
-    EXPECT_EQ(LastBox().text, CResString(398, RESSTR_COLON) + u"ASSET_TMPL_BAD");
+    EXPECT_EQ(LastBox().text, CResString(965) + u" (ASSET_TMPL_BAD)");
     EXPECT_TRUE(menus.empty());
+    // No style at all (the dialog's list was empty): said in words.
+    AnswerBox(IDOK);
+    EXPECT_EQ(BuildMenusFromStyle(CStyleMenu(), Marks(bound.project, 2), {}, &menus), 0);
+    EXPECT_EQ(LastBox().text, CResString(963));
+    EXPECT_EQ(bound.project.GetMenuCount(), 0);
 
     // Audio that differs from another menu's: the box, then the menus without it.
     ASSERT_TRUE(fixtures::RunCommandsTogether(
@@ -220,6 +225,19 @@ TEST_F(MenusFromStyleTest, FailuresAreReported)
     ASSERT_EQ(BuildMenusFromStyle(style, Marks(bound.project, 3), {}, &menus), 1);
     EXPECT_EQ(LastBox().text, CResString(548));
     EXPECT_TRUE(menus[0]->GetAudio().IsEmpty());
+
+    // A sound no menu takes (44.1 kHz), changed after it was chosen: the
+    // menus are made without it, and the box says why in words.
+    ASSERT_TRUE(fixtures::RunCommandsTogether({fixtures::FfmpegCommand(
+        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -ac 2 -c:a pcm_s16le -f wav", Media("cd.wav"))}));
+    style.SetAudio(Token("cd.wav"));
+    AnswerBox(IDOK);
+    const int before = bound.project.GetMenuCount();
+    ASSERT_EQ(BuildMenusFromStyle(style, Marks(bound.project, 3), {}, &menus), 1);
+    EXPECT_EQ(bound.project.GetMenuCount(), before + 1);
+    EXPECT_TRUE(menus[0]->GetAudio().IsEmpty());
+    EXPECT_NE(LastBox().text.Find(CResString(365)), -1) << LastBox().text.ToUtf8();
+    EXPECT_NE(LastBox().text.Find(CResString(962)), -1) << LastBox().text.ToUtf8();
 }
 
 namespace {

@@ -53,13 +53,13 @@ void ExpectRows(const std::vector<BoxRow>& rows)
 TEST(MessageHelpersTest, FixedBoxes)
 {
     // Every text must exist, else two boxes could read alike.
-    for (const UINT id : {324u, 325u, 326u, 548u, 554u, 358u, 377u})
+    for (const UINT id : {324u, 325u, 326u, 554u, 358u, 377u, 963u})
         EXPECT_FALSE(Text(id).IsEmpty()) << id;
     ExpectRows({
         {"button limit", ShowButtonLimitMsg, Text(324), MB_OK},
         {"object limit", ShowObjectLimitMsg, Text(325), MB_OK},
         {"track limit", ShowTrackLimitMsg, Text(326), MB_OK},
-        {"style audio", ShowStyleAudioMsg, Text(548), kWarning},
+        {"no menu style", ShowNoMenuStyleMsg, Text(963), kWarning},
         {"window", ShowWindowCreateErrorMsg, Text(554), kWarning},
         {"index", ShowMpegIndexFailMsg, Text(358), kWarning},
         {"side files", ShowSideFileErrorMsg, Text(377), kWarning},
@@ -70,10 +70,13 @@ TEST(MessageHelpersTest, CodesAndPaths)
 {
     const CString path(u"/tmp/Fête.mpg");
     ExpectRows({
-        {"105", [] { ShowErrorCode(105); }, Text(398) + u":USER_INTERRUPTED", kWarning},
-        {"409", [] { ShowErrorCode(409); }, Text(398) + u":ASSET_TMPL_BAD", kWarning},
-        {"unnamed", [] { ShowErrorCode(99999); }, Text(398) + u":Some error string (99999) here.. unimplemented (DvdErr)",
-         kWarning},
+        // A code in words, its name at most after them: a reason a file is
+        // refused, a sentence of its own, else that no text says more.
+        {"media", [] { ShowErrorCode(214); }, Text(509, RESSTR_PERIOD) + u" (NO_SUCH_FILE)", kWarning},
+        {"audio", [] { ShowErrorCode(331); }, Text(362, RESSTR_PERIOD) + u" " + Text(365) + u" (MPEG_COMPLIANT_AUD_BAD_SAMPRATE)", kWarning},
+        {"style", [] { ShowErrorCode(409); }, Text(965) + u" (ASSET_TMPL_BAD)", kWarning},
+        {"105", [] { ShowErrorCode(105); }, Text(964, RESSTR_PERIOD) + u" (USER_INTERRUPTED)", kWarning},
+        {"unnamed", [] { ShowErrorCode(99999); }, Text(964, RESSTR_PERIOD) + u" (99999)", kWarning},
         {"open", [&] { ShowFileOpenErrorMsg(path); }, Text(431) + u":\r\n" + path, kWarning},
         {"create", [&] { ShowFileCreateErrorMsg(path); }, Text(432) + u":\r\n" + path, kWarning},
     });
