@@ -59,6 +59,14 @@ struct ControlsFixture : ::testing::Test {
         ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dlg", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0));
         parent.ShowWindow(SW_SHOW);
     }
+    // Every kind of field the user types into: an edit, a multi-line edit
+    // and a drop-down combo box (ids 50-52).
+    void MakeFields(CEdit& line, CEdit& lines, CComboBox& combo)
+    {
+        ASSERT_TRUE(line.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 20}, &parent, 50));
+        ASSERT_TRUE(lines.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, RECT{0, 30, 100, 80}, &parent, 51));
+        ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{0, 90, 100, 200}, &parent, 52));
+    }
 };
 
 TEST_F(ControlsFixture, EditAnswersSelectionAndReplaceAndNotifiesChange)
@@ -167,9 +175,7 @@ TEST_F(ControlsFixture, TypingIsTheUsersAndTheSameTextKeepsTheCaret)
     CEdit line;
     CEdit lines;
     CComboBox combo;
-    ASSERT_TRUE(line.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 20}, &parent, 50));
-    ASSERT_TRUE(lines.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, RECT{0, 30, 100, 80}, &parent, 51));
-    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{0, 90, 100, 200}, &parent, 52));
+    MakeFields(line, lines, combo);
     TypedFields().clear();
     SetEditTypingHook([](HWND field) { TypedFields().push_back(field); });
     for (CWnd* field : {static_cast<CWnd*>(&line), static_cast<CWnd*>(&lines), static_cast<CWnd*>(&combo)}) {
@@ -203,9 +209,7 @@ TEST_F(ControlsFixture, TheFocusedFieldKeepsItsSelectionThroughARefill)
     CEdit line;
     CEdit lines;
     CComboBox combo;
-    ASSERT_TRUE(line.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 20}, &parent, 50));
-    ASSERT_TRUE(lines.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, RECT{0, 30, 100, 80}, &parent, 51));
-    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{0, 90, 100, 200}, &parent, 52));
+    MakeFields(line, lines, combo);
     const auto fill = [&combo](CWnd* field, LPCTSTR text) {
         if (field != &combo) {
             field->SetWindowText(u"something else");
