@@ -182,7 +182,8 @@ two)
   # Every title the main window takes, a tenth of a second apart, until
   # both projects showed (three minutes at most: each video is indexed).
   seen=
-  for i in $(seq 1800); do
+  until=$(($(date +%s) + 180))
+  while [ "$(date +%s)" -lt "$until" ]; do
     kill -0 "$pid" 2>/dev/null || fail "the program ended"
     title=$(xdotool getwindowname "$main" 2>/dev/null || true)
     case " $seen " in *" $title "*) ;; *) seen="$seen $title" ;; esac
@@ -193,6 +194,8 @@ two)
     sleep 0.1
   done
   shot
+  windows=$(for id in $(shown_windows || true); do xdotool getwindowname "$id" 2>/dev/null || true; done | tr '\n' '|')
+  echo "windows shown: $windows"
   case "$seen" in *one.xml*) ;; *) fail "one.xml never opened: the main window was titled$seen" ;; esac
   case "$seen" in *two.xml*) ;; *) fail "two.xml never opened: the main window was titled$seen" ;; esac
   # Whichever came last stays open: nothing else waits.

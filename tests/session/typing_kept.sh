@@ -313,7 +313,14 @@ chosen_part() {
   sleep 1.5
   shot typed
   stop_writing
-  mark_name_shown
+  # Read again from a fresh screen when a reading fails: the caret blinks
+  # beside the last letter.
+  for try in 1 2 3 4 5; do
+    snap
+    mark_name_shown
+    [ "$got" = Kestrel ] && break
+    sleep 0.3
+  done
   [ "$got" = Kestrel ] || fail "the name box shows \"$got\" after Kestrel was typed over the chosen name"
   ok "the first key replaced the chosen name: \"$got\""
 
