@@ -1046,10 +1046,11 @@ CKeepFocusedEditPlace::CKeepFocusedEditPlace()
     const HWND focus = ::GetFocus();
     QWidget* widget = FieldWidget(focus);
     if (QLineEdit* line = LineOf(widget)) {
+        // The caret is at one end of a selection; the anchor is the other.
         m_caret = line->cursorPosition();
-        m_anchor = !line->hasSelectedText()                   ? m_caret
-                   : line->selectionStart() == m_caret ? line->selectionEnd()
-                                                              : line->selectionStart();
+        m_anchor = m_caret;
+        if (line->hasSelectedText())
+            m_anchor = line->selectionStart() == m_caret ? line->selectionEnd() : line->selectionStart();
         m_text = line->text().toStdU16String();
         m_window = focus;
     } else if (auto* multi = qobject_cast<QPlainTextEdit*>(widget)) {
