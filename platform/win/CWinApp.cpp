@@ -522,6 +522,11 @@ bool CWinApp::OpenWaitingHandedDocument()
 {
     if (m_handedDocuments.empty() || !MayOpenHandedDocument())
         return false;
+    // What ended the drag or the dialog may have posted the rest of its
+    // work (a guide's drag reports its end so): that is served first, then
+    // the idle work comes round again.
+    if (msgcore::MessagesWaiting())
+        return true;
     const CString path = m_handedDocuments.front();
     m_handedDocuments.pop_front();
     if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd))

@@ -9,14 +9,15 @@
 #          scale, the button held: no question and no other project until
 #          the button is let go, then other.xml (asked about first when the
 #          drag changed the project);
+#   guide: a guide dragged from the menu editor's ruler, the same way;
 #   two:   one.xml and two.xml handed over at once, each making the program
 #          index a new video (the second comes while the first one's Indexing
 #          box shows): both second copies end with 0 and both projects open,
 #          one after the other.
-# Usage: busy_hand_over.sh <thornquaile> <output folder> build|drag|two
+# Usage: busy_hand_over.sh <thornquaile> <output folder> build|drag|guide|two
 set -eu
 . "$(dirname "$0")/session_lib.sh"
-part=${3:?build, drag or two}
+part=${3:?build, drag, guide or two}
 session_enter "$0" "$@"
 
 media=$HOME/media
@@ -53,6 +54,30 @@ wait_caption() {
   done
   shot
   fail "the main window is titled \"$(xdotool getwindowname "$main")\", not \"$2\""
+}
+
+# With a drag under way, the button held ($1 names the drag, $2 the change
+# it makes): a second copy hands other.xml over; neither another project nor
+# a question shows until the button is let go; then the program asks whether
+# to save the change (answered No), and other.xml opens.
+hand_over_while_held() {
+  second_copy "$media/other.xml" "$main"
+  for i in $(seq 30); do
+    expect_caption "$caption" "with $1 under way, after the second copy handed other.xml over"
+    [ -z "$(named "^Thornquaile$")" ] || { shot question; xdotool mouseup 1; fail "a question shows during $1"; }
+    xdotool mousemove_relative 1 0
+    sleep 0.1
+  done
+  shot still-held
+  xdotool mouseup 1
+  ok "the user's project stayed while the button was held"
+  wait_window "^Thornquaile$" >/dev/null || fail "other.xml opened without asking to save $2"
+  answer_no_if_asked || fail "the question went"
+
+  step 2 "other.xml opens after $1"
+  wait_caption 300 "other.xml - Thornquaile"
+  shot
+  ok "other.xml opened once $1 had ended"
 }
 
 case $part in
@@ -135,25 +160,23 @@ drag)
   # The flag left its place and shows where the pointer is.
   [ -z "$(mark_flag $((flag - 10)) "$upper" 20)" ] && [ "$(changed_pixels "$TQ_WORK/before.png" "$shot" "40x12+$((flag + 100))+$((upper - 6))")" -gt 20 ] ||
     { xdotool mouseup 1; fail "the mark does not follow the drag"; }
-  second_copy "$media/other.xml" "$main"
-  # The button stays down: neither another project nor a question shows.
-  for i in $(seq 30); do
-    expect_caption "$caption" "with the mark's drag under way, after the second copy handed other.xml over"
-    [ -z "$(named "^Thornquaile$")" ] || { shot question; xdotool mouseup 1; fail "a question shows during the drag"; }
-    xdotool mousemove_relative 1 0
-    sleep 0.1
-  done
-  shot still-held
-  xdotool mouseup 1
-  ok "the user's project stayed while the button was held"
-  # The drag changed the project: opening other.xml asks first.
-  box=$(wait_window "^Thornquaile$") || fail "other.xml opened without asking to save the moved mark"
-  answer_no_if_asked || fail "the question went"
-
-  step 2 "other.xml opens after the drag"
-  wait_caption 300 "other.xml - Thornquaile"
-  shot
-  ok "other.xml opened once the drag had ended"
+  hand_over_while_held "the mark's drag" "the moved mark"
+  ;;
+guide)
+  step 1 "a second copy while a guide is dragged from the ruler"
+  make_pal_video "$media/one.mpg" 4 || fail "ffmpeg could not make the media"
+  write_description "$media/disc.xml" one
+  start "$media/disc.xml"
+  close_tip
+  maximise
+  caption=$(xdotool getwindowname "$main")
+  # The menu editor shows the menu; its horizontal ruler lies above the
+  # canvas. A press on the ruler places a guide that follows the drag.
+  ruler=$((MY + 128))
+  press_and_move $((MX + 500)) "$ruler" $((MX + 560)) "$ruler"
+  sleep 0.5
+  shot held
+  hand_over_while_held "the guide's drag" "the new guide"
   ;;
 two)
   step 1 "two projects handed over at once"
