@@ -103,6 +103,10 @@ TEST_F(HandOverFixture, InsideAModalLoopDocumentsWaitAndOpenInTheOrderTheyCame)
     ASSERT_EQ(m_app->GetWaitingHandedDocuments().size(), 2U);
     EXPECT_TRUE(m_app->OnIdle(0)) << "the second document waits for another round";
     EXPECT_EQ(Doc()->GetPathName(), ToPath(first));
+    // What the open posted is served before the next document opens.
+    EXPECT_TRUE(m_app->OnIdle(1));
+    EXPECT_EQ(Doc()->GetPathName(), ToPath(first)) << "opened with messages waiting";
+    PumpPendingMessages();
     m_app->OnIdle(1);
     EXPECT_EQ(Doc()->GetPathName(), ToPath(second));
     EXPECT_TRUE(m_app->GetWaitingHandedDocuments().empty());
