@@ -59,10 +59,14 @@ if [ "$part" = still ]; then
   give_keyboard "$dialog" 40 40
   xdotool key Return
   # Until the picture is written the main window shows the user's project,
-  # and no box of the dialog's says the picture failed.
+  # and no box of the dialog's says the picture failed. A title read before
+  # the picture was there was read before it was written (other.xml opens
+  # right after).
   for i in $(seq 600); do
-    expect_caption "$caption" "before the still picture was written"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before the still picture was written"
+    now=$(xdotool getwindowname "$main")
     [ -e "$media/still.jpg" ] && break
+    [ "$now" = "$caption" ] || { shot; fail "the main window is titled \"$now\" before the still picture was written"; }
     box=$(named "^Save the picture$" | grep -vx "$dialog" | head -n 1 || true)
     [ -z "$box" ] || { message_text "$box"; shot; fail "no still picture written: \"$said\""; }
     sleep 0.1
