@@ -544,11 +544,10 @@ BOOL CMainFrame::OnDdeExecute(const CString& command)
         return FALSE;
     // Acknowledged at once; the open follows, so a save question never
     // keeps the later start waiting. While a modal window is open (file
-    // dialogs leave the frame enabled) the command is ignored: the project
-    // is not replaced under the command that opened the window.
-    CWinApp* app = AfxGetApp();
-    if (app && app->MayOpenHandedDocument())
-        PostMessage(WM_SHELL_OPEN, 0, reinterpret_cast<LPARAM>(new CString(command)));
+    // dialogs leave the frame enabled), a build runs or a drag is under way
+    // the document waits for it to end (CWinApp::OnDDECommand): the project
+    // is not replaced under what the user is doing.
+    PostMessage(WM_SHELL_OPEN, 0, reinterpret_cast<LPARAM>(new CString(command)));
     return TRUE;
 }
 
@@ -557,8 +556,8 @@ LRESULT CMainFrame::OnShellOpen(WPARAM, LPARAM lParam)
     std::unique_ptr<CString> command(reinterpret_cast<CString*>(lParam));
     if (!command)
         return 0;
-    // Posted before a modal window opened, the open may come inside its
-    // loop: OnDDECommand then ignores it as it would a command sent there.
+    // Coming inside a modal loop (a box the open of an earlier handed
+    // document shows, a dialog opened since), the document waits there.
     if (CWinApp* app = AfxGetApp()) {
         std::u16string text(static_cast<LPCTSTR>(*command));
         app->OnDDECommand(text.data());

@@ -189,7 +189,24 @@ constexpr auto kDecoderIdle = std::chrono::seconds(5);
 // each file the program has read.
 constexpr auto kMediaLook = std::chrono::seconds(1);
 
+// Whether the user is in the middle of something the project must hold
+// still for: a build (or its stop) under way, or a mouse button held (a drag
+// in an editor, a button pressed).
+bool BuildOrDragUnderWay()
+{
+    if (CBuildTask::Instance().IsRunning())
+        return true;
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && frame->GetJobState() != 0)
+        return true;
+    return ::GetCapture() != nullptr || ::GetKeyState(VK_LBUTTON) < 0 || ::GetKeyState(VK_RBUTTON) < 0;
+}
+
 }  // namespace
+
+bool CVellocastApp::MayOpenHandedDocument() const
+{
+    return CWinApp::MayOpenHandedDocument() && !BuildOrDragUnderWay();
+}
 
 BOOL CVellocastApp::OnIdle(LONG count)
 {
@@ -211,11 +228,13 @@ void CVellocastApp::ReadChangedMedia()
     // took at its start; the look waits for its end. A drag (a button held)
     // goes on with what it began with; the look waits for its end too.
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_mediaLook < kMediaLook || CBuildTask::Instance().IsRunning() || ::GetCapture() != nullptr ||
-        ::GetKeyState(VK_LBUTTON) < 0 || ::GetKeyState(VK_RBUTTON) < 0)
+    if (now - m_mediaLook < kMediaLook || BuildOrDragUnderWay())
         return;
     m_mediaLook = now;
     CAssetManager& assets = CAssetManager::Instance();
+    // The field the user is in keeps its caret and what is chosen in it,
+    // whatever the windows refilled around it.
+    const CKeepFocusedEditPlace place;
     std::vector<CAsset*> readAgain;
     std::vector<CAsset*> gone;
     const int changed = assets.ReadChangedAssets(&readAgain, &gone);

@@ -32,6 +32,10 @@ public:
     /// (ChangeHint::MEDIA_READ_AGAIN): each shows anew only what it draws
     /// from them.
     BOOL OnIdle(LONG count) override;
+    /// Beside a modal loop and a disabled frame, a build under way (New and
+    /// Open are greyed then) and a mouse button held in any window (a drag
+    /// in an editor) keep a handed document waiting until they end.
+    bool MayOpenHandedDocument() const override;
 
     /// Tests make the OLE step fail with this.
     static void TestFailOle(bool fail);

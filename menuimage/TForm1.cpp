@@ -336,7 +336,7 @@ void TForm1::HandOver(const QString& path) {
     modal->activateWindow();
   }
   if (path.isEmpty()) return;
-  m_handedPath = path;
+  m_handedPaths.append(path);
   LoadHandedOver();
 }
 
@@ -345,20 +345,17 @@ TForm1::TUserCommand::TUserCommand(TForm1* form) : m_form(form) { ++m_form->m_co
 TForm1::TUserCommand::~TUserCommand() {
   // Queued: the handler that made the command returns first, and whatever it still does with
   // the window is done with the user's document.
-  if (--m_form->m_commands == 0 && !m_form->m_handedPath.isEmpty())
+  if (--m_form->m_commands == 0 && !m_form->m_handedPaths.isEmpty())
     QMetaObject::invokeMethod(m_form, [form = m_form] { form->LoadHandedOver(); }, Qt::QueuedConnection);
 }
 
 void TForm1::LoadHandedOver() {
-  if (m_handedPath.isEmpty()) return;
+  if (m_handedPaths.isEmpty()) return;
   // The user's command goes on with the user's document: the file its dialog named is written
   // with it, not with the handed one; the handed one loads once the command has ended.
   if (m_commands > 0) return;
-  // A load under way takes the path as the next document to load.
-  if (m_loading) {
-    LoadDocument(std::exchange(m_handedPath, QString()));
-    return;
-  }
+  // A load under way ends first; it looks here again when it is done.
+  if (m_loading) return;
   // While a dialog is open the document waits for it to close: loading would run the picker
   // inside it, and the dialog's own code goes on with the window once it closes. A dialog opened
   // from that one is waited for in turn.
@@ -372,7 +369,8 @@ void TForm1::LoadHandedOver() {
     }
     return;
   }
-  LoadDocument(std::exchange(m_handedPath, QString()));
+  // Each document handed over loads in turn, as a start with it would have; none is passed over.
+  LoadDocument(m_handedPaths.takeFirst());
 }
 
 void TForm1::New1Click() {
@@ -483,6 +481,9 @@ void TForm1::LoadDocument(const QString& path) {
     m_loading = false;
     next = std::exchange(m_pendingPath, QString());
   }
+  // Documents handed over during the load follow it, once what called it has returned.
+  if (!m_handedPaths.isEmpty())
+    QMetaObject::invokeMethod(this, [this] { LoadHandedOver(); }, Qt::QueuedConnection);
 }
 
 void TForm1::LoadOneDocument(const QString& path) {

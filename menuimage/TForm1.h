@@ -107,8 +107,8 @@ class TForm1 : public QMainWindow {
 
  private:
   /// Marks a command of the user's that may turn the event loop (a dialog, then the work it
-  /// serves on the user's document) for as long as it runs. A document handed over meanwhile
-  /// waits for the outermost command to end, then loads.
+  /// serves on the user's document) for as long as it runs. Documents handed over meanwhile
+  /// wait for the outermost command to end, then load one after another in the order they came.
   class TUserCommand {
    public:
     explicit TUserCommand(TForm1* form);
@@ -151,7 +151,7 @@ class TForm1 : public QMainWindow {
   bool m_drawing = false;
   bool m_loading = false;   // a document is being loaded
   QString m_pendingPath;    // the document asked for while loading, loaded next
-  QString m_handedPath;     // handed over while a dialog or a command runs, loaded after it
-  int m_commands = 0;       // user's commands under way (TUserCommand)
-  QPointer<QDialog> m_handedWaitsFor;  // the dialog m_handedPath waits for
+  QStringList m_handedPaths;  // handed over while a dialog, a command or a load runs, loaded after it in order
+  int m_commands = 0;         // user's commands under way (TUserCommand)
+  QPointer<QDialog> m_handedWaitsFor;  // the dialog m_handedPaths wait for
 };

@@ -10,4 +10,9 @@ namespace msgcore {
 /// drops, closing) it received. Only changes of the count mean anything.
 unsigned long MessageActivity();
 
+/// Whether messages posted or sent to the calling thread wait to be served:
+/// work that must follow everything already asked for (what the end of a
+/// drag posted) waits until there are none.
+bool MessagesWaiting();
+
 }  // namespace msgcore

@@ -673,6 +673,15 @@ unsigned long msgcore::MessageActivity()
     return t_activity;
 }
 
+bool msgcore::MessagesWaiting()
+{
+    const std::shared_ptr<ThreadQueue> queue = CurrentQueue(false);
+    if (!queue)
+        return false;
+    std::lock_guard guard(Sync().lock);
+    return !queue->posted.empty() || !queue->sent.empty();
+}
+
 BOOL PumpMessagesUntil(const std::function<bool()>& done, DWORD timeout_ms)
 {
     using Clock = std::chrono::steady_clock;

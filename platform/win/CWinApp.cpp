@@ -211,6 +211,9 @@ int CWinApp::ExitInstance()
 
 BOOL CWinApp::OnIdle(LONG count)
 {
+    // A document handed over while the user was in the middle of something
+    // opens at the first pause after it ended.
+    const bool moreHanded = OpenWaitingHandedDocument();
     if (count == 0) {
         if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd)) {
             m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
@@ -219,7 +222,7 @@ BOOL CWinApp::OnIdle(LONG count)
             m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE);
         }
     }
-    return FALSE;
+    return moreHanded ? TRUE : FALSE;
 }
 
 int CWinApp::Run()
@@ -504,11 +507,34 @@ BOOL CWinApp::OnDDECommand(LPTSTR command)
     CString path;
     if (!command || !ParseShellOpenCommand(command, &path))
         return FALSE;
-    if (!MayOpenHandedDocument())
+    // Never dropped: one that cannot be opened now, or that would overtake
+    // documents handed over before it, waits its turn.
+    if (!m_handedDocuments.empty() || !MayOpenHandedDocument()) {
+        m_handedDocuments.push_back(path);
         return TRUE;
+    }
     if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd))
         m_pMainWnd->ShowWindow(SW_SHOW);
     return OpenDocumentFile(path) != nullptr;
+}
+
+bool CWinApp::OpenWaitingHandedDocument()
+{
+    if (m_handedDocuments.empty() || !MayOpenHandedDocument())
+        return false;
+    // What ended the drag or the dialog may have posted the rest of its
+    // work (a guide's drag reports its end so): that is served first, then
+    // the idle work comes round again.
+    if (msgcore::MessagesWaiting())
+        return true;
+    const CString path = m_handedDocuments.front();
+    m_handedDocuments.pop_front();
+    if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd))
+        m_pMainWnd->ShowWindow(SW_SHOW);
+    // As Open: a changed project is asked about first, a file that cannot
+    // be read says so in a box.
+    OpenDocumentFile(path);
+    return !m_handedDocuments.empty();
 }
 
 CString MakeShellOpenCommand(const CString& path)

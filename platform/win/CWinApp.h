@@ -8,6 +8,7 @@
 
 #include "platform/win/CFrameWnd.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -103,15 +104,20 @@ public:
     /// Listens on the local socket for paths from later starts.
     void EnableShellOpen();
     /// A command from a later start, "[open("path")]"; TRUE when handled.
-    /// While no document may be handed over (MayOpenHandedDocument) a
-    /// well-formed command is acknowledged and ignored.
+    /// While no document may be handed over (MayOpenHandedDocument), or
+    /// others handed over earlier still wait, the path waits in order behind
+    /// them and TRUE is answered; the idle work opens the waiting documents,
+    /// one a round, once one may be opened, as Open would then.
     virtual BOOL OnDDECommand(LPTSTR command);
     /// Whether a document handed over by a later start may replace the open
     /// one now: not while a modal loop runs (CModalLoop: a dialog, a message
     /// box, a file dialog, a popup menu, a drag; the command that opened it
     /// goes on with the document once it ends, whether the loop left the
-    /// main window enabled or not) nor while the main window is disabled.
-    bool MayOpenHandedDocument() const;
+    /// main window enabled or not) nor while the main window is disabled. An
+    /// application adds what else its user may be in the middle of.
+    virtual bool MayOpenHandedDocument() const;
+    /// The documents handed over that wait to be opened, first come first.
+    const std::deque<CString>& GetWaitingHandedDocuments() const { return m_handedDocuments; }
     /// What the local socket does with a command from a later start: TRUE
     /// acknowledges it. By default the command runs first (OnDDECommand);
     /// an application may acknowledge at once and run it later.
@@ -146,10 +152,16 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    /// Opens the first waiting handed document when one may be opened;
+    /// true when one was opened and more wait.
+    bool OpenWaitingHandedDocument();
+
     std::unique_ptr<CDocTemplate> m_pDocTemplate;
     std::vector<CString> m_recent;
     UINT m_maxRecent = 0;
     QLocalServer* m_shellServer = nullptr;
+    // Handed over while none could be opened; opened in this order.
+    std::deque<CString> m_handedDocuments;
 };
 
 CWinApp* AfxGetApp();

@@ -1021,3 +1021,65 @@ BOOL CComboBox::SetEditSel(int start, int end)
 {
     return BOOL(SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(WORD(start), WORD(end))));
 }
+
+namespace {
+
+// The line of the field a window shows (an edit box, a combo box's edit
+// field); null for a multi-line edit or another window.
+QLineEdit* LineOf(QWidget* widget)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->lineEdit();
+    return qobject_cast<QLineEdit*>(widget);
+}
+
+QWidget* FieldWidget(HWND window)
+{
+    WinHost* host = window && ::IsWindow(window) ? WinHost::FromHwnd(window) : nullptr;
+    return host ? host->Widget() : nullptr;
+}
+
+}  // namespace
+
+CKeepFocusedEditPlace::CKeepFocusedEditPlace()
+{
+    const HWND focus = ::GetFocus();
+    QWidget* widget = FieldWidget(focus);
+    if (QLineEdit* line = LineOf(widget)) {
+        // The caret is at one end of a selection; the anchor is the other.
+        m_caret = line->cursorPosition();
+        m_anchor = m_caret;
+        if (line->hasSelectedText())
+            m_anchor = line->selectionStart() == m_caret ? line->selectionEnd() : line->selectionStart();
+        m_text = line->text().toStdU16String();
+        m_window = focus;
+    } else if (auto* multi = qobject_cast<QPlainTextEdit*>(widget)) {
+        const QTextCursor cursor = multi->textCursor();
+        m_anchor = cursor.anchor();
+        m_caret = cursor.position();
+        m_text = multi->toPlainText().toStdU16String();
+        m_window = focus;
+    }
+}
+
+CKeepFocusedEditPlace::~CKeepFocusedEditPlace()
+{
+    if (!m_window || ::GetFocus() != m_window)
+        return;
+    QWidget* widget = FieldWidget(m_window);
+    if (QLineEdit* line = LineOf(widget)) {
+        if (line->text().toStdU16String() != m_text)
+            return;
+        if (m_anchor == m_caret)
+            line->setCursorPosition(m_caret);
+        else
+            line->setSelection(m_anchor, m_caret - m_anchor);
+    } else if (auto* multi = qobject_cast<QPlainTextEdit*>(widget)) {
+        if (multi->toPlainText().toStdU16String() != m_text)
+            return;
+        QTextCursor cursor = multi->textCursor();
+        cursor.setPosition(m_anchor);
+        cursor.setPosition(m_caret, QTextCursor::KeepAnchor);
+        multi->setTextCursor(cursor);
+    }
+}

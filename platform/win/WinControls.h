@@ -8,6 +8,8 @@
 
 #include "platform/win/WinMsgMap.h"
 
+#include <string>
+
 // Edit.
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_CENTER = 0x0001;
@@ -94,6 +96,27 @@ void RegisterStandardControls();
 /// holds typing not yet taken. One hook for the program; null removes it.
 using EditTypingHook = void (*)(HWND field);
 void SetEditTypingHook(EditTypingHook hook);
+
+/// Keeps, for as long as it lives, where the user left the caret and the
+/// selection of the field with the keyboard focus (an edit box, a multi-line
+/// edit or an editable combo box): a refill of the windows around it (the
+/// list emptied and filled again, the same text set anew) would put the caret
+/// at the end and drop what the user chose. When it ends and that field still
+/// has the focus and shows the same text, the selection's anchor and the
+/// caret are put back exactly, so the next key replaces what was chosen.
+class CKeepFocusedEditPlace {
+public:
+    CKeepFocusedEditPlace();
+    ~CKeepFocusedEditPlace();
+    CKeepFocusedEditPlace(const CKeepFocusedEditPlace&) = delete;
+    CKeepFocusedEditPlace& operator=(const CKeepFocusedEditPlace&) = delete;
+
+private:
+    HWND m_window = nullptr;  // null: the focus was in no such field
+    std::u16string m_text;
+    int m_anchor = 0;  // where the selection began, UTF-16 units
+    int m_caret = 0;
+};
 
 class CEdit : public CWnd {
 public:

@@ -65,43 +65,54 @@ TEST_F(HandOverFixture, APathOfAnyShapeReachesTheRunningCopyWhichOpensIt)
     }
 }
 
-TEST_F(HandOverFixture, WithAModalWindowOpenTheCommandIsAcknowledgedAndIgnored)
+TEST_F(HandOverFixture, WithTheFrameDisabledTheDocumentWaitsAndOpensAtTheFirstPauseAfter)
 {
     ASSERT_TRUE(Start());
     const QString path = SaveProject("y.tqp");
     m_app->OnFileNew();
     Frame()->EnableWindow(FALSE);
     EXPECT_EQ(HandOver(MakeShellOpenCommand(ToPath(path))), 1);
+    m_app->OnIdle(0);
+    EXPECT_TRUE(Doc()->GetPathName().IsEmpty()) << "opened while the frame was disabled";
     Frame()->EnableWindow(TRUE);
-    EXPECT_TRUE(Doc()->GetPathName().IsEmpty());
+    m_app->OnIdle(0);
+    EXPECT_EQ(Doc()->GetPathName(), ToPath(path));
+    EXPECT_TRUE(m_app->GetWaitingHandedDocuments().empty());
 }
 
 // A file dialog leaves the frame enabled; its loop still keeps the project:
-// a command that comes inside it, or whose open was posted before it began,
-// is acknowledged and ignored. Once the loop is over a command opens again.
-TEST_F(HandOverFixture, InsideAModalLoopWithTheFrameEnabledTheCommandIsAcknowledgedAndIgnored)
+// documents handed over inside it, or whose open was posted before it began,
+// wait, and open one a pause in the order they came once the loop is over.
+TEST_F(HandOverFixture, InsideAModalLoopDocumentsWaitAndOpenInTheOrderTheyCame)
 {
     ASSERT_TRUE(Start());
-    const QString path = SaveProject("y.tqp");
-    const CString command = MakeShellOpenCommand(ToPath(path));
+    const QString first = SaveProject("y.tqp");
+    const QString second = SaveProject("z.tqp");
     m_app->OnFileNew();
+    // Taken before the loop began: its open is queued and comes inside it.
+    ASSERT_TRUE(Frame()->OnDdeExecute(MakeShellOpenCommand(ToPath(first))));
     {
         const CModalLoop loop;
         ASSERT_TRUE(Frame()->IsWindowEnabled());
-        EXPECT_EQ(HandOver(command), 1);
-    }
-    PumpPendingMessages();
-    EXPECT_TRUE(Doc()->GetPathName().IsEmpty()) << "opened for a command that came inside the loop";
-    // Taken before the loop began: its open is queued and comes inside it.
-    ASSERT_TRUE(Frame()->OnDdeExecute(command));
-    {
-        const CModalLoop loop;
         PumpPendingMessages();
+        EXPECT_EQ(HandOver(MakeShellOpenCommand(ToPath(second))), 1);
+        m_app->OnIdle(0);
     }
     PumpPendingMessages();
-    EXPECT_TRUE(Doc()->GetPathName().IsEmpty()) << "a posted open ran inside the loop";
-    EXPECT_EQ(HandOver(command), 1);
-    EXPECT_EQ(Doc()->GetPathName(), ToPath(path));
+    EXPECT_TRUE(Doc()->GetPathName().IsEmpty()) << "opened inside the loop";
+    ASSERT_EQ(m_app->GetWaitingHandedDocuments().size(), 2U);
+    EXPECT_TRUE(m_app->OnIdle(0)) << "the second document waits for another round";
+    EXPECT_EQ(Doc()->GetPathName(), ToPath(first));
+    // What the open posted is served before the next document opens.
+    EXPECT_TRUE(m_app->OnIdle(1));
+    EXPECT_EQ(Doc()->GetPathName(), ToPath(first)) << "opened with messages waiting";
+    PumpPendingMessages();
+    m_app->OnIdle(1);
+    EXPECT_EQ(Doc()->GetPathName(), ToPath(second));
+    EXPECT_TRUE(m_app->GetWaitingHandedDocuments().empty());
+    // Nothing waits: a command opens at once again.
+    EXPECT_EQ(HandOver(MakeShellOpenCommand(ToPath(first))), 1);
+    EXPECT_EQ(Doc()->GetPathName(), ToPath(first));
 }
 
 TEST_F(HandOverFixture, ACommandOf520UnitsIsRefusedAndOneOf519Taken)

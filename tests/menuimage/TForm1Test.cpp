@@ -309,6 +309,9 @@ TEST_F(TForm1Test, ADocumentAskedForDuringALoadIsLoadedAfterIt) {
     return vcl::TModalAnswer{vcl::mrOk, {}, {}, {}};
   });
   w.form.LoadDocument(first);
+  // It follows once the call that loaded the first has returned.
+  EXPECT_EQ(w.form.DocumentPath(), first);
+  QCoreApplication::processEvents();
   EXPECT_EQ(messages, 1);
   EXPECT_EQ(w.form.DocumentPath(), second);
   EXPECT_EQ(w.form.windowTitle(), QStringLiteral("Tamber Lin Solo 1.00 - second.tmbrn"));

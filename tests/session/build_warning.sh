@@ -23,8 +23,6 @@ mkdir -p "$HOME/projects" "$HOME/media"
 make_pal_video "$HOME/media/one.mpg" 90 || fail "ffmpeg could not make the media"
 write_description "$HOME/media/disc.xml" one
 
-# True while the tool bar's Build button is greyed (a build runs).
-building() { ! near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230"; }
 # Fails when the program shows a box (a window titled Build) before the build
 # started by the last key ends with a disc whose stamp differs from $1, or
 # within two seconds after.

@@ -2,15 +2,17 @@
 # A project handed over by a second start (`thornquaile other.xml`, as the
 # file manager starts it) while a file dialog of the running copy is open:
 # the second copy is answered and ends, and the running copy goes on with the
-# user's project. The handed project is neither loaded inside the dialog nor
-# after it, nor asked about. Each part types a name into a file dialog, lets
-# the second copy hand other.xml over, then presses Enter:
+# user's project: the handed project is neither loaded nor asked about inside
+# the dialog or the work it serves, and opens once that is done. Each part
+# types a name into a file dialog, lets the second copy hand other.xml over,
+# then presses Enter:
 #   still: a chapter mark of the track editor's time scale, "Export still
 #          picture...": the picture written is of the user's track (red),
-#          not of other.xml's (blue); the program runs on;
+#          not of other.xml's (blue); then other.xml opens;
 #   save_as: A.tqp changed (a new menu), File > Save As over A.tqp: no
 #          question about the user's project shows over the dialog, and
-#          A.tqp then holds the user's project, new menu and track.
+#          A.tqp then holds the user's project, new menu and track; then
+#          other.xml opens.
 # Run under the address checker too (scripts/session-asan hand_over still).
 # Usage: hand_over.sh <thornquaile> <output folder> still|save_as
 set -eu
@@ -57,10 +59,14 @@ if [ "$part" = still ]; then
   give_keyboard "$dialog" 40 40
   xdotool key Return
   # Until the picture is written the main window shows the user's project,
-  # and no box of the dialog's says the picture failed.
+  # and no box of the dialog's says the picture failed. A title read before
+  # the picture was there was read before it was written (other.xml opens
+  # right after).
   for i in $(seq 600); do
-    expect_caption "$caption" "before the still picture was written"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before the still picture was written"
+    now=$(xdotool getwindowname "$main")
     [ -e "$media/still.jpg" ] && break
+    [ "$now" = "$caption" ] || { shot; fail "the main window is titled \"$now\" before the still picture was written"; }
     box=$(named "^Save the picture$" | grep -vx "$dialog" | head -n 1 || true)
     [ -z "$box" ] || { message_text "$box"; shot; fail "no still picture written: \"$said\""; }
     sleep 0.1
@@ -71,8 +77,10 @@ if [ "$part" = still ]; then
   colour=$(convert "$media/still.jpg" -resize 1x1\! -format '%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]' info:)
   set -- $colour
   [ "$1" -gt 180 ] && [ "$3" -lt 80 ] || fail "the still picture is not of the user's red track: $colour"
+  ok "the still is of the user's track ($colour)"
+  wait_window "^other.xml - Thornquaile$" >/dev/null || fail "other.xml did not open after the dialog"
   shot
-  ok "the still is of the user's track ($colour); the main window shows $caption"
+  ok "other.xml opened once the picture was written"
 else
   step 1 "save as with a second copy"
   project=$media/A.tqp
@@ -108,7 +116,9 @@ else
   xdotool key alt+y
   wait_gone "^Save" || fail "the Save As dialog stays"
   wait_replaced "$project" "$stamp" || fail "A.tqp was not written"
-  wait_window "^A.tqp - Thornquaile$" >/dev/null || fail "the main window does not show the saved A.tqp"
+  # Saved, the user's project goes without a question for the handed one.
+  wait_window "^other.xml - Thornquaile$" >/dev/null || fail "other.xml did not open after the save"
+  [ -z "$(named "^Thornquaile$")" ] || { shot question; fail "the program asks about the saved project"; }
   facts=$(project_facts)
   echo "$facts" | grep -qx "track 0 name One end .*" || fail "A.tqp holds another track: $(echo "$facts" | grep '^track')"
   echo "$facts" | grep -q "^menu 1 name " || fail "A.tqp lacks the user's new menu: $(echo "$facts" | grep '^menu')"

@@ -587,6 +587,10 @@ second_copy() {
   ok "the second copy handed $(basename "$1") over and ended"
 }
 
+# True while the tool bar's Build button is greyed in the last screenshot
+# (a build runs).
+building() { ! near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230"; }
+
 # File > Exit; the program must end with status 0.
 quit() {
   menu File Up Return

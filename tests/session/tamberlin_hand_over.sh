@@ -13,7 +13,10 @@
 # 3. a second copy started while Save as... has a name typed: Enter writes
 #    the user's document under that name, then the handed document loads;
 # 4. the same with Export JPG image...: the picture written is the user's
-#    (teal), not the handed document's (red); then the handed one loads.
+#    (teal), not the handed document's (red); then the handed one loads;
+# 5. two second copies started one after the other while the Thumbnail
+#    dialog is open: both documents load when it closes, in the order they
+#    came (the first one's box names its font).
 # Usage: tamberlin_hand_over.sh <tamberlin> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -49,6 +52,8 @@ document "$media/movies.tmbrn" Arial "$media/clip.mpg" 5 "$media/clip.mpg" 7
 document "$media/later.tmbrn" "No Such Face" "$media/empty.png" -1
 document "$media/third.tmbrn" Arial
 document "$media/fourth.tmbrn" Arial
+document "$media/fifth.tmbrn" "No Such Face"
+document "$media/sixth.tmbrn" Arial
 sed -i 's/^bgcolor=808000/bgcolor=0000FF/' "$media/fourth.tmbrn"
 
 # A start with a document while the program runs, done as the second copy
@@ -123,23 +128,34 @@ alive "once the boxes were closed"
 shot
 ok "movies.tmbrn loaded; the program runs on"
 
+# Item 1's Thumbnail dialog, from the Items page; its window into dialog.
+thumbnail_dialog() {
+  focus_main
+  click_words "$MX" "$MY" "$MW" 80 Items
+  wait_word "$MX" "$MY" 300 "$MH" Captions || fail "no Items page"
+  # The caption field of item 1 below its heading; Tab goes on to its
+  # thumbnail button.
+  xdotool mousemove "$WX" $((WY + 24)) click 1
+  sleep 0.3
+  xdotool key Tab space
+  dialog=$(wait_window "^Thumbnail Image 1$") || fail "no Thumbnail dialog"
+  shot dialog
+}
+
+# A second copy started with the document $1 while the window's document is
+# $2 (a dialog open): it ends with 0, and the document waits.
+second_start() {
+  code=0
+  "$program" "$1" >>"$TQ_WORK/program.log" 2>&1 || code=$?
+  [ "$code" = 0 ] || fail "the second copy with $(basename "$1") ended with $code"
+  sleep 1
+  [ -n "$(named "^Tamber Lin Solo 1.00 - $2$")" ] ||
+    fail "$(basename "$1") was loaded under the open dialog"
+}
+
 step 2 "a second copy while the Thumbnail dialog is open"
-focus_main
-click_words "$MX" "$MY" "$MW" 80 Items
-wait_word "$MX" "$MY" 300 "$MH" Captions || fail "no Items page"
-# The caption field of item 1 below its heading; Tab goes on to its
-# thumbnail button.
-xdotool mousemove "$WX" $((WY + 24)) click 1
-sleep 0.3
-xdotool key Tab space
-dialog=$(wait_window "^Thumbnail Image 1$") || fail "no Thumbnail dialog"
-shot dialog
-code=0
-"$program" "$media/later.tmbrn" >>"$TQ_WORK/program.log" 2>&1 || code=$?
-[ "$code" = 0 ] || fail "the second copy ended with $code"
-sleep 1
-[ -n "$(named "^Tamber Lin Solo 1.00 - movies.tmbrn$")" ] ||
-  fail "the document was loaded under the open dialog"
+thumbnail_dialog
+second_start "$media/later.tmbrn" movies.tmbrn
 give_keyboard "$dialog" 20 20
 xdotool key Escape
 wait_gone "^Thumbnail Image" || fail "the Thumbnail dialog stays"
@@ -200,7 +216,22 @@ wait_title "^Tamber Lin Solo 1.00 - fourth.tmbrn$"
 shot
 ok "fourth.tmbrn loaded once the export was done"
 
-step 5 "the program ends"
+step 5 "two second copies while the Thumbnail dialog is open"
+# fifth.tmbrn names a font not installed: its load says so in a box.
+thumbnail_dialog
+second_start "$media/fifth.tmbrn" fourth.tmbrn
+second_start "$media/sixth.tmbrn" fourth.tmbrn
+give_keyboard "$dialog" 20 20
+xdotool key Escape
+wait_gone "^Thumbnail Image" || fail "the Thumbnail dialog stays"
+box=$(wait_window "^Tamber Lin Solo$") ||
+  fail "fifth.tmbrn, the first of two documents handed over while the dialog was open, was neither loaded nor said"
+expect_box "$box" "fifth.tmbrn's font" "nosuchface" "notinstalled"
+wait_title "^Tamber Lin Solo 1.00 - sixth.tmbrn$"
+shot
+ok "fifth.tmbrn, then sixth.tmbrn loaded once the dialog closed"
+
+step 6 "the program ends"
 keys alt+f x
 program_ends 30 "File > Exit"
 [ -s "$XDG_CONFIG_HOME/wendholt.reg" ] || fail "the settings were not written"

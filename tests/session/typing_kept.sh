@@ -19,6 +19,12 @@
 #   export    the same Name, a letter every 2 s, while ffmpeg writes the
 #             track's video again in real time for 20 s; the play list then
 #             gives the video's final length.
+#   chosen    a chapter mark's whole name chosen (End, Shift+Home), the
+#             track's WAV written again before any key: the first key
+#             replaces the name (Kestrel, not "Chapter 1Kestrel").
+# And one without a file written:
+#   dropped   a time typed into the time display, then Escape: the display
+#             shows the cursor's time again at once, and follows playing.
 # Every letter stays in the field in the order typed (read back through the
 # clipboard, or off the screen for the mark's name and the time display), the edit is taken, and
 # the saved project holds it; the time display keeps the typed time, and the
@@ -215,29 +221,30 @@ caption_part() {
   ok "the saved caption holds every letter typed"
 }
 
-mark_part() {
-  typed=Kestrel
-  step 1 "a chapter mark's name typed while the track's sound is written again"
+# The track editor shown, its first chapter mark chosen by its flag at the
+# start of the scale, and the whole text of the mark's Name box (right of its
+# label) chosen from its end: the first letter typed replaces it.
+mark_name_chosen() {
   show_track_editor
   upper=$(timeline_scale $((TX + 4)) "$top" $((MY + MH - 20))) || fail "the track editor shows no scale"
-  # The track's first mark, chosen by its flag at the start of the scale.
   flag=$(mark_flag "$left" "$upper" 60)
   [ -n "$flag" ] || fail "no flag of the first chapter mark"
   xdotool mousemove "$flag" "$upper" click 1
   expect_words "$props" "the chapter's pane" Chapter
-  # The Name box right of its label.
   wait_word $props Name: || fail "no Name box in the chapter's pane"
   xdotool mousemove $((WX + 50)) "$WY" click 1
   sleep 0.3
-  # What the box shows is chosen: the first letter typed replaces it.
   xdotool key End shift+Home
+}
+
+mark_part() {
+  typed=Kestrel
+  step 1 "a chapter mark's name typed while the track's sound is written again"
+  mark_name_chosen
   keep_writing "$media/ta.wav" "$media/tone660.wav" "$media/tone440.wav"
   type_slowly "$typed"
   shot typed
-  # The box read off the screen right of its label (its text is not copied
-  # to the clipboard); the caret after the last letter may read as a bar.
-  got=$(screen_words $((WX + 25)) $((WY - 11)) 130 22 |
-    awk '{ t = $6; sub(/[^A-Za-z0-9]+$/, "", t); if (t != "") { print t; exit } }')
+  mark_name_shown
   [ "$got" = "$typed" ] || fail "the name box shows \"$got\" after \"$typed\" was typed"
   ok "the name box shows \"$got\""
   stop_writing
@@ -361,7 +368,88 @@ export_part() {
   expect_saved_name "$typed"
 }
 
+# What the mark's Name box shows, read off the screen right of its label
+# (its text is not copied to the clipboard), into got; the caret after the
+# last letter may read as a bar.
+mark_name_shown() {
+  got=$(screen_words $((WX + 25)) $((WY - 11)) 130 22 |
+    awk '{ t = $6; sub(/[^A-Za-z0-9]+$/, "", t); if (t != "") { print t; exit } }')
+}
+
+chosen_part() {
+  step 1 "a chapter mark's name chosen while the track's sound is written again"
+  mark_name_chosen
+  # The pane shown again from the files read again (the pointer moves: the
+  # program looks in a pause after input) before any key.
+  keep_writing "$media/ta.wav" "$media/tone660.wav" "$media/tone440.wav"
+  for i in $(seq 10); do
+    xdotool mousemove_relative -- $((i % 2 * 2 - 1)) 0
+    sleep 0.4
+  done
+  shot chosen
+  xdotool type --delay 60 Kestrel
+  sleep 1.5
+  shot typed
+  stop_writing
+  # Read again from a fresh screen when a reading fails: the caret blinks
+  # beside the last letter.
+  for try in 1 2 3 4 5; do
+    snap
+    mark_name_shown
+    [ "$got" = Kestrel ] && break
+    sleep 0.3
+  done
+  [ "$got" = Kestrel ] || fail "the name box shows \"$got\" after Kestrel was typed over the chosen name"
+  ok "the first key replaced the chosen name: \"$got\""
+
+  step 2 "taken and saved"
+  xdotool key Return
+  sleep 0.5
+  save_with_keys "$project"
+  project_facts | grep -qx "mark 0 0 name Kestrel" ||
+    fail "the first mark is not named \"Kestrel\" in the saved project: $(project_facts | grep '^mark' || echo none)"
+  ok "the saved mark is named \"Kestrel\""
+}
+
+dropped_part() {
+  step 1 "a time typed into the display, then Escape"
+  show_track_editor
+  find_header
+  wait_time_display 30
+  # shellcheck disable=SC2086
+  set -- $at
+  TX=$1 TY=$2 TW=$3 TH=$4
+  time_shown
+  start_time=$shown
+  [ "$start_time" = 00:00:00:00 ] || fail "the time display shows \"$start_time\" at the start"
+  xdotool mousemove $((TX + TW / 2)) $((TY + TH / 2)) click 1
+  sleep 0.3
+  xdotool key Home
+  xdotool type --delay 80 000203
+  sleep 0.5
+  time_shown
+  typed_time=$shown
+  [ "$typed_time" != 00:00:00:00 ] || fail "the time display shows \"$typed_time\" after 000203 was typed"
+  shot typed
+  xdotool key Escape
+  sleep 0.5
+  shot escaped
+  time_shown
+  [ "$shown" = 00:00:00:00 ] || fail "the time display shows \"$shown\" after Escape, not the cursor's 00:00:00:00"
+  ok "Escape dropped the typed $typed_time: the display shows the cursor's $shown"
+
+  step 2 "the display follows playing"
+  play
+  time_shown
+  shot playing
+  [ "$shown" != 00:00:00:00 ] && [ "$shown" != "$typed_time" ] ||
+    fail "the time display shows \"$shown\" while the track plays (typed $typed_time, then Escape)"
+  ok "the display follows the playing cursor: $shown"
+}
+
 case $part in
+  chosen) chosen_part ;;
+  dropped) dropped_part ;;
   name) name_part ;;
   playlist) playlist_part ;;
   export) export_part ;;

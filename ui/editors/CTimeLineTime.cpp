@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CTimeLineTime, CWnd)
 
@@ -147,12 +148,28 @@ LRESULT CTimeLineTime::OnEditTyped(WPARAM, LPARAM)
     return 1;
 }
 
-LRESULT CTimeLineTime::OnEditEnter(WPARAM, LPARAM)
+BOOL CTimeLineTime::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message != WM_KEYDOWN || msg->wParam != VK_ESCAPE || msg->hwnd != m_edit.m_hWnd || !m_typing)
+        return CWnd::PreTranslateMessage(msg);
+    // Escape drops the typed time: the display follows the cursor again at
+    // once, and a later focus loss has nothing to take.
+    m_typing = false;
+    int h = 0, m = 0, s = 0, f = 0;
+    if (m_scale)
+        m_scale->GetTimecode(m_scale->GetCursor()->GetFrame(), h, m, s, f);
+    m_edit.SetTime(h, m, s, f);
+    return TRUE;
+}
+
+LRESULT CTimeLineTime::OnEditEnter(WPARAM key, LPARAM)
 {
     // Enter or a focus loss takes the typed time; what the edit shows from
-    // here on is the cursor's.
-    m_typing = false;
-    if (!m_scale)
+    // here on is the cursor's. A focus loss with nothing typed (Escape
+    // dropped it, or the field was only clicked) leaves the cursor where it
+    // is: the display may lag a playing cursor by a frame.
+    const bool typed = std::exchange(m_typing, false);
+    if (!m_scale || (!typed && key != VK_RETURN))
         return 0;
     int h = m_edit.GetHour();
     int m = m_edit.GetMinute();

@@ -28,8 +28,12 @@ public:
 
     BOOL Create(CTimeLineScale* scale, DWORD style, const RECT& rect, CWnd* parent, UINT message, UINT id);
     /// Shows the time, unless the edit holds typing not yet taken: the
-    /// typed time stays until Enter or a focus loss takes it.
+    /// typed time stays until Enter or a focus loss takes it, or Escape
+    /// drops it and shows the cursor's time again.
     void SetTime(int hours, int minutes, int seconds, int frames);
+    /// Escape in the edit while it holds typing: the typed time is dropped
+    /// and the cursor's shown; the key goes no further.
+    BOOL PreTranslateMessage(MSG* msg) override;
     /// The edit holds what the user typed (CGlobal::WM_EDIT_TYPED from it),
     /// not yet taken.
     bool HoldsTyping() const { return m_typing; }

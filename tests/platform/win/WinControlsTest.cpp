@@ -59,6 +59,14 @@ struct ControlsFixture : ::testing::Test {
         ASSERT_TRUE(parent.CreateEx(0, nullptr, u"dlg", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 200}, nullptr, 0));
         parent.ShowWindow(SW_SHOW);
     }
+    // Every kind of field the user types into: an edit, a multi-line edit
+    // and a drop-down combo box (ids 50-52).
+    void MakeFields(CEdit& line, CEdit& lines, CComboBox& combo)
+    {
+        ASSERT_TRUE(line.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 20}, &parent, 50));
+        ASSERT_TRUE(lines.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, RECT{0, 30, 100, 80}, &parent, 51));
+        ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{0, 90, 100, 200}, &parent, 52));
+    }
 };
 
 TEST_F(ControlsFixture, EditAnswersSelectionAndReplaceAndNotifiesChange)
@@ -167,9 +175,7 @@ TEST_F(ControlsFixture, TypingIsTheUsersAndTheSameTextKeepsTheCaret)
     CEdit line;
     CEdit lines;
     CComboBox combo;
-    ASSERT_TRUE(line.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 20}, &parent, 50));
-    ASSERT_TRUE(lines.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, RECT{0, 30, 100, 80}, &parent, 51));
-    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, RECT{0, 90, 100, 200}, &parent, 52));
+    MakeFields(line, lines, combo);
     TypedFields().clear();
     SetEditTypingHook([](HWND field) { TypedFields().push_back(field); });
     for (CWnd* field : {static_cast<CWnd*>(&line), static_cast<CWnd*>(&lines), static_cast<CWnd*>(&combo)}) {
@@ -192,6 +198,54 @@ TEST_F(ControlsFixture, TypingIsTheUsersAndTheSameTextKeepsTheCaret)
         EXPECT_EQ(text, CString(u"abcFirst"));
     }
     SetEditTypingHook(nullptr);
+}
+
+// A field's whole text chosen from its end (End, Shift+Home), then its
+// window filled again around it (the text set to another and back, a combo's
+// list emptied and filled): kept by CKeepFocusedEditPlace, the first key
+// replaces what was chosen. A field shown with another text is left as set.
+TEST_F(ControlsFixture, TheFocusedFieldKeepsItsSelectionThroughARefill)
+{
+    CEdit line;
+    CEdit lines;
+    CComboBox combo;
+    MakeFields(line, lines, combo);
+    const auto fill = [&combo](CWnd* field, LPCTSTR text) {
+        if (field != &combo) {
+            field->SetWindowText(u"something else");
+            field->SetWindowText(text);
+            return;
+        }
+        combo.ResetContent();
+        combo.AddString(text);
+        combo.SetCurSel(0);
+    };
+    QApplication::setActiveWindow(WidgetOf(parent));
+    for (CWnd* field : {static_cast<CWnd*>(&line), static_cast<CWnd*>(&lines), static_cast<CWnd*>(&combo)}) {
+        SCOPED_TRACE(field->GetDlgCtrlID());
+        fill(field, u"Chapter 1");
+        field->SetFocus();
+        ASSERT_EQ(::GetFocus(), field->m_hWnd);
+        QWidget* widget = WidgetOf(*field);
+        if (auto* box = qobject_cast<QComboBox*>(widget))
+            widget = box->lineEdit();
+        QTest::keyClick(widget, Qt::Key_End);
+        QTest::keyClick(widget, Qt::Key_Home, Qt::ShiftModifier);
+        {
+            const CKeepFocusedEditPlace place;
+            fill(field, u"Chapter 1");
+        }
+        QTest::keyClicks(widget, QStringLiteral("Z"));
+        CString text;
+        field->GetWindowText(text);
+        EXPECT_EQ(text, CString(u"Z"));
+        {
+            const CKeepFocusedEditPlace place;
+            fill(field, u"Another");
+        }
+        field->GetWindowText(text);
+        EXPECT_EQ(text, CString(u"Another"));
+    }
 }
 
 // A WM_SETTEXT whose text pointer is null (a caller's mistake) empties the
