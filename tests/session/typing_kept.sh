@@ -244,8 +244,7 @@ mark_part() {
   keep_writing "$media/ta.wav" "$media/tone660.wav" "$media/tone440.wav"
   type_slowly "$typed"
   shot typed
-  mark_name_shown
-  [ "$got" = "$typed" ] || fail "the name box shows \"$got\" after \"$typed\" was typed"
+  mark_name_reads "$typed" || fail "the name box shows \"$got\" after \"$typed\" was typed"
   ok "the name box shows \"$got\""
   stop_writing
 
@@ -376,6 +375,19 @@ mark_name_shown() {
     awk '{ t = $6; sub(/[^A-Za-z0-9]+$/, "", t); if (t != "") { print t; exit } }')
 }
 
+# True once the mark's Name box reads $1 (into got), read again from a fresh
+# screen when a reading fails: the caret blinks beside the last letter, and
+# the text reader now and then makes another word of the same picture.
+mark_name_reads() {
+  for try in 1 2 3 4 5; do
+    snap
+    mark_name_shown
+    [ "$got" = "$1" ] && return 0
+    sleep 0.3
+  done
+  return 1
+}
+
 chosen_part() {
   step 1 "a chapter mark's name chosen while the track's sound is written again"
   mark_name_chosen
@@ -391,15 +403,7 @@ chosen_part() {
   sleep 1.5
   shot typed
   stop_writing
-  # Read again from a fresh screen when a reading fails: the caret blinks
-  # beside the last letter.
-  for try in 1 2 3 4 5; do
-    snap
-    mark_name_shown
-    [ "$got" = Kestrel ] && break
-    sleep 0.3
-  done
-  [ "$got" = Kestrel ] || fail "the name box shows \"$got\" after Kestrel was typed over the chosen name"
+  mark_name_reads Kestrel || fail "the name box shows \"$got\" after Kestrel was typed over the chosen name"
   ok "the first key replaced the chosen name: \"$got\""
 
   step 2 "taken and saved"
