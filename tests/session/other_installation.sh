@@ -240,8 +240,9 @@ quit
 step 7 "a template picture this copy lacks"
 # Named as this copy's file, with the menus that use it.
 rm "$HOME/second/templates/gallery_chapters_bkgnd.png"
-"$program" "$projects/made.tqp" >>"$TQ_WORK/program.log" 2>&1 &
-pid=$!
+# Started as usual, so the new main window is known and never taken for the
+# message.
+start "$projects/made.tqp"
 expect_message "a missing template picture" "cannot be found" "second/templates/gallery_chapters_bkgnd.png" \
   "menu one-chapters 1"
 close_tip
