@@ -4,6 +4,8 @@
 
 #include "platform/mfc/WinTypes.h"
 
+#include <cstdint>
+
 class CStreamSink;
 
 class CDemuxSink {
@@ -25,6 +27,23 @@ public:
     /// The header bytes of an AC-3, DTS or LPCM sub-stream packet (fewer when the packet
     /// is shorter than the header).
     virtual void SubstreamHeader(int subId, const BYTE* bytes, int count) = 0;
+    /// True while the sink wants the time stamps of the stream's packets
+    /// (PacketTime); subId as Accept is asked. Asked of every packet that
+    /// carries one, so it should answer quickly.
+    virtual bool WantsTimes(int id, int subId)
+    {
+        (void)id, (void)subId;
+        return false;
+    }
+    /// The presentation time stamp (90 kHz, 33 bits) of a packet of a stream
+    /// whose times are wanted: the time of the first access unit that starts
+    /// in it. Given before the packet's payload, once all of the stream's
+    /// payload before it has reached Data. 0, or a code that ends the scan.
+    virtual int PacketTime(int id, int subId, std::int64_t pts)
+    {
+        (void)id, (void)subId, (void)pts;
+        return 0;
+    }
 };
 
 class CStreamExtractSink : public CDemuxSink {
