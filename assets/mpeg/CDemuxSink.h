@@ -1,6 +1,7 @@
 #pragma once
 // CDemuxSink: where the program-stream scanner delivers the payload of the streams it is
-// asked for; CStreamExtractSink: the sink that writes one elementary stream to an output.
+// asked for; CCurrentStreamSink: one that follows the scanner's current stream;
+// CStreamExtractSink: the sink that writes one elementary stream to an output.
 
 #include "platform/mfc/WinTypes.h"
 
@@ -44,6 +45,26 @@ public:
         (void)id, (void)subId, (void)pts;
         return 0;
     }
+};
+
+/// A sink that keeps the stream the staged data belongs to as the scanner sets it.
+class CCurrentStreamSink : public CDemuxSink {
+public:
+    bool GetCurrentStream(int& id, int& subId) override
+    {
+        id = m_currentId;
+        subId = m_currentSub;
+        return m_currentId != -1;
+    }
+    void SetCurrentStream(int id, int subId) override
+    {
+        m_currentId = id;
+        m_currentSub = subId;
+    }
+
+protected:
+    int m_currentId = -1;
+    int m_currentSub = -1;
 };
 
 class CStreamExtractSink : public CDemuxSink {

@@ -49,19 +49,6 @@ void CMpgAudioInfo::Serialize(CArchive& ar)
 
 CAudioStreamCollector::CAudioStreamCollector(CMpgAudioInfoList* list) : m_list(list) {}
 
-bool CAudioStreamCollector::GetCurrentStream(int& id, int& subId)
-{
-    id = m_currentId;
-    subId = m_currentSub;
-    return m_currentId != -1;
-}
-
-void CAudioStreamCollector::SetCurrentStream(int id, int subId)
-{
-    m_currentId = id;
-    m_currentSub = subId;
-}
-
 bool CAudioStreamCollector::Accept(int id, int subId)
 {
     if (IsMpegId(id))

@@ -26,7 +26,7 @@ bool IsVideoId(int id) { return id >= 0xE0 && id <= 0xEF; }
 // that comes before it, and the first pictures' stamps until one lies a second
 // past the first: pictures are stamped in the order they are coded, so the
 // first shown (the lowest stamp) may come a few pictures after the first coded.
-class CStreamStartSink final : public CDemuxSink {
+class CStreamStartSink final : public CCurrentStreamSink {
 public:
     static constexpr int kAllFound = -1;
 
@@ -35,17 +35,6 @@ public:
         m_pts.resize(streams.size(), -1);
     }
 
-    bool GetCurrentStream(int& id, int& subId) override
-    {
-        id = m_currentId;
-        subId = m_currentSub;
-        return m_currentId != -1;
-    }
-    void SetCurrentStream(int id, int subId) override
-    {
-        m_currentId = id;
-        m_currentSub = subId;
-    }
     bool WantsSubstreams() override { return true; }
     bool Accept(int id, int subId) override
     {
@@ -111,8 +100,6 @@ private:
     std::vector<CStreamStart>& m_streams;
     std::vector<std::int64_t> m_before; // payload bytes before the first stamp
     std::vector<std::int64_t> m_pts;    // first stamp, less the lead; -1 until read
-    int m_currentId = -1;
-    int m_currentSub = -1;
     int m_videoId = -1;
     std::int64_t m_firstVideo = 0;
     std::int64_t m_earliest = 0; // the lowest picture stamp, from the first

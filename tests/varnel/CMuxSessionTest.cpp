@@ -685,6 +685,8 @@ TEST(CMuxSessionRun, SplitOutputContinuesAtVobuStarts)
 // so the first one kept starts within one frame after the picture (MPEG
 // audio 24 ms, AC-3 32 ms frames; LPCM to the sample). Read back by ffprobe
 // and the checker; a sound that ends before the picture fails with a reason.
+// The scan of a VOB whose first stream starts after its second lists them in
+// the title's order.
 TEST(CMuxSessionRun, AudioStartsKeepTheirPlaceAgainstThePicture)
 {
     if (!HasTool("ffprobe"))
@@ -728,6 +730,20 @@ TEST(CMuxSessionRun, AudioStartsKeepTheirPlaceAgainstThePicture)
         int status = -1;
         const std::string report = Checker(out, &status);
         EXPECT_EQ(status, 0) << report;
+    }
+    {
+        // The title's first stream starting after its second: the scan still
+        // lists them in the title's order, as the title's tables count them.
+        CMuxSession session;
+        session.SetVideo((media.dir / "v.m2v").c_str(), false);
+        session.AddAudio((media.dir / "a.ac3").c_str(), CMuxSession::AUDIO_AC3, 45000);
+        session.AddAudio((media.dir / "a.mpa").c_str(), CMuxSession::AUDIO_MPEG, 0);
+        ASSERT_EQ(session.Run(out.c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
+        VarnelVob scan(out);
+        ASSERT_EQ(scan.Scan(0, nullptr), VARNEL_OK);
+        ASSERT_EQ(scan.GetAudioCount(nullptr), 2);
+        EXPECT_EQ(scan.GetAudioStream(0).id, 0x80);
+        EXPECT_EQ(scan.GetAudioStream(1).id, 0xC1);
     }
     CMuxSession session;
     session.SetVideo((media.dir / "v.m2v").c_str(), false);
