@@ -47,24 +47,31 @@ public:
     }
 };
 
-/// A sink that keeps the stream the staged data belongs to as the scanner sets it.
+/// The stream the staged data belongs to, as the scanner sets it.
+struct CDemuxCurrentStream {
+    int id = -1;
+    int subId = -1;
+    bool Get(int& outId, int& outSubId) const
+    {
+        outId = id;
+        outSubId = subId;
+        return id != -1;
+    }
+    void Set(int newId, int newSubId)
+    {
+        id = newId;
+        subId = newSubId;
+    }
+};
+
+/// A sink that follows the scanner's current stream.
 class CCurrentStreamSink : public CDemuxSink {
 public:
-    bool GetCurrentStream(int& id, int& subId) override
-    {
-        id = m_currentId;
-        subId = m_currentSub;
-        return m_currentId != -1;
-    }
-    void SetCurrentStream(int id, int subId) override
-    {
-        m_currentId = id;
-        m_currentSub = subId;
-    }
+    bool GetCurrentStream(int& id, int& subId) override { return m_current.Get(id, subId); }
+    void SetCurrentStream(int id, int subId) override { m_current.Set(id, subId); }
 
 protected:
-    int m_currentId = -1;
-    int m_currentSub = -1;
+    CDemuxCurrentStream m_current;
 };
 
 class CStreamExtractSink : public CDemuxSink {

@@ -86,8 +86,7 @@ int CAudioStreamCollector::Data(const BYTE* bytes, int count, int id, int subId)
 {
     if (!Accept(id, subId) || count <= 0)
         return 0;
-    m_currentId = id;
-    m_currentSub = subId;
+    m_current.Set(id, subId);
     CMpgAudioInfo* info = Find(id, subId);
     if (info == nullptr) {
         if (static_cast<int>(m_list->size()) >= CMpgAudioInfo::kMaxStreams)

@@ -459,17 +459,8 @@ public:
 
     using CStreamExtractSink::CStreamExtractSink;
 
-    bool GetCurrentStream(int& id, int& subId) override
-    {
-        id = m_currentId;
-        subId = m_currentSub;
-        return m_currentId != -1;
-    }
-    void SetCurrentStream(int id, int subId) override
-    {
-        m_currentId = id;
-        m_currentSub = subId;
-    }
+    bool GetCurrentStream(int& id, int& subId) override { return m_current.Get(id, subId); }
+    void SetCurrentStream(int id, int subId) override { m_current.Set(id, subId); }
     bool Accept(int id, int subId) override
     {
         if (id >= 0xE0 && id <= 0xEF && (m_videoId == -1 || id == m_videoId)) {
@@ -516,8 +507,7 @@ private:
 
     static constexpr std::uint32_t kSequenceStartCode = 0x000001B3;
     static constexpr int kHeaderBytes = 4;
-    int m_currentId = -1;
-    int m_currentSub = -1;
+    CDemuxCurrentStream m_current;
     int m_videoId = -1;
     std::uint32_t m_code = 0xFFFFFFFF;
     int m_headerNeeded = 0;
