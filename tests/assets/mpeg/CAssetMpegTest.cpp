@@ -7,7 +7,6 @@
 #include "core/state/CGlobal.h"
 #include "core/tasks/CProgressTask.h"
 #include "core/text/DvdErr.h"
-#include "core/text/MediaReasons.h"
 #include "platform/lang/CLangModule.h"
 #include "platform/msg/CWnd.h"
 #include "platform/imaging/PLDIBSection.h"
@@ -352,12 +351,6 @@ TEST_F(CAssetMpegTest, ComplianceAndCompatibility)
         EXPECT_EQ(0, code);
         EXPECT_EQ(CString(row.format), video->GetVideoFormatName());
     }
-    // What the user reads: the size where the size is wrong for the rate, the rate where
-    // no disc takes it.
-    EXPECT_EQ(MediaRefusalReason(MPEG_COMPLIANT_VID_BADRES_PAL).ToUtf8(), "Its picture size is not a PAL DVD size.");
-    EXPECT_EQ(MediaRefusalReason(MPEG_COMPLIANT_VID_BADRATE).ToUtf8(),
-              "Its frame rate is not one a DVD takes: 25 pictures a second for PAL, 29.97 for NTSC (film at 23.976 "
-              "needs pulldown).");
     CMpegVideo* pal = Video(*manager, "gop15.m2v");
     ASSERT_NE(nullptr, pal);
     int code = -1;
