@@ -1,10 +1,12 @@
 // Scans fuzzed bytes as an MPEG program stream twice: with the audio stream collector (as
 // the first byte picks, as a ".vob" or not), with the extraction sink for the first
-// video stream and with the one that stops MPEG audio at a change of the video's format;
+// video stream, with the one that stops MPEG audio at a change of the video's format and
+// with the one that notes the subpicture streams;
 // then unwraps them as a video-CD file, which writes at most the input's
 // length.
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "assets/mpeg/StreamScanner.h"
+#include "assets/mpeg/SubpictureStreams.h"
 #include "core/files/CStreamSink.h"
 #include "fuzz/FuzzScratch.h"
 
@@ -48,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NullSink sink;
     ExtractStream(wide, &sink, -1, -1, nullptr);
     ExtractStreamBeforeFormatChange(wide, &sink, 0xC0, -1, nullptr);
+    std::uint32_t subpictures = 0;
+    ScanSubpictureStreams(wide, subpictures);
 
     const std::string unwrapped = TempPath(".unwrapped");
     UnwrapCdxa(wide, CString(unwrapped.c_str()), nullptr);
