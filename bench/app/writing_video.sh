@@ -98,7 +98,7 @@ done
 written=$(now)
 # After the writing: the program reads the file again once it has stayed as
 # it is; the span allows for that and for the index.
-until=$((written + 10000 + megabytes * 20))
+until=$((written + 5000 + megabytes * 10))
 while [ "$(now)" -lt "$until" ]; do
   move "$(now)"
   side_files

@@ -23,12 +23,33 @@ namespace {
 
 class IndexRunnerTest : public ShellMediaTest {
 protected:
+    /// The registered runners with a cache folder that takes no files:
+    /// nothing can be created in /proc, root included, so an index is made
+    /// but its side files cannot be kept. The index dialog is answered and
+    /// one message box; the folder returns at the end. Keys typed by earlier
+    /// tests do not hold the box back.
+    void UncachedIndexing()
+    {
+        RegisterShellJobRunners();
+        GetSideFileErrorBox()->SetTypingPause(0);
+        ASSERT_TRUE(CGlobal::Instance().GetFolder(CGlobal::FOLDER_CACHE, m_cache));
+        CGlobal::Instance().SetFolderPath(CGlobal::FOLDER_CACHE, u"/proc/self/");
+        CModalResponder& responder = CModalResponder::Get();
+        responder.LoadDriver(CModalResponder::Kind::Dialog, [](CWnd*) {});
+        responder.LoadButton(CModalResponder::Kind::MessageBox, IDOK);
+    }
     void TearDown() override
     {
+        if (!m_cache.IsEmpty())
+            CGlobal::Instance().SetFolderPath(CGlobal::FOLDER_CACHE, m_cache);
+        if (CSideFileErrorBox* box = GetSideFileErrorBox())
+            box->SetTypingPause(CSideFileErrorBox::kTypingPause_ms);
         SetMpegIndexRunner(nullptr);
         SetSideFileErrorSink(nullptr);
         ShellMediaTest::TearDown();
     }
+
+    CString m_cache; // the cache folder before UncachedIndexing
 };
 
 int CountFiles(const std::string& folder, const std::string& extension)
@@ -66,19 +87,11 @@ TEST_F(IndexRunnerTest, IndexingShowsTheDialogWithoutCancel)
 
 TEST_F(IndexRunnerTest, ACacheFolderThatTakesNoFilesGivesOneWarning)
 {
-    RegisterShellJobRunners();
-    CString cache;
-    ASSERT_TRUE(CGlobal::Instance().GetFolder(CGlobal::FOLDER_CACHE, cache));
-    // Nothing can be created in /proc, root included: the index is made but
-    // its side files cannot be kept.
-    CGlobal::Instance().SetFolderPath(CGlobal::FOLDER_CACHE, u"/proc/self/");
+    ASSERT_NO_FATAL_FAILURE(UncachedIndexing());
     BoundShellProject bound;
     CModalResponder& responder = CModalResponder::Get();
-    responder.LoadDriver(CModalResponder::Kind::Dialog, [](CWnd*) {});
-    responder.LoadButton(CModalResponder::Kind::MessageBox, IDOK);
     CDvdTrack* track = bound.project.AddTrack(-1, nullptr);
     const int loaded = track->SetVideo(Video60("uncached.mpg"), FALSE);
-    CGlobal::Instance().SetFolderPath(CGlobal::FOLDER_CACHE, cache);
     ASSERT_EQ(loaded, 0);  // the video still loads
     EXPECT_DOUBLE_EQ(track->GetVideoDuration(), 60.0);
     // The box is told under the asset manager's and the video's locks, from
@@ -100,16 +113,11 @@ TEST_F(IndexRunnerTest, ACacheFolderThatTakesNoFilesGivesOneWarning)
 // would take the next letters: it waits until the keys pause.
 TEST_F(IndexRunnerTest, AVideoReadAgainAtEachChangeWarnsOnceAndNotWhileKeysCome)
 {
-    RegisterShellJobRunners();
+    ASSERT_NO_FATAL_FAILURE(UncachedIndexing());
     CSideFileErrorBox* box = GetSideFileErrorBox();
     ASSERT_NE(box, nullptr);
-    CString cache;
-    ASSERT_TRUE(CGlobal::Instance().GetFolder(CGlobal::FOLDER_CACHE, cache));
-    CGlobal::Instance().SetFolderPath(CGlobal::FOLDER_CACHE, u"/proc/self/");
     BoundShellProject bound;
     CModalResponder& responder = CModalResponder::Get();
-    responder.LoadDriver(CModalResponder::Kind::Dialog, [](CWnd*) {});
-    responder.LoadButton(CModalResponder::Kind::MessageBox, IDOK);
 
     // A field being typed into.
     CWnd form;
@@ -138,7 +146,5 @@ TEST_F(IndexRunnerTest, AVideoReadAgainAtEachChangeWarnsOnceAndNotWhileKeysCome)
         PumpPendingMessages();
     }
     EXPECT_DOUBLE_EQ(track->GetVideoDuration(), 60.0);
-    CGlobal::Instance().SetFolderPath(CGlobal::FOLDER_CACHE, cache);
-    box->SetTypingPause(CSideFileErrorBox::kTypingPause_ms);
     form.DestroyWindow();
 }
