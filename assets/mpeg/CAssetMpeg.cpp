@@ -667,7 +667,7 @@ int CAssetMpeg::LoadFile()
 
     if (m_indexRequested && !vnf.IsEmpty() && !anf.IsEmpty()) {
         if (!WriteSideFiles(vnf, anf, inf, videoKnown, audioKnown))
-            GetSideFileErrorSink().ShowSideFileErrorMsg();
+            ReportSideFileError(GetPath());
     }
     return 0;
 }

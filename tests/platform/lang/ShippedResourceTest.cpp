@@ -147,6 +147,7 @@ const std::map<UINT, std::string>& NamedTexts()
         {730, "ss"},   {731, "ss"},   {733, "s"},
         // a file of a track or menu that failed: what became of it
         {729, "s"},    {732, "s"},    {734, "s"},    {735, "s"},    {736, "s"},    {737, "s"},    {738, "ss"},
+        {728, "s"},
         // a subtitle too detailed for a subpicture: shown more simply (how), or left out
         {822, "sdss"}, {823, ""},     {824, ""},     {825, ""},     {826, "sds"},  {827, "ddd"},
         // one video system on a disc: the menu or tracks that differ, the question before the build
