@@ -188,6 +188,10 @@ constexpr auto kDecoderIdle = std::chrono::seconds(5);
 // How often the idle pass looks for media changed on disk: a status read of
 // each file the program has read.
 constexpr auto kMediaLook = std::chrono::seconds(1);
+// How long a changed file must stay as it is between looks before it is read
+// again: another program writing a large video over one of the project's
+// would otherwise have it indexed from the start at every look.
+constexpr auto kMediaSettle = std::chrono::seconds(2);
 
 // Whether the user is in the middle of something the project must hold
 // still for: a build (or its stop) under way, or a mouse button held (a drag
@@ -223,9 +227,11 @@ BOOL CVellocastApp::OnIdle(LONG count)
 void CVellocastApp::ReadChangedMedia()
 {
     // A file another program wrote while this one was open is read again at
-    // the first pause after the user comes back, so an editor, a page or the
-    // preview shows it as it is now. A running build reads the files it
-    // took at its start; the look waits for its end. A drag (a button held)
+    // the first pause after the user comes back once it has stayed as it is
+    // for a moment, so an editor, a page or the preview shows it as it is
+    // now; while it is still being written they show what was read before.
+    // A running build reads the files it took at its start; the look waits
+    // for its end. A drag (a button held)
     // goes on with what it began with; the look waits for its end too.
     const auto now = std::chrono::steady_clock::now();
     if (now - m_mediaLook < kMediaLook || BuildOrDragUnderWay())
@@ -237,7 +243,7 @@ void CVellocastApp::ReadChangedMedia()
     const CKeepFocusedEditPlace place;
     std::vector<CAsset*> readAgain;
     std::vector<CAsset*> gone;
-    const int changed = assets.ReadChangedAssets(&readAgain, &gone);
+    const int changed = assets.ReadChangedAssets(&readAgain, &gone, kMediaSettle, now);
     // A file that comes back is drawn and measured again, as a fresh start
     // would: the files gone (and the menu pictures missing since the project
     // was read) are remembered, and one that is there again at a later look

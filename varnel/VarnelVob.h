@@ -68,6 +68,8 @@ public:
         int rate = 0;        ///< Hz
         int channels = 0;
         int quantization = 0; ///< the two bits the attribute block carries
+        /// 1 for a stereo stream marked as matrix-encoded surround: its attributes then
+        /// name the surround application mode. Discrete surround channels leave it 0.
         std::uint8_t surround = 0;
     };
 

@@ -6,6 +6,8 @@
 #include "varnel/VarnelPackReader.h"
 #include "varnel/VarnelProgress.h"
 
+#include "platform/mpeg/audiodec/MpegAudioFrames.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -166,10 +168,10 @@ int ScanAudio(VarnelVob& vob, const Payload& p, int mpegId)
             return VARNEL_AUDIO_AC3_BAD_HEADER;
         if (d[7 + f] > 0x3F)
             return VARNEL_AUDIO_AC3_NOT_48KHZ;
-        const int b = d[9 + f];
-        static constexpr int channelsByMode[8] = {2, 1, 2, 3, 3, 4, 4, 5};
-        const int channels = channelsByMode[b / 32] + ((b & 0x04) ? 1 : 0);
-        return vob.SetAudioParams(s, 48000, channels, b / 128, 3);
+        // Channels as the stream declares them; the surround application mode only for a
+        // stereo stream marked as matrix-encoded, never for discrete surround channels.
+        const tq::mpeg::Ac3ChannelMode mode = tq::mpeg::ReadAc3ChannelMode(d + 3 + f);
+        return vob.SetAudioParams(s, 48000, mode.channels, mode.surroundEncoded ? 1 : 0, 3);
     }
     case 4: { // DTS
         if (length <= 3)

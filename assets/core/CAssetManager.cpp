@@ -129,6 +129,14 @@ bool CAssetManager::LoadObject(CAsset* asset)
 
 int CAssetManager::ReadChangedAssets(std::vector<CAsset*>* readAgain, std::vector<CAsset*>* gone)
 {
+    return ReadChangedAssets(readAgain, gone, std::chrono::steady_clock::duration::zero(),
+                             std::chrono::steady_clock::now());
+}
+
+int CAssetManager::ReadChangedAssets(std::vector<CAsset*>* readAgain, std::vector<CAsset*>* gone,
+                                     std::chrono::steady_clock::duration settle,
+                                     std::chrono::steady_clock::time_point now)
+{
     CSingleLock lock(&GetLock(), TRUE);
     // Reading a video again may run its index job, whose progress window
     // serves messages that ask for other assets: the objects are gathered
@@ -145,15 +153,30 @@ int CAssetManager::ReadChangedAssets(std::vector<CAsset*>* readAgain, std::vecto
         CSingleLock assetLock(&asset->GetLoadLock());
         if (!assetLock.Lock(0))
             continue;
-        CFileIdentity now;
+        CFileIdentity identity;
         CFileIdentity read;
         // A file that is gone (or is no file now) is ForgetGoneFiles's.
-        if (GetFileIdentity(asset->GetPath(), now) && asset->GetReadIdentity(read) && read != now)
-            changed.emplace_back(key, asset);
+        if (!GetFileIdentity(asset->GetPath(), identity) || !asset->GetReadIdentity(read) || read == identity) {
+            m_settling.erase(key);
+            continue;
+        }
+        if (settle > std::chrono::steady_clock::duration::zero()) {
+            // Still being written, or not yet seen to stay as it is for
+            // long enough: the next looks tell.
+            const auto [seen, first] = m_settling.try_emplace(key, Settling{identity, now});
+            if (first || seen->second.identity != identity) {
+                seen->second = Settling{identity, now};
+                continue;
+            }
+            if (now - seen->second.since < settle)
+                continue;
+        }
+        changed.emplace_back(key, asset);
     }
     int count = 0;
     for (const auto& [key, asset] : changed) {
         if (ReadAgain(key, asset)) {
+            m_settling.erase(key);
             ++count;
             if (readAgain)
                 readAgain->push_back(asset);
@@ -303,6 +326,7 @@ void CAssetManager::Purge(bool resetAliases, bool deleteAssets)
                 continue;
             }
             delete it->second;
+            m_settling.erase(it->first);
             it = m_assets.erase(it);
         }
     }

@@ -20,6 +20,7 @@
 #include "core/state/CGlobalBinding.h"
 #include "platform/mfc/CString.h"
 
+#include <chrono>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -68,6 +69,14 @@ public:
     /// The number of assets read again (each appended to readAgain when
     /// given) and let go with their gone file (each appended to gone).
     int ReadChangedAssets(std::vector<CAsset*>* readAgain = nullptr, std::vector<CAsset*>* gone = nullptr);
+    /// As above, but a changed file is read again only once a look finds it
+    /// as an earlier look, at least `settle` before `now`, found it: a file
+    /// another program is still writing (a large video exported over the
+    /// one the project uses) is not indexed again from the start at each
+    /// look, only once after the writing ends. Meanwhile its asset keeps
+    /// what it read. A zero `settle` reads every changed file now.
+    int ReadChangedAssets(std::vector<CAsset*>* readAgain, std::vector<CAsset*>* gone,
+                          std::chrono::steady_clock::duration settle, std::chrono::steady_clock::time_point now);
     /// As ReadChangedAssets for the asset of the token's file alone (a dialog
     /// about to use a file it was given some time ago): true when its object
     /// dropped what it read, so the next GetAsset reads the file as it is.
@@ -145,6 +154,14 @@ private:
     // the interface thread each read their own right after a failed GetAsset.
     std::unordered_map<std::thread::id, int> m_lastError;
     bool m_readingChanged = false; // inside ReadChangedAssets; under the lock
+    // Files changed since their assets read them, by AssetKey: the identity
+    // a look found and when a look first found it (ReadChangedAssets with a
+    // settle time). Under the lock.
+    struct Settling {
+        CFileIdentity identity;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::unordered_map<CString, Settling> m_settling;
 };
 
 /// 1 for MPEG video, 0xC0000 for Photoshop files, 0x40000 for other still

@@ -7,6 +7,7 @@
 #include "assets/mpeg/ExtractedCopy.h"
 #include "assets/mpeg/MpegIndexPass.h"
 #include "assets/mpeg/MpegSideFiles.h"
+#include "assets/mpeg/SubpictureStreams.h"
 #include "core/files/CPathString.h"
 #include "core/md5/MD5.h"
 #include "core/state/CGlobal.h"
@@ -666,7 +667,7 @@ int CAssetMpeg::LoadFile()
 
     if (m_indexRequested && !vnf.IsEmpty() && !anf.IsEmpty()) {
         if (!WriteSideFiles(vnf, anf, inf, videoKnown, audioKnown))
-            GetSideFileErrorSink().ShowSideFileErrorMsg();
+            ReportSideFileError(GetPath());
     }
     return 0;
 }
@@ -691,6 +692,8 @@ void CAssetMpeg::Forget()
         m_starts.clear();
         m_startsRead = false;
         ++m_startsGeneration;
+        m_subpicturesKnown = false;
+        m_subpictureStreams = 0;
     }
     std::lock_guard<std::mutex> guard(m_keyLock);
     m_keyFrames = KeyFrames();
@@ -852,6 +855,25 @@ bool CMpegVideo::IsMultiplexed()
     return m_asset.EnsureInfo(code) && (m_asset.m_info.streamType == 1 || m_asset.m_info.streamType == 2);
 }
 
+std::uint32_t CMpegVideo::GetSubpictureStreams()
+{
+    if (!IsMultiplexed())
+        return 0;
+    {
+        std::lock_guard<std::mutex> guard(m_asset.m_infoLock);
+        if (m_asset.m_subpicturesKnown)
+            return m_asset.m_subpictureStreams;
+    }
+    // Read outside the lock: a long file takes a while, and two first askers at once only
+    // read it twice. A file that breaks off or goes bad part way keeps what came before.
+    std::uint32_t mask = 0;
+    ScanSubpictureStreams(m_asset.GetReadPath().GetString(), mask);
+    std::lock_guard<std::mutex> guard(m_asset.m_infoLock);
+    m_asset.m_subpictureStreams = mask;
+    m_asset.m_subpicturesKnown = true;
+    return mask;
+}
+
 bool CMpegVideo::IsMpeg2()
 {
     int code = 0;
@@ -905,13 +927,20 @@ int CMpegVideo::CheckCompliance(int& code)
     const bool pal = info.frameRate == 25.0;
     const int w = info.width;
     const int h = info.height;
+    // A DVD height belongs to one system. At the other system's rate the size is what
+    // does not fit; at a rate of neither (film at 23.976 without pulldown, 50 or 60
+    // pictures a second) the rate is.
+    const auto systemOfHeight = [ntsc, pal](bool ntscHeight) {
+        if (ntscHeight ? ntsc : pal)
+            return 0;
+        if (!ntsc && !pal)
+            return static_cast<int>(MPEG_COMPLIANT_VID_BADRATE);
+        return static_cast<int>(ntscHeight ? MPEG_COMPLIANT_VID_BADRES_PAL : MPEG_COMPLIANT_VID_BADRES_NTSC);
+    };
     if (w == 352) {
-        if (h == 240 || h == 480) {
-            if (!ntsc)
-                return MPEG_COMPLIANT_VID_BADRES_PAL;
-        } else if (h == 288 || h == 576) {
-            if (!pal)
-                return MPEG_COMPLIANT_VID_BADRES_NTSC;
+        if (h == 240 || h == 480 || h == 288 || h == 576) {
+            if (const int fault = systemOfHeight(h == 240 || h == 480))
+                return fault;
         } else {
             return MPEG_COMPLIANT_VID_BADRES;
         }
@@ -920,12 +949,9 @@ int CMpegVideo::CheckCompliance(int& code)
         if (info.aspectCode == 3 || info.aspectCode == 6)
             return MPEG_COMPLIANT_VID_352_WIDESCR;
     } else if (w == 704 || w == 720) {
-        if (h == 480) {
-            if (!ntsc)
-                return MPEG_COMPLIANT_VID_BADRES_PAL;
-        } else if (h == 576) {
-            if (!pal)
-                return MPEG_COMPLIANT_VID_BADRES_NTSC;
+        if (h == 480 || h == 576) {
+            if (const int fault = systemOfHeight(h == 480))
+                return fault;
         } else {
             return MPEG_COMPLIANT_VID_BADRES;
         }

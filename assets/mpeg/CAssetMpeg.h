@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -34,11 +35,16 @@ public:
     virtual bool IsIndexRequested() const;
     virtual bool HasVideo();
     virtual bool IsMultiplexed();
+    /// The DVD subpicture streams of a multiplexed file (bit n: stream n), which a disc
+    /// built from it leaves out. The whole file is read the first time it is asked (headers
+    /// only), and the answer kept until the file is forgotten; 0 for an elementary stream
+    /// or a file that cannot be read through.
+    std::uint32_t GetSubpictureStreams();
     virtual bool IsMpeg2();
     virtual bool IsPal();
     virtual bool IsWide();
     virtual int GetSize(int& width, int& height);
-    /// The compliance code (0, 317 to 328, 333); code receives a failure to get the information.
+    /// The compliance code (0, 317 to 328, 333, 334); code receives a failure to get the information.
     virtual int CheckCompliance(int& code);
     /// The format of the file's video as the media library names it; empty when unknown.
     CString GetVideoFormatName() const;
@@ -200,7 +206,10 @@ private:
     MpegStreamInfo m_info; // the information copy; valid once m_hasInfo
     std::unique_ptr<MpegFrameTarget> m_target;
     CMpgAudioInfoList m_audioList;
-    mutable std::mutex m_infoLock; // guards m_info, m_hasInfo and m_audioList for readers
+    std::uint32_t m_subpictureStreams = 0; // CMpegVideo::GetSubpictureStreams, once m_subpicturesKnown
+    bool m_subpicturesKnown = false;
+    mutable std::mutex m_infoLock; // guards m_info, m_hasInfo, m_audioList, the subpicture streams
+                                   // and the audio streams' starts
     // The audio streams' starts against the picture, once read (m_startsRead);
     // a read that began before the file was forgotten (m_startsGeneration
     // moved on) is not kept. Under m_infoLock.

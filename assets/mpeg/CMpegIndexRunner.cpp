@@ -4,6 +4,8 @@
 #include "platform/msg/MsgCore.h"
 
 #include <atomic>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -63,6 +65,19 @@ CSideFileErrorSink& GetSideFileErrorSink()
 {
     CSideFileErrorSink* sink = g_sink.load();
     return sink != nullptr ? *sink : CountingSink();
+}
+
+void ReportSideFileError(const CString& video)
+{
+    // The videos warned about, for the whole run; any thread indexes.
+    static std::mutex lock;
+    static std::set<CString> warned;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!warned.insert(video).second)
+            return;
+    }
+    GetSideFileErrorSink().ShowSideFileErrorMsg();
 }
 
 void SetSideFileErrorSink(CSideFileErrorSink* sink)

@@ -37,6 +37,11 @@ bool HasMpegIndexDisplay();
 void SetMpegIndexRunner(CMpegIndexRunner* runner);
 /// The side-file message sink in use; null restores the default, which counts.
 CSideFileErrorSink& GetSideFileErrorSink();
+/// Tells the sink that the side files of the video at path could not be
+/// written, the first time only for that video while the program runs: a
+/// video read again at each change (another program still writing it) and
+/// a cache folder that takes no files would otherwise warn at every read.
+void ReportSideFileError(const CString& video);
 void SetSideFileErrorSink(CSideFileErrorSink* sink);
 /// How often the default sink was told (tests).
 int GetSideFileErrorCount();

@@ -1,6 +1,7 @@
 #include "assets/mpeg/CMpgAudioDecoder.h"
 
 #include "platform/mfc/CFile.h"
+#include "platform/mpeg/audiodec/MpegAudioFrames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,8 +30,6 @@ constexpr int kXingRates[4] = {44100, 48000, 32000, 99999};
 
 constexpr int kAc3BitRates[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
                                   192, 224, 256, 320, 384, 448, 512, 576, 640};
-// Full-bandwidth channels by AC-3 channel mode: 1+1, 1/0, 2/0, 3/0, 2/1, 3/1, 2/2, 3/2.
-constexpr int kAc3Channels[8] = {2, 1, 2, 3, 3, 4, 4, 5};
 
 UINT ReadBE32(const BYTE* p)
 {
@@ -405,20 +404,10 @@ bool CMpgAudioDecoder::ParseAc3Header(const BYTE* bytes, int length, int& rate, 
         if (rateCode == 3 || (sizeCode >> 1) > 18)
             continue;
         constexpr int kRates[3] = {48000, 44100, 32000};
-        const int mode = bytes[i + 6] >> 5;
-        // After the channel mode: centre mix level with a centre channel, surround mix
-        // level with surround channels, Dolby surround mode in 2/0; then the LFE bit.
-        int bit = 6 * 8 + 3;
-        if ((mode & 1) && mode != 1)
-            bit += 2;
-        if (mode & 4)
-            bit += 2;
-        if (mode == 2)
-            bit += 2;
-        const int lfe = (bytes[i + bit / 8] >> (7 - bit % 8)) & 1;
+        const tq::mpeg::Ac3ChannelMode mode = tq::mpeg::ReadAc3ChannelMode(bytes + i);
         rate = kRates[rateCode];
-        channels = kAc3Channels[mode] + lfe;
-        surround = mode >> 2;
+        channels = mode.channels;
+        surround = mode.codingMode >> 2;
         kbps = kAc3BitRates[sizeCode >> 1];
         return rate > 0 && channels > 0 && kbps > 0;
     }

@@ -72,6 +72,8 @@ enum DvdErrCode : int {
     MPEG_COMPLIANT_AUD_MPA_LAYER = 332,
     /// The video is of another format than MPEG-1 or MPEG-2.
     MPEG_COMPLIANT_VID_FORMAT = 333,
+    /// The frame rate is neither PAL's nor NTSC's, whatever the picture size.
+    MPEG_COMPLIANT_VID_BADRATE = 334,
     // Assets
     ASSET_IS_LOCKED = 400,
     ASSET_NOT_LOCKED = 401,
@@ -135,7 +137,7 @@ enum DvdErrCode : int {
 };
 
 /// Number of codes that have a symbolic name.
-inline constexpr int DVD_ERR_NAME_COUNT = 114;
+inline constexpr int DVD_ERR_NAME_COUNT = 115;
 
 /// The symbolic name of a code, or nullptr when the code has none.
 LPCTSTR DvdErrFindName(int code);

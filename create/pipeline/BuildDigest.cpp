@@ -93,6 +93,41 @@ CString TrackDigest(const CDvdTrack& track, const CEncodeCache* taken)
     return digest.GetHexDigest();
 }
 
+namespace {
+
+// The file of the first token visit hands whose identity differs from the taken one.
+CString FirstChanged(const std::function<void(const std::function<void(const CAssetToken&)>&)>& forEach,
+                     const CEncodeCache& taken)
+{
+    CString changed;
+    forEach([&](const CAssetToken& token) {
+        if (!changed.IsEmpty() || token.IsEmpty() || MediaIdentity(token, &taken) == MediaIdentity(token))
+            return;
+        // The file whose identity is taken: a zip member's archive.
+        CAssetManager& assets = CAssetManager::Instance();
+        if (assets.GetFilePath(token, changed, CAssetManager::PATH_FILE) != 0 || changed.IsEmpty())
+            changed = assets.ExpectedPath(token);
+    });
+    return changed;
+}
+
+} // namespace
+
+CString ChangedTrackSource(const CDvdTrack& track, const CEncodeCache& taken)
+{
+    return FirstChanged([&](const auto& visit) { ForEachTrackSource(track, visit); }, taken);
+}
+
+CString ChangedMenuSource(const CDvdMenu& menu, const CEncodeCache& taken)
+{
+    return FirstChanged(
+        [&](const auto& visit) {
+            visit(menu.GetAudio());
+            ForEachMenuPictureSource(menu, visit);
+        },
+        taken);
+}
+
 void VisitHostSources(CDvdMenuObj* item, const std::function<void(const CAssetToken&)>& visit)
 {
     CMenuItemVisualHost* host = item ? item->GetVisualHost() : nullptr;

@@ -8,11 +8,11 @@
 //
 // A build names its products by the identities its files had when it began
 // (CEncodeCache::TakeIdentities), when what the program had read of them was
-// read again where they had changed: a file that changes during the build
-// leaves its products named for what was read. A step stores a product only
-// when its name, taken again from the files as they are once it is made, is
-// the same, so a product made from a file that changed meanwhile is never
-// found again.
+// read again where they had changed. A step stores a product only when its
+// name, taken again from the files as they are once it is made, is the same;
+// one made from a file that changed meanwhile (ChangedTrackSource,
+// ChangedMenuSource) fails the build, since it may hold part of each version
+// of the file (an exporter writing over it in place).
 
 #include "platform/mfc/CString.h"
 
@@ -61,6 +61,12 @@ std::set<CString> TrackStreamNames(CDvdTrack& track);
 /// The track: video, audio slots, subtitles and their picture files, and
 /// the TV-safe area where it has text subtitles.
 CString TrackDigest(const CDvdTrack& track, const CEncodeCache* taken = nullptr);
+/// The first file the track is made from (as TrackDigest names them) whose
+/// identity now differs from the one the build took at its start; empty
+/// when none does.
+CString ChangedTrackSource(const CDvdTrack& track, const CEncodeCache& taken);
+/// The same for the files the whole menu VOB is made from (MenuDigest).
+CString ChangedMenuSource(const CDvdMenu& menu, const CEncodeCache& taken);
 /// The whole menu VOB: everything the menu feeds through AddToDigest, its
 /// encoded video's name (MenuVideoDigest), its audio, visual and widget
 /// sources and the buttons' highlight mode, width and shape.

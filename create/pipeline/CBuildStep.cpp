@@ -275,6 +275,14 @@ int CBuildStep::WriteAudioStream(CAudioInfo* audio, int stream, bool extract, co
     return WriteStream(source, target, [&](const CString& part) { return reader.WriteToFile(part, m_job); });
 }
 
+int CBuildStep::FailChangedSource(const CString& file)
+{
+    CString code;
+    DvdErrGetName(READ_FILE_ERR, code);
+    SetConcernedText(Formatted(kChangedWhileBuiltText, file) + u" (" + code + u")");
+    return READ_FILE_ERR;
+}
+
 int CBuildStep::FailBadAudio(const CString& source, int status)
 {
     CString code;

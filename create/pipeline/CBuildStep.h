@@ -107,6 +107,8 @@ public:
     static constexpr UINT kDiskFullText = 736;
     static constexpr UINT kNotWrittenText = 737;
     static constexpr UINT kNotMadeFromText = 738;
+    /// A file the product was made from changed while the build read it.
+    static constexpr UINT kChangedWhileBuiltText = 728;
 
     explicit CBuildStep(CBuildTask* job);
     ~CBuildStep() override = default;
@@ -227,6 +229,10 @@ protected:
     /// failure returned, its words in the step text (SetFileFailureText)
     /// unless write gave some already or the build was stopped.
     int WriteStream(const CString& source, const CString& target, const std::function<int(const CString&)>& write);
+    /// READ_FILE_ERR, the step text saying that the file changed while the
+    /// disc was being built: what was made of it may hold part of each
+    /// version, so it is neither stored nor put on a disc.
+    int FailChangedSource(const CString& file);
     /// The status; an empty step text becomes the code's name (after the
     /// track or menu, unless the build was stopped).
     int Fail(int status);

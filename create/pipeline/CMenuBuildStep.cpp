@@ -59,10 +59,16 @@ int CMenuBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuild
             NameVideoWithoutPicture(*menu);
         if (status != 0)
             return Fail(status);
-        // Made from a file that differs from what its asset read, or that
-        // changed while the menu was made: kept for this disc, never found again.
-        if (MenuDigest(*menu) == digest)
+        if (MenuDigest(*menu) == digest) {
             cache.Add(digest, 0, map.Get(menu), true);
+            continue;
+        }
+        // Made from a file that changed while the menu was made (its sound,
+        // a moving background, a picture): it may hold part of each version,
+        // so no disc is made of it.
+        const CString changed = ChangedMenuSource(*menu, cache);
+        if (!changed.IsEmpty())
+            return Fail(FailChangedSource(changed));
     }
     return status;
 }

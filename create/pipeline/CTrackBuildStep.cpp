@@ -326,15 +326,19 @@ int CTrackBuildStep::Run(CDvdProject& project, const CString& cacheFolder, CBuil
             status = Multiplex(*track, n, cacheFolder, cache, map, subtitles);
         if (status != 0)
             return Fail(status);
-        // Made from a file that differs from what its asset read, or that
-        // changed while the track was made: kept for this disc, never found
-        // again, nor are its streams.
         if (TrackDigest(*track) == digest) {
             cache.Add(digest, 0, map.Get(track), true);
-        } else {
-            for (const CString& name : TrackStreamNames(*track))
-                cache.Remove(name, 1);
+            continue;
         }
+        // Made from a file that changed while the track was made: it may
+        // hold part of each version (another program still writing over
+        // it), so neither it nor its streams are kept, and no disc is made
+        // of it.
+        for (const CString& name : TrackStreamNames(*track))
+            cache.Remove(name, 1);
+        const CString changed = ChangedTrackSource(*track, cache);
+        if (!changed.IsEmpty())
+            return Fail(FailChangedSource(changed));
     }
     return 0;
 }

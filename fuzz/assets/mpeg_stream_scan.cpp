@@ -1,11 +1,13 @@
 // Scans fuzzed bytes as an MPEG program stream: with the audio stream collector (as
 // the first byte picks, as a ".vob" or not), with the extraction sink for the first
-// video stream, with the one that stops MPEG audio at a change of the video's format and
-// with the reader of the audio streams' starts against the picture; then unwraps them as
-// a video-CD file, which writes at most the input's length.
+// video stream, with the one that stops MPEG audio at a change of the video's format,
+// with the one that notes the subpicture streams and with the reader of the audio
+// streams' starts against the picture; then unwraps them as a video-CD file, which writes
+// at most the input's length.
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "assets/mpeg/StreamScanner.h"
 #include "assets/mpeg/StreamStarts.h"
+#include "assets/mpeg/SubpictureStreams.h"
 #include "core/files/CStreamSink.h"
 #include "fuzz/FuzzScratch.h"
 
@@ -50,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NullSink sink;
     ExtractStream(wide, &sink, -1, -1, nullptr);
     ExtractStreamBeforeFormatChange(wide, &sink, 0xC0, -1, nullptr);
+    std::uint32_t subpictures = 0;
+    ScanSubpictureStreams(wide, subpictures);
     // MPEG audio, AC-3 and LPCM, one with no rate: a start is a stamp's
     // difference, within the stamps' 33 bits either way.
     std::vector<CStreamStart> starts{{0xC0, -1, 192}, {0xBD, 0x80, 448}, {0xBD, 0xA0, 0}};

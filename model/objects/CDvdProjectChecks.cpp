@@ -16,7 +16,9 @@
 #include "model/tracks/SubtitleFit.h"
 #include "varnel/VarnelEstimate.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -35,6 +37,7 @@ constexpr UINT kTooManyMarksText = 393;
 constexpr UINT kSubpicCrossesText = 396;
 constexpr UINT kMarkPastUsedText = 796;
 constexpr UINT kSubpicPastVideoText = 798;
+constexpr UINT kVideoSubtitlesLeftOutText = 828;
 constexpr UINT kMixedStandardsText = 415;
 constexpr UINT kMenuSystemText = 881;
 constexpr UINT kMixedTracksText = 882;
@@ -52,10 +55,12 @@ constexpr double kMegabytesPerSector = 0.002048;
 constexpr double kMaxMenuBytes = 1073709056.0;
 
 /// Sectors of duration seconds at rate bytes per second after multiplexing,
-/// made whole by adding 0.5 and cutting.
-double Sectors(double duration, int rate)
+/// made whole by adding 0.5 and cutting. The `packed` part of the rate is in
+/// packs already and goes in as it is.
+double Sectors(double duration, int rate, int packed = 0)
 {
-    const double bytes = duration * static_cast<double>(VarnelEstimateMuxSize(static_cast<std::uint32_t>(rate)));
+    const auto streams = static_cast<std::uint32_t>(rate - packed);
+    const double bytes = duration * (static_cast<double>(VarnelEstimateMuxSize(streams)) + packed);
     return std::trunc(bytes / kSectorBytes + 0.5);
 }
 
@@ -167,6 +172,23 @@ void SaySubtitlesPastVideo(const CDvdTrack& track, int stream, const CPtrList& l
     CString line;
     line.Format(CResString(kSubpicPastVideoText), track.GetName(), stream + 1, end.GetString(), count,
                 at.GetString());
+    say(line);
+}
+
+/// The line for the subtitle streams that the track's video file carries itself (a VOB
+/// taken from a disc): the build takes the picture and the chosen sound from the file,
+/// never those, so the user hears of them once rather than finding the disc without them.
+template <class Say>
+void SaySubtitlesInVideoFile(const CDvdTrack& track, Say say)
+{
+    CMpegVideo* video = track.GetVideoInfo();
+    const std::uint32_t streams = video ? video->GetSubpictureStreams() : 0;
+    if (streams == 0)
+        return;
+    const CString path = CAssetManager::Instance().ExpectedPath(track.GetVideo());
+    CString line;
+    line.Format(CResString(kVideoSubtitlesLeftOutText), track.GetName(),
+                path.Mid(path.ReverseFind(u'/') + 1).GetString(), std::popcount(streams));
     say(line);
 }
 
@@ -301,8 +323,10 @@ double CDvdProject::GetEstimatedSize() const
     for (POSITION pos = m_tracks.GetHeadPosition(); pos;) {
         const auto* track = static_cast<const CDvdTrack*>(m_tracks.GetNext(pos));
         const double duration = track->GetVideoDuration();
+        int packed = 0;
+        const int rate = track->GetByteRate(&packed);
         if (duration > 0.0)
-            sectors += Sectors(duration, track->GetByteRate());
+            sectors += Sectors(duration, rate, packed);
     }
     return GetMenusSize() + sectors * kMegabytesPerSector;
 }
@@ -348,6 +372,7 @@ int CDvdProject::Validate(CStringList& warnings, CStringList& errors)
         if (track->GetMarkCount() > CDvdTrack::kMaxMarks)
             warn(Named(kTooManyMarksText, name));
         SayMarksPastUsedPart(*track, warn);
+        SaySubtitlesInVideoFile(*track, warn);
         for (int stream = 0; stream < CDvdTrack::kSubpicStreams; ++stream) {
             CPtrList& list = *track->GetSubpicList(stream);
             for (POSITION m = track->GetFirstMarkPosition(); m;) {

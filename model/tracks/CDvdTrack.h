@@ -68,7 +68,7 @@ public:
 
     // ---- Video ----------------------------------------------------------------
     /// 0; 407, 402, the indexing code, or (without skipCompliance) the
-    /// compliance code 317..328. On success every mark and story goes and one
+    /// compliance code (317..328, 333, 334). On success every mark and story goes and one
     /// locked mark at frame 0 remains. A failure changes nothing.
     int SetVideo(const CAssetToken& token, BOOL skipCompliance);
     /// 325 and 327: codes the user may override with skipCompliance.
@@ -200,8 +200,11 @@ public:
     static int GetIsPalSetting();
     /// The longest of video, audio slots and subpicture streams, in seconds.
     double GetDuration() const;
-    /// Estimated bytes per second of the title, within 0..INT_MAX.
-    int GetByteRate() const;
+    /// Estimated bytes per second of the title, within 0..INT_MAX. `packed` (may be null)
+    /// gets the part of it already in packs: a program stream whose rate comes from its
+    /// file's size holds its own sound and pack headers, so neither its sound nor the
+    /// multiplexing is counted again on top of those bytes.
+    int GetByteRate(int* packed = nullptr) const;
 
     // ---- Palette and remote control -------------------------------------------
     void GetPalette(COLORREF colors[CDvdColorPalette::kColors]) const { m_palette.GetPalette(colors); }

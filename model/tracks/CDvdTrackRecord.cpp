@@ -204,13 +204,16 @@ double CDvdTrack::GetDuration() const
     return duration;
 }
 
-int CDvdTrack::GetByteRate() const
+int CDvdTrack::GetByteRate(int* packed) const
 {
+    if (packed)
+        *packed = 0;
     const double duration = GetVideoDuration();
     if (!(duration > 0.0))
         return 0;
     CMpegVideo* video = GetVideoInfo();
     double videoRate = 0.0;
+    bool fromFileSize = false;
     int frames = 0;
     if (video) {
         int code = 0;
@@ -222,17 +225,24 @@ int CDvdTrack::GetByteRate() const
             const auto size = std::filesystem::file_size(path.ToUtf8(), error);
             if (!error) {
                 const double fileRate = std::trunc(static_cast<double>(size) / duration + 0.5);
-                if (fileRate < videoRate)
+                if (fileRate < videoRate) {
                     videoRate = fileRate;
+                    fromFileSize = true;
+                }
             }
         }
     }
+    // A program stream's size holds every stream of the file with its packs: its sound
+    // rows add nothing more, and its bytes need no multiplexing on top.
+    const bool packedFile = fromFileSize && video->IsMultiplexed();
     double audioRate = 0.0;
     for (int slot = 0; slot < kAudioSlots; ++slot) {
         CAudioInfo* info = nullptr;
         int stream = -1;
         double seconds = 0.0;
         if (!SlotSeconds(*this, slot, info, stream, seconds))
+            continue;
+        if (packedFile && m_audio[slot] == m_video)
             continue;
         const double kbits = info->GetBitRate(stream);
         const double rate = seconds < duration ? kbits * seconds / duration : kbits;
@@ -254,5 +264,8 @@ int CDvdTrack::GetByteRate() const
     // Damaged or odd media must not turn the estimate negative or past 32 bits.
     if (!(total > 0.0))
         return 0;
-    return total >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(total);
+    const int rate = total >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(total);
+    if (packed && packedFile && videoRate > 0.0)
+        *packed = std::min(rate, static_cast<int>(videoRate));
+    return rate;
 }

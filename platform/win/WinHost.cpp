@@ -520,6 +520,7 @@ bool WinHost::HandleMouse(QEvent* event)
 
 bool WinHost::HandleKey(QEvent* event)
 {
+    NoteKeyInput();
     auto* key = static_cast<QKeyEvent*>(event);
     // Handlers asking GetKeyState see the modifiers of this key.
     struct ModifierScope {

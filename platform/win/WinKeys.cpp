@@ -1,7 +1,10 @@
 #include "platform/win/WinKeys.h"
 
+#include "platform/msg/MsgCore.h"
+
 #include <QGuiApplication>
 
+#include <atomic>
 #include <iterator>
 
 namespace {
@@ -109,4 +112,24 @@ SHORT GetKeyState(int vk)
 SHORT GetAsyncKeyState(int vk)
 {
     return GetKeyState(vk);
+}
+
+namespace {
+// GetTickCount of the last key; any thread may ask.
+std::atomic<DWORD> g_lastKeyTick{0};
+std::atomic<bool> g_anyKey{false};
+}  // namespace
+
+void NoteKeyInput()
+{
+    g_lastKeyTick = ::GetTickCount();
+    g_anyKey = true;
+}
+
+bool GetLastKeyInputTime(DWORD& tick)
+{
+    if (!g_anyKey)
+        return false;
+    tick = g_lastKeyTick;
+    return true;
 }

@@ -17,3 +17,9 @@ void SetTranslatingKeyModifiers(bool active, Qt::KeyboardModifiers modifiers);
 /// Whether a virtual key is down now, as Qt last saw it (GetKeyState's sign bit).
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
+/// Marks that a key reached a window of the program now (every key event the
+/// windows receive is marked).
+void NoteKeyInput();
+/// When (GetTickCount) a key last reached a window of the program; false
+/// before the first key.
+bool GetLastKeyInputTime(DWORD& tick);

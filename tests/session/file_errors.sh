@@ -2,7 +2,8 @@
 # Errors about files say what is wrong and name the file, in the real
 # program: a project that cannot be opened says whether it is missing,
 # unreadable or damaged; a damaged video chosen for a track's video row says
-# so and changes nothing, and so does a subtitle file of random bytes or of
+# so and changes nothing, an NTSC-sized film at 23.976 pictures a second
+# without pulldown is refused for its frame rate, and so is a subtitle file of random bytes or of
 # none chosen for the subtitle row; a project whose media moved away names each file it
 # cannot find and what uses it, on opening and in the build's log; a picture
 # of no bytes named as a menu's background in a description, or dragged from
@@ -23,6 +24,8 @@ mkdir -p "$media" "$projects" "$HOME/media"
 make_pal_video "$media/two.mpg" 3 || fail "ffmpeg could not make the media"
 write_description "$media/disc.xml" two
 head -c 5000 /dev/urandom >"$media/junk.mpg"
+ff -f lavfi -i testsrc=size=720x480:rate=24000/1001:duration=1 -c:v mpeg2video -b:v 4M -an -f vob "$media/film.mpg" ||
+  fail "ffmpeg could not make the film"
 head -c 5000 /dev/urandom >"$media/noise.srt"
 : >"$media/empty.srt"
 : >"$media/zero.png"
@@ -51,7 +54,7 @@ file_dialog "^Open$" "$projects/damaged.tqp"
 expect_message "a project of junk bytes" "damaged." "is damaged"
 shot
 
-step 2 "a damaged video chosen for the video row"
+step 2 "a damaged video and a film at 23.976 chosen for the video row"
 focus_main
 show_tab Track editor
 rows=$(timeline_rows $((MX + 236)) $((MY + 80)) $((MY + MH - 20))) || fail "the track editor shows no rows"
@@ -61,6 +64,11 @@ click_popup $((MX + MW * 5 / 8)) "$video" 3
 xdotool key Down Return
 file_dialog "^Open$" "$media/junk.mpg"
 expect_message "a damaged video" "junk.mpg" "is damaged"
+# The film's size is NTSC's; the rate is what no disc takes.
+click_popup $((MX + MW * 5 / 8)) "$video" 3
+xdotool key Down Return
+file_dialog "^Open$" "$media/film.mpg"
+expect_message "a film at 23.976" "film.mpg" "cannot go on a dvd" "frame rate is not one a dvd takes"
 shot
 
 step 3 "subtitle files that give nothing"

@@ -4,6 +4,7 @@
 #include "core/tasks/CProgressTask.h"
 #include "core/text/CResString.h"
 #include "platform/win/WinControls.h"
+#include "platform/win/WinKeys.h"
 #include "ui/controls/CMsgBoxHook.h"
 #include "ui/shell/MessageHelpers.h"
 
@@ -267,10 +268,22 @@ void CSideFileErrorBox::ShowSideFileErrorMsg()
         m_pending = false;
 }
 
+namespace {
+constexpr UINT_PTR kRetryTimer = 1;
+CSideFileErrorBox* g_sideFileBox = nullptr;
+}  // namespace
+
 LRESULT CSideFileErrorBox::CPoster::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message != WM_SHOW_SIDE_FILE_ERROR)
+    if (message == WM_TIMER && wParam == kRetryTimer)
+        KillTimer(kRetryTimer);
+    else if (message != WM_SHOW_SIDE_FILE_ERROR)
         return CWnd::WindowProc(message, wParam, lParam);
+    DWORD typed = 0;
+    if (GetLastKeyInputTime(typed) && ::GetTickCount() - typed < m_box.m_typingPause_ms) {
+        SetTimer(kRetryTimer, kRetry_ms);
+        return 0;
+    }
     // Failures told while the box shows give a box of their own afterwards.
     m_box.m_pending = false;
     ::ShowSideFileErrorMsg();
@@ -284,6 +297,12 @@ void RegisterShellJobRunners()
     // the message core that holds it has gone.
     static auto* const sink = new CSideFileErrorBox;
     sink->Create();
+    g_sideFileBox = sink;
     SetMpegIndexRunner(&runner);
     SetSideFileErrorSink(sink);
+}
+
+CSideFileErrorBox* GetSideFileErrorBox()
+{
+    return g_sideFileBox;
 }

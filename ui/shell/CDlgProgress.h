@@ -91,12 +91,20 @@ public:
 /// the video, under the asset manager's and the video's locks: the box is
 /// posted to the interface thread and shows from its message loop, with no
 /// lock held and never from a worker; failures told before it shows give one box.
+/// Never while the user types: a box that came up between two letters would
+/// take the next ones. It waits until no key has come for the typing pause.
 class CSideFileErrorBox : public CSideFileErrorSink {
 public:
     static constexpr UINT WM_SHOW_SIDE_FILE_ERROR = WM_USER + 307;
+    /// How long after the last key the box may show.
+    static constexpr UINT kTypingPause_ms = 2000;
+    /// How often a box held back by typing looks again.
+    static constexpr UINT kRetry_ms = 250;
     /// Makes the window the box is posted to; on the interface thread.
     BOOL Create();
     void ShowSideFileErrorMsg() override;
+    /// Tests set another typing pause.
+    void SetTypingPause(UINT pause_ms) { m_typingPause_ms = pause_ms; }
 
 private:
     class CPoster : public CWnd {
@@ -109,7 +117,10 @@ private:
     };
     CPoster m_poster{*this};
     std::atomic<bool> m_pending{false};
+    UINT m_typingPause_ms = kTypingPause_ms; // interface thread
 };
 
 /// Registers the two above with the asset layer; call on the UI thread.
 void RegisterShellJobRunners();
+/// The box RegisterShellJobRunners registered (null before).
+CSideFileErrorBox* GetSideFileErrorBox();

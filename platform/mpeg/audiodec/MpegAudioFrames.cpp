@@ -79,18 +79,29 @@ bool ParseAc3FrameHeader(const uint8_t* p, MpegAudioFrameHeader* header) {
         h.frameLength = 6 * kbps;
         break;
     }
-    // Coding mode, then the low-frequency channel flag after the mix levels that mode carries.
-    const int mode = p[6] >> 5;
-    int bit = 3;
-    if ((mode & 1) != 0 && mode != 1) bit += 2;  // centre mix level
-    if ((mode & 4) != 0) bit += 2;               // surround mix level
-    if (mode == 2) bit += 2;                     // Dolby surround mode
-    const int lfeBit = 7 - bit;                  // within byte 6, or the top of byte 7
-    const bool lfe = lfeBit >= 0 ? ((p[6] >> lfeBit) & 1) != 0 : false;
-    h.channels = kAc3Channels[mode] + (lfe ? 1 : 0);
+    h.channels = ReadAc3ChannelMode(p).channels;
     h.samplesPerFrame = kAc3SamplesPerFrame;
     *header = h;
     return true;
+}
+
+Ac3ChannelMode ReadAc3ChannelMode(const uint8_t* p) {
+    // Byte 6 opens with the 3-bit coding mode; the optional fields after it take 2 bits
+    // each and the LFE flag one, so all of them end within this byte.
+    const int b = p[6];
+    Ac3ChannelMode m;
+    m.codingMode = b >> 5;
+    int bit = 3;  // from the byte's top bit
+    if ((m.codingMode & 1) != 0 && m.codingMode != 1) bit += 2;  // centre mix level
+    if ((m.codingMode & 4) != 0) bit += 2;                       // surround mix level
+    if (m.codingMode == 2) {
+        // Surround mode: 2 marks matrix-encoded surround; 0 says nothing, 1 says not encoded.
+        m.surroundEncoded = ((b >> (6 - bit)) & 3) == 2;
+        bit += 2;
+    }
+    m.lfe = ((b >> (7 - bit)) & 1) != 0;
+    m.channels = kAc3Channels[m.codingMode] + (m.lfe ? 1 : 0);
+    return m;
 }
 
 }  // namespace tq::mpeg

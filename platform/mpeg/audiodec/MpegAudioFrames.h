@@ -35,4 +35,21 @@ inline constexpr int kMaxAc3Channels = 6;
 /// take (8 or less). Fills rate, length and samples; layer and version are 0.
 bool ParseAc3FrameHeader(const uint8_t* p, MpegAudioFrameHeader* header);
 
+/// The channels an AC-3 frame declares in its bit stream information.
+struct Ac3ChannelMode {
+    /// acmod: 0 two independent channels (1+1), 1 mono (1/0), 2 stereo (2/0), 3 3/0,
+    /// 4 2/1, 5 3/1, 6 2/2, 7 3/2 (front/surround).
+    int codingMode = 0;
+    bool lfe = false;              ///< a low-frequency effects channel follows
+    bool surroundEncoded = false;  ///< a 2/0 stream whose surround mode says it is matrix-encoded
+    int channels = 0;              ///< the full-bandwidth channels plus the LFE
+};
+
+/// Reads the channel fields from the first 7 bytes of the AC-3 frame at `p`. The
+/// fields between the coding mode and the LFE flag depend on the mode, so the flag
+/// moves: it follows the centre mix level (modes with a centre beside the left and
+/// right), the surround mix level (modes with surround) and the surround mode (2/0
+/// only). Neither the sync word nor the rates are checked here.
+Ac3ChannelMode ReadAc3ChannelMode(const uint8_t* p);
+
 }  // namespace tq::mpeg

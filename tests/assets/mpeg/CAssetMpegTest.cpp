@@ -322,6 +322,10 @@ TEST_F(CAssetMpegTest, ComplianceAndCompatibility)
     ASSERT_TRUE(Encode("720x480 -c:v mpeg2video -b:v 4M -maxrate 9.8M -bufsize 1835008 -f mpeg2video", "ntsc.m2v"));
     ASSERT_TRUE(Encode(dvd + " -g 15", "gop15.m2v"));
     ASSERT_TRUE(Encode(dvd + " -g 16", "gop16.m2v"));
+    // DVD sizes at rates no disc takes: film without pulldown, and 50 pictures a second.
+    ASSERT_TRUE(Encode("720x480 -r 24000/1001 -c:v mpeg2video -b:v 4M -f mpeg2video", "film.m2v"));
+    ASSERT_TRUE(Encode("352x240 -r 24000/1001 -c:v mpeg2video -b:v 1M -f mpeg2video", "film-cif.m2v"));
+    ASSERT_TRUE(Encode("720x576 -r 50 -c:v mpeg2video -b:v 4M -f mpeg2video", "fifty.m2v"));
     // Another format at a DVD size and rate: the format is what is wrong, and
     // the media library names it.
     ASSERT_TRUE(Encode("720x576 -c:v libx264 -pix_fmt yuv420p -f mp4", "phone.mp4"));
@@ -332,6 +336,9 @@ TEST_F(CAssetMpegTest, ComplianceAndCompatibility)
     } rows[] = {
         {"mpeg1.m1v", MPEG_COMPLIANT_VID_BADRES_MPEG1, u"MPEG-1 video"},
         {"ntsc.m2v", MPEG_COMPLIANT_VID_BADRES_PAL, u"MPEG-2 video"},
+        {"film.m2v", MPEG_COMPLIANT_VID_BADRATE, u"MPEG-2 video"},
+        {"film-cif.m2v", MPEG_COMPLIANT_VID_BADRATE, u"MPEG-2 video"},
+        {"fifty.m2v", MPEG_COMPLIANT_VID_BADRATE, u"MPEG-2 video"},
         {"gop15.m2v", 0, u"MPEG-2 video"},
         {"gop16.m2v", MPEG_COMPLIANT_VID_HIGHGOP, u"MPEG-2 video"},
         {"phone.mp4", MPEG_COMPLIANT_VID_FORMAT, u"H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10"},

@@ -380,3 +380,40 @@ TEST_F(IndexRequestsTest, AVideoCaughtHalfWrittenKeepsItsRequest)
     EXPECT_EQ(1, box.boxes) << "indexed again with no box";
     EXPECT_EQ(kTwoFacts, FactsFromSideFiles("one.mpg"));
 }
+
+// Another program writes a video over the one the project uses, a part
+// between each two looks (a look a second, as the program's idle pass): the
+// looks read a changed file again only once it stayed as it is for two
+// seconds, so the video is indexed once, after the writing ends, never from
+// the start at each look; meanwhile it keeps what it read.
+TEST_F(IndexRequestsTest, AVideoStillBeingWrittenIsIndexedOnceAfterTheWritingEnds)
+{
+    CMpegVideo* one = Video(*manager, "one.mpg");
+    ASSERT_NE(nullptr, one);
+    ASSERT_EQ(0, one->SetIndexRequested(true));
+    const std::string whole = ReadText(Videos().two);
+    constexpr auto kSettle = std::chrono::seconds(2);
+    auto now = std::chrono::steady_clock::now();
+    int reads = 0;
+    const auto look = [&] {
+        now += std::chrono::seconds(1);
+        reads += manager->ReadChangedAssets(nullptr, nullptr, kSettle, now);
+    };
+    constexpr int kParts = 6;
+    for (int part = 1; part <= kParts; ++part) {
+        WriteText(Media("one.mpg"), whole.substr(0, whole.size() * part / kParts));
+        look();
+    }
+    EXPECT_EQ(0, reads) << "indexed while it was written";
+    EXPECT_EQ(kOneFacts, Facts(*one)) << "what was read stays meanwhile";
+    look();
+    EXPECT_EQ(0, reads) << "one second unchanged";
+    look();
+    EXPECT_EQ(1, reads) << "two seconds unchanged";
+    EXPECT_EQ(kTwoFacts, Facts(*one));
+    look();
+    look();
+    EXPECT_EQ(1, reads);
+    EXPECT_EQ(kTwoFacts, FactsFromSideFiles("one.mpg"));
+    EXPECT_EQ(1, box.boxes) << "indexed again with no box";
+}

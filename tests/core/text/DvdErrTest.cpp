@@ -48,7 +48,7 @@ TEST(DvdErrTest, ConstantsMatchTheirNames)
 }
 
 // Every named code in order, fingerprinted: a changed number or letter in
-// any of the 114 names shows here, and no other number has a name.
+// any of the 115 names shows here, and no other number has a name.
 TEST(DvdErrTest, WholeTableIsUnchanged)
 {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -66,7 +66,7 @@ TEST(DvdErrTest, WholeTableIsUnchanged)
         }
     }
     EXPECT_EQ(named, DVD_ERR_NAME_COUNT);
-    EXPECT_EQ(hash, 0xa2d70175f3a4c225ULL);
+    EXPECT_EQ(hash, 0xecd419ec45b1a1acULL);
 }
 
 } // namespace

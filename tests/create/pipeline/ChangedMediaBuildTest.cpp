@@ -3,7 +3,8 @@
 // (the project's objects made afresh, the same cache), and after Clear cache
 // and build in the same session, the disc is byte for byte a clean build's.
 // A file moved away while the project is open is named before the build and
-// is built as a fresh start builds it.
+// is built as a fresh start builds it. A file that changes while the build
+// reads it fails the build, naming it, and the last disc stays.
 
 #include "tests/create/pipeline/ChangedMediaProject.h"
 
@@ -14,6 +15,8 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CFile.h"
 
+#include <cstdio>
+#include <regex>
 #include <utility>
 #include <vector>
 
@@ -56,6 +59,31 @@ protected:
             EXPECT_EQ(open, clean) << "the open project's build\n" << openSaid;
         }
     }
+
+    /// The build failed naming the file of media/<target> as changed while
+    /// the disc was being built.
+    void ExpectChangedFile(const std::string& target) const
+    {
+        const Row* end = m_owner.End();
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->value, CProgressTask::OUTCOME_FAILED) << "the build said done\n" << Said();
+        const std::string named = "the file " + Media(target) + " changed while the disc was being built";
+        EXPECT_NE(end->text.find(named), std::string::npos) << end->text;
+    }
+
+    /// The length lsdvd gives the title of the output's disc, in seconds;
+    /// -1 without one.
+    double TitleSeconds(int title) const
+    {
+        const std::string lsdvd = Capture("lsdvd '" + OutputFolder().string() + "' 2>/dev/null");
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", title);
+        const std::regex length("Title: " + std::string(number) + R"(, Length: (\d+):(\d+):([\d.]+))");
+        std::smatch found;
+        if (!std::regex_search(lsdvd, found, length))
+            return -1;
+        return std::stoi(found[1]) * 3600 + std::stoi(found[2]) * 60 + std::stod(found[3]);
+    }
 };
 
 } // namespace
@@ -84,8 +112,9 @@ TEST_F(ChangedMediaBuildTest, ClearCacheAndBuildInTheSameSessionGivesACleanDisc)
 TEST_F(ChangedMediaBuildTest, PicturesReplacedDuringTheBuildAreNotStoredForTheNewFiles)
 {
     // The pictures change while the track is multiplexed, before the menus
-    // are made from what was read of them: that build may show the old
-    // pictures, but a restart's build must not find them again.
+    // are made from what was read of them: that build names the first of
+    // them and makes no disc, and a restart's build must not find the old
+    // pictures again.
     bool replaced = false;
     m_owner.onMessage = [&](const Row& row) {
         if (!replaced && row.text.rfind("Multiplexing T", 0) == 0) {
@@ -94,17 +123,58 @@ TEST_F(ChangedMediaBuildTest, PicturesReplacedDuringTheBuildAreNotStoredForTheNe
             Replace("btn-new.bmp", "pictures/btn.bmp");
         }
     };
-    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    ASSERT_TRUE(Build());
     m_owner.onMessage = nullptr;
     ASSERT_TRUE(replaced) << Said();
-    const auto during = DiscDigests();
+    ASSERT_NO_FATAL_FAILURE(ExpectChangedFile("pictures/bg.bmp"));
+    EXPECT_FALSE(fs::exists(VideoTs()));
     ASSERT_NO_FATAL_FAILURE(StartAfresh());
     ASSERT_NO_FATAL_FAILURE(BuildDone());
     const auto built = DiscDigests();
     const std::string said = Said();
-    const auto clean = CleanBuild();
-    EXPECT_NE(during, clean) << "the build made the menu of the pictures it had read";
-    EXPECT_EQ(built, clean) << said;
+    EXPECT_EQ(built, CleanBuild()) << said;
+}
+
+// A file overwritten in place while the build reads it, as an exporter
+// writing over the file the project uses does: what was made of it may hold
+// part of each version, so the build fails naming the file, and the last
+// disc stays as it was, its title the whole video. Each file is replaced as
+// the row named begins, everything being made again (the cache cleared).
+TEST_F(ChangedMediaBuildTest, AFileOverwrittenWhileTheBuildReadsItFailsTheBuildAndKeepsTheLastDisc)
+{
+    const struct {
+        const char* name;
+        const char* row; // the row at whose start the file is overwritten
+        const char* spare;
+        const char* target;
+    } rows[] = {
+        {"the track's video as it is multiplexed", "Multiplexing T", "clip-short.m2v", "movies/clip.m2v"},
+        {"a menu's background video as it is encoded", "Encoding the picture of A", "loop-new.mpg", "movies/loop.mpg"},
+        {"a menu's sound as it is multiplexed", "Multiplexing A", "snd-long.ac3", "movies/snd.ac3"},
+    };
+    ASSERT_NO_FATAL_FAILURE(BuildDone());
+    const auto last = DiscDigests();
+    EXPECT_NEAR(TitleSeconds(1), 2.0, 0.1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path original = m_root / "original";
+        fs::copy_file(Media(row.target), original, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(m_task.ClearCache()) << S(m_task.GetMessageText());
+        bool replaced = false;
+        m_owner.onMessage = [&](const Row& message) {
+            if (!replaced && message.text == row.row) {
+                replaced = true;
+                Replace(row.spare, row.target);
+            }
+        };
+        ASSERT_TRUE(Build());
+        m_owner.onMessage = nullptr;
+        ASSERT_TRUE(replaced) << Said();
+        ASSERT_NO_FATAL_FAILURE(ExpectChangedFile(row.target));
+        EXPECT_EQ(DiscDigests(), last) << "the last disc stays";
+        EXPECT_NEAR(TitleSeconds(1), 2.0, 0.1);
+        fs::copy_file(original, Media(row.target), fs::copy_options::overwrite_existing);
+    }
 }
 
 // A sound replaced by another of the same size whose modification time was

@@ -78,6 +78,11 @@ void ChangedMediaTest::SetUp()
         fixtures::FfmpegCommand("-f lavfi -i testsrc=size=720x576:rate=25:duration=2 -aspect 4:3 -c:v mpeg2video "
                                 "-g 10 -bf 2 -b:v 4M -maxrate 9M -bufsize 1835k -f mpeg2video",
                                 in("movies/clip.m2v")),
+        fixtures::FfmpegCommand("-f lavfi -i testsrc=size=720x576:rate=25:duration=1 -aspect 4:3 -c:v mpeg2video "
+                                "-g 10 -bf 2 -b:v 4M -maxrate 9M -bufsize 1835k -f mpeg2video",
+                                in("spare/clip-short.m2v")),
+        fixtures::FfmpegCommand("-f lavfi -i testsrc=size=720x576:rate=25:duration=1 -c:v mpeg2video -g 12 -f vob",
+                                in("spare/loop-new.mpg")),
         fixtures::FfmpegCommand("-f lavfi -i sine=frequency=500:sample_rate=48000:duration=2 -ac 2 -c:a pcm_s16le",
                                 in("movies/tone.wav")),
         fixtures::FfmpegCommand("-f lavfi -i sine=frequency=900:sample_rate=48000:duration=2 -ac 2 -c:a pcm_s16le",

@@ -13,7 +13,8 @@
 // Replacements in media/spare/, each for the file of the same name without
 // its suffix: bg-new.bmp and btn-new.bmp (other colours, the same sizes,
 // byte for byte the same length), snd-long.ac3 (1.024 s), tone-new.wav
-// (another pitch, byte for byte the same length).
+// (another pitch, byte for byte the same length), clip-short.m2v (1 s),
+// loop-new.mpg (another pattern, 1 s).
 
 #include "tests/create/pipeline/BuildTestSupport.h"
 

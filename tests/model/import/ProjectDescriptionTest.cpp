@@ -140,10 +140,13 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
         noise[i] = static_cast<char>((i * 7919u + 13u) % 251u);
     assettest::WriteText(Media("noise.srt"), noise);
     std::filesystem::create_directories(Media("folder.mpg"));
-    // A video of a picture size no disc takes, and a sound of 44.1 kHz.
+    // A video of a picture size no disc takes, an NTSC-sized film at 23.976 pictures a
+    // second without pulldown, and a sound of 44.1 kHz.
     ASSERT_TRUE(fixtures::RunCommandsTogether(
         {fixtures::FfmpegCommand("-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -c:v mpeg2video -f vob",
                                  Media("small.mpg")),
+         fixtures::FfmpegCommand("-f lavfi -i testsrc=size=720x480:rate=24000/1001:duration=1 -c:v mpeg2video -f vob",
+                                 Media("film.mpg")),
          fixtures::FfmpegCommand("-f lavfi -i sine=sample_rate=44100:duration=1 -c:a ac3", Media("cd.ac3")),
          fixtures::FfmpegCommand("-f lavfi -i sine=sample_rate=24000:duration=1 -c:a mp2 -b:a 64k", Media("half.mp2")),
          fixtures::FfmpegCommand("-f lavfi -i color=c=red:size=32x32 -frames:v 1", Media("red.jpg"))}));
@@ -158,6 +161,9 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
         {"a text file as the video", "<video>notes.mpg</video>", "", "notes.mpg of the track T is damaged and is left out."},
         {"a video of a size no disc takes", "<video>small.mpg</video>", "",
          "small.mpg of the track T is left out. Its picture size is not a"},
+        {"a film at 23.976 without pulldown", "<video>film.mpg</video>", "",
+         "film.mpg of the track T is left out. Its frame rate is not one a DVD takes: 25 pictures a second for PAL, "
+         "29.97 for NTSC (film at 23.976 needs pulldown)."},
         {"a sound of 44.1 kHz", "<audio>cd.ac3</audio>", "",
          "cd.ac3 of the track T is left out. This audio cannot go on a DVD. Its sample rate is not 48 kHz."},
         {"MPEG-2 audio at 24 kHz", "<audio>half.mp2</audio>", "",

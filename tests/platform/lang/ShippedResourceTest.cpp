@@ -99,7 +99,7 @@ const std::map<UINT, std::string>& NamedTexts()
         {152, ""},     {155, ""},     {161, "d"},    {188, ""},     {192, ""},     {210, ""},
         {222, "d"},    {239, "d"},    {250, ""},     {251, ""},     {267, "s"},    {360, ""},     {361, "d"},     {260, ""},     {265, ""},
         {269, ""},     {315, ""},     {329, "d"},    {352, ""},     {377, ""},     {393, "s"},
-        {394, "s"},    {395, "s"},    {396, "s"},    {796, "sds"},  {798, "sdsds"}, {397, ""},     {398, ""},     {399, ""},
+        {394, "s"},    {395, "s"},    {396, "s"},    {796, "sds"},  {798, "sdsds"}, {828, "ssd"}, {397, ""},     {398, ""},     {399, ""},
         {400, ""},     {401, ""},     {411, ""},     {412, "s"},    {413, "s"},    {414, "s"},
         {415, ""},     {510, "f"},    {526, ""},     {527, ""},     {528, ""},     {529, ""},
         {530, ""},     {531, ""},     {593, ""},
@@ -147,6 +147,7 @@ const std::map<UINT, std::string>& NamedTexts()
         {730, "ss"},   {731, "ss"},   {733, "s"},
         // a file of a track or menu that failed: what became of it
         {729, "s"},    {732, "s"},    {734, "s"},    {735, "s"},    {736, "s"},    {737, "s"},    {738, "ss"},
+        {728, "s"},
         // a subtitle too detailed for a subpicture: shown more simply (how), or left out
         {822, "sdss"}, {823, ""},     {824, ""},     {825, ""},     {826, "sds"},  {827, "ddd"},
         // one video system on a disc: the menu or tracks that differ, the question before the build

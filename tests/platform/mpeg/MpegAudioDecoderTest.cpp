@@ -260,4 +260,52 @@ TEST(MpegAudioDecoderTest, FrameLengthsOfEveryVersion) {
     EXPECT_FALSE(tq::mpeg::ParseMpegAudioFrameHeader(reservedVersion, &header));
 }
 
+// The seventh byte of an AC-3 frame for every coding mode, with and without the
+// low-frequency channel. The fields between the mode and the LFE flag hold 01 and
+// the bits after the flag are ones, so a flag read at a fixed place, or the
+// dialogue level of mono read as the flag, gives a wrong count.
+TEST(MpegAudioDecoderTest, Ac3ChannelsFollowTheCodingModeAndItsLfeFlag) {
+    struct Row {
+        const char* name;
+        uint8_t modeByte;
+        int mode;
+        bool lfe;
+        int channels;
+        bool surroundEncoded;
+    };
+    const Row rows[] = {
+        {"1+1", 0x0F, 0, false, 2, false},
+        {"1+1 with LFE", 0x1F, 0, true, 3, false},
+        {"1/0", 0x2F, 1, false, 1, false},
+        {"1/0 with LFE", 0x3F, 1, true, 2, false},
+        {"2/0 marked not encoded", 0x4B, 2, false, 2, false},
+        {"2/0 with LFE", 0x4F, 2, true, 3, false},
+        {"2/0 marked surround-encoded", 0x53, 2, false, 2, true},
+        {"2/0 surround mode not given", 0x43, 2, false, 2, false},
+        {"3/0", 0x6B, 3, false, 3, false},
+        {"3/0 with LFE", 0x6F, 3, true, 4, false},
+        {"2/1", 0x8B, 4, false, 3, false},
+        {"2/1 with LFE", 0x8F, 4, true, 4, false},
+        {"3/1", 0xAA, 5, false, 4, false},
+        {"3/1 with LFE", 0xAB, 5, true, 5, false},
+        {"2/2", 0xCB, 6, false, 4, false},
+        {"2/2 with LFE", 0xCF, 6, true, 5, false},
+        {"3/2", 0xEA, 7, false, 5, false},
+        {"3/2 with LFE", 0xEB, 7, true, 6, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // 48 kHz, 448 kbit/s, bit-stream id 8.
+        const uint8_t frame[7] = {0x0B, 0x77, 0x00, 0x00, 0x1E, 0x40, row.modeByte};
+        const tq::mpeg::Ac3ChannelMode mode = tq::mpeg::ReadAc3ChannelMode(frame);
+        EXPECT_EQ(mode.codingMode, row.mode);
+        EXPECT_EQ(mode.lfe, row.lfe);
+        EXPECT_EQ(mode.channels, row.channels);
+        EXPECT_EQ(mode.surroundEncoded, row.surroundEncoded);
+        tq::mpeg::MpegAudioFrameHeader header;
+        ASSERT_TRUE(tq::mpeg::ParseAc3FrameHeader(frame, &header));
+        EXPECT_EQ(header.channels, row.channels);
+    }
+}
+
 }  // namespace

@@ -98,7 +98,7 @@ TEST(MessageHelpersTest, MediaLoadTable)
 TEST(MessageHelpersTest, VideoTable)
 {
     const std::pair<int, UINT> known[] = {{318, 366}, {319, 367}, {320, 368}, {321, 369}, {322, 370}, {323, 371},
-                                          {324, 376}, {325, 372}, {326, 375}, {327, 373}, {328, 374}};
+                                          {324, 376}, {325, 372}, {326, 375}, {327, 373}, {328, 374}, {334, 829}};
     std::vector<BoxRow> rows;
     for (const auto& [code, text] : known) {
         rows.push_back({"no name", [code = code] { ShowVideoCompatError(code, nullptr); },

@@ -3,7 +3,8 @@
 // the title search table and the chapter tables agree, and fails on any message the reader
 // logs. Prints the video system and shape of every domain that holds video ("video VMGM PAL
 // 4:3", "video VTSM 1 ...", "video VTS 1 ..."), so a caller can see a disc that mixes PAL and
-// NTSC. With "chapters", prints where each chapter's cells lie in the title set's VOB files
+// NTSC, and the attributes of each title set's audio streams as a player reads them
+// ("audio VTS 1.1 ac3 channels 6 application mode 0"). With "chapters", prints where each chapter's cells lie in the title set's VOB files
 // ("chapter 1.2: sectors 120-340"), as a player finds a chapter it jumps to.
 // Usage: varnel_ifo_checker <folder holding VIDEO_TS> [chapters]
 #include <dvdread/dvd_reader.h>
@@ -58,6 +59,13 @@ void PrintVideo(const char* domain, int titleSet, const video_attr_t& video)
         std::printf("video %s %s %s\n", domain, kSystems[video.video_format], kShapes[video.display_aspect_ratio]);
 }
 
+void PrintAudio(int titleSet, int stream, const audio_attr_t& audio)
+{
+    static const char* const kFormats[] = {"ac3", "format-1", "mpeg1", "mpeg2ext", "lpcm", "format-5", "dts", "format-7"};
+    std::printf("audio VTS %d.%d %s channels %d application mode %d\n", titleSet, stream + 1,
+                kFormats[audio.audio_format & 7], audio.channels + 1, static_cast<int>(audio.application_mode));
+}
+
 void Require(bool ok, const char* what, int titleSet)
 {
     if (!ok) {
@@ -103,15 +111,19 @@ int main(int argc, char** argv)
     if (vmg->vmgi_mat && vmg->vmgi_mat->vmgm_vobs)
         Require(vmg->menu_c_adt && vmg->menu_vobu_admap, "VMGM_C_ADT and VMGM_VOBU_ADMAP", 0);
     const int titleSets = vmg->vmgi_mat ? vmg->vmgi_mat->vmg_nr_of_title_sets : 0;
-    // The video lines come first, so the lines of the tables end the output as before.
+    // The video and audio lines come first, so the lines of the tables end the output as before.
     if (vmg->vmgi_mat && vmg->vmgi_mat->vmgm_vobs)
         PrintVideo("VMGM", 0, vmg->vmgi_mat->vmgm_video_attr);
     for (int n = 1; n <= titleSets; ++n) {
         if (ifo_handle_t* vts = ifoOpen(dvd, n)) {
             if (vts->vtsi_mat && vts->vtsi_mat->vtsm_vobs)
                 PrintVideo("VTSM", n, vts->vtsi_mat->vtsm_video_attr);
-            if (vts->vtsi_mat)
+            if (vts->vtsi_mat) {
                 PrintVideo("VTS", n, vts->vtsi_mat->vts_video_attr);
+                const int streams = vts->vtsi_mat->nr_of_vts_audio_streams;
+                for (int a = 0; a < streams && a < 8; ++a)
+                    PrintAudio(n, a, vts->vtsi_mat->vts_audio_attr[a]);
+            }
             ifoClose(vts);
         }
     }
