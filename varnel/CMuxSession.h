@@ -11,6 +11,7 @@
 
 #include "platform/mpeg/MpegOutputStream.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,10 @@ public:
     /// The video stream (null: none) and whether it is a still menu.
     void SetVideo(const char* path, bool still);
     /// False for a type outside 0..4 or a ninth stream; nothing changes then.
-    bool AddAudio(const char* path, int type);
+    /// `startTicks`: where the stream starts against the first picture, in 90
+    /// kHz ticks; the sound before the picture (a negative start) is left out
+    /// a frame at a time, and every frame kept plays at its own time.
+    bool AddAudio(const char* path, int type, std::int64_t startTicks = 0);
     /// False for a ninth stream. `timed`: units carry their start time (subtitles).
     bool AddSubpicture(const char* path, bool timed);
 
@@ -93,6 +97,7 @@ private:
     bool m_still = false;
     bool m_timed[MAX_STREAMS] = {};
     int m_audioType[MAX_STREAMS] = {};
+    std::int64_t m_audioStart[MAX_STREAMS] = {};
     int m_audioCount = 0;
     int m_subpictureCount = 0;
     std::vector<EarlySubtitle> m_early;

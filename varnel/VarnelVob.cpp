@@ -76,7 +76,11 @@ int VarnelVob::GetAudioNumber(int i) const
 {
     if (i < 0 || i >= m_audioCount)
         return 0;
-    const int id = m_audio[i].id;
+    return NumberOf(m_audio[i].id);
+}
+
+int VarnelVob::NumberOf(int id)
+{
     switch (VarnelAudioKind(id)) {
     case 2:
         return id - 0x80;
@@ -100,9 +104,16 @@ int VarnelVob::AddAudioStream(int id)
             return VARNEL_OK;
     if (m_audioCount >= MAX_AUDIO)
         return VARNEL_AUDIO_TOO_MANY;
-    m_audio[m_audioCount] = AudioStream{};
-    m_audio[m_audioCount].id = id;
+    // Kept in the order of their stream numbers, whichever comes first in the
+    // file: the multiplex numbers a title's streams in the order the title
+    // lists them, and a stream whose sound starts later than the picture
+    // meets the scan after the others.
+    int at = m_audioCount;
     ++m_audioCount;
+    for (; at > 0 && NumberOf(m_audio[at - 1].id) > NumberOf(id); --at)
+        m_audio[at] = m_audio[at - 1];
+    m_audio[at] = AudioStream{};
+    m_audio[at].id = id;
     return VARNEL_OK;
 }
 

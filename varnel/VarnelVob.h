@@ -125,6 +125,7 @@ public:
     int GetSubpictureCount(std::uint32_t* mask) const;
     /// Number of audio stream i within its coding (the id less the coding's first id).
     int GetAudioNumber(int i) const;
+    /// The audio streams in the order of their numbers (then as found).
     const AudioStream& GetAudioStream(int i) const { return m_audio[i]; }
 
     /// Registration of what a scan finds; each returns 0 or the status code.
@@ -159,6 +160,7 @@ protected:
     int m_width = -1;
     int m_height = -1;
     std::uint32_t m_subpictureMask = 0;
+    static int NumberOf(int id); // an audio stream id's number within its coding
     int m_audioCount = 0;
     AudioStream m_audio[MAX_AUDIO];
     VarnelVobu* m_vobus = nullptr;

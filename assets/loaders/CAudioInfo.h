@@ -29,4 +29,13 @@ public:
     virtual int GetBitsPerSample(int stream) = 0;
     /// The stream's program-stream ids; both -1 for audio files.
     virtual void GetStreamIds(int stream, int& id, int& subId) = 0;
+    /// Where the stream starts against the picture of its own file, as the
+    /// file plays: 90 kHz ticks, negative when the sound starts first. An
+    /// audio file has no picture and starts with whatever it is set beside: 0,
+    /// as for a start that cannot be read.
+    virtual std::int64_t GetStartTicks(int stream)
+    {
+        (void)stream;
+        return 0;
+    }
 };

@@ -689,6 +689,9 @@ void CAssetMpeg::Forget()
         m_hasInfo = false;
         m_info = MpegStreamInfo();
         m_audioList.clear();
+        m_starts.clear();
+        m_startsRead = false;
+        ++m_startsGeneration;
         m_subpicturesKnown = false;
         m_subpictureStreams = 0;
     }
@@ -1290,6 +1293,38 @@ void CAudioInfoMpeg::GetStreamIds(int stream, int& id, int& subId)
         id = -1;
         subId = -1;
     }
+}
+
+std::int64_t CAudioInfoMpeg::GetStartTicks(int stream)
+{
+    CMpgAudioInfo info;
+    if (!Stream(stream, info))
+        return 0;
+    const auto answer = [&](const std::vector<CStreamStart>& starts) -> std::int64_t {
+        for (const CStreamStart& start : starts)
+            if (start.found && start.streamId == info.m_streamId && start.subId == info.m_subId)
+                return start.ticks;
+        return 0;
+    };
+    std::vector<CStreamStart> starts;
+    unsigned generation = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_asset.m_infoLock);
+        if (m_asset.m_startsRead)
+            return answer(m_asset.m_starts);
+        generation = m_asset.m_startsGeneration;
+        for (const auto& each : m_asset.m_audioList)
+            starts.push_back({each->m_streamId, each->m_subId, each->m_kbps});
+    }
+    // Read outside the lock: other readers of the information go on meanwhile.
+    if (ScanStreamStarts(m_asset.GetReadPath(), kStreamStartScan, starts) != 0)
+        starts.clear();
+    std::lock_guard<std::mutex> guard(m_asset.m_infoLock);
+    if (!m_asset.m_startsRead && generation == m_asset.m_startsGeneration) {
+        m_asset.m_starts = starts;
+        m_asset.m_startsRead = true;
+    }
+    return answer(starts);
 }
 
 // ---- CAssetMpegZip -------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "assets/loaders/CAssetImage.h"
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
+#include "assets/mpeg/StreamStarts.h"
 #include "platform/mpeg/input/MpegInput.h"
 
 #include <atomic>
@@ -132,6 +133,9 @@ public:
     double GetBitRate(int stream) override;
     int GetBitsPerSample(int stream) override;
     void GetStreamIds(int stream, int& id, int& subId) override;
+    /// Read from the start of the file the first time any stream is asked
+    /// about (StreamStarts.h), then kept until the asset forgets its file.
+    std::int64_t GetStartTicks(int stream) override;
 
 private:
     // A copy of the stream's entry; false when there is none.
@@ -204,7 +208,14 @@ private:
     CMpgAudioInfoList m_audioList;
     std::uint32_t m_subpictureStreams = 0; // CMpegVideo::GetSubpictureStreams, once m_subpicturesKnown
     bool m_subpicturesKnown = false;
-    mutable std::mutex m_infoLock; // guards m_info, m_hasInfo, m_audioList and the subpicture streams
+    mutable std::mutex m_infoLock; // guards m_info, m_hasInfo, m_audioList, the subpicture streams
+                                   // and the audio streams' starts
+    // The audio streams' starts against the picture, once read (m_startsRead);
+    // a read that began before the file was forgotten (m_startsGeneration
+    // moved on) is not kept. Under m_infoLock.
+    std::vector<CStreamStart> m_starts;
+    bool m_startsRead = false;
+    unsigned m_startsGeneration = 0;
 
     // The key-picture list read last, with what names the side file it came
     // from (path, identity, size, time, picture count): read again only when

@@ -1,8 +1,11 @@
 #pragma once
 // CDemuxSink: where the program-stream scanner delivers the payload of the streams it is
-// asked for; CStreamExtractSink: the sink that writes one elementary stream to an output.
+// asked for; CCurrentStreamSink: one that follows the scanner's current stream;
+// CStreamExtractSink: the sink that writes one elementary stream to an output.
 
 #include "platform/mfc/WinTypes.h"
+
+#include <cstdint>
 
 class CStreamSink;
 
@@ -25,6 +28,50 @@ public:
     /// The header bytes of an AC-3, DTS or LPCM sub-stream packet (fewer when the packet
     /// is shorter than the header).
     virtual void SubstreamHeader(int subId, const BYTE* bytes, int count) = 0;
+    /// True while the sink wants the time stamps of the stream's packets
+    /// (PacketTime); subId as Accept is asked. Asked of every packet that
+    /// carries one, so it should answer quickly.
+    virtual bool WantsTimes(int id, int subId)
+    {
+        (void)id, (void)subId;
+        return false;
+    }
+    /// The presentation time stamp (90 kHz, 33 bits) of a packet of a stream
+    /// whose times are wanted: the time of the first access unit that starts
+    /// in it. Given before the packet's payload, once all of the stream's
+    /// payload before it has reached Data. 0, or a code that ends the scan.
+    virtual int PacketTime(int id, int subId, std::int64_t pts)
+    {
+        (void)id, (void)subId, (void)pts;
+        return 0;
+    }
+};
+
+/// The stream the staged data belongs to, as the scanner sets it.
+struct CDemuxCurrentStream {
+    int id = -1;
+    int subId = -1;
+    bool Get(int& outId, int& outSubId) const
+    {
+        outId = id;
+        outSubId = subId;
+        return id != -1;
+    }
+    void Set(int newId, int newSubId)
+    {
+        id = newId;
+        subId = newSubId;
+    }
+};
+
+/// A sink that follows the scanner's current stream.
+class CCurrentStreamSink : public CDemuxSink {
+public:
+    bool GetCurrentStream(int& id, int& subId) override { return m_current.Get(id, subId); }
+    void SetCurrentStream(int id, int subId) override { m_current.Set(id, subId); }
+
+protected:
+    CDemuxCurrentStream m_current;
 };
 
 class CStreamExtractSink : public CDemuxSink {

@@ -49,19 +49,6 @@ void CMpgAudioInfo::Serialize(CArchive& ar)
 
 CAudioStreamCollector::CAudioStreamCollector(CMpgAudioInfoList* list) : m_list(list) {}
 
-bool CAudioStreamCollector::GetCurrentStream(int& id, int& subId)
-{
-    id = m_currentId;
-    subId = m_currentSub;
-    return m_currentId != -1;
-}
-
-void CAudioStreamCollector::SetCurrentStream(int id, int subId)
-{
-    m_currentId = id;
-    m_currentSub = subId;
-}
-
 bool CAudioStreamCollector::Accept(int id, int subId)
 {
     if (IsMpegId(id))
@@ -99,8 +86,7 @@ int CAudioStreamCollector::Data(const BYTE* bytes, int count, int id, int subId)
 {
     if (!Accept(id, subId) || count <= 0)
         return 0;
-    m_currentId = id;
-    m_currentSub = subId;
+    m_current.Set(id, subId);
     CMpgAudioInfo* info = Find(id, subId);
     if (info == nullptr) {
         if (static_cast<int>(m_list->size()) >= CMpgAudioInfo::kMaxStreams)

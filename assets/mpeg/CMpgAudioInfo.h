@@ -62,13 +62,11 @@ public:
 
 using CMpgAudioInfoList = std::vector<std::unique_ptr<CMpgAudioInfo>>;
 
-class CAudioStreamCollector : public CDemuxSink {
+class CAudioStreamCollector : public CCurrentStreamSink {
 public:
     /// `list` is not owned; entries are appended to it.
     explicit CAudioStreamCollector(CMpgAudioInfoList* list);
 
-    bool GetCurrentStream(int& id, int& subId) override;
-    void SetCurrentStream(int id, int subId) override;
     bool WantsSubstreams() override { return true; }
     bool Accept(int id, int subId) override;
     int Data(const BYTE* bytes, int count, int id, int subId) override;
@@ -80,8 +78,6 @@ private:
     void Recognise(CMpgAudioInfo& info, const BYTE* bytes, int count);
 
     CMpgAudioInfoList* m_list;
-    int m_currentId = -1;
-    int m_currentSub = -1;
     CMpgAudioDecoder m_parser;
 };
 

@@ -41,6 +41,15 @@ int SubstreamHeaderSize(int subId)
     return 0;
 }
 
+constexpr std::int64_t kNoTime = -1;
+
+// A PTS field: 3, 15 and 15 bits, each followed by a marker bit.
+std::int64_t ReadTimeStamp(const BYTE* p)
+{
+    return static_cast<std::int64_t>((p[0] >> 1) & 7) << 30 | static_cast<std::int64_t>(p[1]) << 22 |
+           static_cast<std::int64_t>(p[2] >> 1) << 15 | static_cast<std::int64_t>(p[3]) << 7 | p[4] >> 1;
+}
+
 void SkipBits(CBitReader& reader, int bits)
 {
     while (bits >= 32) {
@@ -70,6 +79,8 @@ private:
     int ReadMpeg2Packet(int id);
     int DeliverPayload(int id, UINT length);
 
+    // Tells the sink the packet's time stamp where it wants it.
+    int NoteTime(int id, int subId, std::int64_t pts);
     int SwitchStream(int id, int subId);
     int DeliverBytes(int id, int subId, const BYTE* bytes, UINT count);
     int DeliverFromReader(int id, int subId, UINT count);
@@ -156,18 +167,35 @@ int Scanner::ReadMpeg1Packet(int id)
         used += 2;
     }
     const UINT marker = m_reader.PeekBits(4);
-    if (marker == 2) {
-        m_reader.SkipBytes(5); // PTS
+    std::int64_t pts = kNoTime;
+    if (marker == 2 || marker == 3) {
+        BYTE stamp[5];
+        if (m_reader.ReadInto(stamp, 5) < 5)
+            throw CExceptionEOBS();
+        pts = ReadTimeStamp(stamp);
         used += 5;
-    } else if (marker == 3) {
-        m_reader.SkipBytes(10); // PTS and DTS
-        used += 10;
+        if (marker == 3) {
+            m_reader.SkipBytes(5); // DTS
+            used += 5;
+        }
     } else {
         if (m_reader.ReadBits(8) != 0x0F)
             return MPEG_INVALID_DATA;
         ++used;
     }
+    if (const int code = NoteTime(id, -1, pts); code != 0)
+        return code;
     return DeliverPayload(id, used < length ? length - used : 0);
+}
+
+int Scanner::NoteTime(int id, int subId, std::int64_t pts)
+{
+    if (pts == kNoTime || !m_sink.WantsTimes(id, subId))
+        return 0;
+    // The stream's payload so far reaches the sink before the time of what follows.
+    if (const int code = FlushStaging(); code != 0)
+        return code;
+    return m_sink.PacketTime(id, subId, pts);
 }
 
 int Scanner::ReadMpeg2Packet(int id)
@@ -195,10 +223,12 @@ int Scanner::ReadMpeg2Packet(int id)
     };
     const UINT ptsDts = flags >> 6;
     bool fits = true;
-    if (ptsDts == 2)
-        fits = take(5);
-    else if (ptsDts == 3)
-        fits = take(10);
+    std::int64_t pts = kNoTime;
+    if (ptsDts == 2 || ptsDts == 3) {
+        fits = take(ptsDts == 2 ? 5 : 10);
+        if (fits)
+            pts = ReadTimeStamp(header);
+    }
     if (fits && (flags & 0x20))
         fits = take(6); // ESCR
     if (fits && (flags & 0x10))
@@ -233,8 +263,10 @@ int Scanner::ReadMpeg2Packet(int id)
         --payload;
         if (!m_sink.Accept(id, subId)) {
             m_reader.SkipBytes(payload);
-            return 0;
+            return NoteTime(id, subId, pts);
         }
+        if (const int code = NoteTime(id, subId, pts); code != 0)
+            return code;
         const int headerSize = SubstreamHeaderSize(subId);
         if (headerSize > 0) {
             BYTE subHeader[6];
@@ -251,6 +283,8 @@ int Scanner::ReadMpeg2Packet(int id)
         }
         return DeliverFromReader(id, subId, payload);
     }
+    if (const int code = NoteTime(id, -1, pts); code != 0)
+        return code;
     return DeliverPayload(id, payload);
 }
 
@@ -425,17 +459,8 @@ public:
 
     using CStreamExtractSink::CStreamExtractSink;
 
-    bool GetCurrentStream(int& id, int& subId) override
-    {
-        id = m_currentId;
-        subId = m_currentSub;
-        return m_currentId != -1;
-    }
-    void SetCurrentStream(int id, int subId) override
-    {
-        m_currentId = id;
-        m_currentSub = subId;
-    }
+    bool GetCurrentStream(int& id, int& subId) override { return m_current.Get(id, subId); }
+    void SetCurrentStream(int id, int subId) override { m_current.Set(id, subId); }
     bool Accept(int id, int subId) override
     {
         if (id >= 0xE0 && id <= 0xEF && (m_videoId == -1 || id == m_videoId)) {
@@ -482,8 +507,7 @@ private:
 
     static constexpr std::uint32_t kSequenceStartCode = 0x000001B3;
     static constexpr int kHeaderBytes = 4;
-    int m_currentId = -1;
-    int m_currentSub = -1;
+    CDemuxCurrentStream m_current;
     int m_videoId = -1;
     std::uint32_t m_code = 0xFFFFFFFF;
     int m_headerNeeded = 0;

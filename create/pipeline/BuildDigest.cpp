@@ -81,6 +81,15 @@ CString TrackDigest(const CDvdTrack& track, const CEncodeCache* taken)
     // Each stream the VOB is multiplexed from is kept under its source's
     // identity: the sources' identities name the streams too.
     ForEachTrackSource(track, [&](const CAssetToken& token) { AddMediaIdentity(digest, token, taken); });
+    // Where each sound starts against the picture places it in the VOB. Only
+    // a start other than the picture's is added, so the VOBs of tracks whose
+    // sound starts with their picture keep their names.
+    for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
+        if (const std::int64_t start = track.GetAudioStartTicks(slot); start != 0) {
+            digest.AddInt(slot);
+            digest.AddDouble(static_cast<double>(start));
+        }
+    }
     return digest.GetHexDigest();
 }
 

@@ -619,7 +619,10 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
         CString file;
         if (!cache.Lookup(key, 1, file, true, MediaIdentity(token, &cache)))
             return kElemFileMissing;
-        job.AddAudio(file.ToUtf8().c_str(), plan.muxType);
+        // A stream of the track's own video file keeps its place against the
+        // picture, as the file plays; the stream was taken out without its
+        // time stamps.
+        job.AddAudio(file.ToUtf8().c_str(), plan.muxType, track.GetAudioStartTicks(slot));
     }
     std::vector<int> subtitleStreams; // the project's number of each stream the job takes
     for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s) {

@@ -1,11 +1,12 @@
-// Scans fuzzed bytes as an MPEG program stream twice: with the audio stream collector (as
+// Scans fuzzed bytes as an MPEG program stream: with the audio stream collector (as
 // the first byte picks, as a ".vob" or not), with the extraction sink for the first
-// video stream, with the one that stops MPEG audio at a change of the video's format and
-// with the one that notes the subpicture streams;
-// then unwraps them as a video-CD file, which writes at most the input's
-// length.
+// video stream, with the one that stops MPEG audio at a change of the video's format,
+// with the one that notes the subpicture streams and with the reader of the audio
+// streams' starts against the picture; then unwraps them as a video-CD file, which writes
+// at most the input's length.
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "assets/mpeg/StreamScanner.h"
+#include "assets/mpeg/StreamStarts.h"
 #include "assets/mpeg/SubpictureStreams.h"
 #include "core/files/CStreamSink.h"
 #include "fuzz/FuzzScratch.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -52,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExtractStreamBeforeFormatChange(wide, &sink, 0xC0, -1, nullptr);
     std::uint32_t subpictures = 0;
     ScanSubpictureStreams(wide, subpictures);
+    // MPEG audio, AC-3 and LPCM, one with no rate: a start is a stamp's
+    // difference, within the stamps' 33 bits either way.
+    std::vector<CStreamStart> starts{{0xC0, -1, 192}, {0xBD, 0x80, 448}, {0xBD, 0xA0, 0}};
+    if (ScanStreamStarts(wide, 0, starts) == 0)
+        for (const CStreamStart& start : starts)
+            if (start.ticks >= (std::int64_t{1} << 32) || start.ticks < -(std::int64_t{1} << 32))
+                __builtin_trap();
 
     const std::string unwrapped = TempPath(".unwrapped");
     UnwrapCdxa(wide, CString(unwrapped.c_str()), nullptr);

@@ -1,7 +1,9 @@
 // Multiplexes fuzzed elementary streams: the input is split into the video,
 // AC-3, MPEG audio, DTS, WAVE, timed and untimed subpicture files (each led by
 // its 32-bit little-endian length; a missing or empty part leaves the stream
-// out), and a whole CMuxSession::Run makes a program stream of them.
+// out), then each audio stream's start against the picture in milliseconds
+// (16-bit little-endian, signed; none left: 0), and a whole CMuxSession::Run
+// makes a program stream of them.
 #include "fuzz/FuzzScratch.h"
 #include "varnel/CMuxSession.h"
 
@@ -54,9 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMuxSession session;
     session.SetVideo((Folder() + names[0]).c_str(), present[6] && !present[5]);
     const int types[] = {CMuxSession::AUDIO_AC3, CMuxSession::AUDIO_MPEG, CMuxSession::AUDIO_DTS, CMuxSession::AUDIO_LPCM};
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= 4; ++i) {
+        std::int64_t start = 0;
+        if (at + 2 <= size) {
+            start = static_cast<std::int16_t>(data[at] | data[at + 1] << 8) * 90;
+            at += 2;
+        }
         if (present[i])
-            session.AddAudio((Folder() + names[i]).c_str(), types[i - 1]);
+            session.AddAudio((Folder() + names[i]).c_str(), types[i - 1], start);
+    }
     if (present[5])
         session.AddSubpicture((Folder() + names[5]).c_str(), true);
     if (present[6])

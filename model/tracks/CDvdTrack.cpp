@@ -259,6 +259,15 @@ bool CDvdTrack::GetAudioSeconds(int slot, double& seconds) const
     return true;
 }
 
+std::int64_t CDvdTrack::GetAudioStartTicks(int slot) const
+{
+    int stream = 0;
+    CAudioInfo* info = GetAudioInfo(stream, slot);
+    if (!info || m_audio[slot].IsEmpty() || !(m_audio[slot] == m_video))
+        return 0;
+    return info->GetStartTicks(stream);
+}
+
 void CDvdTrack::SetAudioLanguage(int slot, int language)
 {
     if (IsSlot(slot))

@@ -115,6 +115,11 @@ public:
     /// Seconds of sound the slot gives the title: its stream's length, no longer than the
     /// video's used part where TakesUsedPartSound. False without a stream, a rate or a length.
     bool GetAudioSeconds(int slot, double& seconds) const;
+    /// Where the slot's sound starts against the track's picture, in 90 kHz
+    /// ticks (negative: before it, and the disc leaves out what comes before
+    /// the picture): a stream of the track's own video file keeps its place
+    /// in that file; any other sound starts with the picture, 0.
+    std::int64_t GetAudioStartTicks(int slot) const;
     void SetAudioLanguage(int slot, int language);
     int GetAudioLanguage(int slot) const;
     int CountEmptyAudioSlots() const;

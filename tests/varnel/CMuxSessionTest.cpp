@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 using namespace muxmedia;
 
@@ -676,6 +677,80 @@ TEST(CMuxSessionRun, SplitOutputContinuesAtVobuStarts)
         EXPECT_EQ(scan.Scan(0, nullptr), VARNEL_OK);
     }
     EXPECT_GE(files, 3);
+}
+
+// An audio stream given a start against the picture plays from there: 0.3 s
+// later starts 0.3 s after the first picture; 0.3 s earlier leaves out the
+// frames that start before the picture and keeps the rest at their own time,
+// so the first one kept starts within one frame after the picture (MPEG
+// audio 24 ms, AC-3 32 ms frames; LPCM to the sample). Read back by ffprobe
+// and the checker; a sound that ends before the picture fails with a reason.
+// The scan of a VOB whose first stream starts after its second lists them in
+// the title's order.
+TEST(CMuxSessionRun, AudioStartsKeepTheirPlaceAgainstThePicture)
+{
+    if (!HasTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe missing";
+    TitleMedia media(75, 3.0);
+    ASSERT_TRUE(media.ok);
+    constexpr std::int64_t kLater = 27000; // 0.3 s in 90 kHz ticks
+    const struct {
+        const char* name;
+        const char* audio;
+        int type;
+        std::int64_t start;
+        double seconds; // from the first picture to the first sound on the disc
+    } rows[] = {
+        {"MPEG audio 0.3 s later", "a.mpa", CMuxSession::AUDIO_MPEG, kLater, 0.300},
+        {"MPEG audio 0.3 s earlier", "a.mpa", CMuxSession::AUDIO_MPEG, -kLater, 13 * 0.024 - 0.3},
+        {"AC-3 0.3 s later", "a.ac3", CMuxSession::AUDIO_AC3, kLater, 0.300},
+        {"AC-3 0.3 s earlier", "a.ac3", CMuxSession::AUDIO_AC3, -kLater, 10 * 0.032 - 0.3},
+        {"LPCM 0.3 s later", "a.wav", CMuxSession::AUDIO_LPCM, kLater, 0.300},
+        {"LPCM 0.3 s earlier", "a.wav", CMuxSession::AUDIO_LPCM, -kLater, 0.0},
+    };
+    const std::string out = media.dir / "start.vob";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMuxSession session;
+        session.SetVideo((media.dir / "v.m2v").c_str(), false);
+        ASSERT_TRUE(session.AddAudio((media.dir / row.audio).c_str(), row.type, row.start));
+        ASSERT_EQ(session.Run(out.c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
+        double video = -1, audio = -1;
+        std::istringstream starts(
+            RunTool("ffprobe -v error -show_entries stream=codec_type,start_time -of csv=p=0 " + out));
+        for (std::string line; std::getline(starts, line);) {
+            const std::size_t comma = line.find(',');
+            if (comma == std::string::npos)
+                continue;
+            (line.compare(0, comma, "video") == 0 ? video : audio) = std::atof(line.c_str() + comma + 1);
+        }
+        ASSERT_GT(video, 0);
+        ASSERT_GT(audio, 0);
+        EXPECT_NEAR(audio - video, row.seconds, 0.001);
+        int status = -1;
+        const std::string report = Checker(out, &status);
+        EXPECT_EQ(status, 0) << report;
+    }
+    {
+        // The title's first stream starting after its second: the scan still
+        // lists them in the title's order, as the title's tables count them.
+        CMuxSession session;
+        session.SetVideo((media.dir / "v.m2v").c_str(), false);
+        session.AddAudio((media.dir / "a.ac3").c_str(), CMuxSession::AUDIO_AC3, 45000);
+        session.AddAudio((media.dir / "a.mpa").c_str(), CMuxSession::AUDIO_MPEG, 0);
+        ASSERT_EQ(session.Run(out.c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
+        VarnelVob scan(out);
+        ASSERT_EQ(scan.Scan(0, nullptr), VARNEL_OK);
+        ASSERT_EQ(scan.GetAudioCount(nullptr), 2);
+        EXPECT_EQ(scan.GetAudioStream(0).id, 0x80);
+        EXPECT_EQ(scan.GetAudioStream(1).id, 0xC1);
+    }
+    CMuxSession session;
+    session.SetVideo((media.dir / "v.m2v").c_str(), false);
+    session.AddAudio((media.dir / "a.mpa").c_str(), CMuxSession::AUDIO_MPEG, -10 * 90000);
+    EXPECT_EQ(session.Run(out.c_str(), nullptr), VARNEL_MUX_ERROR);
+    EXPECT_NE(std::string(VarnelGetLastMessage()).find("ends before its picture starts"), std::string::npos)
+        << VarnelGetLastMessage();
 }
 
 } // namespace

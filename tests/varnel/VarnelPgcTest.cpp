@@ -174,8 +174,9 @@ TEST(VarnelPgcTest, StreamControlsComeFromTheFirstCellsSource)
     f.pgc->SetSubpictureControl(2, 4, 5, 6, 7);
     f.pgc->AddCells(f.vob->GetCells(), false);
 
+    // Logical streams follow the stream numbers, whichever the scan met first.
     auto r = Record(*f.pgc);
-    EXPECT_EQ(ToHex(&r[12], 6), "81 00 80 00 00 00");
+    EXPECT_EQ(ToHex(&r[12], 6), "80 00 81 00 00 00");
     EXPECT_EQ(ToHex(&r[28], 12), "80 01 02 03 00 00 00 00 84 05 06 07");
     auto single = Record(*f.pgc, false, false, true);
     EXPECT_EQ(ToHex(&single[28], 12), "80 01 02 03 00 00 00 00 00 00 00 00");

@@ -80,17 +80,19 @@ TEST_F(ScanTest, CellsGetTheirSectorsDurationsAndTheStreamAttributes)
     std::uint32_t mask = 0;
     ASSERT_EQ(vob.GetAudioCount(&mask), 4);
     EXPECT_EQ(mask, 0xFu);
-    const int ids[] = {0x81, 0xA0, 0xC2, 0x88};
-    const int channels[] = {2, 2, 2, 5};
-    const int quantization[] = {3, 0, 0, 3};
+    // In the order of their stream numbers (then as met), not as the file met them.
+    const int ids[] = {0xA0, 0x88, 0x81, 0xC2};
+    const int channels[] = {2, 5, 2, 2};
+    const int quantization[] = {0, 3, 3, 0};
     for (int a = 0; a < 4; ++a) {
         EXPECT_EQ(vob.GetAudioStream(a).id, ids[a]) << a;
         EXPECT_EQ(vob.GetAudioStream(a).channels, channels[a]) << a;
         EXPECT_EQ(vob.GetAudioStream(a).quantization, quantization[a]) << a;
         EXPECT_EQ(vob.GetAudioStream(a).rate, 48000) << a;
     }
-    EXPECT_EQ(vob.GetAudioNumber(0), 1);
-    EXPECT_EQ(vob.GetAudioNumber(2), 2);
+    EXPECT_EQ(vob.GetAudioNumber(0), 0);
+    EXPECT_EQ(vob.GetAudioNumber(2), 1);
+    EXPECT_EQ(vob.GetAudioNumber(3), 2);
     EXPECT_EQ(vob.GetSubpictureCount(&mask), 2);
     EXPECT_EQ(mask, 0x9u);
 

@@ -297,7 +297,14 @@ void CTimeLineAudio::Reload(BOOL repaint)
         // division by it). The sound of a video whose picture changes part
         // way ends with its used part, as on the disc.
         if (double seconds = 0.0; m_pTrack->GetAudioSeconds(m_stream, seconds)) {
-            m_length = int(std::min(std::trunc(m_scale->GetFrameRate() * seconds + 0.5), double(INT_MAX)));
+            // Drawn where the disc plays it: a sound of the video's own file
+            // from its start against the picture, what comes before the
+            // picture left out.
+            const double start = static_cast<double>(m_pTrack->GetAudioStartTicks(m_stream)) / 90000.0;
+            const double end = start + seconds;
+            const int first = int(std::clamp(std::trunc(m_scale->GetFrameRate() * std::max(start, 0.0) + 0.5), 0.0,
+                                             double(INT_MAX)));
+            m_length = int(std::clamp(std::trunc(m_scale->GetFrameRate() * end + 0.5), 0.0, double(INT_MAX)));
             const int type = info->GetType(source);
             COLORREF top = 0x08D2FF;
             const char16_t* name = u"";
@@ -314,7 +321,7 @@ void CTimeLineAudio::Reload(BOOL repaint)
             int ignored = 0;
             CString label;
             label.Format(u"%s (Audio %s)", LPCTSTR(FileNameOf(m_pTrack->GetAudio(ignored, m_stream))), name);
-            if (CTimeLineItem* item = AddItem(0, m_length, label)) {
+            if (CTimeLineItem* item = m_length > first ? AddItem(first, m_length, label) : nullptr) {
                 item->m_top = top;
                 item->m_bottom = 0xFFFFFF;
             }

@@ -988,6 +988,8 @@ int MpegMuxSetOutput(MpegMux* mux, int /*reserved*/, const char* path)
 
 int MpegMuxAddStream(MpegMux* mux, const std::uint8_t* record, const char* path, int /*reserved*/)
 {
+    // An audio start of a day either way, in 90 kHz ticks: no source is out by more.
+    constexpr std::int64_t kMaxStart = 24LL * 3600 * 90000;
     if (mux == nullptr || record == nullptr || path == nullptr)
         return MPEGMUX_ERROR;
     const std::uint32_t kind = static_cast<std::uint32_t>(record[kMuxRecordKind]) |
@@ -1063,6 +1065,16 @@ int MpegMuxAddStream(MpegMux* mux, const std::uint8_t* record, const char* path,
         if (other.id == track.id && other.subId == track.subId)
             return mux->Fail("MPEG multiplexer: two streams under one id (%s).", path);
     track.input = std::make_unique<InputStream>();
+    if (track.role == Role::Audio) {
+        std::uint64_t start = 0;
+        for (int i = 7; i >= 0; --i)
+            start = start << 8 | record[kMuxRecordStart + i];
+        const auto ticks = static_cast<std::int64_t>(start);
+        if (ticks > kMaxStart || ticks < -kMaxStart)
+            return mux->Fail("MPEG multiplexer: the start of %s lies more than a day from the picture.", path);
+        // 90 kHz to the inputs' 27 MHz.
+        track.input->start = ticks * 300;
+    }
     std::string error;
     if (!track.input->Load(path, input, timed, error))
         return mux->Fail("MPEG multiplexer: %s.", error);

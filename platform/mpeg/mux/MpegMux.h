@@ -30,6 +30,11 @@ inline constexpr int kMuxStreamRecordSize = 82;
 inline constexpr int kMuxRecordId = 0;      ///< stream id (0: find from the file)
 inline constexpr int kMuxRecordSubId = 1;   ///< private stream 1 sub-stream id
 inline constexpr int kMuxRecordKind = 14;   ///< 32-bit little-endian kind word
+/// Audio only: a 64-bit little-endian signed start against the first picture,
+/// in 90 kHz ticks. Later: the stream's first frame is shown that long after
+/// the first picture; earlier: the frames that start before the picture are
+/// left out, and the rest keep their time.
+inline constexpr int kMuxRecordStart = 18;
 
 /// Kind words.
 enum : std::uint32_t {

@@ -284,7 +284,7 @@ bool InputStream::Load(const std::string& filePath, InputKind streamKind, bool i
     default: ok = LoadFramed(error); break;
     }
     if (ok && units.empty()) {
-        error = "no data in " + path;
+        error = start < 0 ? "the sound of " + path + " ends before its picture starts" : "no data in " + path;
         ok = false;
     }
     if (!ok)
@@ -582,6 +582,16 @@ bool InputStream::LoadFramed(std::string& error)
             ++p;
             continue;
         }
+        const std::int64_t time = start + samplesBefore * 1125 / 2; // 27 MHz ticks at 48 kHz
+        if (time < 0) {
+            // Sound from before the first picture: the frame is left out, and
+            // the frames after it keep their time.
+            closeRun();
+            samplesBefore += samples;
+            p += size;
+            expected = p;
+            continue;
+        }
         if (runStart < 0) {
             runStart = p;
             runOut = outPos;
@@ -590,7 +600,7 @@ bool InputStream::LoadFramed(std::string& error)
         unit.pos = outPos;
         unit.stamp = outPos;
         unit.size = size;
-        unit.pts = unit.dts = samplesBefore * 1125 / 2; // 27 MHz ticks at 48 kHz
+        unit.pts = unit.dts = time;
         unit.duration = static_cast<std::int64_t>(samples) * 1125 / 2;
         units.push_back(unit);
         samplesBefore += samples;
@@ -659,15 +669,25 @@ bool InputStream::LoadWave(std::string& error)
     samplesPerGroup = bitsPerSample == 16 ? 1 : 2;
     inGroupBytes = blockAlign * samplesPerGroup;
     groupBytes = bitsPerSample == 16 ? channels * 2 : (bitsPerSample == 20 ? channels * 5 : channels * 6);
-    const std::int64_t groups = dataSize / inGroupBytes;
+    std::int64_t groups = dataSize / inGroupBytes;
     const int samplesPerFrame = sampleRate / 600; // frames of 1/600 s
     const int groupsPerFrame = samplesPerFrame / samplesPerGroup;
+    // Sound from before the first picture is left out a group at a time, the
+    // first one kept starting at or just after the picture.
+    std::int64_t first = 0;
+    if (start < 0) {
+        const std::int64_t groupTicks = kTicksPerSecond * samplesPerGroup;
+        first = std::min(groups, (-start * sampleRate + groupTicks - 1) / groupTicks);
+        dataOffset += first * inGroupBytes;
+        groups -= first;
+    }
+    const std::int64_t firstTime = start + first * samplesPerGroup * kTicksPerSecond / sampleRate;
     totalBytes = groups * groupBytes;
     for (std::int64_t g = 0; g < groups; g += groupsPerFrame) {
         AccessUnit unit;
         unit.pos = unit.stamp = g * groupBytes;
         unit.size = std::min<std::int64_t>(groupsPerFrame, groups - g) * groupBytes;
-        unit.pts = unit.dts = (g / groupsPerFrame) * (kTicksPerSecond / 600);
+        unit.pts = unit.dts = firstTime + (g / groupsPerFrame) * (kTicksPerSecond / 600);
         unit.duration = kTicksPerSecond / 600;
         units.push_back(unit);
     }

@@ -72,6 +72,10 @@ public:
 
     InputKind kind = InputKind::Video;
     bool timed = false;
+    /// Audio, set before Load: where the stream's first sample is shown
+    /// against the first picture. Frames that would start before it are
+    /// left out (their bytes too); the rest keep their time exactly.
+    std::int64_t start = 0;
     std::string path;
     /// True when the unit tables lost a block (their temporary file failed).
     bool TablesFailed() const { return units.Failed() || gops.Failed(); }

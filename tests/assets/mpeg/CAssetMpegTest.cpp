@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 using namespace assettest;
@@ -630,4 +631,45 @@ TEST_F(CAssetMpegTest, AVideoOfWhichAPartIsUsedIsAsLongAsThatPart)
         ASSERT_FALSE(keys.empty());
         EXPECT_LT(keys.back(), whole) << "a key picture of the part not used";
     }
+}
+
+// Each audio stream of a program stream starts where the file starts it
+// against the picture, as ffprobe reads the streams' start times: MPEG audio
+// 0.3 s after the picture and AC-3 0.2 s before it, the picture coded with B
+// pictures, so its first picture shown is not the first one stamped.
+TEST_F(CAssetMpegTest, EachAudioStreamStartsWhereItsFileStartsIt)
+{
+    ASSERT_EQ(std::system(("ffmpeg -hide_banner -loglevel error -y -itsoffset 0.2 -f lavfi "
+                           "-i color=gray:s=720x576:r=25:d=2 -itsoffset 0.5 -f lavfi -i sine=f=440:r=48000:d=2 "
+                           "-f lavfi -i sine=f=660:r=48000:d=2 -map 0 -map 1 -map 2 -vsync passthrough "
+                           "-c:v mpeg2video -b:v 4M -g 12 -bf 2 -c:a:0 mp2 -c:a:1 ac3 -ac 2 -f vob '" +
+                           Media("starts.mpg") + "'")
+                              .c_str()),
+              0);
+    std::map<std::string, double> starts; // by coding, in seconds
+    const std::string probe =
+        "ffprobe -v error -show_entries stream=codec_name,start_time -of csv=p=0 '" + Media("starts.mpg") + "'";
+    if (FILE* pipe = popen(probe.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            const char* comma = std::strchr(line, ',');
+            if (comma != nullptr)
+                starts[std::string(line, static_cast<std::size_t>(comma - line))] = std::atof(comma + 1);
+        }
+        pclose(pipe);
+    }
+    ASSERT_EQ(starts.size(), 3u);
+    CMpegVideo* video = Video(*manager, "starts.mpg");
+    ASSERT_NE(nullptr, video);
+    auto* audio = dynamic_cast<CAudioInfo*>(video->GetAsset()->GetInterface(ASSET_CAP_AUDIO_INFO));
+    ASSERT_NE(nullptr, audio);
+    ASSERT_EQ(2, audio->GetStreamCount());
+    for (int n = 0; n < 2; ++n) {
+        const std::string coding = audio->GetType(n) == AUDIO_AC3 ? "ac3" : "mp2";
+        SCOPED_TRACE(coding);
+        const double expected = starts[coding] - starts["mpeg2video"];
+        EXPECT_NEAR(expected, coding == "ac3" ? -0.2 : 0.3, 0.02) << "the file is not made as the test means";
+        EXPECT_NEAR(static_cast<double>(audio->GetStartTicks(n)) / 90000.0, expected, 0.002);
+    }
+    EXPECT_EQ(0, audio->GetStartTicks(2)) << "no such stream";
 }

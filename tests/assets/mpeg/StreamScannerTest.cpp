@@ -1,5 +1,6 @@
 #include "assets/mpeg/CDemuxSink.h"
 #include "assets/mpeg/StreamScanner.h"
+#include "assets/mpeg/StreamStarts.h"
 #include "core/files/CStreamSink.h"
 #include "core/tasks/CProgressTask.h"
 #include "core/text/DvdErr.h"
@@ -361,4 +362,82 @@ TEST(StreamScanner, CdxaSectorsAreUnwrapped)
     WriteBytes(empty, {});
     EXPECT_EQ(READ_FILE_ERR, UnwrapCdxa(Wide(empty), Wide(target), nullptr));
     EXPECT_EQ(WRITE_FILE_ERR, UnwrapCdxa(Wide(source), Wide(dir.File("no/dir/out.mpg")), nullptr));
+}
+
+namespace {
+
+// A program-stream packet of `id` whose header carries the time stamp `pts`
+// (none when negative); a private stream 1 packet leads its payload with
+// the sub-stream id and, for AC-3, three header bytes.
+void AppendStamped(Bytes& out, int id, std::int64_t pts, const Bytes& payload, int subId = -1)
+{
+    Bytes body;
+    if (subId >= 0) {
+        body.push_back(static_cast<std::uint8_t>(subId));
+        body.insert(body.end(), {0x01, 0x00, 0x01});
+    }
+    body.insert(body.end(), payload.begin(), payload.end());
+    Bytes header = {0x81, static_cast<std::uint8_t>(pts >= 0 ? 0x80 : 0x00), static_cast<std::uint8_t>(pts >= 0 ? 5 : 0)};
+    if (pts >= 0)
+        header.insert(header.end(), {static_cast<std::uint8_t>(0x21 | ((pts >> 29) & 0x0E)),
+                                     static_cast<std::uint8_t>(pts >> 22), static_cast<std::uint8_t>((pts >> 14) | 1),
+                                     static_cast<std::uint8_t>(pts >> 7), static_cast<std::uint8_t>((pts << 1) | 1)});
+    const std::size_t length = header.size() + body.size();
+    AppendMpeg2Pack(out);
+    out.insert(out.end(), {0x00, 0x00, 0x01, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(length >> 8),
+                           static_cast<std::uint8_t>(length)});
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+} // namespace
+
+// Where an audio stream starts against the picture, from the packets' time
+// stamps: its first stamp, less the payload before it at the stream's rate,
+// against the lowest stamp of the first pictures (coded out of the order
+// shown), across the stamps' wrap at 33 bits.
+TEST(StreamScanner, AudioStartsAgainstThePictureFromTheTimeStamps)
+{
+    constexpr std::int64_t kWrap = std::int64_t{1} << 33;
+    struct Packet {
+        int id;
+        std::int64_t pts; // -1: none
+        int bytes;
+        int subId = -1;
+    };
+    const struct {
+        const char* name;
+        std::vector<Packet> packets;
+        int id, subId, kbps;
+        bool found;
+        std::int64_t ticks;
+    } rows[] = {
+        {"sound 0.3 s after the picture", {{0xE0, 90000, 100}, {0xC0, 117000, 576}}, 0xC0, -1, 192, true, 27000},
+        {"sound first, pictures stamped out of order",
+         {{0xC0, 65800, 576}, {0xE0, 100000, 100}, {0xE0, 92800, 100}, {0xE0, 96400, 100}, {0xE0, 200000, 100}},
+         0xC0, -1, 192, true, -27000},
+        {"a frame of payload (24 ms at 192 kbit/s) before the first stamp",
+         {{0xE0, 90000, 100}, {0xC0, -1, 576}, {0xC0, 90000 + 27000 + 2160, 576}}, 0xC0, -1, 192, true, 27000},
+        {"across the wrap", {{0xE0, kWrap - 9000, 100}, {0xC0, 18000, 576}}, 0xC0, -1, 192, true, 27000},
+        {"AC-3, 0.2 s before", {{0xE0, 90000, 100}, {0xBD, 72000, 200, 0x80}}, 0xBD, 0x80, 448, true, -18000},
+        {"no picture", {{0xC0, 90000, 576}}, 0xC0, -1, 192, false, 0},
+        {"no such stream", {{0xE0, 90000, 100}, {0xC0, 90000, 576}}, 0xC1, -1, 192, false, 0},
+    };
+    TempDir dir;
+    const std::string path = dir.File("stamps.vob");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes file;
+        for (const Packet& packet : row.packets)
+            AppendStamped(file, packet.id, packet.pts, Pattern(packet.bytes, packet.id), packet.subId);
+        WriteBytes(path, file);
+        std::vector<CStreamStart> starts{{row.id, row.subId, row.kbps}};
+        EXPECT_EQ(0, ScanStreamStarts(Wide(path), 0, starts));
+        EXPECT_EQ(row.found, starts[0].found);
+        EXPECT_EQ(row.ticks, starts[0].ticks);
+    }
+    // A file that cannot be read answers the scanner's code, and no start.
+    std::vector<CStreamStart> starts{{0xC0, -1, 192}};
+    EXPECT_EQ(READ_FILE_ERR, ScanStreamStarts(Wide(dir.File("none.vob")), 0, starts));
+    EXPECT_FALSE(starts[0].found);
 }

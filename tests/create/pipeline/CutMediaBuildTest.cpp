@@ -17,7 +17,9 @@
 #include "model/tracks/CDvdTrack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -48,6 +50,20 @@ int CountFrames(const fs::path& file, const char* kind)
     int frames = -1;
     std::sscanf(out.c_str(), "%d", &frames);
     return frames;
+}
+
+/// The MPEG audio frames (24 ms) of a file that start before its first
+/// picture, by the streams' start times as ffprobe reads them.
+int AudioFramesBeforePicture(const std::string& file)
+{
+    const auto start = [&](const char* kind) {
+        const std::string out = Capture(std::string("ffprobe -v error -select_streams ") + kind +
+                                        ":0 -show_entries stream=start_time -of csv=p=0 '" + file + "'");
+        return std::atof(out.c_str());
+    };
+    const double video = start("v");
+    const double audio = start("a");
+    return video > audio ? static_cast<int>(std::ceil((video - audio) / 0.024 - 1e-6)) : 0;
 }
 
 /// The md5 of each picture of a file's video as the ffmpeg tool decodes it,
@@ -342,10 +358,13 @@ TEST_F(CutMediaBuildTest, AVideoWhosePictureChangesGivesATitleOfThePartBeforeThe
         EXPECT_NE(said.find("Only its first " + std::to_string(whole) + " frames"), std::string::npos) << said;
 
         // The title shows the first video's pictures, as many as it says, and
-        // has the first video's sound, whole: none of the second's plays on.
+        // has the first video's sound, whole from its picture on (the frames
+        // that start before the picture are left out): none of the second's
+        // plays on.
         ExpectTitleShowsTheFirst(Media(row.original), whole);
         if (row.sound) {
-            EXPECT_EQ(CountFrames(TitleVob(), "a"), CountFrames(Media(row.original), "a"));
+            EXPECT_EQ(CountFrames(TitleVob(), "a"),
+                      CountFrames(Media(row.original), "a") - AudioFramesBeforePicture(Media(row.original)));
         }
     }
 }
