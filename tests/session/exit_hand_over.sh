@@ -96,26 +96,11 @@ hand_over_and_answer "$project" alt+n "No to saving"
 new_start_opens mine.tqp
 
 step 3 "closed during a build"
-# Twelve tracks of a 60 s video (links to one file under other names): the
-# build runs long enough to be closed during it.
-make_pal_video "$media/long.mpg" 60 || fail "ffmpeg could not make the media"
-names=long
-for n in $(seq 2 12); do
-  ln "$media/long.mpg" "$media/t$n.mpg"
-  names="$names t$n"
-done
-# shellcheck disable=SC2086
-write_description "$media/build.xml" $names
+long_build_description "$media/build.xml"
 start "$media/build.xml"
 close_tip
 focus_main
-xdotool key F7
-for i in $(seq 100); do
-  snap
-  building && break
-  sleep 0.1
-done
-building || fail "F7 started no build"
+start_build
 keys alt+F4
 box=$(wait_window "^Build$") || fail "Alt+F4 during the build did not ask"
 hand_over_and_answer "$media/other.xml" alt+y "Yes to stopping the build"

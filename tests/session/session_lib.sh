@@ -629,6 +629,31 @@ second_copy() {
 # (a build runs).
 building() { ! near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230"; }
 
+# A description $1 of twelve tracks of one 60 s video (links to one file
+# under other names, beside the description): its build runs long enough for
+# the user to act during it.
+long_build_description() {
+  make_pal_video "$(dirname "$1")/long.mpg" 60 || fail "ffmpeg could not make the media"
+  names=long
+  for n in $(seq 2 12); do
+    ln "$(dirname "$1")/long.mpg" "$(dirname "$1")/t$n.mpg"
+    names="$names t$n"
+  done
+  # shellcheck disable=SC2086
+  write_description "$1" $names
+}
+# F7 to the window that has the keyboard; waits (about 10 s) until a build
+# runs.
+start_build() {
+  xdotool key F7
+  for i in $(seq 100); do
+    snap
+    building && return 0
+    sleep 0.1
+  done
+  fail "F7 started no build"
+}
+
 # File > Exit; the program must end with status 0.
 quit() {
   menu File Up Return
