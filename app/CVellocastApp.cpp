@@ -308,6 +308,9 @@ void CVellocastApp::ArmDecoderTimer()
 BOOL CVellocastApp::OnShellCommand(const CString& command)
 {
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    // Handed over as the program ends: it waits, and goes to the next start.
+    if ((!frame || !::IsWindow(frame->m_hWnd)) && IsEnding())
+        return IsShellCommandAccepted(command) && CWinApp::OnShellCommand(command);
     if (!frame || !::IsWindow(frame->m_hWnd))
         return FALSE;
     return frame->OnDdeExecute(command);

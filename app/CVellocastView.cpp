@@ -1,5 +1,6 @@
 #include "app/CVellocastView.h"
 
+#include "app/CMainFrame.h"
 #include "app/CVellocastDoc.h"
 #include "core/state/CGlobal.h"
 #include "core/text/CResString.h"
@@ -11,6 +12,7 @@
 #include "platform/win/WinMsgMap.h"
 #include "platform/win/WinUser.h"
 #include "ui/controls/CExtSplitTabWnd.h"
+#include "ui/editors/CWndPalWidget.h"
 
 IMPLEMENT_DYNCREATE(CVellocastView, CView)
 
@@ -154,6 +156,11 @@ BOOL CVellocastView::OnEraseBkgnd(CDC* dc)
 void CVellocastView::OnInitialUpdate()
 {
     CGlobal::Instance().NotifyChange(nullptr, ChangeHint::REFRESH, 0);
+    // A new or opened project: the palette shows the definitions its
+    // folders hold now.
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame()))
+        if (auto* palette = dynamic_cast<CWndPalWidget*>(frame->GetRoleWindow(AppRole::WidgetPalette)))
+            palette->LookAgain();
     CGlobal& global = CGlobal::Instance();
     HWND main = global.GetMainWindow();
     bool tip = false;

@@ -529,6 +529,14 @@ bool CAssetResolver::LookupSavedProgramFolder(const CString& alias, CString& fol
 
 void CAssetResolver::ForgetSavedProgramFolders()
 {
+    // Both sides: a folder-to-alias pair left behind would carry the other
+    // copy's folder into every project written later.
+    for (const CString& key : m_savedProgramKeys) {
+        CString alias;
+        if (m_folderToAlias.Lookup(key, alias) && IsProgramAlias(alias))
+            m_folderToAlias.RemoveKey(key);
+    }
+    m_savedProgramKeys.clear();
     m_savedProgramFolders.clear();
     m_unsavedProgramKeys.clear();
 }
@@ -566,8 +574,14 @@ void CAssetResolver::LoadTables(CArchive& ar)
     const auto folderPairs = CAliasTable::ReadPairs(ar);
     const auto aliasPairs = CAliasTable::ReadPairs(ar);
     ForgetSavedProgramFolders();
-    for (const auto& [key, alias] : folderPairs)
+    for (const auto& [key, alias] : folderPairs) {
         m_folderToAlias.SetAt(key, alias);
+        // A program alias keyed by another folder than this copy's is the
+        // saving copy's; it goes with the saved folders.
+        CString own;
+        if (IsProgramAlias(alias) && !(m_aliasToFolder.Lookup(alias, own) && Lower(own) == key))
+            m_savedProgramKeys.push_back(key);
+    }
     for (const auto& [alias, folder] : aliasPairs) {
         if (!IsProgramAlias(alias)) {
             m_aliasToFolder.SetAt(alias, folder);

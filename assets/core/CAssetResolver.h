@@ -129,7 +129,8 @@ public:
     /// The folder the loaded file names for a program alias when it is not
     /// this installation's; false when there is none.
     bool LookupSavedProgramFolder(const CString& alias, CString& folder) const;
-    /// Drops those folders: the project is written with this installation's.
+    /// Drops those folders from both tables: the project is written with
+    /// this installation's alone.
     void ForgetSavedProgramFolders();
 
     bool LookupAlias(const CString& alias, CString& folder) const { return m_aliasToFolder.Lookup(alias, folder); }
@@ -164,6 +165,9 @@ private:
     // Lower-cased keys of this installation's program folders that the loaded
     // file's folder table lacks: left out when it is written back.
     std::vector<CString> m_unsavedProgramKeys;
+    // Keys of the loaded file's folder table that name another copy's
+    // program folders: dropped with the saved folders.
+    std::vector<CString> m_savedProgramKeys;
     // Folders (lower-cased keys) whose aliases only drags use, and the holds
     // on them by number.
     std::unordered_map<CString, int> m_dragFolders; // key -> holds

@@ -21,6 +21,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -228,6 +229,7 @@ BOOL CWinApp::OnIdle(LONG count)
 int CWinApp::Run()
 {
     LONG idle = 0;
+    m_running = true;
     // Idle work runs once the queue is drained after something was handled,
     // and again while OnIdle asks for more; not on every wake-up of the loop.
     // What the idle work itself causes does not start another round. The loop
@@ -235,15 +237,59 @@ int CWinApp::Run()
     // comes, or at once when OnIdle asked for more.
     unsigned long handled = msgcore::MessageActivity() - 1;
     PumpMessagesUntil([&] {
+        // Looked at before the idle work: once the main window has gone the
+        // program ends, and a document waiting to be opened would otherwise
+        // open a new main window (asking again about the project just closed).
+        if (IsEnding())
+            return true;
         if (idle > 0 || msgcore::MessageActivity() != handled) {
             idle = OnIdle(idle) ? idle + 1 : 0;
             handled = msgcore::MessageActivity();
             if (idle > 0)
                 ::WakeMessageLoop(::GetCurrentThreadId());
         }
-        return !m_pMainWnd || !::IsWindow(m_pMainWnd->m_hWnd);
+        return IsEnding();
     });
-    return ExitInstance();
+    const int code = ExitInstance();
+    PassOnWaitingHandedDocuments();
+    return code;
+}
+
+bool CWinApp::IsEnding() const
+{
+    return m_running && (!m_pMainWnd || !::IsWindow(m_pMainWnd->m_hWnd));
+}
+
+void CWinApp::PassOnWaitingHandedDocuments()
+{
+    if (m_handedDocuments.empty())
+        return;
+    // A start made now must find nobody to hand its document back to.
+    delete m_shellServer;
+    m_shellServer = nullptr;
+    const CString program = QCoreApplication::instance() ? FromQString(QCoreApplication::applicationFilePath()) : CString();
+    const QString name = ToQString(ShellOpenServerName());
+    for (std::size_t i = 0; i < m_handedDocuments.size(); ++i) {
+        // The first start listens; each later one hands its document to it
+        // as any later start does, once it is there to take it. A start that
+        // finds nobody in time opens its document itself.
+        if (i > 0) {
+            constexpr int kListenWait_ms = 10000;
+            constexpr int kTry_ms = 100;
+            for (int waited = 0; waited < kListenWait_ms; waited += kTry_ms) {
+                QLocalSocket probe;
+                probe.connectToServer(name);
+                if (probe.waitForConnected(kTry_ms)) {
+                    probe.abort();
+                    break;
+                }
+                QThread::msleep(kTry_ms);
+            }
+        }
+        if (program.IsEmpty() || !ShellExecuteW(program, {m_handedDocuments[i]}, nullptr))
+            qWarning("Cannot start the program again to open %s", qPrintable(ToQString(m_handedDocuments[i])));
+    }
+    m_handedDocuments.clear();
 }
 
 void CWinApp::SetRegistryKey(LPCTSTR maker)
@@ -497,7 +543,7 @@ BOOL CWinApp::OnShellCommand(const CString& command)
 
 bool CWinApp::MayOpenHandedDocument() const
 {
-    if (CModalLoop::Depth() > 0)
+    if (CModalLoop::Depth() > 0 || IsEnding())
         return false;
     return !m_pMainWnd || !::IsWindow(m_pMainWnd->m_hWnd) || m_pMainWnd->IsWindowEnabled();
 }

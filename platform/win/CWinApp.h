@@ -66,7 +66,13 @@ public:
     virtual BOOL InitInstance() { return TRUE; }
     virtual int ExitInstance();
     /// The event loop with idle processing; answers ExitInstance's code.
+    /// The loop ends as soon as the main window has gone, whatever waits;
+    /// documents handed over and not yet opened then go to a new start of
+    /// the program (PassOnWaitingHandedDocuments).
     virtual int Run();
+    /// True once the main window has gone after the event loop began: the
+    /// program is ending, and no document handed over opens in it any more.
+    bool IsEnding() const;
     /// Idle work: update-UI of the main frame and every window below it
     /// (count 0); TRUE for more.
     virtual BOOL OnIdle(LONG count);
@@ -113,8 +119,9 @@ public:
     /// one now: not while a modal loop runs (CModalLoop: a dialog, a message
     /// box, a file dialog, a popup menu, a drag; the command that opened it
     /// goes on with the document once it ends, whether the loop left the
-    /// main window enabled or not) nor while the main window is disabled. An
-    /// application adds what else its user may be in the middle of.
+    /// main window enabled or not), nor while the main window is disabled,
+    /// nor once the program is ending (IsEnding). An application adds what
+    /// else its user may be in the middle of.
     virtual bool MayOpenHandedDocument() const;
     /// The documents handed over that wait to be opened, first come first.
     const std::deque<CString>& GetWaitingHandedDocuments() const { return m_handedDocuments; }
@@ -155,11 +162,19 @@ private:
     /// Opens the first waiting handed document when one may be opened;
     /// true when one was opened and more wait.
     bool OpenWaitingHandedDocument();
+    /// At the end of the program: lets go of the local socket, then starts
+    /// the program again (an argument vector, no shell) with the first
+    /// waiting document; each further one is started once that start
+    /// listens, so it hands its document over to it. The user's exit is not
+    /// undone, and no document handed over is dropped.
+    void PassOnWaitingHandedDocuments();
 
     std::unique_ptr<CDocTemplate> m_pDocTemplate;
     std::vector<CString> m_recent;
     UINT m_maxRecent = 0;
     QLocalServer* m_shellServer = nullptr;
+    // The event loop has begun (a main window missing since means the end).
+    bool m_running = false;
     // Handed over while none could be opened; opened in this order.
     std::deque<CString> m_handedDocuments;
 };

@@ -83,27 +83,13 @@ hand_over_while_held() {
 case $part in
 build)
   step 1 "a second copy while a build runs"
-  # Twelve tracks of a 60 s video (links to one file under other names):
-  # the build takes long enough for a second copy to start meanwhile.
-  make_pal_video "$media/one.mpg" 60 || fail "ffmpeg could not make the media"
-  names=one
-  for n in $(seq 2 12); do
-    ln "$media/one.mpg" "$media/t$n.mpg"
-    names="$names t$n"
-  done
-  # shellcheck disable=SC2086
-  write_description "$media/disc.xml" $names
+  # The build takes long enough for a second copy to start meanwhile.
+  long_build_description "$media/disc.xml"
   disc=$HOME/Documents/Thornquaile/disc/VIDEO_TS/VIDEO_TS.IFO
   start "$media/disc.xml"
   close_tip
   caption=$(xdotool getwindowname "$main")
-  xdotool key F7
-  for i in $(seq 100); do
-    snap
-    building && break
-    sleep 0.1
-  done
-  building || fail "F7 started no build"
+  start_build
   echo "the build began $(date -u +%T)"
   second_copy "$media/other.xml" "$main"
   # The disc appears whole as the build's last step, before the build ends:

@@ -7,8 +7,11 @@
 # canvas as it did (template background, drop-zone frames and buttons), the
 # palette's templates and the wizard's template list are the ones first
 # seen, and the disc built from it has the menu picture of the first disc.
-# A wizard project made after it holds this copy's folders, not the other's.
-# A template picture this copy lacks is named in this copy's folder.
+# A wizard project made after it holds this copy's folders, not the other's,
+# in both of its folder tables.
+# A template picture this copy lacks is named in this copy's folder. A
+# template added to this copy's folder while it runs shows in the palette
+# once its tab is chosen again.
 # Usage: other_installation.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -85,6 +88,27 @@ show_main_menu() {
   canvas="$((CX1 - CX0 + 1))x$((CY1 - CY0 + 1))+$CX0+$CY0"
   palette="180x$((MH / 2))+$((MX + MW - 190))+$((MY + MH / 3))"
 }
+# Clicks the palette's tab captioned $1: the tabs stand at the palette's
+# left edge, at the main window's right, their text running upward; the
+# area is read turned upright.
+palette_tab() {
+  snap
+  ax=$((MX + MW - 260))
+  ah=$((MH / 2))
+  convert "$shot" -crop "260x$ah+$ax+$MY" +repage -rotate 90 -colorspace Gray -resize 300% "$work/upright.png"
+  at=$(OMP_THREAD_LIMIT=1 tesseract "$work/upright.png" - --psm 11 tsv 2>/dev/null | awk -F'\t' -v want="$1" \
+    -v ax="$ax" -v ay="$MY" -v ah="$ah" 'NR > 1 && tolower($12) == tolower(want) {
+      rx = ($7 + $9 / 2) / 3; ry = ($8 + $10 / 2) / 3; print int(ax + ry), int(ay + ah - 1 - rx); exit }')
+  [ -n "$at" ] || fail "no palette tab $1"
+  xdotool mousemove ${at% *} ${at#* } click 1
+  sleep 1
+}
+# The number of magenta pixels in the area "WxH+X+Y" of the image $1.
+magenta() {
+  convert "$1" -crop "$2" +repage -fuzz 10% -fill black +opaque magenta -fill white -opaque magenta \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
 # The wizard's main-menu page: its template list and preview.
 wizard_area() { echo "480x300+$((WX + 190))+$((WY + 40))"; }
 
@@ -216,7 +240,28 @@ expect_as_before canvas "$canvas" "the menu on the canvas"
 expect_as_full palette "$palette" "the palette's templates"
 shot
 
-step 6 "a wizard project after it"
+step 6 "a template added while it runs"
+# A menu template of this copy's own, first in the list's order, with a
+# magenta picture; the palette shows it once its tab is chosen again.
+convert -size 96x72 xc:magenta "$HOME/second/templates/00-added.png"
+printf '[MENUDEF]\nname=Added\nwidth=720\nheight=540\n[ICON]\nasset=00-added.png\n' \
+  >"$HOME/second/templates/00-added.dmn"
+palette_tab Buttons
+palette_tab Templates
+list="180x$((MH / 2))+$((MX + MW - 190))+$MY"
+for try in $(seq 20); do
+  snap
+  [ "$(magenta "$shot" "$list")" -gt 2000 ] && break
+  sleep 0.5
+done
+shot
+[ "$(magenta "$shot" "$list")" -gt 2000 ] ||
+  fail "the Templates tab chosen again does not show the template added ($(magenta "$shot" "$list") magenta pixels)"
+ok "the Templates tab shows the template added while the program ran"
+# The wizard's template list is as the first copy's again.
+rm "$HOME/second/templates/00-added.png" "$HOME/second/templates/00-added.dmn"
+
+step 7 "a wizard project after it"
 # The same video and template as the first copy's: the same menu.
 wizard_open
 wizard_add "$media" one.mpg
@@ -230,14 +275,16 @@ expect_as_before canvas "$canvas" "the wizard's menu on the canvas"
 menu File Down Down Down Down Return
 file_dialog "^Save" "$projects/again.tqp"
 wait_window "^again.tqp - Thornquaile$" >/dev/null || fail "not saved as again.tqp"
-folders=$(strings -a -el "$projects/again.tqp" | grep "$HOME/" || true)
-echo "$folders" | grep -q "$HOME/second/templates/" || fail "the new project does not name this copy's templates: $folders"
-echo "$folders" | grep -q "$HOME/first/" && fail "the new project names the gone copy's folders: $folders"
-ok "the new project names this copy's folders"
+# Compared without regard to case: the folder-to-alias table keys its
+# folders lower-cased.
+folders=$(strings -a -el "$projects/again.tqp" | grep -iF "$HOME/" || true)
+echo "$folders" | grep -qF "$HOME/second/templates/" || fail "the new project does not name this copy's templates: $folders"
+echo "$folders" | grep -qiF "$HOME/first/" && fail "the new project names the gone copy's folders: $folders"
+ok "the new project names this copy's folders alone, in both tables"
 shot
 quit
 
-step 7 "a template picture this copy lacks"
+step 8 "a template picture this copy lacks"
 # Named as this copy's file, with the menus that use it.
 rm "$HOME/second/templates/gallery_chapters_bkgnd.png"
 # Started as usual, so the new main window is known and never taken for the

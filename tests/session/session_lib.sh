@@ -134,6 +134,7 @@ fail() {
     failed=$out/failure.png
   fi
   tail -20 "$TQ_WORK/program.log" 2>/dev/null || true
+  program_end_report
   import -window root "$failed" 2>/dev/null || true
   echo "screenshot: $failed"
   [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
@@ -141,6 +142,43 @@ fail() {
 }
 
 ok() { echo "ok: $*"; }
+
+# For a failure: whether the program ($pid) still ran and, when not, how it
+# ended (its status, or the signal that ended it), then every crash report
+# written since the session began (the work folder, and the data folder a
+# report may go to, go with the session): its first 100 lines, the fault,
+# the registers and the stack's top (the report is UTF-16 text).
+program_end_report() {
+  if [ -n "${pid:-}" ]; then
+    # A process that ended but was not reaped yet shows as Z.
+    state=$(sed -n 's/^[0-9]* (.*) \(.\) .*/\1/p' "/proc/$pid/stat" 2>/dev/null || true)
+    if [ -n "$state" ] && [ "$state" != Z ]; then
+      echo "the program (process $pid) was still running"
+    else
+      ended=0
+      wait "$pid" 2>/dev/null || ended=$?
+      pid=
+      if [ "$ended" = 127 ]; then
+        echo "the program had ended (its status is not known here: the session did not start it)"
+      elif [ "$ended" -gt 128 ]; then
+        echo "the program had ended, by the signal $((ended - 128)) ($(kill -l $((ended - 128)) 2>/dev/null || echo unknown)) (status $ended)"
+      else
+        echo "the program had ended with status $ended"
+      fi
+    fi
+  fi
+  [ -n "${TQ_PROGRAM:-}" ] || return 0
+  crash_reports | grep -vxF "${TQ_CRASH_BEFORE:-}" | while read -r report; do
+    report=${report% *}
+    echo "crash report $report:"
+    iconv -f UTF-16 -t UTF-8 "$report" | tr -d '\r' >"$TQ_WORK/report.txt" || cp "$report" "$TQ_WORK/report.txt"
+    head -n 100 "$TQ_WORK/report.txt"
+    lines=$(wc -l <"$TQ_WORK/report.txt")
+    [ "$lines" -le 100 ] || echo "(and $((lines - 100)) lines more)"
+    [ -f "$(dirname "$report")/CRASH.DMP" ] && echo "and its dump: $(dirname "$report")/CRASH.DMP"
+  done
+  true
+}
 
 # The screen, after a pause of snap_pause seconds, in the file $shot.
 snap() {
@@ -590,6 +628,31 @@ second_copy() {
 # True while the tool bar's Build button is greyed in the last screenshot
 # (a build runs).
 building() { ! near "$(pixel $((MX + 448)) $((MY + 42)))" "170,190,230"; }
+
+# A description $1 of twelve tracks of one 60 s video (links to one file
+# under other names, beside the description): its build runs long enough for
+# the user to act during it.
+long_build_description() {
+  make_pal_video "$(dirname "$1")/long.mpg" 60 || fail "ffmpeg could not make the media"
+  names=long
+  for n in $(seq 2 12); do
+    ln "$(dirname "$1")/long.mpg" "$(dirname "$1")/t$n.mpg"
+    names="$names t$n"
+  done
+  # shellcheck disable=SC2086
+  write_description "$1" $names
+}
+# F7 to the window that has the keyboard; waits (about 10 s) until a build
+# runs.
+start_build() {
+  xdotool key F7
+  for i in $(seq 100); do
+    snap
+    building && return 0
+    sleep 0.1
+  done
+  fail "F7 started no build"
+}
 
 # File > Exit; the program must end with status 0.
 quit() {

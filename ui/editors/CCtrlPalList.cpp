@@ -7,9 +7,11 @@
 #include "model/styles/CStyleMenu.h"
 #include "platform/imaging/PLBmp.h"
 #include "platform/mfc/CStringQt.h"
+#include "platform/win/WinHost.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -32,6 +34,34 @@ UINT FillMessage()
     static const UINT message = ::RegisterWindowMessage(u"CCtrlPalList_Fill");
     return message;
 }
+
+// Sent to a list when it shows on the screen, whether it was shown itself or
+// a window around it was: the palette's tab page, the pane that holds the
+// palette. WM_SHOWWINDOW comes only for a show of the list itself.
+UINT ShownMessage()
+{
+    static const UINT message = ::RegisterWindowMessage(u"CCtrlPalList_Shown");
+    return message;
+}
+
+// Watches the list's widget for Qt's show event, which a widget gets each
+// time it comes on the screen; the list is reached by its handle, so the
+// watcher never calls a list that has gone.
+class ShownWatcher final : public QObject {
+public:
+    ShownWatcher(QWidget* widget, HWND list) : QObject(widget), m_list(list) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && ::IsWindow(m_list))
+            ::SendMessage(m_list, ShownMessage(), 0, 0);
+        return false;
+    }
+
+private:
+    HWND m_list;
+};
 
 std::vector<CString> Masks(std::initializer_list<const char16_t*> extensions)
 {
@@ -123,7 +153,19 @@ BOOL CCtrlPalList::Create(LPCTSTR caption, CWnd* parent, const RECT& rect, DWORD
         return FALSE;
     SetWindowText(caption ? caption : u"");
     SetImageList(GetThumbnails(), LVSIL_NORMAL);
+    if (WinHost* host = WinHost::FromWnd(this); host && host->Widget())
+        new ShownWatcher(host->Widget(), m_hWnd);
     return TRUE;
+}
+
+void CCtrlPalList::LookAgain()
+{
+    if (!m_hWnd || !m_filled)
+        return;
+    // One off the screen looks when it shows.
+    if (WinHost* host = WinHost::FromWnd(this); host && host->Widget() && !host->Widget()->isVisible())
+        return;
+    FillWhenChanged();
 }
 
 int CCtrlPalList::AddItem(const CAssetToken&, int)
@@ -230,6 +272,16 @@ LRESULT CCtrlPalList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         if (message == FillMessage()) {
             FillWhenChanged();
+            return 0;
+        }
+        if (message == ShownMessage()) {
+            // On the screen again: the rows show what the folder holds now,
+            // loaded after the paint as the first ones were, or posted so
+            // that no definition loads inside the show.
+            if (m_fillWhenPainted)
+                m_fillAfterPaint = true;
+            else
+                PostMessage(FillMessage(), 0, 0);
             return 0;
         }
         break;

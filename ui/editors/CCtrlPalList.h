@@ -13,11 +13,13 @@
 // thumbnail cache (styles and images by asset token), which lives from the
 // first template list to the last.
 //
-// A list fills itself when it is shown, the first time and whenever the
-// program folder it lists has changed since (a definition added, taken away
-// or written again). A list told FillWhenPainted waits for its paint on the
-// screen and loads its rows right after it, so that loading the definitions
-// never holds up the window that shows it.
+// A list fills itself whenever it comes on the screen (shown itself, or a
+// window around it shown: a tab page, a pane), the first time and whenever
+// the program folder it lists has changed since (a definition added, taken
+// away or written again); LookAgain does so for a list on the screen. A list
+// told FillWhenPainted waits for its paint on the screen and loads its rows
+// right after it, so that loading the definitions never holds up the window
+// that shows it.
 
 #include "assets/core/CAssetToken.h"
 #include "platform/win/WinResources.h"
@@ -65,6 +67,10 @@ public:
 
     /// Fills on a show only once that show has painted (before Create).
     void FillWhenPainted() { m_fillWhenPainted = true; }
+    /// Fills again now when the list, filled before and on the screen,
+    /// lists a folder whose definitions changed since (a new project); a
+    /// list off the screen does so when it shows.
+    void LookAgain();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;

@@ -73,3 +73,10 @@ void CWndPalWidget::OnSize(UINT, int cx, int cy)
     m_tabs.MoveWindow(0, 0, cx, cy);
     m_tabs.SetTabOrientation(cx > cy ? 0 : 2);
 }
+
+void CWndPalWidget::LookAgain()
+{
+    for (CCtrlPalList* list : {static_cast<CCtrlPalList*>(&m_templates), static_cast<CCtrlPalList*>(&m_buttons),
+                               static_cast<CCtrlPalList*>(&m_shapes)})
+        list->LookAgain();
+}

@@ -22,6 +22,9 @@ public:
     CCtrlPalTemplateList& GetTemplateList() { return m_templates; }
     CCtrlPalButtonList& GetButtonList() { return m_buttons; }
     CCtrlPalShapeList& GetShapeList() { return m_shapes; }
+    /// Each list fills again whose folder's definitions changed since it
+    /// was filled (CCtrlPalList::LookAgain).
+    void LookAgain();
 
 protected:
     int OnCreate(LPCREATESTRUCT cs);

@@ -204,7 +204,8 @@ TEST_F(CAssetResolverTest, SearchRules)
 // place to look and are written back as read; project aliases are the file's.
 TEST_F(CAssetResolverTest, ProgramAliasesStayThisInstallations)
 {
-    const std::string first = root + "/first";
+    // Capitals in the saving copy's folder: the folder table keys it lower-cased.
+    const std::string first = root + "/First";
     const std::string second = root + "/second";
     const auto aliasSection = [](CAssetManager& from) {
         CMemFile file;
@@ -279,9 +280,10 @@ TEST_F(CAssetResolverTest, ProgramAliasesStayThisInstallations)
     // Written back, the section is the one read, for other copies to read.
     EXPECT_EQ(aliasSection(*opened), saved);
 
-    // A project new here (the wizard's) is written with this copy's folders;
-    // so is one after New, which sets the aliases afresh.
-    const auto writesFolder = [&](CAssetManager& of, const std::string& folder) {
+    // A project new here (the wizard's) is written with this copy's folders
+    // alone, in both tables; so is one after New, which sets the aliases
+    // afresh. Folders are compared without regard to case.
+    const auto writesOnly = [&](CAssetManager& of, const std::string& folder, const std::string& notFolder) {
         const std::vector<BYTE> bytes = aliasSection(of);
         CMemFile file;
         file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -292,14 +294,35 @@ TEST_F(CAssetResolverTest, ProgramAliasesStayThisInstallations)
         aliasToFolder.Lookup(u"\\templates\\", stored);
         CString alias;
         const bool keyed = folderToAlias.Lookup(U(folder + "/templates/").MakeLower(), alias);
-        return stored == U(folder + "/templates/") && keyed && alias == CString(u"\\templates\\");
+        EXPECT_EQ(stored, U(folder + "/templates/"));
+        EXPECT_TRUE(keyed && alias == CString(u"\\templates\\"));
+        const CString other = U(notFolder + "/").MakeLower();
+        for (const CMapStringToString* table : {&folderToAlias, &aliasToFolder}) {
+            POSITION pos = table->GetStartPosition();
+            while (pos) {
+                CString key;
+                CString value;
+                table->GetNextAssoc(pos, key, value);
+                EXPECT_EQ(key.MakeLower().Find(other), -1) << key.ToUtf8();
+                EXPECT_EQ(value.MakeLower().Find(other), -1) << value.ToUtf8();
+            }
+        }
     };
-    opened->ForgetSavedProgramFolders();
-    EXPECT_TRUE(writesFolder(*opened, second));
-    load(*opened, saved);
-    EXPECT_TRUE(writesFolder(*opened, first));
-    opened->Purge(true, false);
-    EXPECT_TRUE(writesFolder(*opened, second));
+    {
+        SCOPED_TRACE("a new project after the other copy's");
+        opened->ForgetSavedProgramFolders();
+        writesOnly(*opened, second, first);
+    }
+    {
+        SCOPED_TRACE("the other copy's project written back");
+        load(*opened, saved);
+        EXPECT_EQ(aliasSection(*opened), saved);
+    }
+    {
+        SCOPED_TRACE("after New");
+        opened->Purge(true, false);
+        writesOnly(*opened, second, first);
+    }
 }
 
 TEST_F(CAssetResolverTest, AliasesRunOut)

@@ -258,9 +258,12 @@ TEST_F(PalListFixture, EveryShippedDefinitionGivesARow)
     EXPECT_EQ(rows[0].list->GetItemText(0, 0), widget->GetName());
 }
 
-// A list fills from this installation's folder whatever folders an opened
-// project names for it, and fills again when shown after its folder's
-// definitions changed.
+// A list of the palette fills from this installation's folder whatever
+// folders an opened project names for it, and fills again whenever the user
+// looks at it after its folder's definitions changed: its tab chosen again,
+// the palette shown again (its pane, or its page of the pane), a new project.
+// Driven through the palette as the program makes and shows it: the tabs
+// show and hide the pages around the lists, never the lists themselves.
 TEST_F(PalListFixture, ListsFillFromThisInstallationAndAgainWhenTheFolderChanges)
 {
     ProgramFolder program(dir.path());
@@ -285,33 +288,51 @@ TEST_F(PalListFixture, ListsFillFromThisInstallationAndAgainWhenTheFolderChanges
         CArchive ar(&file, CArchive::load);
         CAssetManager::Instance().Serialize(ar);
     }
+    CWndPalWidget palette;
+    ASSERT_TRUE(palette.Create(&parent, RECT{0, 0, 200, 380}, WS_CHILD | WS_VISIBLE));
+    CExtTabPane& tabs = palette.GetTabs();
     struct Row {
         const char* folder;
-        const char* added;
-        std::string definition;
-        std::unique_ptr<CCtrlPalList> list;
+        const char* extension;
+        std::function<std::string(const char*)> definition;
+        int page;
+        CCtrlPalList& list;
     };
-    Row rows[] = {
-        {"buttons", "two.dbu", ButtonDef("Two", "one.png"), std::make_unique<CCtrlPalButtonList>()},
-        {"templates", "two.dmn", MenuDef("Two", "one.png"),
-         std::make_unique<CCtrlPalTemplateList>(CCtrlPalTemplateList::FLAG_MENUS)},
+    const Row rows[] = {
+        {"templates", "dmn", [](const char* name) { return MenuDef(name, "one.png"); }, 0, palette.GetTemplateList()},
+        {"buttons", "dbu", [](const char* name) { return ButtonDef(name, "one.png"); }, 1, palette.GetButtonList()},
     };
-    for (Row& row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.folder);
-        CCtrlPalList& list = *row.list;
-        ASSERT_TRUE(list.Create(u"", &parent, RECT{0, 0, 300, 200}, WS_CHILD, 1));
-        list.ShowWindow(SW_SHOW);
+        CCtrlPalList& list = row.list;
+        const auto add = [&](const char* name) {
+            WriteFile(dir.path() + "/" + row.folder + "/" + name + "." + row.extension, row.definition(name));
+        };
+        tabs.PageSelectionSet(row.page);
         EXPECT_TRUE(PumpUntil([&] { return list.GetItemCount() == 1; }));
         ASSERT_EQ(list.GetItemCount(), 1);
         EXPECT_TRUE(HasPicture(list, 0));
-        list.ShowWindow(SW_HIDE);
-        list.ShowWindow(SW_SHOW);
-        EXPECT_EQ(list.GetItemCount(), 1);
-        list.ShowWindow(SW_HIDE);
-        WriteFile(dir.path() + "/" + row.folder + "/" + row.added, row.definition);
-        list.ShowWindow(SW_SHOW);
-        EXPECT_TRUE(PumpUntil([&] { return list.GetItemCount() == 2; }));
+
+        // Another tab chosen meanwhile, then this one again.
+        tabs.PageSelectionSet(2);
+        PumpPendingMessages();
+        QApplication::processEvents();
+        add("Two");
+        tabs.PageSelectionSet(row.page);
+        EXPECT_TRUE(PumpUntil([&] { return list.GetItemCount() == 2; })) << "after its tab was chosen again";
         EXPECT_TRUE(HasPicture(list, 1));
+
+        // The palette hidden meanwhile (its pane closed, another page of
+        // the pane chosen), then shown again.
+        palette.ShowWindow(SW_HIDE);
+        add("Three");
+        palette.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(PumpUntil([&] { return list.GetItemCount() == 3; })) << "after the palette showed again";
+
+        // A new project while the list shows.
+        add("Four");
+        palette.LookAgain();
+        EXPECT_EQ(list.GetItemCount(), 4) << "after a new project";
     }
 }
 
