@@ -263,8 +263,10 @@ void CVellocastApp::ReadChangedMedia()
             ++it;
         }
     }
-    for (const CAsset* asset : gone)
-        remember(asset->GetToken());
+    // Those this look let go, and those a build's start or a dialog let go
+    // since the last look: the views were told of each, so each is watched.
+    for (const CAssetToken& token : assets.TakeGoneTokens())
+        remember(token);
     if (project)
         for (const CAssetToken& token : CMediaFilesReadAgain::GoneSourceFiles(*project))
             if (!CPathString(assets.ExpectedPath(token)).FileExists())

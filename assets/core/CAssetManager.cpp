@@ -7,8 +7,10 @@
 #include "core/text/DvdErr.h"
 #include "platform/mfc/CArchive.h"
 
+#include <algorithm>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -266,9 +268,17 @@ int CAssetManager::ForgetGoneFile(const CString& file, std::vector<CAsset*>* gon
         ForgetRead(key, asset);
         if (gone)
             gone->push_back(asset);
+        if (std::find(m_goneTokens.begin(), m_goneTokens.end(), asset->GetToken()) == m_goneTokens.end())
+            m_goneTokens.push_back(asset->GetToken());
     }
     m_resolver.ForgetMappedFile(file);
     return static_cast<int>(readers.size());
+}
+
+std::vector<CAssetToken> CAssetManager::TakeGoneTokens()
+{
+    CSingleLock lock(&GetLock(), TRUE);
+    return std::exchange(m_goneTokens, {});
 }
 
 CAsset* CAssetManager::LoadAsset(const CAssetToken& token)

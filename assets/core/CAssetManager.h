@@ -81,6 +81,11 @@ public:
     /// about to use a file it was given some time ago): true when its object
     /// dropped what it read, so the next GetAsset reads the file as it is.
     bool ReadChangedAsset(const CAssetToken& token);
+    /// The tokens of the assets let go with their gone file since the last
+    /// call, each once, whichever look let them go (the idle one, a build's
+    /// start, a dialog's): the program watches for each file to come back,
+    /// so every view that was told of it shows it again at once.
+    std::vector<CAssetToken> TakeGoneTokens();
     /// The still-image interface of the shapes folder's "GenericBlack.bmp".
     CImageSource* GetDefaultImage();
 
@@ -162,6 +167,7 @@ private:
         std::chrono::steady_clock::time_point since;
     };
     std::unordered_map<CString, Settling> m_settling;
+    std::vector<CAssetToken> m_goneTokens; // let go since TakeGoneTokens; under the lock
 };
 
 /// 1 for MPEG video, 0xC0000 for Photoshop files, 0x40000 for other still

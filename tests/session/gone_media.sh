@@ -6,8 +6,10 @@
 # length, and the canvas shows the button's frame without its picture, pixel
 # for pixel as after the start. Both moved back while the project stays
 # open, the canvas draws the picture and the play list gives the length
-# again, as a fresh start with the files in place does. Closing asks nothing
-# (nothing was changed).
+# again, as a fresh start with the files in place does. The video found gone
+# by a build's start rather than by the program's own look, then moved back:
+# the properties pane, the track editor and the play list show it again
+# without the track chosen anew. Closing asks nothing (nothing was changed).
 # Usage: gone_media.sh <thornquaile> <output folder>
 set -eu
 . "$(dirname "$0")/session_lib.sh"
@@ -121,14 +123,47 @@ click_words $middle Play lists
 wait_word $middle 00:00:06 || { shot; fail "the play list does not give the length of the video that came back"; }
 shot playlist
 ok "the play list gives the length of the video that came back"
-# Away again, for the fresh start below; the canvas lets the picture go.
+
+step 4 "the video gone at the start of a build and back"
+click_words $tree Film
+show_tab Track editor
+wait_word $props 720x576 || { shot; fail "the pane does not give the video's size"; }
+# A button held on the pane's blank foot keeps the program's own look for
+# changed files off, so the build's start is the first to find the video
+# gone: the editor, the pane and the play list are told by the build alone.
+wait_word $props Infinite || fail "no still time in the pane"
+xdotool mousemove "$WX" $((WY + 40)) mousedown 1
+mv "$media/film.mpg" "$away/"
+xdotool key F7
+wait_word $props No video || { xdotool mouseup 1; shot; fail "the pane gives the gone video's size"; }
+xdotool mouseup 1
+mv "$away/film.mpg" "$media/"
+for try in $(seq 40); do
+  xdotool mousemove_relative -- $((try % 2 * 2 - 1)) 0
+  sleep 0.5
+  snap
+  word_at $props 720x576 >/dev/null && break
+done
+word_at $props 720x576 >/dev/null || { shot; fail "the pane says no video for the video that came back"; }
+wait_word $middle "film.mpg*" || { shot; fail "the editor's video row is empty for the video that came back"; }
+click_words $middle Play lists
+wait_word $middle 00:00:06 || { shot; fail "the play list gives no length to the video that came back"; }
+shot
+ok "the pane, the editor and the play list show the video that came back"
+# Away again, for the fresh start below; the canvas lets the picture go
+# (where it is now that the job list takes the window's foot).
 show_tab Menu editor
 sleep 1
+menu_picture
+# shellcheck disable=SC2046
+set -- $(on_menu 160 125)
+bx=$1
+by=$2
 mv "$media/thumb.png" "$media/film.mpg" "$away/"
 wiggle_until_picture gone || { shot; fail "the canvas keeps drawing the picture gone again"; }
 rest_pointer
 
-step 4 "closed with nothing to save"
+step 5 "closed with nothing to save"
 keys alt+F4
 for i in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
@@ -141,7 +176,7 @@ done
 program_ends 1 "Alt+F4"
 ok "closed without a question"
 
-step 5 "a fresh start"
+step 6 "a fresh start"
 start "$project"
 expect_message "the files away" "cannot be found" "thumb.png" "film.mpg"
 close_tip

@@ -356,6 +356,9 @@ TEST_F(CAssetAudioTest, AChangedFileInUseWaitsAndAGoneFileIsLookedForAfresh)
     EXPECT_EQ(1, manager->ReadChangedAssets(&readAgain, &goneAssets));
     EXPECT_TRUE(readAgain.empty());
     EXPECT_EQ(std::vector<CAsset*>{gone}, goneAssets);
+    // Told once to whoever watches for it to come back.
+    EXPECT_EQ(std::vector<CAssetToken>{goneToken}, manager->TakeGoneTokens());
+    EXPECT_TRUE(manager->TakeGoneTokens().empty());
     auto* pinnedInfo = dynamic_cast<CAudioInfo*>(pinned->GetInterface(ASSET_CAP_AUDIO_INFO));
     EXPECT_EQ(2, pinnedInfo->GetChannels(0));
     EXPECT_EQ(nullptr, manager->GetAsset(goneToken));
@@ -375,6 +378,12 @@ TEST_F(CAssetAudioTest, AChangedFileInUseWaitsAndAGoneFileIsLookedForAfresh)
     auto* goneInfo = dynamic_cast<CAudioInfo*>(gone->GetInterface(ASSET_CAP_AUDIO_INFO));
     ASSERT_NE(nullptr, goneInfo);
     EXPECT_EQ(1, goneInfo->GetChannels(0));
+
+    // Let go by a dialog's look at its one file, not the program's: the
+    // watcher is told all the same.
+    fs::rename(Media("gone.wav"), Media("away.wav"));
+    EXPECT_TRUE(manager->ReadChangedAsset(goneToken));
+    EXPECT_EQ(std::vector<CAssetToken>{goneToken}, manager->TakeGoneTokens());
 }
 
 } // namespace
