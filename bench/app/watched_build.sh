@@ -47,7 +47,18 @@ project=$TQ_WORK/project
 mkdir -p "$project"
 ln -s "$film" "$project/film.mpg"
 make_pal_video "$project/still.mpg" 1 || { echo "the reference cannot run: ffmpeg could not make the menu's picture" >&2; exit 2; }
-write_description "$project/disc.xml" still film
+cat >"$project/disc.xml" <<XML
+<?xml version="1.0" encoding="ISO-8859-1"?>
+<dvd type="pal" wide="false">
+  <menus><menu><name>Main</name><bkgnd size="720,576">still.mpg</bkgnd><buttons>
+    <button><name>Play</name><pos>80,80,240,170</pos><target type="3" index0="0"/></button>
+  </buttons></menu></menus>
+  <tracks>
+    <track><name>Film</name><video>film.mpg</video><audio>film.mpg</audio><end type="1" index0="0"/></track>
+  </tracks>
+  <first type="1" index0="0"/>
+</dvd>
+XML
 
 now() { date +%s%3N; }
 # Milliseconds from F7 until the disc is written, in a fresh home, into
@@ -88,6 +99,10 @@ build_once() {
   wait "$pid" 2>/dev/null || true
   pid=
   [ -n "$ended" ] || fail "our side failed: the build with the window $1 wrote no disc"
+  # The title holds the whole film: its VOBs are about the film's size.
+  held=$(stat -c %s "$disc"/VTS_01_*.VOB | awk '{ s += $1 } END { print s + 0 }')
+  [ "$held" -ge $(($(stat -L -c %s "$film") * 9 / 10)) ] ||
+    fail "our side failed: the title the build with the window $1 wrote holds $held bytes of a $(stat -L -c %s "$film")-byte film"
   elapsed=$((ended - begin))
 }
 # Milliseconds dvdauthor takes to make the title set from the film.
