@@ -135,7 +135,7 @@ const std::map<UINT, std::string>& NamedTexts()
         {680, "ddd"},  {682, "ddd"},  {683, "sddd"}, {684, "sdd"},  {685, "sdd"},  {686, "ssd"},
         {687, "d"},
         // why a file gives no sound; MPEG-2 audio's rate; audio unlike the other menus', named
-        {716, ""},     {717, ""},     {718, ""},     {719, "d"},    {715, "dd"},   {797, "dd"},   {727, "s"},
+        {716, ""},     {831, ""},     {717, ""},     {718, ""},     {719, "d"},    {715, "dd"},   {797, "dd"},   {727, "s"},
         // jumps of a description that lead nowhere; subtitles without a length
         {720, "ds"},   {721, "ds"},   {722, "s"},    {723, "s"},    {724, ""},     {725, ""},     {726, "sds"},  {714, "sdds"},
         {799, "sds"},  {815, "sds"},  {821, "sds"},
