@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -229,4 +231,41 @@ TEST_F(AudioStartBuildTest, EveryJoinedPartKeepsItsSoundInStep)
         for (std::size_t i = 0; i < disc.size(); ++i)
             EXPECT_NEAR(disc[i], row.parts[i], 40) << "part " << i + 1 << " plays out of step with its picture";
     }
+}
+
+// A sound whose packets carry no time stamps cannot be placed against the
+// picture: the job list says so, naming the track and the file, and the disc
+// plays it from the picture's start.
+TEST_F(AudioStartBuildTest, ASoundWithoutTimeStampsIsNamed)
+{
+    ASSERT_TRUE(FlashAndBeep("unstamped.mpg", "", "-itsoffset 0.3", "-c:a mp2 -b:a 192k"));
+    // Each pack's MPEG audio packet loses its time stamp: the flags say none,
+    // the fields after it move up and stuffing takes its five bytes.
+    std::fstream file(Media("unstamped.mpg"), std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    int unstamped = 0;
+    for (std::size_t pack = 0; pack + 2048 <= bytes.size(); pack += 2048) {
+        auto* p = reinterpret_cast<unsigned char*>(bytes.data() + pack);
+        const std::size_t at = 14 + (p[13] & 7);
+        unsigned char* packet = p + at;
+        if (packet[0] != 0 || packet[1] != 0 || packet[2] != 1 || packet[3] != 0xC0 || (packet[7] & 0xC0) != 0x80)
+            continue;
+        unsigned char* data = packet + 9;
+        const int length = packet[8];
+        std::memmove(data, data + 5, static_cast<std::size_t>(length - 5));
+        std::memset(data + length - 5, 0xFF, 5);
+        packet[7] &= 0x3F;
+        ++unstamped;
+    }
+    ASSERT_GT(unstamped, 0) << "the source is not made as the test means";
+    file.seekp(0);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    ASSERT_TRUE(OnlyTrack("unstamped.mpg", "unstamped.mpg"));
+    ASSERT_EQ(BuildOneTrack(), "");
+    const std::string said = Said();
+    EXPECT_NE(said.find("Track \"Track 1\": the sound of the video file " + Media("unstamped.mpg") +
+                        " carries no time stamps that place it against the picture; it plays from the picture's start"),
+              std::string::npos)
+        << said;
 }
