@@ -30,7 +30,7 @@ if [ "${3:-}" = killed ]; then
     sleep 0.1
   done
   # The X server lets the program's windows go once it has seen it end.
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     xwininfo -id "$main" >/dev/null 2>&1 || break
     sleep 0.1
   done
