@@ -18,7 +18,8 @@ void CMuxSession::SetVideo(const char* path, bool still)
     m_still = still;
 }
 
-bool CMuxSession::AddAudio(const char* path, int type, std::int64_t startTicks)
+bool CMuxSession::AddAudio(const char* path, int type, std::int64_t startTicks,
+                           const std::vector<MpegMuxTimePoint>& breaks)
 {
     // Only the five codings have stream ids; anything else would reuse the
     // ids of the stream before it and put two streams under one id.
@@ -26,6 +27,7 @@ bool CMuxSession::AddAudio(const char* path, int type, std::int64_t startTicks)
         return false;
     m_audioType[m_audioCount] = type;
     m_audioStart[m_audioCount] = startTicks;
+    m_audioBreaks[m_audioCount] = breaks;
     m_audio[m_audioCount] = path != nullptr ? path : "";
     ++m_audioCount;
     return true;
@@ -83,14 +85,18 @@ int CMuxSession::Run(const char* output, VarnelEncodeProgress* progress)
     ProgressScope scope(progress);
     int rc = VARNEL_OK;
     bool stopped = false;
-    const auto add = [&](const std::string& path, int id, int subId, std::uint32_t kind, std::int64_t start = 0) {
+    const auto add = [&](const std::string& path, int id, int subId, std::uint32_t kind, std::int64_t start = 0,
+                         const std::vector<MpegMuxTimePoint>& breaks = {}) {
         std::uint8_t record[kMuxStreamRecordSize] = {};
         record[kMuxRecordId] = static_cast<std::uint8_t>(id);
         record[kMuxRecordSubId] = static_cast<std::uint8_t>(subId);
         PutKind(record, kind);
         for (int i = 0; i < 8; ++i) // the audio's start, little-endian
             record[kMuxRecordStart + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(start) >> (8 * i));
-        return library.muxAddStream(mux, record, path.c_str(), 0) == MPEGMUX_ERROR ? VARNEL_MUX_ERROR : VARNEL_OK;
+        const int added = breaks.empty() ? library.muxAddStream(mux, record, path.c_str(), 0)
+                                         : library.muxAddTimedStream(mux, record, path.c_str(), breaks.data(),
+                                                                     static_cast<int>(breaks.size()));
+        return added == MPEGMUX_ERROR ? VARNEL_MUX_ERROR : VARNEL_OK;
     };
     if (library.muxSetOutput(mux, 0, output) == MPEGMUX_ERROR)
         rc = VARNEL_MUX_ERROR;
@@ -105,7 +111,7 @@ int CMuxSession::Run(const char* output, VarnelEncodeProgress* progress)
         case AUDIO_DTS: id = 0xBD, subId = 0x88 + n; break;
         default: break;
         }
-        rc = add(m_audio[n], id, subId, MPEGMUX_KIND_AUDIO, m_audioStart[n]);
+        rc = add(m_audio[n], id, subId, MPEGMUX_KIND_AUDIO, m_audioStart[n], m_audioBreaks[n]);
     }
     for (int n = 0; n < m_subpictureCount && rc == VARNEL_OK; ++n)
         rc = add(m_subpictures[n], 0xBD, 0x20 + n, m_timed[n] ? MPEGMUX_KIND_TIMED_SUBPICTURE : MPEGMUX_KIND_SUBPICTURE);

@@ -10,6 +10,7 @@
 // ends it as stopped and its file goes, never left under its name.
 
 #include "platform/mpeg/MpegOutputStream.h"
+#include "platform/mpeg/mux/MpegMux.h"
 
 #include <cstdint>
 #include <string>
@@ -54,7 +55,10 @@ public:
     /// `startTicks`: where the stream starts against the first picture, in 90
     /// kHz ticks; the sound before the picture (a negative start) is left out
     /// a frame at a time, and every frame kept plays at its own time.
-    bool AddAudio(const char* path, int type, std::int64_t startTicks = 0);
+    /// `breaks`: where the sound plays after each break of its source's clock
+    /// (MpegMuxAddTimedStream's points).
+    bool AddAudio(const char* path, int type, std::int64_t startTicks = 0,
+                  const std::vector<MpegMuxTimePoint>& breaks = {});
     /// False for a ninth stream. `timed`: units carry their start time (subtitles).
     bool AddSubpicture(const char* path, bool timed);
 
@@ -98,6 +102,7 @@ private:
     bool m_timed[MAX_STREAMS] = {};
     int m_audioType[MAX_STREAMS] = {};
     std::int64_t m_audioStart[MAX_STREAMS] = {};
+    std::vector<MpegMuxTimePoint> m_audioBreaks[MAX_STREAMS];
     int m_audioCount = 0;
     int m_subpictureCount = 0;
     std::vector<EarlySubtitle> m_early;

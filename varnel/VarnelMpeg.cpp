@@ -104,6 +104,7 @@ VarnelMpegCalls VarnelMpegPlatformCalls()
     calls.muxCreate = MpegMuxCreate;
     calls.muxSetOutput = MpegMuxSetOutput;
     calls.muxAddStream = MpegMuxAddStream;
+    calls.muxAddTimedStream = MpegMuxAddTimedStream;
     calls.muxRun = MpegMuxRun;
     calls.muxEnd = MpegMuxEnd;
     calls.muxFree = MpegMuxFree;

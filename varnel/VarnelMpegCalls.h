@@ -27,6 +27,8 @@ struct VarnelMpegCalls {
     MpegMux* (*muxCreate)(MpegLookupFunction lookup, const MuxSettings* settings);
     int (*muxSetOutput)(MpegMux* mux, int reserved, const char* path);
     int (*muxAddStream)(MpegMux* mux, const std::uint8_t* record, const char* path, int reserved);
+    int (*muxAddTimedStream)(MpegMux* mux, const std::uint8_t* record, const char* path,
+                             const MpegMuxTimePoint* points, int count);
     int (*muxRun)(MpegMux* mux);
     int (*muxEnd)(MpegMux* mux, int stopped);
     void (*muxFree)(MpegMux* mux);

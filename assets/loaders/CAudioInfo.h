@@ -6,6 +6,29 @@
 #include "assets/core/CAsset.h"
 
 #include <cstdint>
+#include <vector>
+
+/// A place in a stream's sound after its source's clock started again (two
+/// recordings joined, a break in a recording): the first frame that starts
+/// at or after `offset` bytes of the stream's payload, as it is taken out of
+/// its file, plays `ticks` (90 kHz) after the first picture. `samples`: the
+/// samples (per channel) of the frames before it, as its decoder gives them.
+struct CSoundTimePoint {
+    std::int64_t offset = 0;
+    std::int64_t ticks = 0;
+    std::int64_t samples = 0;
+};
+
+/// Where a stream's sound plays against the picture of its own file.
+struct CSoundTimes {
+    /// False when the stream's start could not be read (no time stamps); the
+    /// sound then starts with the picture.
+    bool found = true;
+    /// 90 kHz ticks from the first picture to the stream's first sample.
+    std::int64_t start = 0;
+    /// After each break of the source's clock, in the order of the stream.
+    std::vector<CSoundTimePoint> breaks;
+};
 
 class CAudioInfo : public CAssetInterface {
 public:
@@ -37,5 +60,13 @@ public:
     {
         (void)stream;
         return 0;
+    }
+    /// The stream's start and where its sound plays after each break of its
+    /// file's clock, read from the whole file: for a disc to keep each part
+    /// of a joined recording in step. An audio file starts with the picture.
+    virtual CSoundTimes GetSoundTimes(int stream)
+    {
+        (void)stream;
+        return CSoundTimes();
     }
 };

@@ -1,6 +1,7 @@
 #include "assets/loaders/CAudioInfoParsers.h"
 
 #include "assets/core/CAsset.h"
+#include "assets/core/CAssetManager.h"
 #include "assets/mpeg/CMpgAudioDecoder.h"
 #include "assets/mpeg/CMpgAudioInfo.h"
 #include "core/files/CBufferedFile.h"
@@ -209,13 +210,23 @@ CString OtherMpegAudioReason(LPCTSTR path, UINT textId)
     return reason;
 }
 
+// The bytes of a video looked through for DTS sound: its streams start
+// within them in all but the oddest files, and a video without sound is read
+// no further.
+constexpr ULONGLONG kDtsLook = 32u << 20;
+
 CString NoSoundReason(CAsset& asset)
 {
-    constexpr UINT kNoSound = 716, kPicture = 717, kSubtitles = 718;
-    // A video gives pictures too: it is a video without sound.
+    constexpr UINT kNoSound = 716, kPicture = 717, kSubtitles = 718, kDts = 831;
+    // A video gives pictures too: it is a video without sound, or with sound
+    // the disc does not carry.
     const bool video = asset.GetInterface(ASSET_CAP_MPEG_VIDEO) != nullptr;
     UINT reason = kNoSound;
-    if (!video && (asset.GetInterface(ASSET_CAP_IMAGE) || asset.GetInterface(ASSET_CAP_LAYERED)))
+    CString path;
+    if (video && asset.GetManager().GetFilePath(asset.GetToken(), path, CAssetManager::PATH_EXTRACT) == 0 &&
+        HoldsDtsSound(path, kDtsLook))
+        reason = kDts;
+    else if (!video && (asset.GetInterface(ASSET_CAP_IMAGE) || asset.GetInterface(ASSET_CAP_LAYERED)))
         reason = kPicture;
     else if (asset.GetInterface(ASSET_CAP_TEXT_LIST))
         reason = kSubtitles;

@@ -711,6 +711,7 @@ void CAssetMpeg::Forget()
         m_audioList.clear();
         m_starts.clear();
         m_startsRead = false;
+        m_timesRead = false;
         ++m_startsGeneration;
         m_subpicturesKnown = false;
         m_subpictureStreams = 0;
@@ -1315,36 +1316,61 @@ void CAudioInfoMpeg::GetStreamIds(int stream, int& id, int& subId)
     }
 }
 
-std::int64_t CAudioInfoMpeg::GetStartTicks(int stream)
+std::vector<CStreamStart> CAudioInfoMpeg::ReadStarts(bool wholeFile)
 {
-    CMpgAudioInfo info;
-    if (!Stream(stream, info))
-        return 0;
-    const auto answer = [&](const std::vector<CStreamStart>& starts) -> std::int64_t {
-        for (const CStreamStart& start : starts)
-            if (start.found && start.streamId == info.m_streamId && start.subId == info.m_subId)
-                return start.ticks;
-        return 0;
-    };
     std::vector<CStreamStart> starts;
     unsigned generation = 0;
     {
         std::lock_guard<std::mutex> guard(m_asset.m_infoLock);
-        if (m_asset.m_startsRead)
-            return answer(m_asset.m_starts);
+        if (m_asset.m_timesRead || (!wholeFile && m_asset.m_startsRead))
+            return m_asset.m_starts;
         generation = m_asset.m_startsGeneration;
         for (const auto& each : m_asset.m_audioList)
             starts.push_back({each->m_streamId, each->m_subId, each->m_kbps});
     }
     // Read outside the lock: other readers of the information go on meanwhile.
-    if (ScanStreamStarts(m_asset.GetReadPath(), kStreamStartScan, starts) != 0)
+    const int code = wholeFile ? ScanStreamTimes(m_asset.GetReadPath(), starts, nullptr)
+                               : ScanStreamStarts(m_asset.GetReadPath(), kStreamStartScan, starts);
+    if (code != 0)
         starts.clear();
     std::lock_guard<std::mutex> guard(m_asset.m_infoLock);
-    if (!m_asset.m_startsRead && generation == m_asset.m_startsGeneration) {
+    if (generation == m_asset.m_startsGeneration && !m_asset.m_timesRead) {
         m_asset.m_starts = starts;
         m_asset.m_startsRead = true;
+        m_asset.m_timesRead = wholeFile && code == 0;
     }
-    return answer(starts);
+    return starts;
+}
+
+const CStreamStart* CAudioInfoMpeg::FindStart(const std::vector<CStreamStart>& starts, int stream)
+{
+    CMpgAudioInfo info;
+    if (!Stream(stream, info))
+        return nullptr;
+    for (const CStreamStart& start : starts)
+        if (start.found && start.streamId == info.m_streamId && start.subId == info.m_subId)
+            return &start;
+    return nullptr;
+}
+
+std::int64_t CAudioInfoMpeg::GetStartTicks(int stream)
+{
+    const std::vector<CStreamStart> starts = ReadStarts(false);
+    const CStreamStart* start = FindStart(starts, stream);
+    return start ? start->ticks : 0;
+}
+
+CSoundTimes CAudioInfoMpeg::GetSoundTimes(int stream)
+{
+    const std::vector<CStreamStart> starts = ReadStarts(true);
+    CSoundTimes times;
+    const CStreamStart* start = FindStart(starts, stream);
+    times.found = start != nullptr;
+    if (start) {
+        times.start = start->ticks;
+        times.breaks = start->breaks;
+    }
+    return times;
 }
 
 // ---- CAssetMpegZip -------------------------------------------------------------------

@@ -134,12 +134,20 @@ public:
     int GetBitsPerSample(int stream) override;
     void GetStreamIds(int stream, int& id, int& subId) override;
     /// Read from the start of the file the first time any stream is asked
-    /// about (StreamStarts.h), then kept until the asset forgets its file.
+    /// about (StreamStarts.h; from the whole file once GetSoundTimes read
+    /// it), then kept until the asset forgets its file.
     std::int64_t GetStartTicks(int stream) override;
+    /// Read from the whole file the first time, then kept as the start is.
+    CSoundTimes GetSoundTimes(int stream) override;
 
 private:
     // A copy of the stream's entry; false when there is none.
     bool Stream(int stream, CMpgAudioInfo& info);
+    // The streams' starts as read last, read now where they are not yet
+    // (from the whole file where `wholeFile`, else from its start).
+    std::vector<CStreamStart> ReadStarts(bool wholeFile);
+    // The answer for the stream among `starts`; null when not found.
+    const CStreamStart* FindStart(const std::vector<CStreamStart>& starts, int stream);
     CAssetMpeg& m_asset;
 };
 
@@ -215,6 +223,7 @@ private:
     // moved on) is not kept. Under m_infoLock.
     std::vector<CStreamStart> m_starts;
     bool m_startsRead = false;
+    bool m_timesRead = false; // m_starts came from the whole file, with the breaks
     unsigned m_startsGeneration = 0;
 
     // The key-picture list read last, with what names the side file it came

@@ -45,6 +45,15 @@ public:
         (void)id, (void)subId, (void)pts;
         return 0;
     }
+    /// True when the sink wants each pack's system clock reference (PackTime).
+    virtual bool WantsPackTimes() { return false; }
+    /// The system clock reference of a pack (90 kHz, 33 bits), given before
+    /// any packet of the pack. 0, or a code that ends the scan.
+    virtual int PackTime(std::int64_t scr)
+    {
+        (void)scr;
+        return 0;
+    }
 };
 
 /// The stream the staged data belongs to, as the scanner sets it.

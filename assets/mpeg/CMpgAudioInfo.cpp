@@ -244,3 +244,29 @@ int ScanFedAudioStreams(LPCTSTR path, CByteFeed& feed, ULONGLONG length, CMpgAud
     CAudioStreamCollector collector(&list);
     return FinishAudioScan(ScanFedStream(path, feed, length, &collector), list);
 }
+
+namespace {
+
+// Ends the scan at the first payload of a DTS sub-stream.
+class CDtsFinder final : public CCurrentStreamSink {
+public:
+    static constexpr int kFound = -1;
+
+    bool WantsSubstreams() override { return true; }
+    bool Accept(int id, int subId) override { return id == 0xBD && (subId == -1 || IsDtsSub(subId)); }
+    int Data(const BYTE*, int count, int, int subId) override { return IsDtsSub(subId) && count > 0 ? kFound : 0; }
+    void SubstreamHeader(int subId, const BYTE*, int) override { m_seen = m_seen || IsDtsSub(subId); }
+    bool Seen() const { return m_seen; }
+
+private:
+    static bool IsDtsSub(int subId) { return subId >= 0x88 && subId <= 0x8F; }
+    bool m_seen = false;
+};
+
+} // namespace
+
+bool HoldsDtsSound(LPCTSTR path, ULONGLONG limit)
+{
+    CDtsFinder finder;
+    return ScanStream(path, limit, &finder, nullptr) == CDtsFinder::kFound || finder.Seen();
+}

@@ -91,3 +91,8 @@ int ScanAudioStreams(LPCTSTR path, ULONGLONG limit, CMpgAudioInfoList& list, CPr
 
 /// The same over the whole file of `length` bytes, whose bytes come from `feed`.
 int ScanFedAudioStreams(LPCTSTR path, CByteFeed& feed, ULONGLONG length, CMpgAudioInfoList& list);
+
+/// True when the first `limit` bytes of the program stream at `path` carry a
+/// DTS sub-stream (private stream 1, 0x88 to 0x8F), which the audio scan
+/// leaves out as a disc made here does not carry it.
+bool HoldsDtsSound(LPCTSTR path, ULONGLONG limit);

@@ -75,6 +75,8 @@ public:
 
 private:
     int FindPackStart();
+    // Reads the rest of a pack header and gives its clock reference.
+    std::int64_t ReadPackClock();
     int ReadMpeg1Packet(int id);
     int ReadMpeg2Packet(int id);
     int DeliverPayload(int id, UINT length);
@@ -104,6 +106,26 @@ int Scanner::FindPackStart()
     }
 }
 
+std::int64_t Scanner::ReadPackClock()
+{
+    // MPEG-2: '01', then the clock in 3, 15 and 15 bits between markers, its
+    // extension, the rate and the stuffing length; MPEG-1: '0010', the clock
+    // alike, then the rate.
+    SkipBits(m_reader, m_mpeg2 ? 2 : 4);
+    std::int64_t clock = static_cast<std::int64_t>(m_reader.ReadBits(3)) << 30;
+    m_reader.ReadBits(1);
+    clock |= static_cast<std::int64_t>(m_reader.ReadBits(15)) << 15;
+    m_reader.ReadBits(1);
+    clock |= m_reader.ReadBits(15);
+    if (m_mpeg2) {
+        SkipBits(m_reader, 77 - 37);
+        m_reader.SkipBytes(m_reader.ReadBits(3)); // pack stuffing
+    } else {
+        SkipBits(m_reader, 64 - 39);
+    }
+    return clock;
+}
+
 int Scanner::Run()
 {
     if (const int code = FindPackStart(); code != 0)
@@ -117,7 +139,14 @@ int Scanner::Run()
                 m_mpeg2 = m_reader.PeekBits(2) == 1;
                 firstPack = false;
             }
-            if (m_mpeg2) {
+            if (m_sink.WantsPackTimes()) {
+                // What came before the pack reaches the sink before its time.
+                const std::int64_t clock = ReadPackClock();
+                if (const int result = FlushStaging(); result != 0)
+                    return result;
+                if (const int result = m_sink.PackTime(clock); result != 0)
+                    return result;
+            } else if (m_mpeg2) {
                 SkipBits(m_reader, 77);
                 m_reader.SkipBytes(m_reader.ReadBits(3)); // pack stuffing
             } else {

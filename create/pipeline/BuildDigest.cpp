@@ -81,13 +81,16 @@ CString TrackDigest(const CDvdTrack& track, const CEncodeCache* taken)
     // Each stream the VOB is multiplexed from is kept under its source's
     // identity: the sources' identities name the streams too.
     ForEachTrackSource(track, [&](const CAssetToken& token) { AddMediaIdentity(digest, token, taken); });
-    // Where each sound starts against the picture places it in the VOB. Only
-    // a start other than the picture's is added, so the VOBs of tracks whose
-    // sound starts with their picture keep their names.
+    // A sound of the track's own video file is placed in the VOB by the
+    // file's time stamps, read from the whole file when the VOB is made; as
+    // the file's identity is in the digest, only the way of placing it is
+    // added. Placing it by the start alone made VOBs whose joined parts play
+    // out of step: theirs are made again.
+    constexpr int kSoundPlacing = 2; // 1: by the start read from the file's first 16 MB
     for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
-        if (const std::int64_t start = track.GetAudioStartTicks(slot); start != 0) {
+        if (track.HasOwnSound(slot)) {
             digest.AddInt(slot);
-            digest.AddDouble(static_cast<double>(start));
+            digest.AddInt(kSoundPlacing);
         }
     }
     return digest.GetHexDigest();

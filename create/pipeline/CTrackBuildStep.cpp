@@ -4,6 +4,7 @@
 #include "assets/core/CAssetManager.h"
 #include "assets/loaders/CAudioInfo.h"
 #include "assets/mpeg/CAssetMpeg.h"
+#include "assets/mpeg/CMpgAudioDecoder.h"
 #include "core/files/CPathString.h"
 #include "core/text/CResString.h"
 #include "core/text/DvdErr.h"
@@ -64,6 +65,44 @@ constexpr UINT kTooDetailedText = 826;
 // In shorter lines that show fewer words than the TV-safe area's full width:
 // the words shown, the subtitle's words, those the full width shows.
 constexpr UINT kFewerWordsText = 827;
+
+// The sound of a track's own video file whose time stamps could not be read:
+// the track, the file.
+constexpr UINT kStartUnknownText = 830;
+
+/// The breaks of a stream's times as the multiplexer takes them, by offset
+/// in the file the build wrote, `file`. Taken out, its bytes are the stream's
+/// own (DVD linear PCM of 20 bits widened to 24, six bytes for five).
+/// Converted to MPEG audio at 48 kHz, its frames are new, of one size: a
+/// break falls on the first frame that starts at or after its first sample,
+/// which plays that much later.
+std::vector<MpegMuxTimePoint> MuxBreaks(CAudioInfo* audio, int stream, const CBuildAudioPlan& plan,
+                                        const CSoundTimes& times, const CString& file)
+{
+    std::vector<MpegMuxTimePoint> breaks;
+    if (times.breaks.empty())
+        return breaks;
+    if (plan.action == CBuildAudioPlan::EXTRACT) {
+        const bool widened = plan.muxType == CMuxSession::AUDIO_LPCM && audio->GetBitsPerSample(stream) == 20;
+        for (const CSoundTimePoint& point : times.breaks)
+            breaks.push_back({widened ? point.offset * 6 / 5 : point.offset, point.ticks});
+        return breaks;
+    }
+    constexpr std::int64_t kRate = 48000;
+    CMpgAudioDecoder header;
+    const int rate = audio->GetSampleRate(stream);
+    if (plan.muxType != CMuxSession::AUDIO_MPEG || rate <= 0 || !header.ReadFileHeader(file) ||
+        header.m_rate != kRate || header.m_kbps <= 0)
+        return breaks;
+    const std::int64_t samples = header.GetSamplesPerFrame();
+    const std::int64_t bytes = samples / 8 * header.m_kbps * 1000 / kRate;
+    for (const CSoundTimePoint& point : times.breaks) {
+        const std::int64_t at = point.samples * kRate / rate; // the break's first sample, converted
+        const std::int64_t frame = (at + samples - 1) / samples;
+        breaks.push_back({frame * bytes, point.ticks + (frame * samples - at) * 90000 / kRate});
+    }
+    return breaks;
+}
 
 bool CodesTooLarge(int code)
 {
@@ -600,6 +639,7 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
             return kElemFileMissing;
         job.SetVideo(file.ToUtf8().c_str(), false);
     }
+    std::vector<CString> unplaced; // files whose sound's time stamps could not be read
     for (int slot = 0; slot < CDvdTrack::kAudioSlots; ++slot) {
         int stream = 0;
         const CAssetToken token = track.GetAudio(stream, slot);
@@ -620,9 +660,13 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
         if (!cache.Lookup(key, 1, file, true, MediaIdentity(token, &cache)))
             return kElemFileMissing;
         // A stream of the track's own video file keeps its place against the
-        // picture, as the file plays; the stream was taken out without its
+        // picture, as the file plays, and so does each part of it after a
+        // break of the file's clock; the stream was taken out without its
         // time stamps.
-        job.AddAudio(file.ToUtf8().c_str(), plan.muxType, track.GetAudioStartTicks(slot));
+        CSoundTimes times;
+        if (track.GetAudioTimes(slot, times) && !times.found)
+            unplaced.push_back(path);
+        job.AddAudio(file.ToUtf8().c_str(), plan.muxType, times.start, MuxBreaks(audio, stream, plan, times, file));
     }
     std::vector<int> subtitleStreams; // the project's number of each stream the job takes
     for (int s = 0; s < CDvdTrack::kSubpicStreams; ++s) {
@@ -636,6 +680,8 @@ int CTrackBuildStep::Multiplex(CDvdTrack& track, int n, const CString& cacheFold
     const CString file = ClaimProductPath(cache, cacheFolder, name);
     if (!BeginRow(kMultiplexingText, track.GetName()))
         return kUserInterrupted;
+    for (const CString& path : unplaced)
+        LogTextLine(1, kStartUnknownText, track.GetName(), path.GetString());
     int rc = 0;
     if (const int status = RunMultiplex(job, file, map, &track, rc, subtitleStreams); status >= 0)
         return status;

@@ -61,6 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const CStreamStart& start : starts)
             if (start.ticks >= (std::int64_t{1} << 32) || start.ticks < -(std::int64_t{1} << 32))
                 __builtin_trap();
+    // The whole file's breaks: only of a stream whose start was found, in the
+    // order of the stream, each within its payload.
+    if (ScanStreamTimes(wide, starts, nullptr) == 0)
+        for (const CStreamStart& start : starts)
+            for (std::size_t b = 0; b < start.breaks.size(); ++b)
+                if (start.breaks[b].offset < (b > 0 ? start.breaks[b - 1].offset : 0) ||
+                    start.breaks[b].offset > static_cast<std::int64_t>(size) || !start.found)
+                    __builtin_trap();
 
     const std::string unwrapped = TempPath(".unwrapped");
     UnwrapCdxa(wide, CString(unwrapped.c_str()), nullptr);

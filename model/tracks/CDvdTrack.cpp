@@ -259,13 +259,28 @@ bool CDvdTrack::GetAudioSeconds(int slot, double& seconds) const
     return true;
 }
 
+CAudioInfo* CDvdTrack::GetOwnAudioInfo(int slot, int& stream) const
+{
+    stream = 0;
+    CAudioInfo* info = GetAudioInfo(stream, slot);
+    if (!info || m_audio[slot].IsEmpty() || !(m_audio[slot] == m_video))
+        return nullptr;
+    return info;
+}
+
 std::int64_t CDvdTrack::GetAudioStartTicks(int slot) const
 {
     int stream = 0;
-    CAudioInfo* info = GetAudioInfo(stream, slot);
-    if (!info || m_audio[slot].IsEmpty() || !(m_audio[slot] == m_video))
-        return 0;
-    return info->GetStartTicks(stream);
+    CAudioInfo* info = GetOwnAudioInfo(slot, stream);
+    return info ? info->GetStartTicks(stream) : 0;
+}
+
+bool CDvdTrack::GetAudioTimes(int slot, CSoundTimes& times) const
+{
+    int stream = 0;
+    CAudioInfo* info = GetOwnAudioInfo(slot, stream);
+    times = info ? info->GetSoundTimes(stream) : CSoundTimes();
+    return info != nullptr;
 }
 
 void CDvdTrack::SetAudioLanguage(int slot, int language)

@@ -20,6 +20,7 @@
 #include "platform/mfc/CObList.h"
 
 class CAudioInfo;
+struct CSoundTimes;
 class CDvdText;
 class CDvdTrackMark;
 class CDvdTrackStory;
@@ -120,6 +121,17 @@ public:
     /// the picture): a stream of the track's own video file keeps its place
     /// in that file; any other sound starts with the picture, 0.
     std::int64_t GetAudioStartTicks(int slot) const;
+    /// The same read from the whole file, with where the sound plays after
+    /// each break of the file's clock (two recordings joined): true for a
+    /// stream of the track's own video file; false, and a start of 0, for any
+    /// other sound.
+    bool GetAudioTimes(int slot, CSoundTimes& times) const;
+    /// True when the slot's sound is a stream of the track's own video file.
+    bool HasOwnSound(int slot) const
+    {
+        int stream = 0;
+        return GetOwnAudioInfo(slot, stream) != nullptr;
+    }
     void SetAudioLanguage(int slot, int language);
     int GetAudioLanguage(int slot) const;
     int CountEmptyAudioSlots() const;
@@ -227,6 +239,8 @@ public:
     CDvdKindTag* GetKindTag() { return &m_kindTag; }
 
 private:
+    // The slot's stream when it is one of the track's own video file.
+    CAudioInfo* GetOwnAudioInfo(int slot, int& stream) const;
     static bool IsSlot(int slot) { return slot >= 0 && slot < kAudioSlots; }
     /// The mark of a jump slot, or null.
     CDvdTrackMark* MarkOfSlot(int slot) const;

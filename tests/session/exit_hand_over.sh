@@ -21,13 +21,6 @@ make_pal_video "$media/other.mpg" 4 color=c=blue || fail "ffmpeg could not make 
 write_description "$media/other.xml" other
 project=$media/mine.tqp
 
-# True while the process $1 runs (a finished one that nobody has reaped yet,
-# as a start the program made leaves it, counts as ended).
-alive() {
-  state=$(sed -n 's/^[0-9]* (.*) \(.\) .*/\1/p' "/proc/$1/stat" 2>/dev/null || true)
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
 # The program's question is the box $box and a later start hands the
 # document $1 over while it shows; then the key $2 answers it. The program
 # must end with 0 within a minute, asking nothing more and opening nothing

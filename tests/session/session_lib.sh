@@ -42,12 +42,18 @@ run_inside_xvfb() {
   TQ_SESSION_INNER=1 TQ_WORK="$work" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run" TMPDIR="$work/tmp" \
     QT_QPA_PLATFORM=xcb $private sh "${script%/tests/*}/tests/fixtures/xvfb_run.sh" -s "-screen 0 1280x1024x24" sh "$script" "$@" || code=$?
-  # In a thread-checked build a report changes only the status of a copy
-  # that ends by itself; a copy killed on purpose, or one whose status the
-  # session does not read, leaves it only in the program's output.
-  if grep -q "WARNING: ThreadSanitizer" "$work/program.log" 2>/dev/null; then
-    echo "FAIL: the program's output holds a ThreadSanitizer report:"
-    sed -n '/WARNING: ThreadSanitizer/,/^==================$/p' "$work/program.log"
+  # In a checked build (scripts/check-memory, scripts/check-threads) a report
+  # changes only the status of a copy that ends by itself; a copy killed on
+  # purpose, or one whose status the session does not read (a start the
+  # program makes itself), leaves it only in the program's output. Each
+  # report is printed from its first line to its summary.
+  reports='WARNING: ThreadSanitizer|ERROR: (AddressSanitizer|LeakSanitizer)|: runtime error: '
+  if grep -Eq "$reports" "$work/program.log" 2>/dev/null; then
+    echo "FAIL: the program's output holds a sanitizer report:"
+    awk -v start="$reports" '
+      $0 ~ start { on = 1; stack = /runtime error: /; n = 0; print; next }
+      on && stack && !/^ *#[0-9]/ { on = 0 }
+      on { print; if (/^SUMMARY: |^==================$|==ABORTING/ || ++n >= 200) on = 0 }' "$work/program.log"
     code=1
   fi
   exit $code
@@ -97,7 +103,16 @@ wait_window_manager() {
   echo "note: no window manager announced itself"
 }
 
+# At the script's end. A script that a shell error stopped (a value not set,
+# a command that failed under set -e) rather than `fail`, as when the program
+# vanished under a step that read its windows, is reported as `fail` reports a
+# failing step, with how the program ended; it keeps its status. 77 is a
+# skip.
 session_cleanup() {
+  code=$?
+  if [ "$code" != 0 ] && [ "$code" != 77 ] && [ -z "${fail_reported:-}" ]; then
+    fail_report "the script stopped with status $code, on the error above"
+  fi
   [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
   [ -n "$wm" ] && kill "$wm" 2>/dev/null
   true
@@ -124,8 +139,15 @@ waiting() {
 }
 
 # Names the failing step (when the script has steps), shows the end of the
-# program's log, keeps the screen and ends the script with 1.
+# program's log and how the program ended, keeps the screen and ends the
+# script with 1.
 fail() {
+  fail_report "$@"
+  exit 1
+}
+
+fail_report() {
+  fail_reported=1
   if [ -n "${STEP_NO:-}" ]; then
     echo "FAIL: step $STEP_NO ($STEP_NAME): $*"
     failed=$(step_file -FAILED)
@@ -138,10 +160,17 @@ fail() {
   import -window root "$failed" 2>/dev/null || true
   echo "screenshot: $failed"
   [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
-  exit 1
+  true
 }
 
 ok() { echo "ok: $*"; }
+
+# True while the process $1 runs (a finished one that nobody has reaped yet
+# shows as Z and counts as ended).
+alive() {
+  state=$(sed -n 's/^[0-9]* (.*) \(.\) .*/\1/p' "/proc/$1/stat" 2>/dev/null || true)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
 
 # For a failure: whether the program ($pid) still ran and, when not, how it
 # ended (its status, or the signal that ended it), then every crash report
@@ -150,9 +179,7 @@ ok() { echo "ok: $*"; }
 # the registers and the stack's top (the report is UTF-16 text).
 program_end_report() {
   if [ -n "${pid:-}" ]; then
-    # A process that ended but was not reaped yet shows as Z.
-    state=$(sed -n 's/^[0-9]* (.*) \(.\) .*/\1/p' "/proc/$pid/stat" 2>/dev/null || true)
-    if [ -n "$state" ] && [ "$state" != Z ]; then
+    if alive "$pid"; then
       echo "the program (process $pid) was still running"
     else
       ended=0
@@ -476,9 +503,14 @@ wait_replaced() {
 }
 
 # The geometry of a window's client area into X Y WIDTH HEIGHT, on the screen
-# (xdotool's own answer counts the window manager's frame twice).
+# (xdotool's own answer counts the window manager's frame twice). A window
+# that is gone leaves them as they were, as a popup closing under a search
+# does; unless the program ($pid) went with it: that fails the step.
 geometry() {
-  eval "$(xwininfo -id "$1" | sed -n -e 's/^ *Absolute upper-left X: *\(-*[0-9]*\)/X=\1/p' \
+  if ! place=$(xwininfo -id "$1"); then
+    [ -z "${pid:-}" ] || alive "$pid" || fail "the window $1 cannot be read: the program is gone"
+  fi
+  eval "$(echo "$place" | sed -n -e 's/^ *Absolute upper-left X: *\(-*[0-9]*\)/X=\1/p' \
     -e 's/^ *Absolute upper-left Y: *\(-*[0-9]*\)/Y=\1/p' -e 's/^ *Width: *\([0-9]*\)/WIDTH=\1/p' \
     -e 's/^ *Height: *\([0-9]*\)/HEIGHT=\1/p')"
 }

@@ -753,4 +753,70 @@ TEST(CMuxSessionRun, AudioStartsKeepTheirPlaceAgainstThePicture)
         << VarnelGetLastMessage();
 }
 
+// A sound placed at a point after a break of its source's clock: from the
+// point's offset on its frames play at the point's time, a later time leaving
+// no sound between and an earlier one leaving out the frames that would
+// start before the sound before it ends, for MPEG audio, AC-3 and LPCM. A
+// player reads the frames' times as ffprobe does: each packet's stamp for its
+// first frame, the frames after it following on, so a unit after the break
+// opens a packet of its own.
+TEST(CMuxSessionRun, AudioPartsAfterABreakPlayAtTheirTimes)
+{
+    if (!HasTool("ffprobe"))
+        GTEST_SKIP() << "ffprobe missing";
+    TitleMedia media(75, 3.0);
+    ASSERT_TRUE(media.ok);
+    const struct {
+        const char* name;
+        const char* audio;
+        int type;
+        std::int64_t offset; // of the break: a frame's start
+        double natural;      // where that frame plays without a break, s
+        double shift;        // the break moves it by, s
+        double first;        // the first frame played from the break on, s
+    } rows[] = {
+        {"MPEG audio 0.3 s later", "a.mpa", CMuxSession::AUDIO_MPEG, 62 * 672, 1.488, 0.3, 1.788},
+        {"MPEG audio 0.3 s earlier", "a.mpa", CMuxSession::AUDIO_MPEG, 62 * 672, 1.488, -0.3, 1.188 + 13 * 0.024},
+        {"AC-3 0.3 s later", "a.ac3", CMuxSession::AUDIO_AC3, 46 * 768, 1.472, 0.3, 1.772},
+        {"AC-3 0.3 s earlier", "a.ac3", CMuxSession::AUDIO_AC3, 46 * 768, 1.472, -0.3, 1.172 + 10 * 0.032},
+        {"LPCM 0.3 s later", "a.wav", CMuxSession::AUDIO_LPCM, 72000 * 4, 1.5, 0.3, 1.8},
+        {"LPCM 0.3 s earlier", "a.wav", CMuxSession::AUDIO_LPCM, 72000 * 4, 1.5, -0.3, 1.5},
+    };
+    const std::string out = media.dir / "break.vob";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMuxSession session;
+        session.SetVideo((media.dir / "v.m2v").c_str(), false);
+        const auto ticks = static_cast<std::int64_t>(std::llround((row.natural + row.shift) * 90000));
+        ASSERT_TRUE(session.AddAudio((media.dir / row.audio).c_str(), row.type, 0, {{row.offset, ticks}}));
+        ASSERT_EQ(session.Run(out.c_str(), nullptr), VARNEL_OK) << VarnelGetLastMessage();
+        int status = -1;
+        const std::string report = Checker(out, &status);
+        EXPECT_EQ(status, 0) << report;
+        // The frames' times and lengths against the first picture.
+        const double video = std::atof(
+            RunTool("ffprobe -v error -select_streams v -show_entries stream=start_time -of csv=p=0 " + out).c_str());
+        std::istringstream frames(RunTool("ffprobe -v error -select_streams a -show_entries frame=pts_time,nb_samples "
+                                          "-of csv=p=0 " + out));
+        std::vector<std::pair<double, double>> played;
+        for (std::string line; std::getline(frames, line);) {
+            const std::size_t comma = line.find(',');
+            if (comma != std::string::npos)
+                played.push_back({std::atof(line.c_str()) - video, std::atof(line.c_str() + comma + 1) / 48000});
+        }
+        ASSERT_FALSE(played.empty());
+        const auto at = std::find_if(played.begin(), played.end(),
+                                     [&](const auto& frame) { return frame.first > row.natural - 0.001; });
+        ASSERT_NE(at, played.end());
+        // ffprobe times an LPCM packet from its first sample, not from the
+        // unit its stamp is for: up to a unit (1/600 s) early.
+        constexpr double kWithin = 0.002;
+        EXPECT_NEAR(at->first, row.first, kWithin) << "the first frame from the break on";
+        ASSERT_NE(at, played.begin());
+        EXPECT_NEAR((at - 1)->first + (at - 1)->second, row.natural, kWithin) << "the sound before the break ends";
+        for (std::size_t i = 1; i < played.size(); ++i)
+            EXPECT_GE(played[i].first, played[i - 1].first + played[i - 1].second - kWithin) << "frames overlap at " << i;
+    }
+}
+
 } // namespace

@@ -521,6 +521,19 @@ int MpegMux::BuildPack(Track& track, std::int64_t scr)
         if (first < input.units.size() && input.units[first].stamp < a + n)
             n = input.units[first].stamp - a; // the next unit starts a packet of its own
     }
+    if (track.role == Role::Audio) {
+        // A unit that does not follow on from the one before (its sound was
+        // placed after a break of its source's clock) starts a packet of its
+        // own: a player times the units after a packet's first by the ones
+        // before them.
+        for (std::size_t k = first + 1; k < input.units.size() && input.units[k].stamp < a + n; ++k) {
+            const AccessUnit before = input.units[k - 1];
+            if (input.units[k].pts != before.pts + before.duration) {
+                n = input.units[k].stamp - a;
+                break;
+            }
+        }
+    }
     if (input.kind == InputKind::Lpcm)
         n -= n % input.groupBytes;
     if (n <= 0)
@@ -986,11 +999,31 @@ int MpegMuxSetOutput(MpegMux* mux, int /*reserved*/, const char* path)
     return MPEGMUX_OK;
 }
 
+std::int64_t MpegMuxFieldTicks(int frameRateCode)
+{
+    switch (frameRateCode) {
+    case 1: case 2: return 562500; // 23.976 and 24: only with pulldown on a disc
+    case 3: return 540000;
+    case 4: return 450450;
+    case 5: return 450000;
+    case 6: return 270000;
+    case 7: return 225225;
+    case 8: return 225000;
+    default: return 0;
+    }
+}
+
 int MpegMuxAddStream(MpegMux* mux, const std::uint8_t* record, const char* path, int /*reserved*/)
+{
+    return MpegMuxAddTimedStream(mux, record, path, nullptr, 0);
+}
+
+int MpegMuxAddTimedStream(MpegMux* mux, const std::uint8_t* record, const char* path, const MpegMuxTimePoint* points,
+                          int count)
 {
     // An audio start of a day either way, in 90 kHz ticks: no source is out by more.
     constexpr std::int64_t kMaxStart = 24LL * 3600 * 90000;
-    if (mux == nullptr || record == nullptr || path == nullptr)
+    if (mux == nullptr || record == nullptr || path == nullptr || count < 0 || (count > 0 && points == nullptr))
         return MPEGMUX_ERROR;
     const std::uint32_t kind = static_cast<std::uint32_t>(record[kMuxRecordKind]) |
                                static_cast<std::uint32_t>(record[kMuxRecordKind + 1]) << 8 |
@@ -1074,6 +1107,17 @@ int MpegMuxAddStream(MpegMux* mux, const std::uint8_t* record, const char* path,
             return mux->Fail("MPEG multiplexer: the start of %s lies more than a day from the picture.", path);
         // 90 kHz to the inputs' 27 MHz.
         track.input->start = ticks * 300;
+        for (int i = 0; i < count; ++i) {
+            const MpegMuxTimePoint& point = points[i];
+            const std::int64_t before = i > 0 ? points[i - 1].offset : 0;
+            if (point.offset < before)
+                return mux->Fail("MPEG multiplexer: the times of %s are out of order.", path);
+            if (point.ticks > kMaxStart || point.ticks < -kMaxStart)
+                return mux->Fail("MPEG multiplexer: a part of %s lies more than a day from the picture.", path);
+            track.input->breaks.push_back({point.offset, point.ticks * 300});
+        }
+    } else if (count > 0) {
+        return mux->Fail("MPEG multiplexer: only audio takes times of its parts (%s).", path);
     }
     std::string error;
     if (!track.input->Load(path, input, timed, error))

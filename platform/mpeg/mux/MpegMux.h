@@ -33,7 +33,8 @@ inline constexpr int kMuxRecordKind = 14;   ///< 32-bit little-endian kind word
 /// Audio only: a 64-bit little-endian signed start against the first picture,
 /// in 90 kHz ticks. Later: the stream's first frame is shown that long after
 /// the first picture; earlier: the frames that start before the picture are
-/// left out, and the rest keep their time.
+/// left out, and the rest keep their time (MpegMuxAddTimedStream: until the
+/// next point).
 inline constexpr int kMuxRecordStart = 18;
 
 /// Kind words.
@@ -45,6 +46,11 @@ enum : std::uint32_t {
     MPEGMUX_KIND_TIMED_SUBPICTURE = 0x40008, ///< units led by their start in 27 MHz ticks
 };
 
+/// One field of a picture in 27 MHz ticks by the sequence header's frame
+/// rate code, as the multiplexer times the pictures (each shown for its
+/// fields, one after the other from the first); 0 for a code it cannot time.
+std::int64_t MpegMuxFieldTicks(int frameRateCode);
+
 /// Fills the defaults of `profile` (the DVD profile; every profile gets it).
 void MpegMuxDefaultSettings(MuxSettings* settings, int profile);
 /// A multiplexer; null when the lookup gives no allocator.
@@ -54,6 +60,23 @@ int MpegMuxSetOutput(MpegMux* mux, int reserved, const char* path);
 /// Adds one elementary stream file; MPEGMUX_ERROR when the record or the file
 /// cannot be used (the reason goes to "err_printf").
 int MpegMuxAddStream(MpegMux* mux, const std::uint8_t* record, const char* path, int reserved);
+
+/// Where an audio stream's sound plays after a break of its source's clock
+/// (two recordings joined end to end): the first frame that starts at or
+/// after `offset` bytes of the file's sound (of a WAVE file: of its samples)
+/// plays `ticks` (90 kHz, signed) after the first picture, and the frames
+/// after it follow on from there until the next point.
+struct MpegMuxTimePoint {
+    std::int64_t offset = 0;
+    std::int64_t ticks = 0;
+};
+/// MpegMuxAddStream of an audio stream whose sound is placed at `count`
+/// points after its start, by offset. Where a point puts its frame later than
+/// the sound before it ends, the time between carries no sound; where
+/// earlier, the frames from it that would start before that end are left
+/// out, and every frame kept plays at its own time.
+int MpegMuxAddTimedStream(MpegMux* mux, const std::uint8_t* record, const char* path, const MpegMuxTimePoint* points,
+                          int count);
 /// Multiplexes; 0, MPEGMUX_ERROR or MPEGMUX_STOPPED.
 int MpegMuxRun(MpegMux* mux);
 /// Ends the run and closes the output; MPEGMUX_ERROR when the output could not

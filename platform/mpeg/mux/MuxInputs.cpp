@@ -1,5 +1,7 @@
 #include "platform/mpeg/mux/MuxInputs.h"
 
+#include "platform/mpeg/mux/MpegMux.h"
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -104,21 +106,6 @@ private:
     std::int64_t m_base = 0;
     bool m_eof = false;
 };
-
-// Field duration in 27 MHz ticks by frame rate code.
-std::int64_t FieldTicks(int code)
-{
-    switch (code) {
-    case 1: case 2: return 562500; // 23.976 and 24: only with pulldown on a disc
-    case 3: return 540000;
-    case 4: return 450450;
-    case 5: return 450000;
-    case 6: return 270000;
-    case 7: return 225225;
-    case 8: return 225000;
-    default: return 0;
-    }
-}
 
 struct ByteRange {
     std::int64_t start = 0;
@@ -375,7 +362,7 @@ bool InputStream::LoadVideo(std::string& error)
         error = "cannot read " + path;
         return false;
     }
-    fieldTicks = FieldTicks(frameRateCode);
+    fieldTicks = MpegMuxFieldTicks(frameRateCode);
     if (pictures.empty() || fieldTicks == 0 || !pictures.front().hasSequence) {
         error = "no MPEG video sequence in " + path;
         return false;
@@ -546,6 +533,13 @@ bool InputStream::LoadFramed(std::string& error)
     // only when the file holds no frame at all.
     std::string strayWhy;
     constexpr std::int64_t kHeader = 16;
+    // The frames of a stretch follow on from the frame that opened it; a
+    // frame that would start before the sound kept so far ends (before the
+    // picture, at first) is left out.
+    std::size_t nextBreak = 0;
+    std::int64_t stretchTime = start;
+    std::int64_t stretchSamples = 0; // samples before the frame that opened the stretch
+    std::int64_t soundEnd = 0;
     for (std::int64_t p = 0; p + kHeader <= m_fileSize;) {
         const std::uint8_t* head = window.At(p, kHeader);
         if (head == nullptr)
@@ -582,10 +576,17 @@ bool InputStream::LoadFramed(std::string& error)
             ++p;
             continue;
         }
-        const std::int64_t time = start + samplesBefore * 1125 / 2; // 27 MHz ticks at 48 kHz
-        if (time < 0) {
-            // Sound from before the first picture: the frame is left out, and
-            // the frames after it keep their time.
+        if (nextBreak < breaks.size() && p >= breaks[nextBreak].offset) {
+            while (nextBreak + 1 < breaks.size() && p >= breaks[nextBreak + 1].offset)
+                ++nextBreak;
+            stretchTime = breaks[nextBreak++].time;
+            stretchSamples = samplesBefore;
+        }
+        const std::int64_t time = stretchTime + (samplesBefore - stretchSamples) * 1125 / 2; // 27 MHz ticks at 48 kHz
+        if (time < soundEnd) {
+            // Sound from before the first picture, or from before the end of
+            // the sound kept before it: the frame is left out, and the frames
+            // after it keep their time.
             closeRun();
             samplesBefore += samples;
             p += size;
@@ -603,6 +604,7 @@ bool InputStream::LoadFramed(std::string& error)
         unit.pts = unit.dts = time;
         unit.duration = static_cast<std::int64_t>(samples) * 1125 / 2;
         units.push_back(unit);
+        soundEnd = time + unit.duration;
         samplesBefore += samples;
         outPos += size;
         p += size;
@@ -672,25 +674,47 @@ bool InputStream::LoadWave(std::string& error)
     std::int64_t groups = dataSize / inGroupBytes;
     const int samplesPerFrame = sampleRate / 600; // frames of 1/600 s
     const int groupsPerFrame = samplesPerFrame / samplesPerGroup;
-    // Sound from before the first picture is left out a group at a time, the
-    // first one kept starting at or just after the picture.
-    std::int64_t first = 0;
-    if (start < 0) {
-        const std::int64_t groupTicks = kTicksPerSecond * samplesPerGroup;
-        first = std::min(groups, (-start * sampleRate + groupTicks - 1) / groupTicks);
-        dataOffset += first * inGroupBytes;
-        groups -= first;
+    // Stretches of groups, each from its start or break on; the groups that
+    // would start before the picture, or before the sound kept before them
+    // ends, are left out a group at a time.
+    struct Stretch {
+        std::int64_t group = 0;
+        std::int64_t time = 0;
+    };
+    std::vector<Stretch> stretches{{0, start}};
+    for (const Break& b : breaks) {
+        const std::int64_t group = std::min(groups, (std::max<std::int64_t>(b.offset, 0) + inGroupBytes - 1) / inGroupBytes);
+        if (group == stretches.back().group)
+            stretches.back().time = b.time;
+        else
+            stretches.push_back({group, b.time});
     }
-    const std::int64_t firstTime = start + first * samplesPerGroup * kTicksPerSecond / sampleRate;
-    totalBytes = groups * groupBytes;
-    for (std::int64_t g = 0; g < groups; g += groupsPerFrame) {
-        AccessUnit unit;
-        unit.pos = unit.stamp = g * groupBytes;
-        unit.size = std::min<std::int64_t>(groupsPerFrame, groups - g) * groupBytes;
-        unit.pts = unit.dts = firstTime + (g / groupsPerFrame) * (kTicksPerSecond / 600);
-        unit.duration = kTicksPerSecond / 600;
-        units.push_back(unit);
+    const std::int64_t groupTicks = kTicksPerSecond * samplesPerGroup; // over the sample rate: one group
+    std::int64_t soundEnd = 0;
+    std::int64_t outGroups = 0;
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const std::int64_t end = i + 1 < stretches.size() ? stretches[i + 1].group : groups;
+        const auto timeOf = [&](std::int64_t group) {
+            return stretches[i].time + (group - stretches[i].group) * groupTicks / sampleRate;
+        };
+        std::int64_t first = stretches[i].group;
+        if (const std::int64_t early = soundEnd - stretches[i].time; early > 0)
+            first += (early * sampleRate + groupTicks - 1) / groupTicks;
+        if (first >= end)
+            continue;
+        m_lpcmRuns.push_back({outGroups, first});
+        for (std::int64_t g = first; g < end; g += groupsPerFrame) {
+            AccessUnit unit;
+            unit.pos = unit.stamp = (outGroups + g - first) * groupBytes;
+            unit.size = std::min<std::int64_t>(groupsPerFrame, end - g) * groupBytes;
+            unit.pts = unit.dts = timeOf(g);
+            unit.duration = kTicksPerSecond / 600;
+            units.push_back(unit);
+        }
+        outGroups += end - first;
+        soundEnd = timeOf(end);
     }
+    totalBytes = outGroups * groupBytes;
     return true;
 }
 
@@ -779,34 +803,55 @@ bool InputStream::ReadFile(std::int64_t offset, std::uint8_t* out, std::int64_t 
     return got == static_cast<std::size_t>(n);
 }
 
+bool InputStream::ReadGroups(std::int64_t fileGroup, std::int64_t groups, std::uint8_t* out)
+{
+    // Little-endian WAVE samples to big-endian LPCM, 20 and 24 bits as the
+    // high 16 bits of both samples of a group, then the rest.
+    m_convert.resize(static_cast<std::size_t>(groups * inGroupBytes));
+    if (!ReadFile(dataOffset + fileGroup * inGroupBytes, m_convert.data(), groups * inGroupBytes))
+        return false;
+    const int bytes = (bitsPerSample + 7) / 8;
+    for (std::int64_t g = 0; g < groups; ++g) {
+        const std::uint8_t* in = m_convert.data() + g * inGroupBytes;
+        std::uint8_t* o = out + g * groupBytes;
+        const int samples = samplesPerGroup * channels;
+        for (int s = 0; s < samples; ++s) {
+            const std::uint8_t* sample = in + s * bytes;
+            o[2 * s] = sample[bytes - 1];
+            o[2 * s + 1] = sample[bytes - 2];
+        }
+        if (bitsPerSample == 24) {
+            for (int s = 0; s < samples; ++s)
+                o[2 * samples + s] = in[s * bytes];
+        } else if (bitsPerSample == 20) {
+            for (int s = 0; s + 1 < samples; s += 2)
+                o[2 * samples + s / 2] = static_cast<std::uint8_t>((in[s * bytes] & 0xF0) | in[(s + 1) * bytes] >> 4);
+        }
+    }
+    return true;
+}
+
 bool InputStream::Read(std::int64_t pos, std::uint8_t* out, std::int64_t n)
 {
     if (kind == InputKind::Lpcm) {
-        // Whole groups only: little-endian WAVE samples to big-endian LPCM, 20 and
-        // 24 bits as the high 16 bits of both samples of a group, then the rest.
+        // Whole groups only, from the runs of the file's groups that are kept.
         if (pos % groupBytes != 0 || n % groupBytes != 0)
             return false;
-        const std::int64_t groups = n / groupBytes;
-        m_convert.resize(static_cast<std::size_t>(groups * inGroupBytes));
-        if (!ReadFile(dataOffset + pos / groupBytes * inGroupBytes, m_convert.data(), groups * inGroupBytes))
-            return false;
-        const int bytes = (bitsPerSample + 7) / 8;
-        for (std::int64_t g = 0; g < groups; ++g) {
-            const std::uint8_t* in = m_convert.data() + g * inGroupBytes;
-            std::uint8_t* o = out + g * groupBytes;
-            const int samples = samplesPerGroup * channels;
-            for (int s = 0; s < samples; ++s) {
-                const std::uint8_t* sample = in + s * bytes;
-                o[2 * s] = sample[bytes - 1];
-                o[2 * s + 1] = sample[bytes - 2];
-            }
-            if (bitsPerSample == 24) {
-                for (int s = 0; s < samples; ++s)
-                    o[2 * samples + s] = in[s * bytes];
-            } else if (bitsPerSample == 20) {
-                for (int s = 0; s + 1 < samples; s += 2)
-                    o[2 * samples + s / 2] = static_cast<std::uint8_t>((in[s * bytes] & 0xF0) | in[(s + 1) * bytes] >> 4);
-            }
+        std::int64_t group = pos / groupBytes;
+        for (std::int64_t left = n / groupBytes; left > 0;) {
+            // The run of the file's groups that holds it.
+            auto run = std::upper_bound(m_lpcmRuns.begin(), m_lpcmRuns.end(), group,
+                                        [](std::int64_t value, const auto& r) { return value < r.first; });
+            if (run == m_lpcmRuns.begin())
+                return false;
+            const std::int64_t runEnd = run == m_lpcmRuns.end() ? group + left : run->first;
+            --run;
+            const std::int64_t take = std::min(left, runEnd - group);
+            if (!ReadGroups(run->second + (group - run->first), take, out))
+                return false;
+            out += take * groupBytes;
+            group += take;
+            left -= take;
         }
         return true;
     }

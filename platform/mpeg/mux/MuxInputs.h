@@ -76,6 +76,14 @@ public:
     /// against the first picture. Frames that would start before it are
     /// left out (their bytes too); the rest keep their time exactly.
     std::int64_t start = 0;
+    /// Audio, set before Load: where the sound plays after each break of its
+    /// source's clock, by offset in the file's sound. No frame overlaps the
+    /// one before: one that would start before it ends is left out.
+    struct Break {
+        std::int64_t offset = 0; ///< the first frame starting here or after
+        std::int64_t time = 0;   ///< plays here (27 MHz from the first picture)
+    };
+    std::vector<Break> breaks;
     std::string path;
     /// True when the unit tables lost a block (their temporary file failed).
     bool TablesFailed() const { return units.Failed() || gops.Failed(); }
@@ -101,6 +109,8 @@ private:
     bool LoadWave(std::string& error);
     bool LoadSubpictures(std::string& error);
     bool ReadFile(std::int64_t offset, std::uint8_t* out, std::int64_t n);
+    // Converts `groups` LPCM groups from the file's group `fileGroup` on.
+    bool ReadGroups(std::int64_t fileGroup, std::int64_t groups, std::uint8_t* out);
 
     std::vector<char> m_ioBuffer; // outlives the file: the file is closed first
     std::FILE* m_file = nullptr;
@@ -115,6 +125,9 @@ private:
     std::size_t m_segment = 0;
     std::int64_t m_filePos = -1;
     std::vector<std::uint8_t> m_convert;
+    // LPCM: runs of the groups kept, as (first group in the stream's byte
+    // order, the same group in the file), by the first.
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_lpcmRuns;
 };
 
 } // namespace tq::mpeg::mux

@@ -84,9 +84,16 @@ inline std::string RunOutput(const std::string& command)
     return line;
 }
 
-inline void AppendMpeg2Pack(Bytes& out, int stuffing = 0)
+/// A pack header whose clock reference is `scr` (90 kHz, 33 bits).
+inline void AppendMpeg2Pack(Bytes& out, int stuffing = 0, std::int64_t scr = 0)
 {
-    const Bytes header = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3};
+    const Bytes header = {0x00, 0x00, 0x01, 0xBA,
+                          static_cast<std::uint8_t>(0x44 | ((scr >> 27) & 0x38) | ((scr >> 28) & 0x03)),
+                          static_cast<std::uint8_t>(scr >> 20),
+                          static_cast<std::uint8_t>(((scr >> 12) & 0xF8) | 0x04 | ((scr >> 13) & 0x03)),
+                          static_cast<std::uint8_t>(scr >> 5),
+                          static_cast<std::uint8_t>(((scr << 3) & 0xF8) | 0x04),
+                          0x01, 0x01, 0x89, 0xC3};
     out.insert(out.end(), header.begin(), header.end());
     out.push_back(static_cast<std::uint8_t>(0xF8 | stuffing));
     out.insert(out.end(), static_cast<std::size_t>(stuffing), 0xFF);

@@ -369,7 +369,7 @@ namespace {
 // A program-stream packet of `id` whose header carries the time stamp `pts`
 // (none when negative); a private stream 1 packet leads its payload with
 // the sub-stream id and, for AC-3, three header bytes.
-void AppendStamped(Bytes& out, int id, std::int64_t pts, const Bytes& payload, int subId = -1)
+void AppendStamped(Bytes& out, int id, std::int64_t pts, const Bytes& payload, int subId = -1, std::int64_t scr = 0)
 {
     Bytes body;
     if (subId >= 0) {
@@ -383,7 +383,7 @@ void AppendStamped(Bytes& out, int id, std::int64_t pts, const Bytes& payload, i
                                      static_cast<std::uint8_t>(pts >> 22), static_cast<std::uint8_t>((pts >> 14) | 1),
                                      static_cast<std::uint8_t>(pts >> 7), static_cast<std::uint8_t>((pts << 1) | 1)});
     const std::size_t length = header.size() + body.size();
-    AppendMpeg2Pack(out);
+    AppendMpeg2Pack(out, 0, scr);
     out.insert(out.end(), {0x00, 0x00, 0x01, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(length >> 8),
                            static_cast<std::uint8_t>(length)});
     out.insert(out.end(), header.begin(), header.end());
@@ -440,4 +440,81 @@ TEST(StreamScanner, AudioStartsAgainstThePictureFromTheTimeStamps)
     std::vector<CStreamStart> starts{{0xC0, -1, 192}};
     EXPECT_EQ(READ_FILE_ERR, ScanStreamStarts(Wide(dir.File("none.vob")), 0, starts));
     EXPECT_FALSE(starts[0].found);
+}
+
+// Recordings joined end to end: where the packs' clock goes back, or leaps
+// more than a second ahead, the sound after it is placed against the
+// pictures after it, which follow the fields of the pictures before (two a
+// picture at 25 a second: 1800 ticks each), whichever of the sound and the
+// picture comes first in the file; a clock that runs on makes no break.
+TEST(StreamScanner, TheSoundAfterABreakOfTheClockPlacesAgainstThePicturesAfterIt)
+{
+    // A sequence header (720 x 576, 25 a second) and `count` picture
+    // headers; of none, two bytes (a packet without payload gives no time).
+    const auto pictures = [](int count, bool sequence) {
+        Bytes video{0xFF, 0xFF};
+        if (sequence)
+            video.insert(video.end(), {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x02, 0x40, 0x23, 0xFF, 0xFF});
+        for (int n = 0; n < count; ++n)
+            video.insert(video.end(), {0x00, 0x00, 0x01, 0x00, 0x00, 0x08, 0xFF, 0xFF});
+        return video;
+    };
+    struct Packet {
+        int id;
+        std::int64_t pts;
+        Bytes payload;
+        std::int64_t scr;
+    };
+    const Bytes sound(576, 0x55);
+    const struct {
+        const char* name;
+        std::vector<Packet> packets;
+        std::vector<std::int64_t> breaks; // ticks of each, at offset 576 x (its number + 1)
+    } rows[] = {
+        {"the clock goes back: a part in step after one whose sound is 0.3 s late",
+         {{0xE0, 900000, pictures(10, true), 900000},
+          {0xC0, 927000, sound, 900100},
+          {0xE0, 1000000, pictures(0, false), 900200},
+          {0xE0, 90000, pictures(5, true), 1000},
+          {0xC0, 90000, sound, 1100},
+          {0xE0, 190000, pictures(0, false), 1200}},
+         {36000}},
+        {"the clock leaps ahead, the sound first and 0.2 s early",
+         {{0xE0, 90000, pictures(4, true), 1000},
+          {0xC0, 90000, sound, 1100},
+          {0xE0, 190000, pictures(0, false), 1200},
+          {0xC0, 5000000 - 18000, sound, 3000000},
+          {0xE0, 5000000, pictures(3, true), 3000100},
+          {0xE0, 5100000, pictures(0, false), 3000200}},
+         {14400 - 18000}},
+        {"two breaks", {{0xE0, 90000, pictures(2, true), 1000}, {0xC0, 90000, sound, 1100},
+                        {0xE0, 500000, pictures(3, true), 400000}, {0xC0, 500000, sound, 400100},
+                        {0xE0, 90000, pictures(1, true), 2000}, {0xC0, 99000, sound, 2100}},
+         {7200, 7200 + 10800 + 9000}},
+        {"a clock that runs on", {{0xE0, 90000, pictures(2, true), 1000}, {0xC0, 90000, sound, 1100},
+                                  {0xE0, 190000, pictures(3, false), 60000}, {0xC0, 190000, sound, 60100}},
+         {}},
+    };
+    TempDir dir;
+    const std::string path = dir.File("joined.vob");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes file;
+        for (const Packet& packet : row.packets)
+            AppendStamped(file, packet.id, packet.pts, packet.payload, -1, packet.scr);
+        WriteBytes(path, file);
+        std::vector<CStreamStart> starts{{0xC0, -1, 192}};
+        ASSERT_EQ(0, ScanStreamTimes(Wide(path), starts, nullptr));
+        ASSERT_TRUE(starts[0].found);
+        ASSERT_EQ(starts[0].breaks.size(), row.breaks.size());
+        for (std::size_t b = 0; b < row.breaks.size(); ++b) {
+            EXPECT_EQ(starts[0].breaks[b].offset, static_cast<std::int64_t>(576 * (b + 1)));
+            EXPECT_EQ(starts[0].breaks[b].ticks, row.breaks[b]);
+        }
+        // A quick look reads the same start and no breaks.
+        const std::int64_t start = starts[0].ticks;
+        ASSERT_EQ(0, ScanStreamStarts(Wide(path), 0, starts));
+        EXPECT_EQ(starts[0].ticks, start);
+        EXPECT_TRUE(starts[0].breaks.empty());
+    }
 }

@@ -141,7 +141,7 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
     assettest::WriteText(Media("noise.srt"), noise);
     std::filesystem::create_directories(Media("folder.mpg"));
     // A video of a picture size no disc takes, an NTSC-sized film at 23.976 pictures a
-    // second without pulldown, and a sound of 44.1 kHz.
+    // second without pulldown, a sound of 44.1 kHz, and a video whose sound is DTS.
     ASSERT_TRUE(fixtures::RunCommandsTogether(
         {fixtures::FfmpegCommand("-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -c:v mpeg2video -f vob",
                                  Media("small.mpg")),
@@ -149,7 +149,10 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
                                  Media("film.mpg")),
          fixtures::FfmpegCommand("-f lavfi -i sine=sample_rate=44100:duration=1 -c:a ac3", Media("cd.ac3")),
          fixtures::FfmpegCommand("-f lavfi -i sine=sample_rate=24000:duration=1 -c:a mp2 -b:a 64k", Media("half.mp2")),
-         fixtures::FfmpegCommand("-f lavfi -i color=c=red:size=32x32 -frames:v 1", Media("red.jpg"))}));
+         fixtures::FfmpegCommand("-f lavfi -i color=c=red:size=32x32 -frames:v 1", Media("red.jpg")),
+         fixtures::FfmpegCommand("-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -f lavfi -i "
+                                 "sine=sample_rate=48000:duration=1 -ac 2 -c:v mpeg2video -c:a dca -strict -2 -f vob",
+                                 Media("dts.mpg"))}));
     const std::string longName = std::string(300, 'n') + ".mpg";
     struct Row {
         const char* name;
@@ -171,6 +174,8 @@ TEST_F(ProjectDescriptionTest, EveryFileLeftOutIsNamedWithWhy)
          "at 48 kHz."},
         {"a video without sound as the audio", "<audio>small.mpg</audio>", "",
          "small.mpg of the track T is left out. It holds no sound."},
+        {"a video whose sound is DTS as the audio", "<audio>dts.mpg</audio>", "",
+         "dts.mpg of the track T is left out. It holds DTS sound, which a disc made here does not carry."},
         {"a picture as the audio", "<audio>red.jpg</audio>", "", "red.jpg of the track T is left out. It is a picture, not sound."},
         {"a text file as the audio", "<audio>notes.txt</audio>", "",
          "notes.txt of the track T is left out. The program cannot read files of this type."},
