@@ -458,10 +458,6 @@ BOOL PostToQueue(const std::shared_ptr<ThreadQueue>& queue, const MSG& msg)
     return posted;
 }
 
-}  // namespace
-
-namespace {
-
 // The queued message to hwnd with this id and lParam; call with Sync().lock held.
 std::deque<PostedMessage>::iterator FindPostedLocked(ThreadQueue& queue, HWND hwnd, UINT message, LPARAM lParam)
 {
