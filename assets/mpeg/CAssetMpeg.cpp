@@ -128,6 +128,18 @@ public:
     /// reported and nothing is waited for.
     void RunHere() { Work(nullptr); }
 
+    /// Whether the picture count is to be shown now: a text is sent to the
+    /// window and waited for, so it goes at most once each kProgressInterval.
+    bool CountDue()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_countShown && now - m_countShownAt < kProgressInterval)
+            return false;
+        m_countShown = true;
+        m_countShownAt = now;
+        return true;
+    }
+
 protected:
     int Run() override
     {
@@ -139,6 +151,9 @@ protected:
     }
 
 private:
+    bool m_countShown = false;
+    std::chrono::steady_clock::time_point m_countShownAt;
+
     void Work(CProgressTask* progress)
     {
         // The audio scan reads the bytes the index reads where it can (see MpegIndexPass).
@@ -157,6 +172,11 @@ void IndexProgressCallback(const char* text, int* stop)
     CMpegIndexTask* job = t_runningJob;
     if (job == nullptr)
         return;
+    if (!job->CountDue()) {
+        if (!job->StepProgress() && stop != nullptr)
+            *stop = 1;
+        return;
+    }
     CString shown = CResString(360);
     unsigned frames = 0;
     if (text != nullptr && std::sscanf(text, "%u frames found", &frames) == 1) {

@@ -21,31 +21,11 @@ turns=${2:-3}
 span=${3:-10}
 settle=${4:-8}
 here=$(dirname "$(readlink -f "$0")")
-if [ "${TQ_BENCH_INNER:-}" != 1 ]; then
-  for tool in xdotool xwininfo xprop import ffmpeg awk; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "the reference cannot run: $tool is not on PATH (install it: scripts/setup)" >&2; exit 2; }
-  done
-  [ -x "$build/bin/thornquaile" ] || { echo "our side failed: no $build/bin/thornquaile" >&2; exit 1; }
-  [ -x "$build/bin/bench_bare_qt_window" ] || { echo "the reference cannot run: no $build/bin/bench_bare_qt_window" >&2; exit 2; }
-  TQ_BENCH_INNER=1 QT_QPA_PLATFORM=xcb sh "$here/../../tests/fixtures/xvfb_run.sh" -s "-screen 0 1280x1024x24" sh "$0" "$@"
-  exit $?
-fi
-
-# The screen sessions' helpers: windows by name, menus, the tip, the keyboard.
-. "$here/../../tests/session/session_lib.sh"
-TQ_WORK=$(mktemp -d)
-work=$TQ_WORK
-out=$TQ_WORK
-shot=$TQ_WORK/screen.png
-pid=
-wm=
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  rm -rf "$TQ_WORK"
-}
-trap cleanup EXIT
-start_window_manager
+[ -x "$build/bin/thornquaile" ] || { echo "our side failed: no $build/bin/thornquaile" >&2; exit 1; }
+[ -x "$build/bin/bench_bare_qt_window" ] || { echo "the reference cannot run: no $build/bin/bench_bare_qt_window" >&2; exit 2; }
+. "$here/app_bench_lib.sh"
+bench_on_xvfb "$0" "xdotool xwininfo xprop import ffmpeg awk" "$@"
+bench_session_enter
 
 # A project of 20 menus and 10 tracks on one short video.
 media=$TQ_WORK/media

@@ -19,31 +19,11 @@ megabytes=${2:-1000}
 seconds=${3:-20}
 program=$(readlink -f "${4:-$build/bin/thornquaile}")
 here=$(dirname "$(readlink -f "$0")")
-if [ "${TQ_BENCH_INNER:-}" != 1 ]; then
-  for tool in xdotool xwininfo import ffmpeg awk; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "the reference cannot run: $tool is not on PATH (install it: scripts/setup)" >&2; exit 2; }
-  done
-  [ -x "$program" ] || { echo "our side failed: no $program" >&2; exit 1; }
-  [ -x "$build/bin/bench_session_ui_probe" ] || { echo "the reference cannot run: no $build/bin/bench_session_ui_probe" >&2; exit 2; }
-  TQ_BENCH_INNER=1 QT_QPA_PLATFORM=xcb sh "$here/../../tests/fixtures/xvfb_run.sh" -s "-screen 0 1280x1024x24" \
-    sh "$0" "$build" "$megabytes" "$seconds" "$program"
-  exit $?
-fi
-
-. "$here/../../tests/session/session_lib.sh"
-TQ_WORK=$(mktemp -d)
-work=$TQ_WORK
-out=$TQ_WORK
-shot=$TQ_WORK/screen.png
-pid=
-wm=
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  rm -rf "$TQ_WORK"
-}
-trap cleanup EXIT
-start_window_manager
+[ -x "$program" ] || { echo "our side failed: no $program" >&2; exit 1; }
+[ -x "$build/bin/bench_session_ui_probe" ] || { echo "the reference cannot run: no $build/bin/bench_session_ui_probe" >&2; exit 2; }
+. "$here/app_bench_lib.sh"
+bench_on_xvfb "$0" "xdotool xwininfo import ffmpeg awk" "$build" "$megabytes" "$seconds" "$program"
+bench_session_enter
 
 # The track's video, and the pieces the large one is written from: a video
 # of about 20 MB repeated (a program stream read on over the joins).

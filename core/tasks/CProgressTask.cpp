@@ -56,6 +56,9 @@ BOOL CProgressTask::Start(HWND owner)
     ReapThread();
     m_endSent.store(false);
     m_owner = owner;
+    m_shown = kNothingShown;
+    m_held = false;
+    m_handed = {};
     m_starter = ::GetCurrentThreadId();
     m_position = 0;
     {
@@ -88,6 +91,7 @@ void CProgressTask::ThreadProc(CProgressTask* task)
     const DWORD starter = task->m_starter;
     const DWORD ownerThread = task->m_owner ? ::GetWindowThreadProcessId(task->m_owner, nullptr) : 0;
     task->m_endSent.store(true);
+    task->SendUnshownPosition();
     if (task->m_owner)
         ::SendMessage(task->m_owner, WM_TASK_END, WPARAM(task->m_outcome),
                       reinterpret_cast<LPARAM>(task->m_endText.GetString()));
@@ -159,7 +163,7 @@ BOOL CProgressTask::SetProgress(int position)
     if (m_stop.load())
         return FALSE;
     if (m_owner)
-        ::SendMessage(m_owner, WM_TASK_PROGRESS, WPARAM(position), 0);
+        ShowPosition(position);
     if (position >= 0)
         m_position = position;
     return TRUE;
@@ -171,8 +175,40 @@ BOOL CProgressTask::StepProgress()
     if (m_stop.load())
         return FALSE;
     if (m_owner)
-        ::SendMessage(m_owner, WM_TASK_PROGRESS, WPARAM(++m_position), 0);
+        ShowPosition(++m_position);
     return TRUE;
+}
+
+void CProgressTask::ShowPosition(int position)
+{
+    // An unknown position (negative) moves a busy bar each time; a known one
+    // the owner already has changes nothing it shows.
+    if (position >= 0 && position == m_shown)
+        return;
+    m_shown = position;
+    const auto now = std::chrono::steady_clock::now();
+    if (position != 100 && now - m_handed < kProgressInterval) {
+        m_held = true;
+        return;
+    }
+    m_held = false;
+    m_handed = now;
+    ::PostOrReplaceMessage(m_owner, WM_TASK_PROGRESS, WPARAM(position), ProgressKey());
+}
+
+void CProgressTask::SendUnshownPosition()
+{
+    if (!m_owner)
+        return;
+    WPARAM queued = 0;
+    const bool wasQueued = ::TakePostedMessage(m_owner, WM_TASK_PROGRESS, ProgressKey(), &queued) != FALSE;
+    if (m_held) {
+        m_held = false;
+        m_handed = std::chrono::steady_clock::now();
+        ::SendMessage(m_owner, WM_TASK_PROGRESS, WPARAM(m_shown), ProgressKey());
+    } else if (wasQueued) {
+        ::SendMessage(m_owner, WM_TASK_PROGRESS, queued, ProgressKey());
+    }
 }
 
 BOOL CProgressTask::KeepGoing()
@@ -186,6 +222,7 @@ LRESULT CProgressTask::Report(UINT message, LPCTSTR text, int column)
     PassGate();
     if (!m_owner)
         return 0;
+    SendUnshownPosition();
     m_reportText = text ? text : u"";
     return ::SendMessage(m_owner, message, WPARAM(column),
                          reinterpret_cast<LPARAM>(m_reportText.GetString()));
@@ -204,15 +241,18 @@ LRESULT CProgressTask::ReportLine(LPCTSTR text, int column)
 BOOL CProgressTask::BeginStep(LPCTSTR text)
 {
     PassGate();
+    SendUnshownPosition();
     if (m_owner)
         ::SendMessage(m_owner, WM_TASK_BEGINSTEP, reinterpret_cast<WPARAM>(text ? text : u""), 0);
     m_position = 0;
+    m_shown = kNothingShown;
     return !m_stop.load();
 }
 
 void CProgressTask::EndStep()
 {
     PassGate();
+    SendUnshownPosition();
     if (m_owner)
         ::SendMessage(m_owner, WM_TASK_ENDSTEP, 0, 0);
 }

@@ -1,9 +1,7 @@
 #pragma once
 // CProgressTask: the base of every job that runs on a worker thread (the disc
 // build, the indexing of MPEG files). It owns the worker thread and the stop
-// request, and reports to one owner window with six messages, each sent
-// synchronously from the worker, so the owner sees them in order and may read
-// the text pointers while it handles them:
+// request, and reports to one owner window with six messages:
 //
 //   WM_TASK_PROGRESS   wParam position (negative: unknown)         progress
 //   WM_TASK_TEXT       wParam column code, lParam report text      text for the current line
@@ -11,6 +9,16 @@
 //   WM_TASK_BEGINSTEP  wParam step text                            a new step begins
 //   WM_TASK_ENDSTEP                                                the step is done
 //   WM_TASK_END        wParam outcome (1, 2, 3), lParam end text   the run has ended
+//
+// All but the progress are sent synchronously from the worker, so the owner
+// may read the text pointers while it handles them. The progress is posted,
+// so the worker never waits for the owner to show it: a position the owner
+// was last given is not given again, positions come at most one each
+// kProgressInterval (the newest replacing one still queued, and one held back
+// goes with the next report), and before each sent message the position not
+// yet shown is sent, so the owner hears everything in the order it was
+// reported and a step's last position before its end. A full bar (100) goes
+// at once. The progress message's lParam is the task (a key, not to be read).
 //
 // Threads are never terminated or suspended from outside. Suspend closes a
 // pause gate that the worker meets at its next report; Stop sets the stop flag
@@ -31,7 +39,9 @@
 #include "platform/msg/MsgTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -61,10 +71,14 @@ public:
     CProgressTask(CProgressTask&&) = delete;
     CProgressTask& operator=(CProgressTask&&) = delete;
 
-    /// Sends WM_TASK_PROGRESS unless stopped; remembers a position of 0 or more.
-    /// False at once when the stop flag is set.
+    /// The shortest time between two progress messages (a full bar excepted).
+    static constexpr std::chrono::milliseconds kProgressInterval{40};
+
+    /// Reports the position unless stopped (see above: only a change reaches
+    /// the owner); remembers a position of 0 or more. False at once when the
+    /// stop flag is set.
     virtual BOOL SetProgress(int position);
-    /// Sends the remembered position plus one (when there is an owner).
+    /// Reports the remembered position plus one (when there is an owner).
     /// False at once when the stop flag is set.
     virtual BOOL StepProgress();
     /// For a worker that calls in more often than its owner needs to hear:
@@ -128,6 +142,12 @@ private:
     // The pause gate; returns at once unless Suspend closed it.
     void PassGate();
     LRESULT Report(UINT message, LPCTSTR text, int column);
+    // Hands a position to the owner as the rules above say.
+    void ShowPosition(int position);
+    // Sends the position the owner has not been shown yet, if any: before
+    // every sent message.
+    void SendUnshownPosition();
+    LPARAM ProgressKey() const { return reinterpret_cast<LPARAM>(this); }
     void ReapThread();
 
     HWND m_owner = nullptr;
@@ -142,6 +162,14 @@ private:
     CString m_endText;
     std::atomic<int> m_position{0};  // written by the worker, read by the owner
     std::unique_ptr<CEvent> m_ended;  // set when the worker has sent its end message
+
+    // The worker's own: the position last handed to the owner (kNothingShown
+    // at a run's and a step's start), whether it is held back, and when a
+    // position was last handed over.
+    static constexpr int kNothingShown = std::numeric_limits<int>::min();
+    int m_shown = kNothingShown;
+    bool m_held = false;
+    std::chrono::steady_clock::time_point m_handed;
 
     std::mutex m_gateLock;  // guards m_paused
     std::condition_variable m_gateOpened;

@@ -119,10 +119,9 @@ public:
     /// otherwise false once a stop was requested, and the pause gate met, on
     /// every call. The job hears SetProgress(-1) (the bar pulses) on a row's
     /// first call and then at most once every kReportInterval: the
-    /// multiplexer calls every 256 packs, hundreds of times a second, and
-    /// each report the job list takes is a repaint of its row and an idle
-    /// pass of the program, which the worker waits for. Both arguments are
-    /// ignored.
+    /// multiplexer calls every 256 packs, hundreds of times a second, and a
+    /// pulse moves the busy bar a step, which at this pace the eye can
+    /// follow. Both arguments are ignored.
     bool CanContinue(int position, const char* text) override;
     /// The shortest time between two pulses of a row's bar.
     static constexpr std::chrono::milliseconds kReportInterval{100};

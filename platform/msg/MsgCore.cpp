@@ -30,6 +30,7 @@ constexpr std::size_t kMaxPosted = 10000;
 constexpr UINT kMinTimerDelay_ms = 10;
 
 thread_local unsigned long t_activity = 0;
+thread_local unsigned long t_otherThreadActivity = 0;
 
 // Counts the user's input on the thread it reaches (the application's
 // filters see the events of the main thread).
@@ -233,6 +234,7 @@ bool ServeSends(ThreadQueue& queue)
         lock.unlock();
         const LRESULT result = CallProc(sent->hwnd, sent->message, sent->wParam, sent->lParam);
         ++t_activity;
+        ++t_otherThreadActivity;
         lock.lock();
         sent->result = result;
         sent->done = true;  // the sender may return at once; sent is not touched after this
@@ -257,16 +259,19 @@ void ServeAll(ThreadQueue& queue)
     }
     while (true) {
         ServeSends(queue);
-        MSG msg;
+        PostedMessage posted;
         {
             std::lock_guard guard(Sync().lock);
             if (queue.posted.empty() || budget == 0)
                 return;
             --budget;
-            msg = queue.posted.front();
+            posted = queue.posted.front();
             queue.posted.pop_front();
         }
         ++t_activity;
+        if (posted.fromOtherThread)
+            ++t_otherThreadActivity;
+        const MSG& msg = posted.msg;
         if (msg.hwnd && msg.message == kInvalidateMessage)
             ::InvalidateRect(msg.hwnd, nullptr, msg.wParam ? TRUE : FALSE);
         else if (msg.hwnd)
@@ -336,7 +341,7 @@ void RemoveWindow(HWND hwnd)
         // queued is seen and answered here, and after this nothing more can
         // be queued for the handle.
         std::lock_guard sync(Sync().lock);
-        std::erase_if(queue->posted, [&](const MSG& m) { return m.hwnd == hwnd; });
+        std::erase_if(queue->posted, [&](const PostedMessage& m) { return m.msg.hwnd == hwnd; });
         std::erase_if(queue->sent, [&](SentMessage* s) {
             if (s->hwnd != hwnd)
                 return false;
@@ -437,7 +442,7 @@ BOOL PostLocked(ThreadQueue& queue, const MSG& msg)
 {
     if (!queue.alive || queue.posted.size() >= kMaxPosted)
         return FALSE;
-    queue.posted.push_back(msg);
+    queue.posted.push_back(PostedMessage{msg, queue.owner != std::this_thread::get_id()});
     WakeLocked(queue);
     return TRUE;
 }
@@ -453,12 +458,16 @@ BOOL PostToQueue(const std::shared_ptr<ThreadQueue>& queue, const MSG& msg)
     return posted;
 }
 
-}  // namespace
-
-BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+// The queued message to hwnd with this id and lParam; call with Sync().lock held.
+std::deque<PostedMessage>::iterator FindPostedLocked(ThreadQueue& queue, HWND hwnd, UINT message, LPARAM lParam)
 {
-    if (!hwnd)
-        return PostThreadMessage(::GetCurrentThreadId(), message, wParam, lParam);
+    return std::find_if(queue.posted.begin(), queue.posted.end(), [&](const PostedMessage& m) {
+        return m.msg.hwnd == hwnd && m.msg.message == message && m.msg.lParam == lParam;
+    });
+}
+
+BOOL PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool replacing)
+{
     MSG msg;
     msg.hwnd = hwnd;
     msg.message = message;
@@ -474,11 +483,47 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         const auto it = table.records.find(hwnd);
         if (it == table.records.end())
             return FALSE;
+        ThreadQueue& queue = *it->second.queue;
         std::lock_guard sync(Sync().lock);
-        posted = PostLocked(*it->second.queue, msg);
+        const auto queued = replacing ? FindPostedLocked(queue, hwnd, message, lParam) : queue.posted.end();
+        if (queued != queue.posted.end()) {
+            // Already on its way, and its thread already woken for it.
+            queued->msg.wParam = wParam;
+            return TRUE;
+        }
+        posted = PostLocked(queue, msg);
     }
     Sync().changed.notify_all();
     return posted;
+}
+
+}  // namespace
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!hwnd)
+        return PostThreadMessage(::GetCurrentThreadId(), message, wParam, lParam);
+    return PostToWindow(hwnd, message, wParam, lParam, false);
+}
+
+BOOL PostOrReplaceMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return hwnd ? PostToWindow(hwnd, message, wParam, lParam, true) : FALSE;
+}
+
+BOOL TakePostedMessage(HWND hwnd, UINT message, LPARAM lParam, WPARAM* wParam)
+{
+    WindowRecord record;
+    if (!LookupWindow(hwnd, &record))
+        return FALSE;
+    std::lock_guard guard(Sync().lock);
+    const auto queued = FindPostedLocked(*record.queue, hwnd, message, lParam);
+    if (queued == record.queue->posted.end())
+        return FALSE;
+    if (wParam)
+        *wParam = queued->msg.wParam;
+    record.queue->posted.erase(queued);
+    return TRUE;
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
@@ -671,6 +716,11 @@ unsigned long msgcore::MessageActivity()
         app->installEventFilter(filter);
     }
     return t_activity;
+}
+
+unsigned long msgcore::OtherThreadActivity()
+{
+    return t_otherThreadActivity;
 }
 
 bool msgcore::MessagesWaiting()

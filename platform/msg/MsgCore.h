@@ -26,6 +26,17 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 
 // FALSE when the handle is not a window, its thread has ended, or its queue
 // already holds 10000 posted messages.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// Posts as PostMessage does, unless a message to the same window with the same
+// id and lParam is still queued: that one then carries this wParam, in its
+// place. A thread that reports a value faster than the window's thread takes
+// it so keeps one message queued, holding the latest value.
+BOOL PostOrReplaceMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// From any thread: takes the message to the window with this id and lParam
+// out of its queue before it runs and gives its wParam. FALSE when none is
+// queued (it has run, or is running now). A thread that posts reports and
+// then sends takes its last report out and sends it first, so the window
+// hears them in order (sent messages run before posted ones).
+BOOL TakePostedMessage(HWND hwnd, UINT message, LPARAM lParam, WPARAM* wParam);
 // Posts a message with no window to a thread's queue; the thread's handler
 // (SetThreadMessageHandler) receives it. FALSE when the thread has no queue.
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);

@@ -41,12 +41,18 @@ struct SentMessage {
 
 class Waker;
 
+// A posted message as queued, with whether another thread posted it.
+struct PostedMessage {
+    MSG msg;
+    bool fromOtherThread = false;
+};
+
 struct ThreadQueue {
     DWORD threadId = 0;
     std::thread::id owner;
     // Guarded by Sync().lock:
     bool alive = true;
-    std::deque<MSG> posted;
+    std::deque<PostedMessage> posted;
     std::deque<SentMessage*> sent;
     bool wakePending = false;
     bool nudged = false;  // WakeMessageLoop asked the loop to look at its condition again

@@ -22,6 +22,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -228,6 +229,7 @@ BOOL CWinApp::OnIdle(LONG count)
 
 int CWinApp::Run()
 {
+    using Clock = std::chrono::steady_clock;
     LONG idle = 0;
     m_running = true;
     // Idle work runs once the queue is drained after something was handled,
@@ -235,18 +237,39 @@ int CWinApp::Run()
     // What the idle work itself causes does not start another round. The loop
     // ends with the main window; between rounds it sleeps until something
     // comes, or at once when OnIdle asked for more.
+    //
+    // What other threads send or post (a build's reports, many a second)
+    // brings idle work at most once each kOtherThreadIdleGap: the pass waits
+    // for the gap to end (a timer wakes the loop then), taking in every such
+    // message that comes meanwhile. The thread's own messages, timers and
+    // the user's input bring it at once, as before.
     unsigned long handled = msgcore::MessageActivity() - 1;
+    unsigned long otherHandled = msgcore::OtherThreadActivity();
+    Clock::time_point lastPass;
+    QTimer passDue;
+    passDue.setSingleShot(true);
+    QObject::connect(&passDue, &QTimer::timeout, [] {});
     PumpMessagesUntil([&] {
         // Looked at before the idle work: once the main window has gone the
         // program ends, and a document waiting to be opened would otherwise
         // open a new main window (asking again about the project just closed).
         if (IsEnding())
             return true;
-        if (idle > 0 || msgcore::MessageActivity() != handled) {
+        const unsigned long activity = msgcore::MessageActivity();
+        const unsigned long other = msgcore::OtherThreadActivity();
+        const bool own = activity - other != handled - otherHandled;
+        const auto now = Clock::now();
+        if (idle > 0 || own || (activity != handled && now - lastPass >= kOtherThreadIdleGap)) {
+            passDue.stop();
             idle = OnIdle(idle) ? idle + 1 : 0;
             handled = msgcore::MessageActivity();
+            otherHandled = msgcore::OtherThreadActivity();
+            lastPass = now;
             if (idle > 0)
                 ::WakeMessageLoop(::GetCurrentThreadId());
+        } else if (activity != handled && !passDue.isActive()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastPass + kOtherThreadIdleGap - now);
+            passDue.start(int(std::max<long long>(left.count(), 1)));
         }
         return IsEnding();
     });

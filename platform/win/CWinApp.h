@@ -8,6 +8,7 @@
 
 #include "platform/win/CFrameWnd.h"
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -70,6 +71,9 @@ public:
     /// documents handed over and not yet opened then go to a new start of
     /// the program (PassOnWaitingHandedDocuments).
     virtual int Run();
+    /// The shortest time between two idle passes that only other threads'
+    /// messages brought.
+    static constexpr std::chrono::milliseconds kOtherThreadIdleGap{100};
     /// True once the main window has gone after the event loop began: the
     /// program is ending, and no document handed over opens in it any more.
     bool IsEnding() const;

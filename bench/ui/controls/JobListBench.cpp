@@ -1,5 +1,6 @@
 // A worker sends 100,000 progress messages and 10,000 line messages to a
-// shown job list (each sent and handled in turn, as a build does), then the
+// shown job list (each sent and handled in turn; a build's task passes on
+// far fewer positions, only changes, and posts them), then the
 // same stream drives a QProgressBar and a QTreeWidget through blocking queued
 // calls (what a blocking queued signal does), in turns. Prints min/median/max
 // of both and of each turn's ratio job list / Qt (goal: a median of at most
@@ -8,6 +9,7 @@
 
 #include "core/tasks/CProgressTask.h"
 #include "bench/BenchSupport.h"
+#include "platform/msg/MsgCore.h"
 #include "platform/win/WinHost.h"
 #include "ui/controls/CCtrlProgressList.h"
 
@@ -38,7 +40,8 @@ protected:
     {
         BeginStep(u"");
         for (int i = 0; i < kProgress; ++i) {
-            SetProgress(i % 101);
+            // Straight to the list: SetProgress would leave most of them out.
+            ::SendMessage(GetOwner(), WM_TASK_PROGRESS, WPARAM(i % 101), 0);
             if (i % kProgressPerLine == 0)
                 ReportLine(u"written menu 12 of 40", 1);
         }

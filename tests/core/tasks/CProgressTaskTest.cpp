@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -104,14 +105,14 @@ protected:
     RecorderWnd owner;
 };
 
-TEST_F(CProgressTaskTest, ARunDeliversEveryReportInOrderWithOneEndMessage)
+TEST_F(CProgressTaskTest, ARunDeliversItsReportsInOrderWithOneEndMessage)
 {
     TestJob job;
     std::vector<LRESULT> answers;
     job.body = [&answers](TestJob& j) {
         j.BeginStep(u"Track 1");
         j.SetProgress(10);
-        j.SetProgress(-1);   // unknown position: sent, not kept
+        j.SetProgress(-1);   // unknown position: reported, not kept
         j.StepProgress();    // the kept position plus one
         answers.push_back(j.ReportText(u"first", 0));
         answers.push_back(j.ReportLine(nullptr, 1));
@@ -124,18 +125,37 @@ TEST_F(CProgressTaskTest, ARunDeliversEveryReportInOrderWithOneEndMessage)
     EXPECT_FALSE(job.Start(owner));  // one run at a time
     ASSERT_TRUE(PumpUntilIdle(job));
 
-    const std::vector<UINT> expected = {303, 300, 300, 300, 301, 302, 304, 305};
-    EXPECT_EQ(owner.Messages(), expected);
+    // The positions come at most one each interval: the owner may hear the
+    // first before the last, and always the last before the text.
+    std::vector<UINT> messages = owner.Messages();
+    std::vector<long long> positions;
+    for (const auto& s : owner.seen)
+        if (s.message == CProgressTask::WM_TASK_PROGRESS)
+            positions.push_back(s.wParam);
+    std::erase(messages, 300u);
+    EXPECT_EQ(messages, (std::vector<UINT>{303, 301, 302, 304, 305}));
+    // Some of the positions reported, in the order reported.
+    const std::vector<long long> reported{10, -1, 11};
+    bool ordered = true;
+    auto next = reported.begin();
+    for (long long p : positions) {
+        next = std::find(next, reported.end(), p);
+        ordered = ordered && next != reported.end();
+        if (next != reported.end())
+            ++next;
+    }
+    EXPECT_TRUE(ordered) << "heard " << testing::PrintToString(positions);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), 11);
+    const std::size_t text = owner.seen.size() - 4;
     EXPECT_EQ(owner.seen[0].text, u"Track 1");
-    EXPECT_EQ(owner.seen[1].wParam, 10);
-    EXPECT_EQ(owner.seen[2].wParam, -1);
-    EXPECT_EQ(owner.seen[3].wParam, 11);
-    EXPECT_EQ(owner.seen[4].text, u"first");
-    EXPECT_EQ(owner.seen[4].wParam, 0);
-    EXPECT_EQ(owner.seen[5].text, u"");
-    EXPECT_EQ(owner.seen[5].wParam, 1);
-    EXPECT_EQ(owner.seen[7].wParam, CProgressTask::OUTCOME_FAILED);
-    EXPECT_EQ(owner.seen[7].text, u"FILE_NOT_FOUND");
+    EXPECT_EQ(owner.seen[text - 1].wParam, 11);
+    EXPECT_EQ(owner.seen[text].text, u"first");
+    EXPECT_EQ(owner.seen[text].wParam, 0);
+    EXPECT_EQ(owner.seen[text + 1].text, u"");
+    EXPECT_EQ(owner.seen[text + 1].wParam, 1);
+    EXPECT_EQ(owner.seen[text + 3].wParam, CProgressTask::OUTCOME_FAILED);
+    EXPECT_EQ(owner.seen[text + 3].text, u"FILE_NOT_FOUND");
     EXPECT_EQ(owner.Count(CProgressTask::WM_TASK_END), 1);
     for (const auto& s : owner.seen)
         EXPECT_TRUE(s.onOwnThread);
@@ -150,6 +170,81 @@ TEST_F(CProgressTaskTest, ARunDeliversEveryReportInOrderWithOneEndMessage)
     ASSERT_TRUE(PumpUntilIdle(job));
     ASSERT_EQ(owner.Messages(), std::vector<UINT>{305});
     EXPECT_EQ(owner.seen[0].wParam, CProgressTask::OUTCOME_DONE);
+}
+
+// The worker never waits for its owner to show a position: while the owner's
+// thread serves nothing, the worker reports a step's positions, each twice, and
+// goes on. The owner then hears them in order, only changes, the step's last
+// position before the step's end and nothing of the first step after the next
+// began, though the positions were posted and the steps sent (a sent message
+// runs before a posted one).
+TEST_F(CProgressTaskTest, TheWorkerGoesOnWhileTheOwnerShowsNothingAndReportsArriveInOrder)
+{
+    TestJob job;
+    std::atomic<bool> reported{false};
+    job.body = [&](TestJob& j) {
+        j.BeginStep(u"Sound");
+        for (int position = 0; position <= 57; ++position)
+            for (int twice = 0; twice < 2; ++twice)
+                j.SetProgress(position);
+        reported = true;
+        j.EndStep();
+        j.BeginStep(u"Picture");
+        j.SetProgress(3);
+        return 0;
+    };
+    ASSERT_TRUE(job.Start(owner));
+    ASSERT_TRUE(::PumpMessagesUntil([&] { return !owner.seen.empty(); }, 10000));
+    // A plain wait: nothing of the worker's is served meanwhile.
+    for (int i = 0; i < 1000 && !reported.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(reported.load()) << "the worker waited for its owner to show a position";
+    ASSERT_TRUE(PumpUntilIdle(job));
+
+    const auto& seen = owner.seen;
+    const auto endStep = std::find_if(seen.begin(), seen.end(),
+                                      [](const auto& s) { return s.message == CProgressTask::WM_TASK_ENDSTEP; });
+    ASSERT_NE(endStep, seen.end());
+    std::vector<long long> first;
+    for (auto it = seen.begin() + 1; it != endStep; ++it) {
+        EXPECT_EQ(it->message, CProgressTask::WM_TASK_PROGRESS);
+        first.push_back(it->wParam);
+    }
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
+    EXPECT_TRUE(std::adjacent_find(first.begin(), first.end()) == first.end())
+        << "a position given twice: " << testing::PrintToString(first);
+    EXPECT_EQ(first.back(), 57);
+    const std::vector<UINT> all = owner.Messages();
+    const std::vector<UINT> after(all.begin() + (endStep - seen.begin()), all.end());
+    EXPECT_EQ(after, (std::vector<UINT>{304, 303, 300, 305}));
+    EXPECT_EQ(seen[seen.size() - 2].wParam, 3);
+}
+
+// Positions reach the owner at most once each kProgressInterval: a worker
+// that moves its bar every millisecond sends a handful, the last position
+// among them.
+TEST_F(CProgressTaskTest, PositionsComeAtMostOnceAnInterval)
+{
+    TestJob job;
+    std::chrono::steady_clock::duration spent{};
+    job.body = [&](TestJob& j) {
+        const auto begin = std::chrono::steady_clock::now();
+        for (int position = 1; position < 100; ++position) {
+            j.SetProgress(position);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        spent = std::chrono::steady_clock::now() - begin;
+        return 0;
+    };
+    ASSERT_TRUE(job.Start(owner));
+    ASSERT_TRUE(PumpUntilIdle(job));
+    const int intervals = int(spent / CProgressTask::kProgressInterval);
+    const int positions = owner.Count(CProgressTask::WM_TASK_PROGRESS);
+    // One at the start and one each interval, and the last one held back.
+    EXPECT_LE(positions, intervals + 2) << "in " << std::chrono::duration_cast<std::chrono::milliseconds>(spent).count() << " ms";
+    ASSERT_GE(owner.seen.size(), 2u);
+    EXPECT_EQ(owner.seen[owner.seen.size() - 2].wParam, 99);
 }
 
 TEST_F(CProgressTaskTest, AStopIsNoticedAtTheNextProgressCall)

@@ -7,9 +7,11 @@
 
 #include "create/pipeline/CBuildStep.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace buildtest {
 namespace {
@@ -102,7 +104,8 @@ TEST_F(BuildProgressTest, CallsPulseTheRowAtMostOnceAnInterval)
     }
 }
 
-// A position goes out when it changes, and only then.
+// A position goes out when it changes, and only then (the job passes the
+// changes on at most one each interval, the full bar at once).
 TEST_F(BuildProgressTest, APositionIsSentWhenItChanges)
 {
     m_task.body = [](ProbeStep& step) {
@@ -119,7 +122,10 @@ TEST_F(BuildProgressTest, APositionIsSentWhenItChanges)
     for (const Row& row : m_owner.rows)
         if (row.message == CProgressTask::WM_TASK_PROGRESS)
             sent.push_back(row.value);
-    EXPECT_EQ(sent, (std::vector<long long>{0, 5, 6, 100}));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(std::adjacent_find(sent.begin(), sent.end(), std::greater_equal<>()), sent.end())
+        << "a position sent again: " << testing::PrintToString(sent);
+    EXPECT_EQ(sent.back(), 100);
 }
 
 // Cancel pressed while a row pulses: the very next call answers false, though
@@ -137,8 +143,8 @@ TEST_F(BuildProgressTest, AStopIsSeenAtTheNextCallBetweenPulses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_owner.rows.clear();
-        // Stopped inside the row's first report, as the Stop button does
-        // while the job list shows it.
+        // Stopped when the row's first report arrives, as the Stop button
+        // does while the job list shows it.
         m_owner.onMessage = [this](const Row& row) {
             if (row.message == CProgressTask::WM_TASK_PROGRESS)
                 m_task.Stop(0);
@@ -147,6 +153,9 @@ TEST_F(BuildProgressTest, AStopIsSeenAtTheNextCallBetweenPulses)
         m_task.body = [&](ProbeStep& step) {
             if (!step.BeginMultiplexRow() || !c.call(step))
                 return 1;
+            // The report is posted: the worker goes on until the owner has it.
+            for (int i = 0; i < 10000 && !m_task.IsStopRequested(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             answered = c.call(step);
             return CBuildStep::kUserInterrupted;
         };

@@ -96,6 +96,20 @@ public:
     }
 };
 
+/// The build task the tests run: onProgress runs on the worker as the build
+/// reports a position, before the job passes it on (the job list hears
+/// positions later, posted), so a test can act at a given point of the build.
+class ProbedBuildTask : public CBuildTask {
+public:
+    std::function<void(int)> onProgress;
+    BOOL SetProgress(int position) override
+    {
+        if (onProgress)
+            onProgress(position);
+        return CBuildTask::SetProgress(position);
+    }
+};
+
 /// A file's identity as the test compares it.
 struct Stamp {
     std::uintmax_t inode = 0;
@@ -167,7 +181,7 @@ protected:
     fs::path m_root;
     CDvdProject m_project;
     RecorderWnd m_owner;
-    CBuildTask m_task;
+    ProbedBuildTask m_task;
     std::string m_savedHome;
 };
 

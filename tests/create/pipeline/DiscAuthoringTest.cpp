@@ -491,6 +491,7 @@ TEST_F(DiscAuthoringTest, AuthorDiscKeepsTheLastDiscUntilTheNewOneIsWholeAndName
         std::function<int()> body;
         int result = -1;
         int stopAbove = 1000;
+        std::vector<int> reported;  // as the worker reports them
         int Run() override
         {
             result = body();
@@ -498,9 +499,11 @@ TEST_F(DiscAuthoringTest, AuthorDiscKeepsTheLastDiscUntilTheNewOneIsWholeAndName
         }
         BOOL SetProgress(int position) override
         {
+            reported.push_back(position);
             return position <= stopAbove ? CBuildTask::SetProgress(position) : FALSE;
         }
     };
+    std::vector<int> reported;
     auto run = [&](const CBuildPathMap& tracks, int stopAbove) {
         AuthorTask task;
         task.stopAbove = stopAbove;
@@ -509,6 +512,7 @@ TEST_F(DiscAuthoringTest, AuthorDiscKeepsTheLastDiscUntilTheNewOneIsWholeAndName
         };
         EXPECT_TRUE(Build(task));
         m_message = S(task.GetMessageText());
+        reported = task.reported;
         return task.result;
     };
     const auto digests = [&] {
@@ -529,7 +533,8 @@ TEST_F(DiscAuthoringTest, AuthorDiscKeepsTheLastDiscUntilTheNewOneIsWholeAndName
             positions.push_back(row.value);
     ASSERT_FALSE(positions.empty());
     EXPECT_EQ(positions.back(), 100);
-    EXPECT_NE(std::find(positions.begin(), positions.end(), 50), positions.end());
+    // The list hears changes at most one each interval; the writing began at half way.
+    EXPECT_NE(std::find(reported.begin(), reported.end(), 50), reported.end());
     EXPECT_TRUE(m_owner.Lines(1).back().find("VIDEO_TS") != std::string::npos);
     const auto disc = digests();
     ASSERT_GE(disc.size(), 6u);

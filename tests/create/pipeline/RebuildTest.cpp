@@ -20,6 +20,7 @@
 #include "model/tracks/CDvdTrack.h"
 #include "varnel/VarnelError.h"
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <fstream>
@@ -338,18 +339,21 @@ TEST_F(RebuildTest, ABuildStoppedWhileTheDiscIsWrittenLeavesTheLastDisc)
     ASSERT_FALSE(before.empty());
 
     ASSERT_EQ(b->SetVideo(Token("c.m2v"), TRUE), 0);
-    bool writing = false;
+    std::atomic<bool> writing = false;
     bool stopped = false;
     m_owner.onMessage = [&](const Row& row) {
         if (row.message == CProgressTask::WM_TASK_BEGINSTEP && row.text == S(CResString(383)))
             writing = true;
-        if (writing && !stopped && row.message == CProgressTask::WM_TASK_PROGRESS && row.value > 50) {
+    };
+    m_task.onProgress = [&](int position) {
+        if (writing && !stopped && position > 50) {
             stopped = true;
             m_task.Stop(0);
         }
     };
     ASSERT_TRUE(Build());
     m_owner.onMessage = nullptr;
+    m_task.onProgress = nullptr;
     ASSERT_TRUE(stopped);
     ASSERT_NE(m_owner.End(), nullptr);
     EXPECT_EQ(m_owner.End()->value, CProgressTask::OUTCOME_CANCELLED);
@@ -411,9 +415,9 @@ TEST_F(RebuildTest, AFailedStreamNamesItsTrackOrMenuTheFileAndWhatHappened)
         fs::create_symlink("/dev/full", CacheFolder() / (name + ".part"));
     };
     const auto fullOnDisc = [&](const std::string& name) {
-        m_owner.onMessage = [this, name, planted = false](const Row& row) mutable {
+        m_task.onProgress = [this, name, planted = false](int) mutable {
             const fs::path written = OutputFolder() / "VIDEO_TS.part";
-            if (!planted && row.message == CProgressTask::WM_TASK_PROGRESS && fs::is_directory(written)) {
+            if (!planted && fs::is_directory(written)) {
                 fs::create_symlink("/dev/full", written / name);
                 planted = true;
             }
@@ -503,6 +507,7 @@ TEST_F(RebuildTest, AFailedStreamNamesItsTrackOrMenuTheFileAndWhatHappened)
         c.prepare();
         EXPECT_EQ(FailedBuildMessage(), c.message);
         m_owner.onMessage = nullptr;
+        m_task.onProgress = nullptr;
         for (const auto& [name, stamp] : Stamps(CacheFolder()))
             EXPECT_FALSE(name.ends_with(".part")) << "a part file was left behind: " << name;
         EXPECT_FALSE(fs::exists(fs::symlink_status(OutputFolder() / "VIDEO_TS.part")));

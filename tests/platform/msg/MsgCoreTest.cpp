@@ -223,6 +223,40 @@ TEST_F(MsgCoreTest, PostedMessagesArriveInOrder)
     EXPECT_TRUE(gone.m_seen.empty());
 }
 
+// A value reported faster than the window takes it: one message stays queued
+// for each window, id and lParam, with the latest value, in its place; the
+// reporter may take it back out before it runs (to send it instead).
+TEST_F(MsgCoreTest, AReplacingPostKeepsOneQueuedMessageWithTheLatestValue)
+{
+    CRecorderWnd wnd;
+    ASSERT_TRUE(wnd.CreateMessageWindow());
+    std::thread worker([&] {
+        for (WPARAM i = 1; i <= 20; ++i)
+            ::PostOrReplaceMessage(wnd.m_hWnd, WM_TASK_PROGRESS, i, 7);
+        ::PostMessage(wnd.m_hWnd, WM_TASK_DONE, 1, 0);
+        ::PostOrReplaceMessage(wnd.m_hWnd, WM_TASK_PROGRESS, 40, 8);  // another key: its own message
+        ::PostOrReplaceMessage(wnd.m_hWnd, WM_TASK_PROGRESS, 21, 7);
+    });
+    worker.join();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return wnd.m_seen.size() == 3; }, 5000));
+    PumpPendingMessages();
+    ASSERT_EQ(wnd.m_seen.size(), 3u);
+    EXPECT_EQ(wnd.m_seen[0].wParam, 21u);
+    EXPECT_EQ(wnd.m_seen[1].message, WM_TASK_DONE);
+    EXPECT_EQ(wnd.m_seen[2].wParam, 40u);
+
+    // Taken out before it runs: it never runs, and there is nothing to take twice.
+    wnd.m_seen.clear();
+    ASSERT_TRUE(::PostOrReplaceMessage(wnd.m_hWnd, WM_TASK_PROGRESS, 5, 7));
+    WPARAM taken = 0;
+    std::thread taker([&] { EXPECT_TRUE(::TakePostedMessage(wnd.m_hWnd, WM_TASK_PROGRESS, 7, &taken)); });
+    taker.join();
+    EXPECT_EQ(taken, 5u);
+    EXPECT_FALSE(::TakePostedMessage(wnd.m_hWnd, WM_TASK_PROGRESS, 7, &taken));
+    PumpPendingMessages();
+    EXPECT_TRUE(wnd.m_seen.empty());
+}
+
 namespace {
 
 // Re-posts itself, as a handler that does its work in slices does.

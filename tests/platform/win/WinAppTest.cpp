@@ -226,6 +226,56 @@ TEST_F(AppFixture, RunDoesTheIdleWorkOnceAfterWhatItHandled)
     EXPECT_LE(std::count_if(log.begin(), posted, isIdlePass), 3) << "passes before it, with little to handle";
 }
 
+// What a worker sends, many times a second as a build reports, brings the
+// idle work only now and then, not after each message; its last message is
+// still followed by a pass, so what the end of the work changes (the tool
+// bar's Build button) shows.
+TEST_F(AppFixture, RunDoesTheIdleWorkNowAndThenWhileAWorkerReports)
+{
+    std::vector<LoggedMessage> log;
+    LoggingWnd pane;
+    pane.log = &log;
+    ASSERT_TRUE(pane.CreateEx(0, nullptr, u"pane", WS_CHILD | WS_VISIBLE, RECT{0, 0, 60, 40}, Frame(), 1));
+    const HWND target = pane.m_hWnd;
+    std::atomic<bool> done = false;
+    std::chrono::steady_clock::duration spent{};
+    std::thread worker([&] {
+        // Once the start's events are over.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto begin = std::chrono::steady_clock::now();
+        for (WPARAM i = 0; i < 300; ++i) {
+            ::SendMessage(target, kPostedMessage, i, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        spent = std::chrono::steady_clock::now() - begin;
+        done = true;
+    });
+    // The loop ends a while after the worker.
+    std::chrono::steady_clock::time_point doneSeen;
+    QTimer end;
+    QObject::connect(&end, &QTimer::timeout, [&] {
+        if (!done)
+            return;
+        if (doneSeen == std::chrono::steady_clock::time_point{})
+            doneSeen = std::chrono::steady_clock::now();
+        else if (std::chrono::steady_clock::now() - doneSeen > std::chrono::milliseconds(500) && app->m_pMainWnd)
+            app->m_pMainWnd->DestroyWindow();
+    });
+    end.start(50);
+    app->Run();
+    worker.join();
+    const auto isIdlePass = [](const LoggedMessage& m) { return m.message == WM_IDLEUPDATECMDUI; };
+    const auto isReport = [](const LoggedMessage& m) { return m.message == kPostedMessage; };
+    const auto first = std::find_if(log.begin(), log.end(), isReport);
+    const auto last = std::find_if(log.rbegin(), log.rend(), isReport).base();
+    ASSERT_NE(first, log.end());
+    EXPECT_EQ(std::count_if(first, last, isReport), 300);
+    const auto passes = std::count_if(first, last, isIdlePass);
+    EXPECT_LE(passes, spent / CWinApp::kOtherThreadIdleGap + 2)
+        << "in " << std::chrono::duration_cast<std::chrono::milliseconds>(spent).count() << " ms of reports";
+    EXPECT_GE(std::count_if(last, log.end(), isIdlePass), 1) << "a pass after the last report";
+}
+
 // While OnIdle asks for more, the loop comes round again at once, though
 // nothing else comes to wake it.
 TEST_F(AppFixture, RunCallsOnIdleAgainWhileItAsksForMore)
