@@ -182,8 +182,10 @@ BOOL CProgressTask::StepProgress()
 void CProgressTask::ShowPosition(int position)
 {
     // An unknown position (negative) moves a busy bar each time; a known one
-    // the owner already has changes nothing it shows.
-    if (position >= 0 && position == m_shown)
+    // the owner already has changes nothing it shows. One held back goes once
+    // its interval is over, though the worker repeats it: a step that stays at
+    // one percent for a while still shows that percent.
+    if (position >= 0 && position == m_shown && !m_held)
         return;
     m_shown = position;
     const auto now = std::chrono::steady_clock::now();

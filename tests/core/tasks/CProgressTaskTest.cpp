@@ -247,6 +247,33 @@ TEST_F(CProgressTaskTest, PositionsComeAtMostOnceAnInterval)
     EXPECT_EQ(owner.seen[owner.seen.size() - 2].wParam, 99);
 }
 
+// A position held back within the interval reaches the owner once the
+// interval is over, while the worker keeps reporting that same position (a
+// step that stays at one percent): not only at the step's end.
+TEST_F(CProgressTaskTest, APositionHeldBackArrivesWhileTheWorkerRepeatsIt)
+{
+    TestJob job;
+    std::atomic<bool> shown{false};
+    bool arrivedInTime = false;
+    owner.onMessage = [&](UINT message) {
+        if (message == CProgressTask::WM_TASK_PROGRESS && owner.seen.back().wParam == 40)
+            shown = true;
+    };
+    job.body = [&](TestJob& j) {
+        j.SetProgress(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!shown.load() && std::chrono::steady_clock::now() < until) {
+            j.SetProgress(40);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        arrivedInTime = shown.load();
+        return 0;
+    };
+    ASSERT_TRUE(job.Start(owner));
+    ASSERT_TRUE(PumpUntilIdle(job));
+    EXPECT_TRUE(arrivedInTime) << "40 stayed held back until the run ended";
+}
+
 TEST_F(CProgressTaskTest, AStopIsNoticedAtTheNextProgressCall)
 {
     TestJob job;

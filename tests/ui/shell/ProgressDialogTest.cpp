@@ -258,9 +258,13 @@ TEST_F(ProgressDialogTest, MinimisingHidesTheMainWindowUntilTheEnd)
                   [&](CDlgProgress& d) {
                       d.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
                       EXPECT_FALSE(main.IsWindowVisible());
-                      WaitFor([&] { return job.GetPosition() >= 40; });
+                      // The caption follows the positions the dialog is handed, which
+                      // come after the worker's own count.
                       CString caption;
-                      d.GetWindowText(caption);
+                      PumpMessagesUntil([&] {
+                          d.GetWindowText(caption);
+                          return caption == CString(u"40% working");
+                      }, 5000);
                       EXPECT_EQ(caption, CString(u"40% working"));
                       job.release = true;
                   }),
