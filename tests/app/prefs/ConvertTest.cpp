@@ -374,13 +374,12 @@ TEST_F(ConvertTest, AnInputChangedSinceItWasChosenIsTakenAgain)
 }
 
 // A job that fails says in words what could not be done, never a code's
-// name: the input is cut short while the job reads it (the job cannot end
-// before the dialog hears its first report, which waits for this thread),
-// which leaves no output. And every code a job can end with reads as words,
+// name: the input is cut short while the job reads it (held at its next
+// report meanwhile, so it cannot end first), which leaves no output. And every code a job can end with reads as words,
 // with or without a text of its own.
 TEST_F(ConvertTest, AFailedConversionSaysWhyInWords)
 {
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -ac 2 -c:a pcm_s16le",
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=30 -ac 2 -c:a pcm_s16le",
                        "cut.wav"));
     RunTool(2, [&](CDlgConvert& dialog) {
         CConvertPageAudio& page = dialog.GetAudioPage();
@@ -390,8 +389,10 @@ TEST_F(ConvertTest, AFailedConversionSaysWhyInWords)
         CModalResponder::Get().LoadButton(CModalResponder::Kind::MessageBox, IDOK);
         page.GetOutput().SetText(Text(Path("cut.mpa")));
         Press(dialog, IDOK);
+        page.Suspend(TRUE);
         ASSERT_TRUE(page.IsRunning());
         ASSERT_TRUE(QFile::resize(Path("cut.wav"), 1000));
+        page.Suspend(FALSE);
         page.WaitUntilIdle();
         CString caption;
         dialog.GetProgress().GetWindowText(caption);
@@ -546,7 +547,7 @@ TEST_F(ConvertTest, AnExistingOutputIsReplacedOnlyAfterYes)
 TEST_F(ConvertTest, ClosingDuringAJobStopsItFirst)
 {
     QByteArray inner;
-    WriteAll(Path("long.dat"), MakeCdxa(60, inner));
+    WriteAll(Path("long.dat"), MakeCdxa(600, inner));
     for (UINT close : {UINT(WM_CLOSE), UINT(IDCANCEL)}) {
         SCOPED_TRACE(close);
         QFile::remove(Path("long.mpg"));  // no question before it is replaced
@@ -555,6 +556,9 @@ TEST_F(ConvertTest, ClosingDuringAJobStopsItFirst)
             page.GetInput().SetText(Text(Path("long.dat")));
             page.GetOutput().SetText(Text(Path("long.mpg")));
             Press(dialog, IDOK);
+            // The job's positions do not wait for the dialog: held at its next
+            // report, it is still running whatever the dialog does meanwhile.
+            page.Suspend(TRUE);
             ASSERT_TRUE(page.IsRunning());
             // The close box, or Escape (Cancel, though its button is disabled).
             if (close == WM_CLOSE)
